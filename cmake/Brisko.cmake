@@ -1,0 +1,57 @@
+# Helpers that keep each folder's CMakeLists.txt to a line or two.
+
+# Adds every child folder that holds a CMakeLists.txt.
+function(brisko_add_subdirs)
+  file(GLOB children LIST_DIRECTORIES true RELATIVE ${CMAKE_CURRENT_SOURCE_DIR}
+       ${CMAKE_CURRENT_SOURCE_DIR}/*)
+  list(SORT children)
+  foreach(child IN LISTS children)
+    if(IS_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR}/${child}
+       AND EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/${child}/CMakeLists.txt)
+      add_subdirectory(${child})
+    endif()
+  endforeach()
+endfunction()
+
+# Sources of this folder and all folders below it, minus the EXCLUDE names.
+function(_brisko_sources out)
+  cmake_parse_arguments(A "" "" "EXCLUDE" ${ARGN})
+  file(GLOB_RECURSE srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.c)
+  foreach(ex IN LISTS A_EXCLUDE)
+    list(FILTER srcs EXCLUDE REGEX "/${ex}$")
+  endforeach()
+  list(SORT srcs)
+  set(${out} ${srcs} PARENT_SCOPE)
+endfunction()
+
+# brisko_library(<name> [DEPS targets...] [EXCLUDE files...])
+# One static library of every source under the current folder.
+function(brisko_library name)
+  cmake_parse_arguments(A "" "" "DEPS;EXCLUDE" ${ARGN})
+  _brisko_sources(srcs EXCLUDE ${A_EXCLUDE})
+  add_library(${name} STATIC ${srcs})
+  target_link_libraries(${name} PUBLIC brisko_options ${A_DEPS})
+endfunction()
+
+# brisko_test(<name> [DEPS targets...] [EXCLUDE files...])
+# One GoogleTest program of every source under the current folder; each test case
+# becomes a CTest test.
+function(brisko_test name)
+  cmake_parse_arguments(A "" "" "DEPS;EXCLUDE" ${ARGN})
+  _brisko_sources(srcs EXCLUDE ${A_EXCLUDE})
+  add_executable(${name} ${srcs})
+  target_link_libraries(${name} PRIVATE brisko_options ${A_DEPS} GTest::gmock GTest::gtest_main)
+  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 120
+                       PROPERTIES TIMEOUT 300)
+endfunction()
+
+# brisko_fuzz(<name> SOURCES files... CORPUS dir [DEPS targets...])
+# A fuzz target (LLVMFuzzerTestOneInput). The CTest run replays its seed corpus
+# under the build's sanitizers.
+function(brisko_fuzz name)
+  cmake_parse_arguments(A "" "CORPUS" "SOURCES;DEPS" ${ARGN})
+  add_executable(${name} ${A_SOURCES} ${CMAKE_SOURCE_DIR}/tests/support/fuzz_replay.cpp)
+  target_link_libraries(${name} PRIVATE brisko_options ${A_DEPS})
+  add_test(NAME ${name}.corpus COMMAND ${name} ${A_CORPUS})
+  set_tests_properties(${name}.corpus PROPERTIES TIMEOUT 300)
+endfunction()

@@ -1,0 +1,24 @@
+# Compiler settings shared by every target of the project.
+set(CMAKE_CXX_STANDARD 20)
+set(CMAKE_CXX_STANDARD_REQUIRED ON)
+set(CMAKE_CXX_EXTENSIONS OFF)
+set(CMAKE_EXPORT_COMPILE_COMMANDS ON)
+if(NOT CMAKE_BUILD_TYPE)
+  set(CMAKE_BUILD_TYPE RelWithDebInfo)
+endif()
+
+option(BRISKO_SANITIZE "Build with AddressSanitizer and UndefinedBehaviorSanitizer" OFF)
+option(BRISKO_BUILD_TESTS "Build the test programs" ON)
+option(BRISKO_BUILD_BENCH "Build the benchmarks" ON)
+
+add_library(brisko_options INTERFACE)
+target_include_directories(brisko_options INTERFACE ${CMAKE_SOURCE_DIR} ${CMAKE_BINARY_DIR}/generated)
+# The game's numbers (trig polynomials, random generators, hashes) must come out
+# bit-exact, so the compiler may never fuse a multiply and an add on its own.
+target_compile_options(brisko_options INTERFACE -Wall -Wextra -ffp-contract=off -fno-strict-aliasing)
+if(BRISKO_SANITIZE)
+  target_compile_options(brisko_options INTERFACE
+    -fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer)
+  target_link_options(brisko_options INTERFACE -fsanitize=address,undefined)
+  target_compile_definitions(brisko_options INTERFACE BRISKO_ASAN=1)
+endif()

@@ -1,0 +1,23 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds everything with AddressSanitizer and
+# UndefinedBehaviorSanitizer, and runs every test through CTest.
+set -euo pipefail
+top=$(cd "$(dirname "$0")/.." && pwd)
+"$top/cmake/setup.sh"
+build="${BRISKO_CHECK_DIR:-$top/build-check}"
+cmake -S "$top" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBRISKO_SANITIZE=ON >/dev/null
+cmake --build "$build"
+export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=0:abort_on_error=0}"
+export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}"
+cd "$build"
+set +e
+ctest --output-on-failure -j "$(nproc)" "$@" > ctest.log 2>&1
+rc=$?
+set -e
+if [ $rc -ne 0 ]; then
+  sed -n '/tests passed/,$p' ctest.log
+  grep -nE '\*\*\*Failed|\*\*\*Exception|\*\*\*Timeout' ctest.log | head -n 50
+else
+  grep -E 'tests passed' ctest.log
+fi
+exit $rc

@@ -1,0 +1,161 @@
+// The console's operating-system services: threads, mutexes, message queues,
+// alarms, interrupt masking, the time base, cache maintenance, reset and power.
+//
+// Threads are host threads; priorities are kept as values, because the host does
+// not schedule by them, so code must not rely on a higher-priority thread running
+// first. "Interrupt-level" callbacks (alarms, retrace, graphics markers, audio
+// frames, disc completion, reset and power) all run holding the one process-wide
+// interrupt lock that OSDisableInterrupts takes, so masking interrupts excludes
+// every one of them, exactly as on the console.
+#pragma once
+
+#include <cstdint>
+
+using BOOL = int;
+using OSTime = int64_t;
+using OSTick = uint32_t;
+using OSPriority = int32_t;
+using OSMessage = void*;
+
+// The time base counts at the bus clock divided by four.
+constexpr uint32_t OS_BUS_CLOCK = 243000000u;
+constexpr uint32_t OS_TIMER_CLOCK = OS_BUS_CLOCK / 4;
+// The processor clock is twelve time-base ticks.
+constexpr uint32_t OS_CORE_CLOCK = OS_TIMER_CLOCK * 12;
+
+constexpr OSTime OSSecondsToTicks(int64_t s) { return s * OS_TIMER_CLOCK; }
+constexpr OSTime OSMillisecondsToTicks(int64_t ms) { return ms * (OS_TIMER_CLOCK / 1000); }
+constexpr OSTime OSMicrosecondsToTicks(int64_t us) { return us * (OS_TIMER_CLOCK / 125000) / 8; }
+constexpr int64_t OSTicksToMilliseconds(OSTime t) { return t / (OS_TIMER_CLOCK / 1000); }
+constexpr int64_t OSTicksToMicroseconds(OSTime t) { return t * 8 / (OS_TIMER_CLOCK / 125000); }
+
+// ---- start-up --------------------------------------------------------------
+// Brings up the stand-in: reads the options sdk was given (see sdk/host), maps the
+// memory banks and chooses the clock. Safe to call more than once.
+void OSInit();
+// The options the program was started with, for OSInit. The host entry point
+// records them before calling the game's main.
+void OSHostSetArgs(int argc, char** argv);
+
+// ---- interrupts ------------------------------------------------------------
+// One process-wide recursive lock. Returns the previous state for OSRestoreInterrupts.
+BOOL OSDisableInterrupts();
+BOOL OSRestoreInterrupts(BOOL level);
+BOOL OSEnableInterrupts();
+
+// ---- threads ---------------------------------------------------------------
+constexpr uint16_t OS_THREAD_ATTR_DETACH = 0x0001;
+constexpr OSPriority OS_PRIORITY_MIN = 31;
+constexpr OSPriority OS_PRIORITY_MAX = 0;
+
+struct OSThreadHost;
+struct OSThread {
+  OSPriority priority;
+  uint16_t attr;
+  uint16_t state;  // 0 unused, 1 ready, 2 running, 4 waiting, 8 moribund
+  OSThreadHost* host;  // owned by sdk/os
+};
+using OSThreadFunc = void* (*)(void*);
+
+// The thread starts suspended; OSResumeThread starts it. The stack is the
+// caller's and is not used by the host thread, but its size is kept.
+BOOL OSCreateThread(OSThread* thread, OSThreadFunc func, void* param, void* stackTop,
+                    uint32_t stackSize, OSPriority priority, uint16_t attr);
+int32_t OSResumeThread(OSThread* thread);
+// Stops a thread the next time it blocks in an OS call (message queue, sleep,
+// mutex): the host cannot stop a thread from outside.
+void OSCancelThread(OSThread* thread);
+BOOL OSJoinThread(OSThread* thread, void** result);
+void OSDetachThread(OSThread* thread);
+OSThread* OSGetCurrentThread();
+BOOL OSIsThreadTerminated(OSThread* thread);
+void OSYieldThread();
+void OSExitThread(void* result);
+// Blocks the calling thread for a number of time-base ticks of the current clock.
+void OSSleepTicks(OSTime ticks);
+OSPriority OSGetThreadPriority(OSThread* thread);
+BOOL OSSetThreadPriority(OSThread* thread, OSPriority priority);
+
+// ---- mutexes ---------------------------------------------------------------
+struct OSMutex {
+  alignas(8) unsigned char impl[64];
+};
+void OSInitMutex(OSMutex* mutex);
+void OSLockMutex(OSMutex* mutex);
+void OSUnlockMutex(OSMutex* mutex);
+BOOL OSTryLockMutex(OSMutex* mutex);
+// Releases host resources; the console has no counterpart, so the game never calls it.
+void OSHostDestroyMutex(OSMutex* mutex);
+
+// ---- message queues --------------------------------------------------------
+constexpr int32_t OS_MESSAGE_NOBLOCK = 0;
+constexpr int32_t OS_MESSAGE_BLOCK = 1;
+struct OSMessageQueue {
+  OSMessage* msgArray;
+  int32_t msgCount;
+  int32_t firstIndex;
+  int32_t usedCount;
+  alignas(8) unsigned char impl[128];
+};
+void OSInitMessageQueue(OSMessageQueue* mq, OSMessage* msgArray, int32_t msgCount);
+// Append at the back. Non-blocking on a full queue returns FALSE.
+BOOL OSSendMessage(OSMessageQueue* mq, OSMessage msg, int32_t flags);
+// Insert at the front, so it is received next.
+BOOL OSJamMessage(OSMessageQueue* mq, OSMessage msg, int32_t flags);
+// Non-blocking on an empty queue returns FALSE. msg may be null.
+BOOL OSReceiveMessage(OSMessageQueue* mq, OSMessage* msg, int32_t flags);
+
+// ---- alarms ----------------------------------------------------------------
+struct OSContext;
+struct OSAlarm;
+using OSAlarmHandler = void (*)(OSAlarm* alarm, OSContext* context);
+struct OSAlarm {
+  OSAlarmHandler handler;
+  OSTime fire;    // absolute time of the next firing
+  OSTime period;  // 0 for a one-shot alarm
+  OSTime start;
+  void* userData;
+  uint32_t tag;
+  uint32_t hostState;  // owned by sdk/os
+};
+void OSCreateAlarm(OSAlarm* alarm);
+// Fires once after tick ticks, from now.
+void OSSetAlarm(OSAlarm* alarm, OSTime tick, OSAlarmHandler handler);
+// Fires at start + n * period for every n with that time not in the past.
+void OSSetPeriodicAlarm(OSAlarm* alarm, OSTime start, OSTime period, OSAlarmHandler handler);
+void OSCancelAlarm(OSAlarm* alarm);
+void OSSetAlarmUserData(OSAlarm* alarm, void* data);
+void* OSGetAlarmUserData(const OSAlarm* alarm);
+
+// ---- time ------------------------------------------------------------------
+OSTime OSGetTime();
+OSTick OSGetTick();
+struct OSCalendarTime {
+  int32_t sec, min, hour, mday, mon, year, wday, yday, msec, usec;
+};
+// Time 0 is the start of 2000-01-01; mon counts from 0.
+void OSTicksToCalendarTime(OSTime ticks, OSCalendarTime* td);
+OSTime OSCalendarTimeToTicks(const OSCalendarTime* td);
+
+// ---- cache maintenance (the host is coherent: these only order memory) -------
+void DCFlushRange(void* addr, uint32_t size);
+void DCStoreRange(void* addr, uint32_t size);
+void DCStoreRangeNoSync(void* addr, uint32_t size);
+void DCInvalidateRange(void* addr, uint32_t size);
+void ICInvalidateRange(void* addr, uint32_t size);
+
+// ---- reset, power and leaving the program ------------------------------------
+using OSResetCallback = void (*)();
+using OSPowerCallback = void (*)();
+OSResetCallback OSSetResetCallback(OSResetCallback callback);
+OSPowerCallback OSSetPowerCallback(OSPowerCallback callback);
+BOOL OSGetResetButtonState();
+// Exit codes of the process, so a caller can tell how the program ended.
+constexpr int OS_EXIT_RETURN_TO_MENU = 0;
+constexpr int OS_EXIT_SHUTDOWN = 3;
+constexpr int OS_EXIT_FATAL = 1;
+[[noreturn]] void OSRestart(uint32_t resetCode);
+[[noreturn]] void OSReturnToMenu();
+[[noreturn]] void OSShutdownSystem();
+[[noreturn]] void OSFatal(const char* message);
+void OSReport(const char* format, ...) __attribute__((format(printf, 1, 2)));
