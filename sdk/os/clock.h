@@ -1,10 +1,36 @@
 // The stand-in's two clocks and what drives them.
 //
-// Real: the time base follows the host's monotonic clock. Virtual: time stands
-// still until the video stand-in signals a retrace, which advances it by exactly
-// one retrace (1/59.94 s) and fires every alarm that came due, in time order.
-// Headless runs use the virtual clock so that every run is the same frame for
-// frame; tests drive it directly and never sleep.
+// Real: the time base follows the host's monotonic clock, starting from the host's
+// local date and time; an alarm thread fires the alarms. Virtual: time starts at 0
+// (2000-01-01 00:00:00) and stands still until someone advances it: the video
+// stand-in signals a retrace, which advances it by exactly one retrace (1/59.94 s)
+// and fires every alarm that came due, in time order. Headless runs use the virtual
+// clock so that every run is the same frame for frame; tests drive it directly and
+// never sleep.
+//
+// Determinism under the virtual clock. Time advances only while the process is
+// otherwise idle: every thread made with OSCreateThread that has started and not
+// ended is either blocked in an OS wait (message queue, thread queue, sleep, mutex,
+// join) or it is still running, and an advance first waits until none is running.
+// The advance then takes the next event in time order - an alarm coming due or a
+// sleeping thread's deadline -, moves the time to it, fires it (an alarm's handler
+// under the interrupt lock) and waits for the process to be idle again before the
+// next one. So whatever a handler or a woken thread does happens before time moves
+// on, however the host schedules its threads. Worker threads must therefore block
+// only in OS waits, never in host primitives, and must not spin.
+//
+// The main thread drives time:
+//   - OSSleepTicks on it advances retrace by retrace (OSHostAdvanceRetrace) until
+//     the deadline has passed, so a sleep of one tick costs a whole retrace;
+//   - a blocking OS wait on it (receive on an empty queue, send on a full one,
+//     mutex, thread queue, join) that nothing else can end once the process is idle
+//     advances one retrace and waits again, so a main thread waiting for an
+//     alarm-posted message makes progress.
+// Sleeps on other threads block until the virtual time reaches their deadline.
+//
+// The one exception: a thread holding the interrupt lock (an alarm handler, a
+// retrace callback) cannot wait for the others, since they may be waiting for that
+// lock; its advances do not wait for idleness.
 #pragma once
 
 #include "sdk/os/os.h"
@@ -12,6 +38,7 @@
 enum class OSHostClock { Real, Virtual };
 
 // Chosen once at start (OSInit picks Virtual for --headless); tests may switch.
+// The virtual time keeps its value across switches.
 void OSHostSetClock(OSHostClock clock);
 OSHostClock OSHostGetClock();
 
@@ -19,8 +46,9 @@ OSHostClock OSHostGetClock();
 constexpr OSTime kOSHostRetraceTicks = OSTime(OS_TIMER_CLOCK) * 1001 / 60000;
 
 // Virtual clock: advance by one retrace (or by an exact number of ticks), firing
-// the alarms that come due in time order, each under the interrupt lock, then the
-// retrace hook. No effect under the real clock.
+// the alarms and waking the sleepers that come due in time order, as described
+// above. OSHostAdvanceRetrace then runs the retrace hook holding the interrupt lock.
+// Both return once the process is idle again. No effect under the real clock.
 void OSHostAdvanceRetrace();
 void OSHostAdvanceTicks(OSTime ticks);
 
@@ -29,9 +57,12 @@ void OSHostAdvanceTicks(OSTime ticks);
 using OSHostRetraceHook = void (*)();
 void OSHostSetRetraceHook(OSHostRetraceHook hook);
 
-// Under the virtual clock, a blocking time wait on the main thread (OSSleepTicks)
-// advances the clock itself retrace by retrace until the wait is over, because the
-// main thread is what drives the game's time; waits on other threads block until
-// the clock passes their deadline.
+// Returns once every thread made with OSCreateThread, other than the caller, is
+// blocked in an OS wait or has ended. Under either clock. Returns at once when the
+// caller holds the interrupt lock.
+void OSHostWaitIdle();
+
+// The main thread is the process's first thread unless this names another one (OSInit
+// records the thread that calls it).
 void OSHostSetMainThread();
 bool OSHostIsMainThread();

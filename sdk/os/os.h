@@ -38,7 +38,11 @@ void OSInit();
 void OSHostSetArgs(int argc, char** argv);
 
 // ---- interrupts ------------------------------------------------------------
-// One process-wide recursive lock. Returns the previous state for OSRestoreInterrupts.
+// One process-wide lock, taken again freely by the thread that holds it. Like the
+// console's flag, it is not counted: OSRestoreInterrupts sets the state it is given
+// and returns the one before. A thread that blocks in an OS wait lets go of it
+// while it waits and takes it back afterwards, as a blocked console thread lets
+// interrupts run.
 BOOL OSDisableInterrupts();
 BOOL OSRestoreInterrupts(BOOL level);
 BOOL OSEnableInterrupts();
@@ -58,23 +62,40 @@ struct OSThread {
 using OSThreadFunc = void* (*)(void*);
 
 // The thread starts suspended; OSResumeThread starts it. The stack is the
-// caller's and is not used by the host thread, but its size is kept.
+// caller's and is not used by the host thread, but its size is kept. FALSE for a
+// priority outside 0..31.
 BOOL OSCreateThread(OSThread* thread, OSThreadFunc func, void* param, void* stackTop,
                     uint32_t stackSize, OSPriority priority, uint16_t attr);
+// Returns the suspend count before the call; the thread runs when it reaches 0.
 int32_t OSResumeThread(OSThread* thread);
-// Stops a thread the next time it blocks in an OS call (message queue, sleep,
-// mutex): the host cannot stop a thread from outside.
+// The host cannot stop a thread from outside. A cancelled thread stops the next
+// time it blocks in, or is already blocked in, an OS wait (message queue, thread
+// queue, sleep, mutex, join, yield); a thread cancelled before it was resumed never
+// runs. A thread that stops this way, or through OSExitThread, does not unwind: its
+// host thread is parked for good, so nothing on its stack is destroyed. The OS
+// mutexes it holds are released and joiners see a null result (or OSExitThread's).
+// Only threads made with OSCreateThread can be cancelled or exit this way.
 void OSCancelThread(OSThread* thread);
 BOOL OSJoinThread(OSThread* thread, void** result);
 void OSDetachThread(OSThread* thread);
 OSThread* OSGetCurrentThread();
 BOOL OSIsThreadTerminated(OSThread* thread);
 void OSYieldThread();
-void OSExitThread(void* result);
-// Blocks the calling thread for a number of time-base ticks of the current clock.
+[[noreturn]] void OSExitThread(void* result);
+// Blocks the calling thread for a number of time-base ticks of the current clock
+// (see sdk/os/clock.h for the virtual clock). 0 or less only yields.
 void OSSleepTicks(OSTime ticks);
 OSPriority OSGetThreadPriority(OSThread* thread);
 BOOL OSSetThreadPriority(OSThread* thread, OSPriority priority);
+
+// Thread queues: OSSleepThread blocks until the next OSWakeupThread on the same
+// queue, which wakes every thread sleeping on it; a wake-up with no sleeper is lost.
+struct OSThreadQueue {
+  alignas(8) unsigned char impl[16];
+};
+void OSInitThreadQueue(OSThreadQueue* queue);
+void OSSleepThread(OSThreadQueue* queue);
+void OSWakeupThread(OSThreadQueue* queue);
 
 // ---- mutexes ---------------------------------------------------------------
 struct OSMutex {
@@ -118,10 +139,14 @@ struct OSAlarm {
   uint32_t tag;
   uint32_t hostState;  // owned by sdk/os
 };
+// Handlers run holding the interrupt lock, one at a time, in order of their firing
+// times (alarms due at the same time in the order they were set). The context
+// passed to them is null. Setting an alarm that is already set moves it.
 void OSCreateAlarm(OSAlarm* alarm);
 // Fires once after tick ticks, from now.
 void OSSetAlarm(OSAlarm* alarm, OSTime tick, OSAlarmHandler handler);
-// Fires at start + n * period for every n with that time not in the past.
+// Fires at start + n * period for every n with that time not in the past. A
+// period of 0 or less is refused with a report.
 void OSSetPeriodicAlarm(OSAlarm* alarm, OSTime start, OSTime period, OSAlarmHandler handler);
 void OSCancelAlarm(OSAlarm* alarm);
 void OSSetAlarmUserData(OSAlarm* alarm, void* data);
@@ -150,12 +175,25 @@ using OSPowerCallback = void (*)();
 OSResetCallback OSSetResetCallback(OSResetCallback callback);
 OSPowerCallback OSSetPowerCallback(OSPowerCallback callback);
 BOOL OSGetResetButtonState();
+// The host's buttons (keyboard, input scripts): a press of reset (pressed going
+// from FALSE to TRUE) and of power each run their callback holding the interrupt
+// lock.
+void OSHostSetResetButton(BOOL pressed);
+void OSHostPressPowerButton();
+// Runs fn, latest registered first, when the program ends through OSRestart,
+// OSReturnToMenu, OSShutdownSystem or OSFatal, so a module can finish a file it is
+// writing. Those calls end the process without destroying static objects, because
+// worker threads may still be using them.
+void OSHostAtExit(void (*fn)());
 // Exit codes of the process, so a caller can tell how the program ended.
 constexpr int OS_EXIT_RETURN_TO_MENU = 0;
 constexpr int OS_EXIT_SHUTDOWN = 3;
 constexpr int OS_EXIT_FATAL = 1;
+// Runs the program again from the start with the arguments it was started with.
 [[noreturn]] void OSRestart(uint32_t resetCode);
 [[noreturn]] void OSReturnToMenu();
 [[noreturn]] void OSShutdownSystem();
+// Prints the message on stderr and ends with OS_EXIT_FATAL.
 [[noreturn]] void OSFatal(const char* message);
+// printf to stderr.
 void OSReport(const char* format, ...) __attribute__((format(printf, 1, 2)));

@@ -1,0 +1,77 @@
+// Leaving the program: back to the menu, power off, a fatal error, a restart.
+//
+// Each ends the process without running static destructors: worker threads
+// (graphics, audio, disc) may still be inside the objects they would destroy.
+// Modules that must finish a file register with OSHostAtExit instead.
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+#include <mutex>
+#include <vector>
+
+#include "sdk/os/internal.h"
+
+namespace {
+
+struct ExitHandlers {
+  std::mutex lock;
+  std::vector<void (*)()> handlers;
+};
+
+ExitHandlers& Handlers() {
+  static ExitHandlers* h = new ExitHandlers;
+  return *h;
+}
+
+void RunExitHandlers() {
+  std::vector<void (*)()> handlers;
+  {
+    ExitHandlers& h = Handlers();
+    std::lock_guard<std::mutex> lk(h.lock);
+    handlers.swap(h.handlers);
+  }
+  for (auto it = handlers.rbegin(); it != handlers.rend(); ++it) (*it)();
+  std::fflush(nullptr);
+}
+
+[[noreturn]] void End(int code) {
+  RunExitHandlers();
+  _exit(code);
+}
+
+}  // namespace
+
+void OSHostAtExit(void (*fn)()) {
+  ExitHandlers& h = Handlers();
+  std::lock_guard<std::mutex> lk(h.lock);
+  h.handlers.push_back(fn);
+}
+
+void OSRestart(uint32_t /*resetCode*/) {
+  int argc = 0;
+  char** argv = osi::ProgramArgs(&argc);
+  RunExitHandlers();
+  execv("/proc/self/exe", argv);
+  std::fprintf(stderr, "OSRestart: cannot run the program again: %s\n", std::strerror(errno));
+  _exit(OS_EXIT_FATAL);
+}
+
+void OSReturnToMenu() { End(OS_EXIT_RETURN_TO_MENU); }
+
+void OSShutdownSystem() { End(OS_EXIT_SHUTDOWN); }
+
+void OSFatal(const char* message) {
+  const size_t n = message ? std::strlen(message) : 0;
+  std::fprintf(stderr, "%s%s", n ? message : "OSFatal", n && message[n - 1] == '\n' ? "" : "\n");
+  End(OS_EXIT_FATAL);
+}
+
+void OSReport(const char* format, ...) {
+  va_list args;
+  va_start(args, format);
+  std::vfprintf(stderr, format, args);
+  va_end(args);
+}

@@ -1,0 +1,112 @@
+#include <atomic>
+
+#include "os_test_support.h"
+
+namespace {
+
+using namespace ostest;
+using Clock = VirtualClock;
+
+TEST(TimeBase, ConversionsUseTheConsoleRate) {
+  static_assert(OS_TIMER_CLOCK == 60750000u);
+  static_assert(kOSHostRetraceTicks == 1013512);
+  struct Case {
+    OSTime ticks;
+    int64_t ms, us;
+  } const cases[] = {
+      {OSSecondsToTicks(1), 1000, 1000000},
+      {OSMillisecondsToTicks(16), 16, 16000},
+      {OSMicrosecondsToTicks(1), 0, 0},  // 60.75 ticks truncate to 60
+      {OSMicrosecondsToTicks(8), 0, 8},
+      {kOSHostRetraceTicks, 16, 16683},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(OSTicksToMilliseconds(c.ticks), c.ms) << c.ticks;
+    EXPECT_EQ(OSTicksToMicroseconds(c.ticks), c.us) << c.ticks;
+  }
+}
+
+TEST_F(Clock, VirtualTimeMovesOnlyWhenAdvanced) {
+  const OSTime t0 = OSGetTime();
+  EXPECT_EQ(OSGetTime(), t0);
+  OSHostAdvanceTicks(123);
+  EXPECT_EQ(OSGetTime(), t0 + 123);
+  EXPECT_EQ(gRetraces, 0) << "ticks alone run no retrace";
+  OSHostAdvanceRetrace();
+  EXPECT_EQ(OSGetTime(), t0 + 123 + kOSHostRetraceTicks);
+  EXPECT_EQ(gRetraces, 1);
+  EXPECT_EQ(OSGetTick(), OSTick(OSGetTime()));
+}
+
+TEST(RealClock, FollowsTheHostAndIgnoresAdvances) {
+  OSHostSetClock(OSHostClock::Real);
+  const OSTime t0 = OSGetTime();
+  OSHostAdvanceTicks(OSSecondsToTicks(3600));
+  EXPECT_LT(OSGetTime() - t0, OSSecondsToTicks(60));
+  EXPECT_GE(OSGetTime(), t0);
+  // It starts from the host's date: some time after this code was written.
+  OSCalendarTime td;
+  OSTicksToCalendarTime(t0, &td);
+  EXPECT_GE(td.year, 2024);
+}
+
+TEST_F(Clock, MainThreadSleepAdvancesExactlyTheRetracesNeeded) {
+  const OSTime R = kOSHostRetraceTicks;
+  struct Case {
+    OSTime ticks;
+    int retraces;
+  } const cases[] = {{0, 0}, {1, 1}, {R - 1, 1}, {R, 1}, {R + 1, 2}, {5 * R, 5}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.ticks);
+    gRetraces = 0;
+    const OSTime t0 = OSGetTime();
+    OSSleepTicks(c.ticks);
+    EXPECT_EQ(gRetraces, c.retraces);
+    EXPECT_EQ(OSGetTime() - t0, c.retraces * R);
+  }
+}
+
+struct Busy {
+  Queue start{1};
+  std::atomic<OSTime> seen{-1};
+};
+
+// Keeps busy for a while after the start signal, then notes the time it sees.
+void* WorkThenNote(void* p) {
+  auto* b = static_cast<Busy*>(p);
+  OSReceiveMessage(&b->start.mq, nullptr, OS_MESSAGE_BLOCK);
+  volatile uint64_t sink = 0;
+  for (int i = 0; i < 2000; ++i) {
+    OSYieldThread();
+    for (int j = 0; j < 100; ++j) sink = sink + j;
+  }
+  b->seen = OSGetTime();
+  return nullptr;
+}
+
+TEST_F(Clock, MainThreadSleepWaitsForABusyThreadBeforeTimeMoves) {
+  Busy b;
+  Worker w;
+  ASSERT_TRUE(w.Start(WorkThenNote, &b));
+  const OSTime t0 = OSGetTime();
+  OSSendMessage(&b.start.mq, nullptr, OS_MESSAGE_BLOCK);
+  OSSleepTicks(1);
+  EXPECT_EQ(b.seen, t0) << "time moved while the worker was still running";
+  EXPECT_EQ(gRetraces, 1);
+  w.Join();
+}
+
+std::atomic<bool> gHookUnderLock{false};
+void HookUnderLock() {
+  const BOOL wasEnabled = OSDisableInterrupts();
+  OSRestoreInterrupts(wasEnabled);
+  gHookUnderLock = !wasEnabled;
+}
+
+TEST_F(Clock, RetraceHookRunsHoldingTheInterruptLock) {
+  OSHostSetRetraceHook(HookUnderLock);
+  OSHostAdvanceRetrace();
+  EXPECT_TRUE(gHookUnderLock);
+}
+
+}  // namespace

@@ -1,0 +1,76 @@
+#include <cstdlib>
+
+#include "os_test_support.h"
+
+namespace {
+
+// Forked children must not inherit a half-held lock of the alarm thread.
+class Exit : public ::testing::Test {
+ protected:
+  void SetUp() override { GTEST_FLAG_SET(death_test_style, "threadsafe"); }
+};
+
+TEST_F(Exit, EachWayOutEndsTheProcessWithItsCode) {
+  EXPECT_EXIT(OSReturnToMenu(), ::testing::ExitedWithCode(OS_EXIT_RETURN_TO_MENU), "");
+  EXPECT_EXIT(OSShutdownSystem(), ::testing::ExitedWithCode(OS_EXIT_SHUTDOWN), "");
+  EXPECT_EXIT(OSFatal("disc read error"), ::testing::ExitedWithCode(OS_EXIT_FATAL),
+              "disc read error");
+}
+
+void SayGoodbye() { OSReport("finishing %s\n", "the wav file"); }
+
+TEST_F(Exit, ExitHandlersRunBeforeTheProcessEnds) {
+  EXPECT_EXIT(
+      {
+        OSHostAtExit(SayGoodbye);
+        OSShutdownSystem();
+      },
+      ::testing::ExitedWithCode(OS_EXIT_SHUTDOWN), "finishing the wav file");
+}
+
+void* BlockForever(void*) {
+  static ostest::Queue never(1);
+  OSReceiveMessage(&never.mq, nullptr, OS_MESSAGE_BLOCK);
+  return nullptr;
+}
+
+[[noreturn]] void LeaveWithABlockedThread() {
+  static OSThread t;
+  OSCreateThread(&t, BlockForever, nullptr, nullptr, 0, 4, OS_THREAD_ATTR_DETACH);
+  OSResumeThread(&t);
+  OSHostWaitIdle();
+  OSReturnToMenu();
+}
+
+TEST_F(Exit, ProcessEndsWhileADetachedThreadIsStillBlocked) {
+  EXPECT_EXIT(
+LeaveWithABlockedThread(),
+      ::testing::ExitedWithCode(OS_EXIT_RETURN_TO_MENU), "");
+}
+
+constexpr const char* kProbe = "BRISKO_OS_RESTART_PROBE";
+
+// OSRestart runs this program again with the arguments recorded below, which
+// select only this test; the variable tells it that it was restarted.
+TEST(RestartProbe, ExitsWhenRunAgainByRestart) {
+  if (std::getenv(kProbe)) {
+    OSReport("restarted with %s\n", std::getenv(kProbe));
+    std::_Exit(42);
+  }
+}
+
+[[noreturn]] void RestartIntoTheProbe() {
+  setenv(kProbe, "the original arguments", 1);
+  char program[] = "brisko_sdk_os_tests";
+  char filter[] = "--gtest_filter=RestartProbe.ExitsWhenRunAgainByRestart";
+  char* argv[] = {program, filter, nullptr};
+  OSHostSetArgs(2, argv);
+  OSRestart(0);
+}
+
+TEST_F(Exit, RestartRunsTheProgramAgainWithItsArguments) {
+  EXPECT_EXIT(RestartIntoTheProbe(), ::testing::ExitedWithCode(42),
+              "restarted with the original arguments");
+}
+
+}  // namespace
