@@ -1,0 +1,3 @@
+#include "input/classicpadmodehandler.h"
+
+CClassicPadModeHandler gClassicPadModeHandler;

@@ -1,0 +1,3 @@
+#include "input/corepadmodehandler.h"
+
+CCorePadModeHandler gCorePadModeHandler;

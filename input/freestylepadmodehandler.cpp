@@ -1,0 +1,3 @@
+#include "input/freestylepadmodehandler.h"
+
+CFreeStylePadModeHandler gFreeStylePadModeHandler;

@@ -1,0 +1,3 @@
+#include "input/futurepadmodehandler.h"
+
+CFuturePadModeHandler gFuturePadModeHandler;
