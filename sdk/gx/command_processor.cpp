@@ -1,0 +1,684 @@
+#include "sdk/gx/command_processor.h"
+
+#include <cstring>
+#include <vector>
+
+#include "sdk/gx/clipper.h"
+#include "sdk/gx/commands.h"
+#include "sdk/gx/efb_copy.h"
+#include "sdk/gx/fifo.h"
+#include "sdk/gx/memory.h"
+#include "sdk/gx/pixel_engine.h"
+#include "sdk/gx/rasterizer.h"
+#include "sdk/gx/state.h"
+#include "sdk/gx/texture_sampler.h"
+#include "sdk/gx/transform.h"
+#include "sdk/gx/vertex_loader.h"
+
+namespace sdk::gx {
+
+std::atomic<GXBreakPtCallback> gBreakPtCallback{nullptr};
+std::atomic<GXDrawSyncCallback> gDrawSyncCallback{nullptr};
+std::atomic<GXDrawDoneCallback> gDrawDoneCallback{nullptr};
+
+namespace {
+
+ProcessorCounters gCounters;
+
+constexpr uint32_t kMaxBatchTriangles = 32768;
+constexpr size_t kMaxBatchBytes = size_t(48) << 20;
+constexpr int kMaxListDepth = 4;
+
+struct Processor {
+  VertexState vs;
+  TransformState xf;
+  PixelState ps;
+  CopyState cs;
+  TlutSlot tluts[20];
+  TextureCache textures;
+  Batch batch;
+  Clipper clipper;
+  VertexLoader loader;
+  uint32_t vertexVersion = 1, loaderVersion = 0, loaderFormat = 0xFF;
+  bool pixelDirty = true;
+  const PixelState* snapshot = nullptr;
+  uint64_t readSinceSignal = 0;
+  bool inCommand = false;  // the batch must not be drawn while a draw is half read
+};
+
+Processor* gProc = nullptr;
+OSThread gThread;
+bool gThreadStarted = false;
+
+template <typename F> void Interrupt(F fn) {
+  const BOOL level = OSDisableInterrupts();
+  fn();
+  OSRestoreInterrupts(level);
+}
+
+// ---- reading the stream -------------------------------------------------------
+
+struct Source {
+  bool fifo = false;
+  const uint8_t* p = nullptr;
+  const uint8_t* end = nullptr;
+};
+
+uint32_t FifoAvailable(const Fifo& f) {
+  const uint32_t pub = f.published.load(std::memory_order_acquire);
+  const uint32_t rd = f.read.load(std::memory_order_relaxed);
+  return (pub + f.size - rd) % f.size;
+}
+
+// Waits until n bytes are there; false when the frame was aborted meanwhile.
+bool FifoWaitData(uint32_t n) {
+  Fifo& f = TheFifo();
+  while (true) {
+    if (f.abort.load()) return false;
+    if (FifoAvailable(f) >= n) return true;
+    if (!gProc->inCommand && !gProc->batch.triangles.empty()) {
+      ProcessorFlushBatch();
+      continue;
+    }
+    f.stalled.store(true);
+    FifoSignalProgress();
+    if (FifoAvailable(f) >= n || f.abort.load()) {
+      f.stalled.store(false);
+      continue;
+    }
+    OSMessage m;
+    OSReceiveMessage(&f.kick, &m, OS_MESSAGE_BLOCK);
+    f.stalled.store(false);
+  }
+}
+
+bool Fetch(Source& s, void* dst, uint32_t n) {
+  if (!s.fifo) {
+    if (uint32_t(s.end - s.p) < n) {
+      std::memset(dst, 0, n);
+      s.p = s.end;
+      return false;
+    }
+    std::memcpy(dst, s.p, n);
+    s.p += n;
+    return true;
+  }
+  Fifo& f = TheFifo();
+  if (!FifoWaitData(n)) return false;
+  uint32_t rd = f.read.load(std::memory_order_relaxed);
+  uint8_t* d = static_cast<uint8_t*>(dst);
+  const uint32_t first = f.size - rd < n ? f.size - rd : n;
+  std::memcpy(d, f.base + rd, first);
+  if (first < n) std::memcpy(d + first, f.base, n - first);
+  rd = (rd + n) % f.size;
+  f.read.store(rd, std::memory_order_release);
+  gProc->readSinceSignal += n;
+  if (gProc->readSinceSignal >= 65536) {
+    gProc->readSinceSignal = 0;
+    FifoSignalProgress();
+  }
+  return true;
+}
+
+uint8_t Fetch8(Source& s) { uint8_t v = 0; Fetch(s, &v, 1); return v; }
+uint16_t Fetch16(Source& s) { uint8_t b[2] = {}; Fetch(s, b, 2); return LoadBE16(b); }
+uint32_t Fetch32(Source& s) { uint8_t b[4] = {}; Fetch(s, b, 4); return LoadBE32(b); }
+
+// ---- state --------------------------------------------------------------------
+
+void ResetState(Processor& p) {
+  ResetEfb();
+  p.vs = VertexState{};
+  p.xf = TransformState{};
+  p.ps = PixelState{};
+  p.cs = CopyState{};
+  for (TlutSlot& t : p.tluts) t = TlutSlot{};
+  // Identity matrices where GX_IDENTITY and the first slots point.
+  for (uint32_t id : {0u, 60u}) {
+    float* m = p.xf.posMem + id * 4;
+    for (int i = 0; i < 12; ++i) m[i] = (i % 5 == 0) ? 1.0f : 0.0f;
+  }
+  for (int i = 0; i < 9; ++i) p.xf.nrmMem[i] = (i % 4 == 0) ? 1.0f : 0.0f;
+  {
+    float* m = p.xf.postMem + (GX_PTIDENTITY - GX_PTTEXMTX0) * 4;
+    for (int i = 0; i < 12; ++i) m[i] = (i % 5 == 0) ? 1.0f : 0.0f;
+  }
+  ++p.vertexVersion;
+  p.pixelDirty = true;
+}
+
+const PixelState* Snapshot(Processor& p) {
+  if (!p.pixelDirty && p.snapshot != nullptr) return p.snapshot;
+  auto* s = static_cast<PixelState*>(p.batch.arena.Allocate(sizeof(PixelState)));
+  std::memcpy(static_cast<void*>(s), &p.ps, sizeof(PixelState));
+  s->numTexGens = p.xf.numTexGens;
+  s->numChans = p.xf.numChans;
+  bool used[8] = {};
+  const uint32_t n = s->numTevStages > 16 ? 16 : s->numTevStages;
+  for (uint32_t i = 0; i < n; ++i)
+    if (s->stage[i].texMap < 8) used[s->stage[i].texMap] = true;
+  for (uint32_t i = 0; i < s->numIndStages && i < 4; ++i)
+    if (s->indOrder[i].map < 8) used[s->indOrder[i].map] = true;
+  for (int m = 0; m < 8; ++m) {
+    s->tex[m] = used[m] && s->map[m].width ? p.textures.Resolve(s->map[m], p.tluts) : nullptr;
+  }
+  p.snapshot = s;
+  p.pixelDirty = false;
+  return s;
+}
+
+void XFWrite(Processor& p, uint32_t addr, const uint32_t* words, uint32_t count) {
+  for (uint32_t i = 0; i < count; ++i) {
+    const uint32_t a = addr + i;
+    const float f = BitsToFloat(words[i]);
+    if (a < 0x100) p.xf.posMem[a] = f;
+    else if (a >= kXFNrmMem && a < kXFNrmMem + 96) p.xf.nrmMem[a - kXFNrmMem] = f;
+    else if (a >= kXFPostMem && a < kXFPostMem + 256) p.xf.postMem[a - kXFPostMem] = f;
+    else if (a >= kXFLightMem && a < kXFLightMem + 128) p.xf.lightMem[a - kXFLightMem] = words[i];
+  }
+}
+
+void SetChanColor(uint8_t dst[2][4], uint32_t chan, uint32_t rgba) {
+  const uint8_t c[4] = {uint8_t(rgba >> 24), uint8_t(rgba >> 16), uint8_t(rgba >> 8), uint8_t(rgba)};
+  const uint32_t idx = (chan == GX_COLOR1 || chan == GX_ALPHA1 || chan == GX_COLOR1A1) ? 1 : 0;
+  const bool rgb = chan == GX_COLOR0 || chan == GX_COLOR1 || chan >= GX_COLOR0A0;
+  const bool alpha = chan == GX_ALPHA0 || chan == GX_ALPHA1 || chan >= GX_COLOR0A0;
+  if (rgb) { dst[idx][0] = c[0]; dst[idx][1] = c[1]; dst[idx][2] = c[2]; }
+  if (alpha) dst[idx][3] = c[3];
+}
+
+void Unpack4(uint32_t rgba, uint8_t out[4]) {
+  out[0] = uint8_t(rgba >> 24); out[1] = uint8_t(rgba >> 16); out[2] = uint8_t(rgba >> 8);
+  out[3] = uint8_t(rgba);
+}
+
+void ApplyReg(Processor& p, Reg id, const uint32_t* a, uint32_t n) {
+  auto arg = [&](uint32_t i) { return i < n ? a[i] : 0u; };
+  auto argf = [&](uint32_t i) { return BitsToFloat(arg(i)); };
+  TevStage* st = &p.ps.stage[arg(0) & 15];
+  switch (id) {
+    case Reg::ClearVtxDesc:
+      std::memset(p.vs.desc, 0, sizeof p.vs.desc);
+      ++p.vertexVersion;
+      break;
+    case Reg::VtxDesc: {
+      uint32_t attr = arg(0);
+      if (attr == GX_VA_NBT) attr = GX_VA_NRM;
+      if (attr < GX_VA_MAX_ATTR) p.vs.desc[attr] = uint8_t(arg(1) & 3);
+      ++p.vertexVersion;
+      break;
+    }
+    case Reg::VtxAttrFmt: {
+      uint32_t attr = arg(1);
+      uint32_t cnt = arg(2);
+      if (attr == GX_VA_NBT) { attr = GX_VA_NRM; if (cnt == 0) cnt = GX_NRM_NBT; }
+      if (attr < GX_VA_MAX_ATTR) p.vs.format[arg(0) & 7][attr] = {uint8_t(cnt), uint8_t(arg(3)), uint8_t(arg(4))};
+      ++p.vertexVersion;
+      break;
+    }
+    case Reg::Array: {
+      uint32_t attr = arg(0);
+      if (attr == GX_VA_NBT) attr = GX_VA_NRM;
+      if (attr < GX_VA_MAX_ATTR) { p.vs.arrayBase[attr] = arg(1); p.vs.arrayStride[attr] = arg(2); }
+      ++p.vertexVersion;
+      break;
+    }
+    case Reg::CurrentMtx: p.xf.posMtx = arg(0) & 63; break;
+    case Reg::Projection:
+      p.xf.projType = arg(0);
+      for (int i = 0; i < 6; ++i) p.xf.proj[i] = argf(1 + i);
+      break;
+    case Reg::Viewport:
+      p.xf.vpLeft = argf(0); p.xf.vpTop = argf(1); p.xf.vpWidth = argf(2); p.xf.vpHeight = argf(3);
+      p.xf.vpNear = argf(4); p.xf.vpFar = argf(5);
+      p.xf.yJitter = arg(6) == 0 ? -0.5f : 0.0f;
+      break;
+    case Reg::ZScaleOffset: p.xf.zScale = argf(0); p.xf.zOffset = argf(1); break;
+    case Reg::Scissor:
+      p.ps.scissorLeft = int32_t(arg(0)); p.ps.scissorTop = int32_t(arg(1));
+      p.ps.scissorRight = int32_t(arg(0) + arg(2)); p.ps.scissorBottom = int32_t(arg(1) + arg(3));
+      p.pixelDirty = true;
+      break;
+    case Reg::ScissorOffset:
+      p.ps.scissorOffX = int32_t(arg(0)); p.ps.scissorOffY = int32_t(arg(1));
+      p.pixelDirty = true;
+      break;
+    case Reg::ClipMode: p.xf.clipMode = arg(0); break;
+    case Reg::CullMode: p.xf.cullMode = arg(0); break;
+    case Reg::CoPlanar: break;
+    case Reg::LineWidth: p.xf.lineWidth = arg(0); break;
+    case Reg::PointSize: p.xf.pointSize = arg(0); break;
+    case Reg::NumChans: p.xf.numChans = arg(0) > 2 ? 2 : arg(0); p.pixelDirty = true; break;
+    case Reg::ChanCtrl: {
+      const ChanCtrl c{uint8_t(arg(1)), uint8_t(arg(2)), uint8_t(arg(3)), uint8_t(arg(4)),
+                       uint8_t(arg(5)), uint8_t(arg(6))};
+      switch (arg(0)) {
+        case GX_COLOR0: p.xf.chan[0] = c; break;
+        case GX_COLOR1: p.xf.chan[1] = c; break;
+        case GX_ALPHA0: p.xf.chan[2] = c; break;
+        case GX_ALPHA1: p.xf.chan[3] = c; break;
+        case GX_COLOR0A0: p.xf.chan[0] = c; p.xf.chan[2] = c; break;
+        case GX_COLOR1A1: p.xf.chan[1] = c; p.xf.chan[3] = c; break;
+        default: break;
+      }
+      break;
+    }
+    case Reg::ChanAmbColor: SetChanColor(p.xf.amb, arg(0), arg(1)); break;
+    case Reg::ChanMatColor: SetChanColor(p.xf.mat, arg(0), arg(1)); break;
+    case Reg::NumTexGens: p.xf.numTexGens = arg(0) > 8 ? 8 : arg(0); p.pixelDirty = true; break;
+    case Reg::TexCoordGen:
+      if (arg(0) < 8)
+        p.xf.texGen[arg(0)] = {uint8_t(arg(1)), uint8_t(arg(2)), uint8_t(arg(3)), uint8_t(arg(4)),
+                               uint8_t(arg(5))};
+      break;
+    case Reg::LoadTexObj:
+      if (arg(0) < 8 && n >= 9) p.ps.map[arg(0)] = UnpackTexObj(a + 1);
+      p.pixelDirty = true;
+      break;
+    case Reg::LoadTlut: {
+      // The palette is copied now, as the console copies it into texture memory.
+      TlutSlot& t = p.tluts[arg(0) % 20];
+      const uint32_t entries = arg(3) > 16384 ? 16384 : arg(3);
+      const uint32_t bytes = entries * 2;
+      const uint8_t* src = GuestRange(arg(1), bytes);
+      if (src == nullptr) {
+        ReportBadAccess("palette", arg(1), bytes);
+        t.data.assign(bytes, 0);
+      } else {
+        t.data.assign(src, src + bytes);
+      }
+      t.format = arg(2);
+      t.entries = entries;
+      t.hash = HashBytes(t.data.data(), bytes) ^ (uint64_t(entries) << 48);
+      p.pixelDirty = true;
+      break;
+    }
+    case Reg::InvalidateTexAll: p.textures.InvalidateAll(); p.pixelDirty = true; break;
+    case Reg::NumTevStages: p.ps.numTevStages = arg(0) < 1 ? 1 : (arg(0) > 16 ? 16 : arg(0)); p.pixelDirty = true; break;
+    case Reg::TevOrder: {
+      const uint32_t coord = arg(1), map = arg(2);
+      st->texCoord = uint8_t(coord > 7 ? 0xFF : coord);
+      st->texMap = uint8_t((map & 0xFF) == 0xFF ? 0xFF : (map & 7));
+      st->texEnabled = (map & 0x100) == 0 && (map & 0xFF) != 0xFF;
+      st->chan = uint8_t(arg(3));
+      p.pixelDirty = true;
+      break;
+    }
+    case Reg::TevColorIn: for (int i = 0; i < 4; ++i) st->colorIn[i] = uint8_t(arg(1 + i) & 15); p.pixelDirty = true; break;
+    case Reg::TevAlphaIn: for (int i = 0; i < 4; ++i) st->alphaIn[i] = uint8_t(arg(1 + i) & 7); p.pixelDirty = true; break;
+    case Reg::TevColorOp:
+      st->colorOp = uint8_t(arg(1)); st->colorBias = uint8_t(arg(2)); st->colorScale = uint8_t(arg(3));
+      st->colorClamp = uint8_t(arg(4)); st->colorOut = uint8_t(arg(5) & 3);
+      p.pixelDirty = true;
+      break;
+    case Reg::TevAlphaOp:
+      st->alphaOp = uint8_t(arg(1)); st->alphaBias = uint8_t(arg(2)); st->alphaScale = uint8_t(arg(3));
+      st->alphaClamp = uint8_t(arg(4)); st->alphaOut = uint8_t(arg(5) & 3);
+      p.pixelDirty = true;
+      break;
+    case Reg::TevColor:
+      for (int i = 0; i < 4; ++i) p.ps.reg[arg(0) & 3][i] = int16_t(int32_t(arg(1 + i)));
+      p.pixelDirty = true;
+      break;
+    case Reg::TevKColor: Unpack4(arg(1), p.ps.konst[arg(0) & 3]); p.pixelDirty = true; break;
+    case Reg::TevKColorSel: st->kcsel = uint8_t(arg(1)); p.pixelDirty = true; break;
+    case Reg::TevKAlphaSel: st->kasel = uint8_t(arg(1)); p.pixelDirty = true; break;
+    case Reg::TevSwapMode: st->rasSwap = uint8_t(arg(1) & 3); st->texSwap = uint8_t(arg(2) & 3); p.pixelDirty = true; break;
+    case Reg::TevSwapTable:
+      for (int i = 0; i < 4; ++i) p.ps.swap[arg(0) & 3][i] = uint8_t(arg(1 + i) & 3);
+      p.pixelDirty = true;
+      break;
+    case Reg::TevIndirect:
+      st->indStage = uint8_t(arg(1)); st->indFormat = uint8_t(arg(2)); st->indBias = uint8_t(arg(3));
+      st->indMtx = uint8_t(arg(4)); st->indWrapS = uint8_t(arg(5)); st->indWrapT = uint8_t(arg(6));
+      st->indAddPrev = uint8_t(arg(7)); st->indUtcLod = uint8_t(arg(8)); st->indAlpha = uint8_t(arg(9));
+      p.pixelDirty = true;
+      break;
+    case Reg::IndTexMtx: {
+      const uint32_t mid = arg(0);
+      if (mid >= GX_ITM_0 && mid <= GX_ITM_2) {
+        IndMatrix& m = p.ps.indMtx[mid - GX_ITM_0];
+        for (int r = 0; r < 2; ++r)
+          for (int c = 0; c < 3; ++c) m.m[r][c] = argf(1 + r * 3 + c);
+        m.scaleExp = int32_t(arg(7));
+      }
+      p.pixelDirty = true;
+      break;
+    }
+    case Reg::IndTexOrder:
+      p.ps.indOrder[arg(0) & 3].coord = uint8_t(arg(1));
+      p.ps.indOrder[arg(0) & 3].map = uint8_t(arg(2) > 7 ? 0xFF : arg(2));
+      p.pixelDirty = true;
+      break;
+    case Reg::IndTexScale:
+      p.ps.indOrder[arg(0) & 3].scaleS = uint8_t(arg(1) > 8 ? 8 : arg(1));
+      p.ps.indOrder[arg(0) & 3].scaleT = uint8_t(arg(2) > 8 ? 8 : arg(2));
+      p.pixelDirty = true;
+      break;
+    case Reg::NumIndStages: p.ps.numIndStages = arg(0) > 4 ? 4 : arg(0); p.pixelDirty = true; break;
+    case Reg::AlphaCompare:
+      p.ps.alphaComp0 = uint8_t(arg(0)); p.ps.alphaRef0 = uint8_t(arg(1)); p.ps.alphaOp = uint8_t(arg(2));
+      p.ps.alphaComp1 = uint8_t(arg(3)); p.ps.alphaRef1 = uint8_t(arg(4));
+      p.pixelDirty = true;
+      break;
+    case Reg::ZMode:
+      p.ps.zEnable = uint8_t(arg(0)); p.ps.zFunc = uint8_t(arg(1)); p.ps.zUpdate = uint8_t(arg(2));
+      p.pixelDirty = true;
+      break;
+    case Reg::ZCompLoc: p.ps.zCompLoc = uint8_t(arg(0)); p.pixelDirty = true; break;
+    case Reg::BlendMode:
+      p.ps.blendType = uint8_t(arg(0)); p.ps.blendSrc = uint8_t(arg(1)); p.ps.blendDst = uint8_t(arg(2));
+      p.ps.logicOp = uint8_t(arg(3));
+      p.pixelDirty = true;
+      break;
+    case Reg::ColorUpdate: p.ps.colorUpdate = uint8_t(arg(0)); p.pixelDirty = true; break;
+    case Reg::AlphaUpdate: p.ps.alphaUpdate = uint8_t(arg(0)); p.pixelDirty = true; break;
+    case Reg::DstAlpha: p.ps.dstAlphaEnable = uint8_t(arg(0)); p.ps.dstAlpha = uint8_t(arg(1)); p.pixelDirty = true; break;
+    case Reg::Fog:
+      p.ps.fogType = uint8_t(arg(0));
+      p.ps.fogStart = argf(1); p.ps.fogEnd = argf(2); p.ps.fogNear = argf(3); p.ps.fogFar = argf(4);
+      Unpack4(arg(5), p.ps.fogColor);
+      p.pixelDirty = true;
+      break;
+    case Reg::FogColor: Unpack4(arg(0), p.ps.fogColor); p.pixelDirty = true; break;
+    case Reg::FogRangeAdj:
+      p.ps.fogRangeAdj = uint8_t(arg(0));
+      p.ps.fogCenter = uint16_t(arg(1));
+      for (int i = 0; i < 10; ++i) p.ps.fogTable[i] = uint16_t(arg(2 + i / 2) >> ((i & 1) ? 0 : 16));
+      p.pixelDirty = true;
+      break;
+    case Reg::PixelFmt: p.ps.pixelFmt = uint8_t(arg(0)); p.ps.zFmt = uint8_t(arg(1)); p.pixelDirty = true; break;
+    case Reg::CopyClear: Unpack4(arg(0), p.cs.clear); p.cs.clearZ = arg(1) & 0xFFFFFF; break;
+    case Reg::CopyFilter:
+      p.cs.aa = uint8_t(arg(0)); p.cs.vf = uint8_t(arg(1));
+      for (int i = 0; i < 7; ++i) p.cs.vfilter[i] = uint8_t(arg(2 + i / 4) >> (24 - 8 * (i % 4)));
+      break;
+    case Reg::DispCopySrc:
+      p.cs.dispLeft = uint16_t(arg(0)); p.cs.dispTop = uint16_t(arg(1));
+      p.cs.dispWidth = uint16_t(arg(2)); p.cs.dispHeight = uint16_t(arg(3));
+      break;
+    case Reg::DispCopyDst: p.cs.dispDstWidth = uint16_t(arg(0)); p.cs.dispDstHeight = uint16_t(arg(1)); break;
+    case Reg::DispCopyYScale: p.cs.yScale = argf(0); break;
+    case Reg::DispCopyGamma: p.cs.gamma = uint8_t(arg(0)); break;
+    case Reg::CopyDisp:
+      ProcessorFlushBatch();
+      CopyDisplay(p.cs, p.ps, arg(0), arg(1) != 0);
+      break;
+    case Reg::TexCopySrc:
+      p.cs.texLeft = uint16_t(arg(0)); p.cs.texTop = uint16_t(arg(1));
+      p.cs.texWidth = uint16_t(arg(2)); p.cs.texHeight = uint16_t(arg(3));
+      break;
+    case Reg::TexCopyDst:
+      p.cs.texDstWidth = uint16_t(arg(0)); p.cs.texDstHeight = uint16_t(arg(1));
+      p.cs.texFormat = arg(2); p.cs.texHalf = uint8_t(arg(3));
+      break;
+    case Reg::CopyTex: {
+      ProcessorFlushBatch();
+      uint32_t written = 0;
+      if (CopyTexture(p.cs, p.ps, arg(0), arg(1) != 0, &written) && written) {
+        p.textures.InvalidateRange(arg(0), written);
+        p.pixelDirty = true;
+      }
+      break;
+    }
+    case Reg::DrawSync: {
+      ProcessorFlushBatch();
+      const uint16_t token = uint16_t(arg(0));
+      TheFifo().token.store(token);
+      if (GXDrawSyncCallback cb = gDrawSyncCallback.load()) Interrupt([&] { cb(token); });
+      FifoSignalProgress();
+      break;
+    }
+    case Reg::DrawDone: {
+      ProcessorFlushBatch();
+      TheFifo().drawDoneCompleted.store(arg(0));
+      if (GXDrawDoneCallback cb = gDrawDoneCallback.load()) Interrupt([&] { cb(); });
+      FifoSignalProgress();
+      break;
+    }
+    case Reg::ClearPixMetric:
+      ProcessorFlushBatch();
+      gCounters.topIn = 0; gCounters.topOut = 0; gCounters.bottomIn = 0; gCounters.bottomOut = 0;
+      gCounters.clearIn = 0; gCounters.copyClocks = 0;
+      break;
+    case Reg::PixModeSync: break;
+    default: break;
+  }
+}
+
+// ---- commands -------------------------------------------------------------------
+
+bool Execute(Processor& p, Source& src, int depth);
+
+void RunList(Processor& p, uint32_t addr, uint32_t size, int depth) {
+  if (depth >= kMaxListDepth) {
+    OSReport("GX: display list at 0x%08X called too deeply; skipped\n", addr);
+    return;
+  }
+  const uint8_t* data = GuestRange(addr, size);
+  if (data == nullptr) {
+    ReportBadAccess("display list", addr, size);
+    return;
+  }
+  Source s;
+  s.p = data;
+  s.end = data + size;
+  while (s.p < s.end) {
+    if (!Execute(p, s, depth + 1)) break;
+  }
+}
+
+void Draw(Processor& p, Source& src, uint32_t primitive, uint32_t fmt, uint32_t count) {
+  if (p.loaderVersion != p.vertexVersion || p.loaderFormat != fmt) {
+    p.loader.Prepare(p.vs, fmt);
+    p.loaderVersion = p.vertexVersion;
+    p.loaderFormat = fmt;
+  }
+  const uint32_t size = p.loader.VertexSize();
+  if (count == 0) return;
+  const PixelState* st = Snapshot(p);
+  p.clipper.Begin(primitive, &p.xf, st, &p.batch);
+  uint8_t temp[256];
+  RawVertex raw;
+  ClipVertex cv;
+  const bool hasNormal = p.loader.HasNormal();
+  const uint64_t before = p.clipper.triangles();
+  for (uint32_t i = 0; i < count; ++i) {
+    const uint8_t* data;
+    if (!src.fifo) {
+      if (uint32_t(src.end - src.p) < size) {
+        OSReport("GX: draw command runs past the end of its display list\n");
+        src.p = src.end;
+        break;
+      }
+      data = src.p;
+      src.p += size;
+    } else {
+      if (!Fetch(src, temp, size)) return;
+      data = temp;
+    }
+    p.loader.Load(data, &raw);
+    TransformVertex(p.xf, raw, hasNormal, &cv);
+    p.clipper.AddVertex(cv);
+  }
+  gCounters.vertices += count;
+  gCounters.triangles += p.clipper.triangles() - before;
+  if (p.batch.triangles.size() >= kMaxBatchTriangles || p.batch.arena.Used() >= kMaxBatchBytes)
+    ProcessorFlushBatch();
+}
+
+bool ExecuteCommand(Processor& p, Source& src, int depth, uint8_t op);
+
+bool Execute(Processor& p, Source& src, int depth) {
+  uint8_t op;
+  if (depth == 0) p.inCommand = false;
+  if (!Fetch(src, &op, 1)) return false;
+  ++gCounters.commands;
+  if (depth == 0) p.inCommand = true;
+  const bool ok = ExecuteCommand(p, src, depth, op);
+  if (depth == 0) p.inCommand = false;
+  return ok;
+}
+
+bool ExecuteCommand(Processor& p, Source& src, int depth, uint8_t op) {
+  if (op == kCmdNop) return true;
+  if (op >= kCmdDrawMask && op < 0xC0) {
+    const uint16_t count = Fetch16(src);
+    Draw(p, src, op & 0xF8, op & 7, count);
+    return true;
+  }
+  switch (op) {
+    case kCmdLoadCP: { uint8_t skip[5]; return Fetch(src, skip, 5); }
+    case kCmdLoadBP: { uint8_t skip[4]; return Fetch(src, skip, 4); }
+    case kCmdInvalidateVtxCache: return true;
+    case kCmdLoadXF: {
+      const uint32_t header = Fetch32(src);
+      const uint32_t count = (header >> 16) + 1, addr = header & 0xFFFF;
+      uint32_t words[64];
+      for (uint32_t done = 0; done < count;) {
+        const uint32_t chunk = count - done > 64 ? 64 : count - done;
+        for (uint32_t i = 0; i < chunk; ++i) words[i] = Fetch32(src);
+        XFWrite(p, addr + done, words, chunk);
+        done += chunk;
+      }
+      return true;
+    }
+    case kCmdLoadIndexA: case kCmdLoadIndexB: case kCmdLoadIndexC: case kCmdLoadIndexD: {
+      const uint32_t v = Fetch32(src);
+      const uint32_t index = v >> 16, len = ((v >> 12) & 15) + 1, addr = v & 0xFFF;
+      const uint32_t attr = GX_POS_MTX_ARRAY + (op - kCmdLoadIndexA) / 8;
+      const uint32_t from = p.vs.arrayBase[attr] + index * p.vs.arrayStride[attr];
+      const uint8_t* data = GuestRange(from, len * 4);
+      if (data == nullptr) {
+        ReportBadAccess("indexed matrix load", from, len * 4);
+        return true;
+      }
+      uint32_t words[16];
+      for (uint32_t i = 0; i < len; ++i) words[i] = LoadBE32(data + i * 4);
+      XFWrite(p, addr, words, len);
+      return true;
+    }
+    case kCmdCallDL: {
+      const uint32_t addr = Fetch32(src), size = Fetch32(src);
+      RunList(p, addr, size, depth);
+      return true;
+    }
+    case kCmdHostReg: {
+      const uint8_t id = Fetch8(src);
+      const uint8_t n = Fetch8(src);
+      uint32_t words[256];
+      for (uint32_t i = 0; i < n; ++i) words[i] = Fetch32(src);
+      if (id < uint8_t(Reg::Count)) ApplyReg(p, Reg(id), words, n);
+      return true;
+    }
+    default: {
+      static std::atomic<int> reported{0};
+      if (reported.fetch_add(1) < 8) OSReport("GX: unknown command 0x%02X skipped\n", op);
+      return true;
+    }
+  }
+}
+
+// ---- the thread -----------------------------------------------------------------
+
+void* ProcessorMain(void*) {
+  Processor& p = *gProc;
+  Fifo& f = TheFifo();
+  Source src;
+  src.fifo = true;
+  while (true) {
+    if (f.abort.load()) {
+      ProcessorFlushBatch();
+      OSLockMutex(&f.mutex);
+      f.read.store(f.published.load());
+      f.abort.store(false);
+      OSUnlockMutex(&f.mutex);
+      FifoSignalProgress();
+      continue;
+    }
+    OSLockMutex(&f.mutex);
+    const bool atBreak = f.bpEnabled && f.read.load() == f.bpOffset;
+    const bool fire = atBreak && !f.bpFired;
+    if (fire) f.bpFired = true;
+    OSUnlockMutex(&f.mutex);
+    if (atBreak) {
+      ProcessorFlushBatch();
+      f.atBreakPoint.store(true);
+      if (fire) {
+        if (GXBreakPtCallback cb = gBreakPtCallback.load()) Interrupt([&] { cb(); });
+        continue;
+      }
+      f.stalled.store(true);
+      FifoSignalProgress();
+      OSMessage m;
+      OSReceiveMessage(&f.kick, &m, OS_MESSAGE_BLOCK);
+      f.stalled.store(false);
+      continue;
+    }
+    f.atBreakPoint.store(false);
+    if (FifoAvailable(f) == 0) {
+      // Idle between commands: draw what is batched, then wait for data or for a
+      // change of the break point.
+      if (!p.batch.triangles.empty()) {
+        ProcessorFlushBatch();
+        continue;
+      }
+      f.stalled.store(true);
+      FifoSignalProgress();
+      if (FifoAvailable(f) == 0 && !f.abort.load()) {
+        OSMessage m;
+        OSReceiveMessage(&f.kick, &m, OS_MESSAGE_BLOCK);
+      }
+      f.stalled.store(false);
+      continue;
+    }
+    Execute(p, src, 0);
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+ProcessorCounters& TheCounters() { return gCounters; }
+
+void ProcessorFlushBatch() {
+  Processor& p = *gProc;
+  if (!p.batch.triangles.empty()) {
+    PixelCounters pc;
+    RasterizeBatch(p.batch, &pc);
+    gCounters.pixels += pc.shaded;
+    gCounters.topIn += uint32_t(pc.topIn);
+    gCounters.topOut += uint32_t(pc.topOut);
+    gCounters.bottomIn += uint32_t(pc.bottomIn);
+    gCounters.bottomOut += uint32_t(pc.bottomOut);
+  }
+  p.batch.Reset();
+  p.textures.ReleaseRetired();
+  gCounters.decodes.store(p.textures.decodes());
+  p.snapshot = nullptr;
+  p.pixelDirty = true;
+}
+
+void ProcessorStart() {
+  if (gProc == nullptr) gProc = new Processor;
+  ResetState(*gProc);
+  if (!gThreadStarted) {
+    OSCreateThread(&gThread, ProcessorMain, nullptr, nullptr, 0, 4, OS_THREAD_ATTR_DETACH);
+    OSResumeThread(&gThread);
+    gThreadStarted = true;
+  }
+}
+
+void ProcessorExecuteList(const uint8_t* data, uint32_t size) {
+  if (gProc == nullptr) {
+    gProc = new Processor;
+    ResetState(*gProc);
+  }
+  Source s;
+  s.p = data;
+  s.end = data + size;
+  while (s.p < s.end)
+    if (!Execute(*gProc, s, 0)) break;
+}
+
+}  // namespace sdk::gx

@@ -1,0 +1,24 @@
+// Frame-buffer copies: the display copy into the external frame buffer (YUV
+// 4:2:2 as the video interface scans it out) with the copy filter and gamma,
+// texture copies at full and half size, and the clear that may follow either.
+#pragma once
+
+#include <cstdint>
+
+#include "sdk/gx/state.h"
+
+namespace sdk::gx {
+
+// Each returns false (after reporting) when the destination is not console memory.
+bool CopyDisplay(const CopyState& cs, const PixelState& ps, uint32_t dest, bool clear);
+// On success *written is the byte range the copy wrote, for cache invalidation.
+bool CopyTexture(const CopyState& cs, const PixelState& ps, uint32_t dest, bool clear,
+                 uint32_t* written);
+void ClearRect(const CopyState& cs, const PixelState& ps, int32_t left, int32_t top,
+               int32_t width, int32_t height);
+
+// One RGB colour to the video interface's Y, U and V (studio range).
+void RgbToYuv(int32_t r, int32_t g, int32_t b, int32_t* y, int32_t* u, int32_t* v);
+uint16_t NumXfbLines(uint16_t efbHeight, float yScale);
+
+}  // namespace sdk::gx

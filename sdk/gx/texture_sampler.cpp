@@ -1,0 +1,203 @@
+#include "sdk/gx/texture_sampler.h"
+
+#include <cmath>
+#include <cstring>
+
+#include "sdk/gx/memory.h"
+#include "sdk/gx/texfmt/texfmt.h"
+
+namespace sdk::gx {
+namespace {
+
+uint32_t LevelsOf(const TexObjState& obj) {
+  if (obj.minFilter < GX_NEAR_MIP_NEAR) return 1;
+  uint32_t maxPossible = 1;
+  for (uint32_t s = obj.width > obj.height ? obj.width : obj.height; s > 1; s >>= 1) ++maxPossible;
+  const float ml = obj.maxLod < 0 ? 0 : obj.maxLod;
+  uint32_t levels = uint32_t(std::ceil(ml)) + 1;
+  if (levels > maxPossible) levels = maxPossible;
+  if (levels > 11) levels = 11;
+  return levels;
+}
+
+inline int32_t Wrap(int32_t c, uint32_t size, uint32_t mask, uint32_t mode) {
+  if (mode == GX_REPEAT) {
+    if (mask) return c & int32_t(mask);
+    int32_t m = c % int32_t(size);
+    return m < 0 ? m + int32_t(size) : m;
+  }
+  if (mode == GX_MIRROR) {
+    const int32_t period = int32_t(size) * 2;
+    int32_t m = c % period;
+    if (m < 0) m += period;
+    return m < int32_t(size) ? m : period - 1 - m;
+  }
+  return c < 0 ? 0 : (c >= int32_t(size) ? int32_t(size) - 1 : c);
+}
+
+inline uint32_t Texel(const DecodedLevel& l, int32_t x, int32_t y) {
+  return l.texels[uint32_t(y) * l.width + uint32_t(x)];
+}
+
+void SampleLevel(const DecodedTexture& tex, const TexObjState& obj, uint32_t levelIndex, float s,
+                 float t, bool linear, uint32_t out[4]) {
+  const DecodedLevel& l = tex.level[levelIndex];
+  const float scale = 1.0f / float(1u << levelIndex);
+  const uint32_t wm = levelIndex == 0 ? tex.widthMask : ((l.width & (l.width - 1)) ? 0 : l.width - 1);
+  const uint32_t hm = levelIndex == 0 ? tex.heightMask : ((l.height & (l.height - 1)) ? 0 : l.height - 1);
+  s *= scale;
+  t *= scale;
+  if (!linear) {
+    const int32_t x = Wrap(int32_t(std::floor(s)), l.width, wm, obj.wrapS);
+    const int32_t y = Wrap(int32_t(std::floor(t)), l.height, hm, obj.wrapT);
+    const uint32_t v = Texel(l, x, y);
+    for (int c = 0; c < 4; ++c) out[c] = ((v >> (8 * c)) & 255) << 8;
+    return;
+  }
+  const float u = s - 0.5f, v = t - 0.5f;
+  const float fu = std::floor(u), fv = std::floor(v);
+  const int32_t x0 = int32_t(fu), y0 = int32_t(fv);
+  const uint32_t wu = uint32_t((u - fu) * 256.0f), wv = uint32_t((v - fv) * 256.0f);
+  const int32_t xa = Wrap(x0, l.width, wm, obj.wrapS), xb = Wrap(x0 + 1, l.width, wm, obj.wrapS);
+  const int32_t ya = Wrap(y0, l.height, hm, obj.wrapT), yb = Wrap(y0 + 1, l.height, hm, obj.wrapT);
+  const uint32_t t00 = Texel(l, xa, ya), t10 = Texel(l, xb, ya);
+  const uint32_t t01 = Texel(l, xa, yb), t11 = Texel(l, xb, yb);
+  for (int c = 0; c < 4; ++c) {
+    const uint32_t sh = 8 * c;
+    const uint32_t top = ((t00 >> sh) & 255) * (256 - wu) + ((t10 >> sh) & 255) * wu;
+    const uint32_t bot = ((t01 >> sh) & 255) * (256 - wu) + ((t11 >> sh) & 255) * wu;
+    out[c] = (top * (256 - wv) + bot * wv) >> 8;  // 8.8 fixed point
+  }
+}
+
+}  // namespace
+
+uint64_t HashBytes(const uint8_t* p, uint32_t n) {
+  uint64_t h = 0x243F6A8885A308D3ull ^ n;
+  uint32_t i = 0;
+  for (; i + 8 <= n; i += 8) {
+    uint64_t w;
+    std::memcpy(&w, p + i, 8);
+    h = (h ^ w) * 0x9E3779B97F4A7C15ull;
+    h ^= h >> 29;
+  }
+  for (; i < n; ++i) {
+    h = (h ^ p[i]) * 0x100000001B3ull;
+  }
+  return h ^ (h >> 32);
+}
+
+const DecodedTexture* TextureCache::Resolve(const TexObjState& obj, const TlutSlot* tluts) {
+  const bool ci = GXHostIsPaletteFormat(obj.format);
+  const TlutSlot* tlut = ci ? &tluts[obj.tlut % 20] : nullptr;
+  const uint32_t levels = LevelsOf(obj);
+  const uint32_t width = obj.width ? obj.width : 1, height = obj.height ? obj.height : 1;
+  Key key{obj.image, obj.format, width, height, levels, tlut ? tlut->hash ^ tlut->format : 0};
+  auto it = map_.find(key);
+  DecodedTexture* tex = it != map_.end() ? it->second.get() : nullptr;
+  if (tex != nullptr && tex->generation == generation_) return tex;
+
+  // Measure the source (all levels), then hash it to see whether it changed.
+  const uint32_t want = GXHostMipChainSize(obj.format, width, height, levels);
+  const uint32_t avail = GuestAvailable(obj.image, want);
+  const uint8_t* src = reinterpret_cast<const uint8_t*>(uintptr_t(obj.image));
+  const uint64_t hash = avail ? HashBytes(src, avail) : 0;
+  if (tex != nullptr && tex->sourceHash == hash) {
+    tex->generation = generation_;
+    return tex;
+  }
+  if (tex != nullptr) {
+    retired_.push_back(std::move(it->second));
+    map_.erase(it);
+  }
+  if (avail < want) ReportBadAccess("texture", obj.image, want);
+
+  auto fresh = std::make_unique<DecodedTexture>();
+  DecodedTexture& d = *fresh;
+  uint32_t total = 0;
+  for (uint32_t k = 0; k < levels; ++k) {
+    const uint32_t lw = width >> k ? width >> k : 1, lh = height >> k ? height >> k : 1;
+    total += lw * lh;
+  }
+  d.storage.assign(total, 0);
+  d.numLevels = levels;
+  d.sourceHash = hash;
+  d.generation = generation_;
+  d.image = obj.image;
+  d.bytes = want;
+  uint32_t offset = 0;
+  for (uint32_t k = 0; k < levels; ++k) {
+    const uint32_t lw = width >> k ? width >> k : 1, lh = height >> k ? height >> k : 1;
+    uint32_t* out = d.storage.data() + offset;
+    const uint32_t levelOffset = GXHostMipLevelOffset(obj.format, width, height, k);
+    const uint32_t levelAvail = avail > levelOffset ? avail - levelOffset : 0;
+    const bool ok = GXHostDecodeTextureBounded(
+        obj.format, levelAvail ? src + levelOffset : nullptr, levelAvail, lw, lh,
+        tlut && !tlut->data.empty() ? tlut->data.data() : nullptr, tlut ? tlut->format : 0,
+        tlut ? tlut->entries : 0, reinterpret_cast<uint8_t*>(out));
+    if (!ok) {
+      for (uint32_t i = 0; i < lw * lh; ++i) out[i] = 0xFFFF00FFu;  // magenta, opaque
+    }
+    d.level[k] = {lw, lh, out};
+    offset += lw * lh;
+    ++decodes_;
+  }
+  d.widthMask = (width & (width - 1)) ? 0 : width - 1;
+  d.heightMask = (height & (height - 1)) ? 0 : height - 1;
+  DecodedTexture* result = fresh.get();
+  map_[key] = std::move(fresh);
+  return result;
+}
+
+void TextureCache::InvalidateRange(uint32_t addr, uint32_t size) {
+  for (auto it = map_.begin(); it != map_.end();) {
+    const DecodedTexture& t = *it->second;
+    if (t.image < addr + size && addr < t.image + t.bytes) {
+      retired_.push_back(std::move(it->second));
+      it = map_.erase(it);
+    } else {
+      ++it;
+    }
+  }
+}
+
+void SampleTexture(const DecodedTexture& tex, const TexObjState& obj, float s, float t, float lod,
+                   bool minify, uint8_t out[4]) {
+  uint32_t acc[4];
+  const uint32_t filter = minify ? obj.minFilter : obj.magFilter;
+  const uint32_t top = tex.numLevels - 1;
+  if (!minify || filter <= GX_LINEAR || top == 0) {
+    const bool linear = filter == GX_LINEAR || filter == GX_LIN_MIP_NEAR || filter == GX_LIN_MIP_LIN;
+    SampleLevel(tex, obj, 0, s, t, linear, acc);
+  } else if (filter == GX_NEAR_MIP_NEAR || filter == GX_LIN_MIP_NEAR) {
+    uint32_t level = uint32_t(lod + 0.5f);
+    if (level > top) level = top;
+    SampleLevel(tex, obj, level, s, t, filter == GX_LIN_MIP_NEAR, acc);
+  } else {
+    const bool linear = filter == GX_LIN_MIP_LIN;
+    uint32_t l0 = uint32_t(lod);
+    if (l0 >= top) {
+      SampleLevel(tex, obj, top, s, t, linear, acc);
+    } else {
+      uint32_t a[4], b[4];
+      SampleLevel(tex, obj, l0, s, t, linear, a);
+      SampleLevel(tex, obj, l0 + 1, s, t, linear, b);
+      const uint32_t w = uint32_t((lod - float(l0)) * 256.0f);
+      for (int c = 0; c < 4; ++c) acc[c] = (a[c] * (256 - w) + b[c] * w) >> 8;
+    }
+  }
+  for (int c = 0; c < 4; ++c) {
+    const uint32_t v = (acc[c] + 128) >> 8;
+    out[c] = uint8_t(v > 255 ? 255 : v);
+  }
+}
+
+void FetchTexel(const DecodedTexture& tex, const TexObjState& obj, int32_t s, int32_t t,
+                uint8_t out[4]) {
+  const DecodedLevel& l = tex.level[0];
+  const uint32_t v = Texel(l, Wrap(s, l.width, tex.widthMask, obj.wrapS),
+                           Wrap(t, l.height, tex.heightMask, obj.wrapT));
+  std::memcpy(out, &v, 4);
+}
+
+}  // namespace sdk::gx

@@ -1,0 +1,252 @@
+#include "sdk/vi/vi.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "sdk/host/options/options.h"
+#include "sdk/host/window/window.h"
+#include "sdk/os/clock.h"
+#include "sdk/os/os.h"
+#include "sdk/vi/png.h"
+
+namespace {
+
+// Everything here changes under the interrupt lock, as on the console, where
+// the retrace interrupt reads it.
+struct Vi {
+  GXRenderModeObj mode = GXNtsc480IntDf;
+  bool configured = false;
+  void* nextFb = nullptr;      // set, not yet flushed
+  void* flushedFb = nullptr;   // flushed, shown from the next retrace
+  void* currentFb = nullptr;
+  bool nextBlack = true, flushedBlack = true, black = true;
+  bool flushPending = false;
+  uint32_t gamma = VI_GM_1_0;
+  uint32_t retraces = 0;
+  VIRetraceCallback pre = nullptr, post = nullptr;
+  bool initialised = false;
+  bool virtualClock = false;
+  bool thread = false;
+  OSThread viThread;
+  OSMessageQueue retraceQueue;
+  OSMessage retraceSlots[1];
+  std::vector<uint8_t> picture;
+  bool windowTried = false;
+};
+
+Vi& TheVi() {
+  static Vi* vi = new Vi;
+  return *vi;
+}
+
+inline uint8_t Clamp(int32_t v) { return uint8_t(v < 0 ? 0 : (v > 255 ? 255 : v)); }
+
+void Present(Vi& vi, bool mayOpenWindow) {
+  const HostOptions& o = HostGetOptions();
+  const bool shots = !o.screenshotDir.empty() &&
+                     vi.retraces % uint32_t(o.screenshotEvery > 0 ? o.screenshotEvery : 1) == 0;
+  const bool window = mayOpenWindow && !o.headless;
+  if (!shots && !window) return;
+  // Under the virtual clock the picture must not depend on thread timing: let
+  // the processor finish what it was given before the picture is read.
+  if (vi.virtualClock) GXHostWaitStalled();
+  vi.picture.resize(kVIHostMaxPicture);
+  uint32_t w = 0, h = 0;
+  VIHostScanOut(vi.picture.data(), uint32_t(vi.picture.size()), &w, &h);
+  if (shots) {
+    char name[64];
+    std::snprintf(name, sizeof name, "/frame_%06u.png", vi.retraces);
+    VIHostWritePng(o.screenshotDir + name, vi.picture.data(), w, h);
+  }
+  if (window) {
+    if (!vi.windowTried) {
+      vi.windowTried = true;
+      HostWindowOpen(int(w), int(h));
+    }
+    if (HostWindowIsOpen()) {
+      HostWindowPresent(vi.picture.data(), int(w), int(h));
+    }
+  }
+}
+
+// One retrace, holding the interrupt lock.
+void Retrace(bool realClockThread) {
+  Vi& vi = TheVi();
+  ++vi.retraces;
+  if (vi.pre) vi.pre(vi.retraces);
+  if (vi.flushPending) {
+    vi.currentFb = vi.flushedFb;
+    vi.black = vi.flushedBlack;
+    vi.flushPending = false;
+  }
+  Present(vi, realClockThread);
+  if (vi.post) vi.post(vi.retraces);
+  OSSendMessage(&vi.retraceQueue, nullptr, OS_MESSAGE_NOBLOCK);
+}
+
+void RetraceHook() { Retrace(false); }
+
+void* ViThreadMain(void*) {
+  OSTime next = OSGetTime() + kOSHostRetraceTicks;
+  while (true) {
+    const OSTime now = OSGetTime();
+    if (next > now) OSSleepTicks(next - now);
+    next += kOSHostRetraceTicks;
+    if (OSGetTime() > next + 10 * kOSHostRetraceTicks) next = OSGetTime() + kOSHostRetraceTicks;
+    const BOOL level = OSDisableInterrupts();
+    Retrace(true);
+    OSRestoreInterrupts(level);
+    HostWindowPumpEvents();
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+void VIInit() {
+  Vi& vi = TheVi();
+  const BOOL level = OSDisableInterrupts();
+  if (!vi.initialised) {
+    OSInitMessageQueue(&vi.retraceQueue, vi.retraceSlots, 1);
+    vi.initialised = true;
+  }
+  OSRestoreInterrupts(level);
+  vi.virtualClock = OSHostGetClock() == OSHostClock::Virtual;
+  if (vi.virtualClock) {
+    OSHostSetRetraceHook(RetraceHook);
+  } else if (!vi.thread) {
+    vi.thread = true;
+    OSCreateThread(&vi.viThread, ViThreadMain, nullptr, nullptr, 0, 1, OS_THREAD_ATTR_DETACH);
+    OSResumeThread(&vi.viThread);
+  }
+}
+
+void VIConfigure(const GXRenderModeObj* mode) {
+  const BOOL level = OSDisableInterrupts();
+  TheVi().mode = *mode;
+  TheVi().configured = true;
+  OSRestoreInterrupts(level);
+}
+
+void VIFlush() {
+  Vi& vi = TheVi();
+  const BOOL level = OSDisableInterrupts();
+  vi.flushedFb = vi.nextFb;
+  vi.flushedBlack = vi.nextBlack;
+  vi.flushPending = true;
+  OSRestoreInterrupts(level);
+}
+
+void VISetNextFrameBuffer(void* fb) {
+  const BOOL level = OSDisableInterrupts();
+  TheVi().nextFb = fb;
+  OSRestoreInterrupts(level);
+}
+
+void* VIGetNextFrameBuffer() { return TheVi().nextFb; }
+void* VIGetCurrentFrameBuffer() { return TheVi().currentFb; }
+
+void VISetBlack(int black) {
+  const BOOL level = OSDisableInterrupts();
+  TheVi().nextBlack = black != 0;
+  OSRestoreInterrupts(level);
+}
+
+void VISetGamma(VIGamma gamma) { TheVi().gamma = gamma; }
+
+void VIWaitForRetrace() {
+  Vi& vi = TheVi();
+  if (!vi.initialised) VIInit();
+  if (OSHostGetClock() == OSHostClock::Virtual) {
+    OSHostAdvanceRetrace();
+    return;
+  }
+  while (OSReceiveMessage(&vi.retraceQueue, nullptr, OS_MESSAGE_NOBLOCK)) {
+  }
+  OSReceiveMessage(&vi.retraceQueue, nullptr, OS_MESSAGE_BLOCK);
+}
+
+uint32_t VIGetRetraceCount() { return TheVi().retraces; }
+
+VIRetraceCallback VISetPreRetraceCallback(VIRetraceCallback cb) {
+  const BOOL level = OSDisableInterrupts();
+  const VIRetraceCallback old = TheVi().pre;
+  TheVi().pre = cb;
+  OSRestoreInterrupts(level);
+  return old;
+}
+
+VIRetraceCallback VISetPostRetraceCallback(VIRetraceCallback cb) {
+  const BOOL level = OSDisableInterrupts();
+  const VIRetraceCallback old = TheVi().post;
+  TheVi().post = cb;
+  OSRestoreInterrupts(level);
+  return old;
+}
+
+uint32_t VIGetNextField() { return (TheVi().retraces + 1) & 1; }
+uint32_t VIGetCurrentLine() { return 0; }
+uint32_t VIGetTvFormat() { return VI_NTSC; }
+
+uint32_t VIGetScanMode() {
+  const Vi& vi = TheVi();
+  if (!vi.configured) return HostGetOptions().progressive ? VI_PROGRESSIVE : VI_INTERLACE;
+  return (vi.mode.viTVmode & 3) == VI_PROGRESSIVE ? VI_PROGRESSIVE : VI_INTERLACE;
+}
+
+uint32_t VIGetDTVStatus() { return 1; }
+
+void VIHostConvertXfb(const uint8_t* xfb, uint32_t stride, uint32_t width, uint32_t height,
+                      uint8_t* rgba) {
+  for (uint32_t y = 0; y < height; ++y) {
+    const uint8_t* row = xfb + size_t(y) * stride * 2;
+    uint8_t* out = rgba + size_t(y) * width * 4;
+    for (uint32_t x = 0; x < width; x += 2) {
+      const int32_t y0 = row[2 * x] - 16, u = row[2 * x + 1] - 128;
+      const int32_t y1 = row[2 * x + 2] - 16, v = row[2 * x + 3] - 128;
+      for (int k = 0; k < 2 && x + uint32_t(k) < width; ++k) {
+        const int32_t c = 298 * (k ? y1 : y0);
+        uint8_t* p = out + (x + uint32_t(k)) * 4;
+        p[0] = Clamp((c + 409 * v + 128) >> 8);
+        p[1] = Clamp((c - 100 * u - 208 * v + 128) >> 8);
+        p[2] = Clamp((c + 516 * u + 128) >> 8);
+        p[3] = 255;
+      }
+    }
+  }
+}
+
+bool VIHostScanOut(uint8_t* rgba, uint32_t capacity, uint32_t* width, uint32_t* height) {
+  Vi& vi = TheVi();
+  const GXRenderModeObj& m = vi.mode;
+  const uint32_t w = 640;
+  const uint32_t h = m.viHeight > 480 ? m.viHeight : 480;
+  *width = w;
+  *height = h;
+  if (capacity < w * h * 4) return false;
+  std::memset(rgba, 0, size_t(w) * h * 4);
+  for (uint32_t i = 0; i < w * h; ++i) rgba[i * 4 + 3] = 255;
+  if (vi.black || vi.currentFb == nullptr) return true;
+  const uint32_t stride = (uint32_t(m.fbWidth) + 15) & ~15u;
+  const uint32_t lines = m.xfbHeight < h ? m.xfbHeight : h;
+  const uint32_t y0 = (h - (m.viHeight < h ? m.viHeight : h)) / 2;
+  const uint32_t cols = m.fbWidth < w ? m.fbWidth : w;
+  const uint8_t* xfb = static_cast<const uint8_t*>(vi.currentFb);
+  std::vector<uint8_t> row(size_t(cols) * 4);
+  uint8_t gamma[256];
+  const double g = double(vi.gamma ? vi.gamma : 10) / 10.0;
+  for (int i = 0; i < 256; ++i) gamma[i] = uint8_t(std::lround(255.0 * std::pow(i / 255.0, 1.0 / g)));
+  for (uint32_t y = 0; y < lines && y0 + y < h; ++y) {
+    VIHostConvertXfb(xfb + size_t(y) * stride * 2, stride, cols, 1, row.data());
+    uint8_t* out = rgba + (size_t(y0 + y) * w) * 4;
+    for (uint32_t x = 0; x < cols; ++x) {
+      out[x * 4 + 0] = gamma[row[x * 4 + 0]];
+      out[x * 4 + 1] = gamma[row[x * 4 + 1]];
+      out[x * 4 + 2] = gamma[row[x * 4 + 2]];
+    }
+  }
+  return true;
+}

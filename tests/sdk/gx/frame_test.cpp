@@ -1,0 +1,235 @@
+// The frame protocol the graphics library runs on top of break points and
+// retrace callbacks: the processor stops before each frame's display copy
+// until the frame is released, so the game runs at most one frame ahead.
+#include <vector>
+
+#include "gx_test_support.h"
+#include "sdk/vi/vi.h"
+
+namespace {
+
+using namespace gxtest;
+
+// A compact version of the render context's release logic.
+struct Protocol {
+  OSMessageQueue queue;
+  OSMessage slots[4];
+  void* ring[128] = {};
+  int head = 0, tail = 0;
+  bool breakSet = false;
+  int flipRate = 1;
+  int vsyncCount = 0;
+  bool drawsDone = false;
+  bool useVSync = true;
+  bool autoOff = false;
+  bool endProcessed = true;
+  std::vector<uint32_t> releasedAt;  // retrace count of each release
+  uint8_t* xfb = nullptr;
+};
+Protocol* P = nullptr;
+
+void AdvanceRing() {
+  const int next = (P->tail + 1) % 128;
+  if (P->ring[P->tail] == nullptr) return;
+  if (P->ring[next] != nullptr) {
+    GXEnableBreakPt(P->ring[next]);
+    P->breakSet = true;
+  } else {
+    GXDisableBreakPt();
+    P->breakSet = false;
+  }
+  P->ring[P->tail] = nullptr;
+  P->tail = next;
+}
+
+void ProcessEndFrame() {
+  if (P->endProcessed && P->useVSync) return;
+  P->drawsDone = false;
+  P->vsyncCount = 0;
+  AdvanceRing();
+  P->releasedAt.push_back(VIGetRetraceCount());
+  P->endProcessed = true;
+  OSSendMessage(&P->queue, nullptr, OS_MESSAGE_NOBLOCK);
+}
+
+void BreakPoint() {
+  if (!P->useVSync || (P->autoOff && P->vsyncCount >= P->flipRate)) ProcessEndFrame();
+  else P->drawsDone = true;
+}
+
+void VSync(uint32_t) {
+  ++P->vsyncCount;
+  if (P->drawsDone && P->vsyncCount >= P->flipRate) ProcessEndFrame();
+}
+
+class Frames : public GxTest {
+ protected:
+  void SetUp() override {
+    GxTest::SetUp();
+    proto_ = Protocol{};
+    P = &proto_;
+    P->xfb = static_cast<uint8_t*>(BankAlloc(640 * 480 * 2));
+    OSInitMessageQueue(&P->queue, P->slots, 4);
+    OSSendMessage(&P->queue, nullptr, OS_MESSAGE_NOBLOCK);
+    VIInit();
+    VIConfigure(&GXNtsc480Prog);
+    VISetNextFrameBuffer(P->xfb);
+    VISetBlack(false);
+    VIFlush();
+    GXSetBreakPtCallback(BreakPoint);
+    VISetPostRetraceCallback(VSync);
+    GXSetDispCopySrc(0, 0, 640, 480);
+    GXSetDispCopyDst(640, 480);
+    VIWaitForRetrace();
+  }
+  void TearDown() override {
+    VISetPostRetraceCallback(nullptr);
+    GXSetBreakPtCallback(nullptr);
+    P = nullptr;
+  }
+
+  // The library's EndFrame: wait for the previous release, then queue the
+  // break point and the display copy behind it.
+  void EndFrame() {
+    OSReceiveMessage(&P->queue, nullptr, OS_MESSAGE_BLOCK);
+    P->endProcessed = false;
+    GXFlush();
+    void* readPtr;
+    void* writePtr;
+    GXGetFifoPtrs(GXGetCPUFifo(), &readPtr, &writePtr);
+    while (P->ring[P->head] != nullptr) OSYieldThread();
+    const BOOL level = OSDisableInterrupts();
+    P->ring[P->head] = writePtr;
+    if (!P->breakSet) {
+      GXEnableBreakPt(writePtr);
+      P->breakSet = true;
+    }
+    OSRestoreInterrupts(level);
+    P->head = (P->head + 1) % 128;
+    GXCopyDisp(P->xfb, GX_TRUE);
+    GXFlush();
+  }
+
+  // The Y of the first pixel in the external frame buffer.
+  uint8_t ShownLuma() const { return P->xfb[0]; }
+
+  Protocol proto_;
+};
+
+TEST_F(Frames, CopyWaitsAtTheBreakPointUntilTheRetraceReleasesIt) {
+  P->flipRate = 2;
+  P->vsyncCount = 0;  // as right after a release
+  Rect(0, 0, 640, 480, 0, 0xFFFFFFFFu);
+  const uint32_t start = VIGetRetraceCount();
+  EndFrame();  // the first one does not wait
+  GXHostWaitStalled();
+  GXBool brk = GX_FALSE;
+  GXGetGPStatus(nullptr, nullptr, nullptr, nullptr, &brk);
+  EXPECT_TRUE(brk);
+  EXPECT_TRUE(P->drawsDone);
+  EXPECT_EQ(ShownLuma(), 0);  // not copied yet
+  VIWaitForRetrace();
+  EXPECT_TRUE(P->releasedAt.empty());  // one retrace is not enough at flip rate 2
+  VIWaitForRetrace();
+  ASSERT_EQ(P->releasedAt.size(), 1u);
+  EXPECT_EQ(P->releasedAt[0], start + 2);
+  GXHostWaitStalled();
+  EXPECT_EQ(ShownLuma(), 235);  // white in the video format
+}
+
+TEST_F(Frames, ALateFrameIsReleasedAtOnce) {
+  P->flipRate = 2;
+  P->autoOff = true;
+  // Frame 1 is released normally; frame 2 takes three retraces to draw.
+  EndFrame();
+  VIWaitForRetrace();
+  VIWaitForRetrace();
+  ASSERT_EQ(P->releasedAt.size(), 1u);
+  Rect(0, 0, 640, 480, 0, 0x808080FFu);
+  VIWaitForRetrace();
+  VIWaitForRetrace();
+  VIWaitForRetrace();
+  const uint32_t before = VIGetRetraceCount();
+  EndFrame();
+  GXHostWaitStalled();
+  // Released from the break-point callback, without waiting for a retrace.
+  ASSERT_EQ(P->releasedAt.size(), 2u);
+  EXPECT_EQ(P->releasedAt[1], before);
+  EXPECT_NE(ShownLuma(), 0);
+}
+
+TEST_F(Frames, TheGameRunsAtMostOneFrameAhead) {
+  P->flipRate = 2;
+  std::vector<size_t> releasedWhenEnded;
+  for (int frame = 0; frame < 6; ++frame) {
+    Rect(0, 0, 640, 480, 0, 0xFF000000u | uint32_t(frame * 40) << 16 | 0xFF);
+    EndFrame();  // blocks (and lets retraces pass) until the frame before is released
+    releasedWhenEnded.push_back(P->releasedAt.size());
+  }
+  // When frame n has been handed over, frames 0 .. n-1 have been released.
+  for (size_t n = 0; n < releasedWhenEnded.size(); ++n) EXPECT_EQ(releasedWhenEnded[n], n);
+  // Releases come every flip-rate retraces.
+  for (size_t i = 1; i < P->releasedAt.size(); ++i)
+    EXPECT_EQ(P->releasedAt[i] - P->releasedAt[i - 1], 2u) << i;
+}
+
+TEST_F(Frames, DrawSyncTokensArriveInOrderAfterTheirDrawing) {
+  static std::vector<uint16_t> tokens;
+  static std::vector<uint32_t> passed;
+  tokens.clear();
+  passed.clear();
+  GXSetDrawSyncCallback([](uint16_t t) {
+    tokens.push_back(t);
+    uint32_t a, b, c, d;
+    GXReadPixMetric(&a, &b, &c, &d, nullptr, nullptr);
+    passed.push_back(b + d);
+  });
+  GXClearPixMetric();
+  Rect(0, 0, 10, 10, 0, 0xFFFFFFFFu);
+  GXSetDrawSync(0x4001);
+  GXClearPixMetric();
+  Rect(0, 0, 4, 4, 0, 0xFFFFFFFFu);
+  GXSetDrawSync(0x4002);
+  GXDrawDone();
+  GXSetDrawSyncCallback(nullptr);
+  ASSERT_EQ(tokens.size(), 2u);
+  EXPECT_EQ(tokens[0], 0x4001);
+  EXPECT_EQ(tokens[1], 0x4002);
+  EXPECT_EQ(passed[0], 100u);
+  EXPECT_EQ(passed[1], 16u);
+  EXPECT_EQ(GXReadDrawSync(), 0x4002);
+}
+
+TEST_F(Frames, DisplayCopyConvertsToTheVideoFormat) {
+  struct Case { uint32_t rgba; uint8_t y, u, v; };
+  const Case cases[] = {{0x000000FFu, 16, 128, 128}, {0xFFFFFFFFu, 235, 128, 128},
+                        {0xFF0000FFu, 82, 90, 240}, {0x0000FFFFu, 41, 240, 110}};
+  for (const Case& c : cases) {
+    Rect(0, 0, 2, 1, 0, c.rgba);
+    GXCopyDisp(P->xfb, GX_FALSE);
+    GXDrawDone();
+    EXPECT_EQ(P->xfb[0], c.y) << std::hex << c.rgba;
+    EXPECT_EQ(P->xfb[1], c.u) << std::hex << c.rgba;
+    EXPECT_EQ(P->xfb[2], c.y) << std::hex << c.rgba;
+    EXPECT_EQ(P->xfb[3], c.v) << std::hex << c.rgba;
+  }
+}
+
+TEST_F(Frames, BlackScreenAndFrameBufferChangeAtTheNextRetrace) {
+  Rect(0, 0, 640, 480, 0, 0xFFFFFFFFu);
+  GXCopyDisp(P->xfb, GX_FALSE);
+  GXDrawDone();
+  std::vector<uint8_t> pic(kVIHostMaxPicture);
+  uint32_t w, h;
+  VIHostScanOut(pic.data(), uint32_t(pic.size()), &w, &h);
+  EXPECT_EQ(pic[0], 255);
+  VISetBlack(true);
+  VIHostScanOut(pic.data(), uint32_t(pic.size()), &w, &h);
+  EXPECT_EQ(pic[0], 255);  // not flushed yet
+  VIFlush();
+  VIWaitForRetrace();
+  VIHostScanOut(pic.data(), uint32_t(pic.size()), &w, &h);
+  EXPECT_EQ(pic[0], 0);
+}
+
+}  // namespace

@@ -1,0 +1,144 @@
+// Coverage: which pixels a primitive fills, by the top-left rule at pixel centres.
+#include "gx_test_support.h"
+
+namespace {
+
+using namespace gxtest;
+
+class Raster : public GxTest {};
+
+struct CoverageCase {
+  const char* name;
+  GXPrimitive prim;
+  std::vector<V> verts;
+  const char* mask;  // 8 x 6
+};
+
+constexpr uint32_t kRed = 0xFF0000FFu;
+
+TEST_F(Raster, PrimitivesCoverTheirFillRulePixels) {
+  const CoverageCase cases[] = {
+      {"right triangle on pixel corners: the hypotenuse's centres are left out",
+       GX_TRIANGLES, {{0, 0, 0, kRed}, {4, 0, 0, kRed}, {0, 4, 0, kRed}},
+       "###.....\n##......\n#.......\n........\n........\n........\n"},
+      {"same triangle wound the other way covers the same pixels",
+       GX_TRIANGLES, {{0, 0, 0, kRed}, {0, 4, 0, kRed}, {4, 0, 0, kRed}},
+       "###.....\n##......\n#.......\n........\n........\n........\n"},
+      {"vertices on pixel centres: top and left edges keep their centres",
+       GX_TRIANGLES, {{0.5f, 0.5f, 0, kRed}, {4.5f, 0.5f, 0, kRed}, {0.5f, 4.5f, 0, kRed}},
+       "####....\n###.....\n##......\n#.......\n........\n........\n"},
+      {"quad from (1, 1) to (5, 3) fills 4 x 2 pixels",
+       GX_QUADS, {{1, 1, 0, kRed}, {5, 1, 0, kRed}, {5, 3, 0, kRed}, {1, 3, 0, kRed}},
+       "........\n.####...\n.####...\n........\n........\n........\n"},
+      {"strip of two triangles fills the same rectangle",
+       GX_TRIANGLESTRIP, {{1, 1, 0, kRed}, {1, 3, 0, kRed}, {5, 1, 0, kRed}, {5, 3, 0, kRed}},
+       "........\n.####...\n.####...\n........\n........\n........\n"},
+      {"fan of two triangles",
+       GX_TRIANGLEFAN, {{1, 1, 0, kRed}, {5, 1, 0, kRed}, {5, 3, 0, kRed}, {1, 3, 0, kRed}},
+       "........\n.####...\n.####...\n........\n........\n........\n"},
+      {"a sliver thinner than a pixel between centres covers nothing",
+       GX_TRIANGLES, {{0, 1.6f, 0, kRed}, {8, 1.6f, 0, kRed}, {0, 1.9f, 0, kRed}},
+       "........\n........\n........\n........\n........\n........\n"},
+      {"horizontal one-pixel line (width 6/6) from x 1 to 6 on row 2",
+       GX_LINES, {{1, 2.5f, 0, kRed}, {6, 2.5f, 0, kRed}},
+       "........\n........\n.#####..\n........\n........\n........\n"},
+      {"line strip turning down: the vertical part spans x 3.5 to 4.5, so column 3",
+       GX_LINESTRIP, {{1, 0.5f, 0, kRed}, {4, 0.5f, 0, kRed}, {4, 4, 0, kRed}},
+       ".###....\n...#....\n...#....\n...#....\n........\n........\n"},
+      {"points are one-pixel squares",
+       GX_POINTS, {{1.5f, 1.5f, 0, kRed}, {6.5f, 4.5f, 0, kRed}},
+       "........\n.#......\n........\n........\n......#.\n........\n"},
+  };
+  for (const CoverageCase& c : cases) {
+    ClearEfb();
+    GXBegin(c.prim, GX_VTXFMT0, uint16_t(c.verts.size()));
+    for (const V& v : c.verts) {
+      GXPosition3f32(v.x, v.y, v.z);
+      GXColor1u32(v.rgba);
+    }
+    Finish();
+    EXPECT_EQ(Mask(8, 6), c.mask) << c.name;
+  }
+}
+
+TEST_F(Raster, TrianglesSharingAnEdgeTouchEveryPixelOnce) {
+  // Additive blending shows a pixel drawn twice as 2 instead of 1.
+  GXSetBlendMode(GX_BM_BLEND, GX_BL_ONE, GX_BL_ONE, GX_LO_COPY);
+  ClearEfb(0xFF000000u);
+  const uint32_t c = 0x010000FFu;
+  Draw(GX_TRIANGLES, {{0.3f, 0.2f, 0, c}, {13.7f, 1.1f, 0, c}, {6.2f, 9.9f, 0, c},
+                      {13.7f, 1.1f, 0, c}, {14.9f, 11.3f, 0, c}, {6.2f, 9.9f, 0, c}});
+  Finish();
+  int covered = 0;
+  for (int y = 0; y < 14; ++y)
+    for (int x = 0; x < 16; ++x) {
+      const uint32_t r = Red(Pixel(x, y));
+      EXPECT_LE(r, 1u) << x << "," << y;
+      covered += int(r);
+    }
+  EXPECT_GT(covered, 60);
+}
+
+TEST_F(Raster, CullModesDropFacesByScreenWinding) {
+  struct Case { GXCullMode mode; bool clockwiseDrawn, counterDrawn; };
+  const Case cases[] = {{GX_CULL_NONE, true, true}, {GX_CULL_FRONT, false, true},
+                        {GX_CULL_BACK, true, false}, {GX_CULL_ALL, false, false}};
+  for (const Case& c : cases) {
+    ClearEfb();
+    GXSetCullMode(c.mode);
+    // Clockwise on the screen (y down) at the left, counter-clockwise at the right.
+    Draw(GX_TRIANGLES, {{0, 0, 0, kRed}, {8, 0, 0, kRed}, {0, 8, 0, kRed},
+                        {20, 0, 0, kRed}, {20, 8, 0, kRed}, {28, 0, 0, kRed}});
+    Finish();
+    EXPECT_EQ(Red(Pixel(1, 1)) != 0, c.clockwiseDrawn) << c.mode;
+    EXPECT_EQ(Red(Pixel(21, 1)) != 0, c.counterDrawn) << c.mode;
+  }
+}
+
+TEST_F(Raster, ScissorLimitsEveryPrimitive) {
+  GXSetScissor(2, 1, 3, 2);
+  Rect(0, 0, 8, 6, 0, kRed);
+  Finish();
+  EXPECT_EQ(Mask(8, 6), "........\n..###...\n..###...\n........\n........\n........\n");
+}
+
+TEST_F(Raster, NearAndFarPlanesClipGeometry) {
+  // z beyond [0, 1] lies outside the view volume; a triangle crossing the far
+  // plane keeps only its near part.
+  Rect(0, 0, 4, 4, 1.5f, kRed);
+  Draw(GX_TRIANGLES, {{8, 0, 0.5f, kRed}, {16, 0, 0.5f, kRed}, {8, 8, 2.5f, kRed}});
+  Finish();
+  EXPECT_EQ(Red(Pixel(1, 1)), 0u);
+  EXPECT_NE(Red(Pixel(9, 0)), 0u);   // z 0.5 .. 0.75 near the top
+  EXPECT_EQ(Red(Pixel(8, 6)), 0u);   // z above 1 near the bottom
+}
+
+TEST_F(Raster, ColoursInterpolateAcrossTheTriangle) {
+  Draw(GX_QUADS, {{0, 0, 0, 0x000000FFu}, {256, 0, 0, 0xFF0000FFu},
+                  {256, 4, 0, 0xFF0000FFu}, {0, 4, 0, 0x000000FFu}});
+  Finish();
+  for (int x : {0, 64, 127, 200, 255}) EXPECT_NEAR(int(Red(Pixel(x, 1))), x, 1) << x;
+}
+
+TEST_F(Raster, PictureDoesNotDependOnTheThreadCount) {
+  auto scene = [] {
+    ClearEfb();
+    for (int i = 0; i < 40; ++i) {
+      const float x = float((i * 37) % 600), y = float((i * 53) % 440);
+      const uint32_t c = 0xFF000080u | uint32_t(i * 6) << 24 | uint32_t(255 - i * 6) << 8;
+      Draw(GX_TRIANGLES, {{x, y, 0, c}, {x + 90.5f, y + 13.25f, 0, c}, {x + 20.75f, y + 70, 0, c}});
+    }
+    GXDrawDone();
+    std::vector<uint32_t> px(640 * 480);
+    GXHostReadEFB(0, 0, 640, 480, px.data());
+    return px;
+  };
+  GXSetBlendMode(GX_BM_BLEND, GX_BL_SRCALPHA, GX_BL_INVSRCALPHA, GX_LO_COPY);
+  GXHostSetRasterThreads(1);
+  const auto one = scene();
+  GXHostSetRasterThreads(7);
+  const auto seven = scene();
+  EXPECT_TRUE(one == seven);
+}
+
+}  // namespace
