@@ -14,6 +14,11 @@ class Clipper {
  public:
   void Begin(uint32_t primitive, const TransformState* xf, const PixelState* st, Batch* batch);
   void AddVertex(const ClipVertex& v);
+  // Goes on with the same primitive into another batch (with the same state copied there).
+  void Retarget(const PixelState* st, Batch* batch) {
+    st_ = st;
+    batch_ = batch;
+  }
   uint64_t triangles() const { return triangles_; }
 
  private:

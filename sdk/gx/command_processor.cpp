@@ -1,6 +1,7 @@
 #include "sdk/gx/command_processor.h"
 
 #include <cstring>
+#include <new>
 #include <vector>
 
 #include "sdk/gx/clipper.h"
@@ -25,7 +26,8 @@ namespace {
 
 ProcessorCounters gCounters;
 
-constexpr uint32_t kMaxBatchTriangles = 32768;
+// Small enough that setting up one batch overlaps drawing the one before.
+constexpr uint32_t kMaxBatchTriangles = 4096;
 constexpr size_t kMaxBatchBytes = size_t(48) << 20;
 constexpr int kMaxListDepth = 4;
 
@@ -36,7 +38,10 @@ struct Processor {
   CopyState cs;
   TlutSlot tluts[20];
   TextureCache textures;
-  Batch batch;
+  // Two batches: while the rasteriser draws a full one, the next is set up.
+  Batch batches[2];
+  Batch* batch = &batches[0];
+  Batch* drawing = nullptr;  // handed to the rasteriser, not yet finished
   Clipper clipper;
   VertexLoader loader;
   uint32_t vertexVersion = 1, loaderVersion = 0, loaderFormat = 0xFF;
@@ -47,6 +52,38 @@ struct Processor {
 };
 
 Processor* gProc = nullptr;
+
+void AddPixelCounters(const PixelCounters& pc) {
+  gCounters.pixels += pc.shaded;
+  gCounters.topIn += uint32_t(pc.topIn);
+  gCounters.topOut += uint32_t(pc.topOut);
+  gCounters.bottomIn += uint32_t(pc.bottomIn);
+  gCounters.bottomOut += uint32_t(pc.bottomOut);
+}
+
+// Waits for the batch the rasteriser is drawing, if any.
+void FinishDrawing(Processor& p) {
+  if (p.drawing == nullptr) return;
+  PixelCounters pc;
+  RasterizeWait(&pc);
+  AddPixelCounters(pc);
+  p.drawing->Reset();
+  p.drawing = nullptr;
+}
+
+// Hands a full batch to the rasteriser and goes on with the other one. Batches
+// are still drawn one after the other, in order, so the pixels do not change.
+// Replaced textures stay until the next full flush, as either batch may use them.
+void SubmitBatch(Processor& p) {
+  FinishDrawing(p);
+  if (p.batch->triangles.empty()) return;
+  RasterizeStart(*p.batch);
+  p.drawing = p.batch;
+  p.batch = p.batch == &p.batches[0] ? &p.batches[1] : &p.batches[0];
+  p.snapshot = nullptr;
+  p.pixelDirty = true;
+}
+
 OSThread gThread;
 bool gThreadStarted = false;
 
@@ -76,7 +113,7 @@ bool FifoWaitData(uint32_t n) {
   while (true) {
     if (f.abort.load()) return false;
     if (FifoAvailable(f) >= n) return true;
-    if (!gProc->inCommand && !gProc->batch.triangles.empty()) {
+    if (!gProc->inCommand && (!gProc->batch->triangles.empty() || gProc->drawing)) {
       ProcessorFlushBatch();
       continue;
     }
@@ -149,7 +186,7 @@ void ResetState(Processor& p) {
 
 const PixelState* Snapshot(Processor& p) {
   if (!p.pixelDirty && p.snapshot != nullptr) return p.snapshot;
-  auto* s = static_cast<PixelState*>(p.batch.arena.Allocate(sizeof(PixelState)));
+  auto* s = static_cast<PixelState*>(p.batch->arena.Allocate(sizeof(PixelState)));
   std::memcpy(static_cast<void*>(s), &p.ps, sizeof(PixelState));
   s->numTexGens = p.xf.numTexGens;
   s->numChans = p.xf.numChans;
@@ -162,6 +199,9 @@ const PixelState* Snapshot(Processor& p) {
   for (int m = 0; m < 8; ++m) {
     s->tex[m] = used[m] && s->map[m].width ? p.textures.Resolve(s->map[m], p.tluts) : nullptr;
   }
+  auto* plan = new (p.batch->arena.Allocate(sizeof(PixelPlan))) PixelPlan;
+  PlanPixels(*s, plan);
+  s->plan = plan;
   p.snapshot = s;
   p.pixelDirty = false;
   return s;
@@ -476,8 +516,7 @@ void Draw(Processor& p, Source& src, uint32_t primitive, uint32_t fmt, uint32_t 
   }
   const uint32_t size = p.loader.VertexSize();
   if (count == 0) return;
-  const PixelState* st = Snapshot(p);
-  p.clipper.Begin(primitive, &p.xf, st, &p.batch);
+  p.clipper.Begin(primitive, &p.xf, Snapshot(p), p.batch);
   uint8_t temp[256];
   RawVertex raw;
   ClipVertex cv;
@@ -500,11 +539,13 @@ void Draw(Processor& p, Source& src, uint32_t primitive, uint32_t fmt, uint32_t 
     p.loader.Load(data, &raw);
     TransformVertex(p.xf, raw, hasNormal, &cv);
     p.clipper.AddVertex(cv);
+    if (p.batch->triangles.size() >= kMaxBatchTriangles || p.batch->arena.Used() >= kMaxBatchBytes) {
+      SubmitBatch(p);
+      p.clipper.Retarget(Snapshot(p), p.batch);
+    }
   }
   gCounters.vertices += count;
   gCounters.triangles += p.clipper.triangles() - before;
-  if (p.batch.triangles.size() >= kMaxBatchTriangles || p.batch.arena.Used() >= kMaxBatchBytes)
-    ProcessorFlushBatch();
 }
 
 bool ExecuteCommand(Processor& p, Source& src, int depth, uint8_t op);
@@ -619,7 +660,7 @@ void* ProcessorMain(void*) {
     if (FifoAvailable(f) == 0) {
       // Idle between commands: draw what is batched, then wait for data or for a
       // change of the break point.
-      if (!p.batch.triangles.empty()) {
+      if (!p.batch->triangles.empty() || p.drawing) {
         ProcessorFlushBatch();
         continue;
       }
@@ -643,16 +684,14 @@ ProcessorCounters& TheCounters() { return gCounters; }
 
 void ProcessorFlushBatch() {
   Processor& p = *gProc;
-  if (!p.batch.triangles.empty()) {
+  FinishDrawing(p);
+  if (!p.batch->triangles.empty()) {
     PixelCounters pc;
-    RasterizeBatch(p.batch, &pc);
-    gCounters.pixels += pc.shaded;
-    gCounters.topIn += uint32_t(pc.topIn);
-    gCounters.topOut += uint32_t(pc.topOut);
-    gCounters.bottomIn += uint32_t(pc.bottomIn);
-    gCounters.bottomOut += uint32_t(pc.bottomOut);
+    RasterizeBatch(*p.batch, &pc);
+    AddPixelCounters(pc);
   }
-  p.batch.Reset();
+  p.batch->Reset();
+  // Nothing is being drawn now, so no batch can refer to replaced textures.
   p.textures.ReleaseRetired();
   gCounters.decodes.store(p.textures.decodes());
   p.snapshot = nullptr;

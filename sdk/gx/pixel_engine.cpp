@@ -150,4 +150,18 @@ void BlendAndWrite(const PixelState& st, const uint8_t src[4], uint32_t* dstWord
   *dstWord = QuantizeColor(st.pixelFmt, word);
 }
 
+WriteMode ChooseWriteMode(const PixelState& st) {
+  // Formats other than these two keep no alpha (it reads back opaque), so the
+  // alpha update, the destination alpha and the blended alpha are never seen.
+  const bool noAlpha = st.pixelFmt != GX_PF_RGBA6_Z24 && st.pixelFmt != GX_PF_RGB565_Z16;
+  if (!noAlpha || !st.colorUpdate) return WriteMode::kGeneral;
+  const bool plain = st.blendType != GX_BM_BLEND && st.blendType != GX_BM_SUBTRACT &&
+                     st.blendType != GX_BM_LOGIC;
+  if (plain) return WriteMode::kOpaqueCopy;
+  if (st.blendType == GX_BM_BLEND && st.blendSrc == GX_BL_SRCALPHA &&
+      st.blendDst == GX_BL_INVSRCALPHA)
+    return WriteMode::kAlphaBlend;
+  return WriteMode::kGeneral;
+}
+
 }  // namespace sdk::gx

@@ -67,4 +67,34 @@ void BlendAndWrite(const PixelState& st, const uint8_t src[4], uint32_t* dst);
 // The value a pixel format keeps of a colour.
 uint32_t QuantizeColor(uint32_t pixelFmt, uint32_t rgba);
 
+// How a draw state writes its pixels, chosen once per state: the common cases
+// skip the general blender.
+enum class WriteMode : uint8_t {
+  kGeneral,     // BlendAndWrite
+  kOpaqueCopy,  // no blending, colour written, format without alpha
+  kAlphaBlend,  // source alpha over inverse source alpha, colour written, format without alpha
+};
+WriteMode ChooseWriteMode(const PixelState& st);
+
+inline void WritePixel(const PixelState& st, WriteMode mode, const uint8_t src[4], uint32_t* dst) {
+  if (mode == WriteMode::kOpaqueCopy) {
+    *dst = (uint32_t(src[0]) | uint32_t(src[1]) << 8 | uint32_t(src[2]) << 16) | 0xFF000000u;
+    return;
+  }
+  if (mode == WriteMode::kAlphaBlend) {
+    const uint32_t d = *dst;
+    uint32_t sf = src[3], df = 255 - sf;
+    sf += sf >> 7;
+    df += df >> 7;
+    uint32_t word = 0xFF000000u;
+    for (int c = 0; c < 3; ++c) {
+      const uint32_t v = (src[c] * sf + ((d >> (8 * c)) & 255) * df + 128) >> 8;
+      word |= (v > 255 ? 255 : v) << (8 * c);
+    }
+    *dst = word;
+    return;
+  }
+  BlendAndWrite(st, src, dst);
+}
+
 }  // namespace sdk::gx

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <memory>
 #include <thread>
 
 #include "sdk/gx/tev.h"
@@ -21,78 +22,122 @@ inline int64_t FloorDiv(int64_t a, int64_t b) {
 }
 inline int64_t CeilDiv(int64_t a, int64_t b) { return -FloorDiv(-a, b); }
 
+typedef float F4 __attribute__((vector_size(16)));
+typedef int32_t I4 __attribute__((vector_size(16)));
+
 inline float Eval(const float* p, float fx, float fy) { return p[2] + p[0] * fx + p[1] * fy; }
 
-void ShadeSpan(const TriangleRecord& t, int32_t y, int32_t xl, int32_t xr, PixelCounters* pc) {
+// Interpolated values of one pixel (perspective-correct colours and
+// coordinates); only what the plan's environment reads is worked out.
+inline void Interpolate(const TriangleRecord& t, uint32_t colorMask, uint32_t coordMask,
+                        uint32_t derivMask, float fx, float fy, TevInputs& in) {
+  const float* oowP = t.planes;
+  const float* colP = t.planes + 3;
+  const float* texP = colP + t.numColors * 12;
+  const float oow = Eval(oowP, fx, fy);
+  const float w = oow != 0.0f ? 1.0f / oow : 0.0f;
+  for (uint32_t c = 0; c < t.numColors; ++c) {
+    if (!(colorMask & (1u << c))) continue;
+    // The four channels side by side: the same operations as one at a time.
+    F4 a, b, k0;
+    __builtin_memcpy(&a, colP + c * 12, sizeof a);
+    __builtin_memcpy(&b, colP + c * 12 + 4, sizeof b);
+    __builtin_memcpy(&k0, colP + c * 12 + 8, sizeof k0);
+    const F4 v = (k0 + a * fx + b * fy) * w;
+    const I4 rounded = __builtin_convertvector(v + 0.5f, I4);
+    const I4 r = v <= 0.0f ? I4{0, 0, 0, 0} : (v >= 255.0f ? I4{255, 255, 255, 255} : rounded);
+    __builtin_memcpy(in.ras[c], &r, sizeof r);
+  }
+  for (uint32_t i = 0; i < t.numTex; ++i) {
+    if (!(coordMask & (1u << i))) continue;
+    const float* ps = texP + i * 9;
+    const float* pt = ps + 3;
+    const float* pq = ps + 6;
+    float s = Eval(ps, fx, fy) * w, tt = Eval(pt, fx, fy) * w;
+    const bool deriv = derivMask & (1u << i);
+    if (!deriv) {
+      if (t.projective & (1u << i)) {
+        const float q = Eval(pq, fx, fy) * w;
+        const float iq = q != 0.0f ? 1.0f / q : 0.0f;
+        s *= iq;
+        tt *= iq;
+      }
+      in.s[i] = s; in.t[i] = tt;
+      continue;
+    }
+    // d(value)/dx of a perspective-interpolated value.
+    float dsdx = (ps[0] - s * oowP[0]) * w, dsdy = (ps[1] - s * oowP[1]) * w;
+    float dtdx = (pt[0] - tt * oowP[0]) * w, dtdy = (pt[1] - tt * oowP[1]) * w;
+    if (t.projective & (1u << i)) {
+      const float q = Eval(pq, fx, fy) * w;
+      const float dqdx = (pq[0] - q * oowP[0]) * w, dqdy = (pq[1] - q * oowP[1]) * w;
+      const float iq = q != 0.0f ? 1.0f / q : 0.0f;
+      s *= iq;
+      tt *= iq;
+      dsdx = (dsdx - s * dqdx) * iq; dsdy = (dsdy - s * dqdy) * iq;
+      dtdx = (dtdx - tt * dqdx) * iq; dtdy = (dtdy - tt * dqdy) * iq;
+    }
+    in.s[i] = s; in.t[i] = tt;
+    in.dsdx[i] = dsdx; in.dsdy[i] = dsdy; in.dtdx[i] = dtdx; in.dtdy[i] = dtdy;
+  }
+}
+
+void ShadeSpan(const TriangleRecord& t, const PixelPlan& plan, TevScratch& scratch, int32_t y,
+               int32_t xl, int32_t xr, PixelCounters* pc) {
   const PixelState& st = *t.state;
   Efb& efb = TheEfb();
   const bool zEnable = st.zEnable != 0;
   const bool early = zEnable && st.zCompLoc;
   const bool late = zEnable && !st.zCompLoc;
   const bool zWrite = zEnable && st.zUpdate;
+  const bool fog = st.fogType != GX_FOG_NONE;
+  const bool general = plan.tev.general;
+  const uint32_t colorMask = general ? 3u : plan.tev.rasUsed;
+  const uint32_t coordMask = general ? 0xFFu : plan.tev.coordsUsed;
+  const uint32_t derivMask = general ? 0xFFu : plan.tev.derivUsed;
+  const bool interpolate = (colorMask & ((1u << t.numColors) - 1)) != 0 ||
+                           (coordMask & ((1u << t.numTex) - 1)) != 0;
+  const WriteMode write = plan.write;
   const float fy = float(y) + 0.5f - t.y0;
-  const float* oowP = t.planes;
-  const float* colP = t.planes + 3;
-  const float* texP = colP + t.numColors * 12;
-  TevInputs in;
-  for (int c = 0; c < 2; ++c)
-    for (int k = 0; k < 4; ++k) in.ras[c][k] = 0;
+  TevInputs in = {};
+  uint32_t* const colorRow = efb.color + uint32_t(y) * Efb::kWidth;
+  uint32_t* const depthRow = efb.depth + uint32_t(y) * Efb::kWidth;
+  // Counted locally: stores to the frame buffer would otherwise force them
+  // through memory on every pixel.
+  PixelCounters counts;
   for (int32_t x = xl; x <= xr; ++x) {
     const float fx = float(x) + 0.5f - t.x0;
-    const uint32_t idx = uint32_t(y) * Efb::kWidth + uint32_t(x);
-    double zd = t.zc + t.za * double(fx) + t.zb * double(fy);
-    zd = zd < 0.0 ? 0.0 : (zd > 16777215.0 ? 16777215.0 : zd);
-    const uint32_t z = uint32_t(zd + 0.5);
+    uint32_t z = 0;
+    if (zEnable || fog) {
+      double zd = t.zc + t.za * double(fx) + t.zb * double(fy);
+      zd = zd < 0.0 ? 0.0 : (zd > 16777215.0 ? 16777215.0 : zd);
+      z = uint32_t(zd + 0.5);
+    }
     if (early) {
-      ++pc->topIn;
-      if (!DepthTest(st.zFunc, z, efb.depth[idx])) continue;
-      ++pc->topOut;
-      if (zWrite) efb.depth[idx] = z;
+      ++counts.topIn;
+      if (!DepthTest(st.zFunc, z, depthRow[x])) continue;
+      ++counts.topOut;
+      if (zWrite) depthRow[x] = z;
     }
-    const float oow = Eval(oowP, fx, fy);
-    const float w = oow != 0.0f ? 1.0f / oow : 0.0f;
-    for (uint32_t c = 0; c < t.numColors; ++c) {
-      for (int k = 0; k < 4; ++k) {
-        const float v = Eval(colP + (c * 4 + k) * 3, fx, fy) * w;
-        in.ras[c][k] = v <= 0.0f ? 0 : (v >= 255.0f ? 255 : int32_t(v + 0.5f));
-      }
-    }
-    for (uint32_t i = 0; i < t.numTex; ++i) {
-      const float* ps = texP + i * 9;
-      const float* pt = ps + 3;
-      const float* pq = ps + 6;
-      float s = Eval(ps, fx, fy) * w, tt = Eval(pt, fx, fy) * w;
-      // d(value)/dx of a perspective-interpolated value.
-      float dsdx = (ps[0] - s * oowP[0]) * w, dsdy = (ps[1] - s * oowP[1]) * w;
-      float dtdx = (pt[0] - tt * oowP[0]) * w, dtdy = (pt[1] - tt * oowP[1]) * w;
-      if (t.projective & (1u << i)) {
-        const float q = Eval(pq, fx, fy) * w;
-        const float dqdx = (pq[0] - q * oowP[0]) * w, dqdy = (pq[1] - q * oowP[1]) * w;
-        const float iq = q != 0.0f ? 1.0f / q : 0.0f;
-        s *= iq;
-        tt *= iq;
-        dsdx = (dsdx - s * dqdx) * iq; dsdy = (dsdy - s * dqdy) * iq;
-        dtdx = (dtdx - tt * dqdx) * iq; dtdy = (dtdy - tt * dqdy) * iq;
-      }
-      in.s[i] = s; in.t[i] = tt;
-      in.dsdx[i] = dsdx; in.dsdy[i] = dsdy; in.dtdx[i] = dtdx; in.dtdy[i] = dtdy;
-    }
+    if (interpolate) Interpolate(t, colorMask, coordMask, derivMask, fx, fy, in);
     uint8_t color[4];
-    RunTev(st, in, color);
-    if (!AlphaTest(st, color[3])) continue;
+    if (general) RunTev(st, in, color);
+    else RunTevProgram(plan.tev, scratch, in, color);
+    if (!plan.alphaAlways && !plan.alphaPass[color[3]]) continue;
     if (late) {
-      ++pc->bottomIn;
-      if (!DepthTest(st.zFunc, z, efb.depth[idx])) continue;
-      ++pc->bottomOut;
-      if (zWrite) efb.depth[idx] = z;
+      ++counts.bottomIn;
+      if (!DepthTest(st.zFunc, z, depthRow[x])) continue;
+      ++counts.bottomOut;
+      if (zWrite) depthRow[x] = z;
     } else if (!zEnable) {
-      ++pc->bottomIn;
-      ++pc->bottomOut;
+      ++counts.bottomIn;
+      ++counts.bottomOut;
     }
-    if (st.fogType != GX_FOG_NONE) ApplyFog(st, z, x, color);
-    ++pc->shaded;
-    BlendAndWrite(st, color, &efb.color[idx]);
+    if (fog) ApplyFog(st, z, x, color);
+    ++counts.shaded;
+    WritePixel(st, write, color, &colorRow[x]);
   }
+  pc->Add(counts);
 }
 
 // ---- workers ----------------------------------------------------------------
@@ -113,6 +158,8 @@ struct Pool {
   OSMessage doneSlots[kMaxWorkers];
   const Batch* batch = nullptr;
   uint32_t count = 1;  // workers taking part in the current batch
+  uint32_t running = 0;  // workers still to report on the current batch
+  PixelCounters pending;  // a batch drawn on the calling thread
   bool initialised = false;
 };
 
@@ -171,7 +218,26 @@ void RasterizerSetThreads(uint32_t n) {
 
 uint32_t RasterizerThreads() { return ThePool().active; }
 
+void PlanPixels(const PixelState& st, PixelPlan* plan) {
+  CompileTev(st, &plan->tev);
+  plan->write = ChooseWriteMode(st);
+  plan->alphaAlways = true;
+  for (uint32_t a = 0; a < 256; ++a) {
+    plan->alphaPass[a] = AlphaTest(st, a);
+    plan->alphaAlways = plan->alphaAlways && plan->alphaPass[a];
+  }
+}
+
 void RasterizeTriangleRows(const TriangleRecord& t, int32_t y0, int32_t y1, PixelCounters* pc) {
+  const PixelPlan* plan = t.state->plan;
+  std::unique_ptr<PixelPlan> local;
+  if (plan == nullptr) {
+    local = std::make_unique<PixelPlan>();
+    PlanPixels(*t.state, local.get());
+    plan = local.get();
+  }
+  TevScratch scratch;
+  if (!plan->tev.general) PrepareTevScratch(plan->tev, &scratch);
   for (int32_t y = y0; y <= y1; ++y) {
     const int64_t Py = int64_t(y) * 16 + 8;
     int64_t lo = t.minX, hi = t.maxX;
@@ -188,29 +254,56 @@ void RasterizeTriangleRows(const TriangleRecord& t, int32_t y0, int32_t y1, Pixe
       }
     }
     if (empty || lo > hi) continue;
-    ShadeSpan(t, y, int32_t(lo), int32_t(hi), pc);
+    ShadeSpan(t, *plan, scratch, y, int32_t(lo), int32_t(hi), pc);
   }
 }
 
-void RasterizeBatch(const Batch& batch, PixelCounters* counters) {
-  if (batch.triangles.empty()) return;
+void RasterizeStart(const Batch& batch) {
   Pool& pool = ThePool();
+  pool.pending = PixelCounters{};
+  pool.running = 0;
+  if (batch.triangles.empty()) return;
   const uint32_t n = pool.active;
   if (n <= 1) {
-    PixelCounters pc;
-    DrawBands(batch, 0, 1, &pc);
-    counters->Add(pc);
+    DrawBands(batch, 0, 1, &pool.pending);
     return;
   }
   EnsureWorkers(n);
   pool.batch = &batch;
   pool.count = n;
+  pool.running = n;
   for (uint32_t i = 0; i < n; ++i) OSSendMessage(&pool.workers[i].queue, nullptr, OS_MESSAGE_BLOCK);
-  for (uint32_t i = 0; i < n; ++i) {
+}
+
+void RasterizeWait(PixelCounters* counters) {
+  Pool& pool = ThePool();
+  for (uint32_t i = 0; i < pool.running; ++i) {
     OSMessage msg = nullptr;
     OSReceiveMessage(&pool.done, &msg, OS_MESSAGE_BLOCK);
   }
-  for (uint32_t i = 0; i < n; ++i) counters->Add(pool.workers[i].counters);
+  for (uint32_t i = 0; i < pool.running; ++i) counters->Add(pool.workers[i].counters);
+  pool.running = 0;
+  counters->Add(pool.pending);
+  pool.pending = PixelCounters{};
+}
+
+void RasterizeBatch(const Batch& batch, PixelCounters* counters) {
+  Pool& pool = ThePool();
+  const uint32_t n = pool.active;
+  if (n <= 1 || batch.triangles.empty()) {
+    RasterizeStart(batch);
+    RasterizeWait(counters);
+    return;
+  }
+  // The caller would only wait, so it draws the last worker's bands itself.
+  EnsureWorkers(n - 1);
+  pool.batch = &batch;
+  pool.count = n;
+  pool.running = n - 1;
+  pool.pending = PixelCounters{};
+  for (uint32_t i = 0; i + 1 < n; ++i) OSSendMessage(&pool.workers[i].queue, nullptr, OS_MESSAGE_BLOCK);
+  DrawBands(batch, n - 1, n, &pool.pending);
+  RasterizeWait(counters);
 }
 
 }  // namespace sdk::gx

@@ -113,9 +113,15 @@ void SetupTriangle(Batch& batch, const PixelState* st, const ScreenVertex& a,
   float* p = t->planes;
   Plane(v[0]->oow, v[1]->oow, v[2]->oow, dx1, dy1, dx2, dy2, invArea, p);
   p += 3;
-  for (uint32_t c = 0; c < numColors; ++c)
-    for (int k = 0; k < 4; ++k, p += 3)
-      Plane(v[0]->color[c][k], v[1]->color[c][k], v[2]->color[c][k], dx1, dy1, dx2, dy2, invArea, p);
+  for (uint32_t c = 0; c < numColors; ++c, p += 12) {
+    for (int k = 0; k < 4; ++k) {
+      float abc[3];
+      Plane(v[0]->color[c][k], v[1]->color[c][k], v[2]->color[c][k], dx1, dy1, dx2, dy2, invArea, abc);
+      p[k] = abc[0];
+      p[4 + k] = abc[1];
+      p[8 + k] = abc[2];
+    }
+  }
   for (uint32_t i = 0; i < numTex; ++i)
     for (int k = 0; k < 3; ++k, p += 3)
       Plane(v[0]->tex[i][k], v[1]->tex[i][k], v[2]->tex[i][k], dx1, dy1, dx2, dy2, invArea, p);

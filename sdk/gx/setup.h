@@ -29,7 +29,10 @@ struct TriangleRecord {
   uint8_t numColors, numTex;
   uint8_t projective;     // bit per coordinate: divide by q
   uint8_t pad;
-  float planes[1];        // oow, colours (4 each), coordinates (3 each): a, b, c per value
+  // oow (a, b, c); per colour the a of its four channels, then their b, then
+  // their c (so the four are evaluated side by side); per coordinate s, t, q
+  // with a, b, c each.
+  float planes[1];
 };
 
 // Chunked memory for one batch; pointers stay valid until Reset.

@@ -90,6 +90,7 @@ struct IndMatrix {
 };
 
 struct DecodedTexture;
+struct PixelPlan;
 
 struct PixelState {
   uint32_t numTevStages = 1;
@@ -119,6 +120,7 @@ struct PixelState {
   uint32_t numChans = 0;
   TexObjState map[8];
   const DecodedTexture* tex[8] = {};  // resolved when a snapshot is taken
+  const PixelPlan* plan = nullptr;    // made with the snapshot; null: made per call
 };
 
 // Frame-buffer copy settings.

@@ -1,6 +1,7 @@
 #include "sdk/gx/tev.h"
 
 #include <cmath>
+#include <cstring>
 
 #include "sdk/gx/texture_sampler.h"
 
@@ -54,13 +55,12 @@ inline bool Compare(uint32_t op, const int32_t* a, const int32_t* b, int channel
   }
 }
 
-}  // namespace
-
-int32_t TevCombine(int32_t a, int32_t b, int32_t c, int32_t d, uint32_t op, uint32_t bias,
-                   uint32_t scale, bool clamp) {
+// 255 weighs as 256 in the lerp, so c = 255 passes b exactly; 8.8 fixed point.
+inline int32_t Combine(int32_t a, int32_t b, int32_t c, int32_t d, uint32_t op, uint32_t bias,
+                       uint32_t scale, bool clamp) {
   a &= 255; b &= 255; c &= 255;
-  const int32_t cw = c + (c >> 7);  // 255 weighs as 256, so c = 255 passes b exactly
-  int32_t lerp = a * (256 - cw) + b * cw;  // 8.8 fixed point
+  const int32_t cw = c + (c >> 7);
+  int32_t lerp = a * (256 - cw) + b * cw;
   if (op == GX_TEV_SUB) lerp = -lerp;
   int32_t acc = (d << 8) + lerp;
   if (bias == GX_TB_ADDHALF) acc += 128 << 8;
@@ -73,6 +73,31 @@ int32_t TevCombine(int32_t a, int32_t b, int32_t c, int32_t d, uint32_t op, uint
     default: r = (acc + 128) >> 8; break;
   }
   return clamp ? Clamp8(r) : Clamp11(r);
+}
+
+// Level of detail from the coordinate's derivatives in texels of a w x h level
+// 0, with the object's bias and clamps; minify tells the filter to use.
+inline float LevelOfDetail(const TevInputs& in, uint32_t tc, float w, float h,
+                           const TexObjState& obj, bool* minify) {
+  const float dx = in.dsdx[tc] * w, dy = in.dtdx[tc] * h;
+  const float ex = in.dsdy[tc] * w, ey = in.dtdy[tc] * h;
+  const float rho2 = std::fmax(dx * dx + dy * dy, ex * ex + ey * ey);
+  float lod = rho2 > 0.0f ? 0.5f * std::log2(rho2) : -16.0f;
+  lod += obj.lodBias;
+  *minify = lod > 0.0f;
+  return lod < obj.minLod ? obj.minLod : (lod > obj.maxLod ? obj.maxLod : lod);
+}
+
+inline bool IsIndirect(const TevStage& sg) {
+  return sg.indMtx != GX_ITM_OFF || sg.indWrapS != GX_ITW_OFF || sg.indWrapT != GX_ITW_OFF ||
+         sg.indAddPrev || sg.indBias != GX_ITB_NONE;
+}
+
+}  // namespace
+
+int32_t TevCombine(int32_t a, int32_t b, int32_t c, int32_t d, uint32_t op, uint32_t bias,
+                   uint32_t scale, bool clamp) {
+  return Combine(a, b, c, d, op, bias, scale, clamp);
 }
 
 void RunTev(const PixelState& st, const TevInputs& in, uint8_t out[4]) {
@@ -99,8 +124,7 @@ void RunTev(const PixelState& st, const TevInputs& in, uint8_t out[4]) {
     // Texture.
     int32_t tex[4] = {255, 255, 255, 255};
     const bool hasCoord = sg.texCoord < 8;
-    const bool indirect = sg.indMtx != GX_ITM_OFF || sg.indWrapS != GX_ITW_OFF ||
-                          sg.indWrapT != GX_ITW_OFF || sg.indAddPrev || sg.indBias != GX_ITB_NONE;
+    const bool indirect = IsIndirect(sg);
     if (hasCoord || indirect) {
       const uint32_t map = sg.texMap < 8 ? sg.texMap : 8;
       const DecodedTexture* dt = map < 8 ? st.tex[map] : nullptr;
@@ -159,15 +183,8 @@ void RunTev(const PixelState& st, const TevInputs& in, uint8_t out[4]) {
         const TexObjState& obj = st.map[map];
         float lod = 0.0f;
         bool minify = false;
-        if (hasCoord && (obj.minFilter != obj.magFilter || dt->numLevels > 1)) {
-          const float dx = in.dsdx[tc] * w, dy = in.dtdx[tc] * h;
-          const float ex = in.dsdy[tc] * w, ey = in.dtdy[tc] * h;
-          const float rho2 = std::fmax(dx * dx + dy * dy, ex * ex + ey * ey);
-          lod = rho2 > 0.0f ? 0.5f * std::log2(rho2) : -16.0f;
-          lod += obj.lodBias;
-          minify = lod > 0.0f;
-          lod = lod < obj.minLod ? obj.minLod : (lod > obj.maxLod ? obj.maxLod : lod);
-        }
+        if (hasCoord && (obj.minFilter != obj.magFilter || dt->numLevels > 1))
+          lod = LevelOfDetail(in, tc, w, h, obj, &minify);
         uint8_t texel[4];
         SampleTexture(*dt, obj, S, T, lod, minify, texel);
         const uint8_t* sw = st.swap[sg.texSwap & 3];
@@ -210,7 +227,7 @@ void RunTev(const PixelState& st, const TevInputs& in, uint8_t out[4]) {
       }
     } else {
       for (int c = 0; c < 3; ++c)
-        rc[c] = TevCombine(ci[0][c], ci[1][c], ci[2][c], ci[3][c], sg.colorOp, sg.colorBias,
+        rc[c] = Combine(ci[0][c], ci[1][c], ci[2][c], ci[3][c], sg.colorOp, sg.colorBias,
                            sg.colorScale, sg.colorClamp);
     }
     if (sg.alphaOp >= GX_TEV_COMP_R8_GT) {
@@ -225,7 +242,7 @@ void RunTev(const PixelState& st, const TevInputs& in, uint8_t out[4]) {
       const int32_t v = ai[3] + (pass ? (ai[2] & 255) : 0);
       ra = sg.alphaClamp ? Clamp8(v) : Clamp11(v);
     } else {
-      ra = TevCombine(ai[0], ai[1], ai[2], ai[3], sg.alphaOp, sg.alphaBias, sg.alphaScale,
+      ra = Combine(ai[0], ai[1], ai[2], ai[3], sg.alphaOp, sg.alphaBias, sg.alphaScale,
                       sg.alphaClamp);
     }
     int32_t* co = reg[sg.colorOut & 3];
@@ -233,6 +250,194 @@ void RunTev(const PixelState& st, const TevInputs& in, uint8_t out[4]) {
     reg[sg.alphaOut & 3][3] = ra;
   }
   for (int c = 0; c < 4; ++c) out[c] = uint8_t(Clamp8(reg[0][c]));
+}
+
+// ---- compiled environments ---------------------------------------------------------
+
+void CompileTev(const PixelState& st, TevProgram* prog) {
+  using P = TevProgram;
+  *prog = TevProgram{};
+  const uint32_t n = st.numTevStages < 1 ? 1 : (st.numTevStages > 16 ? 16 : st.numTevStages);
+  prog->numStages = n;
+  for (int r = 0; r < 4; ++r)
+    for (int c = 0; c < 4; ++c) prog->reg[r][c] = st.reg[r][c];
+  bool general = false;
+  for (uint32_t i = 0; i < n; ++i) {
+    const TevStage& sg = st.stage[i];
+    P::Stage& ps = prog->stage[i];
+    if (IsIndirect(sg) || sg.colorOp >= GX_TEV_COMP_R8_GT || sg.alphaOp >= GX_TEV_COMP_R8_GT)
+      general = true;
+    switch (sg.chan) {
+      case GX_COLOR0: case GX_ALPHA0: case GX_COLOR0A0: ps.ras = 0; break;
+      case GX_COLOR1: case GX_ALPHA1: case GX_COLOR1A1: ps.ras = 1; break;
+      default: ps.ras = 2; break;
+    }
+    ps.rasStraight = ps.texStraight = true;
+    for (int c = 0; c < 4; ++c) {
+      ps.rasSwap[c] = st.swap[sg.rasSwap & 3][c];
+      ps.texSwap[c] = st.swap[sg.texSwap & 3][c];
+      ps.rasStraight = ps.rasStraight && ps.rasSwap[c] == c;
+      ps.texStraight = ps.texStraight && ps.texSwap[c] == c;
+    }
+    const uint32_t map = sg.texMap < 8 ? sg.texMap : 8;
+    const DecodedTexture* dt = map < 8 ? st.tex[map] : nullptr;
+    ps.tex = nullptr;
+    ps.obj = nullptr;
+    ps.coord = sg.texCoord < 8 ? sg.texCoord : 0;
+    ps.lod = false;
+    if (sg.texCoord < 8 && dt != nullptr && sg.texEnabled) {
+      ps.tex = dt;
+      ps.obj = &st.map[map];
+      ps.width = float(dt->level[0].width);
+      ps.height = float(dt->level[0].height);
+      ps.lod = ps.obj->minFilter != ps.obj->magFilter || dt->numLevels > 1;
+      const uint32_t mag = ps.obj->magFilter;
+      ps.linear = mag == GX_LINEAR || mag == GX_LIN_MIP_NEAR || mag == GX_LIN_MIP_LIN;
+      prog->coordsUsed |= uint8_t(1u << ps.coord);
+      if (ps.lod) prog->derivUsed |= uint8_t(1u << ps.coord);
+    }
+    Konst(st, sg.kcsel, false, prog->konst[i][0]);
+    Konst(st, sg.kasel, true, prog->konst[i][1]);
+    const uint16_t kc = uint16_t((P::kKonst + 2 * i) * 4), ka = uint16_t(kc + 4);
+    bool readsRas = false;
+    for (int k = 0; k < 4; ++k) {
+      const uint32_t arg = sg.colorIn[k] & 15;
+      uint16_t base;
+      bool alpha = false;
+      if (arg == GX_CC_ONE) base = P::kOne * 4;
+      else if (arg == GX_CC_HALF) base = P::kHalf * 4;
+      else if (arg == GX_CC_ZERO) base = P::kZero * 4;
+      else if (arg == GX_CC_KONST) base = kc;
+      else if (arg < 8) { base = uint16_t((arg >> 1) * 4); alpha = arg & 1; }
+      else if (arg < 10) { base = P::kTex * 4; alpha = arg & 1; }
+      else { base = P::kRas * 4; alpha = arg & 1; readsRas = true; }
+      for (int c = 0; c < 3; ++c) ps.in[k][c] = uint16_t(base + (alpha ? 3 : c));
+    }
+    for (int k = 0; k < 4; ++k) {
+      const uint32_t arg = sg.alphaIn[k] & 7;
+      uint16_t base;
+      if (arg < 4) base = uint16_t(arg * 4);
+      else if (arg == GX_CA_TEXA) base = P::kTex * 4;
+      else if (arg == GX_CA_RASA) { base = P::kRas * 4; readsRas = true; }
+      else if (arg == GX_CA_KONST) base = ka;
+      else base = P::kZero * 4;
+      ps.in[k][3] = uint16_t(base + 3);
+    }
+    if (readsRas && ps.ras < 2) prog->rasUsed |= uint8_t(1u << ps.ras);
+    ps.colorOut = sg.colorOut & 3;
+    ps.alphaOut = sg.alphaOut & 3;
+    for (int c = 0; c < 4; ++c) {
+      const bool alpha = c == 3;
+      const uint32_t op = alpha ? sg.alphaOp : sg.colorOp;
+      const uint32_t bias = alpha ? sg.alphaBias : sg.colorBias;
+      const uint32_t scale = alpha ? sg.alphaScale : sg.colorScale;
+      const bool clamp = (alpha ? sg.alphaClamp : sg.colorClamp) != 0;
+      ps.sign[c] = op == GX_TEV_SUB ? -1 : 1;
+      ps.bias[c] = bias == GX_TB_ADDHALF ? 128 << 8 : (bias == GX_TB_SUBHALF ? -(128 << 8) : 0);
+      ps.mul[c] = scale == GX_CS_SCALE_2 ? 2 : (scale == GX_CS_SCALE_4 ? 4 : 1);
+      ps.round[c] = scale == GX_CS_DIVIDE_2 ? 256 : 128;
+      ps.shift[c] = scale == GX_CS_DIVIDE_2 ? 9 : 8;
+      ps.lo[c] = clamp ? 0 : -1024;
+      ps.hi[c] = clamp ? 255 : 1023;
+    }
+    for (int unit = 0; unit < 2; ++unit) {
+      const int lane = unit == 0 ? 0 : 3;
+      const uint16_t zero = P::kZero * 4 + uint16_t(lane);
+      const bool plain = ps.bias[lane] == 0 && ps.mul[lane] == 1 && ps.shift[lane] == 8;
+      const bool zeroA = ps.in[0][lane] == zero, zeroC = ps.in[2][lane] == zero;
+      const bool zeroD = ps.in[3][lane] == zero;
+      P::Stage::Form form = P::Stage::kGeneral;
+      // a = b = c = 0 leaves (d * 256 + 128) >> 8 = d; with a = d = 0 and an
+      // add, (b * c' + 128) >> 8 stays within 0..255.
+      if (plain && zeroA && zeroC && ps.in[1][lane] == zero) form = P::Stage::kPass;
+      else if (plain && zeroA && zeroD && ps.sign[lane] == 1) form = P::Stage::kModulate;
+      (unit == 0 ? ps.colorForm : ps.alphaForm) = form;
+    }
+  }
+  prog->general = general;
+}
+
+void PrepareTevScratch(const TevProgram& prog, TevScratch* scratch) {
+  using P = TevProgram;
+  for (int c = 0; c < 4; ++c) {
+    scratch->v[P::kZero][c] = 0;
+    scratch->v[P::kOne][c] = 255;
+    scratch->v[P::kHalf][c] = 128;
+  }
+  for (uint32_t i = 0; i < prog.numStages; ++i)
+    for (int k = 0; k < 2; ++k)
+      for (int c = 0; c < 4; ++c) scratch->v[P::kKonst + 2 * i + k][c] = prog.konst[i][k][c];
+}
+
+void RunTevProgram(const TevProgram& prog, TevScratch& scratch, const TevInputs& in,
+                   uint8_t out[4]) {
+  using P = TevProgram;
+  int32_t* v = &scratch.v[0][0];
+  std::memcpy(v, prog.reg, sizeof(prog.reg));
+  static constexpr int32_t kZero[4] = {0, 0, 0, 0};
+  for (uint32_t i = 0; i < prog.numStages; ++i) {
+    const P::Stage& ps = prog.stage[i];
+    {
+      const int32_t* src = ps.ras < 2 ? in.ras[ps.ras] : kZero;
+      int32_t* ras = v + P::kRas * 4;
+      if (ps.rasStraight) std::memcpy(ras, src, 4 * sizeof(int32_t));
+      else for (int c = 0; c < 4; ++c) ras[c] = src[ps.rasSwap[c]];
+    }
+    int32_t* tex = v + P::kTex * 4;
+    if (ps.tex != nullptr) {
+      const uint32_t tc = ps.coord;
+      const float w = ps.width, h = ps.height;
+      const float S = in.s[tc] * w, T = in.t[tc] * h;
+      uint8_t texel[4];
+      if (ps.lod) {
+        bool minify = false;
+        const float lod = LevelOfDetail(in, tc, w, h, *ps.obj, &minify);
+        SampleTexture(*ps.tex, *ps.obj, S, T, lod, minify, texel);
+      } else {
+        SampleLevel0(*ps.tex, *ps.obj, ps.linear, S, T, texel);
+      }
+      if (ps.texStraight) for (int c = 0; c < 4; ++c) tex[c] = texel[c];
+      else for (int c = 0; c < 4; ++c) tex[c] = texel[ps.texSwap[c]];
+    } else {
+      tex[0] = tex[1] = tex[2] = tex[3] = 255;
+    }
+    // The same arithmetic as Combine, lane by lane, without branches.
+    int32_t r[4];
+    auto general = [&](int c) {
+      const int32_t a = v[ps.in[0][c]] & 255;
+      const int32_t b = v[ps.in[1][c]] & 255;
+      const int32_t cc = v[ps.in[2][c]] & 255;
+      const int32_t d = v[ps.in[3][c]];
+      const int32_t cw = cc + (cc >> 7);
+      const int32_t lerp = a * (256 - cw) + b * cw;
+      const int32_t acc = d * 256 + lerp * ps.sign[c] + ps.bias[c];
+      const int32_t q = (acc * ps.mul[c] + ps.round[c]) >> ps.shift[c];
+      r[c] = q < ps.lo[c] ? ps.lo[c] : (q > ps.hi[c] ? ps.hi[c] : q);
+    };
+    auto pass = [&](int c) {
+      const int32_t d = v[ps.in[3][c]];
+      r[c] = d < ps.lo[c] ? ps.lo[c] : (d > ps.hi[c] ? ps.hi[c] : d);
+    };
+    auto modulate = [&](int c) {
+      const int32_t b = v[ps.in[1][c]] & 255;
+      const int32_t cc = v[ps.in[2][c]] & 255;
+      r[c] = (b * (cc + (cc >> 7)) + 128) >> 8;
+    };
+    switch (ps.colorForm) {
+      case P::Stage::kPass: pass(0); pass(1); pass(2); break;
+      case P::Stage::kModulate: modulate(0); modulate(1); modulate(2); break;
+      default: general(0); general(1); general(2); break;
+    }
+    switch (ps.alphaForm) {
+      case P::Stage::kPass: pass(3); break;
+      case P::Stage::kModulate: modulate(3); break;
+      default: general(3); break;
+    }
+    int32_t* co = v + ps.colorOut * 4;
+    co[0] = r[0]; co[1] = r[1]; co[2] = r[2];
+    v[ps.alphaOut * 4 + 3] = r[3];
+  }
+  for (int c = 0; c < 4; ++c) out[c] = uint8_t(Clamp8(v[c]));
 }
 
 }  // namespace sdk::gx

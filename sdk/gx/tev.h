@@ -24,4 +24,56 @@ void RunTev(const PixelState& st, const TevInputs& in, uint8_t out[4]);
 int32_t TevCombine(int32_t a, int32_t b, int32_t c, int32_t d, uint32_t op, uint32_t bias,
                    uint32_t scale, bool clamp);
 
+struct DecodedTexture;
+
+// The environment of one draw state reduced, once, to what its pixels need:
+// konstant colours and swap tables resolved, inputs turned into offsets into a
+// scratch table, textures and their sizes looked up. States with indirect or
+// comparison stages keep the general path (RunTev).
+struct TevProgram {
+  // Scratch slots, four values each: registers, this stage's texel and lit
+  // colour, the constants, then each stage's konstant colour and alpha.
+  static constexpr uint32_t kTex = 4, kRas = 5, kZero = 6, kOne = 7, kHalf = 8, kKonst = 9;
+  static constexpr uint32_t kSlots = kKonst + 2 * 16;
+  struct Stage {
+    const DecodedTexture* tex;  // null: the texel reads as white
+    const TexObjState* obj;
+    float width, height;        // level-0 size, scales normalised coordinates
+    uint8_t coord;
+    bool lod;                   // the level of detail needs the derivatives
+    bool linear;                // without lod: level 0, bilinear magnification
+    uint8_t ras;                // lit colour 0 or 1; 2: zero
+    uint8_t rasSwap[4], texSwap[4];
+    bool rasStraight, texStraight;  // the swap tables leave the channels in place
+    uint16_t in[4][4];          // offsets into the scratch table, by input and lane
+    uint8_t colorOut, alphaOut;
+    // The common forms of a unit take shortcuts: kPass gives d (clamped),
+    // kModulate b * c; kGeneral runs the whole formula.
+    enum Form : uint8_t { kGeneral, kPass, kModulate };
+    Form colorForm, alphaForm;
+    // Per lane (red, green, blue, alpha): the combiner's sign, bias, scale
+    // (multiplier, rounding, shift) and clamp range, so one formula serves
+    // every operation.
+    int32_t sign[4], bias[4], mul[4], round[4], shift[4], lo[4], hi[4];
+  };
+  bool general = true;         // RunTev must be used
+  uint32_t numStages = 0;
+  uint8_t rasUsed = 0;         // bit per lit colour some stage reads
+  uint8_t coordsUsed = 0;      // bit per texture coordinate some stage samples with
+  uint8_t derivUsed = 0;       // bit per texture coordinate whose derivatives are read
+  int32_t konst[16][2][4];
+  int32_t reg[4][4];
+  Stage stage[16];
+};
+
+struct TevScratch {
+  int32_t v[TevProgram::kSlots][4];
+};
+
+void CompileTev(const PixelState& st, TevProgram* prog);
+// Fills the constant slots; once per span.
+void PrepareTevScratch(const TevProgram& prog, TevScratch* scratch);
+// Gives what RunTev gives for the state the program was compiled from.
+void RunTevProgram(const TevProgram& prog, TevScratch& scratch, const TevInputs& in, uint8_t out[4]);
+
 }  // namespace sdk::gx

@@ -20,21 +20,6 @@ uint32_t LevelsOf(const TexObjState& obj) {
   return levels;
 }
 
-inline int32_t Wrap(int32_t c, uint32_t size, uint32_t mask, uint32_t mode) {
-  if (mode == GX_REPEAT) {
-    if (mask) return c & int32_t(mask);
-    int32_t m = c % int32_t(size);
-    return m < 0 ? m + int32_t(size) : m;
-  }
-  if (mode == GX_MIRROR) {
-    const int32_t period = int32_t(size) * 2;
-    int32_t m = c % period;
-    if (m < 0) m += period;
-    return m < int32_t(size) ? m : period - 1 - m;
-  }
-  return c < 0 ? 0 : (c >= int32_t(size) ? int32_t(size) - 1 : c);
-}
-
 inline uint32_t Texel(const DecodedLevel& l, int32_t x, int32_t y) {
   return l.texels[uint32_t(y) * l.width + uint32_t(x)];
 }
@@ -48,18 +33,18 @@ void SampleLevel(const DecodedTexture& tex, const TexObjState& obj, uint32_t lev
   s *= scale;
   t *= scale;
   if (!linear) {
-    const int32_t x = Wrap(int32_t(std::floor(s)), l.width, wm, obj.wrapS);
-    const int32_t y = Wrap(int32_t(std::floor(t)), l.height, hm, obj.wrapT);
+    const int32_t x = WrapCoord(int32_t(FloorExact(s)), l.width, wm, obj.wrapS);
+    const int32_t y = WrapCoord(int32_t(FloorExact(t)), l.height, hm, obj.wrapT);
     const uint32_t v = Texel(l, x, y);
     for (int c = 0; c < 4; ++c) out[c] = ((v >> (8 * c)) & 255) << 8;
     return;
   }
   const float u = s - 0.5f, v = t - 0.5f;
-  const float fu = std::floor(u), fv = std::floor(v);
+  const float fu = FloorExact(u), fv = FloorExact(v);
   const int32_t x0 = int32_t(fu), y0 = int32_t(fv);
   const uint32_t wu = uint32_t((u - fu) * 256.0f), wv = uint32_t((v - fv) * 256.0f);
-  const int32_t xa = Wrap(x0, l.width, wm, obj.wrapS), xb = Wrap(x0 + 1, l.width, wm, obj.wrapS);
-  const int32_t ya = Wrap(y0, l.height, hm, obj.wrapT), yb = Wrap(y0 + 1, l.height, hm, obj.wrapT);
+  const int32_t xa = WrapCoord(x0, l.width, wm, obj.wrapS), xb = WrapCoord(x0 + 1, l.width, wm, obj.wrapS);
+  const int32_t ya = WrapCoord(y0, l.height, hm, obj.wrapT), yb = WrapCoord(y0 + 1, l.height, hm, obj.wrapT);
   const uint32_t t00 = Texel(l, xa, ya), t10 = Texel(l, xb, ya);
   const uint32_t t01 = Texel(l, xa, yb), t11 = Texel(l, xb, yb);
   for (int c = 0; c < 4; ++c) {
@@ -195,8 +180,8 @@ void SampleTexture(const DecodedTexture& tex, const TexObjState& obj, float s, f
 void FetchTexel(const DecodedTexture& tex, const TexObjState& obj, int32_t s, int32_t t,
                 uint8_t out[4]) {
   const DecodedLevel& l = tex.level[0];
-  const uint32_t v = Texel(l, Wrap(s, l.width, tex.widthMask, obj.wrapS),
-                           Wrap(t, l.height, tex.heightMask, obj.wrapT));
+  const uint32_t v = Texel(l, WrapCoord(s, l.width, tex.widthMask, obj.wrapS),
+                           WrapCoord(t, l.height, tex.heightMask, obj.wrapT));
   std::memcpy(out, &v, 4);
 }
 

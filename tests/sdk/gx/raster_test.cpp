@@ -120,6 +120,19 @@ TEST_F(Raster, ColoursInterpolateAcrossTheTriangle) {
   for (int x : {0, 64, 127, 200, 255}) EXPECT_NEAR(int(Red(Pixel(x, 1))), x, 1) << x;
 }
 
+// The top-left w x h pixels once everything is drawn.
+std::vector<uint32_t> DrawnPixels(uint16_t w, uint16_t h) {
+  GXDrawDone();
+  std::vector<uint32_t> px(size_t(w) * h);
+  GXHostReadEFB(0, 0, w, h, px.data());
+  return px;
+}
+
+template <typename Scene> std::vector<uint32_t> WithThreads(uint32_t n, Scene scene) {
+  GXHostSetRasterThreads(n);
+  return scene();
+}
+
 TEST_F(Raster, PictureDoesNotDependOnTheThreadCount) {
   auto scene = [] {
     ClearEfb();
@@ -128,17 +141,34 @@ TEST_F(Raster, PictureDoesNotDependOnTheThreadCount) {
       const uint32_t c = 0xFF000080u | uint32_t(i * 6) << 24 | uint32_t(255 - i * 6) << 8;
       Draw(GX_TRIANGLES, {{x, y, 0, c}, {x + 90.5f, y + 13.25f, 0, c}, {x + 20.75f, y + 70, 0, c}});
     }
-    GXDrawDone();
-    std::vector<uint32_t> px(640 * 480);
-    GXHostReadEFB(0, 0, 640, 480, px.data());
-    return px;
+    return DrawnPixels(640, 480);
   };
   GXSetBlendMode(GX_BM_BLEND, GX_BL_SRCALPHA, GX_BL_INVSRCALPHA, GX_LO_COPY);
-  GXHostSetRasterThreads(1);
-  const auto one = scene();
-  GXHostSetRasterThreads(7);
-  const auto seven = scene();
-  EXPECT_TRUE(one == seven);
+  const auto one = WithThreads(1, scene);
+  EXPECT_TRUE(one == WithThreads(7, scene));
+}
+
+// One draw with more triangles than a batch holds: the rasteriser draws a full
+// batch while the next is set up, and blending shows any change of order.
+TEST_F(Raster, LongDrawsSpanningBatchesKeepTheirOrder) {
+  auto scene = [] {
+    ClearEfb();
+    constexpr int kTriangles = 10000;
+    GXBegin(GX_TRIANGLES, GX_VTXFMT0, kTriangles * 3);
+    for (int i = 0; i < kTriangles; ++i) {
+      const float x = float((i * 7) % 96), y = float((i * 13) % 64);
+      const uint32_t c = uint32_t(i * 2654435761u) | 0x40u;
+      GXPosition3f32(x, y, 0); GXColor1u32(c);
+      GXPosition3f32(x + 9.5f, y + 2.25f, 0); GXColor1u32(c);
+      GXPosition3f32(x + 3.75f, y + 8, 0); GXColor1u32(c);
+    }
+    GXEnd();
+    return DrawnPixels(112, 80);
+  };
+  GXSetBlendMode(GX_BM_BLEND, GX_BL_SRCALPHA, GX_BL_INVSRCALPHA, GX_LO_COPY);
+  const auto one = WithThreads(1, scene);
+  EXPECT_TRUE(one == WithThreads(5, scene));
+  EXPECT_NE(one[20 * 112 + 20], one[0 * 112 + 111]);  // drawn over, and not everywhere
 }
 
 }  // namespace

@@ -1,0 +1,203 @@
+#include "animation/AnimBank.h"
+
+#include <cstring>
+#include <new>
+
+#include "animation/AllKinds.h"
+#include "animation/InBankObject.h"
+#include "animation/MemoryPoolManager.h"
+#include "foundation/system/printstr.h"
+#include "graphics/runtime/allocator.h"
+#include "graphics/runtime/dlopen.h"
+
+namespace VornGLAnim {
+
+// One persistent object and its place on the bank's list.
+struct InBankObject {
+  ptr32<InBankObject> next;
+  ptr32<AnimMemoryMap> map;
+  union {
+    FnStatelessQ q;
+    FnStatelessF3 f3;
+    FnPoseAnim pose;
+  };
+  InBankObject() {}
+  ~InBankObject() {}
+  FnAnimMemoryMap* Object() { return reinterpret_cast<FnAnimMemoryMap*>(&q); }
+};
+
+namespace {
+
+// The persistent objects of one prepared bank. Kept here rather than in the
+// bank, so that nothing read from the file decides what is freed.
+struct BankRecord {
+  const AnimBank* bank;
+  InBankObject* objects;
+  BankRecord* next;
+};
+BankRecord* gBanks = nullptr;
+// The record of the bank whose maps are being prepared; objects made outside a
+// bank's preparation (a client preparing a map itself) go on a loose list.
+BankRecord* gPreparing = nullptr;
+BankRecord gLoose{nullptr, nullptr, nullptr};
+
+be_ptr32<FnAnimMemoryMap>* ImageWord(const AnimMemoryMap* map) {
+  auto* base = reinterpret_cast<uint8_t*>(const_cast<AnimMemoryMap*>(map));
+  return reinterpret_cast<be_ptr32<FnAnimMemoryMap>*>(base - InBankImageSize(map->GetType()));
+}
+
+BankRecord* Current() { return gPreparing ? gPreparing : &gLoose; }
+
+void FreeObjects(InBankObject* n) {
+  while (n != nullptr) {
+    InBankObject* next = n->next.get();
+    n->Object()->~FnAnimMemoryMap();
+    n->~InBankObject();
+    VornGLInternal::VornGLFree(n, sizeof(InBankObject));
+    n = next;
+  }
+}
+
+}  // namespace
+
+FnAnimMemoryMap* MakeInBankObject(AnimMemoryMap* map) {
+  // A map listed twice (or shared by two compounds) keeps its first object.
+  for (InBankObject* n = Current()->objects; n != nullptr; n = n->next.get())
+    if (n->map.get() == map) return n->Object();
+  auto* node = static_cast<InBankObject*>(VornGLInternal::VornGLMalloc(sizeof(InBankObject), "VornGLAnim::bank object"));
+  if (node == nullptr || (reinterpret_cast<uintptr_t>(node) & 7) != 0) {
+    if (node) VornGLInternal::VornGLFree(node, sizeof(InBankObject));
+    PRINT_string(PRINT_CH_ALERT, "VornGLAnim: no memory for an animation of a bank\n");
+    return nullptr;
+  }
+  new (node) InBankObject;
+  switch (map->GetType()) {
+    case AnimTypeId::kStatelessQ: new (&node->q) FnStatelessQ; break;
+    case AnimTypeId::kStatelessF3: new (&node->f3) FnStatelessF3; break;
+    default: new (&node->pose) FnPoseAnim; break;
+  }
+  node->map = map;
+  node->next = Current()->objects;
+  Current()->objects = node;
+  *ImageWord(map) = node->Object();
+  return node->Object();
+}
+
+void ReleaseLooseBankObjects() {
+  FreeObjects(gLoose.objects);
+  gLoose.objects = nullptr;
+}
+
+FnAnimMemoryMap* GetInBankObject(const AnimMemoryMap* map) {
+  if (InBankImageSize(map->GetType()) == 0) return nullptr;
+  return ImageWord(map)->get();
+}
+
+bool CheckAnimMemoryMap(const AnimMemoryMap* map, const MapRegion& region, int depth) {
+  if (depth > kMaxMapDepth || !region.Holds(map, sizeof(AnimMemoryMap))) return false;
+  switch (map->GetType()) {
+    case AnimTypeId::kRawPoseChannel: return RawPoseChannel::CheckMap(map, region);
+    case AnimTypeId::kRawEventChannel: return RawEventChannel::CheckMap(map, region);
+    case AnimTypeId::kRawLinearChannel: return RawLinearChannel::CheckMap(map, region);
+    case AnimTypeId::kDeltaLerpChan:
+    case AnimTypeId::kDeltaQuatChan: return DeltaChan::CheckMap(map, region);
+    case AnimTypeId::kKeyLerpChan:
+    case AnimTypeId::kKeyQuatChan: return KeyDeltaChan::CheckMap(map, region);
+    case AnimTypeId::kPhaseChan: return PhaseChan::CheckMap(map, region);
+    case AnimTypeId::kCompoundChannel: return CompoundChannel::CheckMap(map, region, depth);
+    case AnimTypeId::kRawStateChan: return RawStateChan::CheckMap(map, region);
+    case AnimTypeId::kDeltaQ: return DeltaQ::CheckMap(map, region);
+    case AnimTypeId::kDeltaQFast: return DeltaQFast::CheckMap(map, region);
+    case AnimTypeId::kDeltaSingleQ: return DeltaSingleQ::CheckMap(map, region);
+    case AnimTypeId::kDeltaF3: return DeltaF3::CheckMap(map, region);
+    case AnimTypeId::kDeltaF1: return DeltaF1::CheckMap(map, region);
+    case AnimTypeId::kStatelessQ: return StatelessQ::CheckMap(map, region);
+    case AnimTypeId::kStatelessF3: return StatelessF3::CheckMap(map, region);
+    case AnimTypeId::kTivsEventChannel: return TivsEventChannel::CheckMap(map, region);
+    case AnimTypeId::kPoseAnim: return PoseAnim::CheckMap(map, region);
+    default: return false;  // blenders have no map; other ids do not exist
+  }
+}
+
+int AnimBank::GetAnimIndex(const char* name) const {
+  int lo = 0, hi = GetNumAnims() - 1;
+  while (lo <= hi) {
+    const int mid = (lo + hi) / 2;
+    const int c = std::strcmp(name, GetAnimName(mid));
+    if (c > 0) lo = mid + 1;
+    else if (c < 0) hi = mid - 1;
+    else return mid;
+  }
+  return -1;
+}
+
+bool AnimBank::Prepare(AnimBank* bank, const void* image, unsigned imageSize, const char* name) {
+  const auto* lo = static_cast<const uint8_t*>(image);
+  const MapRegion region{lo, lo + imageSize};
+  if (name == nullptr) name = "";
+  if (!region.Holds(bank, sizeof(AnimBank))) {
+    ReportBadData("animation bank", "header outside the file");
+    return false;
+  }
+  const int n = bank->mNumAnims;
+  bool namesOk = n >= 0 && region.Holds(bank->mAnims.get(), 4ull * n) && region.Holds(bank->mNames.get(), 4ull * n);
+  for (int i = 0; namesOk && i < n; ++i) {
+    const char* s = bank->GetAnimName(i);
+    namesOk = region.Holds(s, 1) && std::memchr(s, 0, static_cast<size_t>(region.hi - reinterpret_cast<const uint8_t*>(s)));
+  }
+  if (!namesOk) {
+    PRINT_string(PRINT_CH_ALERT, "VornGLAnim: animation bank %s refused (its tables lie outside the file)\n", name);
+    bank->mNumAnims = 0;
+    return false;
+  }
+  bool all = true;
+  be_ptr32<AnimMemoryMap>* maps = bank->mAnims.get();
+  for (int i = 0; i < n; ++i) {
+    if (maps[i] && !CheckAnimMemoryMap(maps[i].get(), region, 0)) {
+      PRINT_string(PRINT_CH_ALERT, "VornGLAnim: animation %s of bank %s refused (bad data)\n", bank->GetAnimName(i), name);
+      maps[i] = nullptr;
+      all = false;
+    }
+  }
+  if (MemoryPoolManager::gMemoryManager == nullptr) {
+    PRINT_string(PRINT_CH_ALERT, "VornGLAnim: animation bank %s linked before the animation library started\n", name);
+    return false;
+  }
+  auto* record = static_cast<BankRecord*>(VornGLInternal::VornGLMalloc(sizeof(BankRecord), "VornGLAnim::bank record"));
+  if (record == nullptr) {
+    PRINT_string(PRINT_CH_ALERT, "VornGLAnim: no memory to prepare animation bank %s\n", name);
+    bank->mNumAnims = 0;
+    return false;
+  }
+  *record = BankRecord{bank, nullptr, gBanks};
+  gBanks = record;
+  gPreparing = record;
+  for (int i = n - 1; i >= 0; --i) MemoryPoolManager::gMemoryManager->InitAnimMemoryMapAux(maps[i].get());
+  gPreparing = nullptr;
+  return all;
+}
+
+void AnimBank::Unprepare(AnimBank* bank) {
+  for (BankRecord** at = &gBanks; *at != nullptr; at = &(*at)->next) {
+    BankRecord* r = *at;
+    if (r->bank != bank) continue;
+    *at = r->next;
+    FreeObjects(r->objects);
+    VornGLInternal::VornGLFree(r, sizeof(BankRecord));
+    return;
+  }
+}
+
+void AnimBank::Constructor(void* bank, VornGL::DynamicLoader* loader, const char* name) {
+  if (loader == nullptr) return;
+  Prepare(static_cast<AnimBank*>(bank), loader->GetImage(), loader->GetImageSize(), name);
+}
+
+void AnimBank::Destructor(void* bank) { Unprepare(static_cast<AnimBank*>(bank)); }
+
+AnimMemoryMap* FnDefaultAnimBank::GetAnim(const char* name) {
+  const int i = mBank->GetAnimIndex(name);
+  return i < 0 ? nullptr : mBank->GetAnim(i);
+}
+
+}  // namespace VornGLAnim

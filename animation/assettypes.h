@@ -1,0 +1,15 @@
+// How the asset manager turns skeleton files (".ske") and animation bank files
+// (".anm") into their objects: each file is linked in place with its own
+// DynamicLoader and its first "Skeleton" or "AnimationBank" object taken; a
+// bank is wrapped in an FnDefaultAnimBank. The loader is kept until the asset
+// goes, when deleting it runs the objects' destructors.
+#pragma once
+
+namespace VornGLAnim {
+
+// Installs the skeleton and bank operations in the asset manager. Call once
+// at start-up, after Initializer::InitInternal (it registers the loader
+// types); files loaded before then are refused.
+void InstallAssetTypes();
+
+}  // namespace VornGLAnim

@@ -1,0 +1,3 @@
+#include "engine/physics/physicsmanager.h"
+
+bool PhysicsManager::sCreated = false;

@@ -1,0 +1,3 @@
+#include "engine/physics/physicsmemory.h"
+
+bool PhysicsMemory::sCreated = false;

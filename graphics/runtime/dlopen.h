@@ -1,0 +1,118 @@
+// The asset linker: links a relocatable asset object file in the memory it was
+// loaded into, creates the render states and texture objects its
+// "RUNTIME_ALLOC::" symbols ask for, and constructs every object whose type has
+// a registered constructor. The objects live inside the image, which must stay
+// loaded as long as they are used.
+//
+// The file is outside input: before anything in it is written, every section,
+// string, symbol and relocation is held against the image. A file that does
+// not hold together is refused (IsLinked() stays false) with a line on the
+// print channel, and nothing in it is touched.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "graphics/runtime/conspool.h"
+#include "graphics/runtime/sympool.h"
+
+namespace VornGL {
+
+struct DynamicModule;
+
+// Called for each undefined symbol before the link names; sets found.
+using Resolver = void* (*)(const char* name, bool& found);
+
+// The most recently linked module that has not been released.
+extern DynamicModule* hashhead;
+
+class DynamicLoader {
+ public:
+  struct SymbolInfo {
+    const char* name;
+    const char* type;
+    void* address;
+    bool definedHere;  // false when the linker resolved it from outside
+  };
+
+  static constexpr const char* ModelType = "Model";
+  static constexpr const char* SkeletonType = "Skeleton";
+  static constexpr const char* AnimBankType = "AnimationBank";
+  static constexpr const char* ShapeType = "SHAPE";
+
+  // Links the file and constructs its typed objects. image must be writable
+  // bank memory of at least size bytes.
+  DynamicLoader(void* image, unsigned size, Resolver resolver);
+  ~DynamicLoader();
+  DynamicLoader(const DynamicLoader&) = delete;
+  DynamicLoader& operator=(const DynamicLoader&) = delete;
+
+  // Loaders live in the library's memory.
+  static void* operator new(std::size_t size) noexcept;
+  static void operator delete(void* p, std::size_t size);
+
+  bool Initialize(Resolver resolver);
+  void Resolve();
+  void RunConstructors();
+  void RunDestructors();
+  void Release();
+
+  SymbolInfo GetSymbol(int index) const;
+  bool GetAddr(const char* type, const char* name, void*& address) const;
+  bool GetNextAddr(const char* type, int& index, void*& address) const;
+
+  static void RegisterVar(const char* name, void* address);
+  static void UnRegisterVar(const char* name);
+  // The name of image index of a shape file: its long name, else its directory
+  // name without trailing blanks. One static buffer, overwritten by each call.
+  static const char* GetShapeName(const char* shapeFile, unsigned index);
+
+  bool IsLinked() const { return mLinked; }
+  void* GetImage() const { return mImage; }
+  unsigned GetImageSize() const { return mImageSize; }
+  // True when [p, p + size) lies inside the image: constructors check the
+  // objects they build against it.
+  bool Contains(const void* p, unsigned size) const;
+  int GetSymbolCount() const;
+  int GetObjectCount() const { return mObjectCount; }
+
+  static SymbolPool gSymbolPool;
+  static ConstructorPool gConsPool;
+  static RuntimeAllocConstructorPool gRuntimeAllocConsPool;
+
+ private:
+  struct Destructor {
+    DestructorFn destroy;
+    void* object;
+  };
+  struct RuntimeObject {
+    RuntimeDestructorFn destroy;
+    void* object;
+    int size;
+    RuntimeObject* next;
+  };
+  bool ResolveByName(int symbolIndex, uint32_t& address);
+  uint32_t SymbolAddressWord(int index) const;
+
+  DynamicModule* mModule;
+  int mObjectCount;
+  Destructor* mDestructors;
+  RuntimeObject* mRuntimeObjects;
+  uint8_t* mImage;
+  unsigned mImageSize;
+  Resolver mResolver;
+  bool mLinked;
+};
+
+// The address of a symbol that module defined when its file was read, by name
+// whatever its type, in one bucket (the name's hash & 0xFF); null when none.
+void* dlsym(void* module, const char* name, unsigned long bucket);
+
+// A symbol defined by any linked module, by name whatever its type, with the
+// bytes its module's image holds from there on; null when none.
+void* FindModuleSymbol(const char* name, unsigned* available);
+
+// The hash that picks a module's bucket.
+uint32_t ElfHash(const char* name);
+
+}  // namespace VornGL

@@ -1,0 +1,161 @@
+#include "graphics/runtime/tevstage.h"
+
+#include "sdk/gx/gx.h"
+
+namespace VornGL {
+
+TevStage TevStages::gTevStages[16];
+uint8_t TevStage::gNumActiveStages = 1;
+uint8_t TevStage::gTevStageDirtyFlag = 1;
+uint8_t TevStage::gPS2StyleOverBrightColours = 0;
+uint8_t TevStage::gPS2StyleOverBrightAlpha = 0;
+
+TevStage::TevStage()
+    : mAlphaA(GX_CA_ZERO), mAlphaB(GX_CA_TEXA), mAlphaC(GX_CA_RASA), mAlphaD(GX_CA_ZERO),
+      mColourA(GX_CC_ZERO), mColourB(GX_CC_TEXC), mColourC(GX_CC_RASC), mColourD(GX_CC_ZERO),
+      mAlphaOp(GX_TEV_ADD), mAlphaBias(GX_TB_ZERO), mAlphaScale(GX_CS_SCALE_1), mAlphaClamp(1),
+      mAlphaOut(GX_TEVPREV), mColourOp(GX_TEV_ADD), mColourBias(GX_TB_ZERO), mColourScale(GX_CS_SCALE_1),
+      mColourClamp(1), mColourOut(GX_TEVPREV), mTextureMap(GX_TEXMAP0), mTextureCoordinate(GX_TEXCOORD0),
+      mColourChannel(GX_COLOR0A0), mKColourSel(GX_TEV_KCSEL_K0), mKAlphaSel(GX_TEV_KASEL_1), mRasSwap(0),
+      mTexSwap(0) {}
+
+void TevStage::SetAlphaIn(uint32_t a, uint32_t b, uint32_t c, uint32_t d) {
+  mAlphaA = a;
+  mAlphaB = b;
+  mAlphaC = c;
+  mAlphaD = d;
+  gTevStageDirtyFlag = 1;
+}
+void TevStage::SetColourIn(uint32_t a, uint32_t b, uint32_t c, uint32_t d) {
+  mColourA = a;
+  mColourB = b;
+  mColourC = c;
+  mColourD = d;
+  gTevStageDirtyFlag = 1;
+}
+void TevStage::SetAlphaOp(uint32_t operation, uint32_t bias, uint32_t scale, uint8_t clamp, uint32_t out) {
+  mAlphaOp = operation;
+  mAlphaBias = bias;
+  mAlphaScale = scale;
+  mAlphaClamp = clamp;
+  mAlphaOut = out;
+  gTevStageDirtyFlag = 1;
+}
+void TevStage::SetColourOp(uint32_t operation, uint32_t bias, uint32_t scale, uint8_t clamp, uint32_t out) {
+  mColourOp = operation;
+  mColourBias = bias;
+  mColourScale = scale;
+  mColourClamp = clamp;
+  mColourOut = out;
+  gTevStageDirtyFlag = 1;
+}
+void TevStage::SetTextureMapAndUVs(uint32_t textureMap, uint32_t textureCoordinate) {
+  mTextureMap = textureMap;
+  mTextureCoordinate = textureCoordinate;
+  gTevStageDirtyFlag = 1;
+}
+void TevStage::SetKColourSel(uint32_t selection) {
+  mKColourSel = selection;
+  gTevStageDirtyFlag = 1;
+}
+void TevStage::SetKAlphaSel(uint32_t selection) {
+  mKAlphaSel = selection;
+  gTevStageDirtyFlag = 1;
+}
+void TevStage::SetColourChannel(uint32_t channel) {
+  mColourChannel = channel;
+  gTevStageDirtyFlag = 1;
+}
+void TevStage::SetSwapTables(uint32_t rasterised, uint32_t texture) {
+  mRasSwap = rasterised;
+  mTexSwap = texture;
+  gTevStageDirtyFlag = 1;
+}
+
+void TevStage::ResetToDefault() {
+  TevStage* stages = TevStages::gTevStages;
+  stages[0] = TevStage();
+  GXSetTevSwapMode(GX_TEVSTAGE0, GX_TEV_SWAP0, GX_TEV_SWAP0);
+  GXSetTevSwapModeTable(GX_TEV_SWAP0, GX_CH_RED, GX_CH_GREEN, GX_CH_BLUE, GX_CH_ALPHA);
+  GXSetTevSwapModeTable(GX_TEV_SWAP1, GX_CH_RED, GX_CH_RED, GX_CH_RED, GX_CH_ALPHA);
+  GXSetTevSwapModeTable(GX_TEV_SWAP2, GX_CH_GREEN, GX_CH_GREEN, GX_CH_GREEN, GX_CH_ALPHA);
+  GXSetTevSwapModeTable(GX_TEV_SWAP3, GX_CH_BLUE, GX_CH_BLUE, GX_CH_BLUE, GX_CH_ALPHA);
+  for (uint32_t i = 1; i < 16; ++i) {
+    TevStage& s = stages[i];
+    s = TevStage();
+    s.mTextureMap = i;
+    s.mTextureCoordinate = i;
+    s.mColourA = GX_CC_ZERO;
+    s.mColourB = GX_CC_ZERO;
+    s.mColourC = GX_CC_ZERO;
+    s.mColourD = GX_CC_ONE;
+    s.mAlphaA = GX_CA_ZERO;
+    s.mAlphaB = GX_CA_ZERO;
+    s.mAlphaC = GX_CA_ZERO;
+    s.mAlphaD = GX_CA_KONST;
+    GXSetTevSwapMode(static_cast<GXTevStageID>(i), GX_TEV_SWAP0, GX_TEV_SWAP0);
+  }
+  gNumActiveStages = 1;
+  gTevStageDirtyFlag = 1;
+}
+
+void TevStage::SetNumActiveStages(uint8_t n) {
+  gNumActiveStages = n;
+  gTevStageDirtyFlag = 1;
+}
+
+void TevStage::InvalidateCachedTevStages() { gTevStageDirtyFlag = 1; }
+
+namespace {
+// Art authored with half intensity as full brightness doubles its last stage.
+uint32_t OverBright(uint32_t scale) {
+  switch (scale) {
+    case GX_CS_SCALE_1: return GX_CS_SCALE_2;
+    case GX_CS_SCALE_2: return GX_CS_SCALE_4;
+    case GX_CS_DIVIDE_2: return GX_CS_SCALE_1;
+    default: return scale;
+  }
+}
+}  // namespace
+
+void TevStage::SetHardware() {
+  if (!gTevStageDirtyFlag) return;
+  gTevStageDirtyFlag = 0;
+  const uint32_t n = gNumActiveStages > 16 ? 16 : gNumActiveStages;
+  GXSetNumTevStages(gNumActiveStages);
+  for (uint32_t i = 0; i < n; ++i) {
+    const TevStage& s = TevStages::gTevStages[i];
+    const auto stage = static_cast<GXTevStageID>(i);
+    uint32_t colourScale = s.mColourScale, alphaScale = s.mAlphaScale;
+    if (i == n - 1) {
+      if (gPS2StyleOverBrightColours) colourScale = OverBright(colourScale);
+      if (gPS2StyleOverBrightAlpha) alphaScale = OverBright(alphaScale);
+    }
+    GXSetTevOrder(stage, static_cast<GXTexCoordID>(s.mTextureCoordinate), s.mTextureMap & 0x7FFFFFFFu,
+                  static_cast<GXChannelID>(s.mColourChannel));
+    GXSetTevAlphaIn(stage, static_cast<GXTevAlphaArg>(s.mAlphaA), static_cast<GXTevAlphaArg>(s.mAlphaB),
+                    static_cast<GXTevAlphaArg>(s.mAlphaC), static_cast<GXTevAlphaArg>(s.mAlphaD));
+    GXSetTevAlphaOp(stage, static_cast<GXTevOp>(s.mAlphaOp), static_cast<GXTevBias>(s.mAlphaBias),
+                    static_cast<GXTevScale>(alphaScale), s.mAlphaClamp, static_cast<GXTevRegID>(s.mAlphaOut));
+    GXSetTevColorIn(stage, static_cast<GXTevColorArg>(s.mColourA), static_cast<GXTevColorArg>(s.mColourB),
+                    static_cast<GXTevColorArg>(s.mColourC), static_cast<GXTevColorArg>(s.mColourD));
+    GXSetTevColorOp(stage, static_cast<GXTevOp>(s.mColourOp), static_cast<GXTevBias>(s.mColourBias),
+                    static_cast<GXTevScale>(colourScale), s.mColourClamp, static_cast<GXTevRegID>(s.mColourOut));
+    GXSetTevKColorSel(stage, static_cast<GXTevKColorSel>(s.mKColourSel));
+    GXSetTevKAlphaSel(stage, static_cast<GXTevKAlphaSel>(s.mKAlphaSel));
+    GXSetTevSwapMode(stage, static_cast<GXTevSwapSel>(s.mRasSwap), static_cast<GXTevSwapSel>(s.mTexSwap));
+  }
+}
+
+void TevStage::SetPS2StyleOverBright(bool colours, bool alpha) {
+  if (colours != (gPS2StyleOverBrightColours != 0) || alpha != (gPS2StyleOverBrightAlpha != 0))
+    gTevStageDirtyFlag = 1;
+  gPS2StyleOverBrightColours = colours;
+  gPS2StyleOverBrightAlpha = alpha;
+}
+
+void TevStage::SetAllTevsToDirect() {
+  for (uint32_t i = 0; i < 16; ++i) GXSetTevDirect(static_cast<GXTevStageID>(i));
+}
+
+}  // namespace VornGL

@@ -1,0 +1,24 @@
+// Shadow casters.
+#include "graphics/runtime/tar.h"
+#include "graphics/shaders/shadercommon.h"
+
+using VornGL::GeoPrim;
+using VornGL::TevStage;
+using namespace VornGLShaders;
+
+const char* const BriskoShadow_FieldNames[] = {"Parameters", "MVMatrix", "Coordinates", "Colours", "AlphaScaleValue", "State", nullptr};
+const int BriskoShadow_FieldSizes[] = {16, 64, 12, 4, 4, 8};
+
+namespace {
+
+void Stages(GeoPrim* prim, const Fields& f) {
+  (void)prim;
+  (void)f;
+  ShadowCasterStages();
+}
+
+GameMethod sInfo = {true, 0x1200, 2, SKIN_NONE, false, false, false, true, false, false,
+                     {{nullptr, 0, 0}, {nullptr, 0, 0}, {nullptr, 0, 0}}, 0, Stages, nullptr, {}};
+}  // namespace
+
+BRISKO_RENDER_METHOD(BriskoShadow, 1, sInfo, 0x00, 0x00)

@@ -1,0 +1,24 @@
+// Toon-shaded lit models.
+#include "graphics/runtime/tar.h"
+#include "graphics/shaders/shadercommon.h"
+
+using VornGL::GeoPrim;
+using VornGL::TevStage;
+using namespace VornGLShaders;
+
+const char* const BriskoToonShade_FieldNames[] = {"Parameters", "MVMatrix", "ViewMatrix", "Coordinates", "Normals", "UVs", "Texture", "SpecularMap", "LightBlock", "AlphaScaleValue", "State", nullptr};
+const int BriskoToonShade_FieldSizes[] = {16, 64, 64, 12, 6, 8, 92, 4, 448, 4, 8};
+
+namespace {
+
+void Stages(GeoPrim* prim, const Fields& f) {
+  (void)prim;
+  (void)f;
+  ToonStages(prim, f, true);
+}
+
+GameMethod sInfo = {true, 0x4600, 3, SKIN_NONE, true, false, true, false, true, true,
+                     {{&Fields::Texture, 0, 0}, {nullptr, 0, 0}, {nullptr, 0, 0}}, 1, Stages, nullptr, {}};
+}  // namespace
+
+BRISKO_RENDER_METHOD(BriskoToonShade, 1, sInfo, 0x04, 0x00, 0x00, 0x00)

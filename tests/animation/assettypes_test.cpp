@@ -1,0 +1,316 @@
+// Models, skeletons and animation banks through the asset manager with the
+// real linker: loaded by name, shared by archive loads, released with their
+// loaders, and files that do not hold together refused.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "animation/AnimBank.h"
+#include "animation/MemoryPoolManager.h"
+#include "animation/Skeleton.h"
+#include "animation/assettypes.h"
+#include "foundation/base/assetmanager.h"
+#include "foundation/base/bkFile.h"
+#include "foundation/system/memalloc.h"
+#include "foundation/system/printstr.h"
+#include "graphics/runtime/allocator.h"
+#include "graphics/runtime/assettypes.h"
+#include "graphics/runtime/device.h"
+#include "graphics/runtime/dlopen.h"
+#include "graphics/runtime/model.h"
+#include "graphics/runtime/tar.h"
+#include "sdk/mem/mem.h"
+#include "sdk/mem/ptr32.h"
+#include "tests/foundation/system/filesys_fixture.h"
+#include "tools/anim/animwriters.h"
+#include "tools/assetobj/modelwriter.h"
+
+namespace {
+
+using filetest::Bytes;
+namespace tw = brisko::tools::anim;
+namespace bt = brisko::tools;
+
+std::string& Printed() {
+  static std::string text;
+  return text;
+}
+void Capture(PRINTCHANNEL, const char* text) { Printed() += text; }
+
+int gLiveGraphicsBlocks = 0;
+void* HookMalloc(unsigned size, const char* tag) {
+  void* p = MemMgr::Alloc(size == 0 ? 1 : size, MemMgr::VORNGL_POOL, MemMgr::ALLOC_BOTTOM, 32, 0, tag ? tag : "VornGL");
+  if (p) ++gLiveGraphicsBlocks;
+  return p;
+}
+void HookFree(void* p, unsigned) {
+  if (p) --gLiveGraphicsBlocks;
+  MemMgr::Free(p);
+}
+
+void PutBE32(Bytes& b, size_t at, uint32_t v) {
+  for (int k = 0; k < 4; ++k) b[at + size_t(k)] = uint8_t(v >> (24 - 8 * k));
+}
+
+// A "BIGF" archive, each entry on a 32-byte boundary (the archive tool is not
+// linked into this program).
+Bytes Archive(const std::vector<std::pair<std::string, Bytes>>& entries) {
+  size_t header = 16;
+  for (const auto& e : entries) header += 8 + e.first.size() + 1;
+  auto align = [](size_t v) { return (v + 31) / 32 * 32; };
+  std::vector<size_t> offsets;
+  size_t at = align(header);
+  for (const auto& e : entries) {
+    offsets.push_back(at);
+    at = align(at + e.second.size());
+  }
+  const size_t total = entries.empty() ? header : offsets.back() + entries.back().second.size();
+  Bytes out(total, 0);
+  std::memcpy(out.data(), "BIGF", 4);
+  PutBE32(out, 4, uint32_t(total));
+  PutBE32(out, 8, uint32_t(entries.size()));
+  PutBE32(out, 12, uint32_t(header));
+  size_t p = 16;
+  for (size_t i = 0; i < entries.size(); ++i) {
+    PutBE32(out, p, uint32_t(offsets[i]));
+    PutBE32(out, p + 4, uint32_t(entries[i].second.size()));
+    p += 8;
+    std::memcpy(&out[p], entries[i].first.c_str(), entries[i].first.size() + 1);
+    p += entries[i].first.size() + 1;
+    std::memcpy(&out[offsets[i]], entries[i].second.data(), entries[i].second.size());
+  }
+  return out;
+}
+
+// A shape file of one 4x4 RGB565 image named "body".
+Bytes ShapeFile() {
+  Bytes b(96, 0);
+  std::memcpy(b.data(), "SHPG", 4);
+  for (int k = 0; k < 4; ++k) b[4 + size_t(k)] = uint8_t(96 >> (8 * k));  // little-endian
+  PutBE32(b, 8, 1);
+  std::memcpy(&b[12], "G359", 4);
+  std::memcpy(&b[16], "body", 4);
+  PutBE32(b, 20, 48);
+  PutBE32(b, 48, 0x14u << 24);
+  b[53] = 4;
+  b[55] = 4;
+  PutBE32(b, 60, 0x20000000u);
+  for (size_t i = 64; i < 96; ++i) b[i] = 0x5A;
+  return b;
+}
+
+// Two models: "car" with a texture slot "body", and "wheel".
+Bytes ModelFile() {
+  bt::ModelWriter w;
+  bt::ModelDesc car;
+  car.name = "car";
+  // Property 0: the linker destroys the texture object with the file.
+  car.slots.push_back({"body", {"0;1=body,1"}});
+  w.AddModel(car);
+  bt::ModelDesc wheel;
+  wheel.name = "wheel";
+  w.AddModel(wheel);
+  return w.Emit();
+}
+
+Bytes SkeletonFile() {
+  tw::Blob b;
+  std::vector<tw::BoneSpec> bones(2);
+  bones[1].parent = 0;
+  bones[1].mirror = 1;
+  const uint32_t at = tw::WriteSkeleton(b, bones, {});
+  return tw::WriteAssetFile(b, {{"kid", "Skeleton", at}});
+}
+
+Bytes BankFile() {
+  tw::Blob b;
+  const uint32_t m = tw::WriteRawLinear(b, {0}, {{1}, {2}});
+  const uint32_t bank = tw::WriteBank(b, {{"walk", m}, {"idle", m}});
+  return tw::WriteAssetFile(b, {{"bank", "AnimationBank", bank}});
+}
+
+class AssetTypes : public filetest::FileSysTest {
+ protected:
+  void SetUp() override {
+    MEMHostInitBanks();
+    MEMHostResetBanks();
+    CString::ForgetPools();
+    for (MEMCLASS*& c : memclass) c = nullptr;
+    MemMgr::sDefaultPool = -1;
+    MemMgr::s_Initialized = false;
+    for (auto& p : MemMgr::sPoolParameters) p.block = nullptr;
+    MemMgr::Create();
+    ASSERT_TRUE(MemMgr::InitPoolConfig(MemMgr::INIT_PHASE1));
+    ASSERT_TRUE(MemMgr::InitPoolConfig(MemMgr::INIT_PHASE2));
+    FileSysTest::SetUp();
+    PRINT_init();
+    PRINTdevicelist[3] = PRINTDEVICEINFO{"test", Capture, 0};
+    PRINT_setdevicestate(3, 1);
+    Printed().clear();
+    gLiveGraphicsBlocks = 0;
+    VornGLInternal::SetMallocHooks(HookMalloc, nullptr);
+    VornGLInternal::SetFreeHook(HookFree);
+    device_ = new VornGL::Device;
+    ASSERT_NE(device_, nullptr);
+    device_->Init();
+    VornGLAnim::MemoryPoolManager::gMemoryManager = nullptr;
+    VornGLAnim::Initializer::InitInternal(0x80000, true);
+    // The black stand-in texture comes on first use and stays with the device.
+    VornGLInternal::FailedShape();
+    bkIO::mInstance = new bkIO;
+    VornGL::InstallAssetTypes();
+    VornGLAnim::InstallAssetTypes();
+    defFree_ = DefFree();
+    graphicsBlocks_ = gLiveGraphicsBlocks;
+    AssetManager::Create();
+    ASSERT_NE(AssetManager::sAssetManagerInstance, nullptr);
+    am_ = AssetManager::sAssetManagerInstance;
+  }
+  void TearDown() override {
+    AssetManager::Destroy();
+    EXPECT_EQ(DefFree(), defFree_) << "every block of the default pool went back";
+    EXPECT_EQ(gLiveGraphicsBlocks, graphicsBlocks_) << "a loader outlived its asset";
+    for (AssetType t : {ASSET_MODEL, ASSET_SKELETON, ASSET_ANIMBANK}) AssetManager::SetTypeOps(t, {});
+    delete bkIO::mInstance;
+    bkIO::mInstance = nullptr;
+    VornGLAnim::Initializer::Shutdown();
+    delete device_;
+    VornGLInternal::SetMallocHooks(nullptr, nullptr);
+    VornGLInternal::SetFreeHook(nullptr);
+    FileSysTest::TearDown();
+  }
+  static int DefFree() { return MEM_freebytes(MemMgr::PoolClass(MemMgr::DEF_POOL)); }
+  // The first texture object of the model's first slot.
+  static const VornGL::TAR* FirstTar(VornGL::Model* m) {
+    const be_u32* words = MEMHostFromWord<const be_u32>(m->mSlots.get());
+    return MEMHostFromWord<const VornGL::TAR>(words[2].get());
+  }
+
+  VornGL::Device* device_ = nullptr;
+  AssetManager* am_ = nullptr;
+  int defFree_ = 0;
+  int graphicsBlocks_ = 0;
+};
+
+TEST_F(AssetTypes, LoadedByNameSharedByTheArchiveAndReleasedWithIt) {
+  WriteDisc("kid.big", Archive({{"car.o", ModelFile()},
+                                {"kid.ske", SkeletonFile()},
+                                {"kid.anm", BankFile()},
+                                {"world.gsh", ShapeFile()}}));
+  const int start = DefFree();
+  int slot = -1, again = -1;
+  VornGL::Model* car = am_->LoadModel("car.o", "kid.big", &slot, 0);
+  ASSERT_NE(car, nullptr);
+  EXPECT_TRUE(car->IsDrawable());
+  VornGL::Model* wheel = am_->LoadModel("car.o", "kid.big", &again, 1);
+  ASSERT_NE(wheel, nullptr);
+  EXPECT_NE(wheel, car);
+  EXPECT_EQ(again, slot);
+  EXPECT_EQ(am_->GetRefCount(ASSET_MODEL, slot), 2);
+  EXPECT_EQ(static_cast<const ModelAsset*>(am_->GetEntry(ASSET_MODEL, slot))->mNumModels, 2);
+  EXPECT_EQ(am_->LoadModel("car.o", "kid.big", &again, 2), nullptr) << "the file holds two models";
+  const int afterModel = DefFree();
+
+  const int record = am_->LoadEverythingInBigfile("kid.big", true, MemMgr::DEF_POOL);
+  ASSERT_EQ(record, 0) << Printed();
+  int count = 0;
+  const int32_t* pairs = am_->GetBigFileRecord(record, &count);
+  ASSERT_EQ(count, 4);
+  const AssetType types[4] = {ASSET_MODEL, ASSET_SKELETON, ASSET_ANIMBANK, ASSET_TEXTURE};
+  for (int i = 0; i < 4; ++i) EXPECT_EQ(pairs[2 * i], types[i]) << "entry " << i << "\n" << Printed();
+  EXPECT_EQ(pairs[1], slot) << "the loaded model is shared";
+  EXPECT_EQ(am_->GetRefCount(ASSET_MODEL, slot), 3);
+
+  int s = -1;
+  VornGLAnim::Skeleton* skeleton = am_->GetLoadedSkeleton("kid.ske", &s);
+  ASSERT_NE(skeleton, nullptr);
+  EXPECT_EQ(skeleton->GetNumBones(), 2);
+  EXPECT_EQ(skeleton->GetBone(1).parent, 0);
+  AnimBankAsset* bank = am_->GetLoadedAnimBank("kid.anm", &s);
+  ASSERT_NE(bank, nullptr);
+  ASSERT_NE(bank->mFnAnimBank, nullptr);
+  EXPECT_EQ(bank->mFnAnimBank->GetBank(), bank->mBank);
+  EXPECT_EQ(bank->mFnAnimBank->GetNumAnims(), 2);
+  EXPECT_STREQ(bank->mFnAnimBank->GetAnimName(bank->mFnAnimBank->GetAnimIndex("walk")), "walk");
+  EXPECT_NE(bank->mFnAnimBank->GetAnim("idle"), nullptr);
+
+  // Textures by the loaded shape file or by its name; anything else is refused.
+  void* tex = am_->GetLoadedTexture("world.gsh", &s);
+  ASSERT_NE(tex, nullptr);
+  const SHAPE* body = VornGL::RobustShapeLocate(static_cast<const char*>(tex), "body");
+  ASSERT_NE(body, nullptr);
+  EXPECT_NE(FirstTar(car)->GetShape(), body);
+  EXPECT_EQ(am_->LoadModelTextured("car.o", nullptr, static_cast<const char*>(tex), &again), car);
+  EXPECT_EQ(FirstTar(car)->GetShape(), body);
+  car->SetTextures(nullptr);
+  EXPECT_NE(FirstTar(car)->GetShape(), body);
+  EXPECT_EQ(am_->LoadModelTextured("car.o", nullptr, "world.gsh", &again), car);
+  EXPECT_EQ(FirstTar(car)->GetShape(), body);
+  car->SetTextures(nullptr);
+  Printed().clear();
+  EXPECT_EQ(am_->LoadModelTextured("car.o", nullptr, "other.gsh", &again), car);
+  EXPECT_NE(Printed().find("not loaded"), std::string::npos);
+  EXPECT_NE(FirstTar(car)->GetShape(), body);
+  EXPECT_EQ(am_->GetRefCount(ASSET_MODEL, slot), 6);
+  for (int i = 0; i < 3; ++i) am_->FreeModel(slot);
+
+  am_->DeleteEverythingLoadedFromBigfile(record);
+  EXPECT_EQ(am_->GetLoadedSkeleton("kid.ske", &s), nullptr);
+  EXPECT_EQ(am_->GetLoadedAnimBank("kid.anm", &s), nullptr);
+  EXPECT_EQ(am_->GetLoadedTexture("world.gsh", &s), nullptr);
+  EXPECT_EQ(am_->GetRefCount(ASSET_MODEL, slot), 2);
+  EXPECT_EQ(DefFree(), afterModel) << "the archive's assets went back";
+  am_->FreeModel(slot);
+  EXPECT_EQ(am_->GetLoadedModel("car.o", &s, 0), car);
+  am_->FreeModel(slot);
+  EXPECT_EQ(am_->GetLoadedModel("car.o", &s, 0), nullptr);
+  EXPECT_EQ(DefFree(), start) << "back to where it started";
+}
+
+TEST_F(AssetTypes, FilesThatDoNotHoldTogetherAreRefused) {
+  const Bytes model = ModelFile();
+  Bytes cut = model;
+  cut.resize(cut.size() / 2);
+  struct Case {
+    const char* name;
+    Bytes data;
+    const char* line;
+  };
+  const Case cases[] = {
+      {"junk.o", filetest::Pattern(300), "does not link"},
+      {"cut.o", cut, "does not link"},
+      {"bones.o", SkeletonFile(), "holds no model"},
+      {"car.ske", model, "holds no skeleton"},
+      {"kid.anm", SkeletonFile(), "holds no animation bank"},
+      {"tiny.anm", Bytes{1, 2, 3}, "does not link"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Printed().clear();
+    WriteDisc("bad.big", Archive({{c.name, c.data}}));
+    const int record = am_->LoadEverythingInBigfile("bad.big", true, MemMgr::DEF_POOL);
+    int count = 0;
+    const int32_t* pairs = am_->GetBigFileRecord(record, &count);
+    ASSERT_EQ(count, 1);
+    EXPECT_EQ(pairs[0], ASSET_NONE);
+    EXPECT_NE(Printed().find(c.line), std::string::npos) << Printed();
+    am_->DeleteEverythingLoadedFromBigfile(record);
+    EXPECT_EQ(gLiveGraphicsBlocks, graphicsBlocks_) << "nothing of the refused file stays";
+  }
+
+  // Without its library's loader type a file is not linked at all.
+  VornGL::DynamicLoader::gConsPool.RemoveType(VornGL::DynamicLoader::SkeletonType);
+  WriteDisc("kid.big", Archive({{"kid.ske", SkeletonFile()}}));
+  Printed().clear();
+  const int record = am_->LoadEverythingInBigfile("kid.big", true, MemMgr::DEF_POOL);
+  int count = 0;
+  EXPECT_EQ(am_->GetBigFileRecord(record, &count)[0], ASSET_NONE);
+  EXPECT_NE(Printed().find("before the animation library is started"), std::string::npos) << Printed();
+  am_->DeleteEverythingLoadedFromBigfile(record);
+  VornGL::DynamicLoader::gConsPool.AddType(VornGL::DynamicLoader::SkeletonType, VornGLAnim::Skeleton::Constructor,
+                                           VornGLAnim::Skeleton::Destructor);
+}
+
+}  // namespace

@@ -1,0 +1,84 @@
+#include "graphics/runtime/tevstage.h"
+
+#include "graphics_fixture.h"
+#include "gx_capture.h"
+
+namespace {
+
+using gfxtest::Capture;
+using gfxtest::GXCall;
+using gfxtest::GXCapture;
+using gfxtest::Reg;
+using VornGL::TevStage;
+using VornGL::TevStages;
+
+class TevTest : public gfxtest::GraphicsGXTest {
+ protected:
+  void SetUp() override {
+    GraphicsGXTest::SetUp();
+    TevStage::SetPS2StyleOverBright(false, false);
+    TevStage::ResetToDefault();
+  }
+  // The scale words (colour, alpha) issued for each stage.
+  static std::vector<std::pair<uint32_t, uint32_t>> Scales(const std::vector<GXCall>& calls) {
+    std::vector<std::pair<uint32_t, uint32_t>> out;
+    const auto colour = GXCapture::Only(calls, Reg::TevColorOp), alpha = GXCapture::Only(calls, Reg::TevAlphaOp);
+    for (size_t i = 0; i < colour.size() && i < alpha.size(); ++i) out.push_back({colour[i].words[3], alpha[i].words[3]});
+    return out;
+  }
+};
+
+TEST_F(TevTest, DefaultsAndTheDirtyFlag) {
+  auto calls = Capture([] { TevStage::SetHardware(); });
+  EXPECT_EQ(GXCapture::Only(calls, Reg::NumTevStages), (std::vector<GXCall>{{Reg::NumTevStages, {1}}}));
+  EXPECT_EQ(GXCapture::Only(calls, Reg::TevOrder),
+            (std::vector<GXCall>{{Reg::TevOrder, {0, GX_TEXCOORD0, GX_TEXMAP0, GX_COLOR0A0}}}));
+  EXPECT_EQ(GXCapture::Only(calls, Reg::TevColorIn),
+            (std::vector<GXCall>{{Reg::TevColorIn, {0, GX_CC_ZERO, GX_CC_TEXC, GX_CC_RASC, GX_CC_ZERO}}}));
+  EXPECT_EQ(GXCapture::Only(calls, Reg::TevKColorSel), (std::vector<GXCall>{{Reg::TevKColorSel, {0, GX_TEV_KCSEL_K0}}}));
+  EXPECT_TRUE(Capture([] { TevStage::SetHardware(); }).empty()) << "nothing changed";
+
+  // Stage 3 samples map 3 with coordinate 3 once it is made active.
+  TevStage::SetNumActiveStages(4);
+  calls = Capture([] { TevStage::SetHardware(); });
+  const auto orders = GXCapture::Only(calls, Reg::TevOrder);
+  ASSERT_EQ(orders.size(), 4u);
+  EXPECT_EQ(orders[3], (GXCall{Reg::TevOrder, {3, 3, 3, GX_COLOR0A0}}));
+  EXPECT_EQ(GXCapture::Only(calls, Reg::TevColorIn)[3],
+            (GXCall{Reg::TevColorIn, {3, GX_CC_ZERO, GX_CC_ZERO, GX_CC_ZERO, GX_CC_ONE}}));
+
+  TevStages::gTevStages[0].SetTextureMapAndUVs(0x80000002u, 1);
+  calls = Capture([] { TevStage::SetHardware(); });
+  EXPECT_EQ(GXCapture::Only(calls, Reg::TevOrder)[0].words[2], 2u) << "bit 31 is cleared";
+  TevStages::gTevStages[0].SetTextureMapAndUVs(GX_TEX_DISABLE, 1);
+  calls = Capture([] { TevStage::SetHardware(); });
+  EXPECT_EQ(GXCapture::Only(calls, Reg::TevOrder)[0].words[2], uint32_t(GX_TEX_DISABLE));
+}
+
+TEST_F(TevTest, OverBrightDoublesTheLastStageOnly) {
+  struct Case {
+    bool colours, alpha;
+    uint32_t lastColour, lastAlpha;  // stored scale of stage 1
+    std::vector<std::pair<uint32_t, uint32_t>> issued;
+  } cases[] = {
+      {true, true, GX_CS_SCALE_1, GX_CS_SCALE_1, {{0, 0}, {1, 1}}},
+      {true, false, GX_CS_DIVIDE_2, GX_CS_DIVIDE_2, {{0, 0}, {0, 3}}},
+      {true, true, GX_CS_SCALE_4, GX_CS_SCALE_2, {{0, 0}, {2, 2}}},
+      {false, false, GX_CS_SCALE_2, GX_CS_SCALE_1, {{0, 0}, {1, 0}}},
+  };
+  for (const Case& c : cases) {
+    TevStage::ResetToDefault();
+    TevStage::SetNumActiveStages(2);
+    TevStages::gTevStages[1].SetColourOp(GX_TEV_ADD, GX_TB_ZERO, c.lastColour, 1, GX_TEVPREV);
+    TevStages::gTevStages[1].SetAlphaOp(GX_TEV_ADD, GX_TB_ZERO, c.lastAlpha, 1, GX_TEVPREV);
+    TevStage::SetPS2StyleOverBright(c.colours, c.alpha);
+    EXPECT_EQ(Scales(Capture([] { TevStage::SetHardware(); })), c.issued);
+    EXPECT_EQ(TevStages::gTevStages[1].mColourScale, c.lastColour) << "the stored scale stays";
+  }
+  TevStage::SetPS2StyleOverBright(false, false);
+  TevStage::SetHardware();
+  TevStage::SetPS2StyleOverBright(false, false);
+  EXPECT_TRUE(Capture([] { TevStage::SetHardware(); }).empty()) << "unchanged flags do not mark the table";
+}
+
+}  // namespace

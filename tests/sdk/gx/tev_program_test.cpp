@@ -1,0 +1,159 @@
+// The compiled pixel path against the general one: random environments, inputs
+// and textures must give the same colours, and the shortcut writers the same
+// frame-buffer words as the general blender.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <random>
+#include <vector>
+
+#include "sdk/gx/pixel_engine.h"
+#include "sdk/gx/tev.h"
+#include "sdk/gx/texture_sampler.h"
+
+namespace {
+
+using namespace sdk::gx;
+
+// A 16 x 8 texture (powers of two, so the masked wrap is taken) and a 12 x 6 one.
+struct Textures {
+  std::vector<uint32_t> texels[2];
+  DecodedTexture tex[2];
+  explicit Textures(std::mt19937& rng) {
+    const uint32_t sizes[2][2] = {{16, 8}, {12, 6}};
+    for (int i = 0; i < 2; ++i) {
+      const uint32_t w = sizes[i][0], h = sizes[i][1];
+      texels[i].resize(w * h);
+      for (uint32_t& t : texels[i]) t = rng();
+      tex[i].numLevels = 1;
+      tex[i].level[0] = {w, h, texels[i].data()};
+      tex[i].widthMask = (w & (w - 1)) ? 0 : w - 1;
+      tex[i].heightMask = (h & (h - 1)) ? 0 : h - 1;
+    }
+  }
+};
+
+PixelState RandomState(std::mt19937& rng, const Textures& tx) {
+  auto pick = [&](uint32_t n) { return uint32_t(rng() % n); };
+  PixelState st;
+  st.numTevStages = 1 + pick(4);
+  for (int r = 0; r < 4; ++r)
+    for (int c = 0; c < 4; ++c) {
+      st.reg[r][c] = int16_t(int32_t(pick(2048)) - 1024);
+      st.konst[r][c] = uint8_t(pick(256));
+    }
+  for (int m = 0; m < 2; ++m) {
+    TexObjState& obj = st.map[m];
+    obj.wrapS = uint8_t(pick(3));
+    obj.wrapT = uint8_t(pick(3));
+    obj.magFilter = uint8_t(pick(2));
+    obj.minFilter = obj.magFilter;  // no level of detail: the level-0 shortcut
+    st.tex[m] = &tx.tex[m];
+  }
+  for (uint32_t i = 0; i < st.numTevStages; ++i) {
+    TevStage& sg = st.stage[i];
+    // Inputs often zero so that the pass and modulate shortcuts are taken.
+    for (int k = 0; k < 4; ++k) {
+      sg.colorIn[k] = uint8_t(pick(3) == 0 ? GX_CC_ZERO : pick(16));
+      sg.alphaIn[k] = uint8_t(pick(3) == 0 ? GX_CA_ZERO : pick(8));
+    }
+    sg.colorOp = uint8_t(pick(2)); sg.alphaOp = uint8_t(pick(2));
+    sg.colorBias = uint8_t(pick(4) == 0 ? pick(3) : 0);
+    sg.alphaBias = uint8_t(pick(4) == 0 ? pick(3) : 0);
+    sg.colorScale = uint8_t(pick(3) == 0 ? pick(4) : 0);
+    sg.alphaScale = uint8_t(pick(3) == 0 ? pick(4) : 0);
+    sg.colorClamp = uint8_t(pick(2)); sg.alphaClamp = uint8_t(pick(2));
+    sg.colorOut = uint8_t(pick(4)); sg.alphaOut = uint8_t(pick(4));
+    const uint32_t chans[] = {GX_COLOR0A0, GX_COLOR1A1, GX_COLOR0, GX_ALPHA1, GX_COLOR_ZERO, GX_COLOR_NULL};
+    sg.chan = uint8_t(chans[pick(6)]);
+    sg.texCoord = uint8_t(pick(4) == 0 ? GX_TEXCOORD_NULL : pick(2));
+    sg.texMap = uint8_t(pick(4) == 0 ? GX_TEXMAP_NULL : pick(2));
+    sg.texEnabled = pick(5) != 0;
+    sg.kcsel = uint8_t(pick(0x20));
+    sg.kasel = uint8_t(pick(0x20));
+    sg.rasSwap = uint8_t(pick(4));
+    sg.texSwap = uint8_t(pick(4));
+  }
+  for (auto& row : st.swap)
+    for (uint8_t& c : row) c = uint8_t(pick(4));
+  return st;
+}
+
+TEST(TevProgram, MatchesTheGeneralEnvironment) {
+  std::mt19937 rng(12345);
+  const Textures tx(rng);
+  std::uniform_real_distribution<float> coord(-2.5f, 2.5f);
+  uint32_t compiled = 0;
+  for (int n = 0; n < 2000; ++n) {
+    const PixelState st = RandomState(rng, tx);
+    TevProgram prog;
+    CompileTev(st, &prog);
+    ASSERT_FALSE(prog.general);
+    ++compiled;
+    TevScratch scratch;
+    PrepareTevScratch(prog, &scratch);
+    for (int px = 0; px < 16; ++px) {
+      TevInputs in = {};
+      for (auto& chan : in.ras)
+        for (int32_t& c : chan) c = int32_t(rng() % 256);
+      for (int i = 0; i < 2; ++i) {
+        in.s[i] = coord(rng);
+        in.t[i] = coord(rng);
+      }
+      uint8_t want[4], got[4];
+      RunTev(st, in, want);
+      RunTevProgram(prog, scratch, in, got);
+      for (int c = 0; c < 4; ++c) ASSERT_EQ(got[c], want[c]) << "state " << n << " channel " << c;
+    }
+  }
+  EXPECT_EQ(compiled, 2000u);
+}
+
+TEST(TevProgram, IndirectAndComparisonStagesKeepTheGeneralPath) {
+  PixelState st;
+  st.stage[0].indMtx = GX_ITM_0;
+  TevProgram prog;
+  CompileTev(st, &prog);
+  EXPECT_TRUE(prog.general);
+  st = PixelState{};
+  st.stage[0].alphaOp = GX_TEV_COMP_A8_GT;
+  CompileTev(st, &prog);
+  EXPECT_TRUE(prog.general);
+}
+
+TEST(WriteMode, ShortcutsWriteWhatTheBlenderWrites) {
+  std::mt19937 rng(777);
+  struct Case {
+    uint8_t blendType, src, dst, pixelFmt, colorUpdate, alphaUpdate, dstAlphaEnable;
+    WriteMode want;
+  };
+  const Case cases[] = {
+      {GX_BM_NONE, GX_BL_ONE, GX_BL_ZERO, GX_PF_RGB8_Z24, 1, 1, 0, WriteMode::kOpaqueCopy},
+      {GX_BM_NONE, GX_BL_ONE, GX_BL_ZERO, GX_PF_Z24, 1, 0, 1, WriteMode::kOpaqueCopy},
+      {GX_BM_BLEND, GX_BL_SRCALPHA, GX_BL_INVSRCALPHA, GX_PF_RGB8_Z24, 1, 1, 0, WriteMode::kAlphaBlend},
+      {GX_BM_BLEND, GX_BL_SRCALPHA, GX_BL_INVSRCALPHA, GX_PF_RGBA6_Z24, 1, 1, 0, WriteMode::kGeneral},
+      {GX_BM_BLEND, GX_BL_ONE, GX_BL_ONE, GX_PF_RGB8_Z24, 1, 1, 0, WriteMode::kGeneral},
+      {GX_BM_NONE, GX_BL_ONE, GX_BL_ZERO, GX_PF_RGB8_Z24, 0, 1, 0, WriteMode::kGeneral},
+      {GX_BM_LOGIC, GX_BL_ONE, GX_BL_ZERO, GX_PF_RGB8_Z24, 1, 1, 0, WriteMode::kGeneral},
+  };
+  for (const Case& c : cases) {
+    PixelState st;
+    st.blendType = c.blendType; st.blendSrc = c.src; st.blendDst = c.dst;
+    st.pixelFmt = c.pixelFmt;
+    st.colorUpdate = c.colorUpdate; st.alphaUpdate = c.alphaUpdate;
+    st.dstAlphaEnable = c.dstAlphaEnable;
+    const WriteMode mode = ChooseWriteMode(st);
+    EXPECT_EQ(mode, c.want);
+    for (int i = 0; i < 500; ++i) {
+      const uint32_t word = rng();
+      uint8_t src[4];
+      for (uint8_t& v : src) v = uint8_t(rng());
+      uint32_t want = word, got = word;
+      BlendAndWrite(st, src, &want);
+      WritePixel(st, mode, src, &got);
+      ASSERT_EQ(got, want);
+    }
+  }
+}
+
+}  // namespace
