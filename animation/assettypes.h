@@ -7,9 +7,9 @@
 
 namespace VornGLAnim {
 
-// Installs the skeleton and bank operations in the asset manager. Call once
-// at start-up, after Initializer::InitInternal (it registers the loader
-// types); files loaded before then are refused.
+// Installs the skeleton and bank operations in the asset manager; call once
+// at start-up. Their files are refused with a line until
+// Initializer::InitInternal has registered the loader types.
 void InstallAssetTypes();
 
 }  // namespace VornGLAnim

@@ -1,13 +1,11 @@
 #include "engine/render/shadowmanager.h"
 
-#include "foundation/base/MemMgr.h"
-
 namespace Ren {
 
 ShadowManager* ShadowManager::sInstance = nullptr;
 
 ShadowManager* ShadowManager::Create() {
-  if (sInstance == nullptr) sInstance = new ("ShadowManager", MemMgr::REN_POOL, MemMgr::ALLOC_BOTTOM) ShadowManager();
+  if (sInstance == nullptr) sInstance = new ShadowManager();
   return sInstance;
 }
 

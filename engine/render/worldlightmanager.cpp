@@ -1,13 +1,11 @@
 #include "engine/render/worldlightmanager.h"
 
-#include "foundation/base/MemMgr.h"
-
 namespace Ren {
 
 WorldLightManager* WorldLightManager::sInstance = nullptr;
 
 WorldLightManager* WorldLightManager::Create() {
-  if (sInstance == nullptr) sInstance = new ("WorldLightManager", MemMgr::REN_POOL, MemMgr::ALLOC_BOTTOM) WorldLightManager();
+  if (sInstance == nullptr) sInstance = new WorldLightManager();
   return sInstance;
 }
 

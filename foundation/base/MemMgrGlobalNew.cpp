@@ -9,6 +9,7 @@
 
 #include "foundation/base/MemMgr.h"
 #include "foundation/system/abortmsg.h"
+#include "sdk/mem/mem.h"
 #include "sdk/mem/ptr32.h"
 
 namespace {
@@ -30,7 +31,7 @@ struct ManagerScope {
 };
 
 void* GameNew(std::size_t size, const char* label, std::size_t alignment, bool mayFail) {
-  if (tInManager || !MemMgr::IsUp()) {
+  if (tInManager || !MemMgr::IsUp() || MEMHostInHostAllocScope()) {
     void* p = HostAlloc(size, alignment);
     if (p == nullptr && !mayFail) HALX_abortmessage("%s: out of host memory (%lu bytes)\n", label, static_cast<unsigned long>(size));
     return p;

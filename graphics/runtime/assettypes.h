@@ -6,9 +6,9 @@
 
 namespace VornGL {
 
-// Installs the model operations in the asset manager. Call once at start-up,
-// after the device is initialised (it registers the "Model" loader type);
-// files loaded before then are refused.
+// Installs the model operations in the asset manager; call once at start-up.
+// Model files are refused with a line until the device is initialised (it
+// registers the "Model" loader type).
 void InstallAssetTypes();
 
 }  // namespace VornGL

@@ -180,6 +180,14 @@ void MEMHostUnpoison(const void* p, uint32_t size) {
 #endif
 }
 
+namespace {
+thread_local int tHostAllocDepth = 0;
+}  // namespace
+
+void MEMHostEnterHostAllocScope() { ++tHostAllocDepth; }
+void MEMHostLeaveHostAllocScope() { --tHostAllocDepth; }
+bool MEMHostInHostAllocScope() { return tHostAllocDepth > 0; }
+
 void* OSGetArenaLo() { return gArenaLo[0]; }
 void* OSGetArenaHi() { return gArenaHi[0]; }
 void OSSetArenaLo(void* lo) { gArenaLo[0] = lo; }

@@ -27,6 +27,13 @@ uint8_t* MEMHostBank2();
 void MEMHostPoison(const void* p, uint32_t size);
 void MEMHostUnpoison(const void* p, uint32_t size);
 
+// Marks code of the stand-in that must allocate from the host even inside the
+// program (which routes the global new to the game's pools): the OS layer holding
+// its own lock, for one. Nests; per thread.
+void MEMHostEnterHostAllocScope();
+void MEMHostLeaveHostAllocScope();
+bool MEMHostInHostAllocScope();
+
 // Arenas: [lo, hi) of each bank not yet handed out.
 void* OSGetArenaLo();
 void* OSGetArenaHi();

@@ -3,6 +3,8 @@
 // the virtual clock waits on.
 #pragma once
 
+#include "sdk/mem/mem.h"
+
 #include <condition_variable>
 #include <mutex>
 
@@ -51,6 +53,26 @@ namespace osi {
 // Guards every OS object (queues, mutexes, thread records) and the accounting.
 // Order: the clock's advance lock, then the interrupt lock, then this one.
 std::mutex& KernelLock();
+
+// A hold of the kernel lock. While it lasts, allocations made on this thread go to
+// the host's allocator: the program's global new takes a pool mutex, which is an
+// OS mutex, so allocating under the kernel lock must never reach the game's pools.
+struct HostAllocScope {
+  HostAllocScope() { MEMHostEnterHostAllocScope(); }
+  ~HostAllocScope() { MEMHostLeaveHostAllocScope(); }
+  HostAllocScope(const HostAllocScope&) = delete;
+  HostAllocScope& operator=(const HostAllocScope&) = delete;
+};
+// Thread records are freed under the kernel lock, so they come from the host too.
+inline OSThreadHost* NewHostRecord() {
+  const HostAllocScope scope;
+  return new OSThreadHost;
+}
+
+class KernelHold : private HostAllocScope, public std::unique_lock<std::mutex> {
+ public:
+  KernelHold() : std::unique_lock<std::mutex>(KernelLock()) {}
+};
 
 // The calling thread's record; threads the OS did not create get one on first use.
 OSThreadHost* Self();

@@ -116,7 +116,7 @@ std::mutex& KernelLock() { return K().lock; }
 
 OSThreadHost* Self() {
   if (tSelf) return tSelf;
-  auto* h = new OSThreadHost;
+  auto* h = NewHostRecord();
   {
     Adopted& a = TheAdopted();
     std::lock_guard<std::mutex> lk(a.lock);
@@ -223,14 +223,14 @@ void CancelBlocked(OSThreadHost* host) { Unblock(host, WakeReason::Cancelled); }
 void WaitIdle() {
   if (HoldsInterrupts()) return;
   OSThreadHost* self = Self();
-  std::unique_lock<std::mutex> lk(K().lock);
+  osi::KernelHold lk;
   K().idleWatchers.push_back(self);
   self->cv.wait(lk, [&] { return K().runnable - (self->counted ? 1 : 0) <= 0; });
   RemoveIdleWatcher(self);
 }
 
 bool EarliestSleeper(OSTime* deadline) {
-  std::lock_guard<std::mutex> lk(K().lock);
+  osi::KernelHold lk;
   const auto& s = K().sleepers;
   if (s.empty()) return false;
   OSTime best = s.front()->deadline;
@@ -240,7 +240,7 @@ bool EarliestSleeper(OSTime* deadline) {
 }
 
 void WakeSleepers(OSTime now) {
-  std::lock_guard<std::mutex> lk(K().lock);
+  osi::KernelHold lk;
   // Copy first: waking edits the list.
   std::vector<OSThreadHost*> due;
   for (OSThreadHost* h : K().sleepers) {

@@ -57,19 +57,19 @@ void ReleaseOwnedMutexes(OSThreadHost* host) {
 }  // namespace osi
 
 void OSInitMutex(OSMutex* mutex) {
-  std::lock_guard<std::mutex> lk(osi::KernelLock());
+  osi::KernelHold lk;
   new (mutex->impl) MutexImpl{};
 }
 
 void OSLockMutex(OSMutex* mutex) {
   OSThreadHost* self = osi::Self();
-  std::unique_lock<std::mutex> lk(osi::KernelLock());
+  osi::KernelHold lk;
   while (!TryAcquire(mutex, self)) osi::Block(lk, &Impl(mutex)->waiters);
 }
 
 void OSUnlockMutex(OSMutex* mutex) {
   OSThreadHost* self = osi::Self();
-  std::unique_lock<std::mutex> lk(osi::KernelLock());
+  osi::KernelHold lk;
   MutexImpl* impl = Impl(mutex);
   if (impl->owner != self) {
     lk.unlock();
@@ -81,12 +81,12 @@ void OSUnlockMutex(OSMutex* mutex) {
 
 BOOL OSTryLockMutex(OSMutex* mutex) {
   OSThreadHost* self = osi::Self();
-  std::lock_guard<std::mutex> lk(osi::KernelLock());
+  osi::KernelHold lk;
   return TryAcquire(mutex, self);
 }
 
 // Nothing of the host is behind a mutex; it only must not be held.
 void OSHostDestroyMutex(OSMutex* mutex) {
-  std::lock_guard<std::mutex> lk(osi::KernelLock());
+  osi::KernelHold lk;
   if (Impl(mutex)->owner) OSReport("OSHostDestroyMutex: the mutex is still held\n");
 }

@@ -28,7 +28,7 @@ bool WaitForRoom(std::unique_lock<std::mutex>& lk, OSMessageQueue* mq, int32_t f
 }  // namespace
 
 void OSInitMessageQueue(OSMessageQueue* mq, OSMessage* msgArray, int32_t msgCount) {
-  std::lock_guard<std::mutex> lk(osi::KernelLock());
+  osi::KernelHold lk;
   mq->msgArray = msgArray;
   mq->msgCount = msgCount < 0 ? 0 : msgCount;
   mq->firstIndex = 0;
@@ -37,7 +37,7 @@ void OSInitMessageQueue(OSMessageQueue* mq, OSMessage* msgArray, int32_t msgCoun
 }
 
 BOOL OSSendMessage(OSMessageQueue* mq, OSMessage msg, int32_t flags) {
-  std::unique_lock<std::mutex> lk(osi::KernelLock());
+  osi::KernelHold lk;
   if (!WaitForRoom(lk, mq, flags)) return 0;
   mq->msgArray[(mq->firstIndex + mq->usedCount) % mq->msgCount] = msg;
   ++mq->usedCount;
@@ -46,7 +46,7 @@ BOOL OSSendMessage(OSMessageQueue* mq, OSMessage msg, int32_t flags) {
 }
 
 BOOL OSJamMessage(OSMessageQueue* mq, OSMessage msg, int32_t flags) {
-  std::unique_lock<std::mutex> lk(osi::KernelLock());
+  osi::KernelHold lk;
   if (!WaitForRoom(lk, mq, flags)) return 0;
   mq->firstIndex = (mq->firstIndex + mq->msgCount - 1) % mq->msgCount;
   mq->msgArray[mq->firstIndex] = msg;
@@ -56,7 +56,7 @@ BOOL OSJamMessage(OSMessageQueue* mq, OSMessage msg, int32_t flags) {
 }
 
 BOOL OSReceiveMessage(OSMessageQueue* mq, OSMessage* msg, int32_t flags) {
-  std::unique_lock<std::mutex> lk(osi::KernelLock());
+  osi::KernelHold lk;
   while (mq->usedCount == 0) {
     if (!(flags & OS_MESSAGE_BLOCK)) return 0;
     osi::Block(lk, &Impl(mq)->receivers);

@@ -13,16 +13,16 @@ static_assert(sizeof(osi::WaitList) <= sizeof(OSThreadQueue::impl));
 }  // namespace
 
 void OSInitThreadQueue(OSThreadQueue* queue) {
-  std::lock_guard<std::mutex> lk(osi::KernelLock());
+  osi::KernelHold lk;
   new (queue->impl) osi::WaitList{};
 }
 
 void OSSleepThread(OSThreadQueue* queue) {
-  std::unique_lock<std::mutex> lk(osi::KernelLock());
+  osi::KernelHold lk;
   osi::Block(lk, List(queue));
 }
 
 void OSWakeupThread(OSThreadQueue* queue) {
-  std::lock_guard<std::mutex> lk(osi::KernelLock());
+  osi::KernelHold lk;
   osi::WakeAll(List(queue));
 }

@@ -34,7 +34,7 @@ void Finish(OSThreadHost* host, void* result) {
 // thread waits here for good on a condition no one signals.
 [[noreturn]] void Park() {
   static std::condition_variable* never = new std::condition_variable;
-  std::unique_lock<std::mutex> lk(osi::KernelLock());
+  osi::KernelHold lk;
   for (;;) never->wait(lk);
 }
 
@@ -42,7 +42,7 @@ void Run(OSThreadHost* host) {
   osi::SetSelf(host);
   void* result = host->func(host->param);
   if (osi::HoldsInterrupts()) OSEnableInterrupts();
-  std::lock_guard<std::mutex> lk(osi::KernelLock());
+  osi::KernelHold lk;
   Finish(host, result);
 }
 
@@ -55,7 +55,7 @@ void ExitCurrent(void* result) {
   if (self->adopted) OSFatal("OSExitThread: only threads made with OSCreateThread can exit");
   if (HoldsInterrupts()) OSEnableInterrupts();
   {
-    std::lock_guard<std::mutex> lk(KernelLock());
+    osi::KernelHold lk;
     Finish(self, result);
   }
   Park();
@@ -66,12 +66,12 @@ void ExitCurrent(void* result) {
 BOOL OSCreateThread(OSThread* thread, OSThreadFunc func, void* param, void* /*stackTop*/,
                     uint32_t stackSize, OSPriority priority, uint16_t attr) {
   if (!thread || !func || !ValidPriority(priority)) return 0;
-  auto* host = new OSThreadHost;
+  auto* host = osi::NewHostRecord();
   host->thread = thread;
   host->func = func;
   host->param = param;
   host->stackSize = stackSize;
-  std::lock_guard<std::mutex> lk(osi::KernelLock());
+  osi::KernelHold lk;
   thread->priority = priority;
   thread->attr = attr;
   thread->state = kStateReady;
@@ -80,7 +80,7 @@ BOOL OSCreateThread(OSThread* thread, OSThreadFunc func, void* param, void* /*st
 }
 
 int32_t OSResumeThread(OSThread* thread) {
-  std::lock_guard<std::mutex> lk(osi::KernelLock());
+  osi::KernelHold lk;
   OSThreadHost* host = thread->host;
   if (!host || host->adopted || host->terminated) return 0;
   const int32_t previous = host->suspend;
@@ -98,7 +98,7 @@ int32_t OSResumeThread(OSThread* thread) {
 
 void OSCancelThread(OSThread* thread) {
   OSThreadHost* self = osi::Self();
-  std::unique_lock<std::mutex> lk(osi::KernelLock());
+  osi::KernelHold lk;
   OSThreadHost* host = thread->host;
   if (!host || host->terminated) return;
   if (host->adopted) {
@@ -120,7 +120,7 @@ void OSCancelThread(OSThread* thread) {
 
 BOOL OSJoinThread(OSThread* thread, void** result) {
   OSThreadHost* self = osi::Self();
-  std::unique_lock<std::mutex> lk(osi::KernelLock());
+  osi::KernelHold lk;
   OSThreadHost* host = thread->host;
   if (!host || host == self || host->adopted || (thread->attr & OS_THREAD_ATTR_DETACH)) return 0;
   while (!host->terminated) {
@@ -134,7 +134,7 @@ BOOL OSJoinThread(OSThread* thread, void** result) {
 }
 
 void OSDetachThread(OSThread* thread) {
-  std::lock_guard<std::mutex> lk(osi::KernelLock());
+  osi::KernelHold lk;
   OSThreadHost* host = thread->host;
   if (!host || host->adopted) return;
   thread->attr |= OS_THREAD_ATTR_DETACH;
@@ -144,7 +144,7 @@ void OSDetachThread(OSThread* thread) {
 OSThread* OSGetCurrentThread() { return osi::Self()->thread; }
 
 BOOL OSIsThreadTerminated(OSThread* thread) {
-  std::lock_guard<std::mutex> lk(osi::KernelLock());
+  osi::KernelHold lk;
   return thread->state == kStateMoribund || thread->state == 0;
 }
 
@@ -152,7 +152,7 @@ void OSYieldThread() {
   OSThreadHost* self = osi::Self();
   bool cancelled;
   {
-    std::lock_guard<std::mutex> lk(osi::KernelLock());
+    osi::KernelHold lk;
     cancelled = self->cancelled && !self->adopted;
   }
   if (cancelled) osi::ExitCurrent(nullptr);
@@ -166,18 +166,18 @@ void OSSleepTicks(OSTime ticks) {
     OSYieldThread();
     return;
   }
-  std::unique_lock<std::mutex> lk(osi::KernelLock());
+  osi::KernelHold lk;
   osi::Block(lk, nullptr, ticks);
 }
 
 OSPriority OSGetThreadPriority(OSThread* thread) {
-  std::lock_guard<std::mutex> lk(osi::KernelLock());
+  osi::KernelHold lk;
   return thread->priority;
 }
 
 BOOL OSSetThreadPriority(OSThread* thread, OSPriority priority) {
   if (!ValidPriority(priority)) return 0;
-  std::lock_guard<std::mutex> lk(osi::KernelLock());
+  osi::KernelHold lk;
   thread->priority = priority;
   return 1;
 }

@@ -252,9 +252,12 @@ TEST_F(AssetTypes, LoadedByNameSharedByTheArchiveAndReleasedWithIt) {
   Printed().clear();
   EXPECT_EQ(am_->LoadModelTextured("car.o", nullptr, "other.gsh", &again), car);
   EXPECT_NE(Printed().find("not loaded"), std::string::npos);
+  // A shape file the manager does not hold has no known size: not read.
+  const Bytes loose = ShapeFile();
+  EXPECT_EQ(am_->LoadModelTextured("car.o", nullptr, reinterpret_cast<const char*>(loose.data()), &again), car);
   EXPECT_NE(FirstTar(car)->GetShape(), body);
-  EXPECT_EQ(am_->GetRefCount(ASSET_MODEL, slot), 6);
-  for (int i = 0; i < 3; ++i) am_->FreeModel(slot);
+  EXPECT_EQ(am_->GetRefCount(ASSET_MODEL, slot), 7);
+  for (int i = 0; i < 4; ++i) am_->FreeModel(slot);
 
   am_->DeleteEverythingLoadedFromBigfile(record);
   EXPECT_EQ(am_->GetLoadedSkeleton("kid.ske", &s), nullptr);

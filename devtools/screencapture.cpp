@@ -1,0 +1,3 @@
+#include "devtools/screencapture.h"
+
+VideoCapture::ScreenCapture gScreenCapture;

@@ -1,0 +1,3 @@
+#include "effects/partfxmanager.h"
+
+PartFxManager* gPartFxManager = nullptr;

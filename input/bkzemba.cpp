@@ -1,0 +1,3 @@
+#include "input/bkzemba.h"
+
+bool BKZemba::sCreated = false;

@@ -1,0 +1,62 @@
+// Minimal form of the platform requirement flows, to be replaced when that
+// subsystem lands. There is no requirement library, home menu or dialog yet:
+// the start-up calls make the core handlers and the home-button driver, the
+// boot check ends at once, and no disconnect dialog ever shows. A save is
+// taken over (body copied, summary and callback kept) but nothing writes it
+// yet: it stays pending until CompletePendingSave reports a result, as the
+// real flows do once the flash write ends.
+#pragma once
+
+class TRC {
+ public:
+  static void InitCoreHandlers();
+  static void InitHomeMenu();
+  static void StartInitTRC() { sStarted = true; }
+  static void FinishInitTRC() { sFinished = true; }
+  static void UpdateTRC(int ms);
+  static bool HomeMenuActive() { return false; }
+  static bool ControllerDisconnected() { return false; }
+  static void DisableHomeMenu();
+  static void EnableHomeMenu();
+  // With two or more save files listed the boot flow moves on at once;
+  // otherwise the check starts and, with nothing in flash to check yet, ends
+  // at the update of the next frame.
+  static void StartBootCheck();
+  // Tells the boot flow through sOnBootcheckDone, which the game state sets
+  // (to move the boot flow to its last sub-state).
+  static void BootcheckDone(int result);
+  static void RegisterCoreController(int channel, bool notify);
+
+  static int sNumSaveFiles;  // save files listed in flash
+  static bool sBootCheckRunning;
+  static int sBootCheckUpdates;
+  static bool sStarted;
+  static bool sFinished;
+  static long long sUpdatedMs;
+  static void (*sOnBootcheckDone)(int result);
+
+  static constexpr int kSaveBodySize = 9960;
+  static constexpr int kSummarySize = 256;
+
+  using SaveDone = void (*)(bool ok);
+
+  struct SaveRequest {
+    bool pending = false;
+    int slot = -1;
+    bool confirmOverwrite = false;
+    SaveDone onDone = nullptr;
+    char summary[kSummarySize] = {};
+    char body[kSaveBodySize] = {};
+  };
+
+  static void DoSave(int slot, const char* summary, char* body, SaveDone onDone, bool confirmOverwrite);
+  // Ends the pending save with a result: the callback hears it. False when no
+  // save was pending.
+  static bool CompletePendingSave(bool ok);
+  // Tells the player that a saved profile was damaged and has been started
+  // afresh. Without dialogs yet it prints a line and counts.
+  static void ShowDamagedProfileMessage(int slot);
+
+  static SaveRequest sSave;
+  static int sDamagedProfileMessages;
+};

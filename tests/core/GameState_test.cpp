@@ -1,0 +1,160 @@
+#include "core/GameState.h"
+
+#include <gtest/gtest.h>
+
+#include "audio/game/Audio.h"
+#include "engine/render/engine.h"
+#include "foundation/system/systask.h"
+#include "tests/core/gamestate_fixture.h"
+#include "ui/frontend/qip.h"
+#include "world/WorldManager.h"
+
+namespace {
+
+using gstest::GameStateTest;
+
+constexpr OSTime Ms(double ms) { return static_cast<OSTime>(ms * (OS_TIMER_CLOCK / 1000)); }
+
+// One frame of an idle boot flow after t of time: what the state got (the
+// front end's update inside the boot-flow frame sees it) and what the
+// controllers got.
+struct Frame {
+  long long stateMs;
+  int controllerMs;
+};
+
+class FrameTime : public GameStateTest {
+ protected:
+  void SetUp() override {
+    GameStateTest::SetUp();
+    GameState::SetNewState(GameState::STATE_BOOTFLOW);
+    GameState::SetBootFlowState(GameState::BOOTFLOW_IDLE, false);
+    GameState::Update();  // the first frame sets the last cycle count
+  }
+  Frame After(OSTime t) {
+    OSHostAdvanceTicks(t);
+    const long long before = FE()->mUpdatedMs;
+    EXPECT_TRUE(GameState::Update());
+    return {FE()->mUpdatedMs - before, C0()->mLastUpdateMs};
+  }
+};
+
+TEST_F(FrameTime, CapFixedStepAndPause) {
+  struct Case {
+    const char* what;
+    OSTime time;
+    bool cap, fixed, pause;
+    long long stateMs;
+    int controllerMs;
+  };
+  const Case cases[] = {
+      {"61 ms is capped for the states only", Ms(61.5), true, false, false, 60, 61},
+      {"a retrace", OSTime(kOSHostRetraceTicks), true, false, false, 16, 16},
+      {"no cap", Ms(61.5), false, false, false, 61, 61},
+      {"a long load", Ms(250), true, false, false, 60, 250},
+      {"fixed step", Ms(61.5), true, true, false, 16, 61},
+      {"fixed step on a short frame", Ms(5), true, true, false, 16, 5},
+      {"pause", Ms(61.5), true, false, true, 0, 61},
+      {"fixed step and pause", Ms(30), true, true, true, 0, 30},
+  };
+  for (const Case& c : cases) {
+    gFrameCapEnabled = c.cap;
+    gSimFixedTime = c.fixed;
+    gSimPause = c.pause;
+    const Frame f = After(c.time);
+    EXPECT_EQ(f.stateMs, c.stateMs) << c.what;
+    EXPECT_EQ(GameState::sElapsedTimeFrame, static_cast<uint32_t>(c.stateMs)) << c.what;
+    EXPECT_EQ(f.controllerMs, c.controllerMs) << c.what;
+    EXPECT_EQ(GameState::sElapsedSinceLastRender, 0u) << c.what;
+  }
+}
+
+TEST_F(FrameTime, DiscErrorHoldsTheFrameAndKeepsTheLastCycleCount) {
+  gpTrcCorehandlers->mDiscError = true;
+  const int updates = C0()->mUpdates;
+  EXPECT_EQ(After(Ms(30)).stateMs, 0);
+  EXPECT_EQ(After(Ms(30)).stateMs, 0);
+  EXPECT_EQ(C0()->mUpdates, updates) << "no input while the error shows";
+  gpTrcCorehandlers->mDiscError = false;
+  // The next frame measures the whole time the error lasted.
+  const Frame f = After(Ms(10.5));
+  EXPECT_EQ(f.stateMs, 60);
+  EXPECT_EQ(f.controllerMs, 70);
+}
+
+TEST_F(FrameTime, TotalTimeAddsTheCappedFrames) {
+  const uint32_t before = GameState::sTotalElapsedTime;
+  After(Ms(100.5));
+  After(Ms(20.5));
+  EXPECT_EQ(GameState::sTotalElapsedTime - before, 80u);
+}
+
+// Each transition lasts one frame; inside it, the loads block and the loading
+// task keeps drawing frames with a fixed 16 ms of input.
+struct Watch {
+  int loadingFrames = 0;
+  int lastMs = -1;
+  long long vizoMs = 0;
+};
+Watch gWatch;
+
+void LoadInsideTransition(int) {
+  const int before = Controller::Get(0)->mUpdates;
+  const long long vizo = Qip::sElapsedMs;
+  SYNCTASK_run(0);  // what a blocking file wait does
+  gWatch.loadingFrames += Controller::Get(0)->mUpdates - before;
+  gWatch.lastMs = Controller::Get(0)->mLastUpdateMs;
+  gWatch.vizoMs += Qip::sElapsedMs - vizo;
+}
+
+TEST_F(GameStateTest, TransitionsLastOneFrameWhileTheLoadingTaskDraws) {
+  struct Case {
+    GameState::State state, next;
+    bool vizo;  // the loading task also advances the UI player
+  };
+  const Case cases[] = {
+      {GameState::STATE_BOOT2FE, GameState::STATE_FRONTEND, true},
+      {GameState::STATE_FE2BK, GameState::STATE_BRISKO, false},
+      {GameState::STATE_BK2FE, GameState::STATE_FRONTEND, false},
+      {GameState::STATE_FE2MP, GameState::STATE_BRISKO, false},
+      {GameState::STATE_MP2FE, GameState::STATE_FRONTEND, false},
+  };
+  FEManager::sSetStateObserver = &LoadInsideTransition;
+  for (const Case& c : cases) {
+    gWatch = Watch{};
+    GameState::SetNewState(c.state);
+    OSHostAdvanceRetrace();
+    EXPECT_TRUE(GameState::Update());
+    EXPECT_EQ(GameState::CurrentState(), c.next) << c.state;
+    EXPECT_GT(gWatch.loadingFrames, 0) << c.state;
+    EXPECT_EQ(gWatch.lastMs, 16) << c.state;
+    EXPECT_EQ(gWatch.vizoMs > 0, c.vizo) << c.state;
+    // Afterwards the task is gone, vertical sync and the home menu are back.
+    const int updates = C0()->mUpdates;
+    SYNCTASK_run(0);
+    EXPECT_EQ(C0()->mUpdates, updates) << c.state;
+    EXPECT_EQ(Ren::gEnableVSync, 1) << c.state;
+    EXPECT_FALSE(gpHomeBtnMgr->mForbidden) << c.state;
+  }
+  EXPECT_TRUE(gpTrcCorehandlers->mCoreController[0]) << "Boot2FE asks for remote 0's disconnect notice";
+  ASSERT_NE(gWorld, nullptr);
+}
+
+TEST_F(GameStateTest, EnteringFrontEndAndWorldSetsTheAudioMode) {
+  GameState::SetNewState(GameState::STATE_BRISKO);
+  EXPECT_EQ(Audio::Instance()->mMode, 1);
+  GameState::SetNewState(GameState::STATE_BOOTFLOW);
+  EXPECT_EQ(Audio::Instance()->mMode, 1);
+  GameState::SetNewState(GameState::STATE_FRONTEND);
+  EXPECT_EQ(Audio::Instance()->mMode, 0);
+}
+
+TEST(GameStateText, FallbackLoadingText) {
+  EXPECT_EQ(std::u16string(GameState::FallbackLoadingText(0, 1)), u"Loading...");
+  EXPECT_EQ(std::u16string(GameState::FallbackLoadingText(2, 3)), u"Chargement...");
+  EXPECT_EQ(std::u16string(GameState::FallbackLoadingText(2, 2)), u"Lädt …");
+  EXPECT_EQ(std::u16string(GameState::FallbackLoadingText(2, 6)), u"Loading...");
+  EXPECT_EQ(GameState::FallbackLoadingText(5, 1), nullptr);
+}
+
+}  // namespace

@@ -1,0 +1,82 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "core/GameState.h"
+#include "core/ProductCode.h"
+#include "tests/core/gamestate_fixture.h"
+#include "ui/frontend/handlers/GlobalHandlers.h"
+
+namespace {
+
+class BootFlow : public gstest::GameStateTest {
+ protected:
+  void SetUp() override {
+    GameStateTest::SetUp();
+    TRC::sNumSaveFiles = 0;
+    gnCurrentBuild = BUILD_US;
+    GameState::SetNewState(GameState::STATE_BOOTFLOW);
+    GameState::SetBootFlowState(GameState::BOOTFLOW_RESET_FE, false);
+  }
+  // The sub-state each frame starts in, until the state leaves the boot flow.
+  std::vector<int> Walk() {
+    std::vector<int> seen;
+    for (int i = 0; i < 20 && GameState::CurrentState() == GameState::STATE_BOOTFLOW; ++i) {
+      seen.push_back(GameState::sBootFlowCurrentState);
+      OSHostAdvanceRetrace();
+      GameState::Update();
+    }
+    return seen;
+  }
+};
+
+TEST_F(BootFlow, WalksLogoLoadingScreenAndBootCheck) {
+  EXPECT_EQ(Walk(), (std::vector<int>{1, 2, 4, 7, 8, 9, 10}));
+  EXPECT_EQ(GameState::CurrentState(), GameState::STATE_BOOT2FE);
+  EXPECT_EQ(std::string(BKMoviePlayer::Get()->GetLastPath()), "data/video/ntsc\\Vorn_ID_NTSC_4x3_english.vp6");
+  EXPECT_EQ(BKMoviePlayer::Get()->GetPlayCount(), 1) << "no intro movie";
+  ASSERT_NE(FE()->GetTopScreen(), nullptr);
+  EXPECT_EQ(std::string(FE()->GetTopScreen()), "Loading");
+  for (int p = 0; p < 4; ++p) EXPECT_EQ(GlobalHandlers::GetCursorVisibility(p), 0);
+  EXPECT_TRUE(gpHomeBtnMgr->mForbidden) << "the home menu stays forbidden";
+  OSHostAdvanceRetrace();
+  GameState::Update();
+  EXPECT_EQ(GameState::CurrentState(), GameState::STATE_FRONTEND);
+  EXPECT_FALSE(gpHomeBtnMgr->mForbidden) << "Boot2FE allows it again";
+}
+
+TEST_F(BootFlow, TwoSavesSkipTheBootCheck) {
+  TRC::sNumSaveFiles = 2;
+  EXPECT_EQ(Walk(), (std::vector<int>{1, 2, 4, 7, 8, 10}));
+}
+
+TEST_F(BootFlow, EuropeanLogoComesFromThePalFolder) {
+  gnCurrentBuild = BUILD_EU;
+  Walk();
+  EXPECT_EQ(std::string(BKMoviePlayer::Get()->GetLastPath()), "data/video/pal\\Vorn_ID_PAL_4x3_english.vp6");
+}
+
+TEST_F(BootFlow, IdleSubStatesOnlyDraw) {
+  for (int s : {0, 5, 6, 9, 11, 42}) {
+    GameState::SetBootFlowState(static_cast<GameState::BootFlowState>(s), false);
+    const long long before = FE()->mUpdatedMs;
+    for (int i = 0; i < 3; ++i) {
+      OSHostAdvanceRetrace();
+      GameState::Update();
+    }
+    EXPECT_EQ(GameState::sBootFlowCurrentState, s);
+    EXPECT_EQ(GameState::CurrentState(), GameState::STATE_BOOTFLOW);
+    EXPECT_GT(FE()->mUpdatedMs, before) << "the UI player still advances";
+  }
+}
+
+TEST_F(BootFlow, SetBootFlowStateKeepsThePreviousOnlyWhenAsked) {
+  GameState::SetBootFlowState(GameState::BOOTFLOW_START_BOOTCHECK, true);
+  EXPECT_EQ(GameState::sBootFlowPreviousState, GameState::BOOTFLOW_RESET_FE);
+  GameState::SetBootFlowState(GameState::BOOTFLOW_IDLE, false);
+  EXPECT_EQ(GameState::sBootFlowPreviousState, GameState::BOOTFLOW_RESET_FE);
+  EXPECT_EQ(GameState::sBootFlowCurrentState, GameState::BOOTFLOW_IDLE);
+}
+
+}  // namespace

@@ -1,0 +1,54 @@
+// The game state's neighbours brought up as far as the frame loop needs them,
+// on the virtual clock, without the render engine (frames then draw nothing).
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include "core/GameState.h"
+#include "foundation/base/MemMgr.h"
+#include "foundation/system/memalloc.h"
+#include "input/controller.h"
+#include "input/pad.h"
+#include "movie/bkmovieplayer.h"
+#include "platform/requirements/TRC.h"
+#include "platform/requirements/TRCWiiCoreHandlers.h"
+#include "platform/requirements/TRCWiiHomeButton.h"
+#include "sdk/mem/mem.h"
+#include "sdk/os/clock.h"
+#include "sdk/os/os.h"
+#include "sdk/pad/pad.h"
+#include "ui/frontend/FEManager.h"
+
+namespace gstest {
+
+class GameStateTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    static char name[] = "brisko_core_tests";
+    static char headless[] = "--headless";
+    static char* argv[] = {name, headless, nullptr};
+    OSHostSetArgs(2, argv);
+    OSInit();
+    OSHostSetClock(OSHostClock::Virtual);
+    MEMHostInitBanks();
+    MEMHostResetBanks();
+    for (MEMCLASS*& c : memclass) c = nullptr;
+    MemMgr::Create();
+    ASSERT_TRUE(MemMgr::InitPoolConfig(MemMgr::INIT_PHASE1));
+    ASSERT_TRUE(MemMgr::InitPoolConfig(MemMgr::INIT_PHASE2));
+    PADInit();
+    PAD_init();
+    GameState::ResetForTest();
+    TRC::InitCoreHandlers();
+    TRC::InitHomeMenu();
+    Controller::Create(0);
+    FEManager::Init();
+    BKMoviePlayer::Create();
+  }
+  void TearDown() override { FEManager::sSetStateObserver = nullptr; }
+
+  FEManager* FE() const { return FEManager::GetInstance(); }
+  Controller* C0() const { return Controller::Get(0); }
+};
+
+}  // namespace gstest

@@ -1,0 +1,74 @@
+// Minimal form of the front-end manager, to be replaced when the front end
+// lands: a stack of screen names instead of UI movies, the two world-mode
+// flags, the front-end mode and flow state, the string table, and the text
+// conversions. Nothing is drawn.
+#pragma once
+
+#include <cstdint>
+
+class Locale;
+namespace Ren {
+class Scene;
+}
+
+class FEManager {
+ public:
+  static constexpr int kMaxScreens = 8;
+  static constexpr int kMaxScreenName = 32;
+
+  static void Init();
+  static void Shutdown();
+  // Null while none exists.
+  static FEManager* GetInstance() { return sInstance; }
+
+  void Update(unsigned ms) { mUpdatedMs += ms; }
+  // 0 boot, 1 front end, 2 transition, 3 world, 4 loading.
+  void SetState(int mode) {
+    mState = mode;
+    if (sSetStateObserver != nullptr) sSetStateObserver(mode);
+  }
+  // Told of every mode switch. The real switch loads and unloads handler
+  // sets; tests stand in for that load here.
+  static void (*sSetStateObserver)(int mode);
+  void SetFEGameState(int state) { mFEGameState = state; }
+  void StartFadeOutEffect() { ++mFadeOuts; }
+  void ResetPanCamera() {}
+  void UpdateCamera(int) {}
+  bool UpdateWorldForFE() const { return false; }
+
+  // Screens by name; the top one is the one showing. Opening also keeps the UI
+  // updated and drawn in world mode.
+  void OpenVizoScreen(const char* name);
+  void CloseVizoScreen();
+  void ReplaceVizoScreen(const char* name);
+  void CloseVizoOverlay() { ++mOverlayCloses; }
+  void ClearScreenStack() { mNumScreens = 0; }
+  void WaitForWorldHud() { mWorldHudLoaded = false; }
+  bool IsWorldHudLoadedAfterDiscEject() const { return mWorldHudLoaded; }
+  // The top screen's name, or null when none shows.
+  const char* GetTopScreen() const;
+  int GetNumScreens() const { return mNumScreens; }
+
+  // UTF-8 to UCS-2 and back. max counts units (bytes) of the destination,
+  // terminator included; a character that does not fit is left out whole, and
+  // the output is always terminated when max > 0. Malformed input bytes become
+  // "?". Characters beyond the 16-bit range become "?".
+  static void ConvertUTF8TOUCS2(char16_t* out, const char* in, int max);
+  static void ConvertUCS2TOUTF8(char* out, const char16_t* in, int max);
+
+  bool mKeepUIDrawn = false;    // keep the UI drawn in world mode
+  bool mKeepUIUpdated = false;  // keep the UI updated in world mode
+  bool mWorldHudLoaded = true;
+  int mOverlayCloses = 0;
+  Locale* mStringTable = nullptr;  // not owned
+  Ren::Scene* mp3dScene = nullptr;
+  int mState = 0;
+  int mFEGameState = 0;
+  int mFadeOuts = 0;
+  long long mUpdatedMs = 0;
+
+ private:
+  static FEManager* sInstance;
+  char mScreens[kMaxScreens][kMaxScreenName] = {};
+  int mNumScreens = 0;
+};

@@ -1,0 +1,22 @@
+// Minimal form of the boss end-game screen's handler set, to be replaced when
+// the front end lands: the seven beaten flags and the last beaten game.
+#pragma once
+
+class BossEndGameHandlers {
+ public:
+  static constexpr int kNumBossGames = 7;
+
+  static BossEndGameHandlers* GetInstance();
+
+  void SetLastBeatenGame(int type) { mLastBeatenGame = type; }
+  // A negative or too large index is ignored.
+  void SetBeatenGame(int type, bool beaten);
+  void ClearAllBeatenGames();
+  bool GetAreAllGamesBeaten() const;
+  bool IsGameBeaten(int type) const { return type >= 0 && type < kNumBossGames && mBeaten[type]; }
+
+  int mLastBeatenGame = -1;
+
+ private:
+  bool mBeaten[kNumBossGames] = {};
+};

@@ -1,0 +1,13 @@
+// Minimal form of the global UI handlers, to be replaced when the front end
+// lands: the cursor visibility of each player is kept.
+#pragma once
+
+class GlobalHandlers {
+ public:
+  static constexpr int kMaxPlayers = 4;
+  static void SetCursorVisibility(int visible, int player);
+  static int GetCursorVisibility(int player);
+
+ private:
+  static int sCursorVisible[kMaxPlayers];
+};

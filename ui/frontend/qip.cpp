@@ -1,0 +1,3 @@
+#include "ui/frontend/qip.h"
+
+long long Qip::sElapsedMs = 0;
