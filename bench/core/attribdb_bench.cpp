@@ -33,11 +33,11 @@ void Load() {
     text += "\nint32 layout_value = " + std::to_string(c) + "\n";
     for (int v = 0; v < kValues; ++v) text += "int32 " + Name("value_", (c % 4) * kValues + v) + " = " + std::to_string(v) + "\n";
   }
-  brisko::tools::vault::VaultSpec spec;
+  brisko::tools::vault::VaultSpec plan;
   brisko::tools::vault::VaultImages images;
   std::string error;
-  if (!brisko::tools::vault::ParseVaultText(text, &spec, &error) ||
-      !brisko::tools::vault::WriteVault(spec, &images, &error))
+  if (!brisko::tools::vault::ParseVaultText(text, &plan, &error) ||
+      !brisko::tools::vault::WriteVault(plan, &images, &error))
     return;
   void* vlt = bkAttribAlloc(images.vlt.size(), "bench db.vlt");
   void* bin = bkAttribAlloc(images.bin.size(), "bench db.bin");

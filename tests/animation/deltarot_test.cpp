@@ -65,14 +65,14 @@ class DeltaRotationTest : public AnimTest {
   // the error of a decoded component within half a quantum, plus w's share.
   void CheckKind(uint32_t (*write)(tw::Blob&, const tw::DeltaQSpec&), float levels, float key) {
     for (const RotationCase& c : RotationCurves()) {
-      const tw::DeltaQSpec spec = RotationSpec(c, kBones);
+      const tw::DeltaQSpec plan = RotationSpec(c, kBones);
       float spread = 0;
       for (int b = 0; b < kBones; ++b)
         for (int k = 0; k < 4; ++k) {
           float lo = 0, hi = 0;
           for (int f = 1; f < c.frames; ++f) {
-            const float* q1 = &spec.frames[f][b].x;
-            const float* q0 = &spec.frames[f - 1][b].x;
+            const float* q1 = &plan.frames[f][b].x;
+            const float* q0 = &plan.frames[f - 1][b].x;
             const float d = q1[k] - q0[k];
             lo = f == 1 ? d : std::min(lo, d);
             hi = f == 1 ? d : std::max(hi, d);
@@ -81,16 +81,16 @@ class DeltaRotationTest : public AnimTest {
         }
       const float tolerance = 4.0f * (spread / levels + key);
       tw::Blob blob;
-      const uint32_t map = write(blob, spec);
+      const uint32_t map = write(blob, plan);
       uint8_t* base = Place(blob);
       std::vector<float> forward;
       for (int f = 0; f < c.frames; ++f) forward.push_back(static_cast<float>(f));
       const auto played = Play(base, map, forward);
       for (int f = 0; f < c.frames; ++f) {
         for (int b = 0; b < kBones; ++b)
-          EXPECT_LT(QuatDistance(Quat(played[f], 2 * b + 1), spec.frames[f][b]), tolerance)
+          EXPECT_LT(QuatDistance(Quat(played[f], 2 * b + 1), plan.frames[f][b]), tolerance)
               << c.name << " frame " << f << " bone " << b;
-        EXPECT_LT(QuatDistance(Quat(played[f], 0), spec.constants[0]), tolerance) << c.name;
+        EXPECT_LT(QuatDistance(Quat(played[f], 0), plan.constants[0]), tolerance) << c.name;
       }
       // Jumping (a fresh object per time) and playing backward agree with
       // playing forward, at stored frames and between them.
@@ -176,11 +176,11 @@ TEST_F(DeltaRotationTest, SingleStoredFrameReadsNoTableAndNeverInterpolates) {
 
 TEST_F(DeltaRotationTest, MasksLimitTheBonesAndTheCacheRecovers) {
   const RotationCase c = RotationCurves()[0];
-  const tw::DeltaQSpec spec = RotationSpec(c, kBones);
+  const tw::DeltaQSpec plan = RotationSpec(c, kBones);
   using Writer = uint32_t (*)(tw::Blob&, const tw::DeltaQSpec&);
   for (Writer write : {Writer(tw::WriteDeltaQ), Writer(tw::WriteDeltaQFast)}) {
     tw::Blob blob;
-    const uint32_t map = write(blob, spec);
+    const uint32_t map = write(blob, plan);
     uint8_t* base = Place(blob);
     FnAnim* a = Make(base, map);
     BoneMask mask(false), other(false);
@@ -206,9 +206,9 @@ TEST_F(DeltaRotationTest, MasksLimitTheBonesAndTheCacheRecovers) {
 
 TEST_F(DeltaRotationTest, ReverseSumSwitchChangesOnlyHowBackwardStepsAreMade) {
   const RotationCase c = RotationCurves()[2];  // bins of 8 frames
-  const tw::DeltaQSpec spec = RotationSpec(c, kBones);
+  const tw::DeltaQSpec plan = RotationSpec(c, kBones);
   tw::Blob blob;
-  const uint32_t map = tw::WriteDeltaQ(blob, spec);
+  const uint32_t map = tw::WriteDeltaQ(blob, plan);
   uint8_t* base = Place(blob);
   const auto with = Play(base, map, {5.0f, 2.0f});
   FnAnim::gReverseDeltaSumEnabled = 0;
@@ -220,9 +220,9 @@ TEST_F(DeltaRotationTest, ReverseSumSwitchChangesOnlyHowBackwardStepsAreMade) {
 
 TEST_F(DeltaRotationTest, FastChannelReusesTheNextFrame) {
   const RotationCase c = RotationCurves()[2];
-  const tw::DeltaQSpec spec = RotationSpec(c, kBones);
+  const tw::DeltaQSpec plan = RotationSpec(c, kBones);
   tw::Blob blob;
-  const uint32_t map = tw::WriteDeltaQFast(blob, spec);
+  const uint32_t map = tw::WriteDeltaQFast(blob, plan);
   uint8_t* base = Place(blob);
   // 4.5 then 5.5, and 5.5 then 4.5: each pose equals the one a fresh object
   // computes, so the exchanged areas hold the right frames.

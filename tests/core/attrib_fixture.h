@@ -40,11 +40,11 @@ inline void BringUp() {
 // Both files of a database written from its text form.
 inline brisko::tools::vault::VaultImages WriteText(const std::string& text,
                                                    brisko::tools::vault::VaultLayout* layout = nullptr) {
-  brisko::tools::vault::VaultSpec spec;
+  brisko::tools::vault::VaultSpec plan;
   brisko::tools::vault::VaultImages images;
   std::string error;
-  EXPECT_TRUE(brisko::tools::vault::ParseVaultText(text, &spec, &error)) << error;
-  EXPECT_TRUE(brisko::tools::vault::WriteVault(spec, &images, &error, layout)) << error;
+  EXPECT_TRUE(brisko::tools::vault::ParseVaultText(text, &plan, &error)) << error;
+  EXPECT_TRUE(brisko::tools::vault::WriteVault(plan, &images, &error, layout)) << error;
   return images;
 }
 

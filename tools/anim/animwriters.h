@@ -49,7 +49,7 @@ struct PhaseSpec {
   uint8_t step1 = 0, step2 = 0;
   std::vector<float> angles;
 };
-uint32_t WritePhase(Blob& b, const PhaseSpec& spec);
+uint32_t WritePhase(Blob& b, const PhaseSpec& plan);
 
 // Kind 16.
 struct StateFieldSpec {
@@ -100,8 +100,8 @@ struct DeltaQSpec {
   std::vector<uint8_t> constantBones;
   std::vector<Quat> constants;
 };
-uint32_t WriteDeltaQ(Blob& b, const DeltaQSpec& spec);
-uint32_t WriteDeltaQFast(Blob& b, const DeltaQSpec& spec);
+uint32_t WriteDeltaQ(Blob& b, const DeltaQSpec& plan);
+uint32_t WriteDeltaQFast(Blob& b, const DeltaQSpec& plan);
 
 // Kind 19: angles[stored frame][bone] in radians about the bone's axis.
 struct SingleQBoneSpec {
@@ -115,7 +115,7 @@ struct DeltaSingleQSpec {
   std::vector<uint16_t> frameTimes;
   int binShift = 2;
 };
-uint32_t WriteDeltaSingleQ(Blob& b, const DeltaSingleQSpec& spec);
+uint32_t WriteDeltaSingleQ(Blob& b, const DeltaSingleQSpec& plan);
 
 // Kinds 20 (components 3) and 21 (1): frames[stored frame][channel x c + m].
 struct DeltaFSpec {
@@ -127,7 +127,7 @@ struct DeltaFSpec {
   std::vector<uint16_t> constantChannels;
   std::vector<float> constants;  // c per constant channel
 };
-uint32_t WriteDeltaF(Blob& b, const DeltaFSpec& spec);
+uint32_t WriteDeltaF(Blob& b, const DeltaFSpec& plan);
 
 // Kind 23: keys[k][vector].
 struct StatelessF3Spec {
@@ -138,7 +138,7 @@ struct StatelessF3Spec {
   std::vector<Vec3> constants;
   int64_t attributes = -1;
 };
-uint32_t WriteStatelessF3(Blob& b, const StatelessF3Spec& spec);
+uint32_t WriteStatelessF3(Blob& b, const StatelessF3Spec& plan);
 // Kind 22: keys[k][bone]; translation is a kind-23 map offset or -1.
 struct StatelessQSpec {
   std::vector<uint8_t> bones;
@@ -149,7 +149,7 @@ struct StatelessQSpec {
   int64_t attributes = -1;
   int64_t translation = -1;
 };
-uint32_t WriteStatelessQ(Blob& b, const StatelessQSpec& spec);
+uint32_t WriteStatelessQ(Blob& b, const StatelessQSpec& plan);
 // The 16-bit form of a quaternion component (nearest).
 uint16_t CompressQuatComponent(float v);
 

@@ -149,32 +149,32 @@ std::vector<uint32_t> CodesOf(const std::string& s) {
   return out;
 }
 
-bool GenerateFont(const FontGenSpec& spec, FontDesc* out, std::string* error) {
+bool GenerateFont(const FontGenSpec& plan, FontDesc* out, std::string* error) {
   Faces faces;
-  if (!faces.Open(spec.faces, error)) return false;
-  std::vector<uint32_t> codes = spec.codes;
+  if (!faces.Open(plan.faces, error)) return false;
+  std::vector<uint32_t> codes = plan.codes;
   std::sort(codes.begin(), codes.end());
   codes.erase(std::unique(codes.begin(), codes.end()), codes.end());
-  if (spec.bits != 4 && spec.bits != 8) {
+  if (plan.bits != 4 && plan.bits != 8) {
     *error = "pages hold 4- or 8-bit texels";
     return false;
   }
-  const int levels = spec.bits == 4 ? 16 : 256;
+  const int levels = plan.bits == 4 ? 16 : 256;
   std::vector<Raster> rs;
-  int ascent = 0, lineHeight = 0, px = spec.pixelSize;
+  int ascent = 0, lineHeight = 0, px = plan.pixelSize;
   for (;; --px) {
-    if (px < spec.minPixelSize) {
+    if (px < plan.minPixelSize) {
       *error = "the glyphs do not fit on the page";
       return false;
     }
-    if (!faces.SetSize(px) || !RenderAll(faces, codes, spec.aliases, &rs, &ascent)) {
+    if (!faces.SetSize(px) || !RenderAll(faces, codes, plan.aliases, &rs, &ascent)) {
       *error = "cannot render at the asked size";
       return false;
     }
-    if (spec.monoCells) {
-      lineHeight = spec.cellHeight;
-      const int perRow = spec.pageWidth / spec.cellWidth;
-      if (static_cast<int>(rs.size()) > perRow * (spec.pageHeight / spec.cellHeight)) {
+    if (plan.monoCells) {
+      lineHeight = plan.cellHeight;
+      const int perRow = plan.pageWidth / plan.cellWidth;
+      if (static_cast<int>(rs.size()) > perRow * (plan.pageHeight / plan.cellHeight)) {
         *error = "too many glyphs for the cell grid";
         return false;
       }
@@ -182,11 +182,11 @@ bool GenerateFont(const FontGenSpec& spec, FontDesc* out, std::string* error) {
       bool fits = true;
       for (const Raster& r : rs) {
         const int top = ascent - r.top;
-        fits &= r.w <= spec.cellWidth && top >= 0 && top + r.h <= spec.cellHeight;
+        fits &= r.w <= plan.cellWidth && top >= 0 && top + r.h <= plan.cellHeight;
       }
       for (size_t i = 0; i < rs.size(); ++i) {
-        rs[i].u = static_cast<int>(i % perRow) * spec.cellWidth;
-        rs[i].v = static_cast<int>(i / perRow) * spec.cellHeight;
+        rs[i].u = static_cast<int>(i % perRow) * plan.cellWidth;
+        rs[i].v = static_cast<int>(i / perRow) * plan.cellHeight;
       }
       if (fits) break;
     } else {
@@ -195,34 +195,34 @@ bool GenerateFont(const FontGenSpec& spec, FontDesc* out, std::string* error) {
       int tallest = 0;
       for (const Raster& r : rs) tallest = std::max(tallest, std::max(r.h, ascent - r.top + r.h));
       lineHeight = std::max(lineHeight, tallest);
-      if (Pack(rs, spec.pageWidth, spec.pageHeight, lineHeight)) break;
+      if (Pack(rs, plan.pageWidth, plan.pageHeight, lineHeight)) break;
     }
   }
 
   FontDesc& f = *out;
   f = FontDesc{};
-  std::copy(spec.magic, spec.magic + 4, f.magic);
-  f.format = spec.format;
-  f.wideRecords = spec.wideRecords;
+  std::copy(plan.magic, plan.magic + 4, f.magic);
+  f.format = plan.format;
+  f.wideRecords = plan.wideRecords;
   f.lineHeight1 = static_cast<uint8_t>(std::min(lineHeight, 255));
   f.lineHeight2 = 0;
-  std::vector<uint8_t> page(static_cast<size_t>(spec.pageWidth) * spec.pageHeight * spec.bits / 8, 0);
+  std::vector<uint8_t> page(static_cast<size_t>(plan.pageWidth) * plan.pageHeight * plan.bits / 8, 0);
   for (const Raster& r : rs) {
     FontGlyph g;
     g.code = static_cast<uint16_t>(r.code);
     g.u = static_cast<uint16_t>(r.u);
     g.v = static_cast<uint16_t>(r.v);
-    if (spec.monoCells) {
+    if (plan.monoCells) {
       // Whole cells: the glyph's offsets are baked into the cell.
-      g.width = static_cast<uint8_t>(spec.cellWidth);
-      g.height = static_cast<uint8_t>(spec.cellHeight);
-      g.advance = spec.cellWidth;
-      const int dx = std::max(0, (spec.cellWidth - r.w) / 2), dy = ascent - r.top;
+      g.width = static_cast<uint8_t>(plan.cellWidth);
+      g.height = static_cast<uint8_t>(plan.cellHeight);
+      g.advance = plan.cellWidth;
+      const int dx = std::max(0, (plan.cellWidth - r.w) / 2), dy = ascent - r.top;
       for (int y = 0; y < r.h; ++y)
         for (int x = 0; x < r.w; ++x) {
           const int cx = dx + x, cy = dy + y;
-          if (cx < spec.cellWidth && cy >= 0 && cy < spec.cellHeight)
-            PutTexel(page, spec.pageWidth, spec.bits, r.u + cx, r.v + cy,
+          if (cx < plan.cellWidth && cy >= 0 && cy < plan.cellHeight)
+            PutTexel(page, plan.pageWidth, plan.bits, r.u + cx, r.v + cy,
                      r.grey[static_cast<size_t>(y * r.w + x)] * (levels - 1) / 255);
         }
     } else {
@@ -233,12 +233,12 @@ bool GenerateFont(const FontGenSpec& spec, FontDesc* out, std::string* error) {
       g.yOffset = static_cast<int8_t>(std::clamp(ascent - r.top, -128, 127));
       for (int y = 0; y < r.h; ++y)
         for (int x = 0; x < r.w; ++x)
-          PutTexel(page, spec.pageWidth, spec.bits, r.u + x, r.v + y,
+          PutTexel(page, plan.pageWidth, plan.bits, r.u + x, r.v + y,
                    r.grey[static_cast<size_t>(y * r.w + x)] * (levels - 1) / 255);
     }
     f.glyphs.push_back(g);
   }
-  if (spec.kerning && !spec.monoCells) {
+  if (plan.kerning && !plan.monoCells) {
     FT_Face first = faces.First();
     if (FT_HAS_KERNING(first)) {
       for (const Raster& a : rs)
@@ -256,9 +256,9 @@ bool GenerateFont(const FontGenSpec& spec, FontDesc* out, std::string* error) {
   }
   // Palette indices: white with the coverage as alpha (8-8 intensity-alpha entries).
   f.page.name = "font";
-  f.page.type = spec.bits == 4 ? 0x18 : 0x19;
-  f.page.width = static_cast<uint16_t>(spec.pageWidth);
-  f.page.height = static_cast<uint16_t>(spec.pageHeight);
+  f.page.type = plan.bits == 4 ? 0x18 : 0x19;
+  f.page.width = static_cast<uint16_t>(plan.pageWidth);
+  f.page.height = static_cast<uint16_t>(plan.pageHeight);
   f.page.pixels = std::move(page);
   f.page.hasPalette = true;
   f.page.paletteType = 0x30;

@@ -28,7 +28,7 @@ struct FontGenSpec {
 };
 
 // False (with a message) when a face cannot be read or the glyphs do not fit.
-bool GenerateFont(const FontGenSpec& spec, FontDesc* out, std::string* error);
+bool GenerateFont(const FontGenSpec& plan, FontDesc* out, std::string* error);
 
 // Characters of a UTF-8 text, each once, in order of appearance.
 std::vector<uint32_t> CodesOf(const std::string& utf8);

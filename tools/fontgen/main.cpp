@@ -68,7 +68,7 @@ bool EmitArray(FILE* out, const char* name, const std::vector<uint8_t>& bytes) {
 int Builtin(const char* outPath, const std::string& latin, const std::string& mono, const std::string& cjk) {
   struct Job {
     const char* name;
-    FontGenSpec spec;
+    FontGenSpec plan;
   };
   std::vector<Job> jobs;
 
@@ -119,13 +119,13 @@ int Builtin(const char* outPath, const std::string& latin, const std::string& mo
   for (const Job& j : jobs) {
     FontDesc desc;
     std::string error;
-    if (!GenerateFont(j.spec, &desc, &error)) {
+    if (!GenerateFont(j.plan, &desc, &error)) {
       std::fprintf(stderr, "fontgen: %s: %s\n", j.name, error.c_str());
       std::fclose(out);
       std::remove(outPath);
       return 1;
     }
-    if (j.spec.format == 0x019E) desc.reserved[92 - 84] = 1;
+    if (j.plan.format == 0x019E) desc.reserved[92 - 84] = 1;
     if (!EmitArray(out, j.name, WriteFont(desc))) {
       std::fclose(out);
       std::remove(outPath);
@@ -136,22 +136,22 @@ int Builtin(const char* outPath, const std::string& latin, const std::string& mo
 }
 
 int OneFont(int argc, char** argv) {
-  FontGenSpec spec;
-  spec.pixelSize = std::atoi(argv[3]);
-  spec.pageWidth = std::atoi(argv[4]);
-  spec.pageHeight = std::atoi(argv[5]);
-  spec.bits = std::atoi(argv[6]);
+  FontGenSpec plan;
+  plan.pixelSize = std::atoi(argv[3]);
+  plan.pageWidth = std::atoi(argv[4]);
+  plan.pageHeight = std::atoi(argv[5]);
+  plan.bits = std::atoi(argv[6]);
   std::ifstream t(argv[7]);
   if (!t) {
     std::fprintf(stderr, "fontgen: cannot read %s\n", argv[7]);
     return 1;
   }
   const std::string text{std::istreambuf_iterator<char>(t), std::istreambuf_iterator<char>()};
-  spec.codes = With({0x7F}, text.c_str());
-  for (int i = 8; i < argc; ++i) spec.faces.push_back(argv[i]);
+  plan.codes = With({0x7F}, text.c_str());
+  for (int i = 8; i < argc; ++i) plan.faces.push_back(argv[i]);
   FontDesc desc;
   std::string error;
-  if (!GenerateFont(spec, &desc, &error)) {
+  if (!GenerateFont(plan, &desc, &error)) {
     std::fprintf(stderr, "fontgen: %s\n", error.c_str());
     return 1;
   }

@@ -22,8 +22,8 @@ bool ReadAll(const std::string& path, std::vector<uint8_t>* out) {
   return true;
 }
 
-bool ParseImage(const std::string& spec, brisko::tools::ShapeImage* im) {
-  std::stringstream ss(spec);
+bool ParseImage(const std::string& plan, brisko::tools::ShapeImage* im) {
+  std::stringstream ss(plan);
   std::string item;
   while (std::getline(ss, item, ',')) {
     const size_t eq = item.find('=');

@@ -29,7 +29,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: vaultc OUTDIR SOURCE.txt...\n       vaultc --bundle FILE SOURCE.txt...\n");
     return 2;
   }
-  VaultSpec spec;
+  VaultSpec plan;
   for (int i = first; i < argc; ++i) {
     std::ifstream in(argv[i], std::ios::binary);
     if (!in) {
@@ -38,14 +38,14 @@ int main(int argc, char** argv) {
     }
     const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     std::string error;
-    if (!ParseVaultText(text, &spec, &error)) {
+    if (!ParseVaultText(text, &plan, &error)) {
       std::fprintf(stderr, "%s: %s\n", argv[i], error.c_str());
       return 1;
     }
   }
   VaultImages images;
   std::string error;
-  if (!WriteVault(spec, &images, &error)) {
+  if (!WriteVault(plan, &images, &error)) {
     std::fprintf(stderr, "vaultc: %s\n", error.c_str());
     return 1;
   }

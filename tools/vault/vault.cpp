@@ -55,7 +55,7 @@ uint32_t FieldKindSize(const std::string& k) {
 
 class Writer {
  public:
-  Writer(const VaultSpec& spec, std::string* error) : mSpec(spec), mError(error) {}
+  Writer(const VaultSpec& plan, std::string* error) : mSpec(plan), mError(error) {}
   bool Run(VaultImages* out, VaultLayout* layout);
 
  private:
@@ -248,7 +248,7 @@ bool Writer::EncodeArray(const TypeInfo& t, const std::vector<Value>& vals, uint
 }
 
 struct ClassLayout {
-  const ClassSpec* spec;
+  const ClassSpec* plan;
   std::vector<uint32_t> offsets;
   uint32_t layoutSize = 0, staticSize = 0;
   std::vector<const TypeInfo*> types;
@@ -325,7 +325,7 @@ bool Writer::Run(VaultImages* out, VaultLayout* layoutOut) {
     uint32_t target;
   };
   struct Built {
-    const CollectionSpec* spec;
+    const CollectionSpec* plan;
     uint32_t layoutAt = 0;
     bool hasLayout = false;
     std::vector<uint64_t> types;
@@ -336,7 +336,7 @@ bool Writer::Run(VaultImages* out, VaultLayout* layoutOut) {
     const CollectionSpec& c = mSpec.collections[i];
     const ClassLayout& cl = classes[classIndex[c.cls]];
     Built& b = built[i];
-    b.spec = &c;
+    b.plan = &c;
     if (cl.layoutSize) {
       b.hasLayout = true;
       b.layoutAt = mBin.Reserve(cl.layoutSize, 8);
@@ -349,8 +349,8 @@ bool Writer::Run(VaultImages* out, VaultLayout* layoutOut) {
           if (mFixes[k].base == 1 && mFixes[k].word >= from && mFixes[k].word < from + cl.layoutSize)
             mFixes.push_back(Fix{1, mFixes[k].word - from + b.layoutAt, mFixes[k].to, mFixes[k].target});
       } else {
-        for (size_t f = 0; f < cl.spec->fields.size(); ++f) {
-          const FieldSpec& fs = cl.spec->fields[f];
+        for (size_t f = 0; f < cl.plan->fields.size(); ++f) {
+          const FieldSpec& fs = cl.plan->fields[f];
           if (fs.array && !fs.isStatic &&
               !EncodeArray(*cl.types[f], {}, fs.capacity, false, false, mBin, 1, b.layoutAt + cl.offsets[f], c.line))
             return false;
@@ -365,9 +365,9 @@ bool Writer::Run(VaultImages* out, VaultLayout* layoutOut) {
       if (!a.array && a.values.size() != 1) return Fail(a.line, "a plain value takes exactly one value");
       // A layout field of the class takes the value into the layout block.
       size_t f = 0;
-      while (f < cl.spec->fields.size() && cl.spec->fields[f].name != a.name) ++f;
-      if (f < cl.spec->fields.size()) {
-        const FieldSpec& fs = cl.spec->fields[f];
+      while (f < cl.plan->fields.size() && cl.plan->fields[f].name != a.name) ++f;
+      if (f < cl.plan->fields.size()) {
+        const FieldSpec& fs = cl.plan->fields[f];
         if (fs.isStatic) return Fail(a.line, "static field " + a.name + " has no storage in a collection");
         if (fs.type != a.type || fs.array != a.array) return Fail(a.line, "value does not match field " + a.name);
         const uint32_t at = b.layoutAt + cl.offsets[f];
@@ -460,7 +460,7 @@ bool Writer::Run(VaultImages* out, VaultLayout* layoutOut) {
   }
 
   for (const ClassLayout& cl : classes) {
-    const ClassSpec& c = *cl.spec;
+    const ClassSpec& c = *cl.plan;
     const uint32_t rec = v.Reserve(36, 8);
     uint32_t entered = 0;
     for (const FieldSpec& f : c.fields) entered += f.hidden ? 0 : 1;
@@ -489,7 +489,7 @@ bool Writer::Run(VaultImages* out, VaultLayout* layoutOut) {
 
   for (size_t i : order) {
     const Built& b = built[i];
-    const CollectionSpec& c = *b.spec;
+    const CollectionSpec& c = *b.plan;
     const uint32_t k = static_cast<uint32_t>(b.types.size()), e = static_cast<uint32_t>(b.entries.size());
     const uint32_t rec = v.Reserve(48 + 8 * k + 16 * e, 8);
     v.Be(rec, StringHash64(c.name.c_str()), 8);
@@ -545,8 +545,8 @@ bool Writer::Run(VaultImages* out, VaultLayout* layoutOut) {
 
 }  // namespace
 
-bool WriteVault(const VaultSpec& spec, VaultImages* out, std::string* error, VaultLayout* layout) {
-  Writer w(spec, error);
+bool WriteVault(const VaultSpec& plan, VaultImages* out, std::string* error, VaultLayout* layout) {
+  Writer w(plan, error);
   return w.Run(out, layout);
 }
 

@@ -104,10 +104,10 @@ struct VaultLayout {
   std::vector<uint32_t> classRecords, collectionRecords;  // in export order
 };
 
-// Adds the text's declarations to spec; false with "line N: ..." in error.
-bool ParseVaultText(const std::string& text, VaultSpec* spec, std::string* error);
+// Adds the text's declarations to plan; false with "line N: ..." in error.
+bool ParseVaultText(const std::string& text, VaultSpec* plan, std::string* error);
 // Writes both files; false with a message when the description is inconsistent
 // (unknown class, type or parent, a value that does not fit its type).
-bool WriteVault(const VaultSpec& spec, VaultImages* out, std::string* error, VaultLayout* layout = nullptr);
+bool WriteVault(const VaultSpec& plan, VaultImages* out, std::string* error, VaultLayout* layout = nullptr);
 
 }  // namespace brisko::tools::vault

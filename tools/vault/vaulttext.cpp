@@ -127,7 +127,7 @@ bool ParseUnsigned(const std::string& s, uint32_t* out) {
 
 }  // namespace
 
-bool ParseVaultText(const std::string& text, VaultSpec* spec, std::string* error) {
+bool ParseVaultText(const std::string& text, VaultSpec* plan, std::string* error) {
   std::istringstream in(text);
   std::string line;
   int number = 0;
@@ -148,11 +148,11 @@ bool ParseVaultText(const std::string& text, VaultSpec* spec, std::string* error
     if (head == "version" && n == 2) {
       Value v;
       if (!ParseNumber(tk.t[1], &v)) return fail("bad version");
-      spec->version = static_cast<uint64_t>(v.integer);
+      plan->version = static_cast<uint64_t>(v.integer);
     } else if (head == "struct") {
       if (n < 3) return fail("struct needs a name and fields");
       StructSpec s{tk.t[1], std::vector<std::string>(tk.t.begin() + 2, tk.t.end())};
-      spec->structs.push_back(s);
+      plan->structs.push_back(s);
     } else if (head == "class") {
       if (n < 2) return fail("class needs a name");
       ClassSpec c;
@@ -166,8 +166,8 @@ bool ParseVaultText(const std::string& text, VaultSpec* spec, std::string* error
         else if (tk.t[i] == "collections") c.collectionTableSize = int(v);
         else return fail("unknown class option " + tk.t[i]);
       }
-      spec->classes.push_back(c);
-      cls = &spec->classes.back();
+      plan->classes.push_back(c);
+      cls = &plan->classes.back();
       col = nullptr;
     } else if (head == "field") {
       if (cls == nullptr) return fail("field outside a class");
@@ -207,8 +207,8 @@ bool ParseVaultText(const std::string& text, VaultSpec* spec, std::string* error
         else if (tk.t[i] == "size") c.tableSize = int(v);
         else return fail("unknown collection option " + tk.t[i]);
       }
-      spec->collections.push_back(c);
-      col = &spec->collections.back();
+      plan->collections.push_back(c);
+      col = &plan->collections.back();
       cls = nullptr;
     } else {
       if (col == nullptr) return fail("value outside a collection: " + head);
