@@ -131,6 +131,8 @@ void StepStrapWarning() {
     HostFrameDone();
   }
   SYNCTASK_run(0);
+  // The last frames may still be drawing from the warning's images.
+  if (engine != nullptr) engine->WaitForDrawsToComplete();
   screen->UnInitialize();
   StrapWarningScreen::Destroy();
 }
@@ -196,6 +198,8 @@ void StepDatabaseDown() { bkIDatabase::Destroy(); }
 void StepAudioDown() { Audio::Instance()->Destroy(); }
 void StepMoviePlayerDown() { BKMoviePlayer::Destroy(); }
 void StepFontsDown() {
+  // The processor may still be reading the font's page and palette.
+  if (Ren::Engine* engine = Ren::Engine::GetInstance()) engine->WaitForDrawsToComplete();
   FONT_destroy(gEmbeddedFont);
   gEmbeddedFont = nullptr;
   FONT_restore();
