@@ -245,12 +245,17 @@ TEST_F(StreamFile, FileSourcesFollowEachOtherOnAlignedChunks) {
   ASSERT_NE(STREAM_queuefile(s.tap, "movie.str", 0, kEnd), 0);
   ASSERT_NE(STREAM_queuefile(s.tap, "movie.str", int(second), kEnd), 0);
   std::vector<uint8_t*> got;
+  // Between the two sources the streamer can look idle for a moment while the
+  // read thread opens the second; only a stream that stays idle has ended.
+  int idleLooks = 0;
   while (got.size() < 6) {
     if (void* c = STREAM_get(s.tap)) {
       got.push_back(static_cast<uint8_t*>(c));
+      idleLooks = 0;
       continue;
     }
-    ASSERT_NE(STREAM_state(s.tap), STREAM_IDLE) << "ended after " << got.size();
+    idleLooks = STREAM_state(s.tap) == STREAM_IDLE ? idleLooks + 1 : 0;
+    ASSERT_LT(idleLooks, 100000) << "ended after " << got.size();
     OSYieldThread();
   }
   EXPECT_TRUE(Whole(got[0], kAudio, 1000, 1));
