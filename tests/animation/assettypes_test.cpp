@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/memreset.h"
 #include "animation/AnimBank.h"
 #include "animation/MemoryPoolManager.h"
 #include "animation/Skeleton.h"
@@ -134,14 +135,7 @@ Bytes BankFile() {
 class AssetTypes : public filetest::FileSysTest {
  protected:
   void SetUp() override {
-    MEMHostInitBanks();
-    MEMHostResetBanks();
-    CString::ForgetPools();
-    for (MEMCLASS*& c : memclass) c = nullptr;
-    MemMgr::sDefaultPool = -1;
-    MemMgr::s_Initialized = false;
-    for (auto& p : MemMgr::sPoolParameters) p.block = nullptr;
-    MemMgr::Create();
+    ResetMemoryManager();
     ASSERT_TRUE(MemMgr::InitPoolConfig(MemMgr::INIT_PHASE1));
     ASSERT_TRUE(MemMgr::InitPoolConfig(MemMgr::INIT_PHASE2));
     FileSysTest::SetUp();

@@ -1,3 +1,4 @@
+#include "tests/support/memreset.h"
 #include "foundation/base/assetmanager.h"
 
 #include <gtest/gtest.h>
@@ -144,14 +145,7 @@ Bytes Text(const std::string& s) { return Bytes(s.begin(), s.end()); }
 class Assets : public filetest::FileSysTest {
  protected:
   void SetUp() override {
-    MEMHostInitBanks();
-    MEMHostResetBanks();
-    CString::ForgetPools();
-    for (MEMCLASS*& c : memclass) c = nullptr;
-    MemMgr::sDefaultPool = -1;
-    MemMgr::s_Initialized = false;
-    for (auto& p : MemMgr::sPoolParameters) p.block = nullptr;
-    MemMgr::Create();
+    ResetMemoryManager();
     ASSERT_TRUE(MemMgr::InitPoolConfig(MemMgr::INIT_PHASE1));
     FileSysTest::SetUp();
     PRINT_init();

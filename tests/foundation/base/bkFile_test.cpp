@@ -1,3 +1,4 @@
+#include "tests/support/memreset.h"
 #include "foundation/base/bkFile.h"
 
 #include <gtest/gtest.h>
@@ -29,14 +30,7 @@ Bytes Pack(const Bytes& b) { return brisko::tools::RefPackCompress(b.data(), b.s
 class BkIO : public filetest::FileSysTest {
  protected:
   void SetUp() override {
-    MEMHostInitBanks();
-    MEMHostResetBanks();
-    CString::ForgetPools();
-    for (MEMCLASS*& c : memclass) c = nullptr;
-    MemMgr::sDefaultPool = -1;
-    MemMgr::s_Initialized = false;
-    for (auto& p : MemMgr::sPoolParameters) p.block = nullptr;
-    MemMgr::Create();
+    ResetMemoryManager();
     ASSERT_TRUE(MemMgr::InitPoolConfig(MemMgr::INIT_PHASE1));
     FileSysTest::SetUp();
     io_ = new bkIO;
