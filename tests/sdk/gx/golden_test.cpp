@@ -3,6 +3,7 @@
 // rewrites the images instead (look at them before keeping them).
 #include <cmath>
 #include <cstdlib>
+#include <random>
 
 #include "gx_test_support.h"
 #include "sdk/gx/texfmt/texfmt.h"
@@ -171,6 +172,160 @@ TEST_F(Golden, LitMeshWithTwoLights) {
     }
   }
   Check("lit_sphere");
+}
+
+// A mosaic of pixel pipelines: every cell draws two overlapping perspective
+// quads with a pseudo-random environment (up to three stages, comparison and
+// indirect stages now and then, swap tables, konstant colours), textures with
+// mipmaps and level of detail or odd sizes and every wrap mode, a projective
+// coordinate, alpha compare, depth modes before and after texturing, blending,
+// logic ops and fog. It pins down the whole pixel path at once.
+TEST_F(Golden, PixelPipelineMosaic) {
+  ClearEfb(0xFF204060u);
+  std::mt19937 rng(20261216);
+  auto pick = [&](uint32_t n) { return uint32_t(rng() % n); };
+
+  // Texture 0: 64 x 64 RGBA8 with all seven levels, each level its own pattern.
+  const uint32_t levels = 7;
+  void* tex0 = BankAlloc(GXHostMipChainSize(GX_TF_RGBA8, 64, 64, levels));
+  for (uint32_t k = 0; k < levels; ++k) {
+    const uint32_t n = 64 >> k;
+    std::vector<uint8_t> rgba(n * n * 4);
+    for (uint32_t y = 0; y < n; ++y)
+      for (uint32_t x = 0; x < n; ++x) {
+        uint8_t* p = &rgba[(y * n + x) * 4];
+        p[0] = uint8_t(((x ^ y) & 1) ? 40 * k : 255 - 30 * k);
+        p[1] = uint8_t(x * 255 / n);
+        p[2] = uint8_t(y * 255 / n);
+        p[3] = uint8_t(128 + ((x + y) & 7) * 16);
+      }
+    GXHostEncodeTexture(GX_TF_RGBA8, rgba.data(), n, n,
+                        static_cast<uint8_t*>(tex0) + GXHostMipLevelOffset(GX_TF_RGBA8, 64, 64, k));
+  }
+  // Texture 1: 12 x 6 RGB5A3 (not a power of two), random texels.
+  std::vector<uint8_t> small(12 * 6 * 4);
+  for (uint8_t& b : small) b = uint8_t(rng());
+  void* tex1 = BankAlloc(GXHostTextureSize(GX_TF_RGB5A3, 12, 6));
+  GXHostEncodeTexture(GX_TF_RGB5A3, small.data(), 12, 6, tex1);
+
+  Mtx44 proj;
+  C_MTXPerspective(proj, 60.0f, 640.0f / 480.0f, 1.0f, 100.0f);
+  GXSetProjection(proj, GX_PERSPECTIVE);
+  // The second coordinate is projective: q = 1 + 0.3 s + 0.2 t.
+  const float texMtx[3][4] = {{1, 0, 0, 0}, {0, 1, 0, 0}, {0.3f, 0.2f, 1, 0}};
+  GXLoadTexMtxImm(texMtx, GX_TEXMTX0, GX_MTX3x4);
+  GXClearVtxDesc();
+  GXSetVtxDesc(GX_VA_POS, GX_DIRECT);
+  GXSetVtxDesc(GX_VA_CLR0, GX_DIRECT);
+  GXSetVtxDesc(GX_VA_CLR1, GX_DIRECT);
+  GXSetVtxDesc(GX_VA_TEX0, GX_DIRECT);
+  GXSetVtxDesc(GX_VA_TEX1, GX_DIRECT);
+  GXSetVtxAttrFmt(GX_VTXFMT2, GX_VA_POS, GX_POS_XYZ, GX_F32, 0);
+  GXSetVtxAttrFmt(GX_VTXFMT2, GX_VA_CLR0, GX_CLR_RGBA, GX_RGBA8, 0);
+  GXSetVtxAttrFmt(GX_VTXFMT2, GX_VA_CLR1, GX_CLR_RGBA, GX_RGBA8, 0);
+  GXSetVtxAttrFmt(GX_VTXFMT2, GX_VA_TEX0, GX_TEX_ST, GX_F32, 0);
+  GXSetVtxAttrFmt(GX_VTXFMT2, GX_VA_TEX1, GX_TEX_ST, GX_F32, 0);
+  GXSetNumChans(2);
+  GXSetChanCtrl(GX_COLOR0A0, GX_FALSE, GX_SRC_REG, GX_SRC_VTX, 0, GX_DF_NONE, GX_AF_NONE);
+  GXSetChanCtrl(GX_COLOR1A1, GX_FALSE, GX_SRC_REG, GX_SRC_VTX, 0, GX_DF_NONE, GX_AF_NONE);
+  GXSetNumTexGens(2);
+  GXSetTexCoordGen(GX_TEXCOORD0, GX_TG_MTX2x4, GX_TG_TEX0, GX_IDENTITY);
+  GXSetTexCoordGen(GX_TEXCOORD1, GX_TG_MTX3x4, GX_TG_TEX1, GX_TEXMTX0);
+  for (int k = 0; k < 4; ++k) {
+    GXSetTevKColor(GXTevKColorID(k), GXColor{uint8_t(rng()), uint8_t(rng()), uint8_t(rng()), uint8_t(rng())});
+    GXSetTevColorS10(GXTevRegID(k), GXColorS10{int16_t(pick(1400)) - 300, int16_t(pick(1400)) - 300,
+                                                int16_t(pick(1400)) - 300, int16_t(pick(600)) - 100});
+  }
+  GXSetTevSwapModeTable(GX_TEV_SWAP1, GX_CH_GREEN, GX_CH_BLUE, GX_CH_RED, GX_CH_ALPHA);
+  GXSetTevSwapModeTable(GX_TEV_SWAP2, GX_CH_ALPHA, GX_CH_ALPHA, GX_CH_RED, GX_CH_GREEN);
+  const float indMtx[2][3] = {{0.5f, 0.1f, 0}, {-0.2f, 0.4f, 0}};
+  GXSetIndTexMtx(GX_ITM_0, indMtx, 1);
+  GXSetIndTexOrder(GX_INDTEXSTAGE0, GX_TEXCOORD1, GX_TEXMAP1);
+
+  const GXTexFilter filters[] = {GX_NEAR, GX_LINEAR, GX_NEAR_MIP_NEAR, GX_LIN_MIP_NEAR,
+                                 GX_NEAR_MIP_LIN, GX_LIN_MIP_LIN};
+  const GXChannelID chans[] = {GX_COLOR0A0, GX_COLOR1A1, GX_COLOR_NULL};
+  auto randomState = [&](bool second) {
+    GXTexObj o0, o1;
+    GXInitTexObj(&o0, tex0, 64, 64, GX_TF_RGBA8, GXTexWrapMode(pick(3)), GXTexWrapMode(pick(3)), GX_TRUE);
+    GXInitTexObjLOD(&o0, filters[pick(6)], GXTexFilter(pick(2)), 0.0f, float(pick(7)),
+                    float(int(pick(5)) - 2) * 0.5f, GX_FALSE, GX_FALSE, GX_ANISO_1);
+    GXLoadTexObj(&o0, GX_TEXMAP0);
+    GXInitTexObj(&o1, tex1, 12, 6, GX_TF_RGB5A3, GXTexWrapMode(pick(3)), GXTexWrapMode(pick(3)), GX_FALSE);
+    GXInitTexObjLOD(&o1, GXTexFilter(pick(2)), GXTexFilter(pick(2)), 0, 0, 0, GX_FALSE, GX_FALSE, GX_ANISO_1);
+    GXLoadTexObj(&o1, GX_TEXMAP1);
+    const uint32_t stages = 1 + pick(3);
+    GXSetNumTevStages(uint8_t(stages));
+    GXSetNumIndStages(1);
+    for (uint32_t i = 0; i < stages; ++i) {
+      const GXTevStageID s = GXTevStageID(i);
+      const uint32_t coord = pick(3);
+      GXSetTevOrder(s, coord < 2 ? GXTexCoordID(coord) : GX_TEXCOORD_NULL,
+                    coord < 2 ? (pick(4) ? coord : 1 - coord) : GX_TEXMAP_NULL, chans[pick(3)]);
+      // Mostly a blend towards the texel, so that filtering shows rather than saturates.
+      GXSetTevColorIn(s, GXTevColorArg(pick(16)), pick(2) ? GX_CC_TEXC : GXTevColorArg(pick(16)),
+                      GXTevColorArg(pick(16)), pick(2) ? GX_CC_ZERO : GXTevColorArg(pick(16)));
+      GXSetTevAlphaIn(s, GXTevAlphaArg(pick(8)), pick(2) ? GX_CA_TEXA : GXTevAlphaArg(pick(8)),
+                      GXTevAlphaArg(pick(8)), pick(2) ? GX_CA_ZERO : GXTevAlphaArg(pick(8)));
+      const bool last = i + 1 == stages;
+      const GXTevOp cop = pick(8) == 0 ? GXTevOp(GX_TEV_COMP_R8_GT + pick(8)) : GXTevOp(pick(2));
+      const GXTevOp aop = pick(8) == 0 ? GXTevOp(GX_TEV_COMP_R8_GT + pick(10)) : GXTevOp(pick(2));
+      GXSetTevColorOp(s, cop, GXTevBias(pick(4) ? 0 : pick(3)), GXTevScale(pick(4) ? 0 : pick(4)), GXBool(pick(4) != 0),
+                      last ? GX_TEVPREV : GXTevRegID(pick(4)));
+      GXSetTevAlphaOp(s, aop, GXTevBias(pick(4) ? 0 : pick(3)), GXTevScale(pick(4) ? 0 : pick(4)), GXBool(pick(4) != 0),
+                      last ? GX_TEVPREV : GXTevRegID(pick(4)));
+      GXSetTevKColorSel(s, GXTevKColorSel(pick(0x20)));
+      GXSetTevKAlphaSel(s, GXTevKAlphaSel(pick(0x20)));
+      GXSetTevSwapMode(s, GXTevSwapSel(pick(3)), GXTevSwapSel(pick(3)));
+      if (pick(10) == 0)
+        GXSetTevIndirect(s, GX_INDTEXSTAGE0, GX_ITF_8, GX_ITB_STU, GX_ITM_0, GX_ITW_OFF, GX_ITW_OFF,
+                         GX_FALSE, GX_FALSE, GX_ITBA_OFF);
+      else
+        GXSetTevDirect(s);
+    }
+    const bool alwaysPass = pick(2) == 0;
+    GXSetAlphaCompare(alwaysPass ? GX_ALWAYS : GXCompare(pick(8)), uint8_t(rng()), GXAlphaOp(pick(4)),
+                      alwaysPass ? GX_ALWAYS : GXCompare(pick(8)), uint8_t(rng()));
+    GXSetZMode(GXBool(pick(4) != 0), second ? GXCompare(pick(8)) : GX_ALWAYS, GXBool(pick(3) != 0));
+    GXSetZCompLoc(GXBool(pick(2)));
+    const uint32_t blend = pick(6);
+    GXSetBlendMode(blend < 2 ? GX_BM_NONE : (blend < 4 ? GX_BM_BLEND : GXBlendMode(2 + pick(2))),
+                   GXBlendFactor(blend == 2 ? GX_BL_SRCALPHA : pick(8)),
+                   GXBlendFactor(blend == 2 ? GX_BL_INVSRCALPHA : pick(8)), GXLogicOp(pick(16)));
+    if (pick(5) == 0)
+      GXSetFog(GXFogType(GX_FOG_PERSP_LIN + pick(6)), 1.5f, 6.0f, 1.0f, 100.0f,
+               GXColor{200, 220, 255, 255});
+    else
+      GXSetFog(GX_FOG_NONE, 0, 0, 0, 0, GXColor{0, 0, 0, 0});
+  };
+  // A quad whose corners land on the given pixels at the given distances.
+  auto quad = [&](const float sx[4], const float sy[4], const float w[4], float texScale) {
+    const float st[4][2] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
+    GXBegin(GX_QUADS, GX_VTXFMT2, 4);
+    for (int i = 0; i < 4; ++i) {
+      const float ex = (sx[i] / 320.0f - 1.0f) * w[i] / proj[0][0];
+      const float ey = (1.0f - sy[i] / 240.0f) * w[i] / proj[1][1];
+      GXPosition3f32(ex, ey, -w[i]);
+      GXColor1u32(rng() | 0x40u);
+      GXColor1u32(rng());
+      GXTexCoord2f32(st[i][0] * texScale, st[i][1] * texScale);
+      GXTexCoord2f32(st[i][0] * 2.5f - 0.7f, st[i][1] * 2.5f - 0.7f);
+    }
+    GXEnd();
+  };
+  for (int row = 0; row < 6; ++row)
+    for (int col = 0; col < 8; ++col) {
+      const float x0 = col * 80.0f + 2, y0 = row * 80.0f + 2;
+      randomState(false);
+      const float ax[4] = {x0, x0 + 76, x0 + 76, x0}, ay[4] = {y0, y0, y0 + 76, y0 + 76};
+      const float aw[4] = {2.0f, 5.0f, 5.0f, 2.0f};
+      quad(ax, ay, aw, 1.0f + float(pick(12)));
+      randomState(true);
+      const float bx[4] = {x0 + 20, x0 + 70, x0 + 60, x0 + 10}, by[4] = {y0 + 12, y0 + 30, y0 + 72, y0 + 60};
+      const float bw[4] = {4.0f, 3.0f, 2.0f, 3.5f};
+      quad(bx, by, bw, 1.0f + float(pick(12)));
+    }
+  Check("pixel_pipeline_mosaic");
 }
 
 }  // namespace
