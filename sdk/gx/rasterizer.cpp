@@ -6,7 +6,6 @@
 #include <memory>
 #include <thread>
 
-#include "sdk/gx/tev.h"
 #include "sdk/os/os.h"
 
 namespace sdk::gx {
@@ -14,6 +13,7 @@ namespace {
 
 constexpr int32_t kBandRows = 16;
 constexpr uint32_t kMaxWorkers = 32;
+constexpr int32_t kNarrow = 16;  // columns below which rows are scanned, not solved
 
 inline int64_t FloorDiv(int64_t a, int64_t b) {
   int64_t q = a / b;
@@ -22,122 +22,47 @@ inline int64_t FloorDiv(int64_t a, int64_t b) {
 }
 inline int64_t CeilDiv(int64_t a, int64_t b) { return -FloorDiv(-a, b); }
 
-typedef float F4 __attribute__((vector_size(16)));
-typedef int32_t I4 __attribute__((vector_size(16)));
-
-inline float Eval(const float* p, float fx, float fy) { return p[2] + p[0] * fx + p[1] * fy; }
-
-// Interpolated values of one pixel (perspective-correct colours and
-// coordinates); only what the plan's environment reads is worked out.
-inline void Interpolate(const TriangleRecord& t, uint32_t colorMask, uint32_t coordMask,
-                        uint32_t derivMask, float fx, float fy, TevInputs& in) {
-  const float* oowP = t.planes;
-  const float* colP = t.planes + 3;
-  const float* texP = colP + t.numColors * 12;
-  const float oow = Eval(oowP, fx, fy);
-  const float w = oow != 0.0f ? 1.0f / oow : 0.0f;
-  for (uint32_t c = 0; c < t.numColors; ++c) {
-    if (!(colorMask & (1u << c))) continue;
-    // The four channels side by side: the same operations as one at a time.
-    F4 a, b, k0;
-    __builtin_memcpy(&a, colP + c * 12, sizeof a);
-    __builtin_memcpy(&b, colP + c * 12 + 4, sizeof b);
-    __builtin_memcpy(&k0, colP + c * 12 + 8, sizeof k0);
-    const F4 v = (k0 + a * fx + b * fy) * w;
-    const I4 rounded = __builtin_convertvector(v + 0.5f, I4);
-    const I4 r = v <= 0.0f ? I4{0, 0, 0, 0} : (v >= 255.0f ? I4{255, 255, 255, 255} : rounded);
-    __builtin_memcpy(in.ras[c], &r, sizeof r);
-  }
-  for (uint32_t i = 0; i < t.numTex; ++i) {
-    if (!(coordMask & (1u << i))) continue;
-    const float* ps = texP + i * 9;
-    const float* pt = ps + 3;
-    const float* pq = ps + 6;
-    float s = Eval(ps, fx, fy) * w, tt = Eval(pt, fx, fy) * w;
-    const bool deriv = derivMask & (1u << i);
-    if (!deriv) {
-      if (t.projective & (1u << i)) {
-        const float q = Eval(pq, fx, fy) * w;
-        const float iq = q != 0.0f ? 1.0f / q : 0.0f;
-        s *= iq;
-        tt *= iq;
+// Rows [y0, y1] of one triangle.
+void DrawRows(const TriangleRecord& t, const PixelPlan& plan, SpanScratch& scratch, int32_t y0,
+              int32_t y1, PixelCounters* pc) {
+  // Pixel centre P (1/16 pixel) is covered when A*Px + B*Py + C >= 0 for all
+  // three edges. A narrow triangle tests its few columns directly; a wide one
+  // solves each edge for the first and last column.
+  const bool narrow = t.maxX - t.minX < kNarrow;
+  for (int32_t y = y0; y <= y1; ++y) {
+    const int64_t Py = int64_t(y) * 16 + 8;
+    int64_t lo = t.minX, hi = t.maxX;
+    if (narrow) {
+      const int64_t Px = int64_t(t.minX) * 16 + 8;
+      int64_t e[3];
+      for (int k = 0; k < 3; ++k) e[k] = t.A[k] * Px + t.B[k] * Py + t.C[k];
+      lo = t.maxX + 1;
+      hi = t.minX - 1;
+      for (int32_t x = t.minX; x <= t.maxX; ++x) {
+        if (e[0] >= 0 && e[1] >= 0 && e[2] >= 0) {
+          if (lo > x) lo = x;
+          hi = x;
+        }
+        for (int k = 0; k < 3; ++k) e[k] += t.A[k] * 16;
       }
-      in.s[i] = s; in.t[i] = tt;
-      continue;
+    } else {
+      bool empty = false;
+      for (int k = 0; k < 3; ++k) {
+        const int64_t row = t.B[k] * Py + t.C[k];
+        const int64_t A = t.A[k];
+        if (A > 0) {
+          lo = std::max(lo, CeilDiv(CeilDiv(-row, A) - 8, 16));
+        } else if (A < 0) {
+          hi = std::min(hi, FloorDiv(FloorDiv(row, -A) - 8, 16));
+        } else if (row < 0) {
+          empty = true;
+        }
+      }
+      if (empty) continue;
     }
-    // d(value)/dx of a perspective-interpolated value.
-    float dsdx = (ps[0] - s * oowP[0]) * w, dsdy = (ps[1] - s * oowP[1]) * w;
-    float dtdx = (pt[0] - tt * oowP[0]) * w, dtdy = (pt[1] - tt * oowP[1]) * w;
-    if (t.projective & (1u << i)) {
-      const float q = Eval(pq, fx, fy) * w;
-      const float dqdx = (pq[0] - q * oowP[0]) * w, dqdy = (pq[1] - q * oowP[1]) * w;
-      const float iq = q != 0.0f ? 1.0f / q : 0.0f;
-      s *= iq;
-      tt *= iq;
-      dsdx = (dsdx - s * dqdx) * iq; dsdy = (dsdy - s * dqdy) * iq;
-      dtdx = (dtdx - tt * dqdx) * iq; dtdy = (dtdy - tt * dqdy) * iq;
-    }
-    in.s[i] = s; in.t[i] = tt;
-    in.dsdx[i] = dsdx; in.dsdy[i] = dsdy; in.dtdx[i] = dtdx; in.dtdy[i] = dtdy;
+    if (lo > hi) continue;
+    ShadeSpan(t, plan, scratch, y, int32_t(lo), int32_t(hi), pc);
   }
-}
-
-void ShadeSpan(const TriangleRecord& t, const PixelPlan& plan, TevScratch& scratch, int32_t y,
-               int32_t xl, int32_t xr, PixelCounters* pc) {
-  const PixelState& st = *t.state;
-  Efb& efb = TheEfb();
-  const bool zEnable = st.zEnable != 0;
-  const bool early = zEnable && st.zCompLoc;
-  const bool late = zEnable && !st.zCompLoc;
-  const bool zWrite = zEnable && st.zUpdate;
-  const bool fog = st.fogType != GX_FOG_NONE;
-  const bool general = plan.tev.general;
-  const uint32_t colorMask = general ? 3u : plan.tev.rasUsed;
-  const uint32_t coordMask = general ? 0xFFu : plan.tev.coordsUsed;
-  const uint32_t derivMask = general ? 0xFFu : plan.tev.derivUsed;
-  const bool interpolate = (colorMask & ((1u << t.numColors) - 1)) != 0 ||
-                           (coordMask & ((1u << t.numTex) - 1)) != 0;
-  const WriteMode write = plan.write;
-  const float fy = float(y) + 0.5f - t.y0;
-  TevInputs in = {};
-  uint32_t* const colorRow = efb.color + uint32_t(y) * Efb::kWidth;
-  uint32_t* const depthRow = efb.depth + uint32_t(y) * Efb::kWidth;
-  // Counted locally: stores to the frame buffer would otherwise force them
-  // through memory on every pixel.
-  PixelCounters counts;
-  for (int32_t x = xl; x <= xr; ++x) {
-    const float fx = float(x) + 0.5f - t.x0;
-    uint32_t z = 0;
-    if (zEnable || fog) {
-      double zd = t.zc + t.za * double(fx) + t.zb * double(fy);
-      zd = zd < 0.0 ? 0.0 : (zd > 16777215.0 ? 16777215.0 : zd);
-      z = uint32_t(zd + 0.5);
-    }
-    if (early) {
-      ++counts.topIn;
-      if (!DepthTest(st.zFunc, z, depthRow[x])) continue;
-      ++counts.topOut;
-      if (zWrite) depthRow[x] = z;
-    }
-    if (interpolate) Interpolate(t, colorMask, coordMask, derivMask, fx, fy, in);
-    uint8_t color[4];
-    if (general) RunTev(st, in, color);
-    else RunTevProgram(plan.tev, scratch, in, color);
-    if (!plan.alphaAlways && !plan.alphaPass[color[3]]) continue;
-    if (late) {
-      ++counts.bottomIn;
-      if (!DepthTest(st.zFunc, z, depthRow[x])) continue;
-      ++counts.bottomOut;
-      if (zWrite) depthRow[x] = z;
-    } else if (!zEnable) {
-      ++counts.bottomIn;
-      ++counts.bottomOut;
-    }
-    if (fog) ApplyFog(st, z, x, color);
-    ++counts.shaded;
-    WritePixel(st, write, color, &colorRow[x]);
-  }
-  pc->Add(counts);
 }
 
 // ---- workers ----------------------------------------------------------------
@@ -168,14 +93,40 @@ Pool& ThePool() {
   return pool;
 }
 
+// The span scratch stays prepared while consecutive triangles share a plan.
+struct BandScratch {
+  SpanScratch spans;
+  const PixelPlan* prepared = nullptr;
+  std::unique_ptr<PixelPlan> local;  // for a state drawn without a plan
+};
+
+const PixelPlan& PlanFor(const TriangleRecord& t, BandScratch& bs) {
+  const PixelPlan* plan = t.state->plan;
+  if (plan == nullptr) {
+    if (!bs.local) bs.local = std::make_unique<PixelPlan>();
+    PlanPixels(*t.state, bs.local.get());
+    PrepareSpans(*bs.local, &bs.spans);
+    bs.prepared = nullptr;
+    return *bs.local;
+  }
+  if (plan != bs.prepared) {
+    PrepareSpans(*plan, &bs.spans);
+    bs.prepared = plan;
+  }
+  return *plan;
+}
+
 void DrawBands(const Batch& batch, uint32_t worker, uint32_t count, PixelCounters* pc) {
+  auto bs = std::make_unique<BandScratch>();
   for (const TriangleRecord* t : batch.triangles) {
     const int32_t firstBand = t->minY / kBandRows, lastBand = t->maxY / kBandRows;
     int32_t b = firstBand + int32_t((uint32_t(count) + worker - uint32_t(firstBand) % count) % count);
+    if (b > lastBand) continue;
+    const PixelPlan& plan = PlanFor(*t, *bs);
     for (; b <= lastBand; b += int32_t(count)) {
       const int32_t y0 = std::max(t->minY, b * kBandRows);
       const int32_t y1 = std::min(t->maxY, b * kBandRows + kBandRows - 1);
-      RasterizeTriangleRows(*t, y0, y1, pc);
+      DrawRows(*t, plan, bs->spans, y0, y1, pc);
     }
   }
 }
@@ -217,46 +168,6 @@ void RasterizerSetThreads(uint32_t n) {
 }
 
 uint32_t RasterizerThreads() { return ThePool().active; }
-
-void PlanPixels(const PixelState& st, PixelPlan* plan) {
-  CompileTev(st, &plan->tev);
-  plan->write = ChooseWriteMode(st);
-  plan->alphaAlways = true;
-  for (uint32_t a = 0; a < 256; ++a) {
-    plan->alphaPass[a] = AlphaTest(st, a);
-    plan->alphaAlways = plan->alphaAlways && plan->alphaPass[a];
-  }
-}
-
-void RasterizeTriangleRows(const TriangleRecord& t, int32_t y0, int32_t y1, PixelCounters* pc) {
-  const PixelPlan* plan = t.state->plan;
-  std::unique_ptr<PixelPlan> local;
-  if (plan == nullptr) {
-    local = std::make_unique<PixelPlan>();
-    PlanPixels(*t.state, local.get());
-    plan = local.get();
-  }
-  TevScratch scratch;
-  if (!plan->tev.general) PrepareTevScratch(plan->tev, &scratch);
-  for (int32_t y = y0; y <= y1; ++y) {
-    const int64_t Py = int64_t(y) * 16 + 8;
-    int64_t lo = t.minX, hi = t.maxX;
-    bool empty = false;
-    for (int e = 0; e < 3; ++e) {
-      const int64_t row = t.B[e] * Py + t.C[e];
-      const int64_t A = t.A[e];
-      if (A > 0) {
-        lo = std::max(lo, CeilDiv(CeilDiv(-row, A) - 8, 16));
-      } else if (A < 0) {
-        hi = std::min(hi, FloorDiv(FloorDiv(row, -A) - 8, 16));
-      } else if (row < 0) {
-        empty = true;
-      }
-    }
-    if (empty || lo > hi) continue;
-    ShadeSpan(t, *plan, scratch, y, int32_t(lo), int32_t(hi), pc);
-  }
-}
 
 void RasterizeStart(const Batch& batch) {
   Pool& pool = ThePool();

@@ -77,10 +77,10 @@ inline int32_t Combine(int32_t a, int32_t b, int32_t c, int32_t d, uint32_t op, 
 
 // Level of detail from the coordinate's derivatives in texels of a w x h level
 // 0, with the object's bias and clamps; minify tells the filter to use.
-inline float LevelOfDetail(const TevInputs& in, uint32_t tc, float w, float h,
+inline float LevelOfDetail(float dsdx, float dtdx, float dsdy, float dtdy, float w, float h,
                            const TexObjState& obj, bool* minify) {
-  const float dx = in.dsdx[tc] * w, dy = in.dtdx[tc] * h;
-  const float ex = in.dsdy[tc] * w, ey = in.dtdy[tc] * h;
+  const float dx = dsdx * w, dy = dtdx * h;
+  const float ex = dsdy * w, ey = dtdy * h;
   const float rho2 = std::fmax(dx * dx + dy * dy, ex * ex + ey * ey);
   float lod = rho2 > 0.0f ? 0.5f * std::log2(rho2) : -16.0f;
   lod += obj.lodBias;
@@ -184,7 +184,7 @@ void RunTev(const PixelState& st, const TevInputs& in, uint8_t out[4]) {
         float lod = 0.0f;
         bool minify = false;
         if (hasCoord && (obj.minFilter != obj.magFilter || dt->numLevels > 1))
-          lod = LevelOfDetail(in, tc, w, h, obj, &minify);
+          lod = LevelOfDetail(in.dsdx[tc], in.dtdx[tc], in.dsdy[tc], in.dtdy[tc], w, h, obj, &minify);
         uint8_t texel[4];
         SampleTexture(*dt, obj, S, T, lod, minify, texel);
         const uint8_t* sw = st.swap[sg.texSwap & 3];
@@ -357,70 +357,84 @@ void CompileTev(const PixelState& st, TevProgram* prog) {
   prog->general = general;
 }
 
-void PrepareTevScratch(const TevProgram& prog, TevScratch* scratch) {
+void PrepareTevLanes(const TevProgram& prog, TevLaneScratch* scratch) {
   using P = TevProgram;
   for (int c = 0; c < 4; ++c) {
-    scratch->v[P::kZero][c] = 0;
-    scratch->v[P::kOne][c] = 255;
-    scratch->v[P::kHalf][c] = 128;
+    scratch->v[P::kZero * 4 + c] = SplatI(0);
+    scratch->v[P::kOne * 4 + c] = SplatI(255);
+    scratch->v[P::kHalf * 4 + c] = SplatI(128);
   }
   for (uint32_t i = 0; i < prog.numStages; ++i)
     for (int k = 0; k < 2; ++k)
-      for (int c = 0; c < 4; ++c) scratch->v[P::kKonst + 2 * i + k][c] = prog.konst[i][k][c];
+      for (int c = 0; c < 4; ++c)
+        scratch->v[(P::kKonst + 2 * i + k) * 4 + c] = SplatI(prog.konst[i][k][c]);
 }
 
-void RunTevProgram(const TevProgram& prog, TevScratch& scratch, const TevInputs& in,
-                   uint8_t out[4]) {
+namespace {
+
+// The stage's texel for eight pixels, by channel.
+GX_LANE_INLINE void StageTexels(const TevProgram::Stage& ps, const TevLaneInputs& in, uint32_t live,
+                 LaneI texel[4]) {
+  const uint32_t tc = ps.coord;
+  const LaneF S = in.s[tc] * ps.width, T = in.t[tc] * ps.height;
+  if (!ps.lod) {
+    SampleLevel0Lanes(*ps.tex, *ps.obj, ps.linear, S, T, texel);
+    return;
+  }
+  for (int c = 0; c < 4; ++c) texel[c] = SplatI(0);
+  for (uint32_t bits = live; bits; bits &= bits - 1) {
+    const int32_t i = __builtin_ctz(bits);
+    bool minify = false;
+    const float lod = LevelOfDetail(in.dsdx[tc][i], in.dtdx[tc][i], in.dsdy[tc][i],
+                                    in.dtdy[tc][i], ps.width, ps.height, *ps.obj, &minify);
+    uint8_t one[4];
+    SampleTexture(*ps.tex, *ps.obj, S[i], T[i], lod, minify, one);
+    for (int c = 0; c < 4; ++c) texel[c][i] = one[c];
+  }
+}
+
+GX_LANE_INLINE LaneI ClampLanes(LaneI v, int32_t lo, int32_t hi) {
+  const LaneI low = v < lo ? SplatI(lo) : v;
+  return low > hi ? SplatI(hi) : low;
+}
+
+}  // namespace
+
+GX_LANE_TARGETS void RunTevLanes(const TevProgram& prog, TevLaneScratch& scratch,
+                                 const TevLaneInputs& in, uint32_t live, LaneI out[4]) {
   using P = TevProgram;
-  int32_t* v = &scratch.v[0][0];
-  std::memcpy(v, prog.reg, sizeof(prog.reg));
-  static constexpr int32_t kZero[4] = {0, 0, 0, 0};
+  LaneI* v = scratch.v;
+  for (int r = 0; r < 4; ++r)
+    for (int c = 0; c < 4; ++c) v[r * 4 + c] = SplatI(prog.reg[r][c]);
+  const LaneI zero = SplatI(0);
   for (uint32_t i = 0; i < prog.numStages; ++i) {
     const P::Stage& ps = prog.stage[i];
-    {
-      const int32_t* src = ps.ras < 2 ? in.ras[ps.ras] : kZero;
-      int32_t* ras = v + P::kRas * 4;
-      if (ps.rasStraight) std::memcpy(ras, src, 4 * sizeof(int32_t));
-      else for (int c = 0; c < 4; ++c) ras[c] = src[ps.rasSwap[c]];
-    }
-    int32_t* tex = v + P::kTex * 4;
+    LaneI* ras = v + P::kRas * 4;
+    for (int c = 0; c < 4; ++c) ras[c] = ps.ras < 2 ? in.ras[ps.ras][ps.rasSwap[c]] : zero;
+    LaneI* tex = v + P::kTex * 4;
     if (ps.tex != nullptr) {
-      const uint32_t tc = ps.coord;
-      const float w = ps.width, h = ps.height;
-      const float S = in.s[tc] * w, T = in.t[tc] * h;
-      uint8_t texel[4];
-      if (ps.lod) {
-        bool minify = false;
-        const float lod = LevelOfDetail(in, tc, w, h, *ps.obj, &minify);
-        SampleTexture(*ps.tex, *ps.obj, S, T, lod, minify, texel);
-      } else {
-        SampleLevel0(*ps.tex, *ps.obj, ps.linear, S, T, texel);
-      }
-      if (ps.texStraight) for (int c = 0; c < 4; ++c) tex[c] = texel[c];
-      else for (int c = 0; c < 4; ++c) tex[c] = texel[ps.texSwap[c]];
+      LaneI texel[4];
+      StageTexels(ps, in, live, texel);
+      for (int c = 0; c < 4; ++c) tex[c] = texel[ps.texSwap[c]];
     } else {
-      tex[0] = tex[1] = tex[2] = tex[3] = 255;
+      for (int c = 0; c < 4; ++c) tex[c] = SplatI(255);
     }
-    // The same arithmetic as Combine, lane by lane, without branches.
-    int32_t r[4];
-    auto general = [&](int c) {
-      const int32_t a = v[ps.in[0][c]] & 255;
-      const int32_t b = v[ps.in[1][c]] & 255;
-      const int32_t cc = v[ps.in[2][c]] & 255;
-      const int32_t d = v[ps.in[3][c]];
-      const int32_t cw = cc + (cc >> 7);
-      const int32_t lerp = a * (256 - cw) + b * cw;
-      const int32_t acc = d * 256 + lerp * ps.sign[c] + ps.bias[c];
-      const int32_t q = (acc * ps.mul[c] + ps.round[c]) >> ps.shift[c];
-      r[c] = q < ps.lo[c] ? ps.lo[c] : (q > ps.hi[c] ? ps.hi[c] : q);
+    // The same arithmetic as Combine, lane by lane.
+    LaneI r[4];
+    auto general = [&](int c) __attribute__((always_inline)) {
+      const LaneI a = v[ps.in[0][c]] & 255;
+      const LaneI b = v[ps.in[1][c]] & 255;
+      const LaneI cc = v[ps.in[2][c]] & 255;
+      const LaneI d = v[ps.in[3][c]];
+      const LaneI cw = cc + (cc >> 7);
+      const LaneI lerp = a * (256 - cw) + b * cw;
+      const LaneI acc = d * 256 + (ps.sign[c] < 0 ? -lerp : lerp) + ps.bias[c];
+      r[c] = ClampLanes((acc * ps.mul[c] + ps.round[c]) >> ps.shift[c], ps.lo[c], ps.hi[c]);
     };
-    auto pass = [&](int c) {
-      const int32_t d = v[ps.in[3][c]];
-      r[c] = d < ps.lo[c] ? ps.lo[c] : (d > ps.hi[c] ? ps.hi[c] : d);
-    };
-    auto modulate = [&](int c) {
-      const int32_t b = v[ps.in[1][c]] & 255;
-      const int32_t cc = v[ps.in[2][c]] & 255;
+    auto pass = [&](int c) __attribute__((always_inline)) { r[c] = ClampLanes(v[ps.in[3][c]], ps.lo[c], ps.hi[c]); };
+    auto modulate = [&](int c) __attribute__((always_inline)) {
+      const LaneI b = v[ps.in[1][c]] & 255;
+      const LaneI cc = v[ps.in[2][c]] & 255;
       r[c] = (b * (cc + (cc >> 7)) + 128) >> 8;
     };
     switch (ps.colorForm) {
@@ -433,11 +447,11 @@ void RunTevProgram(const TevProgram& prog, TevScratch& scratch, const TevInputs&
       case P::Stage::kModulate: modulate(3); break;
       default: general(3); break;
     }
-    int32_t* co = v + ps.colorOut * 4;
+    LaneI* co = v + ps.colorOut * 4;
     co[0] = r[0]; co[1] = r[1]; co[2] = r[2];
     v[ps.alphaOut * 4 + 3] = r[3];
   }
-  for (int c = 0; c < 4; ++c) out[c] = uint8_t(Clamp8(v[c]));
+  for (int c = 0; c < 4; ++c) out[c] = ClampLanes(v[c], 0, 255);
 }
 
 }  // namespace sdk::gx

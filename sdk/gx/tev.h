@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+#include "sdk/gx/lanes.h"
 #include "sdk/gx/state.h"
 
 namespace sdk::gx {
@@ -66,14 +67,26 @@ struct TevProgram {
   Stage stage[16];
 };
 
-struct TevScratch {
-  int32_t v[TevProgram::kSlots][4];
+// What the rasteriser hands the environment for eight pixels.
+struct TevLaneInputs {
+  LaneI ras[2][4];  // lit colours by channel
+  LaneF s[8], t[8];
+  LaneF dsdx[8], dsdy[8], dtdx[8], dtdy[8];
+};
+
+// The scratch table of a compiled environment for eight pixels: slot * 4 +
+// channel, as the program's offsets count.
+struct TevLaneScratch {
+  LaneI v[TevProgram::kSlots * 4];
 };
 
 void CompileTev(const PixelState& st, TevProgram* prog);
-// Fills the constant slots; once per span.
-void PrepareTevScratch(const TevProgram& prog, TevScratch* scratch);
-// Gives what RunTev gives for the state the program was compiled from.
-void RunTevProgram(const TevProgram& prog, TevScratch& scratch, const TevInputs& in, uint8_t out[4]);
+// Fills the constant slots; once for each program drawn with.
+void PrepareTevLanes(const TevProgram& prog, TevLaneScratch* scratch);
+// Gives, lane by lane, what RunTev gives for the state the program was
+// compiled from: out[channel] 0..255. Lanes outside `live` (bit per lane) may
+// give anything.
+void RunTevLanes(const TevProgram& prog, TevLaneScratch& scratch, const TevLaneInputs& in,
+                 uint32_t live, LaneI out[4]);
 
 }  // namespace sdk::gx

@@ -7,6 +7,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "sdk/gx/lanes.h"
 #include "sdk/gx/state.h"
 
 namespace sdk::gx {
@@ -142,6 +143,62 @@ inline void SampleLevel0(const DecodedTexture& tex, const TexObjState& obj, bool
   const uint64_t hi = filter(ga(t00), ga(t10), ga(t01), ga(t11));
   const uint32_t word = uint32_t(lo) | uint32_t(hi) << 8 | uint32_t(lo >> 16) | uint32_t(hi >> 8);
   __builtin_memcpy(out, &word, 4);
+}
+
+// WrapCoord for eight indices along one axis.
+GX_LANE_INLINE LaneI WrapLanes(LaneI c, uint32_t size, uint32_t mask, uint32_t mode) {
+  if (mode == GX_REPEAT && mask) return c & int32_t(mask);
+  if (mode != GX_REPEAT && mode != GX_MIRROR) {
+    const LaneI low = c < 0 ? SplatI(0) : c;
+    return low >= int32_t(size) ? SplatI(int32_t(size) - 1) : low;
+  }
+  LaneI r;
+  for (int32_t i = 0; i < kLanes; ++i) r[i] = WrapCoord(c[i], size, mask, mode);
+  return r;
+}
+
+// SampleLevel0 for eight coordinates: texels by channel (out[0] red .. out[3]
+// alpha), each lane 0..255.
+GX_LANE_INLINE void SampleLevel0Lanes(const DecodedTexture& tex, const TexObjState& obj, bool linear,
+                              LaneF s, LaneF t, LaneI out[4]) {
+  const DecodedLevel& l = tex.level[0];
+  const int32_t width = int32_t(l.width);
+  if (!linear) {
+    const LaneI x = WrapLanes(ToInt(FloorLanes(s)), l.width, tex.widthMask, obj.wrapS);
+    const LaneI y = WrapLanes(ToInt(FloorLanes(t)), l.height, tex.heightMask, obj.wrapT);
+    const LaneI index = y * width + x;
+    LaneI word;
+    for (int32_t i = 0; i < kLanes; ++i) word[i] = int32_t(l.texels[index[i]]);
+    for (int c = 0; c < 4; ++c) out[c] = (word >> (8 * c)) & 255;
+    return;
+  }
+  const LaneF u = s - 0.5f, v = t - 0.5f;
+  const LaneF fu = FloorLanes(u), fv = FloorLanes(v);
+  const LaneI x0 = ToInt(fu), y0 = ToInt(fv);
+  // The weights in 1/256; a coordinate that is not a number weighs 0, as the
+  // scalar conversion to unsigned gives.
+  const LaneF ru = (u - fu) * 256.0f, rv = (v - fv) * 256.0f;
+  const LaneI wu = ru == ru ? ToInt(ru) : SplatI(0);
+  const LaneI wv = rv == rv ? ToInt(rv) : SplatI(0);
+  const LaneI xa = WrapLanes(x0, l.width, tex.widthMask, obj.wrapS);
+  const LaneI xb = WrapLanes(x0 + 1, l.width, tex.widthMask, obj.wrapS);
+  const LaneI rowA = WrapLanes(y0, l.height, tex.heightMask, obj.wrapT) * width;
+  const LaneI rowB = WrapLanes(y0 + 1, l.height, tex.heightMask, obj.wrapT) * width;
+  LaneI t00, t10, t01, t11;
+  for (int32_t i = 0; i < kLanes; ++i) {
+    t00[i] = int32_t(l.texels[rowA[i] + xa[i]]);
+    t10[i] = int32_t(l.texels[rowA[i] + xb[i]]);
+    t01[i] = int32_t(l.texels[rowB[i] + xa[i]]);
+    t11[i] = int32_t(l.texels[rowB[i] + xb[i]]);
+  }
+  // 8.8 fixed point, rounded; no lane exceeds 255 * 256 * 256.
+  const LaneI iu = 256 - wu, iv = 256 - wv;
+  for (int c = 0; c < 4; ++c) {
+    const int sh = 8 * c;
+    const LaneI top = ((t00 >> sh) & 255) * iu + ((t10 >> sh) & 255) * wu;
+    const LaneI bot = ((t01 >> sh) & 255) * iu + ((t11 >> sh) & 255) * wu;
+    out[c] = (((top * iv + bot * wv) >> 8) + 128) >> 8;
+  }
 }
 
 }  // namespace sdk::gx

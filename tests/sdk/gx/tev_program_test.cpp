@@ -1,8 +1,10 @@
 // The compiled pixel path against the general one: random environments, inputs
-// and textures must give the same colours, and the shortcut writers the same
-// frame-buffer words as the general blender.
+// and textures (with and without mipmaps) must give the same colours, eight
+// pixels at a time; and the shortcut writers must write the same frame-buffer
+// words as the general blender.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <random>
 #include <vector>
@@ -15,7 +17,8 @@ namespace {
 
 using namespace sdk::gx;
 
-// A 16 x 8 texture (powers of two, so the masked wrap is taken) and a 12 x 6 one.
+// A 16 x 8 texture with its four smaller levels (powers of two, so the masked
+// wrap is taken) and a 12 x 6 one.
 struct Textures {
   std::vector<uint32_t> texels[2];
   DecodedTexture tex[2];
@@ -23,10 +26,18 @@ struct Textures {
     const uint32_t sizes[2][2] = {{16, 8}, {12, 6}};
     for (int i = 0; i < 2; ++i) {
       const uint32_t w = sizes[i][0], h = sizes[i][1];
-      texels[i].resize(w * h);
+      const uint32_t levels = i == 0 ? 5 : 1;
+      uint32_t total = 0;
+      for (uint32_t k = 0; k < levels; ++k) total += std::max(w >> k, 1u) * std::max(h >> k, 1u);
+      texels[i].resize(total);
       for (uint32_t& t : texels[i]) t = rng();
-      tex[i].numLevels = 1;
-      tex[i].level[0] = {w, h, texels[i].data()};
+      tex[i].numLevels = levels;
+      uint32_t offset = 0;
+      for (uint32_t k = 0; k < levels; ++k) {
+        const uint32_t lw = std::max(w >> k, 1u), lh = std::max(h >> k, 1u);
+        tex[i].level[k] = {lw, lh, texels[i].data() + offset};
+        offset += lw * lh;
+      }
       tex[i].widthMask = (w & (w - 1)) ? 0 : w - 1;
       tex[i].heightMask = (h & (h - 1)) ? 0 : h - 1;
     }
@@ -47,7 +58,11 @@ PixelState RandomState(std::mt19937& rng, const Textures& tx) {
     obj.wrapS = uint8_t(pick(3));
     obj.wrapT = uint8_t(pick(3));
     obj.magFilter = uint8_t(pick(2));
-    obj.minFilter = obj.magFilter;  // no level of detail: the level-0 shortcut
+    // Texture 0 has mipmaps and any filter (the level of detail is worked out
+    // per pixel); texture 1 keeps the level-0 shortcut.
+    obj.minFilter = m == 0 ? uint8_t(pick(6)) : obj.magFilter;
+    obj.lodBias = m == 0 ? float(int(pick(5)) - 2) * 0.5f : 0.0f;
+    obj.maxLod = m == 0 ? float(pick(4)) : 0.0f;
     st.tex[m] = &tx.tex[m];
   }
   for (uint32_t i = 0; i < st.numTevStages; ++i) {
@@ -83,6 +98,7 @@ TEST(TevProgram, MatchesTheGeneralEnvironment) {
   std::mt19937 rng(12345);
   const Textures tx(rng);
   std::uniform_real_distribution<float> coord(-2.5f, 2.5f);
+  std::uniform_real_distribution<float> slope(-0.6f, 0.6f);
   uint32_t compiled = 0;
   for (int n = 0; n < 2000; ++n) {
     const PixelState st = RandomState(rng, tx);
@@ -90,20 +106,32 @@ TEST(TevProgram, MatchesTheGeneralEnvironment) {
     CompileTev(st, &prog);
     ASSERT_FALSE(prog.general);
     ++compiled;
-    TevScratch scratch;
-    PrepareTevScratch(prog, &scratch);
-    for (int px = 0; px < 16; ++px) {
-      TevInputs in = {};
-      for (auto& chan : in.ras)
-        for (int32_t& c : chan) c = int32_t(rng() % 256);
-      for (int i = 0; i < 2; ++i) {
-        in.s[i] = coord(rng);
-        in.t[i] = coord(rng);
+    TevLaneScratch scratch;
+    PrepareTevLanes(prog, &scratch);
+    for (int chunk = 0; chunk < 2; ++chunk) {
+      // Eight pixels side by side, each checked against the general path alone.
+      TevLaneInputs lanes = {};
+      TevInputs in[kLanes] = {};
+      for (int32_t i = 0; i < kLanes; ++i) {
+        for (int c = 0; c < 2; ++c)
+          for (int k = 0; k < 4; ++k) lanes.ras[c][k][i] = in[i].ras[c][k] = int32_t(rng() % 256);
+        for (int j = 0; j < 2; ++j) {
+          lanes.s[j][i] = in[i].s[j] = coord(rng);
+          lanes.t[j][i] = in[i].t[j] = coord(rng);
+          lanes.dsdx[j][i] = in[i].dsdx[j] = slope(rng);
+          lanes.dsdy[j][i] = in[i].dsdy[j] = slope(rng);
+          lanes.dtdx[j][i] = in[i].dtdx[j] = slope(rng);
+          lanes.dtdy[j][i] = in[i].dtdy[j] = slope(rng);
+        }
       }
-      uint8_t want[4], got[4];
-      RunTev(st, in, want);
-      RunTevProgram(prog, scratch, in, got);
-      for (int c = 0; c < 4; ++c) ASSERT_EQ(got[c], want[c]) << "state " << n << " channel " << c;
+      LaneI got[4];
+      RunTevLanes(prog, scratch, lanes, 0xFFu, got);
+      for (int32_t i = 0; i < kLanes; ++i) {
+        uint8_t want[4];
+        RunTev(st, in[i], want);
+        for (int c = 0; c < 4; ++c)
+          ASSERT_EQ(got[c][i], want[c]) << "state " << n << " lane " << i << " channel " << c;
+      }
     }
   }
   EXPECT_EQ(compiled, 2000u);

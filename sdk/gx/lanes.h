@@ -1,0 +1,62 @@
+// Eight pixels of a span side by side. The lanes are compiler vectors: each
+// operation is the scalar one done per lane, so results are bit for bit those
+// of a pixel at a time, on SSE alone or with wider registers.
+#pragma once
+
+#include <cstdint>
+
+// Lanes pass between functions of this build only, all compiled alike, so the
+// calling convention of wide vectors never differs between caller and callee.
+#pragma GCC diagnostic ignored "-Wpsabi"
+
+// The loops over lanes are built twice, for processors with AVX2 (x86-64
+// level 3) and for any x86-64; the loader picks the one the processor runs.
+// Both give the same results.
+#if defined(__x86_64__) && !defined(__AVX2__)
+#define GX_LANE_TARGETS __attribute__((target_clones("arch=x86-64-v3", "default")))
+#else
+#define GX_LANE_TARGETS
+#endif
+// Whatever takes or gives lanes by value is inlined into those loops, so it is
+// built for their target (a call would pass the lanes in the other build's way).
+#define GX_LANE_INLINE inline __attribute__((always_inline))
+
+namespace sdk::gx {
+
+constexpr int32_t kLanes = 8;
+
+typedef float LaneF __attribute__((vector_size(32)));
+typedef int32_t LaneI __attribute__((vector_size(32)));
+typedef uint32_t LaneU __attribute__((vector_size(32)));
+typedef double LaneD __attribute__((vector_size(64)));
+
+GX_LANE_INLINE LaneF SplatF(float v) { return LaneF{} + v; }
+GX_LANE_INLINE LaneI SplatI(int32_t v) { return LaneI{} + v; }
+GX_LANE_INLINE LaneU SplatU(uint32_t v) { return LaneU{} + v; }
+
+// Truncation towards zero, as a scalar cast does for values in range (out of
+// range gives INT32_MIN, as the scalar instruction does).
+GX_LANE_INLINE LaneI ToInt(LaneF v) { return __builtin_convertvector(v, LaneI); }
+GX_LANE_INLINE LaneF ToFloat(LaneI v) { return __builtin_convertvector(v, LaneF); }
+
+// FloorExact for eight values: values beyond 2^23 are whole already (and NaN
+// stays NaN), so they pass unchanged.
+GX_LANE_INLINE LaneF FloorLanes(LaneF v) {
+  const LaneI inRange = (v > -8388608.0f) & (v < 8388608.0f);
+  const LaneF f = ToFloat(ToInt(v));
+  const LaneF floored = f > v ? f - 1.0f : f;
+  return inRange ? floored : v;
+}
+
+// Bit i set for each lane whose mask is set.
+GX_LANE_INLINE uint32_t LaneBits(LaneI mask) {
+  uint32_t bits = 0;
+  for (int32_t i = 0; i < kLanes; ++i) bits |= uint32_t(mask[i] != 0) << i;
+  return bits;
+}
+GX_LANE_INLINE LaneI LaneMask(uint32_t bits) {
+  const LaneI bit = {1, 2, 4, 8, 16, 32, 64, 128};
+  return (SplatI(int32_t(bits)) & bit) != 0;
+}
+
+}  // namespace sdk::gx

@@ -1,0 +1,253 @@
+#include "sdk/gx/shade_span.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace sdk::gx {
+namespace {
+
+constexpr LaneI kLaneIndex = {0, 1, 2, 3, 4, 5, 6, 7};
+
+GX_LANE_INLINE LaneF Eval(const float* p, LaneF fx, float fy) { return SplatF(p[2]) + p[0] * fx + p[1] * fy; }
+GX_LANE_INLINE LaneF Reciprocal(LaneF v) { return v != 0.0f ? 1.0f / v : SplatF(0.0f); }
+
+// Interpolated values of eight pixels (perspective-correct colours and
+// coordinates); only what the plan's environment reads is worked out.
+GX_LANE_INLINE void Interpolate(const TriangleRecord& t, uint32_t colorMask, uint32_t coordMask,
+                 uint32_t derivMask, LaneF fx, float fy, TevLaneInputs& in) {
+  const float* oowP = t.planes;
+  const float* colP = t.planes + 3;
+  const float* texP = colP + t.numColors * 12;
+  const LaneF w = Reciprocal(Eval(oowP, fx, fy));
+  for (uint32_t c = 0; c < t.numColors; ++c) {
+    if (!(colorMask & (1u << c))) continue;
+    const float* p = colP + c * 12;
+    for (int k = 0; k < 4; ++k) {
+      const LaneF v = (SplatF(p[8 + k]) + p[k] * fx + p[4 + k] * fy) * w;
+      const LaneI rounded = ToInt(v + 0.5f);
+      // Not-a-number reads as 0, like anything at or below it.
+      in.ras[c][k] = !(v > 0.0f) ? SplatI(0) : (v >= 255.0f ? SplatI(255) : rounded);
+    }
+  }
+  for (uint32_t i = 0; i < t.numTex; ++i) {
+    if (!(coordMask & (1u << i))) continue;
+    const float* ps = texP + i * 9;
+    const float* pt = ps + 3;
+    const float* pq = ps + 6;
+    const bool projective = t.projective & (1u << i);
+    LaneF s = Eval(ps, fx, fy) * w, tt = Eval(pt, fx, fy) * w;
+    if (!(derivMask & (1u << i))) {
+      if (projective) {
+        const LaneF iq = Reciprocal(Eval(pq, fx, fy) * w);
+        s *= iq;
+        tt *= iq;
+      }
+      in.s[i] = s;
+      in.t[i] = tt;
+      continue;
+    }
+    // d(value)/dx of a perspective-interpolated value.
+    LaneF dsdx = (ps[0] - s * oowP[0]) * w, dsdy = (ps[1] - s * oowP[1]) * w;
+    LaneF dtdx = (pt[0] - tt * oowP[0]) * w, dtdy = (pt[1] - tt * oowP[1]) * w;
+    if (projective) {
+      const LaneF q = Eval(pq, fx, fy) * w;
+      const LaneF dqdx = (pq[0] - q * oowP[0]) * w, dqdy = (pq[1] - q * oowP[1]) * w;
+      const LaneF iq = Reciprocal(q);
+      s *= iq;
+      tt *= iq;
+      dsdx = (dsdx - s * dqdx) * iq;
+      dsdy = (dsdy - s * dqdy) * iq;
+      dtdx = (dtdx - tt * dqdx) * iq;
+      dtdy = (dtdy - tt * dqdy) * iq;
+    }
+    in.s[i] = s;
+    in.t[i] = tt;
+    in.dsdx[i] = dsdx;
+    in.dsdy[i] = dsdy;
+    in.dtdx[i] = dtdx;
+    in.dtdy[i] = dtdy;
+  }
+}
+
+// 24-bit depth of eight pixels from the triangle's depth plane.
+GX_LANE_INLINE LaneU Depth(const TriangleRecord& t, LaneF fx, float fy) {
+  const LaneD fxd = __builtin_convertvector(fx, LaneD);
+  LaneD z = t.zc + t.za * fxd + t.zb * double(fy);
+  const LaneD zero = LaneD{} + 0.0, top = LaneD{} + 16777215.0;
+  z = z < 0.0 ? zero : (z > 16777215.0 ? top : z);
+  z = z == z ? z + 0.5 : zero;  // not a number: 0
+  return LaneU(__builtin_convertvector(z, LaneI));
+}
+
+GX_LANE_INLINE uint32_t DepthPasses(uint32_t func, LaneU z, LaneU dst) {
+  switch (func) {
+    case GX_NEVER: return 0;
+    case GX_LESS: return LaneBits(z < dst);
+    case GX_EQUAL: return LaneBits(z == dst);
+    case GX_LEQUAL: return LaneBits(z <= dst);
+    case GX_GREATER: return LaneBits(z > dst);
+    case GX_NEQUAL: return LaneBits(z != dst);
+    case GX_GEQUAL: return LaneBits(z >= dst);
+    default: return 0xFFu;
+  }
+}
+
+inline uint32_t Count(uint32_t bits) { return uint32_t(__builtin_popcount(bits)); }
+
+// The environment of a state that has no compiled program, a pixel at a time.
+GX_LANE_INLINE void RunTevEachLane(const PixelState& st, const TevLaneInputs& in, uint32_t live, LaneI color[4]) {
+  TevInputs one;
+  for (uint32_t bits = live; bits; bits &= bits - 1) {
+    const int32_t i = __builtin_ctz(bits);
+    for (int c = 0; c < 2; ++c)
+      for (int k = 0; k < 4; ++k) one.ras[c][k] = in.ras[c][k][i];
+    for (int j = 0; j < 8; ++j) {
+      one.s[j] = in.s[j][i];
+      one.t[j] = in.t[j][i];
+      one.dsdx[j] = in.dsdx[j][i];
+      one.dsdy[j] = in.dsdy[j][i];
+      one.dtdx[j] = in.dtdx[j][i];
+      one.dtdy[j] = in.dtdy[j][i];
+    }
+    uint8_t out[4];
+    RunTev(st, one, out);
+    for (int c = 0; c < 4; ++c) color[c][i] = out[c];
+  }
+}
+
+// The words a draw state writes for eight shaded pixels over what is there.
+GX_LANE_INLINE LaneU Blend(const PixelState& st, WriteMode mode, const LaneI color[4], LaneU dst, uint32_t live) {
+  if (mode == WriteMode::kOpaqueCopy) {
+    return LaneU(color[0]) | LaneU(color[1]) << 8 | LaneU(color[2]) << 16 | 0xFF000000u;
+  }
+  if (mode == WriteMode::kAlphaBlend) {
+    const LaneI sf = color[3] + (color[3] >> 7);
+    const LaneI inv = 255 - color[3];
+    const LaneI df = inv + (inv >> 7);
+    LaneU word = SplatU(0xFF000000u);
+    for (int c = 0; c < 3; ++c) {
+      const LaneI d = LaneI(dst >> (8 * c)) & 255;
+      const LaneI v = (color[c] * sf + d * df + 128) >> 8;
+      word |= LaneU(v > 255 ? SplatI(255) : v) << (8 * c);
+    }
+    return word;
+  }
+  LaneU out = dst;
+  for (uint32_t bits = live; bits; bits &= bits - 1) {
+    const int32_t i = __builtin_ctz(bits);
+    const uint8_t src[4] = {uint8_t(color[0][i]), uint8_t(color[1][i]), uint8_t(color[2][i]),
+                            uint8_t(color[3][i])};
+    uint32_t word = dst[i];
+    BlendAndWrite(st, src, &word);
+    out[i] = word;
+  }
+  return out;
+}
+
+// Eight words of a frame-buffer row from column x, of which the first n are
+// the span's. Lanes past the span but inside the row are read and written back
+// unchanged (the row is this thread's); past the row's end nothing is touched.
+GX_LANE_INLINE LaneU LoadRow(const uint32_t* row, int32_t x, int32_t n) {
+  LaneU v = {};
+  if (x + kLanes <= Efb::kWidth) std::memcpy(&v, row + x, sizeof v);
+  else std::memcpy(&v, row + x, size_t(n) * 4);
+  return v;
+}
+GX_LANE_INLINE void StoreRow(uint32_t* row, int32_t x, int32_t n, uint32_t live, LaneU value,
+                             LaneU old) {
+  const LaneU merged = LaneMask(live) ? value : old;
+  if (x + kLanes <= Efb::kWidth) std::memcpy(row + x, &merged, sizeof merged);
+  else std::memcpy(row + x, &merged, size_t(n) * 4);
+}
+
+}  // namespace
+
+void PlanPixels(const PixelState& st, PixelPlan* plan) {
+  CompileTev(st, &plan->tev);
+  plan->write = ChooseWriteMode(st);
+  plan->alphaAlways = true;
+  for (uint32_t a = 0; a < 256; ++a) {
+    plan->alphaPass[a] = AlphaTest(st, a);
+    plan->alphaAlways = plan->alphaAlways && plan->alphaPass[a];
+  }
+}
+
+void PrepareSpans(const PixelPlan& plan, SpanScratch* scratch) {
+  // Inputs nothing interpolates read as zero.
+  std::memset(&scratch->in, 0, sizeof scratch->in);
+  if (!plan.tev.general) PrepareTevLanes(plan.tev, &scratch->tev);
+}
+
+GX_LANE_TARGETS void ShadeSpan(const TriangleRecord& t, const PixelPlan& plan,
+                               SpanScratch& scratch, int32_t y, int32_t xl, int32_t xr,
+                               PixelCounters* pc) {
+  const PixelState& st = *t.state;
+  Efb& efb = TheEfb();
+  const bool zEnable = st.zEnable != 0;
+  const bool early = zEnable && st.zCompLoc;
+  const bool late = zEnable && !st.zCompLoc;
+  const bool zWrite = zEnable && st.zUpdate;
+  const bool fog = st.fogType != GX_FOG_NONE;
+  const bool general = plan.tev.general;
+  const uint32_t colorMask = general ? 3u : plan.tev.rasUsed;
+  const uint32_t coordMask = general ? 0xFFu : plan.tev.coordsUsed;
+  const uint32_t derivMask = general ? 0xFFu : plan.tev.derivUsed;
+  const bool interpolate = (colorMask & ((1u << t.numColors) - 1)) != 0 ||
+                           (coordMask & ((1u << t.numTex) - 1)) != 0;
+  const float fy = float(y) + 0.5f - t.y0;
+  TevLaneInputs& in = scratch.in;
+  uint32_t* const colorRow = efb.color + uint32_t(y) * Efb::kWidth;
+  uint32_t* const depthRow = efb.depth + uint32_t(y) * Efb::kWidth;
+  // Counted locally: stores to the frame buffer would otherwise force them
+  // through memory on every pixel.
+  PixelCounters counts;
+  for (int32_t x = xl; x <= xr; x += kLanes) {
+    const int32_t n = std::min(kLanes, xr - x + 1);
+    uint32_t live = (1u << n) - 1;
+    const LaneF fx = ToFloat(x + kLaneIndex) + 0.5f - t.x0;
+    const LaneU z = zEnable || fog ? Depth(t, fx, fy) : LaneU{};
+    const LaneU depth = zEnable ? LoadRow(depthRow, x, n) : LaneU{};
+    // The depth test, before or after texturing: counts the pixels going in
+    // and out and writes the depth of those that pass; false when none does.
+    auto depthTest = [&](uint64_t& entered, uint64_t& passed) __attribute__((always_inline)) {
+      entered += Count(live);
+      live &= DepthPasses(st.zFunc, z, depth);
+      passed += Count(live);
+      if (live != 0 && zWrite) StoreRow(depthRow, x, n, live, z, depth);
+      return live != 0;
+    };
+    if (early && !depthTest(counts.topIn, counts.topOut)) continue;
+    if (interpolate) Interpolate(t, colorMask, coordMask, derivMask, fx, fy, in);
+    LaneI color[4];
+    if (general) RunTevEachLane(st, in, live, color);
+    else RunTevLanes(plan.tev, scratch.tev, in, live, color);
+    if (!plan.alphaAlways) {
+      for (uint32_t bits = live; bits; bits &= bits - 1) {
+        const int32_t i = __builtin_ctz(bits);
+        if (!plan.alphaPass[color[3][i] & 255]) live &= ~(1u << i);
+      }
+      if (live == 0) continue;
+    }
+    if (late) {
+      if (!depthTest(counts.bottomIn, counts.bottomOut)) continue;
+    } else if (!zEnable) {
+      counts.bottomIn += Count(live);
+      counts.bottomOut += Count(live);
+    }
+    if (fog) {
+      for (uint32_t bits = live; bits; bits &= bits - 1) {
+        const int32_t i = __builtin_ctz(bits);
+        uint8_t c4[4] = {uint8_t(color[0][i]), uint8_t(color[1][i]), uint8_t(color[2][i]),
+                         uint8_t(color[3][i])};
+        ApplyFog(st, z[i], x + i, c4);
+        for (int c = 0; c < 4; ++c) color[c][i] = c4[c];
+      }
+    }
+    counts.shaded += Count(live);
+    const LaneU old = LoadRow(colorRow, x, n);
+    StoreRow(colorRow, x, n, live, Blend(st, plan.write, color, old, live), old);
+  }
+  pc->Add(counts);
+}
+
+}  // namespace sdk::gx

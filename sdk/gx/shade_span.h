@@ -1,0 +1,35 @@
+// Span shader: one row of a triangle through depth, interpolation, the texture
+// environment and the pixel engine, eight pixels at a time.
+#pragma once
+
+#include <cstdint>
+
+#include "sdk/gx/pixel_engine.h"
+#include "sdk/gx/setup.h"
+#include "sdk/gx/tev.h"
+
+namespace sdk::gx {
+
+// What a draw state's pixels need, worked out once per state (after its
+// textures are resolved) instead of per pixel.
+struct PixelPlan {
+  TevProgram tev;
+  WriteMode write = WriteMode::kGeneral;
+  bool alphaAlways = true;  // the alpha compare passes every value
+  bool alphaPass[256] = {};  // the alpha compare by value
+};
+void PlanPixels(const PixelState& st, PixelPlan* plan);
+
+// Working storage for the spans of one triangle.
+struct SpanScratch {
+  TevLaneScratch tev;
+  TevLaneInputs in;
+};
+// Readies the scratch for triangles drawn with the plan.
+void PrepareSpans(const PixelPlan& plan, SpanScratch* scratch);
+
+// Shades pixels [xl, xr] of row y of the triangle.
+void ShadeSpan(const TriangleRecord& t, const PixelPlan& plan, SpanScratch& scratch, int32_t y,
+               int32_t xl, int32_t xr, PixelCounters* pc);
+
+}  // namespace sdk::gx
