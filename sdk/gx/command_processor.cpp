@@ -157,6 +157,58 @@ bool Fetch(Source& s, void* dst, uint32_t n) {
   return true;
 }
 
+// Vertices are decoded where they lie, a run at a time, instead of being
+// copied out one by one. Space in the ring is handed back once a run is done.
+constexpr uint32_t kMaxRunBytes = 4096;
+constexpr uint32_t kPrefetchVertices = 16;
+
+// Up to max vertices of size bytes at the read position: in place when they lie
+// before the ring's end, else one copied into temp. 0 when the frame was aborted.
+uint32_t FifoVertices(uint32_t size, uint32_t max, uint8_t* temp, const uint8_t** data) {
+  if (!FifoWaitData(size)) return 0;
+  *data = temp;
+  if (size == 0) return max;
+  Fifo& f = TheFifo();
+  const uint32_t rd = f.read.load(std::memory_order_relaxed);
+  const uint32_t toEnd = f.size - rd;
+  const uint32_t avail = FifoAvailable(f);
+  uint32_t n = (avail < toEnd ? avail : toEnd) / size;
+  if (n == 0) {
+    // The vertex wraps around the ring's end.
+    std::memcpy(temp, f.base + rd, toEnd);
+    std::memcpy(temp + toEnd, f.base, size - toEnd);
+    return 1;
+  }
+  const uint32_t maxRun = kMaxRunBytes / size > 0 ? kMaxRunBytes / size : 1;
+  if (n > maxRun) n = maxRun;
+  if (n > max) n = max;
+  *data = f.base + rd;
+  return n;
+}
+
+// Hands n bytes at the read position back to the writer.
+void FifoConsume(uint32_t n) {
+  Fifo& f = TheFifo();
+  const uint32_t rd = (f.read.load(std::memory_order_relaxed) + n) % f.size;
+  f.read.store(rd, std::memory_order_release);
+  gProc->readSinceSignal += n;
+  if (gProc->readSinceSignal >= 65536) {
+    gProc->readSinceSignal = 0;
+    FifoSignalProgress();
+  }
+}
+
+// Up to max whole vertices of size bytes from a display list; 0 when not one is left.
+uint32_t ListVertices(Source& s, uint32_t size, uint32_t max, const uint8_t** data) {
+  *data = s.p;
+  const uint32_t left = uint32_t(s.end - s.p);
+  if (size == 0) return max;
+  uint32_t n = left / size;
+  if (n > max) n = max;
+  s.p += n * size;
+  return n;
+}
+
 uint8_t Fetch8(Source& s) { uint8_t v = 0; Fetch(s, &v, 1); return v; }
 uint16_t Fetch16(Source& s) { uint8_t b[2] = {}; Fetch(s, b, 2); return LoadBE16(b); }
 uint32_t Fetch32(Source& s) { uint8_t b[4] = {}; Fetch(s, b, 4); return LoadBE32(b); }
@@ -517,32 +569,39 @@ void Draw(Processor& p, Source& src, uint32_t primitive, uint32_t fmt, uint32_t 
   const uint32_t size = p.loader.VertexSize();
   if (count == 0) return;
   p.clipper.Begin(primitive, &p.xf, Snapshot(p), p.batch);
+  TransformPlan plan;
+  PlanTransform(p.xf, p.loader, &plan);
   uint8_t temp[256];
   RawVertex raw;
-  ClipVertex cv;
-  const bool hasNormal = p.loader.HasNormal();
+  VertexLoader::SetDefaults(&raw);
   const uint64_t before = p.clipper.triangles();
-  for (uint32_t i = 0; i < count; ++i) {
+  for (uint32_t i = 0; i < count;) {
     const uint8_t* data;
+    uint32_t n;
     if (!src.fifo) {
-      if (uint32_t(src.end - src.p) < size) {
+      n = ListVertices(src, size, count - i, &data);
+      if (n == 0) {
         OSReport("GX: draw command runs past the end of its display list\n");
         src.p = src.end;
         break;
       }
-      data = src.p;
-      src.p += size;
     } else {
-      if (!Fetch(src, temp, size)) return;
-      data = temp;
+      n = FifoVertices(size, count - i, temp, &data);
+      if (n == 0) return;
     }
-    p.loader.Load(data, &raw);
-    TransformVertex(p.xf, raw, hasNormal, &cv);
-    p.clipper.AddVertex(cv);
-    if (p.batch->triangles.size() >= kMaxBatchTriangles || p.batch->arena.Used() >= kMaxBatchBytes) {
-      SubmitBatch(p);
-      p.clipper.Retarget(Snapshot(p), p.batch);
+    for (uint32_t k = 0; k < n; ++k) {
+      // The writer's core holds the data it has just written: ask for it ahead.
+      if (k + kPrefetchVertices < n) __builtin_prefetch(data + (k + kPrefetchVertices) * size);
+      p.loader.Load(data + k * size, &raw);
+      TransformVertex(p.xf, plan, raw, p.clipper.NextVertex());
+      p.clipper.AddVertex();
+      if (p.batch->triangles.size() >= kMaxBatchTriangles || p.batch->arena.Used() >= kMaxBatchBytes) {
+        SubmitBatch(p);
+        p.clipper.Retarget(Snapshot(p), p.batch);
+      }
     }
+    if (src.fifo) FifoConsume(n * size);
+    i += n;
   }
   gCounters.vertices += count;
   gCounters.triangles += p.clipper.triangles() - before;

@@ -2,6 +2,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#if defined(__x86_64__)
+#include <emmintrin.h>
+#endif
 
 #include "sdk/gx/pixel_engine.h"
 
@@ -29,11 +33,21 @@ void Arena::Reset() {
 
 namespace {
 
-inline int64_t FloorDiv(int64_t a, int64_t b) {
-  int64_t q = a / b;
-  if ((a % b != 0) && ((a < 0) != (b < 0))) --q;
-  return q;
+// floor(a / 16): the shift of a signed value rounds down.
+inline int64_t FloorDiv16(int64_t a) { return a >> 4; }
+
+// To the nearest integer in the current rounding mode, as llrint, without the
+// library call.
+inline int64_t RoundToInt(double v) {
+#if defined(__x86_64__)
+  return _mm_cvtsd_si64(_mm_set_sd(v));
+#else
+  return std::llrint(v);
+#endif
 }
+
+// 1/16-pixel grid position of a screen coordinate.
+inline int64_t Snap(float v) { return RoundToInt(double(v) * 16.0); }
 
 inline void Plane(float v0, float v1, float v2, float dx1, float dy1, float dx2, float dy2,
                   float invArea, float* out) {
@@ -43,16 +57,66 @@ inline void Plane(float v0, float v1, float v2, float dx1, float dy1, float dx2,
   out[2] = v0;
 }
 
+using Vec4 = float __attribute__((vector_size(16)));
+
+inline Vec4 Splat(float x) { return Vec4{x, x, x, x}; }
+
+// The triangle's extent from its first vertex, for the attribute planes.
+struct Extent {
+  Vec4 dx1, dy1, dx2, dy2, invArea;
+};
+
+// Plane for four values side by side: lane k has the operations of Plane, in
+// its order, for value k.
+inline void Plane4(const Vec4& v0, const Vec4& v1, const Vec4& v2, const Extent& e, Vec4* a, Vec4* b) {
+  const Vec4 d1 = v1 - v0, d2 = v2 - v0;
+  *a = (d1 * e.dy2 - d2 * e.dy1) * e.invArea;
+  *b = (d2 * e.dx1 - d1 * e.dx2) * e.invArea;
+}
+
+inline Vec4 Load4(const float* p) {
+  Vec4 v;
+  std::memcpy(&v, p, sizeof v);
+  return v;
+}
+
+inline void Store4(float* p, const Vec4& v) { std::memcpy(p, &v, sizeof v); }
+
+// A colour's four channels: their a, then their b, then their c.
+inline float* ColorPlanes(const float* c0, const float* c1, const float* c2, const Extent& e, float* p) {
+  const Vec4 v0 = Load4(c0);
+  Vec4 a, b;
+  Plane4(v0, Load4(c1), Load4(c2), e, &a, &b);
+  Store4(p, a);
+  Store4(p + 4, b);
+  Store4(p + 8, v0);
+  return p + 12;
+}
+
+// A coordinate's s, t and q: a, b and c of each in turn.
+inline float* TexPlanes(const float* t0, const float* t1, const float* t2, const Extent& e, float* p) {
+  const Vec4 v0 = {t0[0], t0[1], t0[2], 0.0f};
+  Vec4 a, b;
+  Plane4(v0, Vec4{t1[0], t1[1], t1[2], 0.0f}, Vec4{t2[0], t2[1], t2[2], 0.0f}, e, &a, &b);
+  for (int k = 0; k < 3; ++k) {
+    p[3 * k] = a[k];
+    p[3 * k + 1] = b[k];
+    p[3 * k + 2] = v0[k];
+  }
+  return p + 9;
+}
+
 }  // namespace
 
 void SetupTriangle(Batch& batch, const PixelState* st, const ScreenVertex& a,
                    const ScreenVertex& b0, const ScreenVertex& c0) {
   // Snap to the rasteriser's 1/16-pixel grid; coordinates are bounded by the
-  // clipper's guard band.
-  int64_t X[3] = {std::llrint(double(a.x) * 16.0), std::llrint(double(b0.x) * 16.0),
-                  std::llrint(double(c0.x) * 16.0)};
-  int64_t Y[3] = {std::llrint(double(a.y) * 16.0), std::llrint(double(b0.y) * 16.0),
-                  std::llrint(double(c0.y) * 16.0)};
+  // clipper's guard band, which a position that is not a number passes: such
+  // a triangle lies nowhere and draws nothing.
+  if (a.x != a.x || a.y != a.y || b0.x != b0.x || b0.y != b0.y || c0.x != c0.x || c0.y != c0.y)
+    return;
+  int64_t X[3] = {Snap(a.x), Snap(b0.x), Snap(c0.x)};
+  int64_t Y[3] = {Snap(a.y), Snap(b0.y), Snap(c0.y)};
   const ScreenVertex* v[3] = {&a, &b0, &c0};
   int64_t area = (X[1] - X[0]) * (Y[2] - Y[0]) - (X[2] - X[0]) * (Y[1] - Y[0]);
   if (area == 0) return;
@@ -63,10 +127,10 @@ void SetupTriangle(Batch& batch, const PixelState* st, const ScreenVertex& a,
     area = -area;
   }
   // Pixel bounds: centres at +0.5 that can lie inside.
-  int64_t minX = std::min({X[0], X[1], X[2]}), maxX = std::max({X[0], X[1], X[2]});
-  int64_t minY = std::min({Y[0], Y[1], Y[2]}), maxY = std::max({Y[0], Y[1], Y[2]});
-  int64_t px0 = FloorDiv(minX - 8 + 15, 16), px1 = FloorDiv(maxX - 8, 16);
-  int64_t py0 = FloorDiv(minY - 8 + 15, 16), py1 = FloorDiv(maxY - 8, 16);
+  const int64_t minX = std::min(std::min(X[0], X[1]), X[2]), maxX = std::max(std::max(X[0], X[1]), X[2]);
+  const int64_t minY = std::min(std::min(Y[0], Y[1]), Y[2]), maxY = std::max(std::max(Y[0], Y[1]), Y[2]);
+  int64_t px0 = FloorDiv16(minX - 8 + 15), px1 = FloorDiv16(maxX - 8);
+  int64_t py0 = FloorDiv16(minY - 8 + 15), py1 = FloorDiv16(maxY - 8);
   px0 = std::max<int64_t>(px0, std::max<int64_t>(st->scissorLeft, 0));
   py0 = std::max<int64_t>(py0, std::max<int64_t>(st->scissorTop, 0));
   px1 = std::min<int64_t>(px1, std::min<int64_t>(st->scissorRight, Efb::kWidth) - 1);
@@ -113,18 +177,11 @@ void SetupTriangle(Batch& batch, const PixelState* st, const ScreenVertex& a,
   float* p = t->planes;
   Plane(v[0]->oow, v[1]->oow, v[2]->oow, dx1, dy1, dx2, dy2, invArea, p);
   p += 3;
-  for (uint32_t c = 0; c < numColors; ++c, p += 12) {
-    for (int k = 0; k < 4; ++k) {
-      float abc[3];
-      Plane(v[0]->color[c][k], v[1]->color[c][k], v[2]->color[c][k], dx1, dy1, dx2, dy2, invArea, abc);
-      p[k] = abc[0];
-      p[4 + k] = abc[1];
-      p[8 + k] = abc[2];
-    }
-  }
+  const Extent e = {Splat(dx1), Splat(dy1), Splat(dx2), Splat(dy2), Splat(invArea)};
+  for (uint32_t c = 0; c < numColors; ++c)
+    p = ColorPlanes(v[0]->color[c], v[1]->color[c], v[2]->color[c], e, p);
   for (uint32_t i = 0; i < numTex; ++i)
-    for (int k = 0; k < 3; ++k, p += 3)
-      Plane(v[0]->tex[i][k], v[1]->tex[i][k], v[2]->tex[i][k], dx1, dy1, dx2, dy2, invArea, p);
+    p = TexPlanes(v[0]->tex[i], v[1]->tex[i], v[2]->tex[i], e, p);
   batch.triangles.push_back(t);
 }
 

@@ -1,6 +1,10 @@
 #include "sdk/gx/transform.h"
 
 #include <cmath>
+#include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "sdk/gx/commands.h"
 #include "sdk/gx/memory.h"
@@ -8,11 +12,38 @@
 namespace sdk::gx {
 namespace {
 
-inline void MulRow3x4(const float* m, const float v[4], float* out, int rows) {
-  for (int r = 0; r < rows; ++r) {
-    const float* row = m + r * 4;
-    out[r] = row[0] * v[0] + row[1] * v[1] + row[2] * v[2] + row[3] * v[3];
+using Vec4 = float __attribute__((vector_size(16)));
+
+inline Vec4 Splat(float x) { return Vec4{x, x, x, x}; }
+
+// The three rows of a 3x4 matrix side by side, by columns: lane r of the
+// product is row r times v with the operations of the row-by-row loop, in its
+// order.
+inline void ToColumns(const float* m, float cols[4][4]) {
+  for (int j = 0; j < 4; ++j) {
+    cols[j][0] = m[j];
+    cols[j][1] = m[4 + j];
+    cols[j][2] = m[8 + j];
+    cols[j][3] = 0.0f;
   }
+}
+
+inline Vec4 Column(const float cols[4][4], int j) {
+  Vec4 c;
+  std::memcpy(&c, cols[j], sizeof c);
+  return c;
+}
+
+inline Vec4 Mul(const float cols[4][4], const float v[4]) {
+  return Column(cols, 0) * Splat(v[0]) + Column(cols, 1) * Splat(v[1]) + Column(cols, 2) * Splat(v[2]) +
+         Column(cols, 3) * Splat(v[3]);
+}
+
+inline void MulRow3x4(const float* m, const float v[4], float* out, int rows) {
+  float cols[4][4];
+  ToColumns(m, cols);
+  const Vec4 r = Mul(cols, v);
+  for (int k = 0; k < rows; ++k) out[k] = r[k];
 }
 
 // Matrix memory holds 64 rows of four words; a matrix starting near the end wraps.
@@ -88,45 +119,54 @@ void LightChannel(const TransformState& xf, const ChanCtrl& ctrl, int chanIndex,
   }
 }
 
-}  // namespace
+// Both channels' colours from bytes laid out as RawVertex::color: a byte comes
+// from the vertex where fromVertex has it set, else from constant.
+inline void UnlitChannels(const uint8_t vertex[2][4], uint64_t fromVertex, uint64_t constant,
+                          float out[2][4]) {
+#if defined(__SSE2__)
+  // A channel at a time: each was stored whole just before, so the loads are
+  // served from the stores.
+  int32_t c0, c1;
+  std::memcpy(&c0, vertex[0], 4);
+  std::memcpy(&c1, vertex[1], 4);
+  const __m128i v = _mm_unpacklo_epi32(_mm_cvtsi32_si128(c0), _mm_cvtsi32_si128(c1));
+  const __m128i b = _mm_or_si128(_mm_and_si128(v, _mm_cvtsi64_si128(int64_t(fromVertex))),
+                                 _mm_cvtsi64_si128(int64_t(constant)));
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i w = _mm_unpacklo_epi8(b, zero);
+  _mm_storeu_ps(out[0], _mm_cvtepi32_ps(_mm_unpacklo_epi16(w, zero)));
+  _mm_storeu_ps(out[1], _mm_cvtepi32_ps(_mm_unpackhi_epi16(w, zero)));
+#else
+  uint64_t bits;
+  std::memcpy(&bits, vertex, 8);
+  bits = (bits & fromVertex) | constant;
+  uint8_t b[2][4];
+  std::memcpy(b, &bits, 8);
+  for (int c = 0; c < 2; ++c)
+    for (int k = 0; k < 4; ++k) out[c][k] = b[c][k];
+#endif
+}
 
-void TransformVertex(const TransformState& xf, const RawVertex& in, bool hasNormal,
-                     ClipVertex* out) {
-  const uint32_t pid = in.posMtx != 0xFF ? in.posMtx : xf.posMtx;
-  const float pos4[4] = {in.pos[0], in.pos[1], in.pos[2], 1.0f};
-  float eye[3];
-  MulRow3x4(PosRow(xf, pid), pos4, eye, 3);
-
+// The lit channel components, by the lights, with the normal in eye space.
+[[gnu::noinline]] void LitChannels(const TransformState& xf, const TransformPlan& plan, uint32_t pid,
+                                   const float eye[3], const RawVertex& in, ClipVertex* out) {
   float nrm[3] = {0.0f, 0.0f, 1.0f};
-  if (hasNormal) {
+  if (plan.normal) {
     const uint32_t nid = pid > 29 ? 29 : pid;
     const float* n = xf.nrmMem + nid * 3;
     for (int r = 0; r < 3; ++r)
       nrm[r] = n[r * 3] * in.nrm[0] + n[r * 3 + 1] * in.nrm[1] + n[r * 3 + 2] * in.nrm[2];
   }
-
-  const float* p = xf.proj;
-  if (xf.projType == GX_PERSPECTIVE) {
-    out->clip[0] = p[0] * eye[0] + p[1] * eye[2];
-    out->clip[1] = p[2] * eye[1] + p[3] * eye[2];
-    out->clip[2] = p[4] * eye[2] + p[5];
-    out->clip[3] = -eye[2];
-  } else {
-    out->clip[0] = p[0] * eye[0] + p[1];
-    out->clip[1] = p[2] * eye[1] + p[3];
-    out->clip[2] = p[4] * eye[2] + p[5];
-    out->clip[3] = 1.0f;
-  }
-
   for (uint32_t c = 0; c < 2; ++c) {
-    if (c < xf.numChans) {
+    if (plan.lit & (1u << (c * 2)))
       LightChannel(xf, xf.chan[c], int(c), false, eye, nrm, in.color[c], out->color[c]);
+    if (plan.lit & (2u << (c * 2)))
       LightChannel(xf, xf.chan[c + 2], int(c), true, eye, nrm, in.color[c], out->color[c]);
-    } else {
-      out->color[c][0] = out->color[c][1] = out->color[c][2] = out->color[c][3] = 0.0f;
-    }
   }
+}
 
+// The texture coordinates, by the coordinate generators in use.
+[[gnu::noinline]] void TexCoords(const TransformState& xf, const RawVertex& in, ClipVertex* out) {
   for (uint32_t i = 0; i < xf.numTexGens && i < 8; ++i) {
     const TexGen& g = xf.texGen[i];
     float src[4] = {0.0f, 0.0f, 1.0f, 1.0f};
@@ -167,6 +207,81 @@ void TransformVertex(const TransformState& xf, const RawVertex& in, bool hasNorm
       MulRow3x4(xf.postMem + row * 4, v, t, 3);
     }
   }
+}
+
+}  // namespace
+
+void PlanTransform(const TransformState& xf, const VertexLoader& loader, TransformPlan* plan) {
+  plan->posRow = loader.HasPosMtx() ? nullptr : PosRow(xf, xf.posMtx);
+  if (plan->posRow != nullptr) {
+    ToColumns(plan->posRow, plan->posColumns);
+  }
+  plan->perspective = xf.projType == GX_PERSPECTIVE;
+  const float* p = xf.proj;
+  const float scale[4] = {p[0], p[2], p[4], 0.0f};
+  const float offset[4] = {p[1], p[3], plan->perspective ? 0.0f : p[5], 0.0f};
+  std::memcpy(plan->projScale, scale, sizeof scale);
+  std::memcpy(plan->projOffset, offset, sizeof offset);
+  plan->normal = false;
+  plan->lit = 0;
+  uint8_t fromVertex[2][4] = {}, constant[2][4] = {};
+  for (uint32_t c = 0; c < 2; ++c) {
+    for (int alpha = 0; alpha < 2; ++alpha) {
+      const ChanCtrl& ctrl = xf.chan[c + 2 * alpha];
+      const int first = alpha ? 3 : 0, count = alpha ? 1 : 3;
+      if (c >= xf.numChans) continue;  // stays zero
+      if (ctrl.enable) {
+        plan->lit |= uint8_t(1u << (c * 2 + alpha));
+        // Only lights need the normal; texture generation reads the loaded one.
+        if (ctrl.lightMask != 0 && loader.HasNormal()) plan->normal = true;
+        continue;
+      }
+      for (int k = first; k < first + count; ++k) {
+        if (ctrl.matSrc == GX_SRC_VTX) fromVertex[c][k] = 0xFF;
+        else constant[c][k] = xf.mat[c][k];
+      }
+    }
+  }
+  std::memcpy(&plan->vertexColors, fromVertex, 8);
+  std::memcpy(&plan->constantColors, constant, 8);
+}
+
+void TransformVertex(const TransformState& xf, const TransformPlan& plan, const RawVertex& in,
+                     ClipVertex* out) {
+  uint32_t pid = xf.posMtx;
+  float cols[4][4];
+  const float(*m)[4] = plan.posColumns;
+  if (plan.posRow == nullptr) {
+    pid = in.posMtx != 0xFF ? in.posMtx : xf.posMtx;
+    ToColumns(PosRow(xf, pid), cols);
+    m = cols;
+  }
+  const float pos4[4] = {in.pos[0], in.pos[1], in.pos[2], 1.0f};
+  const Vec4 e = Mul(m, pos4);
+  const float eye[3] = {e[0], e[1], e[2]};
+
+  // Lanes 0 and 1 of the projection side by side; lanes 2 and 3 differ in form.
+  const float* p = xf.proj;
+  Vec4 scale, offset;
+  std::memcpy(&scale, plan.projScale, sizeof scale);
+  std::memcpy(&offset, plan.projOffset, sizeof offset);
+  Vec4 clip;
+  if (plan.perspective) {
+    clip = scale * e + offset * Splat(eye[2]);
+    clip[2] = p[4] * eye[2] + p[5];
+    clip[3] = -eye[2];
+  } else {
+    clip = scale * e + offset;
+    clip[3] = 1.0f;
+  }
+  std::memcpy(out->clip, &clip, sizeof out->clip);
+
+  // Unlit channel components are the vertex colour or a register (zero for a
+  // channel not in use); the lit ones are overwritten after.
+  UnlitChannels(in.color, plan.vertexColors, plan.constantColors, out->color);
+  if (plan.lit) LitChannels(xf, plan, pid, eye, in, out);
+
+  if (xf.numTexGens != 0) TexCoords(xf, in, out);
 }
 
 }  // namespace sdk::gx

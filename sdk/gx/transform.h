@@ -13,7 +13,24 @@ struct ClipVertex {
   float tex[8][3];    // s, t, q
 };
 
-// Fills out from in. hasColor tells which vertex colours the vertex carried.
-void TransformVertex(const TransformState& xf, const RawVertex& in, bool hasNormal, ClipVertex* out);
+// The choices of a draw that are the same for all its vertices, made once.
+struct TransformPlan {
+  const float* posRow;      // the current matrix; null when the vertices name their own
+  float posColumns[4][4];   // posRow's columns
+  bool perspective;
+  float projScale[4], projOffset[4];  // the projection's terms for x, y (and z)
+  bool normal;              // lights need the transformed normal
+  uint8_t lit;              // bits: colour 0, alpha 0, colour 1, alpha 1 lit
+  // The unlit channel components as bytes laid out as RawVertex::color: those
+  // taken from the vertex are 0xFF in vertexColors, the others are in constantColors.
+  uint64_t vertexColors, constantColors;
+};
+
+// xf must stay unchanged while the plan is used.
+void PlanTransform(const TransformState& xf, const VertexLoader& loader, TransformPlan* plan);
+
+// Fills out from in.
+void TransformVertex(const TransformState& xf, const TransformPlan& plan, const RawVertex& in,
+                     ClipVertex* out);
 
 }  // namespace sdk::gx

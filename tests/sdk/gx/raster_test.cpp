@@ -1,4 +1,7 @@
 // Coverage: which pixels a primitive fills, by the top-left rule at pixel centres.
+#include <cmath>
+#include <string>
+
 #include "gx_test_support.h"
 
 namespace {
@@ -111,6 +114,21 @@ TEST_F(Raster, NearAndFarPlanesClipGeometry) {
   EXPECT_EQ(Red(Pixel(1, 1)), 0u);
   EXPECT_NE(Red(Pixel(9, 0)), 0u);   // z 0.5 .. 0.75 near the top
   EXPECT_EQ(Red(Pixel(8, 6)), 0u);   // z above 1 near the bottom
+}
+
+TEST_F(Raster, PositionsThatAreNotNumbersDrawNothing) {
+  // Vertex data comes from files: a position that is not a number drops what
+  // it belongs to, whatever the primitive.
+  const float nan = std::nanf("");
+  Draw(GX_TRIANGLES, {{0, 0, 0, kRed}, {nan, 0, 0, kRed}, {0, 8, 0, kRed},
+                      {0, 0, 0, kRed}, {8, nan, 0, kRed}, {0, 8, 0, kRed}});
+  Draw(GX_QUADS, {{nan, nan, 0, kRed}, {8, 0, 0, kRed}, {8, 8, 0, kRed}, {0, 8, 0, kRed}});
+  Draw(GX_LINES, {{0, 4, 0, kRed}, {nan, 4, 0, kRed}});
+  Draw(GX_POINTS, {{nan, 2, 0, kRed}});
+  Finish();
+  std::string empty;
+  for (int y = 0; y < 10; ++y) empty += "..........\n";
+  EXPECT_EQ(Mask(10, 10), empty);
 }
 
 TEST_F(Raster, ColoursInterpolateAcrossTheTriangle) {
