@@ -33,35 +33,38 @@ extern RenderMethod TextureVizo_RenderMethod;
 
 namespace VornGLInternal {
 
-int CountBuiltInRenderMethods() {
-  const VornGL::RenderMethod* const all[] = {
-      &VornGL::BriskoAnimatedTexture_RenderMethod,
-      &VornGL::BriskoCharFaceToonShade_HWSkin_RenderMethod,
-      &VornGL::BriskoCompressPlaceableShadow_HWSkin_RenderMethod,
-      &VornGL::BriskoCompressShadow_HWSkin_RenderMethod,
-      &VornGL::BriskoCompressToonShade_HWSkin_RenderMethod,
-      &VornGL::BriskoLitPlaceable_HWSkin_RenderMethod,
-      &VornGL::BriskoShadow_RenderMethod,
-      &VornGL::BriskoShadow_HWSkin_RenderMethod,
-      &VornGL::BriskoTexture_RenderMethod,
-      &VornGL::BriskoTextureAlphaDXT_RenderMethod,
-      &VornGL::BriskoTextureAlphaDXTBase_RenderMethod,
-      &VornGL::BriskoTextureAlphaDXTBaseShadow_RenderMethod,
-      &VornGL::BriskoTextureAlphaDXTShadow_RenderMethod,
-      &VornGL::BriskoTextureBakedLight_RenderMethod,
-      &VornGL::BriskoTextureBakedLightShadow_RenderMethod,
-      &VornGL::BriskoTextureBakedLightShadowDouble_RenderMethod,
-      &VornGL::BriskoTextureShadow_RenderMethod,
-      &VornGL::BriskoTextureStaticShadow_RenderMethod,
-      &VornGL::BriskoTexture_HWSkin_RenderMethod,
-      &VornGL::BriskoToonShade_RenderMethod,
-      &VornGL::BriskoToonShade_HWSkin_RenderMethod,
-      &VornGL::BriskoWater2_RenderMethod,
-      &VornGL::Gouraud_RenderMethod,
-      &VornGL::GouraudVizo_RenderMethod,
-      &VornGL::TextureVizo_RenderMethod,
-  };
-  return static_cast<int>(sizeof all / sizeof all[0]);
-}
+namespace {
+// Emitted even though only its size is read: its references are what pull the
+// units in. (An optimising build would otherwise fold the table to its size.)
+[[gnu::used]] const VornGL::RenderMethod* const kBuiltIn[] = {
+    &VornGL::BriskoAnimatedTexture_RenderMethod,
+    &VornGL::BriskoCharFaceToonShade_HWSkin_RenderMethod,
+    &VornGL::BriskoCompressPlaceableShadow_HWSkin_RenderMethod,
+    &VornGL::BriskoCompressShadow_HWSkin_RenderMethod,
+    &VornGL::BriskoCompressToonShade_HWSkin_RenderMethod,
+    &VornGL::BriskoLitPlaceable_HWSkin_RenderMethod,
+    &VornGL::BriskoShadow_RenderMethod,
+    &VornGL::BriskoShadow_HWSkin_RenderMethod,
+    &VornGL::BriskoTexture_RenderMethod,
+    &VornGL::BriskoTextureAlphaDXT_RenderMethod,
+    &VornGL::BriskoTextureAlphaDXTBase_RenderMethod,
+    &VornGL::BriskoTextureAlphaDXTBaseShadow_RenderMethod,
+    &VornGL::BriskoTextureAlphaDXTShadow_RenderMethod,
+    &VornGL::BriskoTextureBakedLight_RenderMethod,
+    &VornGL::BriskoTextureBakedLightShadow_RenderMethod,
+    &VornGL::BriskoTextureBakedLightShadowDouble_RenderMethod,
+    &VornGL::BriskoTextureShadow_RenderMethod,
+    &VornGL::BriskoTextureStaticShadow_RenderMethod,
+    &VornGL::BriskoTexture_HWSkin_RenderMethod,
+    &VornGL::BriskoToonShade_RenderMethod,
+    &VornGL::BriskoToonShade_HWSkin_RenderMethod,
+    &VornGL::BriskoWater2_RenderMethod,
+    &VornGL::Gouraud_RenderMethod,
+    &VornGL::GouraudVizo_RenderMethod,
+    &VornGL::TextureVizo_RenderMethod,
+};
+}  // namespace
+
+int CountBuiltInRenderMethods() { return static_cast<int>(sizeof kBuiltIn / sizeof kBuiltIn[0]); }
 
 }  // namespace VornGLInternal
