@@ -117,16 +117,17 @@ const PixelPlan& PlanFor(const TriangleRecord& t, BandScratch& bs) {
 }
 
 void DrawBands(const Batch& batch, uint32_t worker, uint32_t count, PixelCounters* pc) {
-  auto bs = std::make_unique<BandScratch>();
+  // On the stack: drawing allocates nothing but a plan for a state that has none.
+  BandScratch bs;
   for (const TriangleRecord* t : batch.triangles) {
     const int32_t firstBand = t->minY / kBandRows, lastBand = t->maxY / kBandRows;
     int32_t b = firstBand + int32_t((uint32_t(count) + worker - uint32_t(firstBand) % count) % count);
     if (b > lastBand) continue;
-    const PixelPlan& plan = PlanFor(*t, *bs);
+    const PixelPlan& plan = PlanFor(*t, bs);
     for (; b <= lastBand; b += int32_t(count)) {
       const int32_t y0 = std::max(t->minY, b * kBandRows);
       const int32_t y1 = std::min(t->maxY, b * kBandRows + kBandRows - 1);
-      DrawRows(*t, plan, bs->spans, y0, y1, pc);
+      DrawRows(*t, plan, bs.spans, y0, y1, pc);
     }
   }
 }
