@@ -19,31 +19,4 @@ void RenderGouraudVizo(GeoPrim* prim) {
 void ModelRenderGouraudVizo(GeoPrim* prim) { VizoModelRender(prim, kFields, true); }
 }  // namespace
 
-struct GeoPrim_GouraudVizo {
-  static void* gVolatileData[1];
-  static uint32_t gLastVolatileSource[1];
-  static const int gNumVolatiles = 0;
-  static void* gNoUploadsConstantSize[1];
-  static void* gNoUploadsVariableSize[1];
-  static const uint8_t gDefaultPCode[];
-};
-void* GeoPrim_GouraudVizo::gVolatileData[1];
-uint32_t GeoPrim_GouraudVizo::gLastVolatileSource[1];
-void* GeoPrim_GouraudVizo::gNoUploadsConstantSize[1];
-void* GeoPrim_GouraudVizo::gNoUploadsVariableSize[1];
-const uint8_t GeoPrim_GouraudVizo::gDefaultPCode[] = {0x00, 0x00};
-
-namespace {
-VornGLInternal::PCodeData sPCodeData = {nullptr, nullptr, -1, 0, GeoPrim_GouraudVizo::gVolatileData,
-                                        GeoPrim_GouraudVizo::gLastVolatileSource, GeoPrim_GouraudVizo::gNumVolatiles,
-                                        GeoPrim_GouraudVizo::gNoUploadsConstantSize,
-                                        GeoPrim_GouraudVizo::gNoUploadsVariableSize, GeoPrim_GouraudVizo::gDefaultPCode,
-                                        nullptr, 0, 0, 0, 0, {}, 0, 1, 0, 1, 1};
-}  // namespace
-
-namespace VornGL {
-extern RenderMethod GouraudVizo_RenderMethod;
-}
-VornGL::RenderMethod VornGL::GouraudVizo_RenderMethod(RenderGouraudVizo, Nothing, ModelRenderGouraudVizo, Nothing,
-                                              GouraudVizo_FieldNames, GouraudVizo_FieldSizes, "GouraudVizo",
-                                              &sPCodeData);
+BRISKO_METHOD_RECORD(GouraudVizo, 1, RenderGouraudVizo, Nothing, ModelRenderGouraudVizo, 0x00, 0x00)

@@ -86,31 +86,5 @@ void ModelRenderTextureVizo(GeoPrim* prim) { VizoModelRender(prim, kFields, fals
 
 }  // namespace
 
-struct GeoPrim_TextureVizo {
-  static void* gVolatileData[1];
-  static uint32_t gLastVolatileSource[1];
-  static const int gNumVolatiles = 0;
-  static void* gNoUploadsConstantSize[1];
-  static void* gNoUploadsVariableSize[1];
-  static const uint8_t gDefaultPCode[];
-};
-void* GeoPrim_TextureVizo::gVolatileData[1];
-uint32_t GeoPrim_TextureVizo::gLastVolatileSource[1];
-void* GeoPrim_TextureVizo::gNoUploadsConstantSize[1];
-void* GeoPrim_TextureVizo::gNoUploadsVariableSize[1];
-const uint8_t GeoPrim_TextureVizo::gDefaultPCode[] = {0x04, 0x00, 0x00, 0x00};
-
-namespace {
-VornGLInternal::PCodeData sPCodeData = {nullptr, nullptr, -1, 0, GeoPrim_TextureVizo::gVolatileData,
-                                        GeoPrim_TextureVizo::gLastVolatileSource, GeoPrim_TextureVizo::gNumVolatiles,
-                                        GeoPrim_TextureVizo::gNoUploadsConstantSize,
-                                        GeoPrim_TextureVizo::gNoUploadsVariableSize, GeoPrim_TextureVizo::gDefaultPCode,
-                                        nullptr, 0, 0, 0, 0, {}, 0, 1, 0, 1, 1};
-}  // namespace
-
-namespace VornGL {
-extern RenderMethod TextureVizo_RenderMethod;
-}
-VornGL::RenderMethod VornGL::TextureVizo_RenderMethod(RenderTextureVizo, GeomRenderTextureVizo, ModelRenderTextureVizo, Nothing,
-                                              TextureVizo_FieldNames, TextureVizo_FieldSizes, "TextureVizo",
-                                              &sPCodeData);
+BRISKO_METHOD_RECORD(TextureVizo, 1, RenderTextureVizo, GeomRenderTextureVizo, ModelRenderTextureVizo,
+                     0x04, 0x00, 0x00, 0x00)

@@ -106,40 +106,45 @@ extern float gShadowTransformMatrix[3][4];
 extern float gWorldLightWaterCutoff;
 extern float gWorldLightWaterScaler;
 
-// Declares one render method over the GameMethod INFO: field tables NAME_FieldNames and
-// NAME_FieldSizes, the statics of GeoPrim_NAME, the unit's p-code data and
-// the record.
-#define BRISKO_RENDER_METHOD(NAME, SCRATCH, INFO, ...)                                                         \
-  namespace {                                                                                                  \
-  void Render##NAME(VornGL::GeoPrim* p) { VornGLShaders::GameRender(INFO, p); }                      \
-  void ModelRender##NAME(VornGL::GeoPrim* p) { VornGLShaders::GameModelRender(INFO, p); }            \
-  }                                                                                                            \
-  struct GeoPrim_##NAME {                                                                                      \
-    static void* gVolatileData[1];                                                                             \
-    static uint32_t gLastVolatileSource[1];                                                                    \
-    static const int gNumVolatiles = 0;                                                                        \
-    static void* gNoUploadsConstantSize[SCRATCH];                                                              \
-    static void* gNoUploadsVariableSize[1];                                                                    \
-    static const uint8_t gDefaultPCode[];                                                                      \
-  };                                                                                                           \
-  void* GeoPrim_##NAME::gVolatileData[1];                                                                      \
-  uint32_t GeoPrim_##NAME::gLastVolatileSource[1];                                                             \
-  void* GeoPrim_##NAME::gNoUploadsConstantSize[SCRATCH];                                                       \
-  void* GeoPrim_##NAME::gNoUploadsVariableSize[1];                                                             \
-  const uint8_t GeoPrim_##NAME::gDefaultPCode[] = {__VA_ARGS__};                                               \
-  namespace {                                                                                                  \
-  VornGLInternal::PCodeData sPCodeData = {                                                                     \
-      nullptr, nullptr, -1, 0, GeoPrim_##NAME::gVolatileData, GeoPrim_##NAME::gLastVolatileSource,             \
-      GeoPrim_##NAME::gNumVolatiles, GeoPrim_##NAME::gNoUploadsConstantSize,                                   \
+// The record of one render method NAME drawn by RENDER, GEOM and MODEL: the
+// statics of GeoPrim_NAME, the unit's p-code data (SCRATCH constant upload
+// slots, the default program in the trailing arguments) and NAME_RenderMethod
+// over the field tables NAME_FieldNames and NAME_FieldSizes.
+#define BRISKO_METHOD_RECORD(NAME, SCRATCH, RENDER, GEOM, MODEL, ...)                                       \
+  struct GeoPrim_##NAME {                                                                                    \
+    static void* gVolatileData[1];                                                                           \
+    static uint32_t gLastVolatileSource[1];                                                                  \
+    static const int gNumVolatiles = 0;                                                                      \
+    static void* gNoUploadsConstantSize[SCRATCH];                                                            \
+    static void* gNoUploadsVariableSize[1];                                                                  \
+    static const uint8_t gDefaultPCode[];                                                                    \
+  };                                                                                                         \
+  void* GeoPrim_##NAME::gVolatileData[1];                                                                    \
+  uint32_t GeoPrim_##NAME::gLastVolatileSource[1];                                                           \
+  void* GeoPrim_##NAME::gNoUploadsConstantSize[SCRATCH];                                                     \
+  void* GeoPrim_##NAME::gNoUploadsVariableSize[1];                                                           \
+  const uint8_t GeoPrim_##NAME::gDefaultPCode[] = {__VA_ARGS__};                                             \
+  namespace {                                                                                                \
+  VornGLInternal::PCodeData sPCodeData = {                                                                   \
+      nullptr, nullptr, -1, 0, GeoPrim_##NAME::gVolatileData, GeoPrim_##NAME::gLastVolatileSource,           \
+      GeoPrim_##NAME::gNumVolatiles, GeoPrim_##NAME::gNoUploadsConstantSize,                                 \
       GeoPrim_##NAME::gNoUploadsVariableSize, GeoPrim_##NAME::gDefaultPCode, nullptr, 0, 0, 0, 0, {}, 0, 1, 0, \
-      SCRATCH, 1};                                                                                             \
-  }                                                                                                            \
+      SCRATCH, 1};                                                                                           \
+  }                                                                                                          \
   namespace VornGL { extern RenderMethod NAME##_RenderMethod; }                                              \
-  VornGL::RenderMethod VornGL::NAME##_RenderMethod(Render##NAME, VornGLShaders::Nothing, ModelRender##NAME,           \
-                                           VornGLShaders::Nothing, NAME##_FieldNames, NAME##_FieldSizes,       \
-                                           #NAME, &sPCodeData);                                                \
-  namespace {                                                                                                  \
-  struct Resolve##NAME {                                                                                       \
-    Resolve##NAME() { INFO.fields.Resolve(NAME##_FieldNames); }                                      \
-  } sResolve##NAME;                                                                                            \
+  VornGL::RenderMethod VornGL::NAME##_RenderMethod(RENDER, GEOM, MODEL, VornGLShaders::Nothing,              \
+                                                   NAME##_FieldNames, NAME##_FieldSizes, #NAME, &sPCodeData);
+
+// Declares one render method over the GameMethod INFO: its render functions,
+// its record and the resolution of INFO's fields.
+#define BRISKO_RENDER_METHOD(NAME, SCRATCH, INFO, ...)                                                      \
+  namespace {                                                                                               \
+  void Render##NAME(VornGL::GeoPrim* p) { VornGLShaders::GameRender(INFO, p); }                             \
+  void ModelRender##NAME(VornGL::GeoPrim* p) { VornGLShaders::GameModelRender(INFO, p); }                   \
+  }                                                                                                         \
+  BRISKO_METHOD_RECORD(NAME, SCRATCH, Render##NAME, VornGLShaders::Nothing, ModelRender##NAME, __VA_ARGS__) \
+  namespace {                                                                                               \
+  struct Resolve##NAME {                                                                                    \
+    Resolve##NAME() { INFO.fields.Resolve(NAME##_FieldNames); }                                             \
+  } sResolve##NAME;                                                                                         \
   }

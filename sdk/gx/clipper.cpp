@@ -2,9 +2,6 @@
 
 #include <cmath>
 #include <cstring>
-#if defined(__SSE2__)
-#include <xmmintrin.h>
-#endif
 
 namespace sdk::gx {
 namespace {
@@ -30,22 +27,8 @@ float PlaneDistance(const ClipVertex& v, int plane) {
 
 // Bit p set when PlaneDistance(v, p) < 0, for the planes in planeMask.
 uint32_t Outcode(const ClipVertex& v, uint32_t planeMask) {
-  const float x = v.clip[0], y = v.clip[1], z = v.clip[2], w = v.clip[3];
-  const float gw = kGuard * w;
-#if defined(__SSE2__)
-  // The distances side by side. a - (-b) is a + b exactly, and -z + 0 has the
-  // sign of -z whenever it is not zero, so every test comes out the same.
-  const __m128 d0 = _mm_sub_ps(_mm_setr_ps(w, gw, gw, gw), _mm_setr_ps(kMinW, x, -x, y));
-  const __m128 d1 = _mm_add_ps(_mm_setr_ps(gw, z, -z, 0.0f), _mm_setr_ps(y, w, 0.0f, 0.0f));
-  const __m128 zero = _mm_setzero_ps();
-  const uint32_t code = uint32_t(_mm_movemask_ps(_mm_cmplt_ps(d0, zero))) |
-                        uint32_t(_mm_movemask_ps(_mm_cmplt_ps(d1, zero))) << 4;
-#else
-  const uint32_t code = uint32_t(w - kMinW < 0.0f) | uint32_t(gw - x < 0.0f) << 1 |
-                        uint32_t(gw + x < 0.0f) << 2 | uint32_t(gw - y < 0.0f) << 3 |
-                        uint32_t(gw + y < 0.0f) << 4 | uint32_t(z + w < 0.0f) << 5 |
-                        uint32_t(-z < 0.0f) << 6;
-#endif
+  uint32_t code = 0;
+  for (int p = 0; p < kPlanes; ++p) code |= uint32_t(PlaneDistance(v, p) < 0.0f) << p;
   return code & planeMask;
 }
 

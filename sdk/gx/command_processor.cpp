@@ -129,6 +129,25 @@ bool FifoWaitData(uint32_t n) {
   }
 }
 
+// Copies n bytes of the ring from position rd, wrapping at its end.
+void CopyFromRing(const Fifo& f, uint32_t rd, uint8_t* d, uint32_t n) {
+  const uint32_t first = f.size - rd < n ? f.size - rd : n;
+  std::memcpy(d, f.base + rd, first);
+  if (first < n) std::memcpy(d + first, f.base, n - first);
+}
+
+// Hands n bytes at the read position back to the writer.
+void FifoConsume(uint32_t n) {
+  Fifo& f = TheFifo();
+  const uint32_t rd = (f.read.load(std::memory_order_relaxed) + n) % f.size;
+  f.read.store(rd, std::memory_order_release);
+  gProc->readSinceSignal += n;
+  if (gProc->readSinceSignal >= 65536) {
+    gProc->readSinceSignal = 0;
+    FifoSignalProgress();
+  }
+}
+
 bool Fetch(Source& s, void* dst, uint32_t n) {
   if (!s.fifo) {
     if (uint32_t(s.end - s.p) < n) {
@@ -140,20 +159,10 @@ bool Fetch(Source& s, void* dst, uint32_t n) {
     s.p += n;
     return true;
   }
-  Fifo& f = TheFifo();
   if (!FifoWaitData(n)) return false;
-  uint32_t rd = f.read.load(std::memory_order_relaxed);
-  uint8_t* d = static_cast<uint8_t*>(dst);
-  const uint32_t first = f.size - rd < n ? f.size - rd : n;
-  std::memcpy(d, f.base + rd, first);
-  if (first < n) std::memcpy(d + first, f.base, n - first);
-  rd = (rd + n) % f.size;
-  f.read.store(rd, std::memory_order_release);
-  gProc->readSinceSignal += n;
-  if (gProc->readSinceSignal >= 65536) {
-    gProc->readSinceSignal = 0;
-    FifoSignalProgress();
-  }
+  const Fifo& f = TheFifo();
+  CopyFromRing(f, f.read.load(std::memory_order_relaxed), static_cast<uint8_t*>(dst), n);
+  FifoConsume(n);
   return true;
 }
 
@@ -174,9 +183,7 @@ uint32_t FifoVertices(uint32_t size, uint32_t max, uint8_t* temp, const uint8_t*
   const uint32_t avail = FifoAvailable(f);
   uint32_t n = (avail < toEnd ? avail : toEnd) / size;
   if (n == 0) {
-    // The vertex wraps around the ring's end.
-    std::memcpy(temp, f.base + rd, toEnd);
-    std::memcpy(temp + toEnd, f.base, size - toEnd);
+    CopyFromRing(f, rd, temp, size);  // the vertex wraps around the ring's end
     return 1;
   }
   const uint32_t maxRun = kMaxRunBytes / size > 0 ? kMaxRunBytes / size : 1;
@@ -184,18 +191,6 @@ uint32_t FifoVertices(uint32_t size, uint32_t max, uint8_t* temp, const uint8_t*
   if (n > max) n = max;
   *data = f.base + rd;
   return n;
-}
-
-// Hands n bytes at the read position back to the writer.
-void FifoConsume(uint32_t n) {
-  Fifo& f = TheFifo();
-  const uint32_t rd = (f.read.load(std::memory_order_relaxed) + n) % f.size;
-  f.read.store(rd, std::memory_order_release);
-  gProc->readSinceSignal += n;
-  if (gProc->readSinceSignal >= 65536) {
-    gProc->readSinceSignal = 0;
-    FifoSignalProgress();
-  }
 }
 
 // Up to max whole vertices of size bytes from a display list; 0 when not one is left.

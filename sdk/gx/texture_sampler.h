@@ -105,46 +105,6 @@ inline float FloorExact(float v) {
   return f > v ? f - 1.0f : f;
 }
 
-// What SampleTexture gives at level of detail 0 without minification (the
-// magnification filter on level 0), for states that need no derivatives.
-inline void SampleLevel0(const DecodedTexture& tex, const TexObjState& obj, bool linear, float s,
-                         float t, uint8_t out[4]) {
-  const DecodedLevel& l = tex.level[0];
-  if (!linear) {
-    const int32_t x = WrapCoord(int32_t(FloorExact(s)), l.width, tex.widthMask, obj.wrapS);
-    const int32_t y = WrapCoord(int32_t(FloorExact(t)), l.height, tex.heightMask, obj.wrapT);
-    const uint32_t v = l.texels[uint32_t(y) * l.width + uint32_t(x)];
-    __builtin_memcpy(out, &v, 4);
-    return;
-  }
-  const float u = s - 0.5f, v = t - 0.5f;
-  const float fu = FloorExact(u), fv = FloorExact(v);
-  const int32_t x0 = int32_t(fu), y0 = int32_t(fv);
-  const uint32_t wu = uint32_t((u - fu) * 256.0f), wv = uint32_t((v - fv) * 256.0f);
-  const int32_t xa = WrapCoord(x0, l.width, tex.widthMask, obj.wrapS);
-  const int32_t xb = WrapCoord(x0 + 1, l.width, tex.widthMask, obj.wrapS);
-  const uint32_t* rowA = l.texels + uint32_t(WrapCoord(y0, l.height, tex.heightMask, obj.wrapT)) * l.width;
-  const uint32_t* rowB = l.texels + uint32_t(WrapCoord(y0 + 1, l.height, tex.heightMask, obj.wrapT)) * l.width;
-  const uint32_t t00 = rowA[xa], t10 = rowA[xb], t01 = rowB[xa], t11 = rowB[xb];
-  // Two channels at a time in 32-bit lanes of a 64-bit word: red with blue,
-  // green with alpha. No lane exceeds 255 * 256 * 256, so the lanes never
-  // carry into each other and each one gets exactly the per-channel sum
-  // (8.8 fixed point, rounded; it never exceeds 255).
-  const uint64_t iu = 256 - wu, iv = 256 - wv;
-  auto filter = [&](uint64_t a, uint64_t b, uint64_t c, uint64_t d) {
-    const uint64_t top = a * iu + b * wu, bot = c * iu + d * wu;
-    const uint64_t acc = ((top * iv + bot * wv) >> 8) & 0x00FFFFFF00FFFFFFull;
-    return ((acc + 0x0000008000000080ull) >> 8) & 0x000000FF000000FFull;
-  };
-  constexpr uint64_t kLanes = 0x000000FF000000FFull;
-  auto rb = [](uint64_t x) { return (x | x << 16) & kLanes; };
-  auto ga = [](uint64_t x) { return (x >> 8 | x << 8) & kLanes; };
-  const uint64_t lo = filter(rb(t00), rb(t10), rb(t01), rb(t11));
-  const uint64_t hi = filter(ga(t00), ga(t10), ga(t01), ga(t11));
-  const uint32_t word = uint32_t(lo) | uint32_t(hi) << 8 | uint32_t(lo >> 16) | uint32_t(hi >> 8);
-  __builtin_memcpy(out, &word, 4);
-}
-
 // WrapCoord for eight indices along one axis.
 GX_LANE_INLINE LaneI WrapLanes(LaneI c, uint32_t size, uint32_t mask, uint32_t mode) {
   if (mode == GX_REPEAT && mask) return c & int32_t(mask);
@@ -157,7 +117,9 @@ GX_LANE_INLINE LaneI WrapLanes(LaneI c, uint32_t size, uint32_t mask, uint32_t m
   return r;
 }
 
-// SampleLevel0 for eight coordinates: texels by channel (out[0] red .. out[3]
+// What SampleTexture gives at level of detail 0 without minification (the
+// magnification filter on level 0), for eight coordinates at once and for
+// states that need no derivatives: texels by channel (out[0] red .. out[3]
 // alpha), each lane 0..255.
 GX_LANE_INLINE void SampleLevel0Lanes(const DecodedTexture& tex, const TexObjState& obj, bool linear,
                               LaneF s, LaneF t, LaneI out[4]) {

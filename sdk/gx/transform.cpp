@@ -2,9 +2,6 @@
 
 #include <cmath>
 #include <cstring>
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
 
 #include "sdk/gx/commands.h"
 #include "sdk/gx/memory.h"
@@ -123,20 +120,6 @@ void LightChannel(const TransformState& xf, const ChanCtrl& ctrl, int chanIndex,
 // from the vertex where fromVertex has it set, else from constant.
 inline void UnlitChannels(const uint8_t vertex[2][4], uint64_t fromVertex, uint64_t constant,
                           float out[2][4]) {
-#if defined(__SSE2__)
-  // A channel at a time: each was stored whole just before, so the loads are
-  // served from the stores.
-  int32_t c0, c1;
-  std::memcpy(&c0, vertex[0], 4);
-  std::memcpy(&c1, vertex[1], 4);
-  const __m128i v = _mm_unpacklo_epi32(_mm_cvtsi32_si128(c0), _mm_cvtsi32_si128(c1));
-  const __m128i b = _mm_or_si128(_mm_and_si128(v, _mm_cvtsi64_si128(int64_t(fromVertex))),
-                                 _mm_cvtsi64_si128(int64_t(constant)));
-  const __m128i zero = _mm_setzero_si128();
-  const __m128i w = _mm_unpacklo_epi8(b, zero);
-  _mm_storeu_ps(out[0], _mm_cvtepi32_ps(_mm_unpacklo_epi16(w, zero)));
-  _mm_storeu_ps(out[1], _mm_cvtepi32_ps(_mm_unpackhi_epi16(w, zero)));
-#else
   uint64_t bits;
   std::memcpy(&bits, vertex, 8);
   bits = (bits & fromVertex) | constant;
@@ -144,7 +127,6 @@ inline void UnlitChannels(const uint8_t vertex[2][4], uint64_t fromVertex, uint6
   std::memcpy(b, &bits, 8);
   for (int c = 0; c < 2; ++c)
     for (int k = 0; k < 4; ++k) out[c][k] = b[c][k];
-#endif
 }
 
 // The lit channel components, by the lights, with the normal in eye space.
