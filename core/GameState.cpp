@@ -257,8 +257,7 @@ bool GameState::STATEFN_UPDATE_Brisko(unsigned ms) {
   }
   BeginFrame();
   UpdateShadows();
-  if (Ren::WorldLightManager* w = Ren::WorldLightManager::Get()) w->Update();
-  if (Ren::LightManager* l = Ren::LightManager::Get()) l->Update();
+  UpdateLights();
   DrawWorldScenes();
   Draw2dScene(false);
   TRC::UpdateTRC(static_cast<int>(sfFrameMilliseconds));
@@ -319,8 +318,7 @@ bool GameState::STATEFN_UPDATE_FrontEnd(unsigned ms) {
     }
   } else {
     if (Ren::ShadowManager* s = Ren::ShadowManager::Get()) s->Update();
-    if (Ren::WorldLightManager* w = Ren::WorldLightManager::Get()) w->Update();
-    if (Ren::LightManager* l = Ren::LightManager::Get()) l->Update();
+    UpdateLights();
     DrawWorldScenes();
     Draw2dScene(false);
   }
@@ -517,12 +515,16 @@ void GameState::UpdateShadows() {
   shadows->Update();
 }
 
+void GameState::UpdateLights() {
+  if (Ren::WorldLightManager* w = Ren::WorldLightManager::Get()) w->Update();
+  if (Ren::LightManager* l = Ren::LightManager::Get()) l->Update();
+}
+
 void GameState::CaptureScreenShot() {
   // The tiled capture is a developer tool; without it a frame is drawn whole.
   do {
     BeginFrame();
-    if (Ren::WorldLightManager* w = Ren::WorldLightManager::Get()) w->Update();
-    if (Ren::LightManager* l = Ren::LightManager::Get()) l->Update();
+    UpdateLights();
     if (sSkyDomeScene != nullptr) sSkyDomeScene->Draw(0, false, false, 0, -1, false);
     if (s3dScene != nullptr) s3dScene->Draw(0, false, false, -1, -1, false);
     if (sSkyDomeScene != nullptr) sSkyDomeScene->Draw(0, false, false, 1, -1, false);

@@ -97,6 +97,7 @@ class GameState {
   static void HandleActions(int ms);
   static void HandleSelections(int ms);
   static void UpdateShadows();
+  static void UpdateLights();  // the world lights, then the light blocks
   static void CaptureScreenShot();
 
   static void SetBootFlowState(const BootFlowState& s, bool keepPrevious, const char* reason = nullptr);
