@@ -6,17 +6,16 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <string>
 #include <vector>
 
 #include "animation/assettypes.h"
 #include "foundation/base/assetmanager.h"
 #include "graphics/runtime/assettypes.h"
+#include "golden.h"
 #include "graphics/runtime/rendermethod.h"
 #include "render_fixture.h"
 #include "sdk/gx/gx.h"
-#include "sdk/vi/png.h"
 #include "tests/graphics/methods/quad_builder.h"
 #include "tools/big/big.h"
 #include "tools/shape/shapewriter.h"
@@ -109,24 +108,6 @@ class WorldRenderTest : public EngineTest {
       rgba.insert(rgba.end(), {uint8_t(v >> 16), uint8_t(v >> 8), uint8_t(v), 255});
     }
     return rgba;
-  }
-
-  // Compares with golden/<name>.png (BRISKO_UPDATE_GOLDEN=1 rewrites it).
-  static void CheckGolden(const std::string& name, const std::vector<uint8_t>& rgba, uint32_t w, uint32_t h) {
-    const std::string path = std::string(BRISKO_SOURCE_DIR) + "/tests/engine/render/golden/" + name + ".png";
-    if (const char* update = std::getenv("BRISKO_UPDATE_GOLDEN"); update != nullptr && std::string(update) == "1") {
-      ASSERT_TRUE(VIHostWritePng(path, rgba.data(), w, h));
-      return;
-    }
-    std::vector<uint8_t> golden;
-    uint32_t gw = 0, gh = 0;
-    ASSERT_TRUE(VIHostReadPng(path, &golden, &gw, &gh)) << path;
-    ASSERT_EQ(gw, w);
-    ASSERT_EQ(gh, h);
-    if (golden != rgba) {
-      VIHostWritePng(name + ".actual.png", rgba.data(), w, h);
-      ADD_FAILURE() << "picture differs from " << path << "; see " << name << ".actual.png";
-    }
   }
 };
 
