@@ -222,5 +222,22 @@ TEST_F(PlayerTest, MarkerSetsAreCutAtThirtyTwo) {
   EXPECT_EQ(player_.GetMarkerCount(), 0);
 }
 
+// The reduced evaluation poses bones 0-7, 17-21, 31-36 and 56-66 of the first
+// 68 only; the others keep the pose they had.
+TEST_F(AnimStateTest, ReducedBonesKeepTheRestOfThePose) {
+  BuildBank({{"S_idle", 31, 0.1f}}, 70, {1, 8, 20, 67, 69});
+  StartPlayer(std::string(kHeader) + "ANIM_IDLE,idle,1,0,,0,0,0,0,0,,,,,,,\n");
+  player_.Update(0.0f, true, false);  // the first pose: every bone at frame 0
+  for (int i = 0; i < 5; ++i) player_.Update(0.1f, true, true);
+  // Half a second in: frame 15, x = 0.1 x 15 for the bones evaluated.
+  EXPECT_NEAR(ChildX(1), 1.5f, 0.05f);
+  EXPECT_NEAR(ChildX(20), 1.5f, 0.05f);
+  EXPECT_NEAR(ChildX(8), 0.0f, 0.05f);
+  EXPECT_NEAR(ChildX(67), 0.0f, 0.05f);  // the body prop bone is not in the mask
+  EXPECT_NEAR(ChildX(69), 0.0f, 0.05f);  // beyond the 68 the mask covers
+  player_.Update(0.1f, true, false);
+  EXPECT_NEAR(ChildX(69), 1.8f, 0.05f);  // frame 18
+}
+
 }  // namespace
 }  // namespace animstatetest

@@ -42,25 +42,32 @@ class AnimStateTest : public animtest::AnimTest {
   }
 
   // Child x of frame f is slope x f (4-bit deltas quantise it a little).
-  void BuildBank(const std::vector<AnimSpec>& anims) {
+  // Moved bones' x follows the slope; every bone hangs off the root.
+  void BuildBank(const std::vector<AnimSpec>& anims, int boneCount = 2, const std::vector<int>& moved = {1}) {
     tw::Blob b;
     std::vector<std::pair<std::string, uint32_t>> entries;
     const uint32_t rate = tw::WriteAttributes(b, {{1, tw::ByteAttribute(30)}});
     for (const AnimSpec& a : anims) {
       tw::DeltaFSpec t;
       t.binShift = 2;
-      t.channels = {1 * 12 + 8};
-      for (int f = 0; f < a.frames; ++f) t.frames.push_back({a.slope * float(f), 1.0f, 0.0f});
+      for (int bone : moved) t.channels.push_back(uint16_t(bone * 12 + 8));
+      for (int f = 0; f < a.frames; ++f) {
+        std::vector<float> frame;
+        for (size_t m = 0; m < moved.size(); ++m) frame.insert(frame.end(), {a.slope * float(f), 1.0f, 0.0f});
+        t.frames.push_back(frame);
+      }
       const uint32_t chan = tw::WriteDeltaF(b, t);
       entries.push_back({a.name, tw::WriteCompound(b, uint16_t(a.frames), rate, {chan})});
     }
     bankData_ = LinkBank(b, tw::WriteBank(b, entries));
     fnBank_.Init(bankData_);
 
-    std::vector<tw::BoneSpec> bones(2);
-    bones[1].parent = 0;
-    bones[1].mirror = 1;
-    bones[1].translation[1] = 1.0f;
+    std::vector<tw::BoneSpec> bones(static_cast<size_t>(boneCount));
+    for (int b = 1; b < boneCount; ++b) {
+      bones[size_t(b)].parent = 0;
+      bones[size_t(b)].mirror = b;
+      bones[size_t(b)].translation[1] = 1.0f;
+    }
     tw::Blob s;
     const uint32_t at = tw::WriteSkeleton(s, bones, {});
     skeleton_ = MapAt<VornGLAnim::Skeleton>(Place(s), at);
@@ -85,7 +92,7 @@ class AnimStateTest : public animtest::AnimTest {
     assets_.mStateGraph = graph_;
     ASSERT_TRUE(player_.Initialize(&assets_, skeleton_));
   }
-  float ChildX() const { return player_.GetCurrentPose()[1 * 12 + 8]; }
+  float ChildX(int bone = 1) const { return player_.GetCurrentPose()[bone * 12 + 8]; }
 
   static constexpr const char* kHeader =
       "ANIM_STATE,ANIM_ASSET,ANIM_LOOPING,ANIM_BLEND_TIME,ANIM_NEXT_STATE,START_TIME,TRUNCATE_TIME,ANIM_REVERSE,"
