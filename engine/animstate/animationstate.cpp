@@ -6,6 +6,7 @@
 #include "animation/Skeleton.h"
 #include "engine/animstate/animationmanager.h"
 #include "foundation/base/MemMgr.h"
+#include "foundation/base/assetmanager.h"
 #include "foundation/system/printstr.h"
 #include "graphics/runtime/transform.h"
 

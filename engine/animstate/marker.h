@@ -4,10 +4,10 @@
 
 #include <cstdint>
 
-#include "foundation/base/assetmanager.h"
 #include "foundation/math/mat4math.h"
 
 class AnimationState;
+struct MarkerSetAsset;
 
 // A loaded marker set: per marker its bone index (value 1) and id (value 2)
 // and its offset matrix.

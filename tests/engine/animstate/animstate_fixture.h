@@ -12,6 +12,7 @@
 #include "engine/animstate/animationmanager.h"
 #include "engine/animstate/animationstate.h"
 #include "engine/animstate/animationstategraph.h"
+#include "foundation/base/assetmanager.h"
 #include "tests/animation/anim_fixture.h"
 #include "tests/support/memreset.h"
 
