@@ -504,12 +504,12 @@ void GameState::UpdateShadows() {
   const Camera* cam = cm != nullptr ? cm->GetCamera(0) : nullptr;
   if (player != nullptr && cam != nullptr) {
     Ren::ShadowViewOptions options;
-    options.mPosition = shadows->mLightPositionOverrideSet ? shadows->mLightPositionOverride : player->GetPosition();
+    options.mFocusPoint = player->GetPosition();
     const hmVector3& back = cam->GetBasis().mBack;
-    options.mDirection = hmVector3(-back.x, -back.y, -back.z);
-    options.mWidth = gShadowWorldWidth;
-    options.mLength = gShadowWorldLength;
-    options.mOffset = gShadowWorldOffset;
+    options.mUpDirection = hmVector3(-back.x, -back.y, -back.z);
+    options.mWidthExtent = gShadowWorldWidth;
+    options.mLengthExtent = gShadowWorldLength;
+    options.mLengthOffset = gShadowWorldOffset;
     shadows->SetViewport(Ren::ShadowManager::SHADOW_WORLD, options);
   }
   shadows->Update();

@@ -1,16 +1,25 @@
 #include "engine/render/lightmanager.h"
 
+#include <new>
+
+#include "foundation/base/MemMgr.h"
+
 namespace Ren {
 
 LightManager* LightManager::sInstance = nullptr;
 
 LightManager* LightManager::Create() {
-  if (sInstance == nullptr) sInstance = new LightManager();
+  if (sInstance != nullptr) return sInstance;
+  void* p = MemMgr::Alloc(sizeof(LightManager), MemMgr::DEF_POOL, MemMgr::ALLOC_BOTTOM, "Ren::LightManager");
+  if (p == nullptr) return nullptr;
+  sInstance = new (p) LightManager;
   return sInstance;
 }
 
 void LightManager::Destroy() {
-  delete sInstance;
+  if (sInstance == nullptr) return;
+  sInstance->~LightManager();
+  MemMgr::Free(sInstance);
   sInstance = nullptr;
 }
 

@@ -1,16 +1,16 @@
-// Minimal form of the light manager, to be replaced when the lights land: it
-// exists and counts its updates, and lights nothing.
+// The second light singleton: updated every frame with the world lights, with
+// nothing of its own to change.
 #pragma once
 
 namespace Ren {
 
 class LightManager {
  public:
+  // From the default pool; null when there is no room. One at a time.
   static LightManager* Create();
   static void Destroy();
   static LightManager* Get() { return sInstance; }
-  void Update() { ++mUpdates; }
-  int mUpdates = 0;
+  void Update() {}
 
  private:
   static LightManager* sInstance;

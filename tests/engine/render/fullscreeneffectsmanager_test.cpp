@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "engine/render/fullscreeneffectsmanager.h"
+#include "golden.h"
 #include "graphics/runtime/singledraw.h"
 #include "graphics/runtime/viewport.h"
 #include "render_fixture.h"
@@ -164,12 +165,6 @@ class QuadEntity : public Ren::Entity {
   VornGL::Colour mColour;
 };
 
-std::string GoldenPath(const char* name) {
-  std::string dir = __FILE__;
-  dir.erase(dir.find_last_of('/'));
-  return dir + "/golden/" + name + ".png";
-}
-
 TEST_F(FullScreenEffectsTest, TwoLayersUnderAHalfFadeMatchTheGoldenPicture) {
   // Layer 0 a red block, layer 1 a half-transparent green one over it, layer 2
   // the post-HUD moment with a white fade halfway in. Design-frame coordinates:
@@ -213,20 +208,7 @@ TEST_F(FullScreenEffectsTest, TwoLayersUnderAHalfFadeMatchTheGoldenPicture) {
   const int gr = (128 * 30 + 127 * 20) / 255, gg = (128 * 220 + 127 * 40) / 255, gb = (128 * 30 + 127 * 120) / 255;
   near(500, 350, (gr + 255) / 2, (gg + 255) / 2, (gb + 255) / 2);  // green over background
 
-  const std::string path = GoldenPath("twolayersfade");
-  if (const char* update = std::getenv("BRISKO_UPDATE_GOLDEN"); update != nullptr && std::string(update) == "1") {
-    ASSERT_TRUE(VIHostWritePng(path, rgba.data(), w, h));
-    return;
-  }
-  std::vector<uint8_t> golden;
-  uint32_t gw = 0, gh = 0;
-  ASSERT_TRUE(VIHostReadPng(path, &golden, &gw, &gh)) << path;
-  ASSERT_EQ(gw, w);
-  ASSERT_EQ(gh, h);
-  if (golden != rgba) {
-    VIHostWritePng("twolayersfade.actual.png", rgba.data(), w, h);
-    ADD_FAILURE() << "picture differs from " << path << "; see twolayersfade.actual.png";
-  }
+  rentest::CheckGolden("twolayersfade", rgba, w, h);
 }
 
 }  // namespace

@@ -22,9 +22,14 @@ namespace gfxtest {
 
 constexpr int kShotW = 160, kShotH = 128;
 
+// From the source tree: a compiler cache may hand the compiler relative paths.
 inline std::string GoldenDir() {
+#ifdef BRISKO_SOURCE_DIR
+  return std::string(BRISKO_SOURCE_DIR) + "/tests/graphics/golden";
+#else
   std::string f = __FILE__;
   return f.substr(0, f.rfind('/')) + "/../golden";
+#endif
 }
 
 class RenderTest : public GraphicsMemoryTest {

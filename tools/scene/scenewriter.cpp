@@ -1,0 +1,319 @@
+#include "tools/scene/scenewriter.h"
+
+#include <cmath>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+
+#include "tools/anim/animwriters.h"
+#include "tools/assetobj/modelwriter.h"
+#include "tools/big/big.h"
+#include "tools/shape/shapewriter.h"
+
+namespace brisko::tools::scene {
+
+namespace {
+
+namespace tw = brisko::tools::anim;
+using Bytes = std::vector<uint8_t>;
+
+constexpr uint8_t kQuads = 0x80;
+constexpr uint8_t kPositionMatrix = 0, kPosition = 9, kNormal = 10, kColour = 11, kTexCoord = 13;
+
+struct Quad {
+  std::string method;
+  int bone = 0;
+  uint32_t colour = 0xFFFFFFFFu;
+  std::vector<float> corners;  // 12
+};
+
+struct Swing {
+  int bone;
+  int axis;
+  float degrees;
+};
+struct Anim {
+  std::string name;
+  int frames = 2;
+  std::vector<Swing> swings;
+};
+
+// The item being read: what the directive lines after it belong to.
+struct Item {
+  enum Kind { kNone, kSkeleton, kAnims, kModel, kShape, kText } kind = kNone;
+  std::string name;
+  std::vector<tw::BoneSpec> bones;
+  std::vector<Anim> anims;
+  std::vector<Quad> quads;
+  std::vector<ShapeImage> images;
+  Bytes text;
+};
+
+ModelField Halves(float x, float y, float z) {
+  const auto q = [](float v) { return int16_t(std::lround(v * 16384.0f)); };
+  return ModelField::Halves({q(x), q(y), q(z), q(x), q(y), q(z), q(x), q(y), q(z), q(x), q(y), q(z)}, 4);
+}
+
+// A display list of one quad whose vertices name attributes by their own
+// number, after an optional position-matrix index.
+void IndexedQuad(ModelPrimitive& p, bool matrixIndex, const std::vector<uint8_t>& attributes, bool fixedPositions) {
+  std::vector<uint8_t> program;
+  if (matrixIndex) program.insert(program.end(), {10, kPositionMatrix});
+  for (uint8_t a : attributes) program.insert(program.end(), {9, a});
+  // Positions as 16-bit numbers with 12 fraction bits.
+  if (fixedPositions) program.insert(program.end(), {11, 12});
+  program.insert(program.end(), {4, 0, 4, 1});
+  std::vector<uint8_t> list = {kQuads, 0, 4};
+  for (uint8_t v = 0; v < 4; ++v) {
+    if (matrixIndex) list.push_back(0);
+    for (size_t k = 0; k < attributes.size(); ++k) list.insert(list.end(), {0, v});
+  }
+  while (list.size() % 32) list.push_back(0);
+  p.hasProgram = true;
+  p.program = program;
+  p.displayList = list;
+}
+
+bool BuildPrimitive(const Quad& q, ModelPrimitive* out, std::string* error) {
+  const ModelField mv = ModelField::Link("VornGL::ViewPort::gpModelViewMatrix");
+  const ModelField coords = ModelField::Floats(q.corners, 4);
+  const ModelField colours = ModelField::Words({q.colour, q.colour, q.colour, q.colour}, 4);
+  const ModelField uvs = ModelField::Floats({0, 0, 1, 0, 1, 1, 0, 1}, 4);
+  const ModelField params = ModelField::Words({4, 0, 0, 0});
+  const ModelField state = ModelField::State("48=0x80");
+  const ModelField opaque = ModelField::Words({255});
+  // Weight 1.0 on the bone: the bone index rides in the weight's low byte.
+  const ModelField weights = ModelField::Words({0x3F800000u | uint32_t(q.bone & 0xFF), 0, 0, 0}, 1);
+  ModelPrimitive& p = *out;
+  p.method = q.method;
+  if (q.method == "Gouraud") {
+    p.fields = {params, mv, coords, colours, state};
+  } else if (q.method == "BriskoTexture_HWSkin") {
+    std::vector<int16_t> fixed;
+    for (float v : q.corners) fixed.push_back(int16_t(std::lround(v * 4096.0f)));
+    p.fields = {ModelField::Link("AnimationBufferPtr"), weights, mv, ModelField::Halves(fixed, 4), colours, uvs,
+                ModelField::Tar("tex0"), opaque, state};
+    IndexedQuad(p, true, {kPosition, kColour, kTexCoord}, true);
+  } else if (q.method == "BriskoShadow_HWSkin") {
+    p.fields = {ModelField::Link("AnimationBufferPtr"), weights, mv, coords, colours, opaque, state};
+    IndexedQuad(p, true, {kPosition, kColour}, false);
+  } else if (q.method == "BriskoTextureShadow") {
+    p.fields = {params,
+                mv,
+                ModelField::Link("VornGL::ViewPort::gpModelMatrix"),
+                coords,
+                colours,
+                uvs,
+                ModelField::Tar("tex0"),
+                ModelField::Link("shadowtexture"),
+                ModelField::Link("shadowprojection"),
+                ModelField::Link("shadowview"),
+                ModelField::Link("shadowcolour"),
+                opaque,
+                ModelField::Words({0}),
+                state};
+  } else if (q.method == "BriskoToonShade") {
+    p.fields = {params,
+                mv,
+                ModelField::Link("VornGL::ViewPort::gpViewMatrix"),
+                coords,
+                Halves(0.0f, 1.0f, 0.0f),
+                uvs,
+                ModelField::Tar("tex0"),
+                ModelField::Link("SpecularMap"),
+                ModelField::Link("PositionalLights"),
+                opaque,
+                state};
+    IndexedQuad(p, false, {kPosition, kNormal, kTexCoord}, false);
+  } else {
+    *error = "unknown method " + q.method;
+    return false;
+  }
+  return true;
+}
+
+ShapeImage Flat(const std::string& dir, const std::string& longName, int grey) {
+  ShapeImage s;
+  s.name = dir;
+  s.longName = longName;
+  s.type = 0x11;
+  s.width = 8;
+  s.height = 8;
+  s.pixels.assign(ShapePixelBytes(0x11, 8, 8, 0), uint8_t(grey));
+  return s;
+}
+
+bool Finish(const Item& item, Bytes* out, std::string* error) {
+  switch (item.kind) {
+    case Item::kSkeleton: {
+      std::vector<tw::BoneSpec> bones = item.bones;
+      std::vector<float> global(bones.size() * 3, 0.0f);
+      for (size_t i = 0; i < bones.size(); ++i) {
+        for (int k = 0; k < 3; ++k) {
+          const int parent = bones[i].parent;
+          global[i * 3 + k] = bones[i].translation[k] + (parent >= 0 ? global[size_t(parent) * 3 + k] : 0.0f);
+          bones[i].inverseBind[12 + k] = -global[i * 3 + k];
+        }
+      }
+      tw::Blob b;
+      const uint32_t at = tw::WriteSkeleton(b, bones, {});
+      *out = tw::WriteAssetFile(b, {{item.name, "Skeleton", at}});
+      return true;
+    }
+    case Item::kAnims: {
+      tw::Blob b;
+      const uint32_t rate = tw::WriteAttributes(b, {{1, tw::ByteAttribute(30)}});
+      std::vector<std::pair<std::string, uint32_t>> entries;
+      for (const Anim& a : item.anims) {
+        if (a.swings.empty() || a.frames < 2) {
+          *error = "animation " + a.name + " needs two frames and a swing";
+          return false;
+        }
+        tw::DeltaQSpec q;
+        q.binShift = 2;
+        for (const Swing& s : a.swings) q.bones.push_back(uint8_t(s.bone));
+        for (int f = 0; f < a.frames; ++f) {
+          std::vector<tw::Quat> frame;
+          const float phase = std::sin(3.14159265f * float(f) / float(a.frames - 1));
+          for (const Swing& s : a.swings) {
+            const float half = 0.5f * s.degrees * phase * 3.14159265f / 180.0f;
+            tw::Quat r{0, 0, 0, std::cos(half)};
+            (s.axis == 0 ? r.x : s.axis == 1 ? r.y : r.z) = std::sin(half);
+            frame.push_back(r);
+          }
+          q.frames.push_back(frame);
+        }
+        entries.push_back({a.name, tw::WriteCompound(b, uint16_t(a.frames), rate, {tw::WriteDeltaQ(b, q)})});
+      }
+      const uint32_t bank = tw::WriteBank(b, entries);
+      *out = tw::WriteAssetFile(b, {{item.name, "AnimationBank", bank}});
+      return true;
+    }
+    case Item::kModel: {
+      ModelWriter w;
+      ShapeImage white = Flat("tex0", "", 255);
+      w.AddShape({"tex0", WriteShapeChain(white)});
+      ModelDesc m;
+      m.name = item.name.substr(0, item.name.find('.'));
+      ModelGroup g;
+      g.name = "body";
+      for (const Quad& q : item.quads) {
+        ModelPrimitive p;
+        if (!BuildPrimitive(q, &p, error)) return false;
+        g.primitives.push_back(p);
+      }
+      m.groups.push_back(g);
+      w.AddModel(m);
+      *out = w.Emit();
+      return true;
+    }
+    case Item::kShape: *out = WriteShapeFile(item.images); return true;
+    case Item::kText: *out = item.text; return true;
+    case Item::kNone: return true;
+  }
+  return true;
+}
+
+}  // namespace
+
+bool BuildScene(const std::string& text, const std::string& sourceDir, std::map<std::string, Bytes>* out,
+                std::string* error) {
+  std::istringstream lines(text);
+  std::string line;
+  int number = 0;
+  std::string container;
+  bool loose = false;
+  std::vector<BigEntry> entries;
+  Item item;
+  auto fail = [&](const std::string& why) {
+    *error = "line " + std::to_string(number) + ": " + why;
+    return false;
+  };
+  auto closeItem = [&]() {
+    if (item.kind == Item::kNone) return true;
+    Bytes bytes;
+    if (!Finish(item, &bytes, error)) return false;
+    if (loose) out->emplace(container, bytes);
+    else entries.push_back({item.name, bytes});
+    item = Item{};
+    return true;
+  };
+  auto closeContainer = [&]() {
+    if (!closeItem()) return false;
+    if (!container.empty() && !loose) {
+      Bytes big = BigWrite(entries);
+      if (big.empty()) return fail("archive " + container + " does not fit");
+      out->emplace(container, big);
+    }
+    entries.clear();
+    container.clear();
+    return true;
+  };
+
+  while (std::getline(lines, line)) {
+    ++number;
+    const size_t hash = line.find('#');
+    if (hash != std::string::npos) line.erase(hash);
+    std::istringstream in(line);
+    std::string word;
+    if (!(in >> word)) continue;
+    if (word == "archive" || word == "loose") {
+      if (!closeContainer()) return false;
+      if (!(in >> container)) return fail("a path is needed");
+      loose = word == "loose";
+    } else if (word == "skeleton" || word == "anims" || word == "model" || word == "shape" || word == "text") {
+      if (container.empty()) return fail("no archive or loose file to put it in");
+      if (loose && item.kind != Item::kNone) return fail("a loose file holds one item");
+      if (!closeItem()) return false;
+      if (!(in >> item.name)) return fail("a name is needed");
+      item.kind = word == "skeleton" ? Item::kSkeleton
+                  : word == "anims"  ? Item::kAnims
+                  : word == "model"  ? Item::kModel
+                  : word == "shape"  ? Item::kShape
+                                     : Item::kText;
+      if (item.kind == Item::kText) {
+        std::string file;
+        if (!(in >> file)) return fail("a source file is needed");
+        std::ifstream f(sourceDir + "/" + file, std::ios::binary);
+        if (!f) return fail("cannot read " + file);
+        item.text.assign(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
+      }
+    } else if (word == "bone" && item.kind == Item::kSkeleton) {
+      tw::BoneSpec b;
+      if (!(in >> b.parent >> b.translation[0] >> b.translation[1] >> b.translation[2])) return fail("bone PARENT X Y Z");
+      if (b.parent >= int(item.bones.size())) return fail("a parent comes before its children");
+      b.mirror = int(item.bones.size());
+      item.bones.push_back(b);
+    } else if (word == "anim" && item.kind == Item::kAnims) {
+      Anim a;
+      if (!(in >> a.name >> a.frames)) return fail("anim NAME FRAMES");
+      item.anims.push_back(a);
+    } else if (word == "swing" && item.kind == Item::kAnims && !item.anims.empty()) {
+      Swing s{};
+      std::string axis;
+      if (!(in >> s.bone >> axis >> s.degrees) || (axis != "x" && axis != "y" && axis != "z"))
+        return fail("swing BONE x|y|z DEGREES");
+      s.axis = axis[0] - 'x';
+      item.anims.back().swings.push_back(s);
+    } else if (word == "quad" && item.kind == Item::kModel) {
+      Quad q;
+      std::string colour;
+      if (!(in >> q.method >> q.bone >> colour) || colour.size() != 8) return fail("quad METHOD BONE RRGGBBAA ...");
+      q.colour = uint32_t(std::stoul(colour, nullptr, 16));
+      float v;
+      while (in >> v) q.corners.push_back(v);
+      if (q.corners.size() != 12) return fail("a quad has four corners of three numbers");
+      item.quads.push_back(q);
+    } else if (word == "image" && item.kind == Item::kShape) {
+      std::string dir, longName;
+      int grey = 0;
+      if (!(in >> dir >> longName >> grey) || dir.size() > 4) return fail("image DIR LONGNAME GREY");
+      item.images.push_back(Flat(dir, longName, grey));
+    } else {
+      return fail("unexpected " + word);
+    }
+  }
+  return closeContainer();
+}
+
+}  // namespace brisko::tools::scene

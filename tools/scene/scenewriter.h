@@ -1,0 +1,34 @@
+// Builds the files of a small scene from a readable text: skeletons, animation
+// banks of swinging bones, models of quads drawn by a few render methods,
+// shape files of flat images, copied text files, and the BIG archives or loose
+// disc files that hold them.
+//
+// One directive a line, "#" starts a comment:
+//   archive PATH | loose PATH     where the following entries go (loose: one file)
+//   skeleton NAME                 then: bone PARENT TX TY TZ   (parents first)
+//   anims NAME                    then: anim NAME FRAMES, and under it
+//                                 swing BONE x|y|z DEGREES  (0 to DEGREES and back)
+//   model NAME                    then: quad METHOD BONE RRGGBBAA X Y Z (four corners,
+//                                 counter-clockwise from the bottom left)
+//   shape NAME                    then: image DIR LONGNAME GREY (8 x 8 intensity)
+//   text NAME FILE                a file copied as it is (FILE relative to the source)
+// Methods: Gouraud, BriskoTexture_HWSkin, BriskoShadow_HWSkin (bound to BONE),
+// BriskoTextureShadow (receives the shadow), BriskoToonShade (lit, with the
+// specular map). BriskoTexture_HWSkin keeps positions in 16 bits with 12
+// fraction bits, so its corners stay within 8 units. Skeleton inverse binds are
+// the inverse of the rest pose; the shadow receiver doubles its colours.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace brisko::tools::scene {
+
+// Output path (relative to the disc root) to file bytes; false with a message
+// in *error on a mistake in the text.
+bool BuildScene(const std::string& text, const std::string& sourceDir, std::map<std::string, std::vector<uint8_t>>* out,
+                std::string* error);
+
+}  // namespace brisko::tools::scene
