@@ -4,6 +4,7 @@
 #include "effects/pyrelfx/particlebehaviour.h"
 #include "effects/pyrelfx/particlelocator.h"
 #include "effects/pyrelfx/particlestats.h"
+#include "effects/pyrelfx/pyrelchunk.h"
 #include "effects/pyrelfx/pyrelalloc.h"
 #include "effects/pyrelfx/pyrelconvert.h"
 #include "effects/pyrelfx/pyreleffectdefinition.h"
@@ -44,6 +45,7 @@ bool cPyrelFX::Init(Vorn::Allocator::ITaggedAllocator* alloc, iParticleRender*, 
 }
 
 void cPyrelFX::DeInit() {
+  cPyrelChunkManager::AppDeInit();
   cPyrelParticleEffectManager::mSingleton.AppDeInit();
   cParticleLocatorManager::mSingleton.AppDeInit();
   cParticleScalerManager::mSingleton.AppDeInit();
