@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "effects/pyrelfx/particlerendermaterial.h"
+#include "effects/pyrelfx/particlerender.h"
 #include "effects/pyrelfx/pyrelalloc.h"
 
 void cParticleMaterial::Init() {

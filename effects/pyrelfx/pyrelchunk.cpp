@@ -76,10 +76,15 @@ cPyrelChunk* cPyrelChunkManager::ChunkFindUp(cPyrelChunk* chunk, uint32_t type) 
   return nullptr;
 }
 
-// Effect instances arrive with the particle runtime; until then there are none
-// to stop or start.
-void cPyrelChunkManager::EffectStop(cPyrelChunk*) {}
-void cPyrelChunkManager::EffectStart(cPyrelChunk*) {}
+void cPyrelChunkManager::EffectStop(cPyrelChunk* chunk) {
+  if (cPyrelChunk* effect = ChunkFindUp(chunk, PYREL_CHUNKTYPE_EFFECT))
+    cPyrelEffectManager::mSingleton.EffectDefinitionStop(static_cast<cPyrelEffectDefinition*>(effect->mObject));
+}
+
+void cPyrelChunkManager::EffectStart(cPyrelChunk* chunk) {
+  if (cPyrelChunk* effect = ChunkFindUp(chunk, PYREL_CHUNKTYPE_EFFECT))
+    cPyrelEffectManager::mSingleton.EffectDefinitionStart(static_cast<cPyrelEffectDefinition*>(effect->mObject));
+}
 
 cPyrelChunk* cPyrelChunkManager::ChunkAdd(cPyrelChunk* parent, const char* typeName, const char* name) {
   const uint32_t type = TypeOf(typeName);

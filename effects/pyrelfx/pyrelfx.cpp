@@ -1,8 +1,9 @@
-// Minimal form: see the header.
 #include "effects/pyrelfx/pyrelfx.h"
 
 #include "effects/pyrelfx/particlebehaviour.h"
 #include "effects/pyrelfx/particlelocator.h"
+#include "effects/pyrelfx/particlerender.h"
+#include "effects/pyrelfx/particlesystem.h"
 #include "effects/pyrelfx/particlestats.h"
 #include "effects/pyrelfx/pyrelchunk.h"
 #include "effects/pyrelfx/pyrelalloc.h"
@@ -14,24 +15,15 @@
 
 bool cPyrelFX::mEnabledFlag = false;
 
-bool cPyrelFX::Init(Vorn::Allocator::ITaggedAllocator* alloc, iParticleRender*, unsigned int maxEffects,
+bool cPyrelFX::Init(Vorn::Allocator::ITaggedAllocator* alloc, iParticleRender* render, unsigned int maxEffects,
                     unsigned int maxParticles, unsigned int maxMatrices) {
   PyrelTrigInit();
   Vorn::Allocator::ITaggedAllocator* wrapped = cParticleStatsManager::mSingleton.WrapAllocator(alloc);
   PyrelSmallAlloc::Init(wrapped, 65536, 4096);
-  cPyrelEffectManager::mSingleton.AppInit(wrapped);
+  bool ok = cPyrelEffectManager::mSingleton.AppInit(wrapped, maxEffects);
   cPyrelTextParser::mAlloc = wrapped;
-  cParticleStatsManager::mSingleton.mEnabled = 0;
-  bool ok = cParticleLocatorManager::mSingleton.AppInit(wrapped, 2 * maxEffects);
-  ok = cParticleScalerManager::mSingleton.AppInit(wrapped, 2 * maxEffects) && ok;
-  ok = cParticleTriggerManager::mSingleton.AppInit(wrapped, 2 * maxEffects) && ok;
-  ok = cPyrelParticleEffectManager::mSingleton.AppInit(wrapped, 2 * maxEffects) && ok;
-  cParticleWaveFormTable::mSingleton.BuildAll();
-  cPyrelConvert::mAlloc = wrapped;
-  cPyrelForceManager::mSingleton.AppInit(wrapped);
-  cPyrelParticleParser::mAlloc = wrapped;
-  cPyrelParticleParser::mAlphaReScale = 1.0f;
-  cPyrelParticleParser::mRGBReScale = 1.0f;
+  ok = cParticleSystem::AppInit(wrapped, maxEffects, (maxParticles + 31) / 32, (maxMatrices + 31) / 32) && ok;
+  cParticleRender::mSingleton.AppInit(wrapped, render);
   cParticleStatsManager::Capacities caps;
   caps.emitters = maxEffects;
   caps.buckets = (maxParticles + 31) / 32;
@@ -45,12 +37,28 @@ bool cPyrelFX::Init(Vorn::Allocator::ITaggedAllocator* alloc, iParticleRender*, 
 }
 
 void cPyrelFX::DeInit() {
-  cPyrelChunkManager::AppDeInit();
-  cPyrelParticleEffectManager::mSingleton.AppDeInit();
-  cParticleLocatorManager::mSingleton.AppDeInit();
-  cParticleScalerManager::mSingleton.AppDeInit();
-  cParticleTriggerManager::mSingleton.AppDeInit();
+  cParticleSystem::AppDeInit();
+  cPyrelEffectManager::mSingleton.AppDeInit();
   PyrelSmallAlloc::DeInit();
+}
+
+void cPyrelFX::Update(const cTime& t, unsigned int flags) {
+  if (mEnabledFlag) cParticleRender::mSingleton.Update(t, flags);
+}
+
+void cPyrelFX::Render(const cTime& t, unsigned int world, unsigned int, unsigned int) {
+  if (mEnabledFlag) cParticleRender::mSingleton.Render(t, world);
+}
+
+cPyrelEffectInstance* cPyrelFX::EffectCreate(cPyrelEffectDefinition* def, cParticleLocator* locator, float* scaler,
+                                             cParticleTrigger* trigger, unsigned int world) {
+  return cPyrelEffectManager::mSingleton.EffectCreate(def, locator, scaler, trigger, world);
+}
+
+void cPyrelFX::EffectDestroy(cPyrelEffectInstance* instance) { cPyrelEffectManager::mSingleton.EffectDestroy(instance); }
+
+void cPyrelFX::EffectSetWorldIndex(cPyrelEffectInstance* instance, unsigned int world) {
+  if (instance) instance->mBindings.mWorld = world;
 }
 
 cPyrelEffectDefinition* cPyrelFX::TextLoad(const char* text, unsigned int len) {

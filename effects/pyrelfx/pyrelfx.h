@@ -1,8 +1,6 @@
-// The effects library's one entry: start and stop, effect texts in and out, and
-// the locators, scalers and triggers the game moves.
-//
-// Minimal form of the facade: effect instances, update and render arrive with
-// the particle runtime and its renderer.
+// The effects library's one entry: start and stop, effect texts in and out,
+// effect instances and the locators, scalers and triggers the game moves, the
+// frame's update and each render pass.
 #pragma once
 
 #include <cstdint>
@@ -14,6 +12,7 @@ namespace Vorn::Allocator {
 class ITaggedAllocator;
 }
 struct cPyrelEffectDefinition;
+struct cPyrelEffectInstance;
 struct cParticleLocator;
 struct cParticleTrigger;
 class iParticleRender;
@@ -28,6 +27,14 @@ class cPyrelFX {
   // no effect.
   static cPyrelEffectDefinition* TextLoad(const char* text, unsigned int len);
   static void UnLoad(cPyrelEffectDefinition* def);
+  // Null without a definition, locator, scaler or trigger, or with every
+  // instance in use.
+  static cPyrelEffectInstance* EffectCreate(cPyrelEffectDefinition* def, cParticleLocator* locator, float* scaler,
+                                            cParticleTrigger* trigger, unsigned int world);
+  static void EffectDestroy(cPyrelEffectInstance* instance);
+  static void EffectSetWorldIndex(cPyrelEffectInstance* instance, unsigned int world);
+  static void Update(const cTime& t, unsigned int flags);
+  static void Render(const cTime& t, unsigned int world, unsigned int firstGroup, unsigned int lastGroup);
 
   static cParticleLocator* LocatorRegister(const char* name);
   static void LocatorUnRegister(cParticleLocator* l);

@@ -235,3 +235,60 @@ void sProfilerCounter::Stop(uint32_t now) {
   if (last > largest) largest = last;
   running = false;
 }
+
+float cVector::Length() const { return std::sqrt(x * x + y * y + z * z); }
+
+void cVector::Normalise() {
+  const float l = Length();
+  if (l > 0) {
+    x /= l;
+    y /= l;
+    z /= l;
+  }
+}
+
+cVector cMatrix::ApplyAxes(const cVector& v) const {
+  return cVector(v.x * row[0].x + v.y * row[1].x + v.z * row[2].x, v.x * row[0].y + v.y * row[1].y + v.z * row[2].y,
+                 v.x * row[0].z + v.y * row[1].z + v.z * row[2].z);
+}
+
+void cMatrix::BuildRotate(const cVector& r) {
+  constexpr float kHalf = 1.57079632679490f;
+  const float cx = qcosf(r.x), sx = qcosf(r.x - kHalf);
+  const float cy = qcosf(r.y), sy = qcosf(r.y - kHalf);
+  const float cz = qcosf(r.z), sz = qcosf(r.z - kHalf);
+  row[0].Set(cy * cz, -cy * sz, sy, 0);
+  row[1].Set(cx * sz + sx * sy * cz, cx * cz - sx * sy * sz, -sx * cy, 0);
+  row[2].Set(sx * sz - cx * sy * cz, sx * cz + cx * sy * sz, cx * cy, 0);
+  row[3].Set(0, 0, 0, 1);
+}
+
+cColour8 cColour8::operator*(cColour8 b) const {
+  cColour8 r;
+  for (int i = 0; i < 4; ++i) {
+    unsigned c = Channel(i) * b.Channel(i) / 256;
+    if (c > 255) c = 255;
+    r.rgba |= c << (8 * i);
+  }
+  return r;
+}
+
+cColour8 cColour8::operator*(float f) const {
+  const float v = std::trunc(255 * f);
+  return *this * static_cast<unsigned char>(v <= 0 ? 0 : v >= 255 ? 255 : v);
+}
+
+cColour8& cColour8::operator-=(cColour8 b) {
+  uint32_t out = 0;
+  for (int i = 0; i < 4; ++i) {
+    const unsigned a = Channel(i), c = b.Channel(i);
+    out |= (a > c ? a - c : 0u) << (8 * i);
+  }
+  rgba = out;
+  return *this;
+}
+
+void cColour8::SetRGBA(const cVector& v) {
+  auto c = [](float f) { return uint32_t(int64_t(std::isfinite(f) ? std::trunc(f) : 0.0f)) & 0xFFu; };
+  rgba = c(v.x) | c(v.y) << 8 | c(v.z) << 16 | c(v.w) << 24;
+}

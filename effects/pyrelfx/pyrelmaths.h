@@ -25,6 +25,17 @@ struct cVector {
     return *this;
   }
   void Lerp4(const cVector& a, const cVector& b, float t);
+  cVector operator+(const cVector& b) const { return cVector(x + b.x, y + b.y, z + b.z); }
+  cVector& operator*=(float f) {
+    x *= f, y *= f, z *= f;
+    return *this;
+  }
+  // Component-wise product of x, y, z.
+  static cVector Mul(const cVector& a, const cVector& b) { return cVector(a.x * b.x, a.y * b.y, a.z * b.z); }
+  float Dot(const cVector& b) const { return x * b.x + y * b.y + z * b.z; }
+  float Length() const;
+  // A zero vector stays zero.
+  void Normalise();
 
   // Red, green, blue and alpha as 0 to 255 into x, y, z, w, and back.
   void FromU32(uint32_t rgba);
@@ -41,6 +52,16 @@ struct cMatrix {
   float& At(int r, int c) { return (&row[r].x)[c]; }
   float At(int r, int c) const { return (&row[r].x)[c]; }
   cMatrix operator*(const cMatrix& b) const;
+  void BuildIdentity() { *this = Identity(); }
+  // The last row becomes (v.x, v.y, v.z, 1).
+  void SetTrans(const cVector& v) { row[3].Set(v.x, v.y, v.z, 1); }
+  cVector Trans() const { return cVector(row[3].x, row[3].y, row[3].z); }
+  // v.x × row0 + v.y × row1 + v.z × row2, without the translation.
+  cVector ApplyAxes(const cVector& v) const;
+  // The same plus row 3.
+  cVector Apply(const cVector& v) const { return ApplyAxes(v) + Trans(); }
+  // Rotations about x, y and z from the fast cosine.
+  void BuildRotate(const cVector& r);
 };
 
 struct cQuat {
@@ -71,6 +92,16 @@ struct cColour8 {
 
   // Each channel (c × s) / 256, at most 255.
   cColour8 operator*(unsigned char s) const;
+  // Each channel (a × b) / 256, at most 255.
+  cColour8 operator*(cColour8 b) const;
+  cColour8& operator*=(cColour8 b) { return *this = *this * b; }
+  // operator*(unsigned char) with trunc(255 f).
+  cColour8 operator*(float f) const;
+  // Each channel the difference, at least 0.
+  cColour8& operator-=(cColour8 b);
+  void SetA(unsigned a) { rgba = (rgba & 0x00FFFFFFu) | (a & 0xFFu) << 24; }
+  // Each channel the truncated float, low 8 bits.
+  void SetRGBA(const cVector& v);
   // Each channel the sum, at most 255.
   cColour8 operator+(cColour8 b) const;
   cColour8& operator+=(cColour8 b) { return *this = *this + b; }

@@ -5,6 +5,7 @@
 #include "effects/pyrelfx/particlebehaviour.h"
 #include "effects/pyrelfx/particledescriptor.h"
 #include "effects/pyrelfx/particlematerial.h"
+#include "effects/pyrelfx/particlesystem.h"
 #include "effects/pyrelfx/pyreleffectdefinition.h"
 #include "effects/pyrelfx/pyreltext.h"
 
@@ -122,10 +123,22 @@ void cPyrelParticleEffectManager::DefinitionAttach(cPyrelEffectDefinition* def) 
 }
 
 void cPyrelParticleEffectManager::DefinitionRemove(cPyrelEffectDefinition* def) {
-  // Emitters are registered per instance; with no particle runtime yet there are
-  // none to unregister, so the definition's descriptors only forget it.
   if (!def || !def->mParticles) return;
-  for (cParticleDescriptor* d = def->mParticles->mFirst; d; d = d->mNext) d->mDefinition = nullptr;
+  for (cParticleDescriptor* d = def->mParticles->mFirst; d; d = d->mNext)
+    cParticleEmitterManager::mSingleton.UnRegisterDescriptor(d);
+}
+
+void cPyrelParticleEffectManager::BindingsAttach(cPyrelParticleEffect* pe, cPyrelBindings* b) {
+  if (!pe) return;
+  for (cParticleDescriptor* d = pe->mFirst; d; d = d->mNext) {
+    if (d->mFlags & PD_DISABLED_FLAG) continue;
+    if (cParticleEmitter* e = cParticleEmitterManager::mSingleton.Register(d)) e->mBindings = b;
+  }
+}
+
+void cPyrelParticleEffectManager::BindingsRemove(cPyrelParticleEffect* pe, cPyrelBindings* b, cPyrelBindings* next) {
+  if (!pe) return;
+  for (cParticleDescriptor* d = pe->mFirst; d; d = d->mNext) cParticleEmitterManager::mSingleton.UnRegister(d, b, next);
 }
 
 // ---- The parser --------------------------------------------------------------

@@ -8,6 +8,7 @@
 
 struct cParticleDescriptor;
 struct cPyrelEffectDefinition;
+struct cPyrelBindings;
 class cPyrelTokenTable;
 class cKeyStringTable;
 
@@ -35,6 +36,9 @@ class cPyrelParticleEffectManager {
   void EffectDestroy(cPyrelParticleEffect* pe);
   void DefinitionAttach(cPyrelEffectDefinition* def);
   void DefinitionRemove(cPyrelEffectDefinition* def);
+  // One emitter per enabled top-level descriptor for the instance's bindings.
+  void BindingsAttach(cPyrelParticleEffect* pe, cPyrelBindings* b);
+  void BindingsRemove(cPyrelParticleEffect* pe, cPyrelBindings* b, cPyrelBindings* next);
 
   Vorn::Allocator::ITaggedAllocator* mAlloc = nullptr;
   cPyrelBlockAlloc mPool;

@@ -22,6 +22,16 @@ const cKeyStringTable& ChunkTable() {
   static const cKeyStringTable t(sizeof gChunkStrings / sizeof gChunkStrings[0], gChunkStrings);
   return t;
 }
+
+// A second section of a part replaces the first, which would otherwise leak.
+template <typename Part, typename Manager>
+void ReplacePart(cPyrelEffectDefinition* def, Part* cPyrelEffectDefinition::*slot, Part* fresh, Manager& manager) {
+  if (!fresh) return;
+  manager.DefinitionRemove(def);
+  manager.EffectDestroy(def->*slot);
+  def->*slot = fresh;
+  manager.DefinitionAttach(def);
+}
 }  // namespace
 
 unsigned int cPyrelTextParser::ChunkOf(const char* keyword) { return ChunkTable().GetKey(keyword); }
@@ -84,21 +94,13 @@ cPyrelEffectDefinition* cPyrelTextParser::TextLoad(const char* text, unsigned in
     if (args.IsChunkHeader()) {
       switch (ChunkOf(args.Arg(1))) {
         case PYREL_CHUNK_FORCES:
-          // A second force section would leak the first; it replaces it.
-          if (cPyrelForceEffect* fe = cPyrelForceParser::TextLoad(text, len, pos, args.Arg(4))) {
-            cPyrelForceManager::mSingleton.DefinitionRemove(def);
-            cPyrelForceManager::mSingleton.EffectDestroy(def->mForces);
-            def->mForces = fe;
-            cPyrelForceManager::mSingleton.DefinitionAttach(def);
-          }
+          ReplacePart(def, &cPyrelEffectDefinition::mForces, cPyrelForceParser::TextLoad(text, len, pos, args.Arg(4)),
+                      cPyrelForceManager::mSingleton);
           break;
         case PYREL_CHUNK_PARTICLES:
-          if (cPyrelParticleEffect* pe = cPyrelParticleParser::TextLoad(text, len, pos, args.Arg(4))) {
-            cPyrelParticleEffectManager::mSingleton.DefinitionRemove(def);
-            cPyrelParticleEffectManager::mSingleton.EffectDestroy(def->mParticles);
-            def->mParticles = pe;
-            cPyrelParticleEffectManager::mSingleton.DefinitionAttach(def);
-          }
+          ReplacePart(def, &cPyrelEffectDefinition::mParticles,
+                      cPyrelParticleParser::TextLoad(text, len, pos, args.Arg(4)),
+                      cPyrelParticleEffectManager::mSingleton);
           break;
         case PYREL_CHUNK_GEOM_EFFECT:
         case PYREL_CHUNK_LIGHT_EFFECT:

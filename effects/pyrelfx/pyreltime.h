@@ -11,7 +11,8 @@ struct cTime {
   static cTime FromMs(uint32_t ms) { return cTime(ms * 3u); }
   uint32_t Ms() const { return t / 3u; }
   // Signed seconds from b to this.
-  float SecondsSince(const cTime& b) const { return float(int32_t(t - b.t)) / 3000.0f; }
+  float SecondsSince(const cTime& b) const { return float(int32_t(t - b.t)) * (1.0f / 3000.0f); }
+  float GetTimeDiffSeconds(const cTime& b) const { return SecondsSince(b); }
   bool operator==(const cTime& b) const { return t == b.t; }
   bool operator!=(const cTime& b) const { return t != b.t; }
 };

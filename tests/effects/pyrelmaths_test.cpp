@@ -17,7 +17,7 @@ TEST(PyrelMaths, FastCosineAtItsLandmarks) {
 
 TEST(PyrelMaths, ColoursSaturateAndScaleByAQuarterKilobyte) {
   EXPECT_EQ((cColour8(200, 100, 50, 255) + cColour8(100, 100, 100, 10)).rgba, cColour8(255, 200, 150, 255).rgba);
-  EXPECT_EQ((cColour8(255, 255, 255, 255) * 255).rgba, cColour8(254, 254, 254, 254).rgba);
+  EXPECT_EQ((cColour8(255, 255, 255, 255) * static_cast<unsigned char>(255)).rgba, cColour8(254, 254, 254, 254).rgba);
   // Red sits in the lowest byte.
   EXPECT_EQ(cColour8(1, 2, 3, 4).rgba, 0x04030201u);
   // Lerp of a colour with itself is darker: 100 × 255/256 truncated is 99.

@@ -158,6 +158,26 @@ TEST_F(PyrelParse, TheFireEffectReadsEveryKeyItUses) {
   EXPECT_LT(def->GetDurationMax(), 0);
 }
 
+TEST_F(PyrelParse, EveryEffectOfTheTestDiscLoadsWithoutAMessage) {
+  std::ifstream csv(std::string(BRISKO_EFFECTS_TEXT_DIR) + "/../boot/partfx.csv");
+  std::string name;
+  std::getline(csv, name);
+  ASSERT_EQ(name, "NAME");
+  int count = 0;
+  while (std::getline(csv, name)) {
+    if (name.empty()) continue;
+    ++count;
+    EXPECT_NE(Load(ReadText((name + ".lef").c_str())), nullptr) << name;
+  }
+  EXPECT_EQ(count, 4);
+  EXPECT_TRUE(PrintedLines().empty()) << PrintedLines().front();
+  // The wind holds two forces and nothing else.
+  cVector out;
+  cPyrelForceManager::mSingleton.CollectForces(cVector(), 1, out);
+  EXPECT_FLOAT_EQ(out.x, 1);
+  EXPECT_FLOAT_EQ(out.y, 2 - 9.8f) << "the wind's gravity and the fire's updraft";
+}
+
 TEST_F(PyrelParse, OldTextsAreConvertedBeforeTheyAreRead) {
   cPyrelEffectDefinition* def = Load(ReadText("sparkle_old.lef"));
   ASSERT_NE(def, nullptr);

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "effects/pyrelfx/pyrelalloc.h"
+#include "effects/pyrelfx/particlerender.h"
 #include "effects/pyrelfx/pyrelfx.h"
 #include "foundation/system/printstr.h"
 
@@ -51,7 +52,7 @@ class PyrelTest : public ::testing::Test {
                                          0};
     PRINT_setdevicestate(3, 1);
     PrintedLines().clear();
-    ASSERT_TRUE(cPyrelFX::Init(&alloc_, nullptr, 256, 8192, 1024));
+    ASSERT_TRUE(cPyrelFX::Init(&alloc_, Renderer(), 256, 8192, 1024));
   }
   void TearDown() override {
     cPyrelFX::DeInit();
@@ -59,6 +60,7 @@ class PyrelTest : public ::testing::Test {
     PRINT_setdevicestate(3, 0);
     PRINTdevicelist[3] = PRINTDEVICEINFO{nullptr, nullptr, 0};
   }
+  virtual iParticleRender* Renderer() { return nullptr; }
   static bool Printed(const std::string& part) {
     for (const std::string& l : PrintedLines())
       if (l.find(part) != std::string::npos) return true;
