@@ -165,39 +165,39 @@ bool VizoValue::isMCInParentChain() const {
 
 namespace {
 
-void AppendPair(VornStringC& out, const VizoHashItem* item) {
-  VornStringC text;
-  item->GetValue()->toString(text);
-  out += item->GetName();
-  out += "=";
-  out += text;
-  out += "&";
+// name=value pairs of the members that pass, joined by "&".
+template <typename Keep> void EncodeMembers(VizoValue* v, VornStringC& out, Keep keep) {
+  out.Clear();
+  VizoNativeHash* table = v->IsDefined() ? TableOf(v) : nullptr;
+  if (table == nullptr) return;
+  for (const VizoHashItem* it = table->GetFirstItem(); it != nullptr; it = table->GetNextItem(it)) {
+    const VornStringC name = it->GetName();
+    if (!keep(name, it->GetValue())) continue;
+    VornStringC text;
+    it->GetValue()->toString(text);
+    out += name;
+    out += "=";
+    out += text;
+    out += "&";
+  }
+  out.EndWithRemove("&");
 }
 
 }  // namespace
 
 void VizoValue::urlEncode(VornStringC& out) {
-  out.Clear();
-  VizoNativeHash* table = IsDefined() ? TableOf(this) : nullptr;
-  if (table == nullptr) return;
-  for (const VizoHashItem* it = table->GetFirstItem(); it != nullptr; it = table->GetNextItem(it)) {
-    const VornStringC name = it->GetName();
-    if (VizoNativeHash::IsPrototypeName(name) || VizoNativeHash::Is__Proto__Name(name)) continue;
-    AppendPair(out, it);
-  }
-  out.EndWithRemove("&");
+  EncodeMembers(this, out, [](const VornStringC& name, const VizoValue*) {
+    return !VizoNativeHash::IsPrototypeName(name) && !VizoNativeHash::Is__Proto__Name(name);
+  });
 }
 
+// Only the render-control members: names beginning "_", but not "__proto__",
+// "_type" or a native function.
 void VizoValue::urlEncodeCustomRender(VornStringC& out) {
-  out.Clear();
-  VizoNativeHash* table = IsDefined() ? TableOf(this) : nullptr;
-  if (table == nullptr) return;
-  for (const VizoHashItem* it = table->GetFirstItem(); it != nullptr; it = table->GetNextItem(it)) {
-    const VornStringC name = it->GetName();
-    if (name[0] != '_' || std::strcmp(name.c_str(), "__proto__") == 0 || std::strcmp(name.c_str(), "_type") == 0) continue;
-    const VizoValue* v = it->GetValue();
-    if (v->IsDefined() && v->GetKind() == kNativeFunction) continue;
-    AppendPair(out, it);
-  }
-  out.EndWithRemove("&");
+  EncodeMembers(this, out, [](const VornStringC& name, const VizoValue* v) {
+    if (name[0] != '_' || std::strcmp(name.c_str(), "__proto__") == 0 || std::strcmp(name.c_str(), "_type") == 0) {
+      return false;
+    }
+    return !(v->IsDefined() && v->GetKind() == kNativeFunction);
+  });
 }

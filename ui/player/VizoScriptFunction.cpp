@@ -213,20 +213,6 @@ bool VizoScriptFunctionBase::SetRegisterValue(int i, VizoValue* value) {
 
 // --- DefineFunction ---
 
-VizoScriptFunction1* VizoScriptFunction1::Create(VizoScriptFunctionBase* parent,
-                                                 const VizoDefineFunctionRecord* record, VizoValue* clip) {
-  return record != nullptr ? new VizoScriptFunction1(parent, record, clip) : nullptr;
-}
-
-VizoScriptFunction1::VizoScriptFunction1(VizoScriptFunctionBase* parent, const VizoDefineFunctionRecord* record,
-                                         VizoValue* clip)
-    : VizoScriptFunctionBase(kScriptFunction1, parent, clip, true), mpRecord(record) {}
-
-VizoScriptFunction1::VizoScriptFunction1(const VizoScriptFunction1& source, VizoValue* clip)
-    : VizoScriptFunctionBase(kScriptFunction1, source, clip), mpRecord(source.mpRecord) {}
-
-VizoScriptFunctionBase* VizoScriptFunction1::Duplicate(VizoValue* clip) { return new VizoScriptFunction1(*this, clip); }
-
 void VizoScriptFunction1::SetArgument(VizoValue* value, int index) {
   if (index < 0 || static_cast<uint32_t>(index) >= mpRecord->parameterCount || mpRecord->parameterNames == nullptr) return;
   if (spFrameStack == nullptr) CreateFrameStack();
@@ -236,20 +222,6 @@ void VizoScriptFunction1::SetArgument(VizoValue* value, int index) {
 }
 
 // --- DefineFunction2 ---
-
-VizoScriptFunction2* VizoScriptFunction2::Create(VizoScriptFunctionBase* parent,
-                                                 const VizoDefineFunction2Record* record, VizoValue* clip) {
-  return record != nullptr ? new VizoScriptFunction2(parent, record, clip) : nullptr;
-}
-
-VizoScriptFunction2::VizoScriptFunction2(VizoScriptFunctionBase* parent, const VizoDefineFunction2Record* record,
-                                         VizoValue* clip)
-    : VizoScriptFunctionBase(kScriptFunction2, parent, clip, true), mpRecord(record) {}
-
-VizoScriptFunction2::VizoScriptFunction2(const VizoScriptFunction2& source, VizoValue* clip)
-    : VizoScriptFunctionBase(kScriptFunction2, source, clip), mpRecord(source.mpRecord) {}
-
-VizoScriptFunctionBase* VizoScriptFunction2::Duplicate(VizoValue* clip) { return new VizoScriptFunction2(*this, clip); }
 
 void VizoScriptFunction2::SetupBeforeExecution(_VizoScriptFunctionState* state, VizoValue* thisObject) {
   state->savedFrameStack = spFrameStack;

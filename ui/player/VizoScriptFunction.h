@@ -119,44 +119,46 @@ class VizoScriptFunctionBase : public VizoObject {
   uint16_t mLocalTableSize = 0;
 };
 
-class VizoScriptFunction1 : public VizoScriptFunctionBase {
+// A function made by a DefineFunction or DefineFunction2 action over its loaded record.
+template <typename Derived, typename Record, int KindNumber> class VizoRecordFunction : public VizoScriptFunctionBase {
  public:
-  static VizoScriptFunction1* Create(VizoScriptFunctionBase* parent, const VizoDefineFunctionRecord* record,
-                                     VizoValue* clip);
-  VizoScriptFunctionBase* Duplicate(VizoValue* clip) override;
+  // Null when the record is missing or the pool is exhausted.
+  static Derived* Create(VizoScriptFunctionBase* parent, const Record* record, VizoValue* clip) {
+    return record != nullptr ? new Derived(parent, record, clip) : nullptr;
+  }
+  VizoScriptFunctionBase* Duplicate(VizoValue* clip) override {
+    return new Derived(static_cast<const Derived&>(*this), clip);
+  }
   const char* GetName() const override { return mpRecord->name; }
   int GetNumArguments() const override { return static_cast<int>(mpRecord->parameterCount); }
   const uint8_t* GetByteCodeBase() const override { return mpRecord->code; }
   uint32_t GetByteCodeSize() const override { return mpRecord->codeSize; }
   VizoConstantPool GetConstantPool() const override { return mpRecord->pool; }
-  void SetArgument(VizoValue* value, int index) override;
 
-  VizoScriptFunction1(VizoScriptFunctionBase* parent, const VizoDefineFunctionRecord* record, VizoValue* clip);
-  VizoScriptFunction1(const VizoScriptFunction1& source, VizoValue* clip);
+  VizoRecordFunction(VizoScriptFunctionBase* parent, const Record* record, VizoValue* clip)
+      : VizoScriptFunctionBase(KindNumber, parent, clip, true), mpRecord(record) {}
+  // Bound to another clip: the source's scope, record and links.
+  VizoRecordFunction(const VizoRecordFunction& source, VizoValue* clip)
+      : VizoScriptFunctionBase(KindNumber, source, clip), mpRecord(source.mpRecord) {}
 
- private:
-  const VizoDefineFunctionRecord* mpRecord;
+ protected:
+  const Record* mpRecord;
 };
 
-class VizoScriptFunction2 : public VizoScriptFunctionBase {
+class VizoScriptFunction1 final
+    : public VizoRecordFunction<VizoScriptFunction1, VizoDefineFunctionRecord, VizoValue::kScriptFunction1> {
  public:
-  static VizoScriptFunction2* Create(VizoScriptFunctionBase* parent, const VizoDefineFunction2Record* record,
-                                     VizoValue* clip);
-  VizoScriptFunctionBase* Duplicate(VizoValue* clip) override;
-  const char* GetName() const override { return mpRecord->name; }
-  int GetNumArguments() const override { return static_cast<int>(mpRecord->parameterCount); }
-  const uint8_t* GetByteCodeBase() const override { return mpRecord->code; }
-  uint32_t GetByteCodeSize() const override { return mpRecord->codeSize; }
-  VizoConstantPool GetConstantPool() const override { return mpRecord->pool; }
+  using VizoRecordFunction::VizoRecordFunction;
+  void SetArgument(VizoValue* value, int index) override;
+};
+
+class VizoScriptFunction2 final
+    : public VizoRecordFunction<VizoScriptFunction2, VizoDefineFunction2Record, VizoValue::kScriptFunction2> {
+ public:
+  using VizoRecordFunction::VizoRecordFunction;
   void SetupBeforeExecution(_VizoScriptFunctionState* state, VizoValue* thisObject) override;
   void SetArgument(VizoValue* value, int index) override;
   void CleanupAfterExecution(_VizoScriptFunctionState* state) override;
-
-  VizoScriptFunction2(VizoScriptFunctionBase* parent, const VizoDefineFunction2Record* record, VizoValue* clip);
-  VizoScriptFunction2(const VizoScriptFunction2& source, VizoValue* clip);
-
- private:
-  const VizoDefineFunction2Record* mpRecord;
 };
 
 class VizoScriptFunctionByteCodeBlock : public VizoScriptFunctionBase {

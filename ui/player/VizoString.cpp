@@ -238,44 +238,56 @@ VizoValue* VizoString::sMethod_lastIndexOf(VizoValue* self, int argc) {
   return NewInteger(found);
 }
 
+namespace {
+
+// The text, its character count and the two position arguments of slice, substr
+// and substring (the second defaulting to the open end).
+struct RangeCall {
+  VornStringC text;
+  int count = 0;
+  int first = 0;
+  int second = 0;
+};
+
+void ReadRange(const VizoValue* self, int argc, RangeCall* r) {
+  VizoStringMethodText(self, r->text);
+  r->count = r->text.UTF8_Size();
+  r->first = ArgInt(0);
+  r->second = argc >= 2 ? ArgInt(1) : kOpenEnd;
+}
+
+}  // namespace
+
 VizoValue* VizoString::sMethod_slice(VizoValue* self, int argc) {
   if (argc == 0) return Undefined();
-  VornStringC text;
-  VizoStringMethodText(self, text);
-  const int c = text.UTF8_Size();
-  int start = ArgInt(0);
-  int end = argc >= 2 ? ArgInt(1) : kOpenEnd;
-  if (start < 0) start += c;
-  if (end < 0) end += c;
-  start = Clamp(start, 0, c);
-  end = Clamp(end, 0, c);
-  return NewString(CharRange(text, start, end));
+  RangeCall r;
+  ReadRange(self, argc, &r);
+  const int c = r.count;
+  const int start = Clamp(r.first < 0 ? r.first + c : r.first, 0, c);
+  const int end = Clamp(r.second < 0 ? r.second + c : r.second, 0, c);
+  return NewString(CharRange(r.text, start, end));
 }
 
 VizoValue* VizoString::sMethod_substr(VizoValue* self, int argc) {
   if (argc == 0) return Undefined();
-  VornStringC text;
-  VizoStringMethodText(self, text);
-  const int c = text.UTF8_Size();
-  int start = ArgInt(0);
-  const int length = argc >= 2 ? ArgInt(1) : kOpenEnd;
-  if (start < 0) start += c;
-  return NewString(text.UTF8_Mid(start, length));
+  RangeCall r;
+  ReadRange(self, argc, &r);
+  const int start = r.first < 0 ? r.first + r.count : r.first;
+  return NewString(r.text.UTF8_Mid(start, r.second));
 }
 
 VizoValue* VizoString::sMethod_substring(VizoValue* self, int argc) {
   if (argc == 0) return Undefined();
-  VornStringC text;
-  VizoStringMethodText(self, text);
-  const int c = text.UTF8_Size();
-  int start = ArgInt(0);
-  int end = argc >= 2 ? ArgInt(1) : kOpenEnd;
+  RangeCall r;
+  ReadRange(self, argc, &r);
+  int start = r.first;
+  int end = r.second;
   if (end < start) std::swap(start, end);
   start = start < 0 ? 0 : start;
   end = end < 0 ? 0 : end;
   if (end < start) std::swap(start, end);
-  if (start >= c) return NewString(VornStringC());
-  return NewString(CharRange(text, start, end > c ? c : end));
+  if (start >= r.count) return NewString(VornStringC());
+  return NewString(CharRange(r.text, start, end > r.count ? r.count : end));
 }
 
 VizoValue* VizoString::sMethod_toLowerCase(VizoValue* self, int) {
