@@ -110,35 +110,31 @@ Members MakeMembers(int count) {
   return m;
 }
 
-void BM_MemberGet(benchmark::State& state) {
+// Member work on an object of state.range(0) members: each side gets the object
+// (or map) and the name of every call in turn.
+template <typename Player, typename Anchor> void OnMembers(benchmark::State& state, Player player, Anchor anchor) {
   BringUp();
   Members m = MakeMembers(static_cast<int>(state.range(0)));
   const int n = static_cast<int>(m.names.size());
   Compare(
-      state,
-      [&m, n] {
-        for (int i = 0; i < kBatch; ++i) benchmark::DoNotOptimize(m.object->GetHash().Lookup(&m.names[i % n]));
-      },
-      [&m, n] {
-        for (int i = 0; i < kBatch; ++i) benchmark::DoNotOptimize(m.map.find(m.hostNames[i % n]));
-      });
+      state, [&] { for (int i = 0; i < kBatch; ++i) player(m, m.names[i % n]); },
+      [&] { for (int i = 0; i < kBatch; ++i) anchor(m, m.hostNames[i % n]); });
   DropMembers(m);
 }
 
+void BM_MemberGet(benchmark::State& state) {
+  OnMembers(
+      state, [](Members& m, const VornStringC& name) { benchmark::DoNotOptimize(m.object->GetHash().Lookup(&name)); },
+      [](Members& m, const std::string& name) { benchmark::DoNotOptimize(m.map.find(name)); });
+}
+
 void BM_MemberSet(benchmark::State& state) {
-  BringUp();
-  Members m = MakeMembers(static_cast<int>(state.range(0)));
-  const int n = static_cast<int>(m.names.size());
-  Compare(
-      state,
-      [&m, n] {
-        for (int i = 0; i < kBatch; ++i) m.object->GetHash().Set(&m.names[i % n], m.value);
-      },
-      [&m, n] {
-        for (int i = 0; i < kBatch; ++i) m.map[m.hostNames[i % n]] = m.value;
+  OnMembers(
+      state, [](Members& m, const VornStringC& name) { m.object->GetHash().Set(&name, m.value); },
+      [](Members& m, const std::string& name) {
+        m.map[name] = m.value;
         benchmark::DoNotOptimize(m.map);
       });
-  DropMembers(m);
 }
 
 }  // namespace
