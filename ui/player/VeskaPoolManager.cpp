@@ -249,7 +249,7 @@ void* VizoValueGC_PoolManager::GetNextVizoValue(void* value) {
   _VESKA_MemPool* pool = gpGCPoolManager->PoolOf(value);
   if (pool == nullptr) return gpGCPoolManager->GetNextOutsideAllocation(value);
   const uint32_t word = WordAt(value, snOffsetToStoreSize);
-  const uint32_t step = (word & kAllocatedMark) ? VizoValueRecordSize(static_cast<VizoValue*>(value))
+  const uint32_t step = (word & kAllocatedMark) ? VizoGetSizeOfVizoValue(static_cast<VizoValue*>(value))
                                                 : word;
   if (step == 0) return ScanFrom(pool->next, pool->next != nullptr ? pool->next->BlockArea() : nullptr);
   return ScanFrom(pool, static_cast<uint8_t*>(value) + ((step + 3u) & ~3u));

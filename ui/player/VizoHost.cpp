@@ -23,5 +23,13 @@ void VizoSetupDefaultMemoryFuncs() {
   gVizoFuncs.pFreeSize = PoolFreeSize;
 }
 
+void VizoFillFreeSizeSlot() {
+  if (gVizoFuncs.pFreeSize == nullptr) {
+    gVizoFuncs.pFreeSize = [](void* block, unsigned) {
+      if (gVizoFuncs.pFree != nullptr) gVizoFuncs.pFree(block);
+    };
+  }
+}
+
 void VizoSetSwfVersion(int version) { gSwfVersion = version; }
 int VizoGetSwfVersion() { return gSwfVersion; }

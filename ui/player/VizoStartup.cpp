@@ -39,6 +39,7 @@ void VizoCommonShutdown() {
 
 bool VizoUpdateInitialize(const VizoInitParmsT* parameters) {
   gVizoInitParms = parameters != nullptr ? *parameters : VizoInitParmsT();
+  VizoFillFreeSizeSlot();
   VizoGC::Initialize();
   gUpdateUp = true;
   if (!VizoCommonInitialize(gVizoInitParms)) return false;

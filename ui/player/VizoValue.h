@@ -206,7 +206,7 @@ extern VizoValueVector* gpZombieVector;
 // Record size of each kind (0 for kinds that name no value or are not built).
 extern uint32_t VizoValueSizesByVType[VizoValue::kKindCount];
 // The size of a live collected record (an extension object keeps its own).
-uint32_t VizoValueRecordSize(const VizoValue* value);
+uint32_t VizoGetSizeOfVizoValue(const VizoValue* value);
 
 // The C library's atof of the decimal number the text begins with, as a float.
 float Vizo_atoff(const char* text);

@@ -50,7 +50,7 @@ uint32_t VizoValueSizesByVType[VizoValue::kKindCount] = {
     0,                                          // 38
 };
 
-uint32_t VizoValueRecordSize(const VizoValue* value) {
+uint32_t VizoGetSizeOfVizoValue(const VizoValue* value) {
   const int kind = static_cast<int>(value->HeaderWord() & VizoValue::kKindMask);
   if (kind == VizoValue::kExtObject) return static_cast<const VizoExtObject*>(value)->GetAllocationSize();
   return kind < VizoValue::kKindCount ? VizoValueSizesByVType[kind] : 0;
