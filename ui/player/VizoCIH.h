@@ -19,7 +19,12 @@ class VizoCIH : public VizoObject {
   VizoCIH* GetParent() const { return mpParent; }
   // The clip without a parent at the top of this one's chain.
   VizoCIH* GetRootAnimation();
-  bool IsButton() const { return false; }
+  bool IsButton() const { return mInstanceKind == 4; }
+  // The placed character instance's kind (0 without an instance; 5 sprite, 9 movie).
+  int GetInstanceKind() const { return mInstanceKind; }
+  void SetInstanceKind(int kind) { mInstanceKind = kind; }
+  // A level's root: a clip without a parent.
+  bool IsLevelInst() const { return GetKind() == kCIH && mpParent == nullptr; }
   void IncZombieCount() { ++mZombieCount; }
   void DecZombieCount() {
     if (mZombieCount > 0) --mZombieCount;
@@ -34,6 +39,7 @@ class VizoCIH : public VizoObject {
   VornStringC mName;
   VizoCIH* mpParent = nullptr;  // counted
   int mZombieCount = 0;
+  int mInstanceKind = 0;
 };
 
 // The empty clip handle: stands for no clip; counting never frees it.
