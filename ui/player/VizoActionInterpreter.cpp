@@ -63,11 +63,6 @@ void VizoActionInterpreter::Reset() {
   ClearState();
 }
 
-// The global functions belong to the interpreter; until it lands they answer undefined.
+// The interval timers belong to the stage runtime; until it lands they answer undefined.
 VizoValue* cbCallMethod_setInterval(VizoValue*, int) { return gpUndefinedValue; }
 VizoValue* cbCallMethod_clearInterval(VizoValue*, int) { return gpUndefinedValue; }
-VizoValue* cbCallMethod_isNaN(VizoValue*, int) { return gpUndefinedValue; }
-VizoValue* cbCallMethod_unescape(VizoValue*, int) { return gpUndefinedValue; }
-VizoValue* cbCallMethod_escape(VizoValue*, int) { return gpUndefinedValue; }
-VizoValue* cbCallMethod_boolean(VizoValue*, int) { return gpUndefinedValue; }
-VizoValue* cbCallMethod_ASSetPropFlags(VizoValue*, int) { return gpUndefinedValue; }

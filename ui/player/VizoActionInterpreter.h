@@ -49,7 +49,8 @@ class VizoActionInterpreter {
 
 extern VizoActionInterpreter gVizoActionInterpreter;
 
-// Global functions the start-up wraps into native function values.
+// Global functions the start-up wraps into native function values (isNaN, escape,
+// unescape, Boolean and the property-flags function live in VizoGlobalFunctions).
 VizoValue* cbCallMethod_setInterval(VizoValue* self, int argc);
 VizoValue* cbCallMethod_clearInterval(VizoValue* self, int argc);
 VizoValue* cbCallMethod_isNaN(VizoValue* self, int argc);
