@@ -1,0 +1,100 @@
+#include "ui/player/VizoMemberTables.h"
+
+#include <algorithm>
+#include <array>
+#include <string_view>
+
+namespace {
+
+// An exact-match index: entries ordered by length, then by text, at compile time;
+// one binary search per lookup, and names of a length outside the table are
+// rejected by the first comparison.
+template <size_t N> class MemberIndex {
+ public:
+  constexpr explicit MemberIndex(const std::array<VizoMemberEntry, N>& entries) : mEntries(entries) {
+    std::sort(mEntries.begin(), mEntries.end(), Less);
+  }
+  const VizoMemberEntry* Find(const char* name, size_t length) const {
+    if (name == nullptr) return nullptr;
+    const std::string_view key(name, length);
+    const auto* it = std::lower_bound(mEntries.begin(), mEntries.end(), key, [](const VizoMemberEntry& e, std::string_view k) {
+      const std::string_view n(e.name);
+      return n.size() != k.size() ? n.size() < k.size() : n < k;
+    });
+    return (it != mEntries.end() && std::string_view(it->name) == key) ? it : nullptr;
+  }
+
+ private:
+  static constexpr bool Less(const VizoMemberEntry& a, const VizoMemberEntry& b) {
+    const std::string_view x(a.name), y(b.name);
+    return x.size() != y.size() ? x.size() < y.size() : x < y;
+  }
+  std::array<VizoMemberEntry, N> mEntries;
+};
+
+constexpr MemberIndex<80> kSprite(std::array<VizoMemberEntry, 80>{{
+    {"_x", 1}, {"_y", 2}, {"_xscale", 3}, {"_yscale", 4}, {"_currentframe", 5}, {"_totalframes", 6},
+    {"_alpha", 7}, {"_visible", 8}, {"_width", 9}, {"_height", 10}, {"_rotation", 11}, {"_target", 12},
+    {"_framesloaded", 13}, {"_name", 14}, {"_droptarget", 15}, {"_url", 16}, {"_highquality", 17},
+    {"_focusrect", 18}, {"_soundbuftime", 19}, {"_quality", 20}, {"_xmouse", 21}, {"_ymouse", 22},
+    {"extern", 23}, {"setInterval", 24}, {"clearInterval", 25}, {"isNaN", 26}, {"unescape", 27},
+    {"escape", 28}, {"Boolean", 29},
+    {"attachMovie", 100}, {"duplicateMovieClip", 101}, {"getURL", 102}, {"gotoAndPlay", 103},
+    {"gotoAndStop", 104}, {"loadMovie", 105}, {"loadVariables", 106}, {"play", 107}, {"prevFrame", 108},
+    {"removeMovieClip", 109}, {"stop", 110}, {"getBytesLoaded", 111}, {"getBytesTotal", 112},
+    {"nextFrame", 113}, {"createTextField", 114}, {"getDepth", 115}, {"createEmptyMovieClip", 116},
+    {"getBounds", 117}, {"hitTest", 118}, {"removeTextField", 119}, {"swapDepths", 120},
+    {"unloadMovie", 121}, {"setMask", 122}, {"getNewTextFormat", 123}, {"getTextFormat", 124},
+    {"setTextFormat", 125}, {"startDrag", 126}, {"localToGlobal", 127}, {"_z", 128}, {"_xrotation", 129},
+    {"_yrotation", 130}, {"_renderflags", 131},
+    {"onData", 200}, {"onDragOut", 201}, {"onDragOver", 202}, {"onEnterFrame", 203}, {"onKeyDown", 204},
+    {"onKeyUp", 205}, {"onKillFocus", 206}, {"onLoad", 207}, {"onMouseDown", 208}, {"onMouseMove", 209},
+    {"onMouseUp", 210}, {"onPress", 211}, {"onRelease", 212}, {"onReleaseOutside", 213}, {"onRollOut", 214},
+    {"onRollOver", 215}, {"onSetFocus", 216}, {"onUnload", 217}, {"onMouseWheel", 218},
+}});
+
+constexpr MemberIndex<6> kStage(std::array<VizoMemberEntry, 6>{{
+    {"align", 1}, {"height", 2}, {"width", 3}, {"scaleMode", 4}, {"addListener", 100}, {"removeListener", 101},
+}});
+
+constexpr MemberIndex<13> kString(std::array<VizoMemberEntry, 13>{{
+    {"length", 1}, {"charAt", 2}, {"charCodeAt", 3}, {"concat", 4}, {"fromCharCode", 5}, {"indexOf", 6},
+    {"lastIndexOf", 7}, {"slice", 8}, {"split", 9}, {"substr", 10}, {"substring", 11}, {"toLowerCase", 12},
+    {"toUpperCase", 13},
+}});
+
+constexpr MemberIndex<38> kObject(std::array<VizoMemberEntry, 38>{{
+    {"_target", 1}, {"this", 2}, {"_root", 3}, {"Key", 4}, {"Math", 5},
+    {"_level0", 6}, {"_level1", 7}, {"_level2", 8}, {"_level3", 9}, {"_level4", 10},
+    {"_level5", 11}, {"_level6", 12}, {"_level7", 13}, {"_level8", 14}, {"_level9", 15},
+    {"_parent", 16}, {"extern", 17}, {"super", 18}, {"_global", 19}, {"Mouse", 20},
+    {"_level10", 21}, {"_level11", 22}, {"_level12", 23}, {"_level13", 24}, {"_level14", 25},
+    {"_level15", 26}, {"_level16", 27}, {"_level17", 28}, {"_level18", 29}, {"_level19", 30},
+    {"_level20", 31}, {"_level21", 32}, {"_level22", 33}, {"_level23", 34}, {"_level24", 35},
+    {"String", 36}, {"Stage", 37}, {"AlternateInput", 38},
+}});
+
+// Clip-event flags of the event-handler members 200 to 218.
+constexpr unsigned kSpriteEventFlags[19] = {
+    0x100, 0x10000, 0x8000, 0x2, 0x40, 0x80, 0, 0x1, 0x10, 0x8, 0x20, 0x400, 0x800, 0x1000, 0x4000, 0x2000, 0, 0x4,
+    0x80000,
+};
+
+}  // namespace
+
+const VizoMemberEntry* SpriteMembersIndex::in_word_set(const char* name, size_t length) {
+  return kSprite.Find(name, length);
+}
+const VizoMemberEntry* StageMembersIndex::in_word_set(const char* name, size_t length) {
+  return kStage.Find(name, length);
+}
+const VizoMemberEntry* StringMembersIndex::in_word_set(const char* name, size_t length) {
+  return kString.Find(name, length);
+}
+const VizoMemberEntry* ObjectIndex::in_word_set(const char* name, size_t length) {
+  return kObject.Find(name, length);
+}
+
+unsigned VizoSpriteEventFlag(int memberNumber) {
+  return (memberNumber >= 200 && memberNumber <= 218) ? kSpriteEventFlags[memberNumber - 200] : 0;
+}

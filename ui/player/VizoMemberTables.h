@@ -1,0 +1,28 @@
+// Fixed name tables of the built-in classes and of name resolution: exact,
+// case-sensitive matches of the whole name, each giving a member number.
+#pragma once
+
+#include <cstddef>
+
+struct VizoMemberEntry {
+  const char* name;
+  int number;
+};
+
+// Movie-clip members: properties 1-29, methods 100-131, clip events 200-218.
+struct SpriteMembersIndex {
+  static const VizoMemberEntry* in_word_set(const char* name, size_t length);
+};
+struct StageMembersIndex {
+  static const VizoMemberEntry* in_word_set(const char* name, size_t length);
+};
+struct StringMembersIndex {
+  static const VizoMemberEntry* in_word_set(const char* name, size_t length);
+};
+// The keywords of name resolution (`this`, `_root`, `_levelN` and the rest).
+struct ObjectIndex {
+  static const VizoMemberEntry* in_word_set(const char* name, size_t length);
+};
+
+// The clip-event flag of an event-handler member number (200-218), 0 for none.
+unsigned VizoSpriteEventFlag(int memberNumber);

@@ -1,0 +1,76 @@
+// The member table of every script object: names to values, compared without
+// regard to ASCII case through the names' cached hashes. "__proto__" and
+// "prototype" never enter the table; each has a slot of its own. Probing stays
+// within a 17-slot window around a name's home slot; the table doubles only when
+// a window has no free slot.
+#pragma once
+
+#include <cstdint>
+
+#include "ui/player/VornString.h"
+
+class VizoValue;
+
+struct VizoHashItem {
+  // Null: never used since the array was made; the shared empty block: removed.
+  VornStringC::StringDataC* mpKey;
+  VizoValue* mpValue;
+  VornStringC GetName() const;
+  VizoValue* GetValue() const { return mpValue; }
+};
+
+class VizoNativeHash {
+ public:
+  // The slot count is rounded up to a power of two; no storage until the first insert.
+  explicit VizoNativeHash(int slotCount);
+  ~VizoNativeHash();
+  VizoNativeHash(const VizoNativeHash&) = delete;
+  VizoNativeHash& operator=(const VizoNativeHash&) = delete;
+  // A table on its own, from the small-block pool (null when exhausted).
+  static VizoNativeHash* Create(int slotCount);
+  static void Destroy(VizoNativeHash* table);
+
+  VizoValue* Lookup(const VornStringC* name) const;
+  // A null value unsets; an empty name stores nothing.
+  void Set(const VornStringC* name, VizoValue* value);
+  void SetIfNotExists(const VornStringC* name, VizoValue* value);
+  void Unset(const VornStringC* name);
+  void SetAt(int slot, VizoValue* value);
+  void SetPrototype(VizoValue* value);
+  void Set__Proto__(VizoValue* value);
+  void UnsetPrototype() { SetPrototype(nullptr); }
+  void Unset__Proto__() { Set__Proto__(nullptr); }
+  VizoValue* GetPrototype() const { return mpPrototype; }
+  VizoValue* Get__Proto__() const { return mp__proto__; }
+
+  // Live slots in slot order (not insertion order); the dedicated slots are not visited.
+  VizoHashItem* GetFirstItem() const;
+  VizoHashItem* GetNextItem(const VizoHashItem* item) const;
+
+  // Keeps the clip-event flags in step when a member of the object is set.
+  static void UpdateObjectMethods(VizoValue* object, const VornStringC* name, bool removing);
+  uint32_t GetMethodFlags() const { return mMethodFlags; }
+
+  void ClearData();
+  void DestroyGCPointers() { ClearData(); }
+  void RegisterReferences(VizoValue* owner);
+  int GetSlotCount() const { return mSlotCount; }
+  bool HasStorage() const { return mpSlots != nullptr; }
+
+  static bool IsPrototypeName(const VornStringC& name);
+  static bool Is__Proto__Name(const VornStringC& name);
+
+ private:
+  int FindSlot(const VornStringC& name) const;
+  bool FirstAllocation();
+  bool HashSet(const VornStringC& name, VizoValue* value);
+  bool Expand();
+  void Window(int home, int* lo, int* hi) const;
+  static void StoreKey(VizoHashItem& item, const VornStringC& name, VizoValue* value);
+
+  int mSlotCount;
+  VizoHashItem* mpSlots = nullptr;
+  VizoValue* mp__proto__ = nullptr;
+  VizoValue* mpPrototype = nullptr;
+  uint32_t mMethodFlags = 0;
+};

@@ -1,0 +1,100 @@
+// Floats and integers, made in great numbers and recycled through free lists, and
+// the shared values that stand for a constant-pool entry or a register in prepared
+// byte code. This player has no doubles: a number is an int32 or a float32.
+#pragma once
+
+#include "ui/player/VizoHost.h"
+#include "ui/player/VizoValue.h"
+
+// A number kind with its own free list: a released record waits there for the
+// next Create of its kind instead of going back to the pool.
+template <typename Derived, typename T, int KindNumber> class VizoPooledNumber : public VizoValueNoGC {
+ public:
+  // Count 0, on the deferred-release list; null when the pool is exhausted.
+  static Derived* Create(T value) {
+    Derived* d = spFirstFree;
+    if (d == nullptr) return new Derived(value);
+    spFirstFree = d->mpNextFree;
+    d->mpNextFree = nullptr;
+    d->setRefCount(0);
+    d->mValue = value;
+    if (gpValuesToRelease != nullptr && gpValuesToRelease->HasRoom()) {
+      d->SetReleaseAtEnd();
+      gpValuesToRelease->PushValue(d);
+    }
+    return d;
+  }
+  // Frees every record on the free list.
+  static void ClearPool() {
+    while (Derived* d = spFirstFree) {
+      spFirstFree = d->mpNextFree;
+      d->DestroyGCPointers();
+      delete d;
+    }
+  }
+  void ForceDelete() override { DeleteThis(); }
+  void DeleteThis() override {
+    mpNextFree = spFirstFree;
+    spFirstFree = static_cast<Derived*>(this);
+  }
+  T GetValue() const { return mValue; }
+
+  static inline Derived* spFirstFree = nullptr;
+
+ protected:
+  explicit VizoPooledNumber(T value) : VizoValueNoGC(KindNumber), mValue(value) {}
+
+ private:
+  T mValue;
+  Derived* mpNextFree = nullptr;
+};
+
+class VizoFloat final : public VizoPooledNumber<VizoFloat, float, VizoValue::kFloat> {
+  friend class VizoPooledNumber<VizoFloat, float, VizoValue::kFloat>;
+  explicit VizoFloat(float value) : VizoPooledNumber(value) {}
+};
+
+class VizoInteger final : public VizoPooledNumber<VizoInteger, int, VizoValue::kInteger> {
+  friend class VizoPooledNumber<VizoInteger, int, VizoValue::kInteger>;
+  explicit VizoInteger(int value) : VizoPooledNumber(value) {}
+};
+
+// A fixed table of shared index values, one per index, built as one block that
+// remembers its own size. Every entry is defined, has the count 4095 and is never
+// counted or freed one by one.
+template <typename Derived, int KindNumber, int SizeLimit> class VizoIndexTable : public VizoValueNoGC {
+ public:
+  // Builds the table with the start-up size unless it exists.
+  static bool Initialize();
+  // The entry for 0 .. size - 1; null for any other index or without a table.
+  static Derived* Create(int index) {
+    return (sTable != nullptr && index >= 0 && index < sCount) ? &sTable[index] : nullptr;
+  }
+  static void Shutdown();
+  void AddRef() override {}
+  void Release() override {}
+  int GetIndex() const { return mIndex; }
+
+  static inline Derived* sTable = nullptr;
+  static inline int sCount = 0;
+
+  explicit VizoIndexTable(int index) : VizoValueNoGC(KindNumber, CIHOnlyT{}), mIndex(index) { setRefCount(kMaxRefCount); }
+
+ private:
+  int mIndex;
+};
+
+class VizoLookup final : public VizoIndexTable<VizoLookup, VizoValue::kLookup, VizoInitParmsT::kLookupTableSize> {
+ public:
+  using VizoIndexTable::VizoIndexTable;
+  static inline VizoLookup*& s_LookupArray = sTable;
+  static inline int& s_nMaxLookups = sCount;
+};
+
+class VizoRegister final
+    : public VizoIndexTable<VizoRegister, VizoValue::kRegister, VizoInitParmsT::kRegisterBlockSize> {
+ public:
+  using VizoIndexTable::VizoIndexTable;
+  static inline VizoRegister*& s_RegisterArray = sTable;
+  static inline int& s_nMaxRegisters = sCount;
+};

@@ -1,0 +1,284 @@
+#include "ui/player/VizoScriptFunction.h"
+
+#include "ui/player/StringPool.h"
+#include "ui/player/VeskaPoolManager.h"
+#include "ui/player/VizoCIH.h"
+#include "ui/player/VizoGlobals.h"
+
+VizoFrameStack* VizoScriptFunctionBase::spFrameStack = nullptr;
+VizoValue** VizoScriptFunctionBase::spRegBlockBase = nullptr;
+int VizoScriptFunctionBase::snRegisterBlockSize = 0;
+int VizoScriptFunctionBase::snRegBlockCurrentFrameBase = 0;
+int VizoScriptFunctionBase::snRegBlockCurrentFrameCount = 0;
+
+namespace {
+
+VizoValue* OrUndefined(VizoValue* v) { return v != nullptr ? v : gpUndefinedValue; }
+
+VizoCIH* AsCIH(VizoValue* v) {
+  return (v != nullptr && (v->GetKind() == VizoValue::kCIH || v->GetKind() == VizoValue::kCIHNone))
+             ? static_cast<VizoCIH*>(v)
+             : nullptr;
+}
+
+VizoValue* FindOn(VizoValue* on, int constant) {
+  return on != nullptr ? on->findChild(&StringPool::saConstant[constant]) : nullptr;
+}
+
+}  // namespace
+
+// --- activation records ---
+
+VizoFrameStack* VizoFrameStack::Create(int buckets, VizoFrameStack* parent) {
+  return new VizoFrameStack(buckets, parent);
+}
+
+VizoFrameStack::VizoFrameStack(int buckets, VizoFrameStack* parent)
+    : VizoValueWithHash(kFrameStack, buckets), mpParent(parent) {
+  if (mpParent != nullptr) mpParent->AddRef();
+}
+
+void VizoFrameStack::RegisterReferences() {
+  ReportReference(this, &mpParent, "ParentScope", 0);
+  VizoValueWithHash::RegisterReferences();
+}
+
+void VizoFrameStack::DestroyGCPointers() {
+  VizoValue* parent = mpParent;
+  mpParent = nullptr;
+  if (parent != nullptr) parent->Release();
+  VizoValueWithHash::DestroyGCPointers();
+}
+
+// --- functions ---
+
+VizoScriptFunctionBase::VizoScriptFunctionBase(int kind, VizoScriptFunctionBase* parent, VizoValue* clip,
+                                               bool withPrototype)
+    : VizoObject(kind, 8) {
+  if (parent != nullptr) {
+    parent->CreatingNestedFunction();
+    mpScope = spFrameStack;
+    if (mpScope != nullptr) mpScope->AddRef();
+  }
+  BindClip(clip);
+  if (withPrototype) {
+    if (VizoPrototype* p = VizoPrototype::Create()) {
+      mHash.SetPrototype(p);
+      p->GetHash().Set__Proto__(gpObjectPrototype);
+    }
+  }
+}
+
+VizoScriptFunctionBase::VizoScriptFunctionBase(int kind, const VizoScriptFunctionBase& source, VizoValue* clip)
+    : VizoObject(kind, 8), mpScope(source.mpScope) {
+  if (mpScope != nullptr) mpScope->AddRef();
+  BindClip(clip);
+  VizoNativeHash& from = const_cast<VizoScriptFunctionBase&>(source).GetHash();
+  mHash.SetPrototype(from.GetPrototype());
+  mHash.Set__Proto__(from.Get__Proto__());
+}
+
+// The owning clip is never null: without one the function belongs to the empty clip.
+void VizoScriptFunctionBase::BindClip(VizoValue* clip) {
+  mpOwningClip = clip != nullptr ? clip : static_cast<VizoValue*>(gpUndefinedCIH);
+  if (mpOwningClip != nullptr) mpOwningClip->AddRef();
+  VizoCIH* c = AsCIH(mpOwningClip);
+  VizoCIH* root = (c != nullptr && c->GetKind() == kCIH) ? c->GetRootAnimation() : _VizoGetAnimationAtLevel(0);
+  mpRoot = root;
+  if (root != nullptr) {
+    root->AddRef();
+    root->IncZombieCount();
+  }
+}
+
+void VizoScriptFunctionBase::RegisterReferences() {
+  VizoObject::RegisterReferences();
+  ReportReference(this, &mpScope, "ParentScope", 0);
+  ReportReference(this, &mpOwningClip, "CIH", 1);
+  ReportReference(this, &mpRoot, "ParentAnim", 1);
+}
+
+void VizoScriptFunctionBase::DestroyGCPointers() {
+  VizoValue* scope = mpScope;
+  VizoValue* clip = mpOwningClip;
+  VizoValue* root = mpRoot;
+  mpScope = nullptr;
+  mpOwningClip = nullptr;
+  mpRoot = nullptr;
+  if (scope != nullptr) scope->Release();
+  if (clip != nullptr) clip->Release();
+  if (VizoCIH* r = AsCIH(root)) r->DecZombieCount();
+  if (root != nullptr) root->Release();
+  VizoObject::DestroyGCPointers();
+}
+
+void VizoScriptFunctionBase::CreateFrameStack() {
+  VizoFrameStack* f = VizoFrameStack::Create(mLocalTableSize != 0 ? mLocalTableSize : 4, GetScope());
+  if (f == nullptr) return;
+  spFrameStack = f;
+  f->AddRef();
+}
+
+void VizoScriptFunctionBase::CreatingNestedFunction() {
+  if (spFrameStack == nullptr) CreateFrameStack();
+}
+
+void VizoScriptFunctionBase::SetupBeforeExecution(_VizoScriptFunctionState* state, VizoValue*) {
+  state->savedFrameStack = spFrameStack;
+  state->savedFrameBase = snRegBlockCurrentFrameBase;
+  spFrameStack = nullptr;
+}
+
+void VizoScriptFunctionBase::SetArgument(VizoValue*, int) {}
+
+void VizoScriptFunctionBase::CleanupAfterExecution(_VizoScriptFunctionState* state) {
+  if (VizoFrameStack* f = spFrameStack) {
+    mLocalTableSize = static_cast<uint16_t>(f->GetHash().GetSlotCount() & 0xFFFF);
+    spFrameStack = nullptr;
+    f->Release();
+  }
+  spFrameStack = state->savedFrameStack;
+}
+
+// --- the register block ---
+
+bool VizoScriptFunctionBase::InitializeStaticData(int registerBlockSize) {
+  if (spRegBlockBase != nullptr) return true;
+  if (registerBlockSize <= 0 || gpNonGCPoolManager == nullptr) return false;
+  spRegBlockBase = static_cast<VizoValue**>(
+      gpNonGCPoolManager->Allocate(static_cast<uint32_t>(registerBlockSize) * sizeof(VizoValue*)));
+  if (spRegBlockBase == nullptr) return false;
+  for (int i = 0; i < registerBlockSize; ++i) spRegBlockBase[i] = gpUndefinedValue;
+  snRegisterBlockSize = registerBlockSize;
+  snRegBlockCurrentFrameBase = 0;
+  snRegBlockCurrentFrameCount = 0;
+  return true;
+}
+
+void VizoScriptFunctionBase::ShutdownStaticData() {
+  if (spRegBlockBase == nullptr) return;
+  ReleaseFrame(0, snRegisterBlockSize);
+  gpNonGCPoolManager->Deallocate(spRegBlockBase, static_cast<uint32_t>(snRegisterBlockSize) * sizeof(VizoValue*));
+  spRegBlockBase = nullptr;
+  snRegisterBlockSize = 0;
+  snRegBlockCurrentFrameBase = 0;
+  snRegBlockCurrentFrameCount = 0;
+}
+
+void VizoScriptFunctionBase::ReleaseFrame(int base, int count) {
+  for (int i = base; i < base + count && i < snRegisterBlockSize; ++i) {
+    VizoValue* old = spRegBlockBase[i];
+    spRegBlockBase[i] = gpUndefinedValue;
+    if (old != nullptr) old->Release();
+  }
+}
+
+// A frame that would start past the block's end starts at its end instead and has
+// no slots: its register writes are refused.
+int VizoScriptFunctionBase::PushStaticData() {
+  const int saved = snRegBlockCurrentFrameBase;
+  int base = snRegBlockCurrentFrameBase + snRegBlockCurrentFrameCount;
+  if (base > snRegisterBlockSize) base = snRegisterBlockSize;
+  snRegBlockCurrentFrameBase = base;
+  snRegBlockCurrentFrameCount = 0;
+  return saved;
+}
+
+void VizoScriptFunctionBase::PopStaticData(int saved) {
+  if (spRegBlockBase == nullptr) return;
+  const int popped = snRegBlockCurrentFrameBase;
+  ReleaseFrame(popped, snRegBlockCurrentFrameCount);
+  if (saved < 0 || saved > popped) saved = popped;
+  snRegBlockCurrentFrameBase = saved;
+  snRegBlockCurrentFrameCount = popped - saved;
+}
+
+VizoValue* VizoScriptFunctionBase::GetRegisterValue(int i) {
+  const int at = snRegBlockCurrentFrameBase + i;
+  if (spRegBlockBase == nullptr || i < 0 || at >= snRegisterBlockSize) return gpUndefinedValue;
+  return spRegBlockBase[at];
+}
+
+bool VizoScriptFunctionBase::SetRegisterValue(int i, VizoValue* value) {
+  const int at = snRegBlockCurrentFrameBase + i;
+  if (spRegBlockBase == nullptr || i < 0 || at >= snRegisterBlockSize) return false;
+  if (i + 1 > snRegBlockCurrentFrameCount) snRegBlockCurrentFrameCount = i + 1;
+  value = OrUndefined(value);
+  value->AddRef();
+  VizoValue* old = spRegBlockBase[at];
+  spRegBlockBase[at] = value;
+  if (old != nullptr) old->Release();
+  return true;
+}
+
+// --- DefineFunction ---
+
+void VizoScriptFunction1::SetArgument(VizoValue* value, int index) {
+  if (index < 0 || static_cast<uint32_t>(index) >= mpRecord->parameterCount || mpRecord->parameterNames == nullptr) return;
+  if (spFrameStack == nullptr) CreateFrameStack();
+  if (spFrameStack == nullptr) return;
+  const VornStringC name(mpRecord->parameterNames[index]);
+  spFrameStack->GetHash().Set(&name, OrUndefined(value));
+}
+
+// --- DefineFunction2 ---
+
+void VizoScriptFunction2::SetupBeforeExecution(_VizoScriptFunctionState* state, VizoValue* thisObject) {
+  state->savedFrameStack = spFrameStack;
+  spFrameStack = nullptr;
+  state->savedFrameBase = PushStaticData();
+  const uint16_t flags = mpRecord->flags;
+  int r = 1;
+  if (flags & kPreloadThis) SetRegisterValue(r++, OrUndefined(FindOn(mpOwningClip, StringPool::kThis)));
+  if (flags & kPreloadArguments) SetRegisterValue(r++, gpUndefinedValue);
+  if (flags & kPreloadSuper) {
+    VizoValue* super = FindOn(thisObject, StringPool::kSuper);
+    if (super == nullptr || !super->IsDefined()) super = FindOn(mpOwningClip, StringPool::kSuper);
+    SetRegisterValue(r++, OrUndefined(super));
+  }
+  if (flags & kPreloadRoot) {
+    const VornStringC root("_root");
+    SetRegisterValue(r++, OrUndefined(mpOwningClip->findChild(&root)));
+  }
+  if (flags & kPreloadParent) {
+    const VornStringC parent("_parent");
+    SetRegisterValue(r++, OrUndefined(mpOwningClip->findChild(&parent)));
+  }
+  if (flags & kPreloadGlobal) SetRegisterValue(r++, OrUndefined(gpGlobalGlobalObject));
+}
+
+void VizoScriptFunction2::SetArgument(VizoValue* value, int index) {
+  if (index < 0 || static_cast<uint32_t>(index) >= mpRecord->parameterCount || mpRecord->parameters == nullptr) return;
+  const VizoFunction2Parameter& p = mpRecord->parameters[index];
+  if (p.reg != 0) {
+    SetRegisterValue(static_cast<int>(p.reg), value);
+    return;
+  }
+  if (spFrameStack == nullptr) CreateFrameStack();
+  if (spFrameStack == nullptr || p.name == nullptr) return;
+  const VornStringC name(p.name);
+  spFrameStack->GetHash().Set(&name, OrUndefined(value));
+}
+
+void VizoScriptFunction2::CleanupAfterExecution(_VizoScriptFunctionState* state) {
+  VizoScriptFunctionBase::CleanupAfterExecution(state);
+  PopStaticData(state->savedFrameBase);
+}
+
+// --- code blocks ---
+
+VizoScriptFunctionByteCodeBlock* VizoScriptFunctionByteCodeBlock::Create(const uint8_t* code, uint32_t size,
+                                                                         VizoConstantPool pool, const char* name,
+                                                                         VizoValue* clip,
+                                                                         VizoScriptFunctionBase* parent) {
+  return new VizoScriptFunctionByteCodeBlock(code, size, pool, name, clip, parent);
+}
+
+VizoScriptFunctionByteCodeBlock::VizoScriptFunctionByteCodeBlock(const uint8_t* code, uint32_t size,
+                                                                 VizoConstantPool pool, const char* name,
+                                                                 VizoValue* clip, VizoScriptFunctionBase* parent)
+    : VizoScriptFunctionBase(kByteCodeBlock, parent, clip, false),
+      mpCode(code),
+      mCodeSize(size),
+      mpName(name != nullptr ? name : ""),
+      mPool(pool) {}

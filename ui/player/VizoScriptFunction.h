@@ -1,0 +1,184 @@
+// Functions that movie scripts define, and clip-event code blocks. Each remembers
+// its clip, that clip's root movie and the activation record it was defined
+// inside; a call gets an activation record only when something needs one, and a
+// DefineFunction2 call a window of the one register block.
+#pragma once
+
+#include <cstdint>
+
+#include "ui/player/VizoObject.h"
+
+class VizoCIH;
+
+// Loaded action records, as the movie loader lays them out.
+struct VizoConstantPool {
+  uint32_t count;
+  const char* const* strings;
+};
+struct VizoDefineFunctionRecord {
+  const char* name;
+  uint32_t parameterCount;
+  const char* const* parameterNames;
+  uint32_t codeSize;
+  VizoConstantPool pool;
+  const uint8_t* code;
+};
+struct VizoFunction2Parameter {
+  uint32_t reg;
+  const char* name;
+};
+struct VizoDefineFunction2Record {
+  const char* name;
+  uint32_t parameterCount;
+  uint16_t registerCount;  // not read by the function value
+  uint16_t flags;
+  const VizoFunction2Parameter* parameters;
+  uint32_t codeSize;
+  VizoConstantPool pool;
+  const uint8_t* code;
+};
+
+// One activation: locals and parameters, and the defining function's scope.
+class VizoFrameStack : public VizoValueWithHash {
+ public:
+  static VizoFrameStack* Create(int buckets, VizoFrameStack* parent);
+  VizoFrameStack(int buckets, VizoFrameStack* parent);
+  VizoFrameStack* GetParentScope() const { return static_cast<VizoFrameStack*>(mpParent); }
+  void RegisterReferences() override;
+  void DestroyGCPointers() override;
+
+ private:
+  VizoValue* mpParent;  // counted
+};
+
+// What a call saves and restores.
+struct _VizoScriptFunctionState {
+  VizoFrameStack* savedFrameStack;
+  int savedFrameBase;
+};
+
+class VizoScriptFunctionBase : public VizoObject {
+ public:
+  enum Function2Flags : uint16_t {
+    kPreloadThis = 1u << 0,
+    kSuppressThis = 1u << 1,
+    kPreloadArguments = 1u << 2,
+    kSuppressArguments = 1u << 3,
+    kPreloadSuper = 1u << 4,
+    kSuppressSuper = 1u << 5,
+    kPreloadRoot = 1u << 6,
+    kPreloadParent = 1u << 7,
+    kPreloadGlobal = 1u << 8,
+  };
+
+  virtual VizoScriptFunctionBase* Duplicate(VizoValue* clip) = 0;
+  virtual const char* GetName() const = 0;
+  virtual int GetNumArguments() const = 0;
+  virtual const uint8_t* GetByteCodeBase() const = 0;
+  virtual uint32_t GetByteCodeSize() const = 0;
+  virtual VizoConstantPool GetConstantPool() const = 0;
+  virtual void SetupBeforeExecution(_VizoScriptFunctionState* state, VizoValue* thisObject);
+  virtual void SetArgument(VizoValue* value, int index);
+  virtual void CleanupAfterExecution(_VizoScriptFunctionState* state);
+  virtual void CreatingNestedFunction();
+
+  void CreateFrameStack();
+  VizoValue* GetOwningClip() const { return mpOwningClip; }
+  VizoValue* GetRoot() const { return mpRoot; }
+  VizoFrameStack* GetScope() const { return static_cast<VizoFrameStack*>(mpScope); }
+  int GetLocalTableSize() const { return mLocalTableSize; }
+  void RegisterReferences() override;
+  void DestroyGCPointers() override;
+
+  // The register block.
+  static bool InitializeStaticData(int registerBlockSize);
+  static void ShutdownStaticData();
+  static int PushStaticData();
+  static void PopStaticData(int saved);
+  // Slot i of the current frame; the undefined value outside the block.
+  static VizoValue* GetRegisterValue(int i);
+  // False (nothing stored) when i lies outside the block.
+  static bool SetRegisterValue(int i, VizoValue* value);
+
+  static VizoFrameStack* spFrameStack;
+  static VizoValue** spRegBlockBase;
+  static int snRegisterBlockSize;
+  static int snRegBlockCurrentFrameBase;  // index of the current frame's first slot
+  static int snRegBlockCurrentFrameCount;
+
+ protected:
+  VizoScriptFunctionBase(int kind, VizoScriptFunctionBase* parent, VizoValue* clip, bool withPrototype);
+  // Shares another function's scope and links, with its own clip and root.
+  VizoScriptFunctionBase(int kind, const VizoScriptFunctionBase& source, VizoValue* clip);
+  void BindClip(VizoValue* clip);
+  static void ReleaseFrame(int base, int count);
+
+  VizoValue* mpOwningClip = nullptr;  // counted, never null
+  VizoValue* mpRoot = nullptr;        // counted, and a function root of that clip
+  VizoValue* mpScope = nullptr;       // counted: the activation record defined in
+  uint16_t mLocalTableSize = 0;
+};
+
+// A function made by a DefineFunction or DefineFunction2 action over its loaded record.
+template <typename Derived, typename Record, int KindNumber> class VizoRecordFunction : public VizoScriptFunctionBase {
+ public:
+  // Null when the record is missing or the pool is exhausted.
+  static Derived* Create(VizoScriptFunctionBase* parent, const Record* record, VizoValue* clip) {
+    return record != nullptr ? new Derived(parent, record, clip) : nullptr;
+  }
+  VizoScriptFunctionBase* Duplicate(VizoValue* clip) override {
+    return new Derived(static_cast<const Derived&>(*this), clip);
+  }
+  const char* GetName() const override { return mpRecord->name; }
+  int GetNumArguments() const override { return static_cast<int>(mpRecord->parameterCount); }
+  const uint8_t* GetByteCodeBase() const override { return mpRecord->code; }
+  uint32_t GetByteCodeSize() const override { return mpRecord->codeSize; }
+  VizoConstantPool GetConstantPool() const override { return mpRecord->pool; }
+
+  VizoRecordFunction(VizoScriptFunctionBase* parent, const Record* record, VizoValue* clip)
+      : VizoScriptFunctionBase(KindNumber, parent, clip, true), mpRecord(record) {}
+  // Bound to another clip: the source's scope, record and links.
+  VizoRecordFunction(const VizoRecordFunction& source, VizoValue* clip)
+      : VizoScriptFunctionBase(KindNumber, source, clip), mpRecord(source.mpRecord) {}
+
+ protected:
+  const Record* mpRecord;
+};
+
+class VizoScriptFunction1 final
+    : public VizoRecordFunction<VizoScriptFunction1, VizoDefineFunctionRecord, VizoValue::kScriptFunction1> {
+ public:
+  using VizoRecordFunction::VizoRecordFunction;
+  void SetArgument(VizoValue* value, int index) override;
+};
+
+class VizoScriptFunction2 final
+    : public VizoRecordFunction<VizoScriptFunction2, VizoDefineFunction2Record, VizoValue::kScriptFunction2> {
+ public:
+  using VizoRecordFunction::VizoRecordFunction;
+  void SetupBeforeExecution(_VizoScriptFunctionState* state, VizoValue* thisObject) override;
+  void SetArgument(VizoValue* value, int index) override;
+  void CleanupAfterExecution(_VizoScriptFunctionState* state) override;
+};
+
+class VizoScriptFunctionByteCodeBlock : public VizoScriptFunctionBase {
+ public:
+  static VizoScriptFunctionByteCodeBlock* Create(const uint8_t* code, uint32_t size, VizoConstantPool pool,
+                                                 const char* name, VizoValue* clip, VizoScriptFunctionBase* parent);
+  VizoScriptFunctionBase* Duplicate(VizoValue*) override { return nullptr; }
+  const char* GetName() const override { return mpName; }
+  int GetNumArguments() const override { return 0; }
+  const uint8_t* GetByteCodeBase() const override { return mpCode; }
+  uint32_t GetByteCodeSize() const override { return mCodeSize; }
+  VizoConstantPool GetConstantPool() const override { return mPool; }
+  void SetArgument(VizoValue*, int) override {}
+
+  VizoScriptFunctionByteCodeBlock(const uint8_t* code, uint32_t size, VizoConstantPool pool, const char* name,
+                                  VizoValue* clip, VizoScriptFunctionBase* parent);
+
+ private:
+  const uint8_t* mpCode;
+  uint32_t mCodeSize;
+  const char* mpName;
+  VizoConstantPool mPool;
+};

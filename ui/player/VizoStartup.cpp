@@ -1,0 +1,78 @@
+#include "ui/player/VizoStartup.h"
+
+#include "ui/player/StringPool.h"
+#include "ui/player/VizoActionInterpreter.h"
+#include "ui/player/VizoCIH.h"
+#include "ui/player/VizoGC.h"
+#include "ui/player/VizoGlobals.h"
+#include "ui/player/VizoNumber.h"
+#include "ui/player/VizoScriptFunction.h"
+
+namespace {
+
+bool gCommonUp = false;
+bool gUpdateUp = false;
+
+}  // namespace
+
+bool VizoCommonInitialize(const VizoInitParmsT& parameters) {
+  if (gCommonUp) return true;
+  VornStringC::sVizoCallbacks = &gVizoFuncs;
+  gCommonUp = true;
+  if (!StringPool::Initialize(parameters.limits[VizoInitParmsT::kStringPoolBuckets])) return false;
+  gpValuesToRelease = VizoValueVector::Create(parameters.limits[VizoInitParmsT::kValuesToReleaseCapacity]);
+  return gpValuesToRelease != nullptr;
+}
+
+void VizoCommonShutdown() {
+  if (!gCommonUp) return;
+  VizoValueShutdownRemaining();
+  StringPool::Teardown();
+  if (gpValuesToRelease != nullptr) gpValuesToRelease->ReleaseValues();
+  VizoValueVector::Destroy(gpValuesToRelease);
+  gpValuesToRelease = nullptr;
+  VizoInteger::ClearPool();
+  VizoFloat::ClearPool();
+  StringPool::ClearTemporaryPool();
+  gCommonUp = false;
+}
+
+bool VizoUpdateInitialize(const VizoInitParmsT* parameters) {
+  gVizoInitParms = parameters != nullptr ? *parameters : VizoInitParmsT();
+  VizoFillFreeSizeSlot();
+  VizoGC::Initialize();
+  gUpdateUp = true;
+  if (!VizoCommonInitialize(gVizoInitParms)) return false;
+  const int zombies = gVizoInitParms.limits[VizoInitParmsT::kZombieVectorCapacity];
+  if (zombies > 0) {
+    gpZombieVector = VizoValueVector::Create(zombies);
+    if (gpZombieVector == nullptr) return false;
+  }
+  if (!VizoValueInitialize()) return false;
+  return VizoScriptFunctionBase::InitializeStaticData(gVizoInitParms.limits[VizoInitParmsT::kRegisterBlockSize]);
+}
+
+void VizoUpdateShutdown(int mode) {
+  if (!gUpdateUp) return;
+  // Everything that holds values outside the collected pool lets go first, so the
+  // collector's final sweep leaves nothing pointing at freed records.
+  gVizoActionInterpreter.Reset();
+  VizoScriptFunctionBase::ShutdownStaticData();
+  for (int level = 0; level < 25; ++level) VizoSetAnimationAtLevel(level, nullptr);
+  CleanAllNativeFunctions();
+  VizoValueShutdown(mode);
+  VizoGC::CleanAll();
+  if (gpValuesToRelease != nullptr) gpValuesToRelease->ReleaseValues();
+  VizoValueVector::Destroy(gpZombieVector);
+  gpZombieVector = nullptr;
+  gUpdateUp = false;
+  VizoCommonShutdown();
+}
+
+void VizoUpdateEndOfFrame() {
+  if (gpValuesToRelease != nullptr) gpValuesToRelease->ReleaseValues();
+  if (gbGarbageCollectThisFrame) {
+    VizoGC::CleanUnreachable();
+    gbGarbageCollectThisFrame = false;
+  }
+}

@@ -1,0 +1,66 @@
+// The script string value. Dead records go onto a free list with their short text
+// buffers and are reused; a string also answers `length` and the String methods,
+// which count characters (UTF-8 code points), not bytes.
+#pragma once
+
+#include "ui/player/VizoValue.h"
+#include "ui/player/VornString.h"
+
+class VizoNativeFunction;
+
+class VizoString : public VizoValueNoGC {
+ public:
+  // Count 0, on the deferred-release list; null when the pool is exhausted.
+  static VizoString* Create(const char* text);
+  static VizoString* Create(const VornStringC& text);
+  void cpy(const char* text);
+  void Set(const VornStringC& text) { mText = text; }
+  const VornStringC& GetText() const { return mText; }
+
+  void ForceDelete() override { Destroy(); }
+  void DeleteThis() override { Destroy(); }
+  VizoValue* objectMemberLookup(VizoValue* target, const VornStringC* name) override;
+  static void CleanNativeFunctions();
+
+  // The methods, called with the this-value and the argument count; arguments are
+  // the top entries of the interpreter's stack.
+  static VizoValue* sMethod_charAt(VizoValue* self, int argc);
+  static VizoValue* sMethod_charCodeAt(VizoValue* self, int argc);
+  static VizoValue* sMethod_concat(VizoValue* self, int argc);
+  static VizoValue* sMethod_fromCharCode(VizoValue* self, int argc);
+  static VizoValue* sMethod_indexOf(VizoValue* self, int argc);
+  static VizoValue* sMethod_lastIndexOf(VizoValue* self, int argc);
+  static VizoValue* sMethod_slice(VizoValue* self, int argc);
+  static VizoValue* sMethod_split(VizoValue* self, int argc);
+  static VizoValue* sMethod_substr(VizoValue* self, int argc);
+  static VizoValue* sMethod_substring(VizoValue* self, int argc);
+  static VizoValue* sMethod_toLowerCase(VizoValue* self, int argc);
+  static VizoValue* sMethod_toUpperCase(VizoValue* self, int argc);
+
+  static VizoNativeFunction* psMethod_charAt;
+  static VizoNativeFunction* psMethod_charCodeAt;
+  static VizoNativeFunction* psMethod_concat;
+  static VizoNativeFunction* psMethod_fromCharCode;
+  static VizoNativeFunction* psMethod_indexOf;
+  static VizoNativeFunction* psMethod_lastIndexOf;
+  static VizoNativeFunction* psMethod_slice;
+  static VizoNativeFunction* psMethod_split;
+  static VizoNativeFunction* psMethod_substr;
+  static VizoNativeFunction* psMethod_substring;
+  static VizoNativeFunction* psMethod_toLowerCase;
+  static VizoNativeFunction* psMethod_toUpperCase;
+
+  // The next value in a string-pool chain or on the free list.
+  VizoString* mpPoolNext = nullptr;
+
+ private:
+  friend class StringPool;
+  VizoString() : VizoValueNoGC(kString) {}
+  void Destroy();
+
+  VornStringC mText;
+};
+
+// The text a String method works on: the string this holds, or for any other
+// this-value its text form.
+void VizoStringMethodText(const VizoValue* self, VornStringC& out);
