@@ -11,8 +11,10 @@
 
 // The loops over lanes are built twice, for processors with AVX2 (x86-64
 // level 3) and for any x86-64; the loader picks the one the processor runs.
-// Both give the same results.
-#if defined(__x86_64__) && !defined(__AVX2__)
+// Both give the same results. Clang will not inline the lane helpers into a
+// clone built for wider registers than their own, so under clang the loops are
+// built once, for the target the build names (-march=x86-64-v3 for AVX2).
+#if defined(__x86_64__) && !defined(__AVX2__) && !defined(__clang__)
 #define GX_LANE_TARGETS __attribute__((target_clones("arch=x86-64-v3", "default")))
 #else
 #define GX_LANE_TARGETS
