@@ -6,12 +6,12 @@
 // display copy that clears colour and depth (llvmpipe: a clear), then draw done
 // (glFinish).
 //
-//   brisko_gx_bench [--threads N,...] [--runs R] [--seconds S]
+//   brisko_gx_bench [--threads N,...] [--runs R] [--seconds S] [--case C]
 //
 // Each thread count runs in a child of its own, since llvmpipe takes its
 // thread count from LP_NUM_THREADS once per process. Times are per frame: min,
 // median and max of R runs; the ratio is llvmpipe's median time over ours
-// (above 1: sdk/gx is faster).
+// (above 1: sdk/gx is faster). --case picks one case by its row (0 the first).
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -339,7 +339,7 @@ Spread Summarise(std::vector<double> v) {
 }
 
 // One thread count: every case, both renderers alternating run by run.
-void RunThreads(uint32_t threads, int runs, double seconds) {
+void RunThreads(uint32_t threads, int runs, double seconds, int only) {
   GxScene gx(threads);
 #if BRISKO_HAVE_OSMESA
   MesaScene mesa;
@@ -347,6 +347,7 @@ void RunThreads(uint32_t threads, int runs, double seconds) {
   const std::vector<Vertex> large = Scene(4, 4), small = Scene(32, 32), none;
   for (Case c : {Case::kFlat, Case::kOneTexture, Case::kTwoTexturesBlend, Case::kSmallTriangles,
                  Case::kEndOfFrame}) {
+    if (only >= 0 && int(c) != only) continue;
     const std::vector<Vertex>& vs = c == Case::kSmallTriangles ? small : c == Case::kEndOfFrame ? none : large;
     std::vector<double> ours, theirs, ratio;
     gx.Setup(c);
@@ -380,6 +381,7 @@ int main(int argc, char** argv) {
   int runs = 5;
   double seconds = 0.3;
   bool child = false;
+  int only = -1;  // every case
   for (int i = 1; i + 1 < argc; i += 2) {
     const std::string opt = argv[i];
     if (opt == "--threads") {
@@ -392,6 +394,8 @@ int main(int argc, char** argv) {
       runs = std::max(1, std::atoi(argv[i + 1]));
     } else if (opt == "--seconds") {
       seconds = std::atof(argv[i + 1]);
+    } else if (opt == "--case") {
+      only = std::atoi(argv[i + 1]);
     } else if (opt == "--child") {
       child = true;
       threads = {uint32_t(std::atoi(argv[i + 1]))};
@@ -399,7 +403,7 @@ int main(int argc, char** argv) {
   }
   if (threads.empty()) threads = {1, std::max(1u, std::thread::hardware_concurrency())};
   if (child) {
-    RunThreads(threads[0], runs, seconds);
+    RunThreads(threads[0], runs, seconds, only);
     return 0;
   }
   std::printf("ms a frame, min / median / max of %d runs; ratio = llvmpipe time / sdk/gx time%s\n", runs,
@@ -411,8 +415,9 @@ int main(int argc, char** argv) {
     if (pid == 0) {
       setenv("LP_NUM_THREADS", std::to_string(t).c_str(), 1);
       const std::string n = std::to_string(t), r = std::to_string(runs), s = std::to_string(seconds);
-      execl("/proc/self/exe", argv[0], "--runs", r.c_str(), "--seconds", s.c_str(), "--child", n.c_str(),
-            static_cast<char*>(nullptr));
+      const std::string c = std::to_string(only);
+      execl("/proc/self/exe", argv[0], "--runs", r.c_str(), "--seconds", s.c_str(), "--case", c.c_str(),
+            "--child", n.c_str(), static_cast<char*>(nullptr));
       _exit(127);
     }
     int status = 0;

@@ -285,12 +285,14 @@ void CompileTev(const PixelState& st, TevProgram* prog) {
     ps.obj = nullptr;
     ps.coord = sg.texCoord < 8 ? sg.texCoord : 0;
     ps.lod = false;
+    ps.lodLanes = false;
     if (sg.texCoord < 8 && dt != nullptr && sg.texEnabled) {
       ps.tex = dt;
       ps.obj = &st.map[map];
       ps.width = float(dt->level[0].width);
       ps.height = float(dt->level[0].height);
       ps.lod = ps.obj->minFilter != ps.obj->magFilter || dt->numLevels > 1;
+      ps.lodLanes = ps.lod && LodLanesServe(*dt, *ps.obj);
       const uint32_t mag = ps.obj->magFilter;
       ps.linear = mag == GX_LINEAR || mag == GX_LIN_MIP_NEAR || mag == GX_LIN_MIP_LIN;
       prog->coordsUsed |= uint8_t(1u << ps.coord);
@@ -379,6 +381,24 @@ GX_LANE_INLINE void StageTexels(const TevProgram::Stage& ps, const TevLaneInputs
   const LaneF S = in.s[tc] * ps.width, T = in.t[tc] * ps.height;
   if (!ps.lod) {
     SampleLevel0Lanes(*ps.tex, *ps.obj, ps.linear, S, T, texel);
+    return;
+  }
+  if (ps.lodLanes) {
+    // LevelOfDetail, lane by lane; only the logarithm is taken one at a time.
+    const TexObjState& obj = *ps.obj;
+    const LaneF dx = in.dsdx[tc] * ps.width, dy = in.dtdx[tc] * ps.height;
+    const LaneF ex = in.dsdy[tc] * ps.width, ey = in.dtdy[tc] * ps.height;
+    const LaneF a = dx * dx + dy * dy, b = ex * ex + ey * ey;
+    const LaneF rho2 = a > b || b != b ? a : b;  // fmax: a number beats a non-number
+    LaneF lod = SplatF(-16.0f);
+    for (uint32_t bits = live & LaneBits(rho2 > 0.0f); bits; bits &= bits - 1) {
+      const int32_t i = __builtin_ctz(bits);
+      lod[i] = 0.5f * std::log2(rho2[i]);
+    }
+    lod += obj.lodBias;
+    const LaneI minify = lod > 0.0f;
+    lod = lod < obj.minLod ? SplatF(obj.minLod) : (lod > obj.maxLod ? SplatF(obj.maxLod) : lod);
+    SampleLodLanes(*ps.tex, obj, S, T, lod, minify, texel);
     return;
   }
   for (int c = 0; c < 4; ++c) texel[c] = SplatI(0);

@@ -43,6 +43,7 @@ struct TevProgram {
     uint8_t coord;
     bool lod;                   // the level of detail needs the derivatives
     bool linear;                // without lod: level 0, bilinear magnification
+    bool lodLanes;              // with lod: sampled eight at a time (SampleLodLanes)
     uint8_t ras;                // lit colour 0 or 1; 2: zero
     uint8_t rasSwap[4], texSwap[4];
     bool rasStraight, texStraight;  // the swap tables leave the channels in place
