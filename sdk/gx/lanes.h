@@ -32,9 +32,21 @@ typedef int32_t LaneI __attribute__((vector_size(32)));
 typedef uint32_t LaneU __attribute__((vector_size(32)));
 typedef double LaneD __attribute__((vector_size(64)));
 
-GX_LANE_INLINE LaneF SplatF(float v) { return LaneF{} + v; }
-GX_LANE_INLINE LaneI SplatI(int32_t v) { return LaneI{} + v; }
-GX_LANE_INLINE LaneU SplatU(uint32_t v) { return LaneU{} + v; }
+// One value in every lane. Written as a shuffle of the first lane, which the
+// compiler turns into one broadcast (a constructor or "+ v" becomes a chain of
+// lane inserts).
+GX_LANE_INLINE LaneF SplatF(float v) {
+  const LaneF first = {v};
+  return __builtin_shufflevector(first, first, 0, 0, 0, 0, 0, 0, 0, 0);
+}
+GX_LANE_INLINE LaneI SplatI(int32_t v) {
+  const LaneI first = {v};
+  return __builtin_shufflevector(first, first, 0, 0, 0, 0, 0, 0, 0, 0);
+}
+GX_LANE_INLINE LaneU SplatU(uint32_t v) {
+  const LaneU first = {v};
+  return __builtin_shufflevector(first, first, 0, 0, 0, 0, 0, 0, 0, 0);
+}
 
 // Truncation towards zero, as a scalar cast does for values in range (out of
 // range gives INT32_MIN, as the scalar instruction does).

@@ -328,6 +328,7 @@ void CompileTev(const PixelState& st, TevProgram* prog) {
     if (readsRas && ps.ras < 2) prog->rasUsed |= uint8_t(1u << ps.ras);
     ps.colorOut = sg.colorOut & 3;
     ps.alphaOut = sg.alphaOut & 3;
+    prog->regsWritten |= uint16_t(7u << (ps.colorOut * 4) | 1u << (ps.alphaOut * 4 + 3));
     for (int c = 0; c < 4; ++c) {
       const bool alpha = c == 3;
       const uint32_t op = alpha ? sg.alphaOp : sg.colorOp;
@@ -361,6 +362,8 @@ void CompileTev(const PixelState& st, TevProgram* prog) {
 
 void PrepareTevLanes(const TevProgram& prog, TevLaneScratch* scratch) {
   using P = TevProgram;
+  for (int r = 0; r < 4; ++r)
+    for (int c = 0; c < 4; ++c) scratch->v[r * 4 + c] = SplatI(prog.reg[r][c]);
   for (int c = 0; c < 4; ++c) {
     scratch->v[P::kZero * 4 + c] = SplatI(0);
     scratch->v[P::kOne * 4 + c] = SplatI(255);
@@ -424,8 +427,11 @@ GX_LANE_TARGETS void RunTevLanes(const TevProgram& prog, TevLaneScratch& scratch
                                  const TevLaneInputs& in, uint32_t live, LaneI out[4]) {
   using P = TevProgram;
   LaneI* v = scratch.v;
-  for (int r = 0; r < 4; ++r)
-    for (int c = 0; c < 4; ++c) v[r * 4 + c] = SplatI(prog.reg[r][c]);
+  // Registers no stage writes keep what PrepareTevLanes put there.
+  for (uint32_t bits = prog.regsWritten; bits; bits &= bits - 1) {
+    const uint32_t b = uint32_t(__builtin_ctz(bits));
+    v[b] = SplatI(prog.reg[b >> 2][b & 3]);
+  }
   const LaneI zero = SplatI(0);
   for (uint32_t i = 0; i < prog.numStages; ++i) {
     const P::Stage& ps = prog.stage[i];
