@@ -387,16 +387,20 @@ GX_LANE_INLINE void StageTexels(const TevProgram::Stage& ps, const TevLaneInputs
     return;
   }
   if (ps.lodLanes) {
-    // LevelOfDetail, lane by lane; only the logarithm is taken one at a time.
+    // LevelOfDetail, lane by lane; only the logarithm is taken one at a time,
+    // once for all the lanes that share its argument (without perspective the
+    // derivatives are the same over the whole triangle).
     const TexObjState& obj = *ps.obj;
     const LaneF dx = in.dsdx[tc] * ps.width, dy = in.dtdx[tc] * ps.height;
     const LaneF ex = in.dsdy[tc] * ps.width, ey = in.dtdy[tc] * ps.height;
     const LaneF a = dx * dx + dy * dy, b = ex * ex + ey * ey;
     const LaneF rho2 = a > b || b != b ? a : b;  // fmax: a number beats a non-number
     LaneF lod = SplatF(-16.0f);
-    for (uint32_t bits = live & LaneBits(rho2 > 0.0f); bits; bits &= bits - 1) {
-      const int32_t i = __builtin_ctz(bits);
-      lod[i] = 0.5f * std::log2(rho2[i]);
+    for (uint32_t need = live & LaneBits(rho2 > 0.0f); need;) {
+      const float r = rho2[__builtin_ctz(need)];
+      const uint32_t same = need & LaneBits(rho2 == r);
+      lod = LaneMask(same) ? SplatF(0.5f * std::log2(r)) : lod;
+      need &= ~same;
     }
     lod += obj.lodBias;
     const LaneI minify = lod > 0.0f;

@@ -195,20 +195,15 @@ GX_LANE_INLINE LaneI WrapPow2Lanes(LaneI c, LaneI mask, uint32_t mode) {
 // channel. The texture is one LodLanesServe serves.
 GX_LANE_INLINE void SampleLevelsLanes(const DecodedTexture& tex, const TexObjState& obj, LaneI level,
                                       bool linear, LaneF s, LaneF t, LaneI acc[4]) {
-  static constexpr float kScale[11] = {1.0f,        0.5f,         0.25f,        0.125f,
-                                       0.0625f,     0.03125f,     0.015625f,    0.0078125f,
-                                       0.00390625f, 0.001953125f, 0.0009765625f};
-  LaneI width, wmask, hmask;
-  LaneF scale;
+  // Level k of a power-of-two texture is max(1, size >> k) a side, and its
+  // coordinates scale by 2^-k (an exponent, exactly).
+  const LaneI w = SplatI(int32_t(tex.level[0].width)) >> level;
+  const LaneI h = SplatI(int32_t(tex.level[0].height)) >> level;
+  const LaneI width = w < 1 ? SplatI(1) : w;
+  const LaneI wmask = width - 1, hmask = (h < 1 ? SplatI(1) : h) - 1;
+  const LaneF scale = LaneF((127 - level) << 23);
   const uint32_t* texels[kLanes];
-  for (int32_t i = 0; i < kLanes; ++i) {
-    const DecodedLevel& l = tex.level[level[i]];
-    width[i] = int32_t(l.width);
-    wmask[i] = int32_t(l.width - 1);
-    hmask[i] = int32_t(l.height - 1);
-    scale[i] = kScale[level[i]];
-    texels[i] = l.texels;
-  }
+  for (int32_t i = 0; i < kLanes; ++i) texels[i] = tex.level[level[i]].texels;
   s *= scale;
   t *= scale;
   if (!linear) {
