@@ -64,9 +64,12 @@ GX_LANE_INLINE LaneF FloorLanes(LaneF v) {
 
 // Bit i set for each lane whose mask is set.
 GX_LANE_INLINE uint32_t LaneBits(LaneI mask) {
-  uint32_t bits = 0;
-  for (int32_t i = 0; i < kLanes; ++i) bits |= uint32_t(mask[i] != 0) << i;
-  return bits;
+  // Each lane's bit, then their sum across the lanes in three folds.
+  const LaneI b = (mask != 0) & LaneI{1, 2, 4, 8, 16, 32, 64, 128};
+  const LaneI s4 = b + __builtin_shufflevector(b, b, 4, 5, 6, 7, 0, 1, 2, 3);
+  const LaneI s2 = s4 + __builtin_shufflevector(s4, s4, 2, 3, 0, 1, 6, 7, 4, 5);
+  const LaneI s1 = s2 + __builtin_shufflevector(s2, s2, 1, 0, 3, 2, 5, 4, 7, 6);
+  return uint32_t(s1[0]);
 }
 GX_LANE_INLINE LaneI LaneMask(uint32_t bits) {
   const LaneI bit = {1, 2, 4, 8, 16, 32, 64, 128};

@@ -204,14 +204,24 @@ GX_LANE_INLINE void SampleLevelsLanes(const DecodedTexture& tex, const TexObjSta
   const LaneF scale = LaneF((127 - level) << 23);
   const uint32_t* texels[kLanes];
   for (int32_t i = 0; i < kLanes; ++i) texels[i] = tex.level[level[i]].texels;
+  // Texel i of each lane's level; mostly every lane reads the same level.
+  const bool oneLevel = LaneBits(level == level[0]) == 0xFF;
+  auto fetch = [&](LaneI index) __attribute__((always_inline)) {
+    LaneI word;
+    if (oneLevel) {
+      const uint32_t* base = texels[0];
+      for (int32_t i = 0; i < kLanes; ++i) word[i] = int32_t(base[index[i]]);
+    } else {
+      for (int32_t i = 0; i < kLanes; ++i) word[i] = int32_t(texels[i][index[i]]);
+    }
+    return word;
+  };
   s *= scale;
   t *= scale;
   if (!linear) {
     const LaneI x = WrapPow2Lanes(ToInt(FloorLanes(s)), wmask, obj.wrapS);
     const LaneI y = WrapPow2Lanes(ToInt(FloorLanes(t)), hmask, obj.wrapT);
-    const LaneI index = y * width + x;
-    LaneI word;
-    for (int32_t i = 0; i < kLanes; ++i) word[i] = int32_t(texels[i][index[i]]);
+    const LaneI word = fetch(y * width + x);
     for (int c = 0; c < 4; ++c) acc[c] = ((word >> (8 * c)) & 255) << 8;
     return;
   }
@@ -224,13 +234,8 @@ GX_LANE_INLINE void SampleLevelsLanes(const DecodedTexture& tex, const TexObjSta
   const LaneI xa = WrapPow2Lanes(x0, wmask, obj.wrapS), xb = WrapPow2Lanes(x0 + 1, wmask, obj.wrapS);
   const LaneI rowA = WrapPow2Lanes(y0, hmask, obj.wrapT) * width;
   const LaneI rowB = WrapPow2Lanes(y0 + 1, hmask, obj.wrapT) * width;
-  LaneI t00, t10, t01, t11;
-  for (int32_t i = 0; i < kLanes; ++i) {
-    t00[i] = int32_t(texels[i][rowA[i] + xa[i]]);
-    t10[i] = int32_t(texels[i][rowA[i] + xb[i]]);
-    t01[i] = int32_t(texels[i][rowB[i] + xa[i]]);
-    t11[i] = int32_t(texels[i][rowB[i] + xb[i]]);
-  }
+  const LaneI t00 = fetch(rowA + xa), t10 = fetch(rowA + xb);
+  const LaneI t01 = fetch(rowB + xa), t11 = fetch(rowB + xb);
   const LaneI iu = 256 - wu, iv = 256 - wv;
   for (int c = 0; c < 4; ++c) {
     const int sh = 8 * c;
