@@ -47,6 +47,10 @@ GX_LANE_INLINE LaneU SplatU(uint32_t v) {
   const LaneU first = {v};
   return __builtin_shufflevector(first, first, 0, 0, 0, 0, 0, 0, 0, 0);
 }
+GX_LANE_INLINE LaneD SplatD(double v) {
+  const LaneD first = {v};
+  return __builtin_shufflevector(first, first, 0, 0, 0, 0, 0, 0, 0, 0);
+}
 
 // Truncation towards zero, as a scalar cast does for values in range (out of
 // range gives INT32_MIN, as the scalar instruction does).

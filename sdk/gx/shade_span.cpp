@@ -73,7 +73,7 @@ GX_LANE_INLINE void Interpolate(const TriangleRecord& t, uint32_t colorMask, uin
 GX_LANE_INLINE LaneU Depth(const TriangleRecord& t, LaneF fx, float fy) {
   const LaneD fxd = __builtin_convertvector(fx, LaneD);
   LaneD z = t.zc + t.za * fxd + t.zb * double(fy);
-  const LaneD zero = LaneD{} + 0.0, top = LaneD{} + 16777215.0;
+  const LaneD zero = {}, top = SplatD(16777215.0);
   z = z < 0.0 ? zero : (z > 16777215.0 ? top : z);
   z = z == z ? z + 0.5 : zero;  // not a number: 0
   return LaneU(__builtin_convertvector(z, LaneI));
@@ -209,6 +209,9 @@ GX_LANE_TARGETS void ShadeSpan(const TriangleRecord& t, const PixelPlan& plan,
     for (int k = 0; k < 8; ++k) flatColors = flatColors && p[k] == 0.0f;
   }
   uint32_t chunkColors = colorMask;  // the colours each chunk interpolates
+  // A depth plane without slopes gives one depth for the whole span.
+  const bool flatDepth = t.za == 0.0 && t.zb == 0.0;
+  const LaneU zFlat = flatDepth && (zEnable || fog) ? Depth(t, SplatF(0.0f), fy) : LaneU{};
   const LaneF wAffine = affine ? Reciprocal(SplatF(oowP[2]) + oowP[0] * SplatF(0.0f) + oowP[1] * fy)
                                : SplatF(0.0f);
   uint32_t* const colorRow = efb.color + uint32_t(y) * Efb::kWidth;
@@ -220,7 +223,7 @@ GX_LANE_TARGETS void ShadeSpan(const TriangleRecord& t, const PixelPlan& plan,
     const int32_t n = std::min(kLanes, xr - x + 1);
     uint32_t live = (1u << n) - 1;
     const LaneF fx = ToFloat(x + kLaneIndex) + 0.5f - t.x0;
-    const LaneU z = zEnable || fog ? Depth(t, fx, fy) : LaneU{};
+    const LaneU z = !(zEnable || fog) ? LaneU{} : (flatDepth ? zFlat : Depth(t, fx, fy));
     const LaneU depth = zEnable ? LoadRow(depthRow, x, n) : LaneU{};
     // The depth test, before or after texturing: counts the pixels going in
     // and out and writes the depth of those that pass; false when none does.
