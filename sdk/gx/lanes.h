@@ -35,22 +35,14 @@ typedef double LaneD __attribute__((vector_size(64)));
 // One value in every lane. Written as a shuffle of the first lane, which the
 // compiler turns into one broadcast (a constructor or "+ v" becomes a chain of
 // lane inserts).
-GX_LANE_INLINE LaneF SplatF(float v) {
-  const LaneF first = {v};
+template <typename Lanes, typename T> GX_LANE_INLINE Lanes Splat(T v) {
+  const Lanes first = {v};
   return __builtin_shufflevector(first, first, 0, 0, 0, 0, 0, 0, 0, 0);
 }
-GX_LANE_INLINE LaneI SplatI(int32_t v) {
-  const LaneI first = {v};
-  return __builtin_shufflevector(first, first, 0, 0, 0, 0, 0, 0, 0, 0);
-}
-GX_LANE_INLINE LaneU SplatU(uint32_t v) {
-  const LaneU first = {v};
-  return __builtin_shufflevector(first, first, 0, 0, 0, 0, 0, 0, 0, 0);
-}
-GX_LANE_INLINE LaneD SplatD(double v) {
-  const LaneD first = {v};
-  return __builtin_shufflevector(first, first, 0, 0, 0, 0, 0, 0, 0, 0);
-}
+GX_LANE_INLINE LaneF SplatF(float v) { return Splat<LaneF>(v); }
+GX_LANE_INLINE LaneI SplatI(int32_t v) { return Splat<LaneI>(v); }
+GX_LANE_INLINE LaneU SplatU(uint32_t v) { return Splat<LaneU>(v); }
+GX_LANE_INLINE LaneD SplatD(double v) { return Splat<LaneD>(v); }
 
 // Truncation towards zero, as a scalar cast does for values in range (out of
 // range gives INT32_MIN, as the scalar instruction does).

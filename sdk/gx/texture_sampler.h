@@ -123,6 +123,32 @@ GX_LANE_INLINE LaneI WrapLanes(LaneI c, uint32_t size, uint32_t mask, uint32_t m
   return r;
 }
 
+// The bilinear footprint of eight texel-space coordinates: the texel up and
+// left of each centre, and the weights in 1/256 of the ones right and below (a
+// coordinate that is not a number weighs 0, as the scalar conversion to
+// unsigned gives).
+struct Footprint {
+  LaneI x0, y0, wu, wv;
+};
+GX_LANE_INLINE Footprint BilinearFootprint(LaneF s, LaneF t) {
+  const LaneF u = s - 0.5f, v = t - 0.5f;
+  const LaneF fu = FloorLanes(u), fv = FloorLanes(v);
+  const LaneF ru = (u - fu) * 256.0f, rv = (v - fv) * 256.0f;
+  return {ToInt(fu), ToInt(fv), ru == ru ? ToInt(ru) : SplatI(0), rv == rv ? ToInt(rv) : SplatI(0)};
+}
+// The footprint's four texels blended by channel: 8.8 fixed point (no lane
+// exceeds 255 * 256 * 256 before the shift).
+GX_LANE_INLINE void BlendFootprint(const Footprint& f, LaneI t00, LaneI t10, LaneI t01, LaneI t11,
+                                   LaneI acc[4]) {
+  const LaneI iu = 256 - f.wu, iv = 256 - f.wv;
+  for (int c = 0; c < 4; ++c) {
+    const int sh = 8 * c;
+    const LaneI top = ((t00 >> sh) & 255) * iu + ((t10 >> sh) & 255) * f.wu;
+    const LaneI bot = ((t01 >> sh) & 255) * iu + ((t11 >> sh) & 255) * f.wu;
+    acc[c] = (top * iv + bot * f.wv) >> 8;
+  }
+}
+
 // What SampleTexture gives at level of detail 0 without minification (the
 // magnification filter on level 0), for eight coordinates at once and for
 // states that need no derivatives: texels by channel (out[0] red .. out[3]
@@ -140,18 +166,11 @@ GX_LANE_INLINE void SampleLevel0Lanes(const DecodedTexture& tex, const TexObjSta
     for (int c = 0; c < 4; ++c) out[c] = (word >> (8 * c)) & 255;
     return;
   }
-  const LaneF u = s - 0.5f, v = t - 0.5f;
-  const LaneF fu = FloorLanes(u), fv = FloorLanes(v);
-  const LaneI x0 = ToInt(fu), y0 = ToInt(fv);
-  // The weights in 1/256; a coordinate that is not a number weighs 0, as the
-  // scalar conversion to unsigned gives.
-  const LaneF ru = (u - fu) * 256.0f, rv = (v - fv) * 256.0f;
-  const LaneI wu = ru == ru ? ToInt(ru) : SplatI(0);
-  const LaneI wv = rv == rv ? ToInt(rv) : SplatI(0);
-  const LaneI xa = WrapLanes(x0, l.width, tex.widthMask, obj.wrapS);
-  const LaneI xb = WrapLanes(x0 + 1, l.width, tex.widthMask, obj.wrapS);
-  const LaneI rowA = WrapLanes(y0, l.height, tex.heightMask, obj.wrapT) * width;
-  const LaneI rowB = WrapLanes(y0 + 1, l.height, tex.heightMask, obj.wrapT) * width;
+  const Footprint f = BilinearFootprint(s, t);
+  const LaneI xa = WrapLanes(f.x0, l.width, tex.widthMask, obj.wrapS);
+  const LaneI xb = WrapLanes(f.x0 + 1, l.width, tex.widthMask, obj.wrapS);
+  const LaneI rowA = WrapLanes(f.y0, l.height, tex.heightMask, obj.wrapT) * width;
+  const LaneI rowB = WrapLanes(f.y0 + 1, l.height, tex.heightMask, obj.wrapT) * width;
   LaneI t00, t10, t01, t11;
   for (int32_t i = 0; i < kLanes; ++i) {
     t00[i] = int32_t(l.texels[rowA[i] + xa[i]]);
@@ -159,14 +178,8 @@ GX_LANE_INLINE void SampleLevel0Lanes(const DecodedTexture& tex, const TexObjSta
     t01[i] = int32_t(l.texels[rowB[i] + xa[i]]);
     t11[i] = int32_t(l.texels[rowB[i] + xb[i]]);
   }
-  // 8.8 fixed point, rounded; no lane exceeds 255 * 256 * 256.
-  const LaneI iu = 256 - wu, iv = 256 - wv;
-  for (int c = 0; c < 4; ++c) {
-    const int sh = 8 * c;
-    const LaneI top = ((t00 >> sh) & 255) * iu + ((t10 >> sh) & 255) * wu;
-    const LaneI bot = ((t01 >> sh) & 255) * iu + ((t11 >> sh) & 255) * wu;
-    out[c] = (((top * iv + bot * wv) >> 8) + 128) >> 8;
-  }
+  BlendFootprint(f, t00, t10, t01, t11, out);
+  for (int c = 0; c < 4; ++c) out[c] = (out[c] + 128) >> 8;
 }
 
 // TruncLevel for eight values.
@@ -225,24 +238,11 @@ GX_LANE_INLINE void SampleLevelsLanes(const DecodedTexture& tex, const TexObjSta
     for (int c = 0; c < 4; ++c) acc[c] = ((word >> (8 * c)) & 255) << 8;
     return;
   }
-  const LaneF u = s - 0.5f, v = t - 0.5f;
-  const LaneF fu = FloorLanes(u), fv = FloorLanes(v);
-  const LaneI x0 = ToInt(fu), y0 = ToInt(fv);
-  const LaneF ru = (u - fu) * 256.0f, rv = (v - fv) * 256.0f;
-  const LaneI wu = ru == ru ? ToInt(ru) : SplatI(0);
-  const LaneI wv = rv == rv ? ToInt(rv) : SplatI(0);
-  const LaneI xa = WrapPow2Lanes(x0, wmask, obj.wrapS), xb = WrapPow2Lanes(x0 + 1, wmask, obj.wrapS);
-  const LaneI rowA = WrapPow2Lanes(y0, hmask, obj.wrapT) * width;
-  const LaneI rowB = WrapPow2Lanes(y0 + 1, hmask, obj.wrapT) * width;
-  const LaneI t00 = fetch(rowA + xa), t10 = fetch(rowA + xb);
-  const LaneI t01 = fetch(rowB + xa), t11 = fetch(rowB + xb);
-  const LaneI iu = 256 - wu, iv = 256 - wv;
-  for (int c = 0; c < 4; ++c) {
-    const int sh = 8 * c;
-    const LaneI top = ((t00 >> sh) & 255) * iu + ((t10 >> sh) & 255) * wu;
-    const LaneI bot = ((t01 >> sh) & 255) * iu + ((t11 >> sh) & 255) * wu;
-    acc[c] = (top * iv + bot * wv) >> 8;
-  }
+  const Footprint f = BilinearFootprint(s, t);
+  const LaneI xa = WrapPow2Lanes(f.x0, wmask, obj.wrapS), xb = WrapPow2Lanes(f.x0 + 1, wmask, obj.wrapS);
+  const LaneI rowA = WrapPow2Lanes(f.y0, hmask, obj.wrapT) * width;
+  const LaneI rowB = WrapPow2Lanes(f.y0 + 1, hmask, obj.wrapT) * width;
+  BlendFootprint(f, fetch(rowA + xa), fetch(rowA + xb), fetch(rowB + xa), fetch(rowB + xb), acc);
 }
 
 // SampleTexture for eight coordinates with their own levels of detail and
