@@ -157,11 +157,12 @@ GX_LANE_TARGETS void DisplayLine(const DisplayJob& job, uint32_t j) {
     }
     const LaneI u = ((-38 * mean[0] - 74 * mean[1] + 112 * mean[2] + 128) >> 8) + 128;
     const LaneI v = ((112 * mean[0] - 94 * mean[1] - 18 * mean[2] + 128) >> 8) + 128;
-    const LaneI chroma = even ? u : v;
-    for (int32_t i = 0; i < kLanes; ++i) {
-      row[2 * (x + i)] = uint8_t(luma[i]);
-      row[2 * (x + i) + 1] = uint8_t(chroma[i]);
-    }
+    // Luma then chroma, byte by byte: eight 16-bit pairs (low byte first on
+    // the little-endian host) in one store.
+    typedef uint16_t Pairs __attribute__((vector_size(16)));
+    const LaneI pair = (luma & 255) | ((even ? u : v) & 255) << 8;
+    const Pairs bytes = __builtin_convertvector(pair, Pairs);
+    std::memcpy(row + 2 * x, &bytes, sizeof bytes);
   }
   for (; x < pixels; x += 2) {
     int32_t c0[4], c1[4];
