@@ -209,6 +209,11 @@ GX_LANE_TARGETS void ShadeSpan(const TriangleRecord& t, const PixelPlan& plan,
     for (int k = 0; k < 8; ++k) flatColors = flatColors && p[k] == 0.0f;
   }
   uint32_t chunkColors = colorMask;  // the colours each chunk interpolates
+  // With colours that do not change and no texture, the environment gives
+  // the same colour at every pixel: it runs for the first chunk only.
+  const bool constantTev = !general && flatColors && plan.tev.coordsUsed == 0;
+  bool haveConstant = false;
+  LaneI constant[4];
   // A depth plane without slopes gives one depth for the whole span.
   const bool flatDepth = t.za == 0.0 && t.zb == 0.0;
   const LaneU zFlat = flatDepth && (zEnable || fog) ? Depth(t, SplatF(0.0f), fy) : LaneU{};
@@ -241,8 +246,17 @@ GX_LANE_TARGETS void ShadeSpan(const TriangleRecord& t, const PixelPlan& plan,
       if (flatColors) chunkColors = 0;
     }
     LaneI color[4];
-    if (general) RunTevEachLane(st, in, live, color);
-    else RunTevLanes(plan.tev, scratch.tev, in, live, color);
+    if (general) {
+      RunTevEachLane(st, in, live, color);
+    } else if (!constantTev || !haveConstant) {
+      RunTevLanes(plan.tev, scratch.tev, in, live, color);
+      if (constantTev) {
+        std::memcpy(constant, color, sizeof constant);
+        haveConstant = true;
+      }
+    } else {
+      std::memcpy(color, constant, sizeof constant);
+    }
     if (!plan.alphaAlways) {
       for (uint32_t bits = live; bits; bits &= bits - 1) {
         const int32_t i = __builtin_ctz(bits);
