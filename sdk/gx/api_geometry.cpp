@@ -82,7 +82,11 @@ void GXGetVtxAttrFmtv(GXVtxFmt fmt, GXVtxAttrFmtList* list) {
 }
 
 void GXSetArray(GXAttr attr, const void* base, uint8_t stride) {
-  EmitReg(Reg::Array, {uint32_t(attr), AddressWord(base), stride});
+  GXHostSetArray(attr, base, stride, kArrayUnbounded);
+}
+
+void GXHostSetArray(GXAttr attr, const void* base, uint8_t stride, uint32_t size) {
+  EmitReg(Reg::Array, {uint32_t(attr), AddressWord(base), stride, size});
 }
 
 void GXInvalidateVtxCache() { GXWGFifo.u8 = kCmdInvalidateVtxCache; }

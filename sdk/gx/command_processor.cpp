@@ -306,7 +306,11 @@ void ApplyReg(Processor& p, Reg id, const uint32_t* a, uint32_t n) {
     case Reg::Array: {
       uint32_t attr = arg(0);
       if (attr == GX_VA_NBT) attr = GX_VA_NRM;
-      if (attr < GX_VA_MAX_ATTR) { p.vs.arrayBase[attr] = arg(1); p.vs.arrayStride[attr] = arg(2); }
+      if (attr < GX_VA_MAX_ATTR) {
+        p.vs.arrayBase[attr] = arg(1);
+        p.vs.arrayStride[attr] = arg(2) & 255;
+        p.vs.arraySize[attr] = n > 3 ? arg(3) : kArrayUnbounded;
+      }
       ++p.vertexVersion;
       break;
     }
@@ -642,12 +646,10 @@ bool ExecuteCommand(Processor& p, Source& src, int depth, uint8_t op) {
       const uint32_t v = Fetch32(src);
       const uint32_t index = v >> 16, len = ((v >> 12) & 15) + 1, addr = v & 0xFFF;
       const uint32_t attr = GX_POS_MTX_ARRAY + (op - kCmdLoadIndexA) / 8;
-      const uint32_t from = p.vs.arrayBase[attr] + index * p.vs.arrayStride[attr];
-      const uint8_t* data = GuestRange(from, len * 4);
-      if (data == nullptr) {
-        ReportBadAccess("indexed matrix load", from, len * 4);
-        return true;
-      }
+      const uint8_t* data = RegionRange(p.vs.arrayBase[attr], p.vs.arraySize[attr],
+                                        uint64_t(index) * p.vs.arrayStride[attr], len * 4,
+                                        "indexed matrix load");
+      if (data == nullptr) return true;
       uint32_t words[16];
       for (uint32_t i = 0; i < len; ++i) words[i] = LoadBE32(data + i * 4);
       XFWrite(p, addr, words, len);

@@ -4,8 +4,10 @@
 #include <cstring>
 #include <vector>
 
+#include "sdk/gx/lanes.h"
 #include "sdk/gx/memory.h"
 #include "sdk/gx/pixel_engine.h"
+#include "sdk/gx/rasterizer.h"
 #include "sdk/gx/texfmt/texfmt.h"
 
 namespace sdk::gx {
@@ -16,17 +18,24 @@ inline void Unpack(uint32_t w, int32_t c[4]) {
   c[3] = int32_t(w >> 24);
 }
 
+// The vertical filter's weights of the rows above, at and below a line.
+struct FilterWeights {
+  int32_t above, at, below;
+};
+
+FilterWeights WeightsOf(const CopyState& cs) {
+  if (!cs.vf) return {0, 64, 0};
+  return {cs.vfilter[0] + cs.vfilter[1], cs.vfilter[2] + cs.vfilter[3] + cs.vfilter[4],
+          cs.vfilter[5] + cs.vfilter[6]};
+}
+
 // The vertical filter: three source rows weighted by the seven coefficients
 // (two for the row above, three for the row itself, two for the row below).
 void FilteredPixel(const CopyState& cs, int32_t x, int32_t y, int32_t top, int32_t bottom,
                    int32_t out[4]) {
   const Efb& efb = TheEfb();
-  int32_t w0 = 0, w1 = 64, w2 = 0;
-  if (cs.vf) {
-    w0 = cs.vfilter[0] + cs.vfilter[1];
-    w1 = cs.vfilter[2] + cs.vfilter[3] + cs.vfilter[4];
-    w2 = cs.vfilter[5] + cs.vfilter[6];
-  }
+  const FilterWeights fw = WeightsOf(cs);
+  const int32_t w0 = fw.above, w1 = fw.at, w2 = fw.below;
   const int32_t ya = y > top ? y - 1 : top, yb = y < bottom ? y + 1 : bottom;
   int32_t a[4], b[4], c[4];
   Unpack(efb.color[ya * Efb::kWidth + x], a);
@@ -61,26 +70,144 @@ uint16_t NumXfbLines(uint16_t efbHeight, float yScale) {
   return uint16_t(lines > 1024 ? 1024 : lines);
 }
 
+namespace {
+
+// The clear of rows [y0, y1) of a rectangle.
+struct ClearJob {
+  int32_t left, width, y0, y1;
+  uint32_t color, keepMask, z;
+  bool writeZ;
+};
+
+void ClearRows(const ClearJob& job, int32_t y0, int32_t y1) {
+  Efb& efb = TheEfb();
+  for (int32_t y = y0; y < y1; ++y) {
+    uint32_t* c = efb.color + y * Efb::kWidth + job.left;
+    if (job.keepMask == 0) {
+      std::fill(c, c + job.width, job.color);
+    } else {
+      for (int32_t x = 0; x < job.width; ++x) c[x] = (c[x] & job.keepMask) | (job.color & ~job.keepMask);
+    }
+    if (job.writeZ) {
+      uint32_t* d = efb.depth + y * Efb::kWidth + job.left;
+      std::fill(d, d + job.width, job.z);
+    }
+  }
+}
+
+// Rows [first, end) of count rows for part `part` of `parts`: contiguous runs.
+inline int32_t PartStart(int32_t count, uint32_t part, uint32_t parts) {
+  return int32_t(int64_t(count) * part / parts);
+}
+
+// The display copy of one set of lines, with what every line needs worked out once.
+struct DisplayJob {
+  const CopyState* cs;
+  int32_t left, top, height;
+  uint32_t lines, stride;
+  int32_t pairs;
+  uint8_t* out;
+  FilterWeights fw;
+  bool gamma;
+  uint8_t gammaTable[256];
+};
+
+// Filter, gamma and YUV of one line. Eight pixels go side by side through the
+// same integer arithmetic as FilteredPixel and RgbToYuv; a remainder of fewer
+// than eight goes through those functions.
+GX_LANE_TARGETS void DisplayLine(const DisplayJob& job, uint32_t j) {
+  const CopyState& cs = *job.cs;
+  int32_t sy = cs.yScale > 0.0f ? int32_t(float(j) / cs.yScale) : int32_t(j);
+  if (sy >= job.height) sy = job.height - 1;
+  const int32_t y = job.top + sy, bottom = job.top + job.height - 1;
+  const int32_t ya = y > job.top ? y - 1 : job.top, yb = y < bottom ? y + 1 : bottom;
+  const Efb& efb = TheEfb();
+  const uint32_t* rowA = efb.color + ya * Efb::kWidth + job.left;
+  const uint32_t* rowB = efb.color + y * Efb::kWidth + job.left;
+  const uint32_t* rowC = efb.color + yb * Efb::kWidth + job.left;
+  uint8_t* row = job.out + j * job.stride;
+  const int32_t pixels = job.pairs * 2;
+  const int32_t w0 = job.fw.above, w1 = job.fw.at, w2 = job.fw.below;
+  const LaneI even = (LaneI{0, 1, 2, 3, 4, 5, 6, 7} & 1) == 0;
+  int32_t x = 0;
+  for (; x + kLanes <= pixels; x += kLanes) {
+    LaneU a, b, c;
+    std::memcpy(&a, rowA + x, sizeof a);
+    std::memcpy(&b, rowB + x, sizeof b);
+    std::memcpy(&c, rowC + x, sizeof c);
+    LaneI ch[3];
+    for (int k = 0; k < 3; ++k) {
+      const LaneI va = LaneI((a >> (8 * k)) & 255), vb = LaneI((b >> (8 * k)) & 255);
+      const LaneI vc = LaneI((c >> (8 * k)) & 255);
+      const LaneI v = (va * w0 + vb * w1 + vc * w2 + 32) >> 6;
+      const LaneI low = v < 0 ? SplatI(0) : v;
+      ch[k] = low > 255 ? SplatI(255) : low;
+    }
+    if (job.gamma) {
+      for (int k = 0; k < 3; ++k)
+        for (int32_t i = 0; i < kLanes; ++i) ch[k][i] = job.gammaTable[ch[k][i]];
+    }
+    const LaneI luma = ((66 * ch[0] + 129 * ch[1] + 25 * ch[2] + 128) >> 8) + 16;
+    // Each pair's mean colour, in both of its lanes.
+    LaneI mean[3];
+    for (int k = 0; k < 3; ++k) {
+      const LaneI first = __builtin_shufflevector(ch[k], ch[k], 0, 0, 2, 2, 4, 4, 6, 6);
+      const LaneI second = __builtin_shufflevector(ch[k], ch[k], 1, 1, 3, 3, 5, 5, 7, 7);
+      mean[k] = (first + second + 1) >> 1;
+    }
+    const LaneI u = ((-38 * mean[0] - 74 * mean[1] + 112 * mean[2] + 128) >> 8) + 128;
+    const LaneI v = ((112 * mean[0] - 94 * mean[1] - 18 * mean[2] + 128) >> 8) + 128;
+    // Luma then chroma, byte by byte: eight 16-bit pairs (low byte first on
+    // the little-endian host) in one store.
+    typedef uint16_t Pairs __attribute__((vector_size(16)));
+    const LaneI pair = (luma & 255) | ((even ? u : v) & 255) << 8;
+    const Pairs bytes = __builtin_convertvector(pair, Pairs);
+    std::memcpy(row + 2 * x, &bytes, sizeof bytes);
+  }
+  for (; x < pixels; x += 2) {
+    int32_t c0[4], c1[4];
+    FilteredPixel(cs, job.left + x, y, job.top, bottom, c0);
+    FilteredPixel(cs, job.left + x + 1, y, job.top, bottom, c1);
+    for (int k = 0; k < 3; ++k) {
+      c0[k] = job.gammaTable[c0[k]];
+      c1[k] = job.gammaTable[c1[k]];
+    }
+    int32_t y0, y1, u, v, du, dv;
+    RgbToYuv(c0[0], c0[1], c0[2], &y0, &du, &dv);
+    RgbToYuv(c1[0], c1[1], c1[2], &y1, &du, &dv);
+    RgbToYuv((c0[0] + c1[0] + 1) >> 1, (c0[1] + c1[1] + 1) >> 1, (c0[2] + c1[2] + 1) >> 1, &du, &u, &v);
+    row[2 * x + 0] = uint8_t(y0);
+    row[2 * x + 1] = uint8_t(u);
+    row[2 * x + 2] = uint8_t(y1);
+    row[2 * x + 3] = uint8_t(v);
+  }
+}
+
+}  // namespace
+
 void ClearRect(const CopyState& cs, const PixelState& ps, int32_t left, int32_t top,
                int32_t width, int32_t height) {
   ClampRect(left, top, width, height);
-  Efb& efb = TheEfb();
-  uint32_t clear;
-  std::memcpy(&clear, cs.clear, 4);
-  clear = QuantizeColor(ps.pixelFmt, clear);
+  ClearJob job{};
+  job.left = left;
+  job.width = width;
+  job.y0 = top;
+  job.y1 = top + height;
+  std::memcpy(&job.color, cs.clear, 4);
+  job.color = QuantizeColor(ps.pixelFmt, job.color);
   // The clear obeys the update masks, as drawing does.
-  uint32_t keepMask = 0;
-  if (!ps.colorUpdate) keepMask |= 0x00FFFFFFu;
-  if (!ps.alphaUpdate) keepMask |= 0xFF000000u;
-  const bool z = ps.zUpdate != 0;
-  for (int32_t y = top; y < top + height; ++y) {
-    uint32_t* c = efb.color + y * Efb::kWidth + left;
-    uint32_t* d = efb.depth + y * Efb::kWidth + left;
-    for (int32_t x = 0; x < width; ++x) {
-      c[x] = (c[x] & keepMask) | (clear & ~keepMask);
-      if (z) d[x] = cs.clearZ & 0xFFFFFF;
-    }
-  }
+  if (!ps.colorUpdate) job.keepMask |= 0x00FFFFFFu;
+  if (!ps.alphaUpdate) job.keepMask |= 0xFF000000u;
+  job.writeZ = ps.zUpdate != 0;
+  job.z = cs.clearZ & 0xFFFFFF;
+  // Whole rows: the raster threads share them.
+  RasterizeParallel(
+      [](void* ctx, uint32_t part, uint32_t parts) {
+        const ClearJob& j = *static_cast<const ClearJob*>(ctx);
+        const int32_t rows = j.y1 - j.y0;
+        ClearRows(j, j.y0 + PartStart(rows, part, parts), j.y0 + PartStart(rows, part + 1, parts));
+      },
+      &job);
 }
 
 bool CopyDisplay(const CopyState& cs, const PixelState& ps, uint32_t dest, bool clear) {
@@ -94,35 +221,31 @@ bool CopyDisplay(const CopyState& cs, const PixelState& ps, uint32_t dest, bool 
     ReportBadAccess("display copy", dest, bytes);
     return false;
   }
-  uint8_t gammaTable[256];
+  DisplayJob job;
+  job.cs = &cs;
+  job.left = left;
+  job.top = top;
+  job.height = height;
+  job.lines = lines;
+  job.stride = stride;
+  job.pairs = std::min<int32_t>(width, cs.dispDstWidth) / 2;
+  job.out = out;
+  job.fw = WeightsOf(cs);
   const float g = cs.gamma == GX_GM_1_7 ? 1.7f : (cs.gamma == GX_GM_2_2 ? 2.2f : 1.0f);
+  job.gamma = g != 1.0f;
   for (int i = 0; i < 256; ++i)
-    gammaTable[i] = g == 1.0f ? uint8_t(i)
-                              : uint8_t(std::lround(255.0 * std::pow(i / 255.0, 1.0 / g)));
-  const int32_t pairs = std::min<int32_t>(width, cs.dispDstWidth) / 2;
-  for (uint32_t j = 0; j < lines; ++j) {
-    int32_t sy = cs.yScale > 0.0f ? int32_t(float(j) / cs.yScale) : int32_t(j);
-    if (sy >= height) sy = height - 1;
-    const int32_t y = top + sy;
-    uint8_t* row = out + j * stride;
-    for (int32_t p = 0; p < pairs; ++p) {
-      int32_t c0[4], c1[4];
-      FilteredPixel(cs, left + 2 * p, y, top, top + height - 1, c0);
-      FilteredPixel(cs, left + 2 * p + 1, y, top, top + height - 1, c1);
-      for (int k = 0; k < 3; ++k) {
-        c0[k] = gammaTable[c0[k]];
-        c1[k] = gammaTable[c1[k]];
-      }
-      int32_t y0, y1, u, v, du, dv;
-      RgbToYuv(c0[0], c0[1], c0[2], &y0, &du, &dv);
-      RgbToYuv(c1[0], c1[1], c1[2], &y1, &du, &dv);
-      RgbToYuv((c0[0] + c1[0] + 1) >> 1, (c0[1] + c1[1] + 1) >> 1, (c0[2] + c1[2] + 1) >> 1, &du,
-               &u, &v);
-      row[4 * p + 0] = uint8_t(y0);
-      row[4 * p + 1] = uint8_t(u);
-      row[4 * p + 2] = uint8_t(y1);
-      row[4 * p + 3] = uint8_t(v);
-    }
+    job.gammaTable[i] = !job.gamma ? uint8_t(i)
+                                   : uint8_t(std::lround(255.0 * std::pow(i / 255.0, 1.0 / g)));
+  // Lines read their neighbours, so every line is copied before any is cleared.
+  if (height > 0) {
+    RasterizeParallel(
+        [](void* ctx, uint32_t part, uint32_t parts) {
+          const DisplayJob& j = *static_cast<const DisplayJob*>(ctx);
+          const int32_t n = int32_t(j.lines);
+          for (int32_t line = PartStart(n, part, parts); line < PartStart(n, part + 1, parts); ++line)
+            DisplayLine(j, uint32_t(line));
+        },
+        &job);
   }
   if (clear) ClearRect(cs, ps, cs.dispLeft, cs.dispTop, cs.dispWidth, cs.dispHeight);
   return true;

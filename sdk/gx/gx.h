@@ -491,6 +491,10 @@ void GXClearPixMetric();
 void GXHostReadEFB(uint32_t x, uint32_t y, uint32_t w, uint32_t h, void* dst);
 // Rasteriser threads (0: one per host core). The picture does not depend on it.
 void GXHostSetRasterThreads(uint32_t n);
+// GXSetArray for an array of size bytes: the processor reads nothing of it at
+// or past base + size (an index past it reads as zeros). GXSetArray leaves an
+// array open to the end of its memory bank.
+void GXHostSetArray(GXAttr attr, const void* base, uint8_t stride, uint32_t size);
 uint32_t GXHostGetRasterThreads();
 // Counters of the processor, for tests and benchmarks.
 struct GXHostStats {

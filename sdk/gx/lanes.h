@@ -11,8 +11,10 @@
 
 // The loops over lanes are built twice, for processors with AVX2 (x86-64
 // level 3) and for any x86-64; the loader picks the one the processor runs.
-// Both give the same results.
-#if defined(__x86_64__) && !defined(__AVX2__)
+// Both give the same results. Clang will not inline the lane helpers into a
+// clone built for wider registers than their own, so under clang the loops are
+// built once, for the target the build names (-march=x86-64-v3 for AVX2).
+#if defined(__x86_64__) && !defined(__AVX2__) && !defined(__clang__)
 #define GX_LANE_TARGETS __attribute__((target_clones("arch=x86-64-v3", "default")))
 #else
 #define GX_LANE_TARGETS
@@ -30,9 +32,17 @@ typedef int32_t LaneI __attribute__((vector_size(32)));
 typedef uint32_t LaneU __attribute__((vector_size(32)));
 typedef double LaneD __attribute__((vector_size(64)));
 
-GX_LANE_INLINE LaneF SplatF(float v) { return LaneF{} + v; }
-GX_LANE_INLINE LaneI SplatI(int32_t v) { return LaneI{} + v; }
-GX_LANE_INLINE LaneU SplatU(uint32_t v) { return LaneU{} + v; }
+// One value in every lane. Written as a shuffle of the first lane, which the
+// compiler turns into one broadcast (a constructor or "+ v" becomes a chain of
+// lane inserts).
+template <typename Lanes, typename T> GX_LANE_INLINE Lanes Splat(T v) {
+  const Lanes first = {v};
+  return __builtin_shufflevector(first, first, 0, 0, 0, 0, 0, 0, 0, 0);
+}
+GX_LANE_INLINE LaneF SplatF(float v) { return Splat<LaneF>(v); }
+GX_LANE_INLINE LaneI SplatI(int32_t v) { return Splat<LaneI>(v); }
+GX_LANE_INLINE LaneU SplatU(uint32_t v) { return Splat<LaneU>(v); }
+GX_LANE_INLINE LaneD SplatD(double v) { return Splat<LaneD>(v); }
 
 // Truncation towards zero, as a scalar cast does for values in range (out of
 // range gives INT32_MIN, as the scalar instruction does).
@@ -50,9 +60,12 @@ GX_LANE_INLINE LaneF FloorLanes(LaneF v) {
 
 // Bit i set for each lane whose mask is set.
 GX_LANE_INLINE uint32_t LaneBits(LaneI mask) {
-  uint32_t bits = 0;
-  for (int32_t i = 0; i < kLanes; ++i) bits |= uint32_t(mask[i] != 0) << i;
-  return bits;
+  // Each lane's bit, then their sum across the lanes in three folds.
+  const LaneI b = (mask != 0) & LaneI{1, 2, 4, 8, 16, 32, 64, 128};
+  const LaneI s4 = b + __builtin_shufflevector(b, b, 4, 5, 6, 7, 0, 1, 2, 3);
+  const LaneI s2 = s4 + __builtin_shufflevector(s4, s4, 2, 3, 0, 1, 6, 7, 4, 5);
+  const LaneI s1 = s2 + __builtin_shufflevector(s2, s2, 1, 0, 3, 2, 5, 4, 7, 6);
+  return uint32_t(s1[0]);
 }
 GX_LANE_INLINE LaneI LaneMask(uint32_t bits) {
   const LaneI bit = {1, 2, 4, 8, 16, 32, 64, 128};

@@ -42,13 +42,24 @@ uint32_t GuestAddress(const void* p) {
   return a > 0xFFFFFFFFu ? 0 : uint32_t(a);
 }
 
-void ReportBadAccess(const char* what, uint32_t addr, uint32_t size) {
+void ReportBadAccess(const char* what, uint32_t addr, uint32_t size, const char* where) {
   // A handful of lines is enough to find the fault; a broken list can repeat it
   // thousands of times a frame.
   if (gReported.fetch_add(1) < 8) {
-    OSReport("GX: %s at 0x%08X (%u bytes) lies outside console memory; read as zeros\n", what,
-             addr, size);
+    OSReport("GX: %s at 0x%08X (%u bytes) lies %s; read as zeros\n", what, addr, size, where);
   }
+}
+
+const uint8_t* RegionRange(uint32_t base, uint32_t regionSize, uint64_t offset, uint32_t bytes,
+                           const char* what) {
+  const uint64_t addr = uint64_t(base) + offset;
+  if (offset + bytes > regionSize) {
+    ReportBadAccess(what, uint32_t(addr), bytes, "past the size it was registered with");
+    return nullptr;
+  }
+  const uint8_t* p = addr + bytes <= 0x100000000u ? GuestRange(uint32_t(addr), bytes) : nullptr;
+  if (p == nullptr) ReportBadAccess(what, uint32_t(addr), bytes);
+  return p;
 }
 
 }  // namespace sdk::gx

@@ -17,8 +17,14 @@ uint8_t* GuestRange(uint32_t addr, uint32_t size);
 // The largest n <= size such that [addr, addr + n) lies inside one bank.
 uint32_t GuestAvailable(uint32_t addr, uint32_t size);
 uint32_t GuestAddress(const void* p);
-// Reports a bad access once per kind of use (what names the user, e.g. "vertex array").
-void ReportBadAccess(const char* what, uint32_t addr, uint32_t size);
+// Reports a bad access, the first few times (what names the user, e.g. "vertex
+// array"; where says where it lies).
+void ReportBadAccess(const char* what, uint32_t addr, uint32_t size,
+                     const char* where = "outside console memory");
+// Host pointer to bytes [offset, offset + bytes) of the region of regionSize
+// bytes at base, or null (reported) when they lie past its end or outside memory.
+const uint8_t* RegionRange(uint32_t base, uint32_t regionSize, uint64_t offset, uint32_t bytes,
+                           const char* what);
 
 inline uint16_t LoadBE16(const uint8_t* p) { return uint16_t(p[0] << 8 | p[1]); }
 inline uint32_t LoadBE32(const uint8_t* p) {

@@ -85,6 +85,9 @@ struct Pool {
   uint32_t count = 1;  // workers taking part in the current batch
   uint32_t running = 0;  // workers still to report on the current batch
   PixelCounters pending;  // a batch drawn on the calling thread
+  // Work other than a batch, when set: parts of it, run by RasterizeParallel.
+  void (*job)(void* ctx, uint32_t part, uint32_t parts) = nullptr;
+  void* jobCtx = nullptr;
   bool initialised = false;
 };
 
@@ -139,7 +142,8 @@ void* WorkerMain(void* arg) {
     OSMessage msg = nullptr;
     OSReceiveMessage(&w->queue, &msg, OS_MESSAGE_BLOCK);
     w->counters = PixelCounters{};
-    DrawBands(*pool.batch, w->index, pool.count, &w->counters);
+    if (pool.job != nullptr) pool.job(pool.jobCtx, w->index, pool.count);
+    else DrawBands(*pool.batch, w->index, pool.count, &w->counters);
     OSSendMessage(&pool.done, w, OS_MESSAGE_BLOCK);
   }
   return nullptr;
@@ -197,6 +201,26 @@ void RasterizeWait(PixelCounters* counters) {
   pool.running = 0;
   counters->Add(pool.pending);
   pool.pending = PixelCounters{};
+}
+
+void RasterizeParallel(void (*job)(void* ctx, uint32_t part, uint32_t parts), void* ctx) {
+  Pool& pool = ThePool();
+  const uint32_t n = pool.active;
+  if (n <= 1) {
+    job(ctx, 0, 1);
+    return;
+  }
+  EnsureWorkers(n - 1);
+  pool.job = job;
+  pool.jobCtx = ctx;
+  pool.count = n;
+  for (uint32_t i = 0; i + 1 < n; ++i) OSSendMessage(&pool.workers[i].queue, nullptr, OS_MESSAGE_BLOCK);
+  job(ctx, n - 1, n);
+  for (uint32_t i = 0; i + 1 < n; ++i) {
+    OSMessage msg = nullptr;
+    OSReceiveMessage(&pool.done, &msg, OS_MESSAGE_BLOCK);
+  }
+  pool.job = nullptr;
 }
 
 void RasterizeBatch(const Batch& batch, PixelCounters* counters) {

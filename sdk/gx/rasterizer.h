@@ -22,5 +22,9 @@ void RasterizeBatch(const Batch& batch, PixelCounters* counters);
 // stay untouched in between, and one batch at a time is drawn.
 void RasterizeStart(const Batch& batch);
 void RasterizeWait(PixelCounters* counters);
+// Runs job(ctx, part, parts) for every part 0 .. parts - 1 at once, on the
+// workers and the calling thread; returns when all are done. No batch may be
+// drawing meanwhile.
+void RasterizeParallel(void (*job)(void* ctx, uint32_t part, uint32_t parts), void* ctx);
 
 }  // namespace sdk::gx

@@ -46,6 +46,13 @@ inline int64_t RoundToInt(double v) {
 #endif
 }
 
+// Screen coordinates the set-up takes: 2^24 pixels keeps every product of the
+// edge equations (1/16-pixel units) inside 64 bits. False for non-numbers too.
+inline bool InRange(const ScreenVertex& v) {
+  constexpr float kMaxCoord = 16777216.0f;
+  return std::fabs(v.x) <= kMaxCoord && std::fabs(v.y) <= kMaxCoord;
+}
+
 // 1/16-pixel grid position of a screen coordinate.
 inline int64_t Snap(float v) { return RoundToInt(double(v) * 16.0); }
 
@@ -110,11 +117,11 @@ inline float* TexPlanes(const float* t0, const float* t1, const float* t2, const
 
 void SetupTriangle(Batch& batch, const PixelState* st, const ScreenVertex& a,
                    const ScreenVertex& b0, const ScreenVertex& c0) {
-  // Snap to the rasteriser's 1/16-pixel grid; coordinates are bounded by the
-  // clipper's guard band, which a position that is not a number passes: such
-  // a triangle lies nowhere and draws nothing.
-  if (a.x != a.x || a.y != a.y || b0.x != b0.x || b0.y != b0.y || c0.x != c0.x || c0.y != c0.y)
-    return;
+  // Snap to the rasteriser's 1/16-pixel grid. The clipper's guard band bounds
+  // coordinates, but a position that is not a number passes it, and so does
+  // any size through a huge viewport: such a triangle lies nowhere and draws
+  // nothing, so the edge arithmetic below stays in range.
+  if (!InRange(a) || !InRange(b0) || !InRange(c0)) return;
   int64_t X[3] = {Snap(a.x), Snap(b0.x), Snap(c0.x)};
   int64_t Y[3] = {Snap(a.y), Snap(b0.y), Snap(c0.y)};
   const ScreenVertex* v[3] = {&a, &b0, &c0};

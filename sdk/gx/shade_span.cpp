@@ -13,12 +13,12 @@ GX_LANE_INLINE LaneF Reciprocal(LaneF v) { return v != 0.0f ? 1.0f / v : SplatF(
 
 // Interpolated values of eight pixels (perspective-correct colours and
 // coordinates); only what the plan's environment reads is worked out.
+// w is the reciprocal of the interpolated 1 / w at the eight pixels.
 GX_LANE_INLINE void Interpolate(const TriangleRecord& t, uint32_t colorMask, uint32_t coordMask,
-                 uint32_t derivMask, LaneF fx, float fy, TevLaneInputs& in) {
+                 uint32_t derivMask, LaneF fx, float fy, LaneF w, TevLaneInputs& in) {
   const float* oowP = t.planes;
   const float* colP = t.planes + 3;
   const float* texP = colP + t.numColors * 12;
-  const LaneF w = Reciprocal(Eval(oowP, fx, fy));
   for (uint32_t c = 0; c < t.numColors; ++c) {
     if (!(colorMask & (1u << c))) continue;
     const float* p = colP + c * 12;
@@ -73,7 +73,7 @@ GX_LANE_INLINE void Interpolate(const TriangleRecord& t, uint32_t colorMask, uin
 GX_LANE_INLINE LaneU Depth(const TriangleRecord& t, LaneF fx, float fy) {
   const LaneD fxd = __builtin_convertvector(fx, LaneD);
   LaneD z = t.zc + t.za * fxd + t.zb * double(fy);
-  const LaneD zero = LaneD{} + 0.0, top = LaneD{} + 16777215.0;
+  const LaneD zero = {}, top = SplatD(16777215.0);
   z = z < 0.0 ? zero : (z > 16777215.0 ? top : z);
   z = z == z ? z + 0.5 : zero;  // not a number: 0
   return LaneU(__builtin_convertvector(z, LaneI));
@@ -196,6 +196,29 @@ GX_LANE_TARGETS void ShadeSpan(const TriangleRecord& t, const PixelPlan& plan,
                            (coordMask & ((1u << t.numTex) - 1)) != 0;
   const float fy = float(y) + 0.5f - t.y0;
   TevLaneInputs& in = scratch.in;
+  // Where 1 / w does not change over the triangle (no perspective), its
+  // reciprocal is the same at every pixel; colours that do not change either
+  // are the same in every lane and chunk, so they are worked out once. Both
+  // hold bit for bit: the planes' zero slopes add nothing to the sums.
+  const float* oowP = t.planes;
+  const bool affine = oowP[0] == 0.0f && oowP[1] == 0.0f;
+  bool flatColors = affine;
+  for (uint32_t c = 0; c < t.numColors && flatColors; ++c) {
+    if (!(colorMask & (1u << c))) continue;
+    const float* p = t.planes + 3 + c * 12;
+    for (int k = 0; k < 8; ++k) flatColors = flatColors && p[k] == 0.0f;
+  }
+  uint32_t chunkColors = colorMask;  // the colours each chunk interpolates
+  // With colours that do not change and no texture, the environment gives
+  // the same colour at every pixel: it runs for the first chunk only.
+  const bool constantTev = !general && flatColors && plan.tev.coordsUsed == 0;
+  bool haveConstant = false;
+  LaneI constant[4];
+  // A depth plane without slopes gives one depth for the whole span.
+  const bool flatDepth = t.za == 0.0 && t.zb == 0.0;
+  const LaneU zFlat = flatDepth && (zEnable || fog) ? Depth(t, SplatF(0.0f), fy) : LaneU{};
+  const LaneF wAffine = affine ? Reciprocal(SplatF(oowP[2]) + oowP[0] * SplatF(0.0f) + oowP[1] * fy)
+                               : SplatF(0.0f);
   uint32_t* const colorRow = efb.color + uint32_t(y) * Efb::kWidth;
   uint32_t* const depthRow = efb.depth + uint32_t(y) * Efb::kWidth;
   // Counted locally: stores to the frame buffer would otherwise force them
@@ -205,7 +228,7 @@ GX_LANE_TARGETS void ShadeSpan(const TriangleRecord& t, const PixelPlan& plan,
     const int32_t n = std::min(kLanes, xr - x + 1);
     uint32_t live = (1u << n) - 1;
     const LaneF fx = ToFloat(x + kLaneIndex) + 0.5f - t.x0;
-    const LaneU z = zEnable || fog ? Depth(t, fx, fy) : LaneU{};
+    const LaneU z = !(zEnable || fog) ? LaneU{} : (flatDepth ? zFlat : Depth(t, fx, fy));
     const LaneU depth = zEnable ? LoadRow(depthRow, x, n) : LaneU{};
     // The depth test, before or after texturing: counts the pixels going in
     // and out and writes the depth of those that pass; false when none does.
@@ -217,10 +240,23 @@ GX_LANE_TARGETS void ShadeSpan(const TriangleRecord& t, const PixelPlan& plan,
       return live != 0;
     };
     if (early && !depthTest(counts.topIn, counts.topOut)) continue;
-    if (interpolate) Interpolate(t, colorMask, coordMask, derivMask, fx, fy, in);
+    if (interpolate) {
+      const LaneF w = affine ? wAffine : Reciprocal(Eval(oowP, fx, fy));
+      Interpolate(t, chunkColors, coordMask, derivMask, fx, fy, w, in);
+      if (flatColors) chunkColors = 0;
+    }
     LaneI color[4];
-    if (general) RunTevEachLane(st, in, live, color);
-    else RunTevLanes(plan.tev, scratch.tev, in, live, color);
+    if (general) {
+      RunTevEachLane(st, in, live, color);
+    } else if (!constantTev || !haveConstant) {
+      RunTevLanes(plan.tev, scratch.tev, in, live, color);
+      if (constantTev) {
+        std::memcpy(constant, color, sizeof constant);
+        haveConstant = true;
+      }
+    } else {
+      std::memcpy(color, constant, sizeof constant);
+    }
     if (!plan.alphaAlways) {
       for (uint32_t bits = live; bits; bits &= bits - 1) {
         const int32_t i = __builtin_ctz(bits);

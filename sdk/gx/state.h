@@ -20,7 +20,11 @@ struct VertexState {
   AttrFormat format[GX_MAX_VTXFMT][GX_VA_MAX_ATTR];
   uint32_t arrayBase[GX_VA_MAX_ATTR] = {};     // bank addresses, by attribute (9..24)
   uint32_t arrayStride[GX_VA_MAX_ATTR] = {};
+  uint32_t arraySize[GX_VA_MAX_ATTR] = {};     // bytes from the base that may be read
 };
+
+// The size of an array registered without one: reads are bounded by its bank alone.
+constexpr uint32_t kArrayUnbounded = 0xFFFFFFFFu;
 
 struct ChanCtrl {
   uint8_t enable = 0, ambSrc = 0, matSrc = 0, lightMask = 0, diffFn = 0, attnFn = 2;

@@ -285,12 +285,14 @@ void CompileTev(const PixelState& st, TevProgram* prog) {
     ps.obj = nullptr;
     ps.coord = sg.texCoord < 8 ? sg.texCoord : 0;
     ps.lod = false;
+    ps.lodLanes = false;
     if (sg.texCoord < 8 && dt != nullptr && sg.texEnabled) {
       ps.tex = dt;
       ps.obj = &st.map[map];
       ps.width = float(dt->level[0].width);
       ps.height = float(dt->level[0].height);
       ps.lod = ps.obj->minFilter != ps.obj->magFilter || dt->numLevels > 1;
+      ps.lodLanes = ps.lod && LodLanesServe(*dt, *ps.obj);
       const uint32_t mag = ps.obj->magFilter;
       ps.linear = mag == GX_LINEAR || mag == GX_LIN_MIP_NEAR || mag == GX_LIN_MIP_LIN;
       prog->coordsUsed |= uint8_t(1u << ps.coord);
@@ -326,6 +328,7 @@ void CompileTev(const PixelState& st, TevProgram* prog) {
     if (readsRas && ps.ras < 2) prog->rasUsed |= uint8_t(1u << ps.ras);
     ps.colorOut = sg.colorOut & 3;
     ps.alphaOut = sg.alphaOut & 3;
+    prog->regsWritten |= uint16_t(7u << (ps.colorOut * 4) | 1u << (ps.alphaOut * 4 + 3));
     for (int c = 0; c < 4; ++c) {
       const bool alpha = c == 3;
       const uint32_t op = alpha ? sg.alphaOp : sg.colorOp;
@@ -359,6 +362,8 @@ void CompileTev(const PixelState& st, TevProgram* prog) {
 
 void PrepareTevLanes(const TevProgram& prog, TevLaneScratch* scratch) {
   using P = TevProgram;
+  for (int r = 0; r < 4; ++r)
+    for (int c = 0; c < 4; ++c) scratch->v[r * 4 + c] = SplatI(prog.reg[r][c]);
   for (int c = 0; c < 4; ++c) {
     scratch->v[P::kZero * 4 + c] = SplatI(0);
     scratch->v[P::kOne * 4 + c] = SplatI(255);
@@ -379,6 +384,28 @@ GX_LANE_INLINE void StageTexels(const TevProgram::Stage& ps, const TevLaneInputs
   const LaneF S = in.s[tc] * ps.width, T = in.t[tc] * ps.height;
   if (!ps.lod) {
     SampleLevel0Lanes(*ps.tex, *ps.obj, ps.linear, S, T, texel);
+    return;
+  }
+  if (ps.lodLanes) {
+    // LevelOfDetail, lane by lane; only the logarithm is taken one at a time,
+    // once for all the lanes that share its argument (without perspective the
+    // derivatives are the same over the whole triangle).
+    const TexObjState& obj = *ps.obj;
+    const LaneF dx = in.dsdx[tc] * ps.width, dy = in.dtdx[tc] * ps.height;
+    const LaneF ex = in.dsdy[tc] * ps.width, ey = in.dtdy[tc] * ps.height;
+    const LaneF a = dx * dx + dy * dy, b = ex * ex + ey * ey;
+    const LaneF rho2 = a > b || b != b ? a : b;  // fmax: a number beats a non-number
+    LaneF lod = SplatF(-16.0f);
+    for (uint32_t need = live & LaneBits(rho2 > 0.0f); need;) {
+      const float r = rho2[__builtin_ctz(need)];
+      const uint32_t same = need & LaneBits(rho2 == r);
+      lod = LaneMask(same) ? SplatF(0.5f * std::log2(r)) : lod;
+      need &= ~same;
+    }
+    lod += obj.lodBias;
+    const LaneI minify = lod > 0.0f;
+    lod = lod < obj.minLod ? SplatF(obj.minLod) : (lod > obj.maxLod ? SplatF(obj.maxLod) : lod);
+    SampleLodLanes(*ps.tex, obj, S, T, lod, minify, texel);
     return;
   }
   for (int c = 0; c < 4; ++c) texel[c] = SplatI(0);
@@ -404,8 +431,11 @@ GX_LANE_TARGETS void RunTevLanes(const TevProgram& prog, TevLaneScratch& scratch
                                  const TevLaneInputs& in, uint32_t live, LaneI out[4]) {
   using P = TevProgram;
   LaneI* v = scratch.v;
-  for (int r = 0; r < 4; ++r)
-    for (int c = 0; c < 4; ++c) v[r * 4 + c] = SplatI(prog.reg[r][c]);
+  // Registers no stage writes keep what PrepareTevLanes put there.
+  for (uint32_t bits = prog.regsWritten; bits; bits &= bits - 1) {
+    const uint32_t b = uint32_t(__builtin_ctz(bits));
+    v[b] = SplatI(prog.reg[b >> 2][b & 3]);
+  }
   const LaneI zero = SplatI(0);
   for (uint32_t i = 0; i < prog.numStages; ++i) {
     const P::Stage& ps = prog.stage[i];

@@ -43,6 +43,7 @@ struct TevProgram {
     uint8_t coord;
     bool lod;                   // the level of detail needs the derivatives
     bool linear;                // without lod: level 0, bilinear magnification
+    bool lodLanes;              // with lod: sampled eight at a time (SampleLodLanes)
     uint8_t ras;                // lit colour 0 or 1; 2: zero
     uint8_t rasSwap[4], texSwap[4];
     bool rasStraight, texStraight;  // the swap tables leave the channels in place
@@ -62,6 +63,7 @@ struct TevProgram {
   uint8_t rasUsed = 0;         // bit per lit colour some stage reads
   uint8_t coordsUsed = 0;      // bit per texture coordinate some stage samples with
   uint8_t derivUsed = 0;       // bit per texture coordinate whose derivatives are read
+  uint16_t regsWritten = 0;    // bit register * 4 + channel per register channel a stage writes
   int32_t konst[16][2][4];
   int32_t reg[4][4];
   Stage stage[16];
@@ -81,7 +83,8 @@ struct TevLaneScratch {
 };
 
 void CompileTev(const PixelState& st, TevProgram* prog);
-// Fills the constant slots; once for each program drawn with.
+// Fills the constant slots and the registers' starting values; once for each
+// program drawn with.
 void PrepareTevLanes(const TevProgram& prog, TevLaneScratch* scratch);
 // Gives, lane by lane, what RunTev gives for the state the program was
 // compiled from: out[channel] 0..255. Lanes outside `live` (bit per lane) may

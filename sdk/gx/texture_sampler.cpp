@@ -155,12 +155,12 @@ void SampleTexture(const DecodedTexture& tex, const TexObjState& obj, float s, f
     const bool linear = filter == GX_LINEAR || filter == GX_LIN_MIP_NEAR || filter == GX_LIN_MIP_LIN;
     SampleLevel(tex, obj, 0, s, t, linear, acc);
   } else if (filter == GX_NEAR_MIP_NEAR || filter == GX_LIN_MIP_NEAR) {
-    uint32_t level = uint32_t(lod + 0.5f);
+    uint32_t level = TruncLevel(lod + 0.5f);
     if (level > top) level = top;
     SampleLevel(tex, obj, level, s, t, filter == GX_LIN_MIP_NEAR, acc);
   } else {
     const bool linear = filter == GX_LIN_MIP_LIN;
-    uint32_t l0 = uint32_t(lod);
+    uint32_t l0 = TruncLevel(lod);
     if (l0 >= top) {
       SampleLevel(tex, obj, top, s, t, linear, acc);
     } else {

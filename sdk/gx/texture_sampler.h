@@ -98,6 +98,12 @@ inline int32_t WrapCoord(int32_t c, uint32_t size, uint32_t mask, uint32_t mode)
   return c < 0 ? 0 : (c >= int32_t(size) ? int32_t(size) - 1 : c);
 }
 
+// A level of detail to a level index, as an unsigned truncation that takes
+// what does not fit 64 bits (and non-numbers) to 0.
+inline uint32_t TruncLevel(float v) {
+  return v > -9.2e18f && v < 9.2e18f ? uint32_t(int64_t(v)) : 0u;
+}
+
 // floor(), exactly, without the library call for the usual range.
 inline float FloorExact(float v) {
   if (!(v > -8388608.0f && v < 8388608.0f)) return __builtin_floorf(v);
@@ -117,6 +123,32 @@ GX_LANE_INLINE LaneI WrapLanes(LaneI c, uint32_t size, uint32_t mask, uint32_t m
   return r;
 }
 
+// The bilinear footprint of eight texel-space coordinates: the texel up and
+// left of each centre, and the weights in 1/256 of the ones right and below (a
+// coordinate that is not a number weighs 0, as the scalar conversion to
+// unsigned gives).
+struct Footprint {
+  LaneI x0, y0, wu, wv;
+};
+GX_LANE_INLINE Footprint BilinearFootprint(LaneF s, LaneF t) {
+  const LaneF u = s - 0.5f, v = t - 0.5f;
+  const LaneF fu = FloorLanes(u), fv = FloorLanes(v);
+  const LaneF ru = (u - fu) * 256.0f, rv = (v - fv) * 256.0f;
+  return {ToInt(fu), ToInt(fv), ru == ru ? ToInt(ru) : SplatI(0), rv == rv ? ToInt(rv) : SplatI(0)};
+}
+// The footprint's four texels blended by channel: 8.8 fixed point (no lane
+// exceeds 255 * 256 * 256 before the shift).
+GX_LANE_INLINE void BlendFootprint(const Footprint& f, LaneI t00, LaneI t10, LaneI t01, LaneI t11,
+                                   LaneI acc[4]) {
+  const LaneI iu = 256 - f.wu, iv = 256 - f.wv;
+  for (int c = 0; c < 4; ++c) {
+    const int sh = 8 * c;
+    const LaneI top = ((t00 >> sh) & 255) * iu + ((t10 >> sh) & 255) * f.wu;
+    const LaneI bot = ((t01 >> sh) & 255) * iu + ((t11 >> sh) & 255) * f.wu;
+    acc[c] = (top * iv + bot * f.wv) >> 8;
+  }
+}
+
 // What SampleTexture gives at level of detail 0 without minification (the
 // magnification filter on level 0), for eight coordinates at once and for
 // states that need no derivatives: texels by channel (out[0] red .. out[3]
@@ -134,18 +166,11 @@ GX_LANE_INLINE void SampleLevel0Lanes(const DecodedTexture& tex, const TexObjSta
     for (int c = 0; c < 4; ++c) out[c] = (word >> (8 * c)) & 255;
     return;
   }
-  const LaneF u = s - 0.5f, v = t - 0.5f;
-  const LaneF fu = FloorLanes(u), fv = FloorLanes(v);
-  const LaneI x0 = ToInt(fu), y0 = ToInt(fv);
-  // The weights in 1/256; a coordinate that is not a number weighs 0, as the
-  // scalar conversion to unsigned gives.
-  const LaneF ru = (u - fu) * 256.0f, rv = (v - fv) * 256.0f;
-  const LaneI wu = ru == ru ? ToInt(ru) : SplatI(0);
-  const LaneI wv = rv == rv ? ToInt(rv) : SplatI(0);
-  const LaneI xa = WrapLanes(x0, l.width, tex.widthMask, obj.wrapS);
-  const LaneI xb = WrapLanes(x0 + 1, l.width, tex.widthMask, obj.wrapS);
-  const LaneI rowA = WrapLanes(y0, l.height, tex.heightMask, obj.wrapT) * width;
-  const LaneI rowB = WrapLanes(y0 + 1, l.height, tex.heightMask, obj.wrapT) * width;
+  const Footprint f = BilinearFootprint(s, t);
+  const LaneI xa = WrapLanes(f.x0, l.width, tex.widthMask, obj.wrapS);
+  const LaneI xb = WrapLanes(f.x0 + 1, l.width, tex.widthMask, obj.wrapS);
+  const LaneI rowA = WrapLanes(f.y0, l.height, tex.heightMask, obj.wrapT) * width;
+  const LaneI rowB = WrapLanes(f.y0 + 1, l.height, tex.heightMask, obj.wrapT) * width;
   LaneI t00, t10, t01, t11;
   for (int32_t i = 0; i < kLanes; ++i) {
     t00[i] = int32_t(l.texels[rowA[i] + xa[i]]);
@@ -153,13 +178,123 @@ GX_LANE_INLINE void SampleLevel0Lanes(const DecodedTexture& tex, const TexObjSta
     t01[i] = int32_t(l.texels[rowB[i] + xa[i]]);
     t11[i] = int32_t(l.texels[rowB[i] + xb[i]]);
   }
-  // 8.8 fixed point, rounded; no lane exceeds 255 * 256 * 256.
-  const LaneI iu = 256 - wu, iv = 256 - wv;
+  BlendFootprint(f, t00, t10, t01, t11, out);
+  for (int c = 0; c < 4; ++c) out[c] = (out[c] + 128) >> 8;
+}
+
+// TruncLevel for eight values.
+GX_LANE_INLINE LaneI TruncLevelLanes(LaneF v) {
+  const LaneI fits = (v > -2147483648.0f) & (v < 2147483648.0f);
+  if (LaneBits(fits) == 0xFF) return ToInt(v);
+  LaneI r;
+  for (int32_t i = 0; i < kLanes; ++i) r[i] = int32_t(TruncLevel(v[i]));
+  return r;
+}
+
+// Whether SampleLodLanes serves the texture: power-of-two sides (so every
+// level has them) and no mirrored wrap.
+inline bool LodLanesServe(const DecodedTexture& tex, const TexObjState& obj) {
+  return tex.widthMask != 0 && tex.heightMask != 0 && obj.wrapS != GX_MIRROR && obj.wrapT != GX_MIRROR;
+}
+
+// An index along one axis of a power-of-two level (mask: its size - 1, per lane).
+GX_LANE_INLINE LaneI WrapPow2Lanes(LaneI c, LaneI mask, uint32_t mode) {
+  if (mode == GX_REPEAT) return c & mask;
+  const LaneI low = c < 0 ? SplatI(0) : c;
+  return low > mask ? mask : low;
+}
+
+// SampleLevel for eight coordinates, each at its own level: 8.8 fixed point by
+// channel. The texture is one LodLanesServe serves.
+GX_LANE_INLINE void SampleLevelsLanes(const DecodedTexture& tex, const TexObjState& obj, LaneI level,
+                                      bool linear, LaneF s, LaneF t, LaneI acc[4]) {
+  // Level k of a power-of-two texture is max(1, size >> k) a side, and its
+  // coordinates scale by 2^-k (an exponent, exactly).
+  const LaneI w = SplatI(int32_t(tex.level[0].width)) >> level;
+  const LaneI h = SplatI(int32_t(tex.level[0].height)) >> level;
+  const LaneI width = w < 1 ? SplatI(1) : w;
+  const LaneI wmask = width - 1, hmask = (h < 1 ? SplatI(1) : h) - 1;
+  const LaneF scale = LaneF((127 - level) << 23);
+  const uint32_t* texels[kLanes];
+  for (int32_t i = 0; i < kLanes; ++i) texels[i] = tex.level[level[i]].texels;
+  // Texel i of each lane's level; mostly every lane reads the same level.
+  const bool oneLevel = LaneBits(level == level[0]) == 0xFF;
+  auto fetch = [&](LaneI index) __attribute__((always_inline)) {
+    LaneI word;
+    if (oneLevel) {
+      const uint32_t* base = texels[0];
+      for (int32_t i = 0; i < kLanes; ++i) word[i] = int32_t(base[index[i]]);
+    } else {
+      for (int32_t i = 0; i < kLanes; ++i) word[i] = int32_t(texels[i][index[i]]);
+    }
+    return word;
+  };
+  s *= scale;
+  t *= scale;
+  if (!linear) {
+    const LaneI x = WrapPow2Lanes(ToInt(FloorLanes(s)), wmask, obj.wrapS);
+    const LaneI y = WrapPow2Lanes(ToInt(FloorLanes(t)), hmask, obj.wrapT);
+    const LaneI word = fetch(y * width + x);
+    for (int c = 0; c < 4; ++c) acc[c] = ((word >> (8 * c)) & 255) << 8;
+    return;
+  }
+  const Footprint f = BilinearFootprint(s, t);
+  const LaneI xa = WrapPow2Lanes(f.x0, wmask, obj.wrapS), xb = WrapPow2Lanes(f.x0 + 1, wmask, obj.wrapS);
+  const LaneI rowA = WrapPow2Lanes(f.y0, hmask, obj.wrapT) * width;
+  const LaneI rowB = WrapPow2Lanes(f.y0 + 1, hmask, obj.wrapT) * width;
+  BlendFootprint(f, fetch(rowA + xa), fetch(rowA + xb), fetch(rowB + xa), fetch(rowB + xb), acc);
+}
+
+// SampleTexture for eight coordinates with their own levels of detail and
+// minification, for a texture LodLanesServe serves: texels by channel, 0..255.
+GX_LANE_INLINE void SampleLodLanes(const DecodedTexture& tex, const TexObjState& obj, LaneF s, LaneF t,
+                                   LaneF lod, LaneI minify, LaneI out[4]) {
+  auto isLinear = [](uint32_t f) { return f == GX_LINEAR || f == GX_LIN_MIP_NEAR || f == GX_LIN_MIP_LIN; };
+  const int32_t top = int32_t(tex.numLevels - 1);
+  const uint32_t minF = obj.minFilter;
+  // Lanes that minify with a mip filter take their levels from lod; the others
+  // sample level 0 with the filter their side of the lod gives.
+  const LaneI mip = minF > GX_LINEAR && top != 0 ? minify : SplatI(0);
+  const bool mipNearest = minF == GX_NEAR_MIP_NEAR || minF == GX_LIN_MIP_NEAR;
+  LaneI levelA = SplatI(0), levelB = SplatI(0), weight = SplatI(0);
+  const uint32_t mipBits = LaneBits(mip);
+  if (mipBits != 0) {
+    if (mipNearest) {
+      const LaneU level = LaneU(TruncLevelLanes(lod + 0.5f));
+      levelA = mip ? (level > uint32_t(top) ? SplatI(top) : LaneI(level)) : SplatI(0);
+    } else {
+      const LaneU l0 = LaneU(TruncLevelLanes(lod));
+      const LaneI blend = mip & LaneI(l0 < uint32_t(top));
+      levelA = mip ? (blend ? LaneI(l0) : SplatI(top)) : SplatI(0);
+      levelB = blend ? levelA + 1 : levelA;
+      weight = blend ? ToInt((lod - ToFloat(LaneI(l0))) * 256.0f) : SplatI(0);
+    }
+  }
+  // The filter per lane: the minification one where minifying.
+  const bool minLinear = isLinear(minF), magLinear = isLinear(obj.magFilter);
+  const uint32_t minBits = LaneBits(minify);
+  LaneI acc[4];
+  auto sample = [&](LaneI level, LaneI result[4]) __attribute__((always_inline)) {
+    if (minLinear == magLinear || minBits == 0 || minBits == 0xFF) {
+      const bool linear = minBits == 0 ? magLinear : minLinear;
+      SampleLevelsLanes(tex, obj, level, linear, s, t, result);
+      return;
+    }
+    LaneI lin[4], near[4];
+    SampleLevelsLanes(tex, obj, level, true, s, t, lin);
+    SampleLevelsLanes(tex, obj, level, false, s, t, near);
+    const LaneI useLinear = minLinear ? minify : ~minify;
+    for (int c = 0; c < 4; ++c) result[c] = useLinear ? lin[c] : near[c];
+  };
+  sample(levelA, acc);
+  if (LaneBits(weight != 0) != 0) {
+    LaneI b[4];
+    sample(levelB, b);
+    for (int c = 0; c < 4; ++c) acc[c] = (acc[c] * (256 - weight) + b[c] * weight) >> 8;
+  }
   for (int c = 0; c < 4; ++c) {
-    const int sh = 8 * c;
-    const LaneI top = ((t00 >> sh) & 255) * iu + ((t10 >> sh) & 255) * wu;
-    const LaneI bot = ((t01 >> sh) & 255) * iu + ((t11 >> sh) & 255) * wu;
-    out[c] = (((top * iv + bot * wv) >> 8) + 128) >> 8;
+    const LaneI v = (acc[c] + 128) >> 8;
+    out[c] = v > 255 ? SplatI(255) : v;
   }
 }
 

@@ -113,13 +113,8 @@ struct LoaderReaders {
       return p;
     } else {
       const uint32_t index = kIndexSize == 1 ? p[0] : LoadBE16(p);
-      const uint32_t addr = s.base + index * s.stride;
-      const uint8_t* q = GuestRange(addr, bytes);
-      if (q == nullptr) {
-        ReportBadAccess("vertex array", addr, bytes);
-        q = kZeros;
-      }
-      return q;
+      const uint8_t* q = RegionRange(s.base, s.size, uint64_t(index) * s.stride, bytes, "vertex array");
+      return q != nullptr ? q : kZeros;
     }
   }
 
@@ -223,6 +218,7 @@ uint32_t VertexLoader::Prepare(const VertexState& vs, uint32_t fmt) {
     s.indexSize = mode == GX_DIRECT ? 0 : (mode == GX_INDEX8 ? 1 : 2);
     s.base = vs.arrayBase[attr];
     s.stride = vs.arrayStride[attr];
+    s.size = vs.arraySize[attr];
     uint32_t count = 1;
     uint32_t compSize = ComponentSize(f.type);  // colour: the whole value
     if (attr == GX_VA_POS) {

@@ -55,7 +55,7 @@ class VertexLoader {
     uint8_t nbt3;      // normals with three indexes
     float scale;       // 1 / 2^frac
     uint32_t bytes;    // of the value
-    uint32_t base, stride;
+    uint32_t base, stride, size;  // the array: bank address, bytes apart, bytes that may be read
   };
   Step steps_[GX_VA_MAX_ATTR] = {};
   uint32_t numSteps_ = 0;

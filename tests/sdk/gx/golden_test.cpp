@@ -233,8 +233,8 @@ TEST_F(Golden, PixelPipelineMosaic) {
   GXSetTexCoordGen(GX_TEXCOORD1, GX_TG_MTX3x4, GX_TG_TEX1, GX_TEXMTX0);
   for (int k = 0; k < 4; ++k) {
     GXSetTevKColor(GXTevKColorID(k), GXColor{uint8_t(rng()), uint8_t(rng()), uint8_t(rng()), uint8_t(rng())});
-    GXSetTevColorS10(GXTevRegID(k), GXColorS10{int16_t(pick(1400)) - 300, int16_t(pick(1400)) - 300,
-                                                int16_t(pick(1400)) - 300, int16_t(pick(600)) - 100});
+    GXSetTevColorS10(GXTevRegID(k), GXColorS10{int16_t(pick(1400) - 300), int16_t(pick(1400) - 300),
+                                                int16_t(pick(1400) - 300), int16_t(pick(600) - 100)});
   }
   GXSetTevSwapModeTable(GX_TEV_SWAP1, GX_CH_GREEN, GX_CH_BLUE, GX_CH_RED, GX_CH_ALPHA);
   GXSetTevSwapModeTable(GX_TEV_SWAP2, GX_CH_ALPHA, GX_CH_ALPHA, GX_CH_RED, GX_CH_GREEN);
