@@ -23,6 +23,13 @@ void FreeBehaviour(cParticleBehaviour* b) {
   ParticleObjectFree(b);
   --gParticleDescriptorBehCount;
 }
+
+// The blend scratch only borrows the waveforms of the behaviours it blends: it
+// is freed without giving them back.
+void FreeScratch(cParticleBehaviour* b) {
+  ParticleObjectFree(b);
+  --gParticleDescriptorBehCount;
+}
 }  // namespace
 
 void cParticleDescriptor::Init() {
@@ -46,7 +53,7 @@ void cParticleDescriptor::DeInit() {
   mBehaviourCount = 0;
   mCurrentBehaviour = nullptr;
   if (mBlendScratch) {
-    FreeBehaviour(mBlendScratch);
+    FreeScratch(mBlendScratch);
     mBlendScratch = nullptr;
   }
   MaterialRemove();
@@ -89,6 +96,12 @@ void cParticleDescriptor::BehaviourRemove(cParticleBehaviour* b) {
     }
   FreeBehaviour(b);
   if (!found) return;
+  // The scratch may hold the removed behaviour's waveforms; it is blended anew.
+  if (mBlendScratch) {
+    for (cParticleWaveForm*& w : mBlendScratch->mWaveForm) w = nullptr;
+    mLastBlend = -1.0f;
+    if (mCurrentBehaviour == mBlendScratch) mCurrentBehaviour = mFirstBehaviour;
+  }
   if (mCurrentBehaviour == b) mCurrentBehaviour = mFirstBehaviour;
   --mBehaviourCount;
 }

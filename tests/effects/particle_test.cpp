@@ -132,9 +132,19 @@ TEST_F(ParticleObjects, TheScalerPicksOrBlendsBehaviours) {
   EXPECT_EQ(d.Blend(&s)->mFlags, 1u);
   EXPECT_EQ(d.Blend(nullptr), b[0]);
   EXPECT_EQ(d.GetpBehaviour(3), nullptr);
+  // The scratch borrows the waveforms of what it blends; neither a removal nor
+  // the end may free them twice.
+  ASSERT_NE(b[0]->WaveFormAdd(PARTICLE_BEHWAVE_X), nullptr);
+  ASSERT_NE(b[1]->WaveFormAdd(PARTICLE_BEHWAVE_Y), nullptr);
+  const float early = 0.25f;
+  d.Blend(&early);
+  EXPECT_EQ(d.mBlendScratch->mWaveForm[PARTICLE_BEHWAVE_X], b[0]->mWaveForm[PARTICLE_BEHWAVE_X]);
   d.BehaviourRemove(b[0]);
   EXPECT_EQ(d.mBehaviourCount, 2u);
   EXPECT_EQ(d.mFirstBehaviour, b[1]);
+  EXPECT_EQ(d.mBlendScratch->mWaveForm[PARTICLE_BEHWAVE_X], nullptr);
+  const float late = 0.75f;
+  d.Blend(&late);
   d.DeInit();
   EXPECT_EQ(gParticleDescriptorBehCount, 0);
 }
