@@ -114,7 +114,7 @@ void PhysicsDynamicCharacter::OverrideShape(btCollisionShape* shape) {
   // The proxy sweeps its shape through the world, which only a convex shape
   // can do.
   if (!shape->isConvex()) {
-    PRINT_string(PRINT_CH_GENERAL, "PhysicsDynamicCharacter: a proxy shape must be convex\n");
+    PRINT_string("PhysicsDynamicCharacter: a proxy shape must be convex\n");
     return;
   }
   UseShape(shape);

@@ -53,7 +53,7 @@ bool PhysicsManager::InitializeSim(const char* name, const hmMatrix4* transform)
   for (int i = 0; i < kMaxSlots && slot < 0; ++i)
     if (mSlots[i].data == nullptr && mSlots[i].buffer == nullptr) slot = i;
   if (slot < 0 || LoadPhysicsData(name, slot, transform, CalculateFilterInfo(1)) == nullptr) {
-    PRINT_string(PRINT_CH_GENERAL, "PhysicsManager: no world without the scene \"%s\"\n", name);
+    PRINT_string("PhysicsManager: no world without the scene \"%s\"\n", name);
     return false;
   }
   mMainSlot = slot;
@@ -92,12 +92,12 @@ PhysicsData* PhysicsManager::LoadPhysicsData(const char* name, int slot, const h
   if (bkIO::mInstance == nullptr) return nullptr;
   const int size = bkIO::mInstance->FileSize(path);
   if (size <= 0) {
-    PRINT_string(PRINT_CH_FILE, "PhysicsManager: cannot read \"%s\"\n", path);
+    PRINT_string("PhysicsManager: cannot read \"%s\"\n", path);
     return nullptr;
   }
   void* buffer = MemMgr::Alloc(unsigned(size), MemMgr::PHYS_POOL, MemMgr::ALLOC_BOTTOM, 32, 0, path);
   if (buffer == nullptr) {
-    PRINT_string(PRINT_CH_FILE, "PhysicsManager: no room for \"%s\" (%d bytes)\n", path, size);
+    PRINT_string("PhysicsManager: no room for \"%s\" (%d bytes)\n", path, size);
     return nullptr;
   }
   int got = 0;
@@ -110,10 +110,10 @@ PhysicsData* PhysicsManager::LoadPhysicsData(const char* name, int slot, const h
     if (index->SystemCount() > 0) {
       data = PhysicsData::Build(*index, filterInfo);
     } else {
-      PRINT_string(PRINT_CH_FILE, "PhysicsManager: \"%s\" holds no physics system\n", path);
+      PRINT_string("PhysicsManager: \"%s\" holds no physics system\n", path);
     }
   } else {
-    PRINT_string(PRINT_CH_FILE, "PhysicsManager: \"%s\" is not a physics scene\n", path);
+    PRINT_string("PhysicsManager: \"%s\" is not a physics scene\n", path);
   }
   index->~Index();
   btAlignedFree(indexBlock);
@@ -437,7 +437,7 @@ int PhysicsManager::GetGroundType(const hmVector3* point, float range) const {
 PhysicsUserData* PhysicsManager::CreateUserData() {
   // The scene data never needs all of them; a request past the last is refused.
   if (mFreeUserDataTop == 0) {
-    PRINT_string(PRINT_CH_GENERAL, "PhysicsManager: all %d tags in use\n", kUserDataCount);
+    PRINT_string("PhysicsManager: all %d tags in use\n", kUserDataCount);
     return nullptr;
   }
   const uint16_t index = mFreeUserData[--mFreeUserDataTop];

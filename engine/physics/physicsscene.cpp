@@ -72,7 +72,7 @@ bool InRange(const float v[3]) { return InRange(v[0]) && InRange(v[1]) && InRang
 bool Positive(float v) { return v > 0.0f && v <= kMaxExtent; }
 
 bool Fail(const char* what) {
-  PRINT_string(PRINT_CH_FILE, "physics scene refused: %s\n", what);
+  PRINT_string("physics scene refused: %s\n", what);
   return false;
 }
 
