@@ -58,12 +58,15 @@ void KitVehicle::updateVehicle(btScalar step) {
     btWheelInfo& wheel = getWheelInfo(w);
     if (w < 2) setSteeringValue(out.steeringAngle, w);
     const float radius = wheel.m_wheelsRadius > 0.0f ? wheel.m_wheelsRadius : 1.0f;
-    applyEngineForce(out.blocked[w] ? 0.0f : out.wheelTorque[w] / radius, w);
-    // The library's brake is the rolling impulse a wheel may take per step;
-    // a blocked wheel takes all it needs.
-    setBrake(out.blocked[w] ? 1.0e4f : out.brakeTorque[w] / radius * step, w);
+    // A braking wheel takes no drive: the library reads the brake only then.
+    const bool braking = out.blocked[w] || out.brakeTorque[w] > 0.0f;
+    applyEngineForce(braking ? 0.0f : out.wheelTorque[w] / radius, w);
     wheel.m_frictionSlip = mFrictionOverride ? mFrictionOverrideValue
                                              : mInfo.wheelFriction[w] * mInfo.wheelMaxFrictionFactor;
+    // The library's brake is the rolling impulse a wheel may take per step;
+    // a blocked wheel takes what its tyre can grip.
+    const float grip = wheel.m_wheelsSuspensionForce * step * wheel.m_frictionSlip;
+    setBrake(out.blocked[w] ? grip : out.brakeTorque[w] / radius * step, w);
   }
   btRaycastVehicle::updateVehicle(step);
   mWheelsOnGround = false;

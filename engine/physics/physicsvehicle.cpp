@@ -102,6 +102,7 @@ void PhysicsVehicle::Initialize(btDiscreteDynamicsWorld* world, btRigidBody* cha
   world->addAction(mVehicle);
   mOwner = owner;
   mTag = PhysicsUserData(PhysicsUserData::TYPE_VEHICLE, this);
+  mChassisTag = chassis->getUserPointer();
   chassis->setUserPointer(&mTag);
   mAerodynamics[0] = mAerodynamics[1] = info->aerodynamics;
   mRenderHeightOffset = info->renderHeightOffset;
@@ -117,6 +118,8 @@ void PhysicsVehicle::UnInitialize() {
   delete mParts->raycaster;
   delete mParts;
   mParts = nullptr;
+  // A borrowed chassis gets back the tag its scene gave it.
+  mChassis->setUserPointer(mChassisTag);
   if (mOwnsChassis) delete static_cast<KitBody*>(mChassis);
   mChassis = nullptr;
   mWorld = nullptr;

@@ -141,6 +141,7 @@ class PhysicsVehicle {
   PhysicsKit::KitVehicle* mVehicle = nullptr;
   PhysicsKit::VehicleParts* mParts = nullptr;
   btRigidBody* mChassis = nullptr;
+  void* mChassisTag = nullptr;
   btDiscreteDynamicsWorld* mWorld = nullptr;
   void* mOwner = nullptr;
   PhysicsUserData mTag{PhysicsUserData::TYPE_VEHICLE, this};
