@@ -3,6 +3,8 @@
 #include <btBulletDynamicsCommon.h>
 
 #include <cmath>
+#include <fstream>
+#include <iterator>
 #include <set>
 #include <vector>
 
@@ -270,3 +272,24 @@ TEST_F(PhysicsTest, TearingTheWorldDownGivesEveryBlockBack) {
 }
 
 }  // namespace
+
+#ifdef BRISKO_TEST_DISC_DIR
+namespace {
+
+using phystest::PhysicsTest;
+
+TEST_F(PhysicsTest, TheTestDiscPlaygroundLoads) {
+  std::ifstream in(std::string(BRISKO_TEST_DISC_DIR) + "/data/physics/playground.phys", std::ios::binary);
+  ASSERT_TRUE(in);
+  WriteDisc("data/physics/playground.phys",
+            filetest::Bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>()));
+  manager_ = new PhysicsManager;
+  ASSERT_TRUE(manager_->InitializeSim("playground", nullptr)) << phystest::Printed();
+  EXPECT_EQ(manager_->GetRigidBodyCountFromPhysicsSystem(manager_->GetMainSlot()), 5);
+  const hmVector3 above(0, 2, 0);
+  EXPECT_EQ(manager_->GetGroundType(&above, 5.0f), 13);
+  EXPECT_NEAR(manager_->GetGroundHeight(&above, 5.0f), 0.0f, 1e-3f);
+}
+
+}  // namespace
+#endif
