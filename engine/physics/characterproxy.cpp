@@ -89,6 +89,16 @@ struct Penetrations : btCollisionWorld::ContactResultCallback {
   int count = 0;
 };
 
+// Calls f on every sink; a sink may take itself off inside the call.
+template <class F>
+void EachSink(ProxySink* head, F&& f) {
+  for (ProxySink* s = head; s != nullptr;) {
+    ProxySink* next = s->mNext;
+    f(s);
+    s = next;
+  }
+}
+
 btVector3 Horizontal(const btVector3& n, const btVector3& up) {
   btVector3 h = n - up * n.dot(up);
   return h.length2() > 1.0e-8f ? h.normalized() : n;
@@ -165,11 +175,7 @@ bool CharacterProxy::IsRejected(const btCollisionObject* other) const {
 
 void CharacterProxy::OverlapBegins(const btCollisionObject* other) {
   bool accepted = true;
-  for (ProxySink* s = mSinks; s != nullptr;) {
-    ProxySink* next = s->mNext;
-    accepted = s->OverlapAdded(other) && accepted;
-    s = next;
-  }
+  EachSink(mSinks, [&](ProxySink* s) { accepted = s->OverlapAdded(other) && accepted; });
   if (!accepted && mRejectedCount < kMaxRejected) mRejected[mRejectedCount++] = other;
 }
 
@@ -181,21 +187,13 @@ void CharacterProxy::OverlapEnds(const btCollisionObject* other) {
     wasAdded = false;
     break;
   }
-  for (ProxySink* s = mSinks; s != nullptr;) {
-    ProxySink* next = s->mNext;
-    s->OverlapRemoved(other, wasAdded);
-    s = next;
-  }
+  EachSink(mSinks, [&](ProxySink* s) { s->OverlapRemoved(other, wasAdded); });
   // Contacts with an object that has left the world end here.
   for (int i = 0; i < mPreviousCount; ++i) {
     if (mPrevious[i].other != other) continue;
     const Touch gone = mPrevious[i];
     mPrevious[i] = mPrevious[--mPreviousCount];
-    for (ProxySink* s = mSinks; s != nullptr;) {
-      ProxySink* next = s->mNext;
-      s->ContactRemoved(gone.other, gone.point);
-      s = next;
-    }
+    EachSink(mSinks, [&](ProxySink* s) { s->ContactRemoved(gone.other, gone.point); });
     break;
   }
 }
@@ -283,11 +281,7 @@ void CharacterProxy::Push(btCollisionObject* o, const btVector3& point, const bt
   PhysicsContactPoint c;
   c.mPosition = AsHmVector3(point);
   c.mNormal = AsHmVector3(normal);
-  for (ProxySink* s = mSinks; s != nullptr;) {
-    ProxySink* next = s->mNext;
-    s->ObjectInteraction(o, c);
-    s = next;
-  }
+  EachSink(mSinks, [&](ProxySink* s) { s->ObjectInteraction(o, c); });
 }
 
 void CharacterProxy::Integrate(float dt, const btVector3& gravity) {
@@ -324,11 +318,7 @@ void CharacterProxy::Integrate(float dt, const btVector3& gravity) {
       PhysicsContactPoint c;
       c.mPosition = AsHmVector3(at);
       c.mNormal = AsHmVector3(n);
-      for (ProxySink* s = mSinks; s != nullptr;) {
-        ProxySink* next = s->mNext;
-        s->CharacterInteraction(other, c);
-        s = next;
-      }
+      EachSink(mSinks, [&](ProxySink* s) { s->CharacterInteraction(other, c); });
     } else {
       Push(other, at, n, dt);
     }
@@ -358,21 +348,13 @@ void CharacterProxy::Integrate(float dt, const btVector3& gravity) {
     bool known = false;
     for (int k = 0; k < mPreviousCount && !known; ++k) known = mPrevious[k].other == mTouches[i].other;
     if (known) continue;
-    for (ProxySink* s = mSinks; s != nullptr;) {
-      ProxySink* next = s->mNext;
-      s->ContactAdded(mTouches[i].other, mTouches[i].point);
-      s = next;
-    }
+    EachSink(mSinks, [&](ProxySink* s) { s->ContactAdded(mTouches[i].other, mTouches[i].point); });
   }
   for (int k = 0; k < mPreviousCount; ++k) {
     bool still = false;
     for (int i = 0; i < mTouchCount && !still; ++i) still = mPrevious[k].other == mTouches[i].other;
     if (still) continue;
-    for (ProxySink* s = mSinks; s != nullptr;) {
-      ProxySink* next = s->mNext;
-      s->ContactRemoved(mPrevious[k].other, mPrevious[k].point);
-      s = next;
-    }
+    EachSink(mSinks, [&](ProxySink* s) { s->ContactRemoved(mPrevious[k].other, mPrevious[k].point); });
   }
   for (int i = 0; i < mTouchCount; ++i) mPrevious[i] = mTouches[i];
   mPreviousCount = mTouchCount;

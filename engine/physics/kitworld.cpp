@@ -128,6 +128,22 @@ float ProjectedVelocity(const btCollisionObject* self, const btCollisionObject* 
 
 }  // namespace
 
+namespace {
+
+// Calls f on every sink of a body; a sink may take itself off its body inside
+// the call, so the next one is read first.
+template <class F>
+void EachSink(KitBody* body, F f) {
+  if (body == nullptr) return;
+  for (BodyContactSink* s = body->mSinks; s != nullptr;) {
+    BodyContactSink* next = s->mNext;
+    f(s);
+    s = next;
+  }
+}
+
+}  // namespace
+
 ContactDispatcher::Record* ContactDispatcher::Take() {
   Record* r = mFree;
   if (r != nullptr) mFree = r->nextFree;
@@ -177,24 +193,14 @@ void ContactDispatcher::PhantomPoints(btPersistentManifold* m, KitBody* phantom,
 void ContactDispatcher::BodyPoints(btPersistentManifold* m, KitBody* ka, KitBody* kb) {
   btCollisionObject* a = const_cast<btCollisionObject*>(m->getBody0());
   btCollisionObject* b = const_cast<btCollisionObject*>(m->getBody1());
-  // A sink may take itself off its body inside a call; the next one is read
-  // first.
-  auto each = [](KitBody* k, auto&& call) {
-    if (k == nullptr) return;
-    for (BodyContactSink* s = k->mSinks; s != nullptr;) {
-      BodyContactSink* next = s->mNext;
-      call(s);
-      s = next;
-    }
-  };
   for (int p = m->getNumContacts() - 1; p >= 0; --p) {
     btManifoldPoint& pt = m->getContactPoint(p);
     if (pt.m_userPersistentData == nullptr) {
       bool accepted = true;
       const PhysicsContactPoint onA = ContactOf(pt, 1.0f), onB = ContactOf(pt, -1.0f);
       const float va = ProjectedVelocity(a, b, pt, pt.m_normalWorldOnB);
-      each(ka, [&](BodyContactSink* s) { accepted = s->Added(b, onA, va) && accepted; });
-      each(kb, [&](BodyContactSink* s) { accepted = s->Added(a, onB, va) && accepted; });
+      EachSink(ka, [&](BodyContactSink* s) { accepted = s->Added(b, onA, va) && accepted; });
+      EachSink(kb, [&](BodyContactSink* s) { accepted = s->Added(a, onB, va) && accepted; });
       if (!accepted) {
         m->removeContactPoint(p);
         continue;
@@ -209,8 +215,8 @@ void ContactDispatcher::BodyPoints(btPersistentManifold* m, KitBody* ka, KitBody
       r->confirmed = true;
       const PhysicsContactPoint onA = ContactOf(pt, 1.0f), onB = ContactOf(pt, -1.0f);
       const float va = ProjectedVelocity(a, b, pt, pt.m_normalWorldOnB);
-      each(ka, [&](BodyContactSink* s) { s->Confirmed(b, onA, va); });
-      each(kb, [&](BodyContactSink* s) { s->Confirmed(a, onB, va); });
+      EachSink(ka, [&](BodyContactSink* s) { s->Confirmed(b, onA, va); });
+      EachSink(kb, [&](BodyContactSink* s) { s->Confirmed(a, onB, va); });
     }
   }
   if (m->getNumContacts() == 0) return;
@@ -219,8 +225,8 @@ void ContactDispatcher::BodyPoints(btPersistentManifold* m, KitBody* ka, KitBody
     if (m->getContactPoint(p).getDistance() < m->getContactPoint(deepest).getDistance()) deepest = p;
   const btManifoldPoint& pt = m->getContactPoint(deepest);
   const PhysicsContactPoint onA = ContactOf(pt, 1.0f), onB = ContactOf(pt, -1.0f);
-  each(ka, [&](BodyContactSink* s) { s->Process(b, onA); });
-  each(kb, [&](BodyContactSink* s) { s->Process(a, onB); });
+  EachSink(ka, [&](BodyContactSink* s) { s->Process(b, onA); });
+  EachSink(kb, [&](BodyContactSink* s) { s->Process(a, onB); });
 }
 
 bool ContactDispatcher::PointDestroyed(void* userPersistentData) {
@@ -241,16 +247,8 @@ void ContactDispatcher::Destroyed(Record* r) {
       break;
     }
   } else {
-    for (int side = 0; side < 2; ++side) {
-      KitBody* self = AsKitBody(side == 0 ? r->a : r->b);
-      const btCollisionObject* other = side == 0 ? r->b : r->a;
-      if (self == nullptr) continue;
-      for (BodyContactSink* s = self->mSinks; s != nullptr;) {
-        BodyContactSink* next = s->mNext;
-        s->Removed(other);
-        s = next;
-      }
-    }
+    EachSink(AsKitBody(r->a), [r](BodyContactSink* s) { s->Removed(r->b); });
+    EachSink(AsKitBody(r->b), [r](BodyContactSink* s) { s->Removed(r->a); });
   }
   r->nextFree = mFree;
   mFree = r;

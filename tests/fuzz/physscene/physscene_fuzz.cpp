@@ -9,7 +9,6 @@
 #include "engine/physics/kitworld.h"
 #include "engine/physics/physicsdata.h"
 #include "engine/physics/physicskit.h"
-#include "engine/physics/physicsmanager.h"
 #include "engine/physics/physicsscene.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -17,7 +16,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static bool up = false;
   if (!up) {
     up = true;
-    PhysicsManager::Create();
+    // What PhysicsManager::Create installs for the contact records.
+    gContactDestroyedCallback = PhysicsKit::ContactDispatcher::PointDestroyed;
   }
   // The index is large; one serves every input.
   static PhysicsScene::Index* index = new PhysicsScene::Index;
