@@ -19,9 +19,17 @@ bool KitWorld::LayerFilter::needBroadphaseCollision(btBroadphaseProxy* p0, btBro
 }
 
 void KinematicWorld::saveKinematicState(btScalar timeStep) {
+  KitBody* outside[8];
+  int outsideCount = 0;
   for (int i = 0; i < m_nonStaticRigidBodies.size(); ++i) {
     btRigidBody* body = m_nonStaticRigidBodies[i];
-    if (!body->isKinematicObject()) continue;
+    if (!body->isKinematicObject()) {
+      const btVector3& p = body->getWorldTransform().getOrigin();
+      const bool inside = p.x() >= mLo.x() && p.y() >= mLo.y() && p.z() >= mLo.z() && p.x() <= mHi.x() &&
+                          p.y() <= mHi.y() && p.z() <= mHi.z();
+      if (!inside && body->isActive() && outsideCount < 8) outside[outsideCount++] = static_cast<KitBody*>(body);
+      continue;
+    }
     btTransform next;
     body->predictIntegratedTransform(timeStep, next);
     body->setInterpolationWorldTransform(body->getWorldTransform());
@@ -29,6 +37,8 @@ void KinematicWorld::saveKinematicState(btScalar timeStep) {
     body->setInterpolationLinearVelocity(body->getLinearVelocity());
     body->setInterpolationAngularVelocity(body->getAngularVelocity());
   }
+  // Fixing a body takes it out of the list walked above, so it waits till here.
+  for (int i = 0; i < outsideCount; ++i) ApplyMotion(outside[i], 7, outside[i]->mMass);
 }
 
 KitWorld::KitWorld(const PhysicsScene::WorldInfo& info, const CollisionFilter* filter) {
@@ -47,6 +57,8 @@ KitWorld::KitWorld(const PhysicsScene::WorldInfo& info, const CollisionFilter* f
   mSolver = new btSequentialImpulseConstraintSolver;
   mWorld = new KinematicWorld(mDispatcher, mBroadphase, mSolver, mConfig);
   mWorld->setGravity(btVector3(info.gravity[0], info.gravity[1], info.gravity[2]));
+  mWorld->SetExtents(btVector3(info.broadphaseMin[0], info.broadphaseMin[1], info.broadphaseMin[2]),
+                     btVector3(info.broadphaseMax[0], info.broadphaseMax[1], info.broadphaseMax[2]));
   mWorld->getSolverInfo().m_numIterations = int(info.solverIterations);
   mWorld->setForceUpdateAllAabbs(true);
 }

@@ -52,13 +52,22 @@ class ContactDispatcher : public btCollisionDispatcher {
 };
 
 // Keyframed bodies are moved by their velocity each step, like the game's
-// moving platforms expect, instead of following a motion state.
+// moving platforms expect, instead of following a motion state; a body that
+// leaves the world's extents is fixed where it is, so nothing falls forever.
 class KinematicWorld : public btDiscreteDynamicsWorld {
  public:
   using btDiscreteDynamicsWorld::btDiscreteDynamicsWorld;
+  void SetExtents(const btVector3& lo, const btVector3& hi) {
+    mLo = lo;
+    mHi = hi;
+  }
 
  protected:
   void saveKinematicState(btScalar timeStep) override;
+
+ private:
+  btVector3 mLo{-BT_LARGE_FLOAT, -BT_LARGE_FLOAT, -BT_LARGE_FLOAT};
+  btVector3 mHi{BT_LARGE_FLOAT, BT_LARGE_FLOAT, BT_LARGE_FLOAT};
 };
 
 // Everything one world owns, torn down in the right order.

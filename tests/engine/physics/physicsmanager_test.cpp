@@ -293,3 +293,26 @@ TEST_F(PhysicsTest, TheTestDiscPlaygroundLoads) {
 
 }  // namespace
 #endif
+
+namespace {
+
+using phystest::PhysicsTest;
+
+TEST_F(PhysicsTest, ABodyLeavingTheWorldsExtentsIsFixedWhereItIs) {
+  scene::SceneSpec s;
+  s.broadphaseMin[1] = -10.0f;
+  const uint32_t box = scene::AddBox(&s, 1, 1, 1);
+  PhysicsManager* m = World("edge", OneSystem({Body("post", box, 20, 0, 0)}, s));
+  PhysicsRigidBody* ball = m->GenerateRigidBodySphere(hmVector3(0, 0, 0), 0.25f, false, 2);
+  m->AddPhysicsRigidBodyToWorld(ball);
+  for (int i = 0; i < 150; ++i) m->Update(16);  // 2.4 s of falling reaches about -28 m
+  const float y = ball->GetPos().y;
+  EXPECT_LT(y, -10.0f);
+  EXPECT_GT(y, -11.5f) << "fixed soon after it crossed";
+  m->Update(100);
+  EXPECT_FLOAT_EQ(ball->GetPos().y, y);
+  m->RemovePhysicsRigidBodyFromWorld(ball);
+  m->DestroyPhysicsRigidBody(ball);
+}
+
+}  // namespace
