@@ -1,0 +1,81 @@
+#include "engine/physics/kitvehicle.h"
+
+#include <cmath>
+
+#include "engine/physics/physicskit.h"
+#include "engine/physics/physicsvehicle.h"
+
+namespace PhysicsKit {
+
+namespace {
+
+struct WheelRay : btCollisionWorld::ClosestRayResultCallback {
+  WheelRay(const btVector3& from, const btVector3& to, const btCollisionObject* chassis, unsigned int info,
+           const CollisionFilter* filter)
+      : ClosestRayResultCallback(from, to), mChassis(chassis), mInfo(info), mFilter(filter) {}
+  bool needsCollision(btBroadphaseProxy* proxy) const override {
+    const btCollisionObject* o = static_cast<const btCollisionObject*>(proxy->m_clientObject);
+    if (o == mChassis || o->getInternalType() != btCollisionObject::CO_RIGID_BODY || !o->hasContactResponse())
+      return false;
+    return mFilter == nullptr || mFilter->IsCollisionEnabled(mInfo, FilterInfoOf(o));
+  }
+  const btCollisionObject* mChassis;
+  unsigned int mInfo;
+  const CollisionFilter* mFilter;
+};
+
+}  // namespace
+
+void* WheelRaycaster::castRay(const btVector3& from, const btVector3& to, btVehicleRaycasterResult& result) {
+  WheelRay ray(from, to, mChassis, mFilterInfo, mFilter);
+  mWorld->rayTest(from, to, ray);
+  if (!ray.hasHit()) return nullptr;
+  result.m_hitPointInWorld = ray.m_hitPointWorld;
+  result.m_hitNormalInWorld = ray.m_hitNormalWorld.normalized();
+  result.m_distFraction = ray.m_closestHitFraction;
+  return const_cast<btRigidBody*>(btRigidBody::upcast(ray.m_collisionObject));
+}
+
+KitVehicle::KitVehicle(const btVehicleTuning& tuning, btRigidBody* chassis, WheelRaycaster* raycaster,
+                       const PhysicsVehicleInfo& info)
+    : btRaycastVehicle(tuning, chassis, raycaster), mInfo(info) {
+  mDrivetrain.Setup(info);
+}
+
+void KitVehicle::updateVehicle(btScalar step) {
+  const float forward = getCurrentSpeedKmHour() / 3.6f;
+  float spin = 0.0f;
+  int driven = 0;
+  for (int w = 0; w < getNumWheels(); ++w) {
+    if (mInfo.wheelsTorqueRatio[w] <= 0.0f) continue;
+    spin += getWheelInfo(w).m_deltaRotation / (step > 0.0f ? step : 1.0f);
+    ++driven;
+  }
+  if (driven > 0) spin /= float(driven);
+  VehicleDrivetrain::Output out;
+  mDrivetrain.Step(mInput, step, forward, spin, &out);
+  for (int w = 0; w < getNumWheels(); ++w) {
+    btWheelInfo& wheel = getWheelInfo(w);
+    if (w < 2) setSteeringValue(out.steeringAngle, w);
+    const float radius = wheel.m_wheelsRadius > 0.0f ? wheel.m_wheelsRadius : 1.0f;
+    // A braking wheel takes no drive: the library reads the brake only then.
+    const bool braking = out.blocked[w] || out.brakeTorque[w] > 0.0f;
+    applyEngineForce(braking ? 0.0f : out.wheelTorque[w] / radius, w);
+    wheel.m_frictionSlip = mFrictionOverride ? mFrictionOverrideValue
+                                             : mInfo.wheelFriction[w] * mInfo.wheelMaxFrictionFactor;
+    // The library's brake is the rolling impulse a wheel may take per step;
+    // a blocked wheel takes what its tyre can grip.
+    const float grip = wheel.m_wheelsSuspensionForce * step * wheel.m_frictionSlip;
+    setBrake(out.blocked[w] ? grip : out.brakeTorque[w] / radius * step, w);
+  }
+  btRaycastVehicle::updateVehicle(step);
+  mWheelsOnGround = false;
+  for (int w = 0; w < getNumWheels(); ++w) mWheelsOnGround = mWheelsOnGround || getWheelInfo(w).m_raycastInfo.m_isInContact;
+  // Spin damping, harder right after a knock.
+  btRigidBody* chassis = getRigidBody();
+  const btVector3 omega = chassis->getAngularVelocity();
+  const float damping = omega.length() > mInfo.collisionThreshold ? mInfo.collisionSpinDamping : mInfo.normalSpinDamping;
+  if (damping > 0.0f) chassis->setAngularVelocity(omega / (1.0f + damping * step));
+}
+
+}  // namespace PhysicsKit

@@ -1,0 +1,102 @@
+// One physics world of the game over the library: the broad phase filtered by
+// the game's layer matrix, the contact dispatcher that turns the library's
+// manifolds into the game's contact and phantom events, and keyframed bodies
+// that move under their own velocity.
+#pragma once
+
+#include <btBulletDynamicsCommon.h>
+
+#include "engine/physics/collisionfilter.h"
+#include "engine/physics/physicsscene.h"
+
+class btGhostPairCallback;
+
+namespace PhysicsKit {
+
+class KitBody;
+
+// Contact events: new points are offered to the listeners of both bodies
+// (either may reject, which removes the point before the solver sees it),
+// confirmed once they touch, processed every step and reported removed when
+// the library drops them. Trigger volumes count the points of each overlapping
+// object and report it entering and leaving.
+class ContactDispatcher : public btCollisionDispatcher {
+ public:
+  static constexpr int kRecords = 1024;
+
+  explicit ContactDispatcher(btCollisionConfiguration* config);
+  bool needsCollision(const btCollisionObject* a, const btCollisionObject* b) override;
+  void dispatchAllCollisionPairs(btOverlappingPairCache* pairs, const btDispatcherInfo& info,
+                                 btDispatcher* dispatcher) override;
+
+  // The library's point-destroyed hook; installed once at start-up.
+  static bool PointDestroyed(void* userPersistentData);
+
+ private:
+  struct Record {
+    ContactDispatcher* owner;
+    btCollisionObject* a;
+    btCollisionObject* b;
+    KitBody* phantom;  // set for a trigger volume's point
+    bool confirmed;
+    Record* nextFree;
+  };
+  void ContactPass();
+  void PhantomPoints(btPersistentManifold* m, KitBody* phantom, btCollisionObject* other);
+  void BodyPoints(btPersistentManifold* m, KitBody* ka, KitBody* kb);
+  Record* Take();
+  void Destroyed(Record* r);
+
+  Record mRecords[kRecords];
+  Record* mFree = nullptr;
+};
+
+// Keyframed bodies are moved by their velocity each step, like the game's
+// moving platforms expect, instead of following a motion state; a body that
+// leaves the world's extents is fixed where it is, so nothing falls forever.
+class KinematicWorld : public btDiscreteDynamicsWorld {
+ public:
+  using btDiscreteDynamicsWorld::btDiscreteDynamicsWorld;
+  void SetExtents(const btVector3& lo, const btVector3& hi) {
+    mLo = lo;
+    mHi = hi;
+  }
+
+ protected:
+  void saveKinematicState(btScalar timeStep) override;
+
+ private:
+  btVector3 mLo{-BT_LARGE_FLOAT, -BT_LARGE_FLOAT, -BT_LARGE_FLOAT};
+  btVector3 mHi{BT_LARGE_FLOAT, BT_LARGE_FLOAT, BT_LARGE_FLOAT};
+};
+
+// Everything one world owns, torn down in the right order.
+class KitWorld {
+ public:
+  KitWorld(const PhysicsScene::WorldInfo& info, const CollisionFilter* filter);
+  ~KitWorld();
+  KitWorld(const KitWorld&) = delete;
+  KitWorld& operator=(const KitWorld&) = delete;
+
+  btDiscreteDynamicsWorld* World() { return mWorld; }
+  // The filter changed: every pair is judged again.
+  void UpdateCollisionFilterOnWorld();
+
+ private:
+  struct LayerFilter : btOverlapFilterCallback {
+    const CollisionFilter* filter = nullptr;
+    bool needBroadphaseCollision(btBroadphaseProxy* p0, btBroadphaseProxy* p1) const override;
+  };
+  btDefaultCollisionConfiguration* mConfig = nullptr;
+  ContactDispatcher* mDispatcher = nullptr;
+  btDbvtBroadphase* mBroadphase = nullptr;
+  btSequentialImpulseConstraintSolver* mSolver = nullptr;
+  btGhostPairCallback* mGhostPairs = nullptr;
+  LayerFilter mFilter;
+  KinematicWorld* mWorld = nullptr;
+};
+
+// Filter test between two objects, as the broad phase and the queries use it.
+bool LayersCollide(const CollisionFilter* filter, const btCollisionObject* a, const btCollisionObject* b);
+
+}  // namespace PhysicsKit

@@ -1,0 +1,173 @@
+// The remote-control car on flat ground: drive, steer, brake, reverse, and the
+// wheels leaving the ground.
+#include <cmath>
+
+#include "engine/physics/physicsvehicle.h"
+#include "engine/physics/vehicledrivetrain.h"
+#include "physics_fixture.h"
+
+namespace {
+
+using phystest::PhysicsTest;
+namespace scene = brisko::tools::physscene;
+
+PhysicsVehicleInfo CarInfo() {
+  PhysicsVehicleInfo i{};
+  i.maxBrakingTorque = 3.0f;
+  for (float& p : i.minPedalInputToBlock) p = 0.95f;
+  i.minTimeToBlock = 5.0f;
+  i.slopeChangePointX = 0.7f;
+  i.initialSlope = 0.7f;
+  i.deadZone = 0.05f;
+  i.maxTorque = 1.0f;
+  i.minRPM = 1000.0f;
+  i.optRPM = 5000.0f;
+  i.maxRPM = 9000.0f;
+  i.torqueFactorAtMinRPM = 0.8f;
+  i.torqueFactorAtMaxRPM = 0.5f;
+  i.resistanceFactorAtMinRPM = 0.05f;
+  i.resistanceFactorAtOptRPM = 0.1f;
+  i.resistanceFactorAtMaxRPM = 0.3f;
+  i.maxSteeringAngleDegrees = 30.0f;
+  i.maxSpeedFullSteeringAngle = 10.0f;
+  for (float& l : i.suspensionLength) l = 0.2f;
+  i.suspensionStrength = 30.0f;
+  i.suspensionDampingCompression = 2.0f;
+  i.suspensionDampingRelaxation = 3.0f;
+  i.hardpointFrontX = 0.45f;
+  i.hardpointBackX = -0.45f;
+  i.hardpointFrontY = -0.1f;
+  i.hardpointBackY = -0.1f;
+  i.hardpointFrontZ = 0.35f;
+  i.hardpointBackZ = 0.35f;
+  i.downshiftRPM = 2000.0f;
+  i.upshiftRPM = 7000.0f;
+  i.primaryTransmissionRatio = 1.0f;
+  i.clutchDelayTime = 0.1f;
+  i.reverseGearRatio = 6.0f;
+  i.gearRatio = 8.0f;
+  for (float& t : i.wheelsTorqueRatio) t = 0.25f;
+  i.chassisMass = 10.0f;
+  i.chassisHalfExtentX = 0.6f;
+  i.chassisHalfExtentY = 0.15f;
+  i.chassisHalfExtentZ = 0.35f;
+  i.torqueRollFactor = 0.02f;  // little roll: the car is tall for its track
+  for (float& f : i.wheelFriction) f = 1.5f;
+  i.wheelRadius = 0.15f;
+  i.wheelMaxFrictionFactor = 1.0f;
+  i.collisionThreshold = 10.0f;
+  return i;
+}
+
+class VehicleTest : public PhysicsTest {
+ protected:
+  PhysicsVehicle* Car() {
+    FlatWorld();
+    scene::SceneSpec s;
+    const uint32_t box = scene::AddBox(&s, 0.6f, 0.15f, 0.35f);
+    scene::BodySpec b = Body("car", box, 0, 0, 0);
+    b.motion = 4;
+    b.mass = 10.0f;
+    b.layer = 3;
+    Write("car", OneSystem({b}, s));
+    slot_ = manager_->LoadPhysics("car", nullptr, 3, false);
+    info_ = CarInfo();
+    vehicle_ = manager_->GenerateVehicle(slot_, hmVector3(0, 0.5f, 0), &info_, this);
+    EXPECT_NE(vehicle_, nullptr);
+    return vehicle_;
+  }
+  void Drive(PhysicsVehicle* v, float steer, float pedal, int ms, bool reverse = false) {
+    for (int t = 0; t < ms; t += 16) {
+      v->SetDriverInput(steer, pedal, false, reverse);
+      v->Update(16);
+      manager_->Update(16);
+    }
+  }
+  void TearDown() override {
+    delete vehicle_;
+    manager_->UnloadPhysics(slot_, true);
+    PhysicsTest::TearDown();
+  }
+  int slot_ = -1;
+  PhysicsVehicle* vehicle_ = nullptr;
+  PhysicsVehicleInfo info_{};
+};
+
+TEST_F(VehicleTest, ACarDrivesSteersAndStops) {
+  PhysicsVehicle* v = Car();
+  EXPECT_EQ(v->GetUserData()->mType, PhysicsUserData::TYPE_VEHICLE);
+  Drive(v, 0.0f, 0.0f, 1000);
+  EXPECT_TRUE(v->GetWheelsOnGround());
+  EXPECT_NEAR(v->GetSpeed(), 0.0f, 0.05f);
+  const float idle = v->GetRPM();
+
+  Drive(v, 0.0f, 1.0f, 500);
+  const float early = v->GetSpeed();
+  Drive(v, 0.0f, 1.0f, 1000);
+  EXPECT_GT(early, 0.5f);
+  EXPECT_GT(v->GetSpeed(), early + 0.5f) << "still accelerating";
+  EXPECT_GT(v->GetRPM(), idle);
+  EXPECT_EQ(v->GetCurrentGear(), 0);
+  EXPECT_GT(v->GetPos().x, 1.0f) << "forward is the chassis's X axis";
+  EXPECT_NEAR(v->GetPos().z, 0.0f, 0.1f);
+  EXPECT_TRUE(v->GetWheelsOnGround());
+
+  const float heading = v->GetRot();
+  Drive(v, 0.6f, 0.3f, 1000);
+  float turned = std::fabs(v->GetRot() - heading);
+  if (turned > 3.14159f) turned = 6.2831855f - turned;
+  EXPECT_GT(turned, 0.3f) << "follows its steering";
+
+  Drive(v, 0.0f, -1.0f, 3000);
+  EXPECT_LT(std::fabs(v->GetSpeed()), 0.1f) << "stopped by the brake";
+
+  EXPECT_TRUE(v->GetWheelsOnGround()) << "still on its wheels";
+  Drive(v, 0.0f, 1.0f, 1000, true);
+  EXPECT_EQ(v->GetCurrentGear(), -1);
+  EXPECT_LT(v->GetSpeed(), -0.3f) << "reversing";
+}
+
+TEST_F(VehicleTest, WheelsInTheAirAndTurningTheCarByHand) {
+  PhysicsVehicle* v = Car();
+  Drive(v, 0.0f, 0.0f, 500);
+  EXPECT_TRUE(v->GetWheelsOnGround());
+  v->SetPos(hmVector3(0, 20, 0));
+  Drive(v, 0.0f, 0.0f, 16);
+  EXPECT_FALSE(v->GetWheelsOnGround());
+
+  const hmVector3 before = v->GetPos();
+  v->SetDir(hmVector3(0, 0, 1));
+  const hmVector3 d = v->GetDir();
+  EXPECT_NEAR(d.x, 0.0f, 1e-5f);
+  EXPECT_NEAR(d.z, 1.0f, 1e-5f);
+  EXPECT_FLOAT_EQ(v->GetPos().x, before.x);
+  EXPECT_FLOAT_EQ(v->GetPos().y, before.y);
+  EXPECT_NEAR(v->GetRot(), 0.0f, 1e-5f);
+  const hmMatrix4 r = v->GetBodyRenderMat();
+  EXPECT_FLOAT_EQ(r(3, 1), before.y + info_.renderHeightOffset);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(VehicleDrivetrain, TheAnalogCurveAndSpeedLimitedSteering) {
+  const PhysicsVehicleInfo info = CarInfo();  // dead zone 0.05, knee at 0.7 with slope 0.7
+  PhysicsKit::VehicleDrivetrain d;
+  d.Setup(info);
+  const struct {
+    float x, y;
+  } cases[] = {{0.0f, 0.0f}, {0.05f, 0.0f}, {0.525f, 0.35f}, {-0.525f, -0.35f}, {0.81f, 0.66f}, {1.0f, 1.0f},
+               {2.0f, 1.0f}};
+  for (const auto& c : cases) EXPECT_NEAR(d.AnalogCurve(c.x), c.y, 1e-5f) << c.x;
+  PhysicsKit::VehicleDrivetrain::Output out;
+  PhysicsKit::DriverInput in;
+  in.steering = 1.0f;
+  // Full steering speed 10 x 0.445833 m/s; at twice that, half the lock.
+  d.Step(in, 0.016f, 2.0f * 4.45833f, 0.0f, &out);
+  EXPECT_NEAR(out.steeringAngle, 30.0f * 3.14159265f / 180.0f * 0.5f, 1e-4f);
+  d.Step(in, 0.016f, 1.0f, 0.0f, &out);
+  EXPECT_NEAR(out.steeringAngle, 30.0f * 3.14159265f / 180.0f, 1e-5f);
+}
+
+}  // namespace
