@@ -61,7 +61,7 @@ void OSRestart(uint32_t /*resetCode*/) {
   char** argv = osi::ProgramArgs(&argc);
   RunExitHandlers();
   execv("/proc/self/exe", argv);
-  std::fprintf(stderr, "OSRestart: cannot run the program again: %s\n", std::strerror(errno));
+  std::fprintf(stderr, "brisko: cannot run the program again: %s\n", std::strerror(errno));
   _exit(OS_EXIT_FATAL);
 }
 

@@ -10,6 +10,7 @@
 #include <string>
 #include <system_error>
 
+#include "sdk/host/audio/wavfile.h"
 #include "sdk/host/options/options.h"
 
 namespace {
@@ -56,6 +57,15 @@ void HostOptionsCheck() {
     const std::string nand = MakeWritableFolder(o.nandDir);
     if (!nand.empty()) {
       Stop(kHostExitUsage, "cannot use " + Quoted(o.nandDir) + " for saves: " + nand);
+    }
+  }
+  // The WAV file exists, valid and empty, from the start; the sound output fills it
+  // once it runs.
+  if (!o.wavFile.empty()) {
+    HostWavFile wav;
+    std::string why;
+    if (!wav.Open(o.wavFile, 32000, 2, &why)) {
+      Stop(kHostExitUsage, "cannot write the WAV file " + Quoted(o.wavFile) + ": " + why);
     }
   }
   if (!o.screenshotDir.empty()) {

@@ -300,7 +300,6 @@ void HostOptionsParse(int argc, char** argv) {
   if (given.every && cli.screenshotDir.empty()) Warn("--every does nothing without --screenshots");
   if (cli.headless && cli.scale > 0) Warn("--scale does nothing with --headless");
   if (cli.headless && cli.fullscreen) Warn("--fullscreen does nothing with --headless");
-  if (!cli.wavFile.empty()) Warn("--wav has no effect yet: the sound engine is not built");
 
   State& s = GetState();
   s.options = cli;

@@ -50,7 +50,8 @@ constexpr int kHostExitTerminate = 143;  // SIGTERM
 void HostOptionsParse(int argc, char** argv);
 // Checks the folders the options name before anything starts: the disc folder
 // (missing, not a folder or empty: exit 1), --host-dir (missing: exit 2), and
-// creates --nand and --screenshots with their parents (cannot: exit 2).
+// creates --nand and --screenshots with their parents and an empty WAV file for
+// --wav (cannot: exit 2).
 void HostOptionsCheck();
 // The program's version, from the build.
 const char* HostVersion();

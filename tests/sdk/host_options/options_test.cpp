@@ -186,7 +186,7 @@ TEST_F(HostOptionsTest, MeaninglessCombinationsWarnInOneLine) {
       {{"--headless", "--scale", "2"}, "brisko: warning: --scale does nothing with --headless\n"},
       {{"--headless", "--fullscreen"}, "brisko: warning: --fullscreen does nothing with --headless\n"},
       {{"--scale", "2", "--fullscreen"}, ""},
-      {{"--wav", "out.wav"}, "brisko: warning: --wav has no effect yet"},
+      {{"--wav", "out.wav"}, ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.args[0] + " " + c.args[1]);
@@ -223,8 +223,9 @@ TEST_F(HostOptionsTest, FoldersAreCheckedBeforeTheStart) {
       {{"--disc", disc, "--nand", file + "/nand"}, 2, "^brisko: cannot use \".*a_file/nand\" for saves"},
       {{"--disc", disc, "--screenshots", file + "/shots"}, 2,
        "^brisko: cannot write screenshots into \".*a_file/shots\""},
+      {{"--disc", disc, "--wav", file + "/out.wav"}, 2, "^brisko: cannot write the WAV file \".*a_file/out.wav\""},
       {{"--disc", disc, "--nand", (dir_ / "n/a/n/d").string(), "--screenshots",
-        (dir_ / "shots/deep").string()}, 0, ""},
+        (dir_ / "shots/deep").string(), "--wav", (dir_ / "out.wav").string()}, 0, ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.args[1]);
@@ -240,6 +241,7 @@ TEST_F(HostOptionsTest, FoldersAreCheckedBeforeTheStart) {
       HostOptionsCheck();
       EXPECT_TRUE(fs::is_directory(dir_ / "n/a/n/d"));
       EXPECT_TRUE(fs::is_directory(dir_ / "shots/deep"));
+      EXPECT_EQ(fs::file_size(dir_ / "out.wav"), 44u) << "a WAV header and no sound yet";
     }
   }
 }
