@@ -33,6 +33,7 @@
 #include "platform/requirements/TRCWiiHomeButton.h"
 #include "sdk/dvd/dvd.h"
 #include "sdk/host/options/framecount.h"
+#include "sdk/host/options/options.h"
 #include "sdk/os/os.h"
 #include "sdk/pad/pad.h"
 #include "sdk/sc/sc.h"
@@ -63,9 +64,16 @@ void StepMemPhase1() {
 }
 void StepCString() { CString::InitPool(); }
 void StepDipSwitches() { UpdateDipSwitches(); }
+// With --verbose the host gives the empty print device 2 an output on standard
+// error and opens every channel, so a refused file can be seen.
+void PrintToHost(PRINTCHANNEL, const char* text) { OSReport("%s", text); }
 void StepThreadPrint() {
   THREAD_init();
   PRINT_init();
+  if (HostGetOptions().verbose) {
+    PRINTdevicelist[2] = PRINTDEVICEINFO{"host", &PrintToHost, 0};
+    PRINT_setchannelstate(PRINT_CH_ALL, 1);
+  }
   PRINT_setdevicestate(2, 1);
 }
 void StepTimer() { TIMER_init(100); }

@@ -1,9 +1,24 @@
 // Minimal form, to be replaced when the audio subsystem lands.
 #include "audio/game/Audio.h"
 
+#include "sdk/ai/ai.h"
+#include "sdk/ax/ax.h"
+
 Audio* Audio::Instance() {
   static Audio audio;
   return &audio;
+}
+
+void Audio::Initialize() {
+  AIInit(nullptr);
+  AXInit();
+  mInitialized = true;
+}
+
+void Audio::Destroy() {
+  AXQuit();
+  AIReset();
+  mInitialized = false;
 }
 
 void Audio::LoadData(AUDIODATA set) {

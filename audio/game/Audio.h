@@ -15,8 +15,10 @@ class Audio {
   // Created on first use.
   static Audio* Instance();
 
-  void Initialize() { mInitialized = true; }
-  void Destroy() { mInitialized = false; }
+  // Starts and stops the console's sound output (silence until the engine lands),
+  // as the engine's platform driver will.
+  void Initialize();
+  void Destroy();
   void Update(int ms) { mUpdatedMs += ms; }
   void SetAudioMode(AUDIOMODE mode) { mMode = mode; }
   void LoadData(AUDIODATA set);

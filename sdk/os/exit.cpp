@@ -7,6 +7,7 @@
 
 #include <cerrno>
 #include <cstdarg>
+#include <cstdlib>
 #include <cstdio>
 #include <cstring>
 #include <mutex>
@@ -47,15 +48,20 @@ void RunExitHandlers() {
 void OSHostAtExit(void (*fn)()) {
   ExitHandlers& h = Handlers();
   std::lock_guard<std::mutex> lk(h.lock);
+  // A run that ends by returning from main finishes its files too.
+  static bool atExit = (std::atexit(&RunExitHandlers), true);
+  (void)atExit;
   h.handlers.push_back(fn);
 }
+
+void OSHostExit(int code) { End(code); }
 
 void OSRestart(uint32_t /*resetCode*/) {
   int argc = 0;
   char** argv = osi::ProgramArgs(&argc);
   RunExitHandlers();
   execv("/proc/self/exe", argv);
-  std::fprintf(stderr, "OSRestart: cannot run the program again: %s\n", std::strerror(errno));
+  std::fprintf(stderr, "brisko: cannot run the program again: %s\n", std::strerror(errno));
   _exit(OS_EXIT_FATAL);
 }
 

@@ -81,6 +81,8 @@ void OSInit() {
     int argc = 0;
     char** argv = osi::ProgramArgs(&argc);
     HostOptionsParse(argc, argv);
+    HostOptionsCheck();
+    osi::StartSignalThread();
     MEMHostInitBanks();
     if (HostGetOptions().headless) OSHostSetClock(OSHostClock::Virtual);
     OSHostSetMainThread();

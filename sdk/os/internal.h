@@ -129,5 +129,8 @@ int64_t TicksToNanoseconds(OSTime ticks);
 
 // The arguments the program was started with (null-terminated), for OSInit and OSRestart.
 char** ProgramArgs(int* argc);
+// Ctrl+C and SIGTERM end the program from a thread of their own, through the
+// exit handlers; called once, before any other thread starts.
+void StartSignalThread();
 
 }  // namespace osi

@@ -181,10 +181,14 @@ BOOL OSGetResetButtonState();
 void OSHostSetResetButton(BOOL pressed);
 void OSHostPressPowerButton();
 // Runs fn, latest registered first, when the program ends through OSRestart,
-// OSReturnToMenu, OSShutdownSystem or OSFatal, so a module can finish a file it is
-// writing. Those calls end the process without destroying static objects, because
-// worker threads may still be using them.
+// OSReturnToMenu, OSShutdownSystem, OSFatal, OSHostExit, Ctrl+C or SIGTERM, or
+// returns from main, so a module can finish a file it is writing. The calls end
+// the process without destroying static objects, because worker threads may
+// still be using them.
 void OSHostAtExit(void (*fn)());
+// Ends the process with the exit code after the handlers of OSHostAtExit (a person
+// closing the window, a host failure that stops the run).
+[[noreturn]] void OSHostExit(int code);
 // Exit codes of the process, so a caller can tell how the program ended.
 constexpr int OS_EXIT_RETURN_TO_MENU = 0;
 constexpr int OS_EXIT_SHUTDOWN = 3;

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "sdk/host/options/framecount.h"
 #include "sdk/host/options/options.h"
 #include "sdk/host/window/window.h"
 #include "sdk/os/clock.h"
@@ -33,8 +34,13 @@ struct Vi {
   OSThread viThread;
   OSMessageQueue retraceQueue;
   OSMessage retraceSlots[1];
-  std::vector<uint8_t> picture;
-  bool windowTried = false;
+  std::vector<uint8_t> shownXfb;  // what the window shows, as frame-buffer bytes
+  bool shownBlack = false;
+  uint32_t shownGamma = 0;
+  bool shownOnce = false;
+  std::vector<uint8_t> picture;  // for the window
+  uint32_t pictureW = 0, pictureH = 0;
+  bool pictureReady = false;
 };
 
 Vi& TheVi() {
@@ -44,36 +50,49 @@ Vi& TheVi() {
 
 inline uint8_t Clamp(int32_t v) { return uint8_t(v < 0 ? 0 : (v > 255 ? 255 : v)); }
 
-void Present(Vi& vi, bool mayOpenWindow) {
+// A screenshot after each --every-th frame of the game, named by the frame.
+void OnFrameDone(int64_t frame) {
   const HostOptions& o = HostGetOptions();
-  const bool shots = !o.screenshotDir.empty() &&
-                     vi.retraces % uint32_t(o.screenshotEvery > 0 ? o.screenshotEvery : 1) == 0;
-  const bool window = mayOpenWindow && !o.headless;
-  if (!shots && !window) return;
+  if (o.screenshotDir.empty() || frame % (o.screenshotEvery > 0 ? o.screenshotEvery : 1) != 0) {
+    return;
+  }
+  Vi& vi = TheVi();
   // Under the virtual clock the picture must not depend on thread timing: let
   // the processor finish what it was given before the picture is read.
   if (vi.virtualClock) GXHostWaitStalled();
-  vi.picture.resize(kVIHostMaxPicture);
+  std::vector<uint8_t> picture(kVIHostMaxPicture);
   uint32_t w = 0, h = 0;
-  VIHostScanOut(vi.picture.data(), uint32_t(vi.picture.size()), &w, &h);
-  if (shots) {
-    char name[64];
-    std::snprintf(name, sizeof name, "/frame_%06u.png", vi.retraces);
-    VIHostWritePng(o.screenshotDir + name, vi.picture.data(), w, h);
-  }
-  if (window) {
-    if (!vi.windowTried) {
-      vi.windowTried = true;
-      HostWindowOpen(int(w), int(h));
-    }
-    if (HostWindowIsOpen()) {
-      HostWindowPresent(vi.picture.data(), int(w), int(h));
-    }
-  }
+  const BOOL level = OSDisableInterrupts();
+  VIHostScanOut(picture.data(), uint32_t(picture.size()), &w, &h);
+  OSRestoreInterrupts(level);
+  char name[64];
+  std::snprintf(name, sizeof name, "/frame_%06lld.png", static_cast<long long>(frame));
+  VIHostWritePng(o.screenshotDir + name, picture.data(), w, h);
 }
 
-// One retrace, holding the interrupt lock.
-void Retrace(bool realClockThread) {
+// Whether the screen changed since the window last got it. The game copies into
+// the same frame buffer without a flush, so the bytes themselves are compared: a
+// still screen is then neither converted nor presented again.
+bool PictureChanged(Vi& vi) {
+  const GXRenderModeObj& m = vi.mode;
+  const uint8_t* xfb = static_cast<const uint8_t*>(vi.currentFb);
+  const size_t size = (vi.black || xfb == nullptr)
+                          ? 0
+                          : size_t((uint32_t(m.fbWidth) + 15) & ~15u) * 2 * m.xfbHeight;
+  const bool same = vi.shownOnce && vi.shownBlack == vi.black && vi.shownGamma == vi.gamma &&
+                    vi.shownXfb.size() == size &&
+                    (size == 0 || std::memcmp(vi.shownXfb.data(), xfb, size) == 0);
+  if (same) return false;
+  vi.shownOnce = true;
+  vi.shownBlack = vi.black;
+  vi.shownGamma = vi.gamma;
+  vi.shownXfb.assign(xfb, xfb + size);
+  return true;
+}
+
+// One retrace, holding the interrupt lock. On the window's thread, a picture
+// that changed is scanned out for the window.
+void Retrace(bool windowThread) {
   Vi& vi = TheVi();
   ++vi.retraces;
   if (vi.pre) vi.pre(vi.retraces);
@@ -82,14 +101,30 @@ void Retrace(bool realClockThread) {
     vi.black = vi.flushedBlack;
     vi.flushPending = false;
   }
-  Present(vi, realClockThread);
+  if (windowThread && PictureChanged(vi)) {
+    vi.picture.resize(kVIHostMaxPicture);
+    VIHostScanOut(vi.picture.data(), uint32_t(vi.picture.size()), &vi.pictureW, &vi.pictureH);
+    vi.pictureReady = true;
+  }
   if (vi.post) vi.post(vi.retraces);
   OSSendMessage(&vi.retraceQueue, nullptr, OS_MESSAGE_NOBLOCK);
 }
 
 void RetraceHook() { Retrace(false); }
 
+// The window's thread: retraces at the console's rate; the window is shown only
+// when its picture changed or it was uncovered, so a still screen costs little.
 void* ViThreadMain(void*) {
+  Vi& vi = TheVi();
+  const bool window = !HostGetOptions().headless;
+  if (window) {
+    std::string why;
+    if (!HostWindowOpen(640, 480, &why)) {
+      std::fprintf(stderr, "brisko: no display: %s; run with --headless to play without a window\n",
+                   why.c_str());
+      OSHostExit(OS_EXIT_FATAL);
+    }
+  }
   OSTime next = OSGetTime() + kOSHostRetraceTicks;
   while (true) {
     const OSTime now = OSGetTime();
@@ -97,9 +132,13 @@ void* ViThreadMain(void*) {
     next += kOSHostRetraceTicks;
     if (OSGetTime() > next + 10 * kOSHostRetraceTicks) next = OSGetTime() + kOSHostRetraceTicks;
     const BOOL level = OSDisableInterrupts();
-    Retrace(true);
+    Retrace(window);
+    const bool show = vi.pictureReady;
+    vi.pictureReady = false;
     OSRestoreInterrupts(level);
-    HostWindowPumpEvents();
+    // Only this thread writes the picture, so it is read without the lock.
+    if (show) HostWindowPresent(vi.picture.data(), int(vi.pictureW), int(vi.pictureH));
+    if (HostWindowPumpEvents() && !show) HostWindowRepresent();
   }
   return nullptr;
 }
@@ -115,6 +154,7 @@ void VIInit() {
   }
   OSRestoreInterrupts(level);
   vi.virtualClock = OSHostGetClock() == OSHostClock::Virtual;
+  HostFrameAddListener(&OnFrameDone);
   if (vi.virtualClock) {
     OSHostSetRetraceHook(RetraceHook);
   } else if (!vi.thread) {

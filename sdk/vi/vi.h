@@ -3,9 +3,9 @@
 //
 // Retraces come 59.94 times a second. Under the real clock a video thread
 // signals them; under the virtual clock each one is a step of the clock
-// (VIWaitForRetrace on the main thread advances it). Each retrace the
-// scanned-out picture goes to the presenter: the window, and PNG screenshots
-// when --screenshots is given.
+// (VIWaitForRetrace on the main thread advances it). A retrace whose picture
+// changed shows it in the window; with --screenshots each --every-th frame of the
+// game is written as a PNG named by the frame.
 #pragma once
 
 #include <cstdint>

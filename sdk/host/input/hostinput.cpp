@@ -9,6 +9,7 @@
 #include "sdk/host/input/inputscript.h"
 #include "sdk/host/input/motion.h"
 #include "sdk/host/input/sdlinput.h"
+#include "sdk/host/options/framecount.h"
 #include "sdk/host/options/options.h"
 #include "sdk/os/clock.h"
 #include "sdk/os/os.h"
@@ -44,7 +45,7 @@ struct State {
   bool stepping = false;
   int64_t lastRetrace = INT64_MIN;
   HostInputSource* testSource = nullptr;
-  std::unique_ptr<HostInputSource> script;  // from --input
+  std::unique_ptr<HostInputScript> script;  // from --input
   std::unique_ptr<HostInputSource> idle;
   HostInputSource* sdl = nullptr;
   HostInputRecorder recorder;
@@ -82,8 +83,26 @@ void Step(State& s) {
   }
   s.frame = next;
   s.recorder.Write(s.frame);
+  // A replay ends with its recording, unless --frames asks for a length of its own.
+  if (s.script && s.testSource == nullptr && s.script->Ended() && HostGetOptions().frames < 0) {
+    HostFrameRequestStop();
+  }
   for (HostInputStepListener listener : s.listeners) listener(s.frame);
   s.stepping = false;
+}
+
+// At any end of the run (the last frame, a quit, Ctrl+C), the recording gets its
+// end line.
+void MarkFrameEnd(int64_t) {
+  const BOOL level = OSDisableInterrupts();
+  S().recorder.MarkFrameEnd();
+  OSRestoreInterrupts(level);
+}
+
+void FinishRecording() {
+  const BOOL level = OSDisableInterrupts();
+  S().recorder.Finish();
+  OSRestoreInterrupts(level);
 }
 
 }  // namespace
@@ -92,6 +111,11 @@ void HostInputInit() {
   State& s = S();
   if (s.initialised) return;
   s.initialised = true;
+  static bool bindingsChecked = false;
+  if (!bindingsChecked) {
+    bindingsChecked = true;
+    HostInputCheckBindings();
+  }
   const HostOptions& options = HostGetOptions();
   if (!options.inputScript.empty() && s.testSource == nullptr) {
     auto script = std::make_unique<HostInputScript>();
@@ -105,7 +129,7 @@ void HostInputInit() {
         std::fprintf(stderr, "brisko: input script: %s\n", error.c_str());
       }
       std::fflush(stderr);
-      std::exit(2);
+      std::exit(kHostExitUsage);
     }
     s.script = std::move(script);
   }
@@ -114,7 +138,13 @@ void HostInputInit() {
       std::fprintf(stderr, "brisko: can't write the input script %s\n",
                    options.recordScript.c_str());
       std::fflush(stderr);
-      std::exit(2);
+      std::exit(kHostExitUsage);
+    }
+    static bool finishRegistered = false;
+    if (!finishRegistered) {
+      finishRegistered = true;
+      OSHostAtExit(&FinishRecording);
+      HostFrameAddListener(&MarkFrameEnd);
     }
   }
 }
@@ -220,7 +250,7 @@ void HostInputSetSource(HostInputSource* source) {
 void HostInputReset() {
   const BOOL level = OSDisableInterrupts();
   State& s = S();
-  s.recorder.Close();
+  s.recorder.Finish();
   s.frame = HostInputFrame{};
   s.initialised = false;
   s.stepping = false;

@@ -125,8 +125,8 @@ float HostInputMotorDuty(int channel);
 // Replaces the source (null: back to the one the options choose at the next
 // HostInputInit). The source is not owned.
 void HostInputSetSource(HostInputSource* source);
-// Forgets every step, listener, motor state and source, and closes the record
-// script, so a test starts from nothing.
+// Forgets every step, listener, motor state and source, and finishes the record
+// script (its end line), so a test starts from nothing.
 void HostInputReset();
 // Runs one sampling step now, whatever the clock says.
 const HostInputFrame& HostInputStepNow();

@@ -284,6 +284,7 @@ void SetPair(int16_t* dst, const int32_t* v) {
 bool HostInputScript::Parse(const std::string& text, int* errorLine, std::string* error) {
   entries_.clear();
   cursor_ = 0;
+  endStep_ = -1;
   int line = 0;
   int64_t lastStep = 0;
   size_t pos = 0;
@@ -325,7 +326,11 @@ bool HostInputScript::Parse(const std::string& text, int* errorLine, std::string
       return false;
     };
     if (tooMany) return fail("too many fields");
-    if (count < 3) return fail("an entry is: step channel field=value ...");
+    if (endStep_ >= 0) return fail("nothing may follow the script's \"end\" line");
+    const bool endLine = count == 2 && tokens[1] == "end";
+    if (count < 3 && !endLine) {
+      return fail("an entry is: step channel field=value ... (or: step end)");
+    }
 
     Entry entry;
     long long step = 0;
@@ -344,6 +349,10 @@ bool HostInputScript::Parse(const std::string& text, int* errorLine, std::string
     if (step < lastStep) return fail("step " + std::to_string(step) + " comes after step " +
                                       std::to_string(lastStep));
     lastStep = step;
+    if (endLine) {
+      endStep_ = step;
+      continue;
+    }
     entry.step = step;
 
     const std::string_view chan = tokens[1];
@@ -455,6 +464,7 @@ void HostInputScript::Apply(const Entry& entry, int64_t step) {
 }
 
 void HostInputScript::Next(HostInputFrame& frame) {
+  if (endStep_ >= 0 && frame.step >= endStep_) ended_ = true;
   while (cursor_ < entries_.size() && entries_[cursor_].step <= frame.step) {
     Apply(entries_[cursor_], frame.step);
     ++cursor_;
@@ -594,6 +604,8 @@ bool HostInputRecorder::Open(const char* path) {
   file_ = std::fopen(path, "w");
   if (file_ == nullptr) return false;
   previous_ = HostInputFrame{};
+  lastFrameStep_ = -1;
+  pending_.clear();
   std::fputs("# brisko input script: step channel field=value ...\n", file_);
   std::fflush(file_);
   return true;
@@ -601,13 +613,29 @@ bool HostInputRecorder::Open(const char* path) {
 
 void HostInputRecorder::Write(const HostInputFrame& frame) {
   if (file_ == nullptr) return;
-  const std::string lines = Format(previous_, frame);
-  if (!lines.empty()) {
-    std::fputs(lines.c_str(), file_);
+  pending_ += Format(previous_, frame);
+  previous_ = frame;
+}
+
+void HostInputRecorder::MarkFrameEnd() {
+  if (file_ == nullptr) return;
+  if (!pending_.empty()) {
+    std::fputs(pending_.c_str(), file_);
     // A run can end at any frame (reset, power, a fatal error); keep what was played.
     std::fflush(file_);
+    pending_.clear();
   }
-  previous_ = frame;
+  lastFrameStep_ = previous_.step;
+}
+
+void HostInputRecorder::Finish() {
+  if (file_ == nullptr) return;
+  // Steps after the last whole frame are left out: a replay stops after that frame.
+  // Without frames (a test stepping by hand), every step counts.
+  if (lastFrameStep_ < 0) MarkFrameEnd();
+  pending_.clear();
+  std::fprintf(file_, "%lld end\n", static_cast<long long>(lastFrameStep_));
+  Close();
 }
 
 void HostInputRecorder::Close() {

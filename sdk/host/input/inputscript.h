@@ -23,6 +23,8 @@ class HostInputScript : public HostInputSource {
   bool Load(const char* path, int* errorLine, std::string* error);
 
   void Next(HostInputFrame& frame) override;
+  // True once the step of the script's "STEP end" line has been played.
+  bool Ended() const { return ended_; }
 
   // One assignment of an entry: which field and its numbers.
   struct Field {
@@ -41,6 +43,8 @@ class HostInputScript : public HostInputSource {
 
   std::vector<Entry> entries_;
   size_t cursor_ = 0;
+  int64_t endStep_ = -1;  // the "STEP end" line's step; -1 without one
+  bool ended_ = false;
   HostRemoteState remote_[kHostRemotes];  // as set by the script, traces not applied
   HostGCState gc_[kHostGCPorts];
   HostTrace trace_[kHostRemotes] = {};
@@ -56,6 +60,13 @@ class HostInputRecorder {
   bool Open(const char* path);
   bool IsOpen() const { return file_ != nullptr; }
   void Write(const HostInputFrame& frame);
+  // A frame of the game ended: its steps are written, and its last step is
+  // where a replay may stop.
+  void MarkFrameEnd();
+  // Ends the script with the line that marks its last step ("STEP end": the
+  // last step of the last whole frame), so a replay stops after the same frame,
+  // and closes it.
+  void Finish();
   void Close();
 
   // The lines one frame adds after `previous`, for tests and for Write.
@@ -64,4 +75,6 @@ class HostInputRecorder {
  private:
   std::FILE* file_ = nullptr;
   HostInputFrame previous_;
+  int64_t lastFrameStep_ = -1;  // -1 until a frame ended
+  std::string pending_;         // the lines of the frame in progress
 };

@@ -28,10 +28,7 @@ enum Action {
   kSwing, kShake, kTilt, kThrust, kRollLeft, kRollRight, kNunchuk, kConnect,
 };
 
-const char* const kActionNames[kHostInputActions] = {
-    "a", "b", "1", "2", "plus", "minus", "home", "up", "down", "left", "right", "c", "z",
-    "stick_up", "stick_down", "stick_left", "stick_right",
-    "swing", "shake", "tilt", "thrust", "roll_left", "roll_right", "nunchuk", "connect"};
+static_assert(kConnect + 1 == kHostInputActions, "one action name for every action");
 
 constexpr uint16_t kActionButton[kStickUp] = {
     WPAD_BUTTON_A,    WPAD_BUTTON_B,  WPAD_BUTTON_1,  WPAD_BUTTON_2,    WPAD_BUTTON_PLUS,
@@ -96,14 +93,14 @@ std::vector<std::string> SplitList(const char* text) {
   return out;
 }
 
-void Warn(const char* key, const std::string& value) {
-  std::fprintf(stderr, "brisko: settings: input.%s: unknown name '%s', ignored\n", key,
-               value.c_str());
-}
-
-void LoadMapping(Mapping& m) {
+// Bindings are read twice: once at start-up to warn, headless or not, and again
+// by the back end, quietly.
+void LoadMapping(Mapping& m, bool warn) {
+  auto Warn = [warn](const std::string& key, const std::string& value) {
+    if (warn) HostSettingWarn(key.c_str(), "unknown name \"" + value + "\" in " + key.substr(6) + ", ignored");
+  };
   for (const Defaults& d : kDefaults) {
-    const char* name = kActionNames[d.action];
+    const char* name = HostInputActionName(d.action);
     const std::string keyKey = std::string("input.key.") + name;
     const std::string mouseKey = std::string("input.mouse.") + name;
     const std::string padKey = std::string("input.pad.") + name;
@@ -112,9 +109,10 @@ void LoadMapping(Mapping& m) {
     const char* pad = HostSettingValue(padKey.c_str());
     for (const std::string& k : SplitList(keys ? keys : d.keys)) {
       const SDL_Keycode code = SDL_GetKeyFromName(k.c_str());
-      const SDL_Scancode sc = code == SDLK_UNKNOWN ? SDL_SCANCODE_UNKNOWN
-                                                    : SDL_GetScancodeFromKey(code);
-      if (sc == SDL_SCANCODE_UNKNOWN) Warn(keyKey.c_str() + 6, k);
+      SDL_Scancode sc = code == SDLK_UNKNOWN ? SDL_SCANCODE_UNKNOWN : SDL_GetScancodeFromKey(code);
+      // Before SDL starts, keys are known by their scancode names only.
+      if (sc == SDL_SCANCODE_UNKNOWN) sc = SDL_GetScancodeFromName(k.c_str());
+      if (sc == SDL_SCANCODE_UNKNOWN) Warn(keyKey, k);
       else m.keys[d.action].push_back(sc);
     }
     for (const std::string& b : SplitList(mouse ? mouse : d.mouse)) {
@@ -125,21 +123,20 @@ void LoadMapping(Mapping& m) {
       for (const auto& mb : kMouse) {
         if (b == mb.name) button = mb.button;
       }
-      if (button == 0) Warn(mouseKey.c_str() + 6, b);
+      if (button == 0) Warn(mouseKey, b);
       else m.mouse[d.action].push_back(button);
     }
     for (const std::string& b : SplitList(pad ? pad : d.pad)) {
       int input = SDL_GameControllerGetButtonFromString(b.c_str());
       if (b == "lefttrigger") input = kPadLeftTrigger;
       if (b == "righttrigger") input = kPadRightTrigger;
-      if (input < 0) Warn(padKey.c_str() + 6, b);
+      if (input < 0) Warn(padKey, b);
       else m.pad[d.action].push_back(input);
     }
   }
   const char* nunchuk = HostSettingValue("input.nunchuk");
-  m.nunchuk = nunchuk != nullptr && (std::strcmp(nunchuk, "on") == 0 ||
-                                     std::strcmp(nunchuk, "1") == 0 ||
-                                     std::strcmp(nunchuk, "true") == 0);
+  m.nunchuk = false;
+  if (nunchuk != nullptr) HostParseSwitch(nunchuk, m.nunchuk);
 }
 
 // What the event listener saw since the last step: presses that were released
@@ -167,7 +164,7 @@ struct Player {
 class SdlInput : public HostInputSource {
  public:
   SdlInput() {
-    LoadMapping(mapping_);
+    LoadMapping(mapping_, false);
     for (Player& p : players_) p.nunchuk = mapping_.nunchuk;
     players_[0].connected = true;
     padsReady_ = SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER | SDL_INIT_SENSOR) == 0;
@@ -387,9 +384,9 @@ void SdlInput::Next(HostInputFrame& frame) {
 
 }  // namespace
 
-const char* HostInputActionName(int action) {
-  if (action < 0 || action >= kHostInputActions) return "";
-  return kActionNames[action];
+void HostInputCheckBindings() {
+  Mapping m;
+  LoadMapping(m, true);
 }
 
 HostInputSource* HostSdlInputSource() {

@@ -23,11 +23,11 @@
 #pragma once
 
 #include "sdk/host/input/hostinput.h"
+#include "sdk/host/options/settings.h"
 
 // The back end, once a window is open; null before, when headless, or in a
 // build without a window.
 HostInputSource* HostSdlInputSource();
 
-// Action names, for the mapping's keys and for tests.
-constexpr int kHostInputActions = 25;
-const char* HostInputActionName(int action);
+// Reads the [input] bindings once to warn about names that are not SDL's.
+void HostInputCheckBindings();

@@ -1,5 +1,6 @@
 #include "sdk/host/options/options.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -7,28 +8,19 @@
 #include <cstdlib>
 #include <cstring>
 #include <map>
+#include <vector>
+
+#include "sdk/host/options/settings.h"
+#include "sdk/host/options/textvalues.h"
 
 #ifndef BRISKO_TEST_DISC_DIR
 #define BRISKO_TEST_DISC_DIR "disc"
 #endif
+#ifndef BRISKO_VERSION
+#define BRISKO_VERSION "unknown"
+#endif
 
 namespace {
-
-// ---- small text helpers ------------------------------------------------------
-
-std::string Lower(std::string s) {
-  for (char& c : s) {
-    if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
-  }
-  return s;
-}
-
-std::string Trim(const std::string& s) {
-  size_t b = 0, e = s.size();
-  while (b < e && (s[b] == ' ' || s[b] == '\t' || s[b] == '\r' || s[b] == '\n')) ++b;
-  while (e > b && (s[e - 1] == ' ' || s[e - 1] == '\t' || s[e - 1] == '\r' || s[e - 1] == '\n')) --e;
-  return s.substr(b, e - b);
-}
 
 // XDG folders count only when absolute; otherwise the fallback under the home folder.
 std::string XdgDir(const char* variable, const char* fallbackUnderHome) {
@@ -43,43 +35,6 @@ std::string WorkingDirectory() {
   char buf[4096];
   if (getcwd(buf, sizeof buf) != nullptr) return buf;
   return ".";
-}
-
-// ---- console setting values (shared by the command line and the file) ----------
-
-constexpr const char* kLanguageNames[] = {"japanese", "english", "german", "french",
-                                          "spanish",  "italian", "dutch"};
-
-bool ParseLanguage(const std::string& text, HostLanguage& out) {
-  const std::string t = Lower(text);
-  for (int i = 0; i < 7; ++i) {
-    if (t == kLanguageNames[i]) {
-      out = HostLanguage(i);
-      return true;
-    }
-  }
-  return false;
-}
-
-bool ParseAspect(const std::string& text, HostAspect& out) {
-  if (text == "4:3") { out = HostAspect::Standard4x3; return true; }
-  if (text == "16:9") { out = HostAspect::Wide16x9; return true; }
-  return false;
-}
-
-bool ParseSound(const std::string& text, HostSoundMode& out) {
-  const std::string t = Lower(text);
-  if (t == "mono") { out = HostSoundMode::Mono; return true; }
-  if (t == "stereo") { out = HostSoundMode::Stereo; return true; }
-  if (t == "surround") { out = HostSoundMode::Surround; return true; }
-  return false;
-}
-
-bool ParseSwitch(const std::string& text, bool& out) {
-  const std::string t = Lower(text);
-  if (t == "1" || t == "on" || t == "true" || t == "yes") { out = true; return true; }
-  if (t == "0" || t == "off" || t == "false" || t == "no") { out = false; return true; }
-  return false;
 }
 
 bool ParseInteger(const std::string& text, int64_t lo, int64_t hi, int64_t& out) {
@@ -97,6 +52,7 @@ bool ParseInteger(const std::string& text, int64_t lo, int64_t hi, int64_t& out)
 // Which console settings the command line set, so the file fills in only the rest.
 struct Given {
   bool language = false, aspect = false, sound = false, progressive = false;
+  bool every = false;
 };
 
 // Applies a value; returns null on success or what the value should have been.
@@ -149,33 +105,33 @@ const OptionDef kOptions[] = {
     {"--screenshots", "DIR", "write PNG screenshots into DIR",
      [](const std::string& v, HostOptions& o, Given&) { return SetText(v, o.screenshotDir); }},
     {"--every", "N", "with --screenshots, one screenshot every N frames (default 1)",
-     [](const std::string& v, HostOptions& o, Given&) {
+     [](const std::string& v, HostOptions& o, Given& g) {
+       g.every = true;
        return SetInt(v, 1, INT32_MAX, o.screenshotEvery, "a whole number of frames, 1 or more");
      }},
     {"--wav", "FILE", "write the sound output to a WAV file",
      [](const std::string& v, HostOptions& o, Given&) { return SetText(v, o.wavFile); }},
     {"--fullscreen", nullptr, "open the window full screen",
      [](const std::string&, HostOptions& o, Given&) -> const char* { o.fullscreen = true; return nullptr; }},
-    {"--scale", "N", "window size as a multiple of the 640 x 480 picture (default 2)",
+    {"--scale", "N", "window size as a multiple of the 640 x 480 picture (default: the largest that fits)",
      [](const std::string& v, HostOptions& o, Given&) {
        return SetInt(v, 1, 16, o.scale, "a whole number from 1 to 16");
      }},
     {"--language", "L", "console language: japanese, english, german, french, spanish, italian, dutch",
      [](const std::string& v, HostOptions& o, Given& g) -> const char* {
-       if (!ParseLanguage(v, o.language))
-         return "one of japanese, english, german, french, spanish, italian, dutch";
+       if (!HostParseLanguage(v, o.language)) return kHostLanguageValues;
        g.language = true;
        return nullptr;
      }},
     {"--aspect", "A", "console aspect ratio: 4:3 or 16:9",
      [](const std::string& v, HostOptions& o, Given& g) -> const char* {
-       if (!ParseAspect(v, o.aspect)) return "4:3 or 16:9";
+       if (!HostParseAspect(v, o.aspect)) return kHostAspectValues;
        g.aspect = true;
        return nullptr;
      }},
     {"--sound", "S", "console sound mode: mono, stereo or surround",
      [](const std::string& v, HostOptions& o, Given& g) -> const char* {
-       if (!ParseSound(v, o.sound)) return "mono, stereo or surround";
+       if (!HostParseSound(v, o.sound)) return kHostSoundValues;
        g.sound = true;
        return nullptr;
      }},
@@ -187,30 +143,49 @@ const OptionDef kOptions[] = {
      }},
     {"--settings", "FILE", "read console settings from FILE instead of the default settings file",
      [](const std::string& v, HostOptions& o, Given&) { return SetText(v, o.settingsFile); }},
-    {"--help", nullptr, "print the options and exit", nullptr},
+    {"--verbose", nullptr, "the game's print channels go to standard error",
+     [](const std::string&, HostOptions& o, Given&) -> const char* { o.verbose = true; return nullptr; }},
+    {"--version", nullptr, "print the program's version and exit", nullptr},
+    {"--help", nullptr, "print the options and exit (also -h)", nullptr},
 };
 
 void PrintUsage(const char* program) {
+  const HostOptions d = HostDefaultOptions();
   std::printf("usage: %s [options]\n\noptions:\n", program);
   for (const OptionDef& d : kOptions) {
     std::string left = d.name;
     if (d.valueName != nullptr) left += std::string(" ") + d.valueName;
     std::printf("  %-20s %s\n", left.c_str(), d.help);
   }
-  std::printf("\nAn unknown option or a missing value prints a message and exits with code 2.\n");
+  std::printf(
+      "\nwhere things live:\n"
+      "  settings file        %s\n"
+      "  saves (--nand)       %s\n"
+      "  disc (--disc)        %s (the test disc)\n"
+      "\nexit codes:\n"
+      "  0    back to the system menu, --frames or the input script played, or the window closed\n"
+      "  1    a fatal error (no display, a missing or empty disc folder, ...)\n"
+      "  2    a bad command line, settings file or input script\n"
+      "  3    the console was shut down\n"
+      "  130  Ctrl+C;  143  SIGTERM (files written so far stay valid)\n",
+      d.settingsFile.c_str(), d.nandDir.c_str(), d.discDir.c_str());
 }
 
-[[noreturn]] void Fail(const char* program, const std::string& message) {
-  std::fprintf(stderr, "%s: %s\n", program, message.c_str());
-  std::fprintf(stderr, "%s: run with --help for the options\n", program);
-  std::exit(2);
+[[noreturn]] void Fail(const std::string& message) {
+  std::fprintf(stderr, "brisko: %s\n", message.c_str());
+  std::fprintf(stderr, "brisko: run with --help for the options\n");
+  std::exit(kHostExitUsage);
+}
+
+void Warn(const std::string& message) {
+  std::fprintf(stderr, "brisko: warning: %s\n", message.c_str());
 }
 
 // ---- the options in force -----------------------------------------------------
 
 struct State {
   HostOptions options = HostDefaultOptions();
-  std::map<std::string, std::string> settings;  // every key of the settings file
+  HostSettingsFile settings;  // every key of the settings file
 };
 
 State& GetState() {
@@ -231,68 +206,45 @@ HostOptions HostDefaultOptions() {
 
 namespace {
 
-// Reads the file into options and keys; false when it cannot be opened.
-bool ReadSettings(const char* path, HostOptions& options,
-                  std::map<std::string, std::string>& keys) {
-  FILE* f = std::fopen(path, "rb");
-  if (f == nullptr) return false;
-  std::string section;
-  std::string line;
-  int lineNo = 0;
-  bool eof = false;
-  while (!eof) {
-    line.clear();
-    int c;
-    while ((c = std::fgetc(f)) != EOF && c != '\n') line.push_back(char(c));
-    eof = (c == EOF);
-    if (eof && line.empty()) break;
-    ++lineNo;
-    const std::string t = Trim(line);
-    if (t.empty() || t[0] == '#' || t[0] == ';') continue;
-    if (t.front() == '[') {
-      if (t.back() != ']' || t.size() < 3) {
-        std::fprintf(stderr, "%s:%d: warning: bad section line, ignored\n", path, lineNo);
-        continue;
-      }
-      section = Lower(Trim(t.substr(1, t.size() - 2)));
-      continue;
-    }
-    const size_t eq = t.find('=');
-    if (eq == std::string::npos || Trim(t.substr(0, eq)).empty()) {
-      std::fprintf(stderr, "%s:%d: warning: not a \"key = value\" line, ignored\n", path,
-                   lineNo);
-      continue;
-    }
-    const std::string key = Lower(Trim(t.substr(0, eq)));
-    const std::string value = Trim(t.substr(eq + 1));
-    const std::string fullKey = section.empty() ? key : section + "." + key;
-    keys[fullKey] = value;
-    if (!section.empty()) continue;
-
-    bool ok = true;
-    if (key == "language") ok = ParseLanguage(value, options.language);
-    else if (key == "aspect") ok = ParseAspect(value, options.aspect);
-    else if (key == "sound") ok = ParseSound(value, options.sound);
-    else if (key == "progressive") ok = ParseSwitch(value, options.progressive);
-    if (!ok) {
-      std::fprintf(stderr, "%s:%d: warning: bad value \"%s\" for %s, ignored\n", path, lineNo,
-                   value.c_str(), key.c_str());
-    }
+// Reads the file into options and keys; false when it cannot be read, with why.
+bool ReadSettings(const std::string& path, HostOptions& options, HostSettingsFile& file,
+                  std::string& why) {
+  struct stat st {};
+  if (stat(path.c_str(), &st) != 0) {
+    why = std::strerror(errno);
+    return false;
   }
+  if (S_ISDIR(st.st_mode)) {
+    why = "it is a folder";
+    return false;
+  }
+  FILE* f = std::fopen(path.c_str(), "rb");
+  if (f == nullptr) {
+    why = std::strerror(errno);
+    return false;
+  }
+  std::string text;
+  char buf[4096];
+  size_t n;
+  while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) text.append(buf, n);
   std::fclose(f);
+  file.path = path;
+  std::vector<std::string> warnings;
+  HostSettingsParse(text, file, options, warnings);
+  for (const std::string& w : warnings) std::fprintf(stderr, "%s\n", w.c_str());
   return true;
 }
 
 }  // namespace
 
 void HostOptionsParse(int argc, char** argv) {
-  const char* program = (argc > 0 && argv != nullptr && argv[0] != nullptr) ? argv[0] : "brisko";
   HostOptions cli = HostDefaultOptions();
   Given given;
   bool settingsGiven = false;
 
   for (int i = 1; i < argc; ++i) {
-    const std::string arg = argv[i] != nullptr ? argv[i] : "";
+    std::string arg = argv[i] != nullptr ? argv[i] : "";
+    if (arg == "-h") arg = "--help";
     std::string name = arg, value;
     bool inlineValue = false;
     const size_t eq = arg.find('=');
@@ -306,13 +258,14 @@ void HostOptionsParse(int argc, char** argv) {
       if (name == d.name) def = &d;
     }
     if (def == nullptr) {
-      if (arg.rfind("-", 0) == 0) Fail(program, "unknown option \"" + arg + "\"");
-      Fail(program, "unexpected argument \"" + arg + "\"");
+      if (arg.rfind("-", 0) == 0) Fail("unknown option \"" + arg + "\"");
+      Fail("unexpected argument \"" + arg + "\"");
     }
     if (def->valueName == nullptr) {
-      if (inlineValue) Fail(program, std::string(def->name) + " takes no value");
-      if (def->apply == nullptr) {  // --help
-        PrintUsage(program);
+      if (inlineValue) Fail(std::string(def->name) + " takes no value");
+      if (def->apply == nullptr) {  // --help, --version
+        if (std::strcmp(def->name, "--version") == 0) std::printf("brisko %s\n", BRISKO_VERSION);
+        else PrintUsage("brisko");
         std::exit(0);
       }
       def->apply(value, cli, given);
@@ -320,31 +273,37 @@ void HostOptionsParse(int argc, char** argv) {
     }
     if (!inlineValue) {
       if (i + 1 >= argc || argv[i + 1] == nullptr) {
-        Fail(program, std::string(def->name) + " needs a value (" + def->valueName + ")");
+        Fail(std::string(def->name) + " needs a value (" + def->valueName + ")");
       }
       value = argv[++i];
     }
-    if (value.empty()) Fail(program, std::string(def->name) + " needs a value (" + def->valueName + ")");
+    if (value.empty()) Fail(std::string(def->name) + " needs a value (" + def->valueName + ")");
     if (const char* want = def->apply(value, cli, given)) {
-      Fail(program, "bad value \"" + value + "\" for " + def->name + ": expected " + want);
+      Fail("bad value \"" + value + "\" for " + def->name + ": expected " + want);
     }
     if (std::strcmp(def->name, "--settings") == 0) settingsGiven = true;
   }
 
   // The settings file first, then what the command line said explicitly.
   HostOptions fromFile = HostDefaultOptions();
-  std::map<std::string, std::string> keys;
-  if (!ReadSettings(cli.settingsFile.c_str(), fromFile, keys) && settingsGiven) {
-    Fail(program, "cannot read the settings file \"" + cli.settingsFile + "\"");
+  HostSettingsFile file;
+  std::string why;
+  if (!ReadSettings(cli.settingsFile, fromFile, file, why) && settingsGiven) {
+    Fail("cannot read the settings file \"" + cli.settingsFile + "\": " + why);
   }
   if (!given.language) cli.language = fromFile.language;
   if (!given.aspect) cli.aspect = fromFile.aspect;
   if (!given.sound) cli.sound = fromFile.sound;
   if (!given.progressive) cli.progressive = fromFile.progressive;
 
+  // Options that would do nothing say so rather than pass unnoticed.
+  if (given.every && cli.screenshotDir.empty()) Warn("--every does nothing without --screenshots");
+  if (cli.headless && cli.scale > 0) Warn("--scale does nothing with --headless");
+  if (cli.headless && cli.fullscreen) Warn("--fullscreen does nothing with --headless");
+
   State& s = GetState();
   s.options = cli;
-  s.settings = std::move(keys);
+  s.settings = std::move(file);
 }
 
 const HostOptions& HostGetOptions() { return GetState().options; }
@@ -354,6 +313,19 @@ void HostSetOptions(const HostOptions& options) { GetState().options = options; 
 const char* HostSettingValue(const char* key) {
   if (key == nullptr) return nullptr;
   const State& s = GetState();
-  const auto it = s.settings.find(Lower(key));
-  return it == s.settings.end() ? nullptr : it->second.c_str();
+  const auto it = s.settings.values.find(HostLower(key));
+  return it == s.settings.values.end() ? nullptr : it->second.text.c_str();
 }
+
+void HostSettingWarn(const char* key, const std::string& message) {
+  const State& s = GetState();
+  const auto it = s.settings.values.find(HostLower(key != nullptr ? key : ""));
+  if (it == s.settings.values.end()) {
+    Warn(message);
+    return;
+  }
+  std::fprintf(stderr, "brisko: %s:%d: warning: %s\n", s.settings.path.c_str(), it->second.line,
+               message.c_str());
+}
+
+const char* HostVersion() { return BRISKO_VERSION; }

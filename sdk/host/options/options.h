@@ -28,7 +28,8 @@ struct HostOptions {
   int screenshotEvery = 1;  // --every
   std::string wavFile;      // --wav
   bool fullscreen = false;  // --fullscreen
-  int scale = 2;            // --scale
+  int scale = 0;            // --scale; 0: the largest whole scale that fits the desktop
+  bool verbose = false;     // --verbose: the game's print channels reach stderr
   std::string settingsFile; // --settings; default $XDG_CONFIG_HOME/brisko/settings.ini
   HostLanguage language = HostLanguage::English;
   HostAspect aspect = HostAspect::Standard4x3;
@@ -36,10 +37,24 @@ struct HostOptions {
   bool progressive = false;
 };
 
-// Parses argv (argv[0] is the program name). On --help prints the options and
-// exits 0; on an unknown option or a missing or bad value prints a message and
-// exits 2. Reads the settings file before applying the command line.
+// The host's exit codes besides the console's own (0 back to the menu, 1 fatal,
+// 3 shut down).
+constexpr int kHostExitUsage = 2;        // a bad command line, settings file or input script
+constexpr int kHostExitInterrupt = 130;  // Ctrl+C
+constexpr int kHostExitTerminate = 143;  // SIGTERM
+
+// Parses argv (argv[0] is the program name). On --help (-h) or --version prints
+// and exits 0; on an unknown option or a missing or bad value prints a message
+// and exits 2. Reads the settings file before applying the command line, and
+// warns about combinations that do nothing.
 void HostOptionsParse(int argc, char** argv);
+// Checks the folders the options name before anything starts: the disc folder
+// (missing, not a folder or empty: exit 1), --host-dir (missing: exit 2), and
+// creates --nand and --screenshots with their parents and an empty WAV file for
+// --wav (cannot: exit 2).
+void HostOptionsCheck();
+// The program's version, from the build.
+const char* HostVersion();
 // The options in force; defaults until HostOptionsParse ran.
 const HostOptions& HostGetOptions();
 // For tests: replace the options in force (the settings file's other keys stay).
@@ -54,10 +69,9 @@ HostOptions HostDefaultOptions();
 // matched without regard to case; a key inside a "[section]" is "section.key".
 // The text stays valid until the next HostOptionsParse.
 //
-// The settings file: one "key = value" per line; blank lines and lines starting
-// with '#' or ';' are ignored; "[name]" starts a section. The console keys are
-// language, aspect, sound and progressive, with the values the command line takes
-// (progressive: on/off, true/false, yes/no, 1/0). A bad line or value is warned
-// about on stderr and skipped. The default file is optional; a file named with
-// --settings that cannot be read is a bad command line.
+// The settings file (its format: settings.h) is optional; a file named with
+// --settings that cannot be read, or is a folder, is a bad command line.
 const char* HostSettingValue(const char* key);
+// Warns about a value of the settings file, naming the file and the key's line:
+// "brisko: FILE:LINE: warning: MESSAGE".
+void HostSettingWarn(const char* key, const std::string& message);

@@ -3,6 +3,10 @@
 #include <SDL.h>
 
 #include <atomic>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
 
 #include "sdk/host/options/options.h"
 #include "sdk/os/os.h"
@@ -17,28 +21,75 @@ constexpr int kMaxListeners = 8;
 std::atomic<HostEventListener> gListeners[kMaxListeners];
 std::atomic<int> gListenerCount{0};
 
+// A title bar and frame the usable area does not count.
+constexpr int kDecorationAllowance = 40;
+
+std::string Title() {
+  const HostOptions& o = HostGetOptions();
+  if (o.discDir == HostDefaultOptions().discDir) return "brisko - test disc";
+  std::filesystem::path p(o.discDir);
+  if (p.filename().empty()) p = p.parent_path();
+  return "brisko - " + p.filename().string();
+}
+
+void ToggleFullscreen() {
+  const bool full = (SDL_GetWindowFlags(gWindow) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
+  SDL_SetWindowFullscreen(gWindow, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+}
+
 }  // namespace
 
-bool HostWindowOpen(int width, int height) {
+int HostWindowFitScale(int width, int height, int usableW, int usableH) {
+  int scale = 1;
+  while (width * (scale + 1) <= usableW && height * (scale + 1) + kDecorationAllowance <= usableH) {
+    ++scale;
+  }
+  return scale;
+}
+
+bool HostWindowOpen(int width, int height, std::string* why) {
   if (gWindow != nullptr) return true;
+  // Ctrl+C is the host's to handle (the exit handlers finish files), not a window event.
+  SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
-    OSReport("window: no display (%s); running without a window\n", SDL_GetError());
+    *why = SDL_GetError();
+    return false;
+  }
+  // Without a display SDL falls back to drivers that draw nowhere; only a person
+  // who asks for one by name gets it.
+  const char* driver = SDL_GetCurrentVideoDriver();
+  const char* asked = std::getenv("SDL_VIDEODRIVER");
+  if (driver != nullptr && (std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0) &&
+      (asked == nullptr || std::strcmp(asked, driver) != 0)) {
+    *why = "neither DISPLAY nor WAYLAND_DISPLAY names a display that can be opened";
+    SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
     return false;
   }
   const HostOptions& o = HostGetOptions();
-  const int scale = o.scale > 0 ? o.scale : 1;
+  SDL_Rect usable{0, 0, width, height};
+  const bool known = SDL_GetDisplayUsableBounds(0, &usable) == 0;
+  int scale = o.scale;
+  if (scale <= 0) {
+    scale = known ? HostWindowFitScale(width, height, usable.w, usable.h) : 1;
+  } else if (known && !o.fullscreen &&
+             (width * scale > usable.w || height * scale + kDecorationAllowance > usable.h)) {
+    std::fprintf(stderr,
+                 "brisko: warning: --scale %d makes a %d x %d window, larger than the "
+                 "desktop's usable %d x %d\n",
+                 scale, width * scale, height * scale, usable.w, usable.h);
+  }
   Uint32 flags = SDL_WINDOW_RESIZABLE;
   if (o.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
-  gWindow = SDL_CreateWindow("brisko", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+  gWindow = SDL_CreateWindow(Title().c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                              width * scale, height * scale, flags);
   if (gWindow == nullptr) {
-    OSReport("window: cannot open (%s)\n", SDL_GetError());
+    *why = SDL_GetError();
     return false;
   }
   gRenderer = SDL_CreateRenderer(gWindow, -1, SDL_RENDERER_PRESENTVSYNC);
   if (gRenderer == nullptr) gRenderer = SDL_CreateRenderer(gWindow, -1, SDL_RENDERER_SOFTWARE);
   if (gRenderer == nullptr) {
-    OSReport("window: no renderer (%s)\n", SDL_GetError());
+    *why = SDL_GetError();
     SDL_DestroyWindow(gWindow);
     gWindow = nullptr;
     return false;
@@ -61,20 +112,37 @@ void HostWindowPresent(const uint8_t* rgba, int width, int height) {
   }
   if (gTexture == nullptr) return;
   SDL_UpdateTexture(gTexture, nullptr, rgba, width * 4);
+  HostWindowRepresent();
+}
+
+void HostWindowRepresent() {
+  if (gRenderer == nullptr || gTexture == nullptr) return;
   SDL_RenderClear(gRenderer);
   SDL_RenderCopy(gRenderer, gTexture, nullptr, nullptr);
   SDL_RenderPresent(gRenderer);
 }
 
-void HostWindowPumpEvents() {
-  if (gWindow == nullptr) return;
+bool HostWindowPumpEvents() {
+  if (gWindow == nullptr) return false;
+  bool again = false;
   SDL_Event e;
   while (SDL_PollEvent(&e)) {
+    if (e.type == SDL_QUIT) OSHostExit(OS_EXIT_RETURN_TO_MENU);
+    if (e.type == SDL_KEYDOWN && e.key.repeat == 0 &&
+        (e.key.keysym.sym == SDLK_F11 ||
+         (e.key.keysym.sym == SDLK_RETURN && (e.key.keysym.mod & KMOD_ALT) != 0))) {
+      ToggleFullscreen();
+      continue;  // the window's key, not the game's
+    }
+    if (e.type == SDL_WINDOWEVENT && (e.window.event == SDL_WINDOWEVENT_EXPOSED ||
+                                      e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED)) {
+      again = true;
+    }
     const int n = gListenerCount.load();
     for (int i = 0; i < n; ++i)
       if (HostEventListener l = gListeners[i].load()) l(&e);
-    if (e.type == SDL_QUIT) OSShutdownSystem();
   }
+  return again;
 }
 
 void HostWindowAddEventListener(HostEventListener listener) {

@@ -6,16 +6,26 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
-// Opens the window for a picture of width x height (scaled by --scale, full
-// screen with --fullscreen). False when no display is available.
-bool HostWindowOpen(int width, int height);
+// Opens the window for a picture of width x height: --scale times its size, or
+// the largest whole scale that fits the desktop's usable area; full screen with
+// --fullscreen. False when no display is available, with the reason in *why.
+bool HostWindowOpen(int width, int height, std::string* why);
 bool HostWindowIsOpen();
 // Shows one picture: width x height RGBA8 pixels, row-major.
 void HostWindowPresent(const uint8_t* rgba, int width, int height);
+// Shows the last picture again (the window was uncovered or resized).
+void HostWindowRepresent();
 // Handles pending events: every event goes to the listeners (with a pointer to
-// the SDL_Event); closing the window shuts the console down.
-void HostWindowPumpEvents();
+// the SDL_Event). F11 and Alt+Enter switch full screen; closing the window is
+// the person quitting (exit 0). True when the window needs its picture again.
+bool HostWindowPumpEvents();
 using HostEventListener = void (*)(const void* sdlEvent);
 void HostWindowAddEventListener(HostEventListener listener);
 void HostWindowClose();
+
+// The scale a window gets on a desktop whose usable area is usableW x usableH:
+// the largest whole multiple of width x height that fits (room left for the
+// window's title bar), at least 1.
+int HostWindowFitScale(int width, int height, int usableW, int usableH);

@@ -38,6 +38,10 @@ TEST(InputScriptParse, MalformedLinesNameTheirLine) {
       {"0 0 dev=core\r\n1 0 btn\r\n", 2, "is not field=value"},
       {"0 0 trace=spin\n", 1, "bad trace value"},
       {"0 0 bat=5\n", 1, "bad bat value"},
+      {"0 0 dev=core\n4 end\n5 0 btn=A\n", 3, "nothing may follow"},
+      {"4 end\n4 end\n", 2, "nothing may follow"},
+      {"6 0 dev=core\n4 end\n", 2, "step 4 comes after step 6"},
+      {"4 finish\n", 1, "(or: step end)"},
   };
   for (const BadCase& c : cases) {
     HostInputScript script;
@@ -47,6 +51,27 @@ TEST(InputScriptParse, MalformedLinesNameTheirLine) {
     EXPECT_EQ(line, c.line) << c.text;
     EXPECT_NE(error.find(c.message), std::string::npos) << c.text << " gave: " << error;
   }
+}
+
+TEST(InputScriptParse, TheEndLineMarksTheLastStep) {
+  HostInputScript script;
+  int line = 0;
+  std::string error;
+  ASSERT_TRUE(script.Parse("0 0 dev=core\n3 end   # recorded until here\n", &line, &error)) << error;
+  HostInputFrame frame;
+  for (int64_t step = 0; step <= 3; ++step) {
+    EXPECT_FALSE(script.Ended()) << "before step " << step;
+    frame.step = step;
+    script.Next(frame);
+  }
+  EXPECT_TRUE(script.Ended());
+  EXPECT_TRUE(frame.remote[0].connected);
+
+  HostInputScript open;
+  ASSERT_TRUE(open.Parse("0 0 dev=core\n", &line, &error));
+  frame.step = 1000;
+  open.Next(frame);
+  EXPECT_FALSE(open.Ended()) << "a script without an end line plays for ever";
 }
 
 TEST(InputScriptParse, AcceptsTheWholeVocabulary) {
@@ -214,7 +239,13 @@ TEST_F(ScriptFeed, RecordingReplaysToTheSameFramesStepForStep) {
   HostInputSetSource(&source);
   std::vector<HostInputFrame> played;
   for (int i = 0; i < 300; ++i) played.push_back(HostInputStepNow());
-  HostInputReset();  // closes the recording
+  HostInputReset();  // ends the recording
+  {
+    std::ifstream in(path);
+    std::string line, last;
+    while (std::getline(in, line)) last = line;
+    EXPECT_EQ(last, std::to_string(played.back().step) + " end");
+  }
 
   options.recordScript.clear();
   HostSetOptions(options);

@@ -4,6 +4,7 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -74,8 +75,10 @@ TEST_F(HostOptionsTest, EveryOptionSetsItsField) {
       {{"--sound", "surround"}, [](const HostOptions& o) { return o.sound == HostSoundMode::Surround; }},
       {{"--sound", "mono"}, [](const HostOptions& o) { return o.sound == HostSoundMode::Mono; }},
       {{"--progressive"}, [](const HostOptions& o) { return o.progressive; }},
+      {{"--verbose"}, [](const HostOptions& o) { return o.verbose; }},
       {{}, [](const HostOptions& o) {
-         return o.frames == -1 && o.scale == 2 && o.screenshotEvery == 1 && !o.headless &&
+         return o.frames == -1 && o.scale == 0 && o.screenshotEvery == 1 && !o.headless &&
+                !o.verbose &&
                 o.language == HostLanguage::English && o.sound == HostSoundMode::Stereo;
        }},
   };
@@ -110,7 +113,11 @@ struct BadCase {
 };
 
 TEST_F(HostOptionsTest, BadCommandLinesExitWithCode2) {
+  fs::create_directories(dir_ / "a_folder");
+  const std::string folder = (dir_ / "a_folder").string();
   const std::vector<BadCase> cases = {
+      {{"--settings", folder}, "^brisko: cannot read the settings file .*: it is a folder"},
+      {{"--bogus"}, "^brisko: unknown option \"--bogus\"\nbrisko: run with --help"},
       {{"--bogus"}, "unknown option \"--bogus\""},
       {{"-x"}, "unknown option \"-x\""},
       {{"stray"}, "unexpected argument \"stray\""},
@@ -142,14 +149,101 @@ TEST_F(HostOptionsTest, EveryValueOptionWithoutItsValueExitsWithCode2) {
   }
 }
 
-TEST_F(HostOptionsTest, HelpPrintsTheOptionsAndExitsWithCode0) {
-  // The usage goes to stdout; send it where the death test looks.
-  EXPECT_EXIT(
-      {
-        dup2(2, 1);
-        Parse({"--frames", "3", "--help", "--bogus"});
-      },
-      testing::ExitedWithCode(0), "usage: brisko.*--disc DIR.*--settings FILE.*--help");
+TEST_F(HostOptionsTest, HelpAndVersionPrintAndExitWithCode0) {
+  struct Case {
+    std::vector<std::string> args;
+    std::string output;  // a regular expression
+  };
+  const Case cases[] = {
+      {{"--frames", "3", "--help", "--bogus"},
+       "usage: brisko.*--disc DIR.*--settings FILE.*--verbose.*--help.*settings file +" +
+           (dir_ / "config/brisko/settings.ini").string() + ".*saves \\(--nand\\) +" +
+           (dir_ / "data/brisko/nand").string() + ".*exit codes.*130.*143"},
+      {{"-h"}, "usage: brisko"},
+      {{"--version"}, "^brisko [0-9]+\\.[0-9]+\\.[0-9]+"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args[0]);
+    // The text goes to stdout; send it where the death test looks.
+    EXPECT_EXIT(
+        {
+          dup2(2, 1);
+          Parse(c.args);
+        },
+        testing::ExitedWithCode(0), c.output);
+  }
+}
+
+// Options that do nothing in the combination given are warned about, and the run goes on.
+TEST_F(HostOptionsTest, MeaninglessCombinationsWarnInOneLine) {
+  struct Case {
+    std::vector<std::string> args;
+    const char* warning;  // empty: none
+  };
+  const Case cases[] = {
+      {{"--every", "5"}, "brisko: warning: --every does nothing without --screenshots\n"},
+      {{"--every", "5", "--screenshots", "s"}, ""},
+      {{"--headless", "--scale", "2"}, "brisko: warning: --scale does nothing with --headless\n"},
+      {{"--headless", "--fullscreen"}, "brisko: warning: --fullscreen does nothing with --headless\n"},
+      {{"--scale", "2", "--fullscreen"}, ""},
+      {{"--wav", "out.wav"}, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args[0] + " " + c.args[1]);
+    testing::internal::CaptureStderr();
+    Parse(c.args);
+    const std::string err = testing::internal::GetCapturedStderr();
+    if (c.warning[0] == '\0') {
+      EXPECT_EQ(err, "");
+    } else {
+      EXPECT_EQ(err.rfind(c.warning, 0), 0u) << err;
+      EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+    }
+  }
+}
+
+// The folders are checked before anything starts; a folder for output is made.
+TEST_F(HostOptionsTest, FoldersAreCheckedBeforeTheStart) {
+  WriteFile("disc/opening.bnr", "x");
+  WriteFile("a_file", "x");
+  fs::create_directories(dir_ / "empty_disc");
+  const std::string disc = (dir_ / "disc").string();
+  const std::string file = (dir_ / "a_file").string();
+  struct Case {
+    std::vector<std::string> args;
+    int code;             // 0: the run goes on
+    std::string message;  // a regular expression
+  };
+  const Case cases[] = {
+      {{"--disc", (dir_ / "missing").string()}, 1, "^brisko: the disc folder \".*missing\" does not exist"},
+      {{"--disc", file}, 1, "^brisko: the disc \".*a_file\" is not a folder"},
+      {{"--disc", (dir_ / "empty_disc").string()}, 1, "^brisko: the disc folder \".*empty_disc\" is empty"},
+      {{"--disc", disc, "--host-dir", (dir_ / "nohost").string()}, 2,
+       "^brisko: the --host-dir folder \".*nohost\" does not exist"},
+      {{"--disc", disc, "--nand", file + "/nand"}, 2, "^brisko: cannot use \".*a_file/nand\" for saves"},
+      {{"--disc", disc, "--screenshots", file + "/shots"}, 2,
+       "^brisko: cannot write screenshots into \".*a_file/shots\""},
+      {{"--disc", disc, "--wav", file + "/out.wav"}, 2, "^brisko: cannot write the WAV file \".*a_file/out.wav\""},
+      {{"--disc", disc, "--nand", (dir_ / "n/a/n/d").string(), "--screenshots",
+        (dir_ / "shots/deep").string(), "--wav", (dir_ / "out.wav").string()}, 0, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args[1]);
+    if (c.code != 0) {
+      EXPECT_EXIT(
+          {
+            Parse(c.args);
+            HostOptionsCheck();
+          },
+          testing::ExitedWithCode(c.code), c.message);
+    } else {
+      Parse(c.args);
+      HostOptionsCheck();
+      EXPECT_TRUE(fs::is_directory(dir_ / "n/a/n/d"));
+      EXPECT_TRUE(fs::is_directory(dir_ / "shots/deep"));
+      EXPECT_EQ(fs::file_size(dir_ / "out.wav"), 44u) << "a WAV header and no sound yet";
+    }
+  }
 }
 
 TEST_F(HostOptionsTest, SettingsFileIsReadThenTheCommandLineOverrides) {

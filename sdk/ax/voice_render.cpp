@@ -1,0 +1,212 @@
+#include "sdk/ax/voice_render.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "sdk/mem/mem.h"
+
+namespace axi {
+
+namespace {
+
+// `length` bytes at a bank address, or null unless all of them lie inside one
+// bank: sample addresses come from file data.
+const uint8_t* BankSpan(uint64_t address, uint64_t length) {
+  const uint8_t* banks[2] = {MEMHostBank1(), MEMHostBank2()};
+  const uint64_t sizes[2] = {kMEM1Size, kMEM2Size};
+  for (int b = 0; b < 2; ++b) {
+    if (banks[b] == nullptr) continue;
+    const uint64_t lo = uintptr_t(banks[b]);
+    if (address >= lo && address + length <= lo + sizes[b]) return banks[b] + (address - lo);
+  }
+  return nullptr;
+}
+
+int16_t Clamp16(int32_t v) { return int16_t(v < -32768 ? -32768 : (v > 32767 ? 32767 : v)); }
+
+// At the end address: back to the loop, or the voice stops.
+void AtEnd(AXPB& pb) {
+  AXPBADDR& a = pb.addr;
+  if (a.loopFlag) {
+    a.currentAddress = a.loopAddress;
+    if (a.format == AX_PB_FORMAT_ADPCM) pb.adpcm.pred_scale = pb.adpcmLoop.loop_pred_scale;
+  } else {
+    pb.state = AX_PB_STATE_STOP;
+  }
+}
+
+// ADPCM from the current address up to the end address, at most n samples.
+uint32_t DecodeAdpcmRun(AXPB& pb, int16_t* out, uint32_t n) {
+  AXPBADDR& a = pb.addr;
+  const uint8_t* span = BankSpan((a.currentAddress & ~15u) / 2, (a.endAddress / 2) - (a.currentAddress & ~15u) / 2 + 1);
+  if (span == nullptr) {
+    pb.state = AX_PB_STATE_STOP;
+    return 0;
+  }
+  const uint32_t first = (a.currentAddress & ~15u) / 2;
+  uint32_t addr = a.currentAddress;
+  int16_t yn1 = int16_t(pb.adpcm.yn1), yn2 = int16_t(pb.adpcm.yn2);
+  uint8_t ps = uint8_t(pb.adpcm.pred_scale);
+  uint32_t got = 0;
+  bool ended = false;
+  while (got < n) {
+    // Frames of 16 nibbles: a predictor/scale byte, then 14 samples.
+    if ((addr & 15) < 2) {
+      ps = span[(addr & ~15u) / 2 - first];
+      addr = (addr & ~15u) + 2;
+      if (addr > a.endAddress) {
+        ended = true;
+        break;
+      }
+    }
+    // The rest of this frame, of the request and of the sample, in one run.
+    const uint32_t frameEnd = (addr | 15u);
+    uint32_t last = frameEnd < a.endAddress ? frameEnd : a.endAddress;
+    if (last - addr + 1 > n - got) last = addr + (n - got) - 1;
+    const int pred = (ps >> 4) & 7;
+    const int32_t c1 = int16_t(pb.adpcm.a[pred][0]), c2 = int16_t(pb.adpcm.a[pred][1]);
+    const int64_t scale = int64_t(2048) << (ps & 15);
+    for (; addr <= last; ++addr) {
+      const uint8_t byte = span[addr / 2 - first];
+      const int raw = (addr & 1) ? (byte & 15) : (byte >> 4);
+      // Coefficients and history from a file can pass 32 bits together.
+      const int64_t x = int64_t((raw ^ 8) - 8) * scale + 1024 + int64_t(c1) * yn1 + int64_t(c2) * yn2;
+      const int16_t sample = Clamp16(int32_t(std::clamp<int64_t>(x >> 11, -32768, 32767)));
+      yn2 = yn1;
+      yn1 = sample;
+      out[got++] = sample;
+    }
+    --addr;
+    if (addr == a.endAddress) {
+      ended = true;
+      break;
+    }
+    ++addr;
+  }
+  pb.adpcm.yn1 = uint16_t(yn1);
+  pb.adpcm.yn2 = uint16_t(yn2);
+  pb.adpcm.pred_scale = ps;
+  a.currentAddress = addr;
+  if (ended) AtEnd(pb);
+  return got;
+}
+
+// Decodes up to n samples from the current address, following loops; fewer when
+// the voice stopped.
+uint32_t Decode(AXPB& pb, int16_t* out, uint32_t n) {
+  uint32_t got = 0;
+  while (got < n && pb.state == AX_PB_STATE_RUN) {
+    AXPBADDR& a = pb.addr;
+    if (a.currentAddress > a.endAddress) {
+      pb.state = AX_PB_STATE_STOP;
+      break;
+    }
+    if (a.format == AX_PB_FORMAT_ADPCM) {
+      got += DecodeAdpcmRun(pb, out + got, n - got);
+      continue;
+    }
+    const uint64_t left = uint64_t(a.endAddress) - a.currentAddress + 1;
+    const uint32_t run = uint32_t(left < n - got ? left : n - got);
+    if (a.format == AX_PB_FORMAT_PCM16) {
+      const uint8_t* p = BankSpan(uint64_t(a.currentAddress) * 2, uint64_t(run) * 2);
+      if (p == nullptr) {
+        pb.state = AX_PB_STATE_STOP;
+        break;
+      }
+      for (uint32_t i = 0; i < run; ++i) out[got + i] = int16_t(uint16_t(p[2 * i] << 8 | p[2 * i + 1]));
+    } else if (a.format == AX_PB_FORMAT_PCM8) {
+      const uint8_t* p = BankSpan(a.currentAddress, run);
+      if (p == nullptr) {
+        pb.state = AX_PB_STATE_STOP;
+        break;
+      }
+      for (uint32_t i = 0; i < run; ++i) out[got + i] = int16_t(int8_t(p[i]) * 256);
+    } else {
+      pb.state = AX_PB_STATE_STOP;
+      break;
+    }
+    got += run;
+    if (run == left) {
+      AtEnd(pb);
+    } else {
+      a.currentAddress += run;
+    }
+  }
+  return got;
+}
+
+// A gain and its per-sample delta.
+inline int32_t Step(uint16_t& gain, uint16_t delta) {
+  const int32_t g = gain;
+  gain = uint16_t(gain + delta);
+  return g;
+}
+
+// bus += v x gain, the gain moving by its delta every sample (16 bits, wrapping
+// as the console's does); the gain is left where the block ends.
+void AddGained(const int32_t* v, uint16_t& gain, uint16_t delta, int32_t* bus) {
+  if (gain == 0 && delta == 0) return;
+  const uint32_t g0 = gain, d = delta;
+  for (uint32_t i = 0; i < kAIHostBlockFrames; ++i) {
+    const int32_t g = int32_t((g0 + i * d) & 0xFFFF);
+    bus[i] += (v[i] * g) >> 15;  // 16 bits by 16: inside 32
+  }
+  gain = uint16_t(g0 + kAIHostBlockFrames * d);
+}
+
+}  // namespace
+
+void Bus::Clear() { std::memset(this, 0, sizeof *this); }
+
+int16_t DecodeAdpcm(int nibble, uint8_t predScale, const uint16_t (&coefs)[8][2], int16_t yn1,
+                    int16_t yn2) {
+  const int pred = (predScale >> 4) & 7;
+  const int scale = predScale & 15;
+  const int32_t c1 = int16_t(coefs[pred][0]), c2 = int16_t(coefs[pred][1]);
+  const int64_t v = ((int64_t(nibble) << scale) * 2048 + 1024 + int64_t(c1) * yn1 + int64_t(c2) * yn2) >> 11;
+  return int16_t(std::clamp<int64_t>(v, -32768, 32767));
+}
+
+void RenderVoice(AXPB& pb, Bus& bus) {
+  uint32_t ratio = uint32_t(pb.src.ratioHi) << 16 | pb.src.ratioLo;
+  if (pb.srcType == AX_SRC_TYPE_NONE) ratio = 0x10000;
+  // Faster than 16 times the output rate reads at most this many a block.
+  constexpr uint32_t kMaxRatio = 16u << 16;
+  if (ratio > kMaxRatio) ratio = kMaxRatio;
+  uint32_t frac = pb.src.currentAddressFrac;
+  // in[0] and in[1] are the last two samples of the previous block.
+  int16_t in[2 + kAIHostBlockFrames * 16 + 1];
+  in[0] = int16_t(pb.src.last_samples[2]);
+  in[1] = int16_t(pb.src.last_samples[3]);
+  const uint32_t needed = uint32_t((uint64_t(frac) + uint64_t(ratio) * kAIHostBlockFrames) >> 16);
+  const uint32_t got = Decode(pb, in + 2, needed);
+  for (uint32_t i = got; i < needed; ++i) in[2 + i] = 0;  // silence after the end
+  // The voice's samples after the envelope, then each gain that is not silent
+  // adds them into its bus: two short loops the compiler can widen.
+  int32_t v[kAIHostBlockFrames];
+  uint64_t pos = frac;  // 16.16, from in[1]
+  for (uint32_t i = 0; i < kAIHostBlockFrames; ++i) {
+    pos += ratio;
+    // Linear interpolation between the last two samples read.
+    const uint32_t k = uint32_t(pos >> 16);
+    const int32_t prev = in[k], cur = in[k + 1];
+    const int32_t t = int32_t(pos & 0xFFFF);
+    // 17 bits of difference by 15 bits of position stay inside 32 bits.
+    const int32_t sample = prev + (((cur - prev) * (t >> 1)) >> 15);
+    const int32_t ve = Step(pb.ve.currentVolume, uint16_t(pb.ve.currentDelta));
+    // Saturated to 16 bits, as the console's voice output is.
+    v[i] = Clamp16((sample * ve) >> 15);
+  }
+  AXPBMIX& m = pb.mix;
+  AddGained(v, m.vL, m.vDeltaL, bus.main[0]);
+  AddGained(v, m.vR, m.vDeltaR, bus.main[1]);
+  AddGained(v, m.vS, m.vDeltaS, bus.main[2]);
+  AddGained(v, m.vAuxAL, m.vDeltaAuxAL, bus.auxA[0]);
+  AddGained(v, m.vAuxAR, m.vDeltaAuxAR, bus.auxA[1]);
+  AddGained(v, m.vAuxAS, m.vDeltaAuxAS, bus.auxA[2]);
+  pb.src.currentAddressFrac = uint16_t(pos & 0xFFFF);
+  pb.src.last_samples[2] = uint16_t(in[needed]);
+  pb.src.last_samples[3] = uint16_t(in[needed + 1]);
+}
+
+}  // namespace axi
