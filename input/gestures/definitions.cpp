@@ -10,11 +10,13 @@ namespace Vorn::Zemba {
 namespace {
 
 // The fewest bytes each item of a list takes in the file: a type and an empty
-// name and count for a definition, two empty names for an entry, a type and
-// the shortest fields (a reset delay) for a transition slot.
+// name and count for a definition, two empty names for an entry. A transition
+// slot takes at least a dual parent's type and flags: a leaf (a type and the
+// shortest fields, a reset delay) takes 9, and a dual's 6 are shared with its
+// children.
 constexpr uint32_t kMinDefinitionBytes = 12;
 constexpr uint32_t kMinEntryBytes = 8;
-constexpr uint32_t kMinTransitionBytes = 9;
+constexpr uint32_t kMinTransitionBytes = 6;
 
 MachineDefinitionManager* sMachineDefinitions = nullptr;
 SequenceDefinitionManager* sSequenceDefinitions = nullptr;
