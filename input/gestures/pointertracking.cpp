@@ -2,6 +2,7 @@
 // partner inferred, a pair that leaves the view extrapolated once, and the
 // pointer values of the record derived from it.
 #include <cmath>
+#include <utility>
 
 #include "input/gestures/zembahistory.h"
 
@@ -35,10 +36,16 @@ uint32_t ZembaHistory::TrackPair(int channel, int which, const Input& input, Pai
   const Pair previous = hasPrevious ? ring[0] : Pair{{-5.0f, 0.0f}, {5.0f, 0.0f}};
 
   if (n > 2) {
-    // Keep the two points nearest the previous pair's centre, earlier points first on ties.
+    // Keep the two points nearest the previous pair's centre. The first two
+    // start in order of distance, so that inserting before the first farther
+    // one keeps the nearest two; on ties the earlier point stays first.
     const Point centre = previous.Centre();
     Point kept[2] = {points[0], points[1]};
     float dist[2] = {(points[0] - centre).SquareMagnitude(), (points[1] - centre).SquareMagnitude()};
+    if (dist[1] < dist[0]) {
+      std::swap(kept[0], kept[1]);
+      std::swap(dist[0], dist[1]);
+    }
     for (int i = 2; i < n; ++i) {
       const float d = (points[i] - centre).SquareMagnitude();
       for (int k = 0; k < 2; ++k) {
