@@ -49,20 +49,6 @@ bool SerializeList(Serializer& s, ZembaVector<Definition*>& list, int32_t family
   return true;
 }
 
-template <class Definition>
-Definition* FindIn(const ZembaVector<Definition*>& list, const char* name) {
-  if (name == nullptr) return nullptr;
-  for (Definition* d : list)
-    if (d != nullptr && SameName(d->name, name, kNameLength - 1)) return d;
-  return nullptr;
-}
-
-template <class Definition>
-void PurgeList(ZembaVector<Definition*>& list) {
-  for (Definition* d : list) DestroyObject(d);
-  list.clear();
-}
-
 // Puts a transition's children, depth first, into the slots from `next` on.
 void PlaceChildren(SequenceDefinition& seq, const TransitionDefinition* t, uint32_t& next) {
   for (int i = 0; i < t->GetNumberOfChildren(); ++i) {
@@ -163,82 +149,67 @@ bool SequenceDefinition::Serialize(Serializer& s) {
 
 // ---- managers -------------------------------------------------------------
 
-MachineDefinitionManager* MachineDefinitionManager::GetInstance() {
-  if (sMachineDefinitions == nullptr) sMachineDefinitions = ZembaNew<MachineDefinitionManager>();
-  return sMachineDefinitions;
+template <class Definition, int32_t Family>
+Definition* DefinitionManager<Definition, Family>::New(const char* n) {
+  if (FindByName(n) != nullptr) return nullptr;
+  FactoryObject* o = nullptr;
+  Factory::MakeObject(o, Family);
+  if (o == nullptr) return nullptr;
+  Definition* d = static_cast<Definition*>(o);
+  CopyName(d->name, n);
+  if (!definitions.push_back(d)) {
+    DestroyObject(d);
+    return nullptr;
+  }
+  return d;
 }
 
-void MachineDefinitionManager::DestroyInstance() {
-  if (sMachineDefinitions != nullptr) sMachineDefinitions->Purge();
-  ZembaDelete(sMachineDefinitions);
-  sMachineDefinitions = nullptr;
+template <class Definition, int32_t Family>
+Definition* DefinitionManager<Definition, Family>::FindByName(const char* n) const {
+  if (n == nullptr) return nullptr;
+  for (Definition* d : definitions)
+    if (d != nullptr && SameName(d->name, n, kNameLength - 1)) return d;
+  return nullptr;
 }
 
+template <class Definition, int32_t Family>
+Definition* DefinitionManager<Definition, Family>::GetDefinition(int index) const {
+  return index >= 0 && uint32_t(index) < definitions.size() ? definitions[uint32_t(index)] : nullptr;
+}
+
+template <class Definition, int32_t Family>
+void DefinitionManager<Definition, Family>::Purge() {
+  for (Definition* d : definitions) DestroyObject(d);
+  definitions.clear();
+}
+
+template <class Definition, int32_t Family>
+bool DefinitionManager<Definition, Family>::Serialize(Serializer& s) {
+  return SerializeList(s, definitions, Family);
+}
+
+template class DefinitionManager<MachineDefinition, FACTORY_MACHINE_DEFINITION>;
+template class DefinitionManager<SequenceDefinition, FACTORY_SEQUENCE_DEFINITION>;
+
+template <class Manager>
+Manager* MakeInstance(Manager*& instance) {
+  if (instance == nullptr) instance = ZembaNew<Manager>();
+  return instance;
+}
+
+template <class Manager>
+void DestroyManager(Manager*& instance) {
+  if (instance != nullptr) instance->Purge();
+  ZembaDelete(instance);
+  instance = nullptr;
+}
+
+MachineDefinitionManager* MachineDefinitionManager::GetInstance() { return MakeInstance(sMachineDefinitions); }
+void MachineDefinitionManager::DestroyInstance() { DestroyManager(sMachineDefinitions); }
 MachineDefinitionManager* MachineDefinitionManager::Peek() { return sMachineDefinitions; }
 
-MachineDefinition* MachineDefinitionManager::New(const char* n) {
-  if (FindByName(n) != nullptr) return nullptr;
-  FactoryObject* o = nullptr;
-  Factory::MakeObject(o, FACTORY_MACHINE_DEFINITION);
-  if (o == nullptr) return nullptr;
-  MachineDefinition* d = static_cast<MachineDefinition*>(o);
-  CopyName(d->name, n);
-  if (!definitions.push_back(d)) {
-    DestroyObject(d);
-    return nullptr;
-  }
-  return d;
-}
-
-MachineDefinition* MachineDefinitionManager::FindByName(const char* n) const { return FindIn(definitions, n); }
-
-MachineDefinition* MachineDefinitionManager::GetDefinition(int index) const {
-  return index >= 0 && uint32_t(index) < definitions.size() ? definitions[uint32_t(index)] : nullptr;
-}
-
-void MachineDefinitionManager::Purge() { PurgeList(definitions); }
-
-bool MachineDefinitionManager::Serialize(Serializer& s) {
-  return SerializeList(s, definitions, FACTORY_MACHINE_DEFINITION);
-}
-
-SequenceDefinitionManager* SequenceDefinitionManager::GetInstance() {
-  if (sSequenceDefinitions == nullptr) sSequenceDefinitions = ZembaNew<SequenceDefinitionManager>();
-  return sSequenceDefinitions;
-}
-
-void SequenceDefinitionManager::DestroyInstance() {
-  if (sSequenceDefinitions != nullptr) sSequenceDefinitions->Purge();
-  ZembaDelete(sSequenceDefinitions);
-  sSequenceDefinitions = nullptr;
-}
-
+SequenceDefinitionManager* SequenceDefinitionManager::GetInstance() { return MakeInstance(sSequenceDefinitions); }
+void SequenceDefinitionManager::DestroyInstance() { DestroyManager(sSequenceDefinitions); }
 SequenceDefinitionManager* SequenceDefinitionManager::Peek() { return sSequenceDefinitions; }
-
-SequenceDefinition* SequenceDefinitionManager::New(const char* n) {
-  if (FindByName(n) != nullptr) return nullptr;
-  FactoryObject* o = nullptr;
-  Factory::MakeObject(o, FACTORY_SEQUENCE_DEFINITION);
-  if (o == nullptr) return nullptr;
-  SequenceDefinition* d = static_cast<SequenceDefinition*>(o);
-  CopyName(d->name, n);
-  if (!definitions.push_back(d)) {
-    DestroyObject(d);
-    return nullptr;
-  }
-  return d;
-}
-
-SequenceDefinition* SequenceDefinitionManager::FindByName(const char* n) const { return FindIn(definitions, n); }
-
-SequenceDefinition* SequenceDefinitionManager::GetDefinition(int index) const {
-  return index >= 0 && uint32_t(index) < definitions.size() ? definitions[uint32_t(index)] : nullptr;
-}
-
-void SequenceDefinitionManager::Purge() { PurgeList(definitions); }
-
-bool SequenceDefinitionManager::Serialize(Serializer& s) {
-  return SerializeList(s, definitions, FACTORY_SEQUENCE_DEFINITION);
-}
 
 }  // namespace Vorn::Zemba

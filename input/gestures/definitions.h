@@ -52,35 +52,32 @@ class SequenceDefinition : public FactoryObject {
   ZembaVector<TransitionDefinition*> transitions;
 };
 
-class MachineDefinitionManager {
+// A singleton list of owned definitions of one family, made on first use.
+template <class Definition, int32_t Family>
+class DefinitionManager {
+ public:
+  // Null when the name exists or the list cannot grow.
+  Definition* New(const char* name);
+  Definition* FindByName(const char* name) const;
+  Definition* GetDefinition(int index) const;
+  void Purge();
+  bool Serialize(Serializer& s);
+
+  ZembaVector<Definition*> definitions;
+};
+
+class MachineDefinitionManager : public DefinitionManager<MachineDefinition, FACTORY_MACHINE_DEFINITION> {
  public:
   static MachineDefinitionManager* GetInstance();
   static void DestroyInstance();
   static MachineDefinitionManager* Peek();
-
-  // Null when the name exists or the list cannot grow.
-  MachineDefinition* New(const char* name);
-  MachineDefinition* FindByName(const char* name) const;
-  MachineDefinition* GetDefinition(int index) const;
-  void Purge();
-  bool Serialize(Serializer& s);
-
-  ZembaVector<MachineDefinition*> definitions;
 };
 
-class SequenceDefinitionManager {
+class SequenceDefinitionManager : public DefinitionManager<SequenceDefinition, FACTORY_SEQUENCE_DEFINITION> {
  public:
   static SequenceDefinitionManager* GetInstance();
   static void DestroyInstance();
   static SequenceDefinitionManager* Peek();
-
-  SequenceDefinition* New(const char* name);
-  SequenceDefinition* FindByName(const char* name) const;
-  SequenceDefinition* GetDefinition(int index) const;
-  void Purge();
-  bool Serialize(Serializer& s);
-
-  ZembaVector<SequenceDefinition*> definitions;
 };
 
 }  // namespace Vorn::Zemba

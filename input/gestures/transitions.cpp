@@ -99,10 +99,7 @@ void MagnitudePeak::Set(int32_t d, const Vec3& dir, float min, float max, float 
   minimum = min;
   maximum = max;
   maxAngle = angle;
-  constraint.withGravity = withGravity;
-  constraint.project = project;
-  constraint.remove = remove;
-  constraint.axis.Set(axis);
+  constraint.Set(withGravity, project, remove, axis);
 }
 
 bool MagnitudePeak::Serialize(Serializer& s) {
@@ -150,10 +147,7 @@ void MagnitudeThreshold::Set(int32_t d, const Vec3& dir, bool exit, bool inside,
   threshold = t;
   innerAngle = inner;
   outerAngle = outer;
-  constraint.withGravity = withGravity;
-  constraint.project = project;
-  constraint.remove = remove;
-  constraint.axis.Set(axis);
+  constraint.Set(withGravity, project, remove, axis);
 }
 
 bool MagnitudeThreshold::Serialize(Serializer& s) {
@@ -325,10 +319,7 @@ void AccelerometerAtRestInPast::Set(int32_t d, float t, bool expected, bool pass
   maxRun = maximumRun;
   firstAge = first;
   endAge = end;
-  constraint.withGravity = withGravity;
-  constraint.project = project;
-  constraint.remove = remove;
-  constraint.axis.Set(axis);
+  constraint.Set(withGravity, project, remove, axis);
 }
 
 bool AccelerometerAtRestInPast::Serialize(Serializer& s) {

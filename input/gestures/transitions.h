@@ -40,6 +40,12 @@ struct GestureConstraint {
   bool project = false;
   bool remove = false;
   DirectionVector axis;
+  void Set(bool gravity, bool projectOn, bool removeOn, const Vec3& axisValue) {
+    withGravity = gravity;
+    project = projectOn;
+    remove = removeOn;
+    axis.Set(axisValue);
+  }
   Vec3 Apply(const Vec3& v) const;
 };
 
