@@ -1,7 +1,9 @@
 // Minimal form, to be replaced when the input subsystem's controllers land.
 #include "input/controller.h"
 
+#include "input/gestures/zemba.h"
 #include "input/pad.h"
+#include "input/zembafeed.h"
 
 namespace {
 Controller gControllers[Controller::kMaxPlayers];
@@ -30,6 +32,9 @@ void Controller::Update(int ms) {
     const _WiiPadStatus* pad = PAD_getdataptr(i);
     const bool a = pad != nullptr && (pad->wpad.buttons & kRemoteA) != 0;
     gControllers[i].mHeldButtons = a ? kHeldA : 0;
+    // Each remote feeds its channel of the gesture recogniser.
+    Vorn::Zemba::Input input;
+    if (pad != nullptr && PAD_active(i) && FillZembaInput(*pad, input)) Vorn::Zemba::Update(i, input);
   }
 }
 
