@@ -127,7 +127,7 @@ void ScaleBatch(sParticle* p, int n, float k, bool positions) {
       p[i].second *= k;
     }
     for (float& s : p[i].size) s *= k;
-    p[i].colour.SetA(unsigned(std::trunc(float(p[i].colour.A()) * k)));
+    p[i].colour.SetA(unsigned(PyrelTrunc(float(p[i].colour.A()) * k)));
   }
 }
 }  // namespace
@@ -197,7 +197,7 @@ void cParticleRender::EmitterCubeRender(cParticleEmitter* e, const cTime& now) {
       const cVector d = p - mCameraPos;
       const float k = fmin2(1.0f, d.Dot(d) / (4 * c * c));
       const float a = float(batch[i].colour.A());
-      batch[i].colour.SetA(unsigned(std::trunc(a - 0.85f * k * a)));
+      batch[i].colour.SetA(unsigned(PyrelTrunc(a - 0.85f * k * a)));
     }
     mRender->Render(batch, cParticleBucket::mapsMatrices, unsigned(n), e);
     mPassCount += unsigned(n);

@@ -102,7 +102,7 @@ void cVector::FromU32(uint32_t rgba) {
 }
 
 uint32_t cVector::ToU32() const {
-  auto c = [](float v) { return uint32_t(int32_t(v)) & 0xFFu; };
+  auto c = [](float v) { return uint32_t(PyrelTrunc(v)) & 0xFFu; };
   return c(x) | c(y) << 8 | c(z) << 16 | c(w) << 24;
 }
 
@@ -289,6 +289,6 @@ cColour8& cColour8::operator-=(cColour8 b) {
 }
 
 void cColour8::SetRGBA(const cVector& v) {
-  auto c = [](float f) { return uint32_t(int64_t(std::isfinite(f) ? std::trunc(f) : 0.0f)) & 0xFFu; };
+  auto c = [](float f) { return uint32_t(PyrelTrunc(f)) & 0xFFu; };
   rgba = c(v.x) | c(v.y) << 8 | c(v.z) << 16 | c(v.w) << 24;
 }

@@ -133,6 +133,16 @@ extern cVector gQtrigSinCosMults;  // 1/(2π), π, 2π, π/2
 extern cVector gQtrigTanPies;      // 1/π, π/2, π, 0
 void PyrelTrigInit();
 
+// trunc(v) as an integer, defined for every float: not-a-number gives 0 and
+// values beyond ±2^62 are held there, so damaged data cannot reach undefined
+// conversions.
+inline int64_t PyrelTrunc(float v) {
+  if (!(v == v)) return 0;
+  if (v >= 4.6e18f) return int64_t(1) << 62;
+  if (v <= -4.6e18f) return -(int64_t(1) << 62);
+  return int64_t(v);
+}
+
 // Fast cosine for angles from 0 upwards (callers pass 0 to 2π).
 float qcosf(float x);
 inline float fmin2(float a, float b) { return a < b ? a : b; }

@@ -412,11 +412,11 @@ void IntOp(Op op, const void* a, const void* b, void* out, float f) {
     // The difference as a signed number, wrapped to the member's width.
     const int64_t diff = sizeof(T) == 4 ? int64_t(int32_t(uint32_t(Load<T>(b)) - uint32_t(va)))
                                         : int64_t(Load<T>(b)) - int64_t(va);
-    r = T(int64_t(va) + int64_t(std::trunc(f * float(diff))));
+    r = T(int64_t(va) + PyrelTrunc(f * float(diff)));
   } else if (op == Op::kAdd) {
     r = T(int64_t(va) + int64_t(Load<T>(b)));
   } else {
-    r = T(int64_t(std::trunc(float(va) * f)));
+    r = T(PyrelTrunc(float(va) * f));
   }
   Store(out, r);
 }
