@@ -161,6 +161,7 @@ bool AnimBank::Prepare(AnimBank* bank, const void* image, unsigned imageSize, co
   }
   if (MemoryPoolManager::gMemoryManager == nullptr) {
     PRINT_string(PRINT_CH_ALERT, "VornGLAnim: animation bank %s linked before the animation library started\n", name);
+    bank->mNumAnims = 0;  // its maps were never prepared
     return false;
   }
   auto* record = static_cast<BankRecord*>(VornGLInternal::VornGLMalloc(sizeof(BankRecord), "VornGLAnim::bank record"));
@@ -190,7 +191,16 @@ void AnimBank::Unprepare(AnimBank* bank) {
 
 void AnimBank::Constructor(void* bank, VornGL::DynamicLoader* loader, const char* name) {
   if (loader == nullptr) return;
-  Prepare(static_cast<AnimBank*>(bank), loader->GetImage(), loader->GetImageSize(), name);
+  auto* b = static_cast<AnimBank*>(bank);
+  // Preparing writes the header, so it must be clear of the linker's tables.
+  if (!loader->HoldsObject(b, sizeof(AnimBank))) {
+    PRINT_string(PRINT_CH_ALERT, "VornGLAnim: animation bank %s refused (its header lies outside the file's data)\n",
+                 name ? name : "");
+    loader->RefuseObject(bank);
+    return;
+  }
+  // A bank refused whole is left empty.
+  Prepare(b, loader->GetImage(), loader->GetImageSize(), name);
 }
 
 void AnimBank::Destructor(void* bank) { Unprepare(static_cast<AnimBank*>(bank)); }

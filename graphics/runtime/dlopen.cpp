@@ -228,11 +228,17 @@ struct DynamicModule {
     if (sym.other == 0 && base == 0) return 0;  // a section the file does not hold
     return base + sym.value;
   }
-  const char* Name(const Symbol& sym) const { return names != nullptr ? names + sym.name : ""; }
+  // Names are held inside the name table even when a constructor has written
+  // over the symbols since they were checked.
+  const char* Name(const Symbol& sym) const {
+    if (names == nullptr || sym.name >= namesSize || names[namesSize - 1] != 0) return "";
+    return names + sym.name;
+  }
   const char* Type(const Symbol& sym) const {
-    if (names == nullptr) return "";
-    const size_t end = sym.name + std::strlen(names + sym.name);
-    return end + 1 < namesSize && static_cast<uint8_t>(names[end + 1]) == 0x7F ? names + end + 2 : "";
+    const char* name = Name(sym);
+    if (*name == 0 && (names == nullptr || sym.name >= namesSize)) return "";
+    const size_t end = static_cast<size_t>(name - names) + std::strlen(name);
+    return end + 2 < namesSize && static_cast<uint8_t>(names[end + 1]) == 0x7F ? names + end + 2 : "";
   }
 };
 
@@ -272,6 +278,37 @@ bool DynamicLoader::Contains(const void* p, unsigned size) const {
   const auto* b = static_cast<const uint8_t*>(p);
   return mImage != nullptr && b >= mImage && size <= mImageSize &&
          static_cast<size_t>(b - mImage) <= mImageSize - size;
+}
+
+bool DynamicLoader::HoldsObject(const void* p, unsigned size) const {
+  const DynamicModule* m = mModule;
+  if (m == nullptr || !Contains(p, size)) return false;
+  const auto* lo = static_cast<const uint8_t*>(p);
+  const uint8_t* hi = lo + size;
+  auto clear = [&](const uint8_t* start, uint64_t length) { return hi <= start || lo >= start + length; };
+  if (!clear(mImage, kElfHeaderSize) || !clear(reinterpret_cast<const uint8_t*>(m->sections), uint64_t(m->sectionCount) * kSectionHeaderSize))
+    return false;
+  const unsigned shstrndx = ReadBE16(mImage + 50);
+  for (unsigned s = 0; s < m->sectionCount; ++s) {
+    const SectionHeader& sh = m->sections[s];
+    const uint32_t type = sh.type;
+    if (type != kSectionSymTab && type != kSectionStrTab && type != kSectionRel && s != shstrndx) continue;
+    if (sh.offset.get() == 0) continue;
+    if (!clear(MEMHostFromWord<const uint8_t>(sh.offset), sh.size)) return false;
+  }
+  return true;
+}
+
+void DynamicLoader::RefuseObject(const void* object) {
+  for (int i = 0; i < mObjectCount && mDestructors != nullptr; ++i)
+    if (mDestructors[i].object == object) mDestructors[i].built = false;
+}
+
+bool DynamicLoader::HandsOut(const char* type, const void* address) const {
+  if (gConsPool.FindConstructor(type) == nullptr) return true;
+  for (int i = 0; i < mObjectCount && mDestructors != nullptr; ++i)
+    if (mDestructors[i].object == address && mDestructors[i].built) return true;
+  return false;
 }
 
 int DynamicLoader::GetSymbolCount() const { return mModule ? mModule->symbolCount : 0; }
@@ -538,7 +575,8 @@ void DynamicLoader::RunConstructors() {
   for (int i = 0; i < m->symbolCount && n < count; ++i) {
     if (!eligible(i, info, false)) continue;
     ConstructorFn construct = gConsPool.FindConstructor(info.type);
-    mDestructors[n++] = {gConsPool.FindDestructor(info.type), info.address};
+    mDestructors[n++] = {gConsPool.FindDestructor(info.type), info.address, true};
+    mObjectCount = n;
     construct(info.address, this, info.name);
   }
   mObjectCount = n;
@@ -547,7 +585,7 @@ void DynamicLoader::RunConstructors() {
 void DynamicLoader::RunDestructors() {
   if (mDestructors != nullptr) {
     for (int i = mObjectCount - 1; i >= 0; --i)
-      if (mDestructors[i].destroy != nullptr) mDestructors[i].destroy(mDestructors[i].object);
+      if (mDestructors[i].destroy != nullptr && mDestructors[i].built) mDestructors[i].destroy(mDestructors[i].object);
     VornGLFree(mDestructors, mObjectCount * static_cast<unsigned>(sizeof(Destructor)));
     mDestructors = nullptr;
   }
@@ -584,7 +622,9 @@ bool DynamicLoader::GetAddr(const char* type, const char* name, void*& address) 
     const Symbol& sym = m->symbols[i];
     if (std::strcmp(m->Name(sym), name) != 0 || std::strcmp(m->Type(sym), type) != 0) continue;
     if (sym.other != 1 && !m->DefinedInSection(sym)) continue;
-    address = MEMHostFromWord<void>(m->AddressWord(sym));
+    void* found = MEMHostFromWord<void>(m->AddressWord(sym));
+    if (!HandsOut(type, found)) continue;
+    address = found;
     return true;
   }
   if (mResolver != nullptr) {
@@ -601,7 +641,9 @@ bool DynamicLoader::GetNextAddr(const char* type, int& index, void*& address) co
   for (int i = index < 0 ? 0 : index; i < m->symbolCount; ++i) {
     const Symbol& sym = m->symbols[i];
     if (std::strcmp(m->Type(sym), type) != 0) continue;
-    address = MEMHostFromWord<void>(m->AddressWord(sym));
+    void* found = MEMHostFromWord<void>(m->AddressWord(sym));
+    if (!HandsOut(type, found)) continue;
+    address = found;
     index = i + 1;
     return true;
   }

@@ -73,6 +73,14 @@ class DynamicLoader {
   // True when [p, p + size) lies inside the image: constructors check the
   // objects they build against it.
   bool Contains(const void* p, unsigned size) const;
+  // True when [p, p + size) lies inside the image and clear of the linker's own
+  // tables (file header, section headers, symbols, names, relocations), so a
+  // constructor may write there; only while the file is linked and not released.
+  bool HoldsObject(const void* p, unsigned size) const;
+  // Called by a constructor that did not build its object (a refused file):
+  // the object is not handed out by GetAddr or GetNextAddr, and its destructor
+  // does not run.
+  void RefuseObject(const void* object);
   int GetSymbolCount() const;
   int GetObjectCount() const { return mObjectCount; }
 
@@ -84,6 +92,7 @@ class DynamicLoader {
   struct Destructor {
     DestructorFn destroy;
     void* object;
+    bool built;
   };
   struct RuntimeObject {
     RuntimeDestructorFn destroy;
@@ -92,6 +101,8 @@ class DynamicLoader {
     RuntimeObject* next;
   };
   bool ResolveByName(int symbolIndex, uint32_t& address);
+  // Objects of a type with a constructor are handed out only once built.
+  bool HandsOut(const char* type, const void* address) const;
   uint32_t SymbolAddressWord(int index) const;
 
   DynamicModule* mModule;

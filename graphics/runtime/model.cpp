@@ -242,7 +242,7 @@ const Model::Variable* Model::VariableTable::find_end(const char* prefix) const 
 bool Model::IsDrawable() const { return mChecked.get() == kSound; }
 
 void* Model::GetGeometry(const char* name) {
-  if (name == nullptr || mGroupNames.get() == 0 || mGroups.get() == 0) return nullptr;
+  if (name == nullptr || !IsDrawable() || mGroupNames.get() == 0 || mGroups.get() == 0) return nullptr;
   const auto* names = At<const be_u32>(mGroupNames.get());
   for (uint32_t g = 0; g < mGroupCount.get(); ++g)
     if (std::strcmp(At<const char>(names[g].get()), name) == 0) return GetGeometry(static_cast<int>(g));
@@ -250,7 +250,7 @@ void* Model::GetGeometry(const char* name) {
 }
 
 void* Model::GetGeometry(int n) {
-  if (n < 0 || static_cast<uint32_t>(n) >= mGroupCount.get() || mGroups.get() == 0) return nullptr;
+  if (!IsDrawable() || n < 0 || static_cast<uint32_t>(n) >= mGroupCount.get() || mGroups.get() == 0) return nullptr;
   return At<uint8_t>(mGroups.get()) + 4 + 4 * n;
 }
 
@@ -453,8 +453,11 @@ const char* CheckModel(const VornGL::Model* model, const uint8_t* image, uint32_
 
 void ModelConstructor(void* object, VornGL::DynamicLoader* loader, const char* name) {
   auto* model = static_cast<VornGL::Model*>(object);
-  if (model == nullptr || loader == nullptr || !loader->Contains(model, sizeof(VornGL::Model))) {
-    PRINT_string(PRINT_CH_GRAPHICS, "VornGL::Model %s is not drawn (outside its file)\n", name ? name : "?");
+  if (loader == nullptr) return;
+  // The record is written below, so it must be clear of the linker's tables.
+  if (model == nullptr || !loader->HoldsObject(model, sizeof(VornGL::Model))) {
+    PRINT_string(PRINT_CH_GRAPHICS, "VornGL::Model %s is not drawn (outside its file's data)\n", name ? name : "?");
+    loader->RefuseObject(object);
     return;
   }
   model->mImageStart = MEMHostToWord(loader->GetImage());
