@@ -11,6 +11,8 @@
 #include "graphics/runtime/pcode.h"
 #include "graphics/runtime/rendercontext.h"
 #include "graphics/runtime/rendermethod.h"
+#include "graphics/runtime/renderobjects.h"
+#include "graphics/runtime/state.h"
 #include "graphics/runtime/tar.h"
 #include "graphics/runtime/transform.h"
 #include "graphics/runtime/viewport.h"
@@ -71,12 +73,19 @@ const char* CheckPrimitive(const ImageRange& image, const GeoPrim* p) {
     if (data == nullptr) continue;
     const uint64_t count = p->Count(i) == 0 ? 1 : p->Count(i);
     const char* name = method->mFieldNames[i];
-    const bool object = std::strcmp(name, "State") == 0 || (std::strncmp(name, "Texture", 7) == 0 && (name[7] == 0 || (name[7] >= '1' && name[7] <= '3' && name[8] == 0))) ||
-                        std::strcmp(name, "LightBlock") == 0;
+    const bool state = std::strcmp(name, "State") == 0;
+    const bool texture = std::strncmp(name, "Texture", 7) == 0 && (name[7] == 0 || (name[7] >= '1' && name[7] <= '3' && name[8] == 0));
+    const bool object = state || texture || std::strcmp(name, "LightBlock") == 0;
+    using VornGLInternal::RenderObjectKind;
     if (object) {
       // Render states, texture objects and light blocks are made by the
-      // program, never laid out in the file.
+      // program, never laid out in the file; states and texture objects must
+      // be ones the linker made.
       if (image.Contains(data)) why = "render object laid out in the file";
+      else if (state && !VornGLInternal::IsRenderObject(data, sizeof(GeoPrimState), RenderObjectKind::kState))
+        why = "render state the linker did not make";
+      else if (texture && !VornGLInternal::IsRenderObject(data, sizeof(TAR), RenderObjectKind::kTexture))
+        why = "texture object the linker did not make";
       else if (!VornGLInternal::Readable(data, 8)) why = "render object outside memory";
     } else if (!VornGLInternal::Readable(data, count * static_cast<unsigned>(method->mFieldSizes[i]))) {
       why = "field data outside the file";
@@ -164,6 +173,11 @@ const char* CheckTree(const Model* m, const ImageRange& image, int depth, Visit&
       if (!image.Holds(words + 2, 4ull * tars + 2)) return "texture slots outside the file";
       const auto* bits = reinterpret_cast<const VornGLInternal::BitField*>(words + 2 + tars);
       if (!image.Holds(bits, bits->GetMemoryImageSize())) return "texture slots outside the file";
+      for (uint32_t j = 0; j < tars; ++j) {
+        const TAR* tar = At<const TAR>(words[2 + j].get());
+        if (tar != nullptr && !VornGLInternal::IsRenderObject(tar, sizeof(TAR), VornGLInternal::RenderObjectKind::kTexture))
+          return "texture slot naming a texture object the linker did not make";
+      }
       int* next = const_cast<int*>(cursor);
       ModelShape_next(next);
       cursor = next;
@@ -178,7 +192,7 @@ const char* CheckTree(const Model* m, const ImageRange& image, int depth, Visit&
       const auto* child = At<const Model>(c);
       if (image.Contains(child)) {
         if (const char* why = CheckTree(child, image, depth + 1, visit)) return why;
-      } else if (!MEMHostIsBankAddress(child, sizeof(Model)) || child->mChecked.get() != kSound) {
+      } else if (!VornGLInternal::IsRenderObject(child, sizeof(Model), VornGLInternal::RenderObjectKind::kModel)) {
         return "child model that was not checked";
       } else if (!visit.Add(child)) {
         return "child models form a loop";
@@ -276,8 +290,11 @@ template <typename Fn> void ForEachTar(Model* m, be_u32* words, Fn fn) {
   const auto* bits = reinterpret_cast<const VornGLInternal::BitField*>(words + 2 + tars);
   for (uint32_t j = 0; j < tars; ++j) {
     TAR* tar = At<TAR>(words[2 + j].get());
-    if (bits->GetBit(j)) tar += m->mVariation.get();
-    if (tar != nullptr && MEMHostIsBankAddress(tar, sizeof(TAR))) fn(tar);
+    if (tar == nullptr) continue;
+    // The variation's copy must lie in the same array the linker made.
+    if (bits->GetBit(j))
+      tar = reinterpret_cast<TAR*>(reinterpret_cast<uintptr_t>(tar) + uintptr_t(m->mVariation.get()) * sizeof(TAR));
+    if (VornGLInternal::IsRenderObject(tar, sizeof(TAR), VornGLInternal::RenderObjectKind::kTexture)) fn(tar);
   }
 }
 }  // namespace
@@ -420,7 +437,9 @@ void Model::DrawInternal(const MATRIX4& world, int depth) {
     int siblings = 0;
     for (uint32_t c = mChildren[list].get(); c != 0 && siblings < kMaxSiblings; ++siblings) {
       Model* child = At<Model>(c);
-      if (!MEMHostIsBankAddress(child, sizeof(Model))) break;
+      if (!image.Holds(child, sizeof(Model)) &&
+          !VornGLInternal::IsRenderObject(child, sizeof(Model), VornGLInternal::RenderObjectKind::kModel))
+        break;
       MATRIX4 own;
       if (list == 0) {
         child->DrawInternal(world, depth + 1);
@@ -471,6 +490,7 @@ void ModelConstructor(void* object, VornGL::DynamicLoader* loader, const char* n
     return;
   }
   model->mChecked = VornGL::kSound;
+  AddRenderObject(model, sizeof(VornGL::Model), RenderObjectKind::kModel);
   VornGL::MarkTree(model, VornGL::ImageRange{static_cast<const uint8_t*>(loader->GetImage()), loader->GetImageSize()},
                    model->mLastDrawFrame.get(), 0);
   model->Optimize();
@@ -478,7 +498,9 @@ void ModelConstructor(void* object, VornGL::DynamicLoader* loader, const char* n
 
 void ModelDestructor(void* object) {
   auto* model = static_cast<VornGL::Model*>(object);
-  if (model != nullptr) model->CheckIfSafeToDelete();
+  if (model == nullptr) return;
+  RemoveRenderObject(model);
+  model->CheckIfSafeToDelete();
 }
 
 void ModelTypeConstructor(void* object, VornGL::DynamicLoader* loader, const char* name) {
