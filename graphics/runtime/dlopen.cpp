@@ -550,7 +550,13 @@ void DynamicLoader::RunConstructors() {
   if (m == nullptr || mDestructors != nullptr) return;
   auto eligible = [&](int i, SymbolInfo& info, bool report) {
     info = GetSymbol(i);
-    if (!info.definedHere || gConsPool.FindConstructor(info.type) == nullptr) return false;
+    if (gConsPool.FindConstructor(info.type) == nullptr) return false;
+    if (!info.definedHere) {
+      if (report)
+        PRINT_string(PRINT_CH_ALERT, "VornGL::DynamicLoader: %s %s is not defined in its file; not built\n", info.type,
+                     info.name);
+      return false;
+    }
     if (!Contains(info.address, 1)) {
       if (report)
         PRINT_string(PRINT_CH_ALERT, "VornGL::DynamicLoader: %s %s has no place in the image; not built\n",
