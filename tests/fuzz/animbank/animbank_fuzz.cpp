@@ -9,28 +9,14 @@
 #include "animation/AnimBank.h"
 #include "animation/MemoryPoolManager.h"
 #include "animation/Skeleton.h"
-#include "foundation/base/MemMgr.h"
-#include "foundation/system/memalloc.h"
-#include "graphics/runtime/allocator.h"
-#include "graphics/runtime/dlopen.h"
-#include "sdk/mem/mem.h"
+#include "tests/support/fuzz_link.h"
 
 namespace {
 
 using namespace VornGLAnim;
 
-void* HookMalloc(unsigned size, const char* tag) {
-  return MemMgr::Alloc(size == 0 ? 1 : size, MemMgr::VORNGL_POOL, MemMgr::ALLOC_BOTTOM, 32, 0, tag ? tag : "fuzz");
-}
-void HookFree(void* p, unsigned) { MemMgr::Free(p); }
-
 bool SetUp() {
-  MEMHostInitBanks();
-  MemMgr::Create();
-  MemMgr::InitPoolConfig(MemMgr::INIT_PHASE1);
-  MemMgr::InitPoolConfig(MemMgr::INIT_PHASE2);
-  VornGLInternal::SetMallocHooks(HookMalloc, nullptr);
-  VornGLInternal::SetFreeHook(HookFree);
+  fuzzlink::SetUpMemory();
   Initializer::InitInternal(0x80000, true);
   return true;
 }
@@ -122,22 +108,10 @@ void PlayBank(AnimBank* bank) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static const bool ready = SetUp();
   (void)ready;
-  if (size > (1u << 20)) return 0;
-  // An exactly sized copy in bank memory, as a file load leaves it, so any
-  // access past the end is caught.
-  auto* image = static_cast<uint8_t*>(
-      MemMgr::Alloc(size == 0 ? 1 : size, MemMgr::CHAR_POOL, MemMgr::ALLOC_BOTTOM, 32, 0, "fuzz image"));
-  if (image == nullptr) return 0;
-  std::memcpy(image, data, size);
-  auto* loader = new VornGL::DynamicLoader(image, static_cast<unsigned>(size), nullptr);
-  if (loader != nullptr) {
-    int index = 0;
-    void* object = nullptr;
-    while (loader->GetNextAddr(VornGL::DynamicLoader::AnimBankType, index, object))
-      PlayBank(static_cast<AnimBank*>(object));
-    delete loader;
-  }
+  fuzzlink::LinkInput(data, size, [](VornGL::DynamicLoader& loader) {
+    fuzzlink::EachObject(loader, VornGL::DynamicLoader::AnimBankType,
+                         [](void* bank) { PlayBank(static_cast<AnimBank*>(bank)); });
+  });
   MemoryPoolManager::gMemoryManager->ResetPoolAux();
-  MemMgr::Free(image);
   return 0;
 }

@@ -8,52 +8,38 @@
 #include <cstring>
 #include <new>
 
-#include "foundation/base/MemMgr.h"
-#include "foundation/system/memalloc.h"
-#include "graphics/runtime/allocator.h"
 #include "graphics/runtime/device.h"
-#include "graphics/runtime/dlopen.h"
 #include "graphics/runtime/lights.h"
 #include "graphics/runtime/model.h"
 #include "graphics/runtime/rendercontext.h"
 #include "graphics/runtime/viewport.h"
 #include "sdk/gx/gx.h"
-#include "sdk/mem/mem.h"
 #include "sdk/os/clock.h"
+#include "tests/support/fuzz_link.h"
 
 namespace {
-
-void* FuzzMalloc(unsigned size, const char* tag) {
-  return MemMgr::Alloc(size == 0 ? 1 : size, MemMgr::VORNGL_POOL, MemMgr::ALLOC_BOTTOM, 32, 0, tag ? tag : "fuzz");
-}
-void FuzzFree(void* p, unsigned) { MemMgr::Free(p); }
 
 VornGL::RenderContext* gContext = nullptr;
 VornGL::ViewPort* gViewport = nullptr;
 
 // What the engine registers for models to link against: lights, a bone palette.
 void RegisterEngineNames() {
-  auto* lights = new (FuzzMalloc(sizeof(VornGL::PositionalLightBlock), "fuzz lights")) VornGL::PositionalLightBlock();
+  auto* lights = new (fuzzlink::HookMalloc(sizeof(VornGL::PositionalLightBlock), "fuzz lights")) VornGL::PositionalLightBlock();
   lights->SetAmbientColour(VornGL::FloatColour(0.25f, 0.25f, 0.25f, 1));
   lights->SetPosition(0, COORD3(2, 2, 2));
   lights->SetColour(0, VornGL::FloatColour(1, 0.9f, 0.7f, 1));
   lights->Enable(0, true);
   VornGL::DynamicLoader::RegisterVar("PositionalLights", lights);
-  auto* palette = static_cast<float*>(FuzzMalloc(64 * 64, "fuzz palette"));
+  auto* palette = static_cast<float*>(fuzzlink::HookMalloc(64 * 64, "fuzz palette"));
   for (int b = 0; b < 64; ++b)
     for (int i = 0; i < 16; ++i) palette[b * 16 + i] = (i % 5 == 0) ? 1.0f : 0.0f;
-  auto* palettePtr = static_cast<uint32_t*>(FuzzMalloc(4, "fuzz palette pointer"));
+  auto* palettePtr = static_cast<uint32_t*>(fuzzlink::HookMalloc(4, "fuzz palette pointer"));
   *palettePtr = MEMHostToWord(palette);
   VornGL::DynamicLoader::RegisterVar("AnimationBufferPtr", palettePtr);
 }
 
 bool SetUp() {
-  MEMHostInitBanks();
-  MemMgr::Create();
-  MemMgr::InitPoolConfig(MemMgr::INIT_PHASE1);
-  MemMgr::InitPoolConfig(MemMgr::INIT_PHASE2);
-  VornGLInternal::SetMallocHooks(FuzzMalloc, nullptr);
-  VornGLInternal::SetFreeHook(FuzzFree);
+  fuzzlink::SetUpMemory();
   OSHostSetClock(OSHostClock::Virtual);
   auto* device = new VornGL::Device();
   device->Init();
@@ -76,16 +62,14 @@ void DrawModels(VornGL::DynamicLoader* loader) {
   static const MATRIX4 kIdentity = {{{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {0, 0, 0, 1}}};
   gContext->BeginFrame();
   gViewport->BeginView();
-  int index = 0;
-  void* object = nullptr;
-  while (loader->GetNextAddr(VornGL::DynamicLoader::ModelType, index, object)) {
+  fuzzlink::EachObject(*loader, VornGL::DynamicLoader::ModelType, [](void* object) {
     auto* model = static_cast<VornGL::Model*>(object);
     model->SetTextures(nullptr);
     model->SetTexture("tex0", nullptr);
     model->GetGeometry(0);
     model->GetGeometry("quad");
     model->Draw(kIdentity);
-  }
+  });
   gViewport->EndView();
   gContext->EndFrame();
   GXDrawDone();
@@ -96,22 +80,13 @@ void DrawModels(VornGL::DynamicLoader* loader) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static const bool ready = SetUp();
   (void)ready;
-  if (size > (1u << 20)) return 0;
-  // An exactly sized copy in bank memory, so any access past the end is caught.
-  auto* image = static_cast<uint8_t*>(MemMgr::Alloc(size == 0 ? 1 : size, MemMgr::CHAR_POOL,
-                                                    MemMgr::ALLOC_BOTTOM, 32, 0, "fuzz image"));
-  if (image == nullptr) return 0;
-  std::memcpy(image, data, size);
-  auto* loader = new VornGL::DynamicLoader(image, static_cast<unsigned>(size), nullptr);
-  if (loader != nullptr) {
-    for (int i = 0; i < loader->GetSymbolCount(); ++i) {
-      const VornGL::DynamicLoader::SymbolInfo info = loader->GetSymbol(i);
+  fuzzlink::LinkInput(data, size, [](VornGL::DynamicLoader& loader) {
+    for (int i = 0; i < loader.GetSymbolCount(); ++i) {
+      const VornGL::DynamicLoader::SymbolInfo info = loader.GetSymbol(i);
       void* p = nullptr;
-      if (info.name != nullptr) loader->GetAddr(info.type, info.name, p);
+      if (info.name != nullptr) loader.GetAddr(info.type, info.name, p);
     }
-    if (loader->IsLinked()) DrawModels(loader);
-    delete loader;
-  }
-  MemMgr::Free(image);
+    if (loader.IsLinked()) DrawModels(&loader);
+  });
   return 0;
 }
