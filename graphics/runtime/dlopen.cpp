@@ -6,6 +6,7 @@
 #include "foundation/system/creates.h"
 #include "foundation/system/printstr.h"
 #include "graphics/runtime/allocator.h"
+#include "graphics/runtime/renderobjects.h"
 #include "sdk/mem/endian.h"
 #include "sdk/mem/ptr32.h"
 
@@ -681,8 +682,17 @@ void* FindModuleSymbol(const char* name, unsigned* available) {
   return nullptr;
 }
 
-void DynamicLoader::RegisterVar(const char* name, void* address) { gSymbolPool.AddSymbol(name, address); }
-void DynamicLoader::UnRegisterVar(const char* name) { gSymbolPool.RemoveSymbol(name); }
+void DynamicLoader::RegisterVar(const char* name, void* address, unsigned size) {
+  gSymbolPool.AddSymbol(name, address);
+  if (size > 0) VornGLInternal::AddRenderObject(address, size, VornGLInternal::RenderObjectKind::kLinkData);
+}
+void DynamicLoader::UnRegisterVar(const char* name) {
+  bool found = false;
+  void* address = gSymbolPool.Search(name, found);
+  if (found && VornGLInternal::IsRenderObject(address, 1, VornGLInternal::RenderObjectKind::kLinkData))
+    VornGLInternal::RemoveRenderObject(address);
+  gSymbolPool.RemoveSymbol(name);
+}
 
 const char* DynamicLoader::GetShapeName(const char* shapeFile, unsigned index) {
   static char sName[257];

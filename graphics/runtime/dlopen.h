@@ -61,7 +61,9 @@ class DynamicLoader {
   bool GetAddr(const char* type, const char* name, void*& address) const;
   bool GetNextAddr(const char* type, int& index, void*& address) const;
 
-  static void RegisterVar(const char* name, void* address);
+  // A link name for files to use; with its size, what a file reads through it
+  // is held inside that many bytes.
+  static void RegisterVar(const char* name, void* address, unsigned size = 0);
   static void UnRegisterVar(const char* name);
   // The name of image index of a shape file: its long name, else its directory
   // name without trailing blanks. One static buffer, overwritten by each call.

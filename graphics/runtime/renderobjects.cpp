@@ -25,14 +25,28 @@ void AddRenderObject(const void* object, size_t bytes, RenderObjectKind kind) {
 
 void RemoveRenderObject(const void* object) { Objects().erase(reinterpret_cast<uintptr_t>(object)); }
 
-bool IsRenderObject(const void* p, size_t bytes, RenderObjectKind kind) {
+namespace {
+// The object p lies in, or null.
+const std::pair<const uintptr_t, Extent>* Holding(const void* p) {
   const auto a = reinterpret_cast<uintptr_t>(p);
   auto& objects = Objects();
   auto it = objects.upper_bound(a);
-  if (it == objects.begin()) return false;
+  if (it == objects.begin()) return nullptr;
   --it;
-  const uintptr_t offset = a - it->first;
-  return it->second.kind == kind && offset <= it->second.bytes && bytes <= it->second.bytes - offset;
+  return a - it->first < it->second.bytes ? &*it : nullptr;
+}
+}  // namespace
+
+bool IsRenderObject(const void* p, size_t bytes, RenderObjectKind kind) {
+  const auto* o = Holding(p);
+  if (o == nullptr || o->second.kind != kind) return false;
+  return bytes <= o->second.bytes - (reinterpret_cast<uintptr_t>(p) - o->first);
+}
+
+int RenderObjectExtent(const void* p, size_t bytes) {
+  const auto* o = Holding(p);
+  if (o == nullptr) return 0;
+  return bytes <= o->second.bytes - (reinterpret_cast<uintptr_t>(p) - o->first) ? 1 : -1;
 }
 
 }  // namespace VornGLInternal

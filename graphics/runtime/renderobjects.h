@@ -9,11 +9,15 @@
 
 namespace VornGLInternal {
 
-enum class RenderObjectKind { kState, kTexture, kModel };
+// kLinkData: memory a link name registered with its size stands for.
+enum class RenderObjectKind { kState, kTexture, kModel, kLinkData };
 
 void AddRenderObject(const void* object, size_t bytes, RenderObjectKind kind);
 void RemoveRenderObject(const void* object);
 // True when [p, p + bytes) lies inside one live object of the kind.
 bool IsRenderObject(const void* p, size_t bytes, RenderObjectKind kind);
+// 1 when [p, p + bytes) lies inside one live object of any kind, -1 when p lies
+// inside one but the range runs past its end, 0 when p lies in none.
+int RenderObjectExtent(const void* p, size_t bytes);
 
 }  // namespace VornGLInternal

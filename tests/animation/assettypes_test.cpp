@@ -327,7 +327,9 @@ TEST_F(AssetTypes, DamagedFieldsAreRefusedWithALine) {
     const uint32_t spoilt = bad(b);
     return tw::WriteAssetFile(b, {{"bank", "AnimationBank", tw::WriteBank(b, {{"bad", spoilt}, {"good", good}})}});
   };
-  auto quadWith = [](const bt::ModelField& state) {
+  VornGL::DynamicLoader::RegisterVar("outside16", outside, 16);  // a link name of known size
+  auto quadWith = [](const bt::ModelField& state, const bt::ModelField& coordinates =
+                                                      bt::ModelField::Floats({0, 0, 0, 1, 0, 0, 1, 1, 0, 0, 1, 0}, 4)) {
     bt::ModelWriter w;
     bt::ModelDesc m;
     m.name = "m";
@@ -336,8 +338,7 @@ TEST_F(AssetTypes, DamagedFieldsAreRefusedWithALine) {
     bt::ModelPrimitive p;
     p.method = "Gouraud";
     p.fields = {bt::ModelField::Words({4, 0, 0, 0}), bt::ModelField::Link("VornGL::ViewPort::gpModelViewMatrix"),
-                bt::ModelField::Floats({0, 0, 0, 1, 0, 0, 1, 1, 0, 0, 1, 0}, 4),
-                bt::ModelField::Words({~0u, ~0u, ~0u, ~0u}, 4), state};
+                coordinates, bt::ModelField::Words({~0u, ~0u, ~0u, ~0u}, 4), state};
     g.primitives.push_back(p);
     m.groups.push_back(g);
     w.AddModel(m);
@@ -404,6 +405,9 @@ TEST_F(AssetTypes, DamagedFieldsAreRefusedWithALine) {
        "Model", "outside", kNotHandedOut, "Model outside is not defined in its file"},
       {"a render state the linker did not make", quadWith(bt::ModelField::Link("outside")), "Model", "m",
        kNotDrawable, "render state the linker did not make"},
+      {"vertex data past the link name it reads through",
+       quadWith(bt::ModelField::State("0;48=0x80"), bt::ModelField::Link("outside16", 4)), "Model", "m", kNotDrawable,
+       "field data outside the file"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -439,6 +443,7 @@ TEST_F(AssetTypes, DamagedFieldsAreRefusedWithALine) {
     MemMgr::Free(image);
   }
   VornGL::DynamicLoader::UnRegisterVar("outside");
+  VornGL::DynamicLoader::UnRegisterVar("outside16");
   VornGLInternal::VornGLFree(outside, 256);
 }
 
