@@ -44,7 +44,8 @@ bool SetUp() {
   auto* device = new VornGL::Device();
   device->Init();
   gContext = device->NewRenderContext();
-  gContext->SetSize(640, 448);
+  gContext->SetSize(64, 48);
+  gContext->SetSyncToVBL(false);  // as many frames as inputs, not one per retrace
   gContext->SetFifoSize(0x100000);
   VornGL::RenderContext::SetVolatileBufferSize(0x40000);
   gContext->SetupFrameBuffers();
