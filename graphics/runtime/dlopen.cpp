@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
 
 #include "foundation/system/creates.h"
 #include "foundation/system/printstr.h"
@@ -475,10 +476,21 @@ bool DynamicLoader::ResolveByName(int symbolIndex, uint32_t& address) {
   return true;
 }
 
+bool DynamicLoader::PatchedFromOutside(const void* word) const {
+  return std::binary_search(mOutsideWords, mOutsideWords + mOutsideWordCount, word,
+                            [](const void* a, const void* b) { return std::less<const void*>()(a, b); });
+}
+
 void DynamicLoader::Resolve() {
   DynamicModule* m = mModule;
   if (m == nullptr || m->resolved) return;
   m->resolved = true;
+  unsigned words = 0;
+  for (unsigned s = 0; s < m->sectionCount; ++s)
+    if (m->sections[s].type.get() == kSectionRel) words += m->sections[s].size / kRelocationSize;
+  if (words > 0)
+    mOutsideWords = static_cast<const void**>(VornGLMalloc(words * static_cast<unsigned>(sizeof(void*)), "VornGL::outside words"));
+  const unsigned outsideCapacity = mOutsideWords != nullptr ? words : 0;
   for (unsigned s = 0; s < m->sectionCount; ++s) {
     const SectionHeader& sh = m->sections[s];
     if (sh.type.get() != kSectionRel) continue;
@@ -513,6 +525,8 @@ void DynamicLoader::Resolve() {
       switch (info & 0xFF) {
         case 2:
           word = word + S;
+          if (sym.other >= 2 && sym.other <= 5 && mOutsideWordCount < outsideCapacity)
+            mOutsideWords[mOutsideWordCount++] = P;
           break;
         case 4: {
           const uint32_t w = word;
@@ -530,7 +544,11 @@ void DynamicLoader::Resolve() {
       }
     }
   }
+  std::sort(mOutsideWords, mOutsideWords + mOutsideWordCount, std::less<const void*>());
   RunConstructors();
+  VornGLFree(mOutsideWords, outsideCapacity * static_cast<unsigned>(sizeof(void*)));
+  mOutsideWords = nullptr;
+  mOutsideWordCount = 0;
   mLinked = true;
 }
 

@@ -83,6 +83,9 @@ class DynamicLoader {
   // the object is not handed out by GetAddr or GetNextAddr, and its destructor
   // does not run.
   void RefuseObject(const void* object);
+  // Whether the linker wrote word (a whole 32-bit field of the image) from a
+  // symbol it resolved outside the file: only such a word may point outside it.
+  bool PatchedFromOutside(const void* word) const;
   int GetSymbolCount() const;
   int GetObjectCount() const { return mObjectCount; }
 
@@ -108,6 +111,10 @@ class DynamicLoader {
   uint32_t SymbolAddressWord(int index) const;
 
   DynamicModule* mModule;
+  // Image words the linker patched from outside symbols, sorted; kept while
+  // the constructors run.
+  const void** mOutsideWords = nullptr;
+  unsigned mOutsideWordCount = 0;
   int mObjectCount;
   Destructor* mDestructors;
   RuntimeObject* mRuntimeObjects;

@@ -55,7 +55,7 @@ bool PrimitiveSound(const ImageRange& image, const GeoPrim* p) {
   return image.Holds(p->Fields(), 8ull * method->FieldCount());
 }
 
-const char* CheckPrimitive(const ImageRange& image, const GeoPrim* p) {
+const char* CheckPrimitive(const ImageRange& image, const GeoPrim* p, const DynamicLoader* loader) {
   if (!image.Holds(p, 8)) return "primitive outside the file";
   const RenderMethod* method = p->GetRenderMethod();
   if (!VornGLInternal::IsRegisteredRenderMethod(method)) return "primitive names no render method";
@@ -71,6 +71,12 @@ const char* CheckPrimitive(const ImageRange& image, const GeoPrim* p) {
   for (int i = 0; i < method->FieldCount() && why == nullptr; ++i) {
     const void* data = p->Data(i);
     if (data == nullptr) continue;
+    // A pointer out of the file is sound only as the linker wrote it from a
+    // link name; one the file spells out itself could name any memory.
+    if (loader != nullptr && !image.Contains(data) && !loader->PatchedFromOutside(&p->Fields()[i].data)) {
+      why = "field data outside the file that no link name gives";
+      break;
+    }
     const uint64_t count = p->Count(i) == 0 ? 1 : p->Count(i);
     const char* name = method->mFieldNames[i];
     const bool state = std::strcmp(name, "State") == 0;
@@ -107,7 +113,7 @@ struct Visit {
   }
 };
 
-const char* CheckTree(const Model* m, const ImageRange& image, int depth, Visit& visit) {
+const char* CheckTree(const Model* m, const ImageRange& image, int depth, Visit& visit, const DynamicLoader* loader) {
   if (!image.Holds(m, sizeof(Model)) || (reinterpret_cast<uintptr_t>(m) & 3) != 0) return "model outside the file";
   if (!visit.Add(m)) return "child models form a loop";
   // Variables, sorted by name.
@@ -146,7 +152,7 @@ const char* CheckTree(const Model* m, const ImageRange& image, int depth, Visit&
       const uint32_t n = at->get();
       if (!image.Holds(at + 1, 4ull * n)) return "primitive list outside the file";
       for (uint32_t i = 0; i < n; ++i)
-        if (const char* why = CheckPrimitive(image, At<const GeoPrim>(at[1 + i].get()))) return why;
+        if (const char* why = CheckPrimitive(image, At<const GeoPrim>(at[1 + i].get()), loader)) return why;
       at += 1 + n;
     }
   }
@@ -191,13 +197,39 @@ const char* CheckTree(const Model* m, const ImageRange& image, int depth, Visit&
       if (++siblings > kMaxSiblings) return "child models form a loop";
       const auto* child = At<const Model>(c);
       if (image.Contains(child)) {
-        if (const char* why = CheckTree(child, image, depth + 1, visit)) return why;
+        if (const char* why = CheckTree(child, image, depth + 1, visit, loader)) return why;
       } else if (!VornGLInternal::IsRenderObject(child, sizeof(Model), VornGLInternal::RenderObjectKind::kModel)) {
         return "child model that was not checked";
       } else if (!visit.Add(child)) {
         return "child models form a loop";
       }
       c = child->mNext.get();
+    }
+  }
+  return nullptr;
+}
+
+// Patches are written at every draw, after the checks: they may set only the
+// plain settings of a model record of the tree (matrix, scale, offset, box,
+// sphere, radius, variation, draw switch), never a pointer, a count or the
+// library's own notes.
+bool PlainSetting(uint32_t offset) {
+  return (offset >= 8 && offset < 156) || offset == 192 || offset == 200 || offset == 216;
+}
+
+const char* CheckPatchTargets(const Visit& visit, const ImageRange& image) {
+  for (int k = 0; k < visit.count; ++k) {
+    const Model* m = visit.seen[k];
+    if (!image.Contains(m) || m->mPatches.get() == 0) continue;
+    const auto* patches = At<const be_u32>(m->mPatches.get());
+    for (uint32_t i = 0; i < patches[0].get(); ++i) {
+      const auto* target = At<const uint8_t>(patches[1 + 2 * i].get());
+      bool plain = false;
+      for (int r = 0; r < visit.count && !plain; ++r) {
+        const auto* record = reinterpret_cast<const uint8_t*>(visit.seen[r]);
+        plain = target >= record && target < record + sizeof(Model) && PlainSetting(uint32_t(target - record));
+      }
+      if (!plain) return "patch of a word that is not a plain model setting";
     }
   }
   return nullptr;
@@ -461,11 +493,13 @@ void Model::DrawInternal(const MATRIX4& world, int depth) {
 
 namespace VornGLInternal {
 
-const char* CheckModel(const VornGL::Model* model, const uint8_t* image, uint32_t size) {
+const char* CheckModel(const VornGL::Model* model, const uint8_t* image, uint32_t size,
+                       const VornGL::DynamicLoader* loader) {
   VornGL::Visit* visit = static_cast<VornGL::Visit*>(VornGLTempMalloc(sizeof(VornGL::Visit), "VornGL::Model check"));
   if (visit == nullptr) return "no memory to check it";
   new (visit) VornGL::Visit();
-  const char* why = VornGL::CheckTree(model, ImageRange{image, size}, 0, *visit);
+  const char* why = VornGL::CheckTree(model, ImageRange{image, size}, 0, *visit, loader);
+  if (why == nullptr) why = VornGL::CheckPatchTargets(*visit, ImageRange{image, size});
   VornGLFree(visit, sizeof(VornGL::Visit));
   return why;
 }
@@ -483,7 +517,7 @@ void ModelConstructor(void* object, VornGL::DynamicLoader* loader, const char* n
   model->mImageSize = loader->GetImageSize();
   model->mLastDrawFrame = VornGL::RenderContext::gCurrentFrameNumber - 5;
   model->mChecked = 0;
-  const char* why = CheckModel(model, static_cast<const uint8_t*>(loader->GetImage()), loader->GetImageSize());
+  const char* why = CheckModel(model, static_cast<const uint8_t*>(loader->GetImage()), loader->GetImageSize(), loader);
   if (why != nullptr) {
     model->mChecked = VornGL::kBroken;
     PRINT_string(PRINT_CH_GRAPHICS, "VornGL::Model %s is not drawn (%s)\n", name ? name : "?", why);
