@@ -405,6 +405,15 @@ TEST_F(AssetTypes, DamagedFieldsAreRefusedWithALine) {
        "Model", "outside", kNotHandedOut, "Model outside is not defined in its file"},
       {"a render state the linker did not make", quadWith(bt::ModelField::Link("outside")), "Model", "m",
        kNotDrawable, "render state the linker did not make"},
+      {"a patch that would move the primitive list", [] {
+         bt::ModelWriter w;
+         bt::ModelDesc m;
+         m.name = "m";
+         w.AddModel(m);
+         w.Model(0).patches = {{0, 204, 0x80000000u}};  // the primitive list's word
+         return w.Emit();
+       }(),
+       "Model", "m", kNotDrawable, "patch of a word that is not a plain model setting"},
       {"vertex data past the link name it reads through",
        quadWith(bt::ModelField::State("0;48=0x80"), bt::ModelField::Link("outside16", 4)), "Model", "m", kNotDrawable,
        "field data outside the file"},
