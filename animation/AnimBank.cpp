@@ -34,17 +34,25 @@ struct BankRecord {
   const AnimBank* bank;
   InBankObject* objects;
   BankRecord* next;
+  int count;
+  AnimMemoryMap** maps;  // count entries, null where a map was dropped
 };
 BankRecord* gBanks = nullptr;
+
+const BankRecord* FindRecord(const AnimBank* bank) {
+  for (const BankRecord* r = gBanks; r != nullptr; r = r->next)
+    if (r->bank == bank) return r;
+  return nullptr;
+}
+
+void FreeRecord(BankRecord* r) {
+  if (r->maps != nullptr) VornGLInternal::VornGLFree(r->maps, static_cast<unsigned>(r->count) * sizeof(AnimMemoryMap*));
+  VornGLInternal::VornGLFree(r, sizeof(BankRecord));
+}
 // The record of the bank whose maps are being prepared; objects made outside a
 // bank's preparation (a client preparing a map itself) go on a loose list.
 BankRecord* gPreparing = nullptr;
-BankRecord gLoose{nullptr, nullptr, nullptr};
-
-be_ptr32<FnAnimMemoryMap>* ImageWord(const AnimMemoryMap* map) {
-  auto* base = reinterpret_cast<uint8_t*>(const_cast<AnimMemoryMap*>(map));
-  return reinterpret_cast<be_ptr32<FnAnimMemoryMap>*>(base - InBankImageSize(map->GetType()));
-}
+BankRecord gLoose{nullptr, nullptr, nullptr, 0, nullptr};
 
 BankRecord* Current() { return gPreparing ? gPreparing : &gLoose; }
 
@@ -79,7 +87,6 @@ FnAnimMemoryMap* MakeInBankObject(AnimMemoryMap* map) {
   node->map = map;
   node->next = Current()->objects;
   Current()->objects = node;
-  *ImageWord(map) = node->Object();
   return node->Object();
 }
 
@@ -89,8 +96,16 @@ void ReleaseLooseBankObjects() {
 }
 
 FnAnimMemoryMap* GetInBankObject(const AnimMemoryMap* map) {
+  // Found on the lists rather than through the word the bank tools reserve in
+  // front of the map: that word is file data, and writing it could change a
+  // neighbouring map after it was checked.
   if (InBankImageSize(map->GetType()) == 0) return nullptr;
-  return ImageWord(map)->get();
+  for (const BankRecord* r = gBanks;; r = r->next) {
+    if (r == nullptr) r = &gLoose;
+    for (InBankObject* n = r->objects; n != nullptr; n = n->next.get())
+      if (n->map.get() == map) return n->Object();
+    if (r == &gLoose) return nullptr;
+  }
 }
 
 bool CheckAnimMemoryMap(const AnimMemoryMap* map, const MapRegion& region, int depth) {
@@ -119,7 +134,23 @@ bool CheckAnimMemoryMap(const AnimMemoryMap* map, const MapRegion& region, int d
   }
 }
 
+int AnimBank::GetNumAnims() const {
+  const BankRecord* r = FindRecord(this);
+  return r != nullptr ? r->count : 0;
+}
+
+AnimMemoryMap* AnimBank::GetAnim(int i) const {
+  const BankRecord* r = FindRecord(this);
+  return r != nullptr && i >= 0 && i < r->count ? r->maps[i] : nullptr;
+}
+
+const char* AnimBank::GetAnimName(int i) const {
+  const BankRecord* r = FindRecord(this);
+  return r != nullptr && i >= 0 && i < r->count ? mNames.get()[i].get() : nullptr;
+}
+
 int AnimBank::GetAnimIndex(const char* name) const {
+  if (name == nullptr) return -1;
   int lo = 0, hi = GetNumAnims() - 1;
   while (lo <= hi) {
     const int mid = (lo + hi) / 2;
@@ -140,39 +171,43 @@ bool AnimBank::Prepare(AnimBank* bank, const void* image, unsigned imageSize, co
     return false;
   }
   const int n = bank->mNumAnims;
-  bool namesOk = n >= 0 && region.Holds(bank->mAnims.get(), 4ull * n) && region.Holds(bank->mNames.get(), 4ull * n);
+  const be_ptr32<const char>* names = bank->mNames.get();
+  bool namesOk = n >= 0 && region.Holds(bank->mAnims.get(), 4ull * n) && region.Holds(names, 4ull * n);
   for (int i = 0; namesOk && i < n; ++i) {
-    const char* s = bank->GetAnimName(i);
+    const char* s = names[i].get();
     namesOk = region.Holds(s, 1) && std::memchr(s, 0, static_cast<size_t>(region.hi - reinterpret_cast<const uint8_t*>(s)));
   }
   if (!namesOk) {
     PRINT_string(PRINT_CH_ALERT, "VornGLAnim: animation bank %s refused (its tables lie outside the file)\n", name);
-    bank->mNumAnims = 0;
     return false;
-  }
-  bool all = true;
-  be_ptr32<AnimMemoryMap>* maps = bank->mAnims.get();
-  for (int i = 0; i < n; ++i) {
-    if (maps[i] && !CheckAnimMemoryMap(maps[i].get(), region, 0)) {
-      PRINT_string(PRINT_CH_ALERT, "VornGLAnim: animation %s of bank %s refused (bad data)\n", bank->GetAnimName(i), name);
-      maps[i] = nullptr;
-      all = false;
-    }
   }
   if (MemoryPoolManager::gMemoryManager == nullptr) {
     PRINT_string(PRINT_CH_ALERT, "VornGLAnim: animation bank %s linked before the animation library started\n", name);
     return false;
   }
   auto* record = static_cast<BankRecord*>(VornGLInternal::VornGLMalloc(sizeof(BankRecord), "VornGLAnim::bank record"));
-  if (record == nullptr) {
+  auto* maps = n > 0 ? static_cast<AnimMemoryMap**>(VornGLInternal::VornGLMalloc(static_cast<unsigned>(n) * sizeof(AnimMemoryMap*), "VornGLAnim::bank maps")) : nullptr;
+  if (record == nullptr || (n > 0 && maps == nullptr)) {
+    if (record != nullptr) VornGLInternal::VornGLFree(record, sizeof(BankRecord));
+    if (maps != nullptr) VornGLInternal::VornGLFree(maps, static_cast<unsigned>(n) * sizeof(AnimMemoryMap*));
     PRINT_string(PRINT_CH_ALERT, "VornGLAnim: no memory to prepare animation bank %s\n", name);
-    bank->mNumAnims = 0;
     return false;
   }
-  *record = BankRecord{bank, nullptr, gBanks};
+  bool all = true;
+  const be_ptr32<AnimMemoryMap>* table = bank->mAnims.get();
+  for (int i = 0; i < n; ++i) {
+    maps[i] = table[i].get();
+    if (maps[i] != nullptr && !CheckAnimMemoryMap(maps[i], region, 0)) {
+      PRINT_string(PRINT_CH_ALERT, "VornGLAnim: animation %s of bank %s refused (bad data)\n", names[i].get(), name);
+      maps[i] = nullptr;
+      all = false;
+    }
+  }
+  *record = BankRecord{bank, nullptr, gBanks, n, maps};
   gBanks = record;
   gPreparing = record;
-  for (int i = n - 1; i >= 0; --i) MemoryPoolManager::gMemoryManager->InitAnimMemoryMapAux(maps[i].get());
+  for (int i = n - 1; i >= 0; --i)
+    if (maps[i] != nullptr) MemoryPoolManager::gMemoryManager->InitAnimMemoryMapAux(maps[i]);
   gPreparing = nullptr;
   return all;
 }
@@ -183,14 +218,23 @@ void AnimBank::Unprepare(AnimBank* bank) {
     if (r->bank != bank) continue;
     *at = r->next;
     FreeObjects(r->objects);
-    VornGLInternal::VornGLFree(r, sizeof(BankRecord));
+    FreeRecord(r);
     return;
   }
 }
 
 void AnimBank::Constructor(void* bank, VornGL::DynamicLoader* loader, const char* name) {
   if (loader == nullptr) return;
-  Prepare(static_cast<AnimBank*>(bank), loader->GetImage(), loader->GetImageSize(), name);
+  auto* b = static_cast<AnimBank*>(bank);
+  // Preparing writes the header, so it must be clear of the linker's tables.
+  if (!loader->HoldsObject(b, sizeof(AnimBank))) {
+    PRINT_string(PRINT_CH_ALERT, "VornGLAnim: animation bank %s refused (its header lies outside the file's data)\n",
+                 name ? name : "");
+    loader->RefuseObject(bank);
+    return;
+  }
+  // A bank refused whole is left empty.
+  Prepare(b, loader->GetImage(), loader->GetImageSize(), name);
 }
 
 void AnimBank::Destructor(void* bank) { Unprepare(static_cast<AnimBank*>(bank)); }

@@ -4,7 +4,9 @@
 // The linker runs AnimBank::Constructor on every bank of a linked file. It holds
 // each map against the file image (a map that points outside the file, names a
 // kind that has no map, or breaks its kind's limits is dropped: its slot reads
-// as null) and prepares the maps in place. The game reaches a bank through an
+// as null) and prepares the maps. Nothing in the file is written: what was
+// found sound is kept beside the bank, so no later write through one map can
+// change another after it was checked. The game reaches a bank through an
 // FnAnimBank.
 #pragma once
 
@@ -33,9 +35,11 @@ struct AnimBank {
   static bool Prepare(AnimBank* bank, const void* image, unsigned imageSize, const char* name);
   static void Unprepare(AnimBank* bank);
 
-  int GetNumAnims() const { return mNumAnims; }
-  AnimMemoryMap* GetAnim(int i) const { return mAnims.get()[i].get(); }
-  const char* GetAnimName(int i) const { return mNames.get()[i].get(); }
+  // What Prepare found sound: a bank it refused (or never saw) has no
+  // animations, a map it dropped reads as null.
+  int GetNumAnims() const;
+  AnimMemoryMap* GetAnim(int i) const;
+  const char* GetAnimName(int i) const;
   void* GetAttributeDictionary() const { return MEMHostFromWord<void>(mAttributeDictionary); }
   // Binary search of the sorted names; -1 when absent.
   int GetAnimIndex(const char* name) const;

@@ -18,7 +18,7 @@ bool CheckOutputs(const be_u16* out, int groups, int groupSize, const MapRegion&
 
 bool CheckValues(const DeltaCompressedData* data, AnimTypeId::Type type, int positions, const MapRegion& region,
                  int& groups, int& groupSize) {
-  if (!data->Check(positions, region)) return false;
+  if (data == nullptr || !data->Check(positions, region)) return false;  // a map that names no data
   const int values = data->GetNumValues();
   groupSize = type == AnimTypeId::kDeltaQuatChan || type == AnimTypeId::kKeyQuatChan ? 4 : 1;
   // The decoded buffer is one size-class block of the pool.

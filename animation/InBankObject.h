@@ -1,7 +1,8 @@
 // The persistent function objects of the kinds that live with their bank
 // (stateless channels and pose animations): one per map, made when the bank is
-// prepared and kept on the bank's list until the bank goes. The word in front
-// of the map that the bank tools reserve for the object names it.
+// prepared and kept on the bank's list until the bank goes. The bank tools
+// reserve a word in front of the map for the object; it is left as the file
+// has it, and the object is found on the lists instead.
 #pragma once
 
 #include "animation/FnAnim.h"

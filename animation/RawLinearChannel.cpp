@@ -7,8 +7,8 @@ bool RawLinearChannel::CheckMap(const AnimMemoryMap* map, const MapRegion& regio
   if (!region.Holds(m, sizeof(RawLinearChannel))) return false;
   const int values = m->mNumValues, frames = m->mNumFrames;
   if (frames < 1) return false;
-  const auto* end = reinterpret_cast<const uint8_t*>(m->Frame(frames));
-  if (!region.Holds(m, static_cast<uint64_t>(end - reinterpret_cast<const uint8_t*>(m)))) return false;
+  const uint64_t bytes = ((8u + 2u * uint64_t(values) + 3u) & ~uint64_t(3)) + 4 * uint64_t(values) * uint64_t(frames);
+  if (!region.Holds(m, bytes)) return false;
   for (int v = 0; v < values; ++v)
     if (m->OutputIndices()[v] >= kMaxPoseFloats) return false;
   return true;

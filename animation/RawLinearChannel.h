@@ -2,6 +2,8 @@
 // slot of the caller's output array.
 #pragma once
 
+#include <cstddef>
+
 #include "animation/FnAnim.h"
 #include "animation/AnimUtil.h"
 
@@ -14,7 +16,9 @@ struct RawLinearChannel : AnimMemoryMap {
   const be_u16* OutputIndices() const { return reinterpret_cast<const be_u16*>(this + 1); }
   const be_f32* Frame(int i) const {
     const uint32_t offset = (8u + 2u * mNumValues + 3u) & ~3u;
-    return reinterpret_cast<const be_f32*>(reinterpret_cast<const uint8_t*>(this) + offset) + i * mNumValues;
+    // Wide: a frame count and a value count from the file multiply past an int.
+    return reinterpret_cast<const be_f32*>(reinterpret_cast<const uint8_t*>(this) + offset) +
+           static_cast<ptrdiff_t>(i) * mNumValues;
   }
   static bool CheckMap(const AnimMemoryMap* map, const MapRegion& region);
 };

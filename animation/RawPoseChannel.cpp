@@ -91,7 +91,9 @@ bool RawPoseChannel::CheckMap(const AnimMemoryMap* map, const MapRegion& region)
   if (!region.Holds(m, sizeof(RawPoseChannel))) return false;
   const int64_t words = m->mTableWords, floats = m->mFloatsPerFrame, frames = m->mNumFrames;
   if (words < 0 || floats < 0 || frames < 1) return false;
-  if (!region.Holds(m->Ops(), 8 * words + 4 * floats * frames)) return false;
+  // Unsigned: each count is below 2^31, so the sum stays below 2^64.
+  const uint64_t bytes = 8 * uint64_t(words) + 4 * uint64_t(floats) * uint64_t(frames);
+  if (!region.Holds(m->Ops(), bytes)) return false;
   return CheckTable(m->Ops(), m->mTableWords, m->mFloatsPerFrame) &&
          CheckTable(m->InterpOps(), m->mTableWords, m->mFloatsPerFrame);
 }

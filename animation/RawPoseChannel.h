@@ -5,6 +5,8 @@
 // check refuses any other code.
 #pragma once
 
+#include <cstddef>
+
 #include "animation/FnAnim.h"
 #include "animation/AnimUtil.h"
 
@@ -20,7 +22,8 @@ struct RawPoseChannel : AnimMemoryMap {
   const be_u32* Ops() const { return reinterpret_cast<const be_u32*>(this + 1); }
   const be_u32* InterpOps() const { return Ops() + mTableWords; }
   const be_f32* Frame(int i) const {
-    return reinterpret_cast<const be_f32*>(Ops() + 2 * mTableWords) + i * mFloatsPerFrame;
+    return reinterpret_cast<const be_f32*>(Ops() + 2 * static_cast<ptrdiff_t>(mTableWords)) +
+           static_cast<ptrdiff_t>(i) * mFloatsPerFrame;
   }
 
   void Eval(float t, float* pose, bool interpolate, const BoneMask* mask) const;

@@ -161,7 +161,9 @@ void Skeleton::Constructor(void* object, VornGL::DynamicLoader* loader, const ch
   if (loader == nullptr || Check(object, loader->GetImage(), loader->GetImageSize())) return;
   PRINT_string(PRINT_CH_ALERT, "VornGLAnim: skeleton %s has no bones\n", name ? name : "");
   auto* s = static_cast<Skeleton*>(object);
-  if (loader->Contains(&s->mNumBones, sizeof s->mNumBones)) s->mNumBones = 0;
+  // Left with no bones where its header can be written; otherwise not handed out.
+  if (loader->HoldsObject(s, sizeof(Skeleton))) s->mNumBones = 0;
+  else loader->RefuseObject(object);
 }
 
 }  // namespace VornGLAnim

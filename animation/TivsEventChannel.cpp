@@ -81,16 +81,20 @@ bool TivsEventChannel::CheckMap(const AnimMemoryMap* map, const MapRegion& regio
     const int64_t params = type->mNumParams, first = type->mFirstParam;
     if (type->mHandler < 0 || uint32_t(type->mHandler) >= kMaxEventHandlers) return false;
     if (params > kMaxParams || first < 0) return false;
-    const uint8_t* widths = table->mWidths.get() + first;
-    if (params > 0 && (!region.Holds(table->mBases.get() + first, 4 * params) || !region.Holds(widths, params)))
+    if (params == 0) continue;  // names no parameters and no block
+    // Tables the file does not have are refused before any offset is taken.
+    if (table->mWidths.get() == nullptr || table->mBases.get() == nullptr || m->mBlockOffsets.get() == nullptr ||
+        m->mParamBytes.get() == nullptr)
       return false;
+    const uint8_t* widths = table->mWidths.get() + first;
+    if (!region.Holds(table->mBases.get() + first, 4 * params) || !region.Holds(widths, params)) return false;
     uint64_t totalBits = 0;
     for (int j = 0; j < params; ++j) {
       if (widths[j] > 32) return false;
       totalBits += widths[j];
     }
     const be_u16* offset = m->mBlockOffsets.get() + e.mBlock;
-    if (params > 0 && (!region.Holds(offset, 2) || !region.Holds(m->mParamBytes.get() + offset->get(), (totalBits + 7) / 8)))
+    if (!region.Holds(offset, 2) || !region.Holds(m->mParamBytes.get() + offset->get(), (totalBits + 7) / 8))
       return false;
   }
   return true;

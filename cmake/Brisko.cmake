@@ -47,7 +47,10 @@ function(brisko_test name)
   endif()
   add_executable(${name} ${srcs})
   target_link_libraries(${name} PRIVATE brisko_options ${A_DEPS} GTest::gmock GTest::gtest_main)
+  # From the build's top folder: ccache's base_dir makes __FILE__ relative to it,
+  # and the golden-image tests find their pictures through __FILE__.
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 120
+                       WORKING_DIRECTORY ${CMAKE_BINARY_DIR}
                        PROPERTIES TIMEOUT 300)
 endfunction()
 

@@ -125,10 +125,10 @@ void Engine::Initialize() {
   VornGL::SetPrintVerboseness(-1);
   VornGLAnim::Initializer::InitInternal(kAnimationPoolSize, true);
 
-  VornGL::DynamicLoader::RegisterVar(SKINNING_MATRICES_SYMBOL, &mAnimMatricesWord);
-  VornGL::DynamicLoader::RegisterVar(OLD_SKINNING_MATRICES_SYMBOL, mOldAnimMatrices);
-  VornGL::DynamicLoader::RegisterVar(ALPHA_SCALE_SYMBOL, &mAlphaScale);
-  VornGL::DynamicLoader::RegisterVar(CULL_ENABLED_SYMBOL, &mCullingEnabled);
+  VornGL::DynamicLoader::RegisterVar(SKINNING_MATRICES_SYMBOL, &mAnimMatricesWord, sizeof mAnimMatricesWord);
+  VornGL::DynamicLoader::RegisterVar(OLD_SKINNING_MATRICES_SYMBOL, mOldAnimMatrices, sizeof mOldAnimMatrices);
+  VornGL::DynamicLoader::RegisterVar(ALPHA_SCALE_SYMBOL, &mAlphaScale, sizeof mAlphaScale);
+  VornGL::DynamicLoader::RegisterVar(CULL_ENABLED_SYMBOL, &mCullingEnabled, sizeof mCullingEnabled);
   mbInitialised = true;
 }
 

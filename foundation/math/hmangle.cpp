@@ -10,13 +10,15 @@ void hmAngle::Set(const hmVector3* v) {
 }
 
 void hmAngle::Wrap() {
-  // A non-finite or enormous value would never leave the loops below (the
-  // subtraction stops changing it), so such values are brought into range first.
+  // Above 2^27 subtracting 2*pi no longer changes a float, so the loops below
+  // would never end; only there is the value reduced first (exactly, in double).
+  // Non-finite values have no place on the circle and become 0.
+  constexpr float kLoopLimit = 134217728.0f;
   if (!std::isfinite(mAngle)) {
     mAngle = 0.0f;
     return;
   }
-  if (std::fabs(mAngle) > 65536.0f * kHmTwoPi) mAngle = std::fmod(mAngle, kHmTwoPi);
+  if (std::fabs(mAngle) > kLoopLimit) mAngle = float(std::fmod(double(mAngle), double(kHmTwoPi)));
   while (mAngle >= kHmTwoPi) mAngle -= kHmTwoPi;
   while (mAngle < 0.0f) mAngle += kHmTwoPi;
 }

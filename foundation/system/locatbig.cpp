@@ -75,8 +75,8 @@ struct Entry {
 };
 
 // Walks the directory, calling visit(index, entry) until it returns true. Stops at
-// the declared count, the header end less the trailer, the bytes present, or the
-// first entry that does not fit before them.
+// the header end less the trailer, the bytes present, or the first entry that does
+// not fit before them; the count field is not a bound, archives may hold more.
 template <typename Visit>
 bool Walk(const void* archive, int available, Visit visit) {
   BigLayout l;
@@ -86,7 +86,7 @@ bool Walk(const void* archive, int available, Visit visit) {
   if (HasTrailer(p, available, l)) end = l.headerSize - 8;
   const uint32_t fixed = uint32_t(l.offsetWidth + l.sizeWidth);
   uint32_t at = l.dirStart;
-  for (uint32_t i = 0; i < l.count; ++i) {
+  for (uint32_t i = 0;; ++i) {
     if (at > end || end - at <= fixed) return false;  // no room for fields and a name
     Entry e;
     e.offset = ReadBE(p + at, l.offsetWidth);

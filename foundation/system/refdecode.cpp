@@ -6,11 +6,12 @@
 namespace {
 
 // Where the commands start and how large the stream unpacks, or false when the
-// header is not a RefPack header that fits the input.
-bool ReadRefHeader(const uint8_t* in, int inSize, int* start, uint32_t* unpacked) {
+// header does not fit the input (or, with knownType, is not of a RefPack type).
+// The size fields' form always comes from the type's bits 0x80 and 0x01.
+bool ReadRefHeader(const uint8_t* in, int inSize, bool knownType, int* start, uint32_t* unpacked) {
   if (inSize < 2 || in[1] != 0xFB) return false;
   const uint8_t type = in[0];
-  if ((type & 0x7E) != 0x10) return false;  // 0x10, 0x11, 0x90, 0x91
+  if (knownType && (type & 0x7E) != 0x10) return false;  // 0x10, 0x11, 0x90, 0x91
   const int width = (type & 0x80) ? 4 : 3;
   const int sizeAt = (type & 0x01) ? 2 + width : 2;
   if (inSize < sizeAt + width) return false;
@@ -40,7 +41,7 @@ int REF_decode(void* out, int outSize, const void* in, int inSize, int* consumed
   const uint8_t* const src = static_cast<const uint8_t*>(in);
   int start = 0;
   uint32_t unpacked = 0;
-  if (!ReadRefHeader(src, inSize, &start, &unpacked)) return -1;
+  if (!ReadRefHeader(src, inSize, false, &start, &unpacked)) return -1;
   if (unpacked > 0x7FFFFFFFu || (outSize < 0 ? 0u : uint32_t(outSize)) < unpacked) return -1;
   if (unpacked && !out) return -1;
 
@@ -119,7 +120,7 @@ int unpacksizez(const void* in, int inSize) {
   if (p[1] != 0xFB) return 0;
   int start = 0;
   uint32_t unpacked = 0;
-  if (ReadRefHeader(p, inSize, &start, &unpacked))
+  if (ReadRefHeader(p, inSize, true, &start, &unpacked))
     return unpacked > 0x7FFFFFFFu ? 0 : int(unpacked);
 
   int width = 0;

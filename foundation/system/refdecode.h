@@ -7,15 +7,16 @@
 // allocate that much and call unpack.
 //
 // File data is outside input, so every function here is told how many bytes it may
-// read and write: a truncated stream, an unknown type, a command that would write
+// read and write: a truncated stream, a command that would write
 // past the output or copy from before its start fails without touching memory
 // outside the two buffers.
 #pragma once
 
 // Decodes the RefPack stream at in (inSize bytes) into out (outSize bytes).
 // Returns the unpacked size from the header and, when consumed is given, stores
-// the input bytes used. Returns -1 (consumed 0) when in is null, the type is not
-// 0x10, 0x11, 0x90 or 0x91, the stream is cut short, a copy reaches before the
+// the input bytes used. The type byte is not checked: its bit 0x80 picks 4-byte
+// sizes and bit 0x01 a leading packed size, whatever the other bits. Returns -1
+// (consumed 0) when in is null, byte 1 is not 0xFB, the stream is cut short, a copy reaches before the
 // start of the output, or the output would not be exactly the header's size or
 // would not fit outSize. After a failure the contents of out are unspecified.
 int REF_decode(void* out, int outSize, const void* in, int inSize, int* consumed);

@@ -2,10 +2,12 @@
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
 
 #include "foundation/system/creates.h"
 #include "foundation/system/printstr.h"
 #include "graphics/runtime/allocator.h"
+#include "graphics/runtime/renderobjects.h"
 #include "sdk/mem/endian.h"
 #include "sdk/mem/ptr32.h"
 
@@ -228,11 +230,17 @@ struct DynamicModule {
     if (sym.other == 0 && base == 0) return 0;  // a section the file does not hold
     return base + sym.value;
   }
-  const char* Name(const Symbol& sym) const { return names != nullptr ? names + sym.name : ""; }
+  // Names are held inside the name table even when a constructor has written
+  // over the symbols since they were checked.
+  const char* Name(const Symbol& sym) const {
+    if (names == nullptr || sym.name >= namesSize || names[namesSize - 1] != 0) return "";
+    return names + sym.name;
+  }
   const char* Type(const Symbol& sym) const {
-    if (names == nullptr) return "";
-    const size_t end = sym.name + std::strlen(names + sym.name);
-    return end + 1 < namesSize && static_cast<uint8_t>(names[end + 1]) == 0x7F ? names + end + 2 : "";
+    const char* name = Name(sym);
+    if (*name == 0 && (names == nullptr || sym.name >= namesSize)) return "";
+    const size_t end = static_cast<size_t>(name - names) + std::strlen(name);
+    return end + 2 < namesSize && static_cast<uint8_t>(names[end + 1]) == 0x7F ? names + end + 2 : "";
   }
 };
 
@@ -272,6 +280,37 @@ bool DynamicLoader::Contains(const void* p, unsigned size) const {
   const auto* b = static_cast<const uint8_t*>(p);
   return mImage != nullptr && b >= mImage && size <= mImageSize &&
          static_cast<size_t>(b - mImage) <= mImageSize - size;
+}
+
+bool DynamicLoader::HoldsObject(const void* p, unsigned size) const {
+  const DynamicModule* m = mModule;
+  if (m == nullptr || !Contains(p, size)) return false;
+  const auto* lo = static_cast<const uint8_t*>(p);
+  const uint8_t* hi = lo + size;
+  auto clear = [&](const uint8_t* start, uint64_t length) { return hi <= start || lo >= start + length; };
+  if (!clear(mImage, kElfHeaderSize) || !clear(reinterpret_cast<const uint8_t*>(m->sections), uint64_t(m->sectionCount) * kSectionHeaderSize))
+    return false;
+  const unsigned shstrndx = ReadBE16(mImage + 50);
+  for (unsigned s = 0; s < m->sectionCount; ++s) {
+    const SectionHeader& sh = m->sections[s];
+    const uint32_t type = sh.type;
+    if (type != kSectionSymTab && type != kSectionStrTab && type != kSectionRel && s != shstrndx) continue;
+    if (sh.offset.get() == 0) continue;
+    if (!clear(MEMHostFromWord<const uint8_t>(sh.offset), sh.size)) return false;
+  }
+  return true;
+}
+
+void DynamicLoader::RefuseObject(const void* object) {
+  for (int i = 0; i < mObjectCount && mDestructors != nullptr; ++i)
+    if (mDestructors[i].object == object) mDestructors[i].built = false;
+}
+
+bool DynamicLoader::HandsOut(const char* type, const void* address) const {
+  if (gConsPool.FindConstructor(type) == nullptr) return true;
+  for (int i = 0; i < mObjectCount && mDestructors != nullptr; ++i)
+    if (mDestructors[i].object == address && mDestructors[i].built) return true;
+  return false;
 }
 
 int DynamicLoader::GetSymbolCount() const { return mModule ? mModule->symbolCount : 0; }
@@ -437,10 +476,21 @@ bool DynamicLoader::ResolveByName(int symbolIndex, uint32_t& address) {
   return true;
 }
 
+bool DynamicLoader::PatchedFromOutside(const void* word) const {
+  return std::binary_search(mOutsideWords, mOutsideWords + mOutsideWordCount, word,
+                            [](const void* a, const void* b) { return std::less<const void*>()(a, b); });
+}
+
 void DynamicLoader::Resolve() {
   DynamicModule* m = mModule;
   if (m == nullptr || m->resolved) return;
   m->resolved = true;
+  unsigned words = 0;
+  for (unsigned s = 0; s < m->sectionCount; ++s)
+    if (m->sections[s].type.get() == kSectionRel) words += m->sections[s].size / kRelocationSize;
+  if (words > 0)
+    mOutsideWords = static_cast<const void**>(VornGLMalloc(words * static_cast<unsigned>(sizeof(void*)), "VornGL::outside words"));
+  const unsigned outsideCapacity = mOutsideWords != nullptr ? words : 0;
   for (unsigned s = 0; s < m->sectionCount; ++s) {
     const SectionHeader& sh = m->sections[s];
     if (sh.type.get() != kSectionRel) continue;
@@ -475,6 +525,8 @@ void DynamicLoader::Resolve() {
       switch (info & 0xFF) {
         case 2:
           word = word + S;
+          if (sym.other >= 2 && sym.other <= 5 && mOutsideWordCount < outsideCapacity)
+            mOutsideWords[mOutsideWordCount++] = P;
           break;
         case 4: {
           const uint32_t w = word;
@@ -492,7 +544,11 @@ void DynamicLoader::Resolve() {
       }
     }
   }
+  std::sort(mOutsideWords, mOutsideWords + mOutsideWordCount, std::less<const void*>());
   RunConstructors();
+  VornGLFree(mOutsideWords, outsideCapacity * static_cast<unsigned>(sizeof(void*)));
+  mOutsideWords = nullptr;
+  mOutsideWordCount = 0;
   mLinked = true;
 }
 
@@ -513,7 +569,13 @@ void DynamicLoader::RunConstructors() {
   if (m == nullptr || mDestructors != nullptr) return;
   auto eligible = [&](int i, SymbolInfo& info, bool report) {
     info = GetSymbol(i);
-    if (!info.definedHere || gConsPool.FindConstructor(info.type) == nullptr) return false;
+    if (gConsPool.FindConstructor(info.type) == nullptr) return false;
+    if (!info.definedHere) {
+      if (report)
+        PRINT_string(PRINT_CH_ALERT, "VornGL::DynamicLoader: %s %s is not defined in its file; not built\n", info.type,
+                     info.name);
+      return false;
+    }
     if (!Contains(info.address, 1)) {
       if (report)
         PRINT_string(PRINT_CH_ALERT, "VornGL::DynamicLoader: %s %s has no place in the image; not built\n",
@@ -538,7 +600,8 @@ void DynamicLoader::RunConstructors() {
   for (int i = 0; i < m->symbolCount && n < count; ++i) {
     if (!eligible(i, info, false)) continue;
     ConstructorFn construct = gConsPool.FindConstructor(info.type);
-    mDestructors[n++] = {gConsPool.FindDestructor(info.type), info.address};
+    mDestructors[n++] = {gConsPool.FindDestructor(info.type), info.address, true};
+    mObjectCount = n;
     construct(info.address, this, info.name);
   }
   mObjectCount = n;
@@ -547,7 +610,7 @@ void DynamicLoader::RunConstructors() {
 void DynamicLoader::RunDestructors() {
   if (mDestructors != nullptr) {
     for (int i = mObjectCount - 1; i >= 0; --i)
-      if (mDestructors[i].destroy != nullptr) mDestructors[i].destroy(mDestructors[i].object);
+      if (mDestructors[i].destroy != nullptr && mDestructors[i].built) mDestructors[i].destroy(mDestructors[i].object);
     VornGLFree(mDestructors, mObjectCount * static_cast<unsigned>(sizeof(Destructor)));
     mDestructors = nullptr;
   }
@@ -584,7 +647,9 @@ bool DynamicLoader::GetAddr(const char* type, const char* name, void*& address) 
     const Symbol& sym = m->symbols[i];
     if (std::strcmp(m->Name(sym), name) != 0 || std::strcmp(m->Type(sym), type) != 0) continue;
     if (sym.other != 1 && !m->DefinedInSection(sym)) continue;
-    address = MEMHostFromWord<void>(m->AddressWord(sym));
+    void* found = MEMHostFromWord<void>(m->AddressWord(sym));
+    if (!HandsOut(type, found)) continue;
+    address = found;
     return true;
   }
   if (mResolver != nullptr) {
@@ -601,7 +666,9 @@ bool DynamicLoader::GetNextAddr(const char* type, int& index, void*& address) co
   for (int i = index < 0 ? 0 : index; i < m->symbolCount; ++i) {
     const Symbol& sym = m->symbols[i];
     if (std::strcmp(m->Type(sym), type) != 0) continue;
-    address = MEMHostFromWord<void>(m->AddressWord(sym));
+    void* found = MEMHostFromWord<void>(m->AddressWord(sym));
+    if (!HandsOut(type, found)) continue;
+    address = found;
     index = i + 1;
     return true;
   }
@@ -633,8 +700,17 @@ void* FindModuleSymbol(const char* name, unsigned* available) {
   return nullptr;
 }
 
-void DynamicLoader::RegisterVar(const char* name, void* address) { gSymbolPool.AddSymbol(name, address); }
-void DynamicLoader::UnRegisterVar(const char* name) { gSymbolPool.RemoveSymbol(name); }
+void DynamicLoader::RegisterVar(const char* name, void* address, unsigned size) {
+  gSymbolPool.AddSymbol(name, address);
+  if (size > 0) VornGLInternal::AddRenderObject(address, size, VornGLInternal::RenderObjectKind::kLinkData);
+}
+void DynamicLoader::UnRegisterVar(const char* name) {
+  bool found = false;
+  void* address = gSymbolPool.Search(name, found);
+  if (found && VornGLInternal::IsRenderObject(address, 1, VornGLInternal::RenderObjectKind::kLinkData))
+    VornGLInternal::RemoveRenderObject(address);
+  gSymbolPool.RemoveSymbol(name);
+}
 
 const char* DynamicLoader::GetShapeName(const char* shapeFile, unsigned index) {
   static char sName[257];

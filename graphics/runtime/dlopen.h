@@ -61,7 +61,9 @@ class DynamicLoader {
   bool GetAddr(const char* type, const char* name, void*& address) const;
   bool GetNextAddr(const char* type, int& index, void*& address) const;
 
-  static void RegisterVar(const char* name, void* address);
+  // A link name for files to use; with its size, what a file reads through it
+  // is held inside that many bytes.
+  static void RegisterVar(const char* name, void* address, unsigned size = 0);
   static void UnRegisterVar(const char* name);
   // The name of image index of a shape file: its long name, else its directory
   // name without trailing blanks. One static buffer, overwritten by each call.
@@ -73,6 +75,17 @@ class DynamicLoader {
   // True when [p, p + size) lies inside the image: constructors check the
   // objects they build against it.
   bool Contains(const void* p, unsigned size) const;
+  // True when [p, p + size) lies inside the image and clear of the linker's own
+  // tables (file header, section headers, symbols, names, relocations), so a
+  // constructor may write there; only while the file is linked and not released.
+  bool HoldsObject(const void* p, unsigned size) const;
+  // Called by a constructor that did not build its object (a refused file):
+  // the object is not handed out by GetAddr or GetNextAddr, and its destructor
+  // does not run.
+  void RefuseObject(const void* object);
+  // Whether the linker wrote word (a whole 32-bit field of the image) from a
+  // symbol it resolved outside the file: only such a word may point outside it.
+  bool PatchedFromOutside(const void* word) const;
   int GetSymbolCount() const;
   int GetObjectCount() const { return mObjectCount; }
 
@@ -84,6 +97,7 @@ class DynamicLoader {
   struct Destructor {
     DestructorFn destroy;
     void* object;
+    bool built;
   };
   struct RuntimeObject {
     RuntimeDestructorFn destroy;
@@ -92,9 +106,15 @@ class DynamicLoader {
     RuntimeObject* next;
   };
   bool ResolveByName(int symbolIndex, uint32_t& address);
+  // Objects of a type with a constructor are handed out only once built.
+  bool HandsOut(const char* type, const void* address) const;
   uint32_t SymbolAddressWord(int index) const;
 
   DynamicModule* mModule;
+  // Image words the linker patched from outside symbols, sorted; kept while
+  // the constructors run.
+  const void** mOutsideWords = nullptr;
+  unsigned mOutsideWordCount = 0;
   int mObjectCount;
   Destructor* mDestructors;
   RuntimeObject* mRuntimeObjects;

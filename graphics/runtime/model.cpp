@@ -11,6 +11,8 @@
 #include "graphics/runtime/pcode.h"
 #include "graphics/runtime/rendercontext.h"
 #include "graphics/runtime/rendermethod.h"
+#include "graphics/runtime/renderobjects.h"
+#include "graphics/runtime/state.h"
 #include "graphics/runtime/tar.h"
 #include "graphics/runtime/transform.h"
 #include "graphics/runtime/viewport.h"
@@ -53,7 +55,7 @@ bool PrimitiveSound(const ImageRange& image, const GeoPrim* p) {
   return image.Holds(p->Fields(), 8ull * method->FieldCount());
 }
 
-const char* CheckPrimitive(const ImageRange& image, const GeoPrim* p) {
+const char* CheckPrimitive(const ImageRange& image, const GeoPrim* p, const DynamicLoader* loader) {
   if (!image.Holds(p, 8)) return "primitive outside the file";
   const RenderMethod* method = p->GetRenderMethod();
   if (!VornGLInternal::IsRegisteredRenderMethod(method)) return "primitive names no render method";
@@ -69,14 +71,27 @@ const char* CheckPrimitive(const ImageRange& image, const GeoPrim* p) {
   for (int i = 0; i < method->FieldCount() && why == nullptr; ++i) {
     const void* data = p->Data(i);
     if (data == nullptr) continue;
+    // A pointer out of the file is sound only as the linker wrote it from a
+    // link name; one the file spells out itself could name any memory.
+    if (loader != nullptr && !image.Contains(data) && !loader->PatchedFromOutside(&p->Fields()[i].data)) {
+      why = "field data outside the file that no link name gives";
+      break;
+    }
     const uint64_t count = p->Count(i) == 0 ? 1 : p->Count(i);
     const char* name = method->mFieldNames[i];
-    const bool object = std::strcmp(name, "State") == 0 || (std::strncmp(name, "Texture", 7) == 0 && (name[7] == 0 || (name[7] >= '1' && name[7] <= '3' && name[8] == 0))) ||
-                        std::strcmp(name, "LightBlock") == 0;
+    const bool state = std::strcmp(name, "State") == 0;
+    const bool texture = std::strncmp(name, "Texture", 7) == 0 && (name[7] == 0 || (name[7] >= '1' && name[7] <= '3' && name[8] == 0));
+    const bool object = state || texture || std::strcmp(name, "LightBlock") == 0;
+    using VornGLInternal::RenderObjectKind;
     if (object) {
       // Render states, texture objects and light blocks are made by the
-      // program, never laid out in the file.
+      // program, never laid out in the file; states and texture objects must
+      // be ones the linker made.
       if (image.Contains(data)) why = "render object laid out in the file";
+      else if (state && !VornGLInternal::IsRenderObject(data, sizeof(GeoPrimState), RenderObjectKind::kState))
+        why = "render state the linker did not make";
+      else if (texture && !VornGLInternal::IsRenderObject(data, sizeof(TAR), RenderObjectKind::kTexture))
+        why = "texture object the linker did not make";
       else if (!VornGLInternal::Readable(data, 8)) why = "render object outside memory";
     } else if (!VornGLInternal::Readable(data, count * static_cast<unsigned>(method->mFieldSizes[i]))) {
       why = "field data outside the file";
@@ -98,7 +113,7 @@ struct Visit {
   }
 };
 
-const char* CheckTree(const Model* m, const ImageRange& image, int depth, Visit& visit) {
+const char* CheckTree(const Model* m, const ImageRange& image, int depth, Visit& visit, const DynamicLoader* loader) {
   if (!image.Holds(m, sizeof(Model)) || (reinterpret_cast<uintptr_t>(m) & 3) != 0) return "model outside the file";
   if (!visit.Add(m)) return "child models form a loop";
   // Variables, sorted by name.
@@ -137,7 +152,7 @@ const char* CheckTree(const Model* m, const ImageRange& image, int depth, Visit&
       const uint32_t n = at->get();
       if (!image.Holds(at + 1, 4ull * n)) return "primitive list outside the file";
       for (uint32_t i = 0; i < n; ++i)
-        if (const char* why = CheckPrimitive(image, At<const GeoPrim>(at[1 + i].get()))) return why;
+        if (const char* why = CheckPrimitive(image, At<const GeoPrim>(at[1 + i].get()), loader)) return why;
       at += 1 + n;
     }
   }
@@ -164,6 +179,11 @@ const char* CheckTree(const Model* m, const ImageRange& image, int depth, Visit&
       if (!image.Holds(words + 2, 4ull * tars + 2)) return "texture slots outside the file";
       const auto* bits = reinterpret_cast<const VornGLInternal::BitField*>(words + 2 + tars);
       if (!image.Holds(bits, bits->GetMemoryImageSize())) return "texture slots outside the file";
+      for (uint32_t j = 0; j < tars; ++j) {
+        const TAR* tar = At<const TAR>(words[2 + j].get());
+        if (tar != nullptr && !VornGLInternal::IsRenderObject(tar, sizeof(TAR), VornGLInternal::RenderObjectKind::kTexture))
+          return "texture slot naming a texture object the linker did not make";
+      }
       int* next = const_cast<int*>(cursor);
       ModelShape_next(next);
       cursor = next;
@@ -177,13 +197,39 @@ const char* CheckTree(const Model* m, const ImageRange& image, int depth, Visit&
       if (++siblings > kMaxSiblings) return "child models form a loop";
       const auto* child = At<const Model>(c);
       if (image.Contains(child)) {
-        if (const char* why = CheckTree(child, image, depth + 1, visit)) return why;
-      } else if (!MEMHostIsBankAddress(child, sizeof(Model)) || child->mChecked.get() != kSound) {
+        if (const char* why = CheckTree(child, image, depth + 1, visit, loader)) return why;
+      } else if (!VornGLInternal::IsRenderObject(child, sizeof(Model), VornGLInternal::RenderObjectKind::kModel)) {
         return "child model that was not checked";
       } else if (!visit.Add(child)) {
         return "child models form a loop";
       }
       c = child->mNext.get();
+    }
+  }
+  return nullptr;
+}
+
+// Patches are written at every draw, after the checks: they may set only the
+// plain settings of a model record of the tree (matrix, scale, offset, box,
+// sphere, radius, variation, draw switch), never a pointer, a count or the
+// library's own notes.
+bool PlainSetting(uint32_t offset) {
+  return (offset >= 8 && offset < 156) || offset == 192 || offset == 200 || offset == 216;
+}
+
+const char* CheckPatchTargets(const Visit& visit, const ImageRange& image) {
+  for (int k = 0; k < visit.count; ++k) {
+    const Model* m = visit.seen[k];
+    if (!image.Contains(m) || m->mPatches.get() == 0) continue;
+    const auto* patches = At<const be_u32>(m->mPatches.get());
+    for (uint32_t i = 0; i < patches[0].get(); ++i) {
+      const auto* target = At<const uint8_t>(patches[1 + 2 * i].get());
+      bool plain = false;
+      for (int r = 0; r < visit.count && !plain; ++r) {
+        const auto* record = reinterpret_cast<const uint8_t*>(visit.seen[r]);
+        plain = target >= record && target < record + sizeof(Model) && PlainSetting(uint32_t(target - record));
+      }
+      if (!plain) return "patch of a word that is not a plain model setting";
     }
   }
   return nullptr;
@@ -242,7 +288,7 @@ const Model::Variable* Model::VariableTable::find_end(const char* prefix) const 
 bool Model::IsDrawable() const { return mChecked.get() == kSound; }
 
 void* Model::GetGeometry(const char* name) {
-  if (name == nullptr || mGroupNames.get() == 0 || mGroups.get() == 0) return nullptr;
+  if (name == nullptr || !IsDrawable() || mGroupNames.get() == 0 || mGroups.get() == 0) return nullptr;
   const auto* names = At<const be_u32>(mGroupNames.get());
   for (uint32_t g = 0; g < mGroupCount.get(); ++g)
     if (std::strcmp(At<const char>(names[g].get()), name) == 0) return GetGeometry(static_cast<int>(g));
@@ -250,7 +296,7 @@ void* Model::GetGeometry(const char* name) {
 }
 
 void* Model::GetGeometry(int n) {
-  if (n < 0 || static_cast<uint32_t>(n) >= mGroupCount.get() || mGroups.get() == 0) return nullptr;
+  if (!IsDrawable() || n < 0 || static_cast<uint32_t>(n) >= mGroupCount.get() || mGroups.get() == 0) return nullptr;
   return At<uint8_t>(mGroups.get()) + 4 + 4 * n;
 }
 
@@ -276,8 +322,11 @@ template <typename Fn> void ForEachTar(Model* m, be_u32* words, Fn fn) {
   const auto* bits = reinterpret_cast<const VornGLInternal::BitField*>(words + 2 + tars);
   for (uint32_t j = 0; j < tars; ++j) {
     TAR* tar = At<TAR>(words[2 + j].get());
-    if (bits->GetBit(j)) tar += m->mVariation.get();
-    if (tar != nullptr && MEMHostIsBankAddress(tar, sizeof(TAR))) fn(tar);
+    if (tar == nullptr) continue;
+    // The variation's copy must lie in the same array the linker made.
+    if (bits->GetBit(j))
+      tar = reinterpret_cast<TAR*>(reinterpret_cast<uintptr_t>(tar) + uintptr_t(m->mVariation.get()) * sizeof(TAR));
+    if (VornGLInternal::IsRenderObject(tar, sizeof(TAR), VornGLInternal::RenderObjectKind::kTexture)) fn(tar);
   }
 }
 }  // namespace
@@ -420,7 +469,9 @@ void Model::DrawInternal(const MATRIX4& world, int depth) {
     int siblings = 0;
     for (uint32_t c = mChildren[list].get(); c != 0 && siblings < kMaxSiblings; ++siblings) {
       Model* child = At<Model>(c);
-      if (!MEMHostIsBankAddress(child, sizeof(Model))) break;
+      if (!image.Holds(child, sizeof(Model)) &&
+          !VornGLInternal::IsRenderObject(child, sizeof(Model), VornGLInternal::RenderObjectKind::kModel))
+        break;
       MATRIX4 own;
       if (list == 0) {
         child->DrawInternal(world, depth + 1);
@@ -442,32 +493,38 @@ void Model::DrawInternal(const MATRIX4& world, int depth) {
 
 namespace VornGLInternal {
 
-const char* CheckModel(const VornGL::Model* model, const uint8_t* image, uint32_t size) {
+const char* CheckModel(const VornGL::Model* model, const uint8_t* image, uint32_t size,
+                       const VornGL::DynamicLoader* loader) {
   VornGL::Visit* visit = static_cast<VornGL::Visit*>(VornGLTempMalloc(sizeof(VornGL::Visit), "VornGL::Model check"));
   if (visit == nullptr) return "no memory to check it";
   new (visit) VornGL::Visit();
-  const char* why = VornGL::CheckTree(model, ImageRange{image, size}, 0, *visit);
+  const char* why = VornGL::CheckTree(model, ImageRange{image, size}, 0, *visit, loader);
+  if (why == nullptr) why = VornGL::CheckPatchTargets(*visit, ImageRange{image, size});
   VornGLFree(visit, sizeof(VornGL::Visit));
   return why;
 }
 
 void ModelConstructor(void* object, VornGL::DynamicLoader* loader, const char* name) {
   auto* model = static_cast<VornGL::Model*>(object);
-  if (model == nullptr || loader == nullptr || !loader->Contains(model, sizeof(VornGL::Model))) {
-    PRINT_string(PRINT_CH_GRAPHICS, "VornGL::Model %s is not drawn (outside its file)\n", name ? name : "?");
+  if (loader == nullptr) return;
+  // The record is written below, so it must be clear of the linker's tables.
+  if (model == nullptr || !loader->HoldsObject(model, sizeof(VornGL::Model))) {
+    PRINT_string(PRINT_CH_GRAPHICS, "VornGL::Model %s is not drawn (outside its file's data)\n", name ? name : "?");
+    loader->RefuseObject(object);
     return;
   }
   model->mImageStart = MEMHostToWord(loader->GetImage());
   model->mImageSize = loader->GetImageSize();
   model->mLastDrawFrame = VornGL::RenderContext::gCurrentFrameNumber - 5;
   model->mChecked = 0;
-  const char* why = CheckModel(model, static_cast<const uint8_t*>(loader->GetImage()), loader->GetImageSize());
+  const char* why = CheckModel(model, static_cast<const uint8_t*>(loader->GetImage()), loader->GetImageSize(), loader);
   if (why != nullptr) {
     model->mChecked = VornGL::kBroken;
     PRINT_string(PRINT_CH_GRAPHICS, "VornGL::Model %s is not drawn (%s)\n", name ? name : "?", why);
     return;
   }
   model->mChecked = VornGL::kSound;
+  AddRenderObject(model, sizeof(VornGL::Model), RenderObjectKind::kModel);
   VornGL::MarkTree(model, VornGL::ImageRange{static_cast<const uint8_t*>(loader->GetImage()), loader->GetImageSize()},
                    model->mLastDrawFrame.get(), 0);
   model->Optimize();
@@ -475,7 +532,9 @@ void ModelConstructor(void* object, VornGL::DynamicLoader* loader, const char* n
 
 void ModelDestructor(void* object) {
   auto* model = static_cast<VornGL::Model*>(object);
-  if (model != nullptr) model->CheckIfSafeToDelete();
+  if (model == nullptr) return;
+  RemoveRenderObject(model);
+  model->CheckIfSafeToDelete();
 }
 
 void ModelTypeConstructor(void* object, VornGL::DynamicLoader* loader, const char* name) {

@@ -120,7 +120,10 @@ void ModelConstructor(void* model, VornGL::DynamicLoader* loader, const char* na
 void ModelDestructor(void* model);
 
 // Holds a model against an image; null when sound, else what is wrong.
-const char* CheckModel(const VornGL::Model* model, const uint8_t* image, uint32_t size);
+// With the loader linking the file, field data outside the file must come from
+// a link name the loader resolved.
+const char* CheckModel(const VornGL::Model* model, const uint8_t* image, uint32_t size,
+                       const VornGL::DynamicLoader* loader = nullptr);
 
 constexpr int kMaxChildDepth = 8;
 constexpr int kMaxModelsInTree = 256;

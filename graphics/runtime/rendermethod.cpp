@@ -4,6 +4,7 @@
 
 #include "graphics/runtime/allocator.h"
 #include "graphics/runtime/dlopen.h"
+#include "graphics/runtime/renderobjects.h"
 #include "graphics/runtime/state.h"
 
 namespace VornGLInternal {
@@ -69,6 +70,9 @@ bool IsRegisteredRenderMethod(const void* p) {
 bool Readable(const void* p, uint64_t n) {
   if (p == nullptr) return false;
   if (gDrawImage.Contains(p)) return gDrawImage.Holds(p, n);
+  // Outside the file: within the extent of the object or link name it lies in
+  // where that is known, else anywhere in console memory.
+  if (const int known = RenderObjectExtent(p, n == 0 ? 1 : n)) return known > 0;
   return n <= 0xFFFFFFFFu && MEMHostIsBankAddress(p, static_cast<uint32_t>(n == 0 ? 1 : n));
 }
 

@@ -8,6 +8,7 @@
 #include "graphics/runtime/lights.h"
 #include "graphics/runtime/property.h"
 #include "graphics/runtime/rendercontext.h"
+#include "graphics/runtime/renderobjects.h"
 #include "graphics/runtime/tar.h"
 #include "graphics/runtime/tevstage.h"
 #include "graphics/runtime/transform.h"
@@ -364,11 +365,14 @@ void* RuntimeAllocGeoPrimStateConstructor(const char* properties, VornGL::Dynami
   if (state == nullptr) return nullptr;
   *state = parsed;
   needsDestroy = destroy;
+  AddRenderObject(state, sizeof(VornGL::GeoPrimState), RenderObjectKind::kState);
   return state;
 }
 
 void RuntimeAllocGeoPrimStateDestructor(void* state, int) {
-  if (state != nullptr) delete static_cast<VornGL::GeoPrimState*>(state);
+  if (state == nullptr) return;
+  RemoveRenderObject(state);
+  delete static_cast<VornGL::GeoPrimState*>(state);
 }
 
 }  // namespace VornGLInternal

@@ -38,7 +38,8 @@ void SymbolInit() {
     *bank = *VornGLInternal::HostGlobalMatrices();
     VornGLInternal::BindGlobalMatrices(bank);
   }
-  for (const LinkName& l : kLinkNames) DynamicLoader::RegisterVar(l.name, &(VornGLInternal::gpGlobalMatrices->*l.matrix));
+  for (const LinkName& l : kLinkNames)
+    DynamicLoader::RegisterVar(l.name, &(VornGLInternal::gpGlobalMatrices->*l.matrix), sizeof(MATRIX4));
 }
 
 void UnSymbolInit() {

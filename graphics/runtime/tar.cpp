@@ -8,6 +8,7 @@
 #include "graphics/runtime/dlopen.h"
 #include "graphics/runtime/property.h"
 #include "graphics/runtime/rendercontext.h"
+#include "graphics/runtime/renderobjects.h"
 
 namespace VornGLInternal {
 
@@ -454,11 +455,13 @@ void* RuntimeAllocTARConstructor(const char* properties, VornGL::DynamicLoader* 
   }
   count = size;
   owned = own;
+  AddRenderObject(array, static_cast<size_t>(size) * sizeof(TAR), RenderObjectKind::kTexture);
   return array;
 }
 
 void RuntimeAllocTARDestructor(void* array, int count) {
   if (array == nullptr) return;
+  RemoveRenderObject(array);
   auto* tars = static_cast<TAR*>(array);
   for (int i = 0; i < count; ++i) tars[i].~TAR();
   VornGLFree(array, static_cast<unsigned>(count) * sizeof(TAR));

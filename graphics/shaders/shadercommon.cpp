@@ -5,6 +5,7 @@
 #include "graphics/runtime/SkinGenerateMatrices.h"
 #include "graphics/runtime/lights.h"
 #include "graphics/runtime/profiler.h"
+#include "graphics/runtime/renderobjects.h"
 #include "graphics/runtime/tar.h"
 #include "graphics/runtime/transform.h"
 #include "sdk/mtx/mtx.h"
@@ -93,13 +94,15 @@ uint32_t ReadWord(GeoPrim* prim, int field, uint32_t fallback) {
 VornGL::GeoPrimStateExtension* State(GeoPrim* prim, const Fields& f) {
   void* p = Data(prim, f.State);
   // States are made at link time, never laid out in the file.
-  if (p == nullptr || VornGLInternal::gDrawImage.Contains(p) || !Readable(p, 8)) return nullptr;
+  using VornGLInternal::RenderObjectKind;
+  if (!VornGLInternal::IsRenderObject(p, sizeof(VornGL::GeoPrimState), RenderObjectKind::kState)) return nullptr;
   return static_cast<VornGL::GeoPrimStateExtension*>(p);
 }
 
 VornGL::TAR* Texture(GeoPrim* prim, int field) {
   void* p = Data(prim, field);
-  if (p == nullptr || VornGLInternal::gDrawImage.Contains(p) || !Readable(p, sizeof(VornGL::TAR))) return nullptr;
+  using VornGLInternal::RenderObjectKind;
+  if (!VornGLInternal::IsRenderObject(p, sizeof(VornGL::TAR), RenderObjectKind::kTexture)) return nullptr;
   return static_cast<VornGL::TAR*>(p);
 }
 
@@ -107,7 +110,8 @@ VornGL::TAR* TexturePtr(GeoPrim* prim, int field) {
   const void* p = Data(prim, field);
   if (!Readable(p, 4)) return nullptr;
   void* tar = VornGLInternal::FieldPointer(p);
-  if (tar == nullptr || VornGLInternal::gDrawImage.Contains(tar) || !Readable(tar, sizeof(VornGL::TAR))) return nullptr;
+  using VornGLInternal::RenderObjectKind;
+  if (!VornGLInternal::IsRenderObject(tar, sizeof(VornGL::TAR), RenderObjectKind::kTexture)) return nullptr;
   return static_cast<VornGL::TAR*>(tar);
 }
 

@@ -1,5 +1,7 @@
 #include "graphics/shaders/vizocommon.h"
 
+#include "graphics/runtime/renderobjects.h"
+#include "graphics/runtime/state.h"
 #include "graphics/runtime/transform.h"
 
 namespace VornGLShaders {
@@ -63,7 +65,8 @@ void VizoModelRender(GeoPrim* prim, const VizoFields& f, bool stage0) {
   GXSetChanCtrl(GX_COLOR0A0, GX_FALSE, GX_SRC_REG, GX_SRC_REG, 0, GX_DF_CLAMP, GX_AF_NONE);
   GXSetChanCtrl(GX_COLOR1A1, GX_FALSE, GX_SRC_REG, GX_SRC_REG, 0, GX_DF_NONE, GX_AF_NONE);
   void* state = Data(prim, f.State);
-  if (state != nullptr && !VornGLInternal::gDrawImage.Contains(state) && Readable(state, 8)) {
+  // Only a state the linker made: the pointer is file data.
+  if (VornGLInternal::IsRenderObject(state, sizeof(VornGL::GeoPrimState), VornGLInternal::RenderObjectKind::kState)) {
     auto* s = static_cast<VornGL::GeoPrimStateExtension*>(state);
     VornGL::PrimitiveType type = VornGL::PRIM_TRIANGLES;
     s->GetPrimitiveType(type);

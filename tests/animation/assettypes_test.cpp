@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -26,6 +27,7 @@
 #include "sdk/mem/ptr32.h"
 #include "tests/foundation/system/filesys_fixture.h"
 #include "tools/anim/animwriters.h"
+#include "tools/assetobj/assetobj.h"
 #include "tools/assetobj/modelwriter.h"
 
 namespace {
@@ -308,6 +310,150 @@ TEST_F(AssetTypes, FilesThatDoNotHoldTogetherAreRefused) {
   am_->DeleteEverythingLoadedFromBigfile(record);
   VornGL::DynamicLoader::gConsPool.AddType(VornGL::DynamicLoader::SkeletonType, VornGLAnim::Skeleton::Constructor,
                                            VornGLAnim::Skeleton::Destructor);
+}
+
+
+// Files built by the writers with one field damaged: each damage is refused with
+// a line, and what the game is handed never reads outside its file.
+TEST_F(AssetTypes, DamagedFieldsAreRefusedWithALine) {
+  PRINT_setchannelstate(PRINT_CH_GRAPHICS, 1);  // where models say why they are not drawn
+  auto* outside = static_cast<uint8_t*>(VornGLInternal::VornGLMalloc(256, "test outside data"));
+  std::memset(outside, 0, 256);
+  VornGL::DynamicLoader::RegisterVar("outside", outside);
+  // A bank of a good map and one spoilt by the damage; "bad" sorts first.
+  auto bankWith = [](const std::function<uint32_t(tw::Blob&)>& bad) {
+    tw::Blob b;
+    const uint32_t good = tw::WriteRawLinear(b, {0}, {{1}, {2}});
+    const uint32_t spoilt = bad(b);
+    return tw::WriteAssetFile(b, {{"bank", "AnimationBank", tw::WriteBank(b, {{"bad", spoilt}, {"good", good}})}});
+  };
+  VornGL::DynamicLoader::RegisterVar("outside16", outside, 16);  // a link name of known size
+  auto quadWith = [](const bt::ModelField& state, const bt::ModelField& coordinates =
+                                                      bt::ModelField::Floats({0, 0, 0, 1, 0, 0, 1, 1, 0, 0, 1, 0}, 4)) {
+    bt::ModelWriter w;
+    bt::ModelDesc m;
+    m.name = "m";
+    bt::ModelGroup g;
+    g.name = "g";
+    bt::ModelPrimitive p;
+    p.method = "Gouraud";
+    p.fields = {bt::ModelField::Words({4, 0, 0, 0}), bt::ModelField::Link("VornGL::ViewPort::gpModelViewMatrix"),
+                coordinates, bt::ModelField::Words({~0u, ~0u, ~0u, ~0u}, 4), state};
+    g.primitives.push_back(p);
+    m.groups.push_back(g);
+    w.AddModel(m);
+    return w.Emit();
+  };
+  enum Expect { kMapDropped, kNotHandedOut, kNotDrawable };
+  struct Case {
+    const char* what;
+    Bytes file;
+    const char* type;
+    const char* name;
+    Expect expect;
+    const char* line;
+  };
+  const Case cases[] = {
+      {"raw pose counts whose product passes 64 bits", bankWith([](tw::Blob& b) {
+         const uint32_t at = tw::WriteRawPose(b, {{0}}, {{0, 0, 0, 1}});
+         b.SetU32(at + 8, 0x7FFFFFFF);   // floats per frame
+         b.SetU32(at + 12, 0x7FFFFFFF);  // frames
+         return at;
+       }),
+       "AnimationBank", "bank", kMapDropped, "animation bad of bank bank refused"},
+      {"raw linear counts whose product passes an int", bankWith([](tw::Blob& b) {
+         const uint32_t at = tw::WriteRawLinear(b, {0}, {{1}, {2}});
+         b.SetU16(at + 4, 0xFFFF);  // values
+         b.SetU16(at + 6, 0xFFFF);  // frames
+         return at;
+       }),
+       "AnimationBank", "bank", kMapDropped, "animation bad of bank bank refused"},
+      {"a delta channel naming no data", bankWith([](tw::Blob& b) {
+         b.Align(4);
+         const uint32_t at = b.U16(VornGLAnim::AnimTypeId::kDeltaLerpChan);
+         b.U16(0);
+         b.Null();  // the delta-compressed data
+         b.U16(2);  // frames
+         b.U16(0);  // output index
+         return at;
+       }),
+       "AnimationBank", "bank", kMapDropped, "animation bad of bank bank refused"},
+      {"a bank header past the end of its data", [] {
+         tw::Blob b;
+         const uint32_t good = tw::WriteRawLinear(b, {0}, {{1}, {2}});
+         tw::WriteBank(b, {{"good", good}});
+         b.Align(32);
+         return tw::WriteAssetFile(b, {{"bank", "AnimationBank", b.Size()}});
+       }(),
+       "AnimationBank", "bank", kNotHandedOut, "header lies outside the file's data"},
+      {"a model record over the linker's tables", [] {
+         bt::AssetObjectWriter w;
+         const uint32_t data = w.AddSection(".data", 32);
+         w.PutZeros(data, 32);
+         w.Define("m", "Model", data, 32);
+         return w.Emit();
+       }(),
+       "Model", "m", kNotHandedOut, "outside its file's data"},
+      {"a model the file only names", [] {
+         bt::AssetObjectWriter w;
+         const uint32_t data = w.AddSection(".data", 32);
+         w.PutZeros(data, 4);
+         const uint32_t sym = w.Undefined("outside", "Model");
+         w.AddRelocation(data, 0, sym, bt::kReloc32);
+         return w.Emit();
+       }(),
+       "Model", "outside", kNotHandedOut, "Model outside is not defined in its file"},
+      {"a render state the linker did not make", quadWith(bt::ModelField::Link("outside")), "Model", "m",
+       kNotDrawable, "render state the linker did not make"},
+      {"a patch that would move the primitive list", [] {
+         bt::ModelWriter w;
+         bt::ModelDesc m;
+         m.name = "m";
+         w.AddModel(m);
+         w.Model(0).patches = {{0, 204, 0x80000000u}};  // the primitive list's word
+         return w.Emit();
+       }(),
+       "Model", "m", kNotDrawable, "patch of a word that is not a plain model setting"},
+      {"vertex data past the link name it reads through",
+       quadWith(bt::ModelField::State("0;48=0x80"), bt::ModelField::Link("outside16", 4)), "Model", "m", kNotDrawable,
+       "field data outside the file"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Printed().clear();
+    auto* image = static_cast<uint8_t*>(MemMgr::Alloc(c.file.size(), MemMgr::CHAR_POOL, MemMgr::ALLOC_BOTTOM, 32, 0, "test file"));
+    std::memcpy(image, c.file.data(), c.file.size());
+    auto* loader = new VornGL::DynamicLoader(image, static_cast<unsigned>(c.file.size()), nullptr);
+    ASSERT_TRUE(loader->IsLinked()) << Printed();
+    void* object = nullptr;
+    const bool found = loader->GetAddr(c.type, c.name, object);
+    int index = 0;
+    void* next = nullptr;
+    switch (c.expect) {
+      case kMapDropped: {
+        ASSERT_TRUE(found);
+        auto* bank = static_cast<VornGLAnim::AnimBank*>(object);
+        ASSERT_EQ(bank->GetNumAnims(), 2);
+        EXPECT_EQ(bank->GetAnim(0), nullptr);
+        EXPECT_NE(bank->GetAnim(1), nullptr);
+        break;
+      }
+      case kNotHandedOut:
+        EXPECT_FALSE(found);
+        EXPECT_FALSE(loader->GetNextAddr(c.type, index, next));
+        break;
+      case kNotDrawable:
+        ASSERT_TRUE(found);
+        EXPECT_FALSE(static_cast<VornGL::Model*>(object)->IsDrawable());
+        break;
+    }
+    EXPECT_NE(Printed().find(c.line), std::string::npos) << Printed();
+    delete loader;
+    MemMgr::Free(image);
+  }
+  VornGL::DynamicLoader::UnRegisterVar("outside");
+  VornGL::DynamicLoader::UnRegisterVar("outside16");
+  VornGLInternal::VornGLFree(outside, 256);
 }
 
 }  // namespace

@@ -153,6 +153,21 @@ TEST_F(BankTest, NameTablesOutsideTheFileEmptyTheBank) {
   EXPECT_EQ(bank->GetAnimIndex("a"), -1);
 }
 
+TEST_F(BankTest, ABankNeverPreparedHasNoAnimations) {
+  // Placed but never linked: its name and map words were never fixed up, so
+  // nothing of it may be read.
+  tw::Blob b;
+  const uint32_t m = GoodMap(b);
+  const uint32_t at = tw::WriteBank(b, {{"a", m}, {"b", m}});
+  uint8_t* base = BankMemory(b.Size());
+  std::memcpy(base, b.Bytes().data(), b.Size());
+  const auto* bank = reinterpret_cast<const AnimBank*>(base + at);
+  EXPECT_EQ(bank->GetNumAnims(), 0);
+  EXPECT_EQ(bank->GetAnimIndex("a"), -1);
+  EXPECT_EQ(bank->GetAnim(0), nullptr);
+  EXPECT_EQ(bank->GetAnimName(0), nullptr);
+}
+
 TEST_F(BankTest, InBankObjectsAreMadeOncePerMapAndEndWithTheBank) {
   tw::Blob b;
   tw::StatelessQSpec q;

@@ -30,6 +30,25 @@ TEST(hmAngle, WrapTable) {
   EXPECT_EQ(std::bit_cast<uint32_t>(kHmTwoPi), 0x40C90FDBu);
 }
 
+TEST(hmAngle, LargeValuesFollowTheSubtractionLoop) {
+  // Results of the float loop "subtract 2*pi while at least 2*pi, add while
+  // below 0", run step by step in single precision; below 2^27 it always ends.
+  struct Case {
+    float in, out;
+  } cases[] = {
+      {5e5f, 0x1.287e74p+1f},
+      {-1e6f, 0x1.c7c0f8p+1f},
+      {2e6f, 0x1.7c7e74p+1f},
+      {0x1p27f, 0x1.dc7d74p+1f},
+      {-0x1p27f, 0x1.47c1f8p+1f},
+      {0x1p27f - 8, 0x1.dc7d74p+1f},
+      // Beyond 2^27 the loop would stall; these are reduced exactly by 2*pi first.
+      {0x1p27f + 16, 0x1.47405p+2f},
+      {-0x1p27f - 16, 0x1.2b7d98p+0f},
+  };
+  for (const Case& c : cases) EXPECT_EQ(hmAngle(c.in).GetValue(), c.out) << c.in;
+}
+
 TEST(hmAngle, NonFiniteAndHugeValuesDoNotHang) {
   EXPECT_EQ(hmAngle(INFINITY).GetValue(), 0.0f);
   EXPECT_EQ(hmAngle(NAN).GetValue(), 0.0f);

@@ -138,6 +138,33 @@ TEST(LocatBig, NoArchiveHasNoEntries) {
   EXPECT_EQ(BIG_typeofheader(nullptr, 100), 0);
 }
 
+TEST(LocatBig, TheCountFieldDoesNotBoundTheDirectory) {
+  // Three entries behind a count field that says one, in each header kind: the
+  // walk runs to the header's end, so every entry is found by name and index.
+  struct Case {
+    const char* what;
+    BigWriteOptions options;
+    size_t countAt, countWidth;
+  } cases[] = {{"C0FB", Kind(1), 4, 2}, {"BIGF", Kind(2), 8, 4}, {"BIG4", Kind(3, 4), 8, 4}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Bytes a = BigWrite(ThreeEntries(), c.options);
+    ASSERT_FALSE(a.empty());
+    for (size_t i = 0; i < c.countWidth; ++i) a[c.countAt + i] = i + 1 == c.countWidth ? 1 : 0;
+    EXPECT_EQ(BIG_count(a.data(), Avail(a)), 1);
+    int offset = 0, size = 0;
+    EXPECT_STREQ(BIG_locateentryz(a.data(), Avail(a), "EMPTY", 0, &offset, &size), "empty");
+    EXPECT_EQ(size, 0);
+    const uint8_t* snd = static_cast<const uint8_t*>(BIG_locate(a.data(), Avail(a), "sound.bnk"));
+    ASSERT_NE(snd, nullptr);
+    EXPECT_EQ(snd[0], 2);
+    char out[64];
+    const char* names[] = {"Data\\Models\\Kid.o", "sound.bnk", "empty"};
+    for (int i = 0; i < 3; ++i) EXPECT_STREQ(BIG_name(a.data(), Avail(a), i, out, sizeof out), names[i]);
+    EXPECT_EQ(BIG_name(a.data(), Avail(a), 3, out, sizeof out), nullptr);
+  }
+}
+
 TEST(LocatBig, DirectoriesCutShortEndSafely) {
   const Bytes a = BigWrite(ThreeEntries(), Kind(2));
   const int header = BIG_sizeofheader(a.data(), Avail(a));

@@ -177,13 +177,39 @@ TEST(RefDecode, LargeInputsGetFourByteSizes) {
   EXPECT_EQ(unpacksizez(packed.data(), int(packed.size())), 1 << 24);
 }
 
+TEST(RefDecode, TheTypeByteIsNotChecked) {
+  // Any type decodes; its bit 0x80 picks 4-byte sizes and bit 0x01 a leading
+  // packed size. unpack still refuses the types that are not RefPack.
+  struct Case {
+    Bytes stream;
+    int consumed;
+  } cases[] = {
+      {{0x00, 0xFB, 0x00, 0x00, 0x03, 0xFF, 'a', 'b', 'c'}, 9},
+      {{0x50, 0xFB, 0x00, 0x00, 0x03, 0xFF, 'a', 'b', 'c'}, 9},
+      {{0x13, 0xFB, 0x00, 0x00, 0x09, 0x00, 0x00, 0x03, 0xFF, 'a', 'b', 'c'}, 12},
+      {{0x12, 0xFB, 0x00, 0x00, 0x04, 0xE0, 'a', 'b', 'c', 'd', 0xFC}, 11},
+      {{0xA1, 0xFB, 0, 0, 0, 9, 0, 0, 0, 3, 0xFF, 'a', 'b', 'c'}, 14},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(int(c.stream[0]));
+    const size_t want = c.stream[0] == 0x12 ? 4 : 3;
+    Bytes out(want, 0);
+    int used = 0;
+    ASSERT_EQ(REF_decode(out.data(), int(out.size()), c.stream.data(), int(c.stream.size()), &used),
+              int(want));
+    EXPECT_EQ(used, c.consumed);
+    EXPECT_EQ(std::string(out.begin(), out.end()), want == 4 ? "abcd" : "abc");
+    EXPECT_EQ(unpack(c.stream.data(), int(c.stream.size()), out.data(), int(out.size())), 0);
+  }
+}
+
 TEST(RefDecode, BadStreamsFailCleanly) {
   struct Case {
     const char* what;
     Bytes stream;
     int outSize;
   } cases[] = {
-      {"unknown type", {0x12, 0xFB, 0x00, 0x00, 0x01, 0xFD, 0x61}, 1},
+      {"not a RefPack header", {0x10, 0xFA, 0x00, 0x00, 0x01, 0xFD, 0x61}, 1},
       {"no stop command", {0x10, 0xFB, 0x00, 0x00, 0x01, 0xE0, 1, 2, 3, 4}, 1},
       {"copy before the start", {0x10, 0xFB, 0x00, 0x00, 0x03, 0x00, 0x00, 0xFC}, 3},
       {"copy far before the start", {0x10, 0xFB, 0x00, 0x00, 0x05, 0x01, 0x05, 'a', 0xFC}, 5},
