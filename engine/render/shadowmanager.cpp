@@ -9,6 +9,7 @@
 #include "foundation/base/MemMgr.h"
 #include "foundation/system/creates.h"
 #include "foundation/system/printstr.h"
+#include "graphics/runtime/renderobjects.h"
 #include "graphics/runtime/dlopen.h"
 #include "graphics/runtime/rendercontext.h"
 #include "graphics/runtime/singledraw.h"
@@ -171,10 +172,14 @@ void ShadowManager::Initialize() {
   }
 
   mShadowColour = PackColour(gShadowColour[0], gShadowColour[1], gShadowColour[2], gShadowColour[3]);
+  // Models draw with the first level as a texture object; like the linker's own
+  // it is recorded, so a model's texture field may name it.
+  if (mLevels[0].mTexture)
+    VornGLInternal::AddRenderObject(mLevels[0].mTexture, sizeof(VornGL::TAR), VornGLInternal::RenderObjectKind::kTexture);
   VornGL::DynamicLoader::RegisterVar("shadowtexture", mLevels[0].mTexture);
-  VornGL::DynamicLoader::RegisterVar("shadowprojection", mProjection);
-  VornGL::DynamicLoader::RegisterVar("shadowview", &mLightViewMatrix);
-  VornGL::DynamicLoader::RegisterVar("shadowcolour", &mShadowColour);
+  VornGL::DynamicLoader::RegisterVar("shadowprojection", mProjection, sizeof mProjection);
+  VornGL::DynamicLoader::RegisterVar("shadowview", &mLightViewMatrix, sizeof mLightViewMatrix);
+  VornGL::DynamicLoader::RegisterVar("shadowcolour", &mShadowColour, sizeof mShadowColour);
 
   PSMTXIdentity(gShadowTransformMatrix);
   gShadowTransformMatrix[1][1] = -1.0f;
@@ -185,6 +190,7 @@ void ShadowManager::UnInitialize() {
   // Asset files linked later must not find what is about to go.
   for (const char* name : {"shadowtexture", "shadowprojection", "shadowview", "shadowcolour"})
     VornGL::DynamicLoader::UnRegisterVar(name);
+  if (mLevels[0].mTexture) VornGLInternal::RemoveRenderObject(mLevels[0].mTexture);
   for (Level& l : mLevels) {
     delete l.mViewPort;
     delete l.mTexture;

@@ -10,6 +10,7 @@
 #include "foundation/system/printstr.h"
 #include "graphics/runtime/dlopen.h"
 #include "graphics/runtime/tar.h"
+#include "graphics/runtime/renderobjects.h"
 
 namespace Ren {
 
@@ -51,17 +52,22 @@ void WorldLightManager::Destroy() {
 }
 
 WorldLightManager::WorldLightManager() : mTextureFile(nullptr), mTextureIndex(-1), mMaps{} {
-  VornGL::DynamicLoader::RegisterVar("PositionalLights", &mLightBlock);
+  VornGL::DynamicLoader::RegisterVar("PositionalLights", &mLightBlock, sizeof mLightBlock);
   if (AssetManager* am = AssetManager::sAssetManagerInstance)
     mTextureFile = am->LoadTexture(kTextureFile, nullptr, &mTextureIndex, nullptr);
   if (mTextureFile == nullptr) PRINT_string("Ren::WorldLightManager: no %s, so no specular maps\n", kTextureFile);
   for (int m = 0; m < NUM_MAPS; ++m) {
     SHAPE* image = GetShape(static_cast<char*>(mTextureFile), kMapNames[m]);
     if (image != nullptr) mMaps[m] = new VornGL::TAR(image);
+    // Models texture with the maps through the link names below: each is
+    // recorded like the linker's own texture objects.
+    if (mMaps[m])
+      VornGLInternal::AddRenderObject(mMaps[m], sizeof(VornGL::TAR), VornGLInternal::RenderObjectKind::kTexture);
   }
   SetSpecmapColour(SPECMAP_NORMAL);
-  VornGL::DynamicLoader::RegisterVar("SpecularMap", &mCurrentSpecularMap);
-  VornGL::DynamicLoader::RegisterVar("CharFaceSpecularMap", &mCurrentCharFaceSpecularMap);
+  VornGL::DynamicLoader::RegisterVar("SpecularMap", &mCurrentSpecularMap, sizeof mCurrentSpecularMap);
+  VornGL::DynamicLoader::RegisterVar("CharFaceSpecularMap", &mCurrentCharFaceSpecularMap,
+                                     sizeof mCurrentCharFaceSpecularMap);
 }
 
 WorldLightManager::~WorldLightManager() {
@@ -71,6 +77,7 @@ WorldLightManager::~WorldLightManager() {
   mCurrentSpecularMap = nullptr;
   mCurrentCharFaceSpecularMap = nullptr;
   for (VornGL::TAR*& t : mMaps) {
+    if (t) VornGLInternal::RemoveRenderObject(t);
     delete t;
     t = nullptr;
   }

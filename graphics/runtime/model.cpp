@@ -93,6 +93,10 @@ const char* CheckPrimitive(const ImageRange& image, const GeoPrim* p, const Dyna
       else if (texture && !VornGLInternal::IsRenderObject(data, sizeof(TAR), RenderObjectKind::kTexture))
         why = "texture object the linker did not make";
       else if (!VornGLInternal::Readable(data, 8)) why = "render object outside memory";
+    } else if (std::strcmp(name, "PalletMatrixPtr") == 0) {
+      // The palette field is the word that points at the bone palette; the
+      // skinning reads that word and checks the palette itself.
+      if (!VornGLInternal::Readable(data, 4)) why = "field data outside the file";
     } else if (!VornGLInternal::Readable(data, count * static_cast<unsigned>(method->mFieldSizes[i]))) {
       why = "field data outside the file";
     }
