@@ -26,6 +26,8 @@ class Checker {
       return false;
     const be_u32* table = Array<be_u32>(root->characters, mCount);
     if (table == nullptr && mCount != 0) return false;
+    mTable = table;
+    mImports = root->importCount;
     const Export* exports = Array<Export>(root->exports, root->exportCount);
     if (exports == nullptr && root->exportCount != 0) return false;
     for (uint32_t i = 0; i < root->exportCount; ++i) {
@@ -34,6 +36,7 @@ class Checker {
     }
     const Import* imports = Array<Import>(root->imports, root->importCount);
     if (imports == nullptr && root->importCount != 0) return false;
+    mImportList = imports;
     for (uint32_t i = 0; i < root->importCount; ++i) {
       const Import& im = imports[i];
       if (!Mark(&im.movie) || !Mark(&im.name) || !Mark(&im.file)) return false;
@@ -85,6 +88,16 @@ class Checker {
     return (noneAllowed && id == -1) || (id >= 0 && uint32_t(id) < mCount) || Fail("a character id is out of range");
   }
 
+  // An id that link turns into an address: it names a character of this file or
+  // an imported one, so that unresolve can find the id again.
+  bool Named(uint32_t id) {
+    if (!Id(static_cast<int32_t>(id), false)) return false;
+    if (mTable[id] != 0u) return true;
+    for (uint32_t k = 0; k < mImports; ++k)
+      if (mImportList[k].id == id) return true;
+    return Fail("a character id names nothing");
+  }
+
   bool CharacterOk(uint32_t offset) {
     const Character* c = Rec<Character>(offset);
     if (c == nullptr || !Mark(&c->owner)) return false;
@@ -104,7 +117,7 @@ class Checker {
         const be_u32* glyphs = Array<be_u32>(f->glyphs, f->glyphCount);
         if (glyphs == nullptr && f->glyphCount != 0) return false;
         for (uint32_t g = 0; g < f->glyphCount; ++g)
-          if (!Mark(&glyphs[g]) || !Id(static_cast<int32_t>(glyphs[g].get()), false)) return false;
+          if (!Mark(&glyphs[g]) || !Named(glyphs[g])) return false;
         return true;
       }
       case kButton: return ButtonOk(offset);
@@ -123,8 +136,7 @@ class Checker {
       }
       case kMorph: {
         const Morph* m = Rec<Morph>(offset);
-        return m != nullptr && Mark(&m->start) && Mark(&m->end) && Id(static_cast<int32_t>(m->start.get()), false) &&
-               Id(static_cast<int32_t>(m->end.get()), false);
+        return m != nullptr && Mark(&m->start) && Mark(&m->end) && Named(m->start) && Named(m->end);
       }
       case kStaticText: {
         const StaticText* s = Rec<StaticText>(offset);
@@ -155,7 +167,7 @@ class Checker {
     const ButtonRecord* r = Array<ButtonRecord>(b->records, b->recordCount);
     if (r == nullptr && b->recordCount != 0) return false;
     for (uint32_t k = 0; k < b->recordCount; ++k)
-      if (!Mark(&r[k].character) || !Id(static_cast<int32_t>(r[k].character.get()), false)) return false;
+      if (!Mark(&r[k].character) || !Named(r[k].character)) return false;
     const ButtonAction* a = Array<ButtonAction>(b->actions, b->actionCount);
     if (a == nullptr && b->actionCount != 0) return false;
     for (uint32_t k = 0; k < b->actionCount; ++k)
@@ -164,7 +176,7 @@ class Checker {
     const ButtonSounds* s = Rec<ButtonSounds>(b->sounds);
     if (s == nullptr) return false;
     for (const be_u32& id : s->id)
-      if (!Mark(&id) || (id != 0u && !Id(static_cast<int32_t>(id.get()), false))) return false;
+      if (!Mark(&id) || (id != 0u && !Named(id))) return false;
     return true;
   }
 
@@ -225,6 +237,9 @@ class Checker {
   uint32_t mSize;
   uint32_t* mMarks;
   uint32_t mCount = 0;
+  const be_u32* mTable = nullptr;
+  const Import* mImportList = nullptr;
+  uint32_t mImports = 0;
   const char* mFault = nullptr;
 };
 
