@@ -5,6 +5,7 @@
 #include "ui/player/VizoFile.h"
 #include "ui/player/VizoHost.h"
 #include "ui/player/VizoHostHandles.h"
+#include "ui/player/VizoLoader.h"
 #include "ui/player/VizoNativeHash.h"
 #include "ui/player/VizoNumber.h"
 
@@ -170,7 +171,8 @@ void ToCharacter(be_u32& word, const Root* root) { word = Table(root)[word]; }
 
 namespace VizoCharacterAnimation {
 
-Root* Resolve(uint8_t* image, uint32_t imageSize, uint8_t* constants, uint32_t constantsSize, void* hostData) {
+Root* Resolve(uint8_t* image, uint32_t imageSize, uint8_t* constants, uint32_t constantsSize, void* hostData,
+              VizoLoader* loader) {
   if (!CheckImage(image, imageSize, constants, constantsSize)) return nullptr;
   const auto* header = reinterpret_cast<const ConstHeader*>(constants);
   auto* root = reinterpret_cast<Root*>(image + header->root);
@@ -183,12 +185,16 @@ Root* Resolve(uint8_t* image, uint32_t imageSize, uint8_t* constants, uint32_t c
   for (uint32_t i = 0; i < root->characterCount; ++i) ToAddress(table[i], image);
   for (uint32_t i = 0; i < root->characterCount; ++i)
     if (table[i] != 0u) ResolveCharacter(root, i, image, hostData);
-  // The files named here are requested by the loader when it takes the image.
   ToAddress(root->imports, image);
   Import* imports = At<Import>(root->imports);
   for (uint32_t k = 0; k < root->importCount; ++k) {
     ToAddress(imports[k].movie, image);
     ToAddress(imports[k].name, image);
+    // The import word keeps the counted reference until unresolve.
+    if (loader != nullptr) {
+      const VornStringC movie(At<char>(imports[k].movie));
+      imports[k].file = MEMHostToWord(loader->Load(movie).detach());
+    }
   }
   return root;
 }
@@ -316,7 +322,7 @@ void Unresolve(Root* root, uint8_t* image, bool linked) {
   }
   Import* imports = At<Import>(root->imports);
   for (uint32_t k = 0; k < root->importCount; ++k) {
-    // The file reference is the loader's to release; the word goes back to 0.
+    VizoFile::Release(At<VizoFile>(imports[k].file));
     imports[k].file = 0u;
     table[imports[k].id] = 0u;
   }
@@ -383,7 +389,3 @@ int GetSwfVersion(const uint8_t* image, uint32_t imageSize) {
 }
 
 }  // namespace VizoCharacterAnimation
-
-vizo_image::Character* VizoFile::FindExport(const char* name) const {
-  return mpRoot != nullptr ? VizoCharacterAnimation::FindExport(mpRoot, name) : nullptr;
-}

@@ -10,6 +10,7 @@
 #include "ui/player/VizoImage.h"
 
 struct VizoFile;
+class VizoLoader;
 
 namespace VizoCharacterAnimation {
 
@@ -19,9 +20,10 @@ namespace VizoCharacterAnimation {
 bool CheckImage(const uint8_t* image, uint32_t imageSize, const uint8_t* constants, uint32_t constantsSize);
 
 // Checks, then resolves; the root record, or null when the image was refused
-// (it is then left as it was).
+// (it is then left as it was). The movies it imports are requested from the
+// loader, when there is one.
 vizo_image::Root* Resolve(uint8_t* image, uint32_t imageSize, uint8_t* constants, uint32_t constantsSize,
-                          void* hostData);
+                          void* hostData, VizoLoader* loader = nullptr);
 void Link(vizo_image::Root* root, void* hostData);
 // linked: whether Link ran (a file can die resolved but never linked).
 void Unresolve(vizo_image::Root* root, uint8_t* image, bool linked);

@@ -3,7 +3,6 @@
 #include <cstdarg>
 #include <cstring>
 #include <functional>
-#include <new>
 #include <string>
 #include <vector>
 
@@ -252,9 +251,9 @@ TEST_F(VizoImageTest, AnImportLinksToTheOtherMoviesExport) {
   Root* ro = bo.Resolve();
   Root* rm = bm.Resolve();
   ASSERT_TRUE(ro && rm);
-  void* room = gVizoFuncs.pAlloc(sizeof(VizoFile));
-  auto* file = new (room) VizoFile();
+  auto* file = new VizoFile(VornStringC("other"));
   file->mpRoot = ro;
+  file->mRefCount = 1;  // the import's reference, which unresolve gives up
   At<Import>(rm->imports)[0].file = MEMHostToWord(file);
   VizoCharacterAnimation::Link(rm, nullptr);
   EXPECT_EQ(At<be_u32>(rm->characters)[10].get(), At<be_u32>(ro->characters)[1].get());
@@ -264,8 +263,6 @@ TEST_F(VizoImageTest, AnImportLinksToTheOtherMoviesExport) {
   VizoCharacterAnimation::Unresolve(ro, bo.image, false);
   EXPECT_TRUE(bm.Same(fm.image));
   EXPECT_TRUE(bo.Same(fo.image));
-  file->~VizoFile();
-  gVizoFuncs.pFree(room);
 }
 
 TEST_F(VizoImageTest, ADamagedImageIsRefusedUntouched) {
