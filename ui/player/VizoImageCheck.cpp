@@ -15,11 +15,17 @@ struct Triangle { be_u16 v[3]; };
 
 class Checker {
  public:
-  Checker(const uint8_t* image, uint32_t size, uint32_t* marks) : mImage(image), mSize(size), mMarks(marks) {}
+  // Two passes over the same walk: the first marks the words that fix-up
+  // rewrites and the words every record covers (no two records may overlap);
+  // the second makes sure that no text lies over a rewritten word, which would
+  // lose its end when the word changes.
+  Checker(const uint8_t* image, uint32_t size, uint32_t* marks, uint32_t* owned, bool textPass)
+      : mImage(image), mSize(size), mMarks(marks), mOwned(owned), mTextPass(textPass) {}
 
   bool Run(const ConstHeader& header) {
     const Root* root = Rec<Root>(header.root);
     if (root == nullptr) return false;
+    mRoot = header.root;
     if (root->kind != kMovie) return Fail("the root is not a movie");
     mCount = root->characterCount;
     if (!Mark(&root->characters) || !Mark(&root->imports) || !Mark(&root->exports) || !Mark(&root->resolverCount))
@@ -58,18 +64,41 @@ class Checker {
     if (mFault == nullptr) mFault = why;
     return false;
   }
-  template <typename T> const T* Rec(uint32_t offset, uint32_t n = 1, uint32_t align = 4) {
+  // A record without claiming it, to read its kind.
+  template <typename T> const T* Peek(uint32_t offset, uint32_t n = 1, uint32_t align = 4) {
     if (offset == 0 || offset % align != 0 || uint64_t(offset) + uint64_t(sizeof(T)) * n > mSize) {
       Fail("a record lies outside the image");
       return nullptr;
     }
     return reinterpret_cast<const T*>(mImage + offset);
   }
+  template <typename T> const T* Rec(uint32_t offset, uint32_t n = 1, uint32_t align = 4) {
+    const T* r = Peek<T>(offset, n, align);
+    if (r == nullptr || mTextPass) return r;
+    const uint64_t end = uint64_t(offset) + uint64_t(sizeof(T)) * n;
+    for (uint64_t w = offset / 4; w * 4 < end; ++w) {
+      uint32_t& bits = mOwned[w / 32];
+      const uint32_t bit = 1u << (w % 32);
+      if ((bits & bit) != 0) {
+        Fail("two records overlap");
+        return nullptr;
+      }
+      bits |= bit;
+    }
+    return r;
+  }
   // Null for an empty array as well; callers tell the two apart by the count.
+  // An empty array's offset is still made an address, so it too must lie in
+  // the image (the fault then ends the run).
   template <typename T> const T* Array(uint32_t offset, uint32_t n, uint32_t align = 4) {
-    return n == 0 ? nullptr : Rec<T>(offset, n, align);
+    if (n == 0) {
+      if (offset > mSize) Fail("an empty array lies outside the image");
+      return nullptr;
+    }
+    return Rec<T>(offset, n, align);
   }
   bool Mark(const void* field) {
+    if (mTextPass) return true;
     const auto word = static_cast<uint32_t>(static_cast<const uint8_t*>(field) - mImage) / 4;
     uint32_t& bits = mMarks[word / 32];
     const uint32_t bit = 1u << (word % 32);
@@ -79,8 +108,12 @@ class Checker {
   }
   bool Str(uint32_t offset, bool optional) {
     if (offset == 0) return optional || Fail("a required text is missing");
-    if (offset >= mSize || std::memchr(mImage + offset, 0, mSize - offset) == nullptr)
-      return Fail("a text runs past the end of the image");
+    const void* end = offset < mSize ? std::memchr(mImage + offset, 0, mSize - offset) : nullptr;
+    if (end == nullptr) return Fail("a text runs past the end of the image");
+    if (!mTextPass) return true;
+    const auto last = static_cast<uint32_t>(static_cast<const uint8_t*>(end) - mImage);
+    for (uint32_t w = offset / 4; w <= last / 4; ++w)
+      if ((mMarks[w / 32] & (1u << (w % 32))) != 0) return Fail("a text lies over a word that fix-up rewrites");
     return true;
   }
   bool Code(uint32_t offset) { return (offset != 0 && offset < mSize) || Fail("byte code lies outside the image"); }
@@ -98,21 +131,24 @@ class Checker {
     return Fail("a character id names nothing");
   }
 
+  // The root was claimed whole as the root record.
+  template <typename T> const T* Own(uint32_t offset) { return offset == mRoot ? Peek<T>(offset) : Rec<T>(offset); }
+
   bool CharacterOk(uint32_t offset) {
-    const Character* c = Rec<Character>(offset);
+    const Character* c = Peek<Character>(offset);
     if (c == nullptr || !Mark(&c->owner)) return false;
     switch (c->kind) {
       case kShape: {
-        const Shape* s = Rec<Shape>(offset);
+        const Shape* s = Own<Shape>(offset);
         return s != nullptr && Mark(&s->unit);
       }
       case kText: {
-        const Text* t = Rec<Text>(offset);
+        const Text* t = Own<Text>(offset);
         return t != nullptr && Id(t->font, true) && Mark(&t->initialText) && Mark(&t->variableName) &&
                Str(t->initialText, true) && Str(t->variableName, true);
       }
       case kFont: {
-        const Font* f = Rec<Font>(offset);
+        const Font* f = Own<Font>(offset);
         if (f == nullptr || !Mark(&f->name) || !Mark(&f->glyphs) || !Str(f->name, true)) return false;
         const be_u32* glyphs = Array<be_u32>(f->glyphs, f->glyphCount);
         if (glyphs == nullptr && f->glyphCount != 0) return false;
@@ -123,42 +159,42 @@ class Checker {
       case kButton: return ButtonOk(offset);
       case kSprite:
       case kMovie: {
-        const Sprite* s = Rec<Sprite>(offset);
+        const Sprite* s = Own<Sprite>(offset);
         return s != nullptr && TimelineOk(s->timeline);
       }
       case kSound: {
-        const Sound* s = Rec<Sound>(offset);
+        const Sound* s = Own<Sound>(offset);
         return s != nullptr && Mark(&s->sound);
       }
       case kImage: {
-        const Image* s = Rec<Image>(offset);
+        const Image* s = Own<Image>(offset);
         return s != nullptr && Mark(&s->texture);
       }
       case kMorph: {
-        const Morph* m = Rec<Morph>(offset);
+        const Morph* m = Own<Morph>(offset);
         return m != nullptr && Mark(&m->start) && Mark(&m->end) && Named(m->start) && Named(m->end);
       }
       case kStaticText: {
-        const StaticText* s = Rec<StaticText>(offset);
+        const StaticText* s = Own<StaticText>(offset);
         if (s == nullptr || !Mark(&s->records)) return false;
         const StaticTextRecord* r = Array<StaticTextRecord>(s->records, s->recordCount);
         if (r == nullptr && s->recordCount != 0) return false;
         for (uint32_t k = 0; k < s->recordCount; ++k) {
           if (!Id(static_cast<int32_t>(r[k].font.get()), false) || !Mark(&r[k].glyphs)) return false;
-          if (r[k].glyphCount != 0u && Array<GlyphEntry>(r[k].glyphs, r[k].glyphCount, 2) == nullptr) return false;
+          if (Array<GlyphEntry>(r[k].glyphs, r[k].glyphCount, 2) == nullptr && r[k].glyphCount != 0u) return false;
         }
         return true;
       }
-      default: return true;
+      default: return Own<Character>(offset) != nullptr;
     }
   }
 
   bool ButtonOk(uint32_t offset) {
-    const Button* b = Rec<Button>(offset);
+    const Button* b = Own<Button>(offset);
     if (b == nullptr || !Mark(&b->vertices) || !Mark(&b->triangles) || !Mark(&b->records) || !Mark(&b->actions) ||
         !Mark(&b->sounds))
       return false;
-    if (b->vertexCount != 0u && Array<Vertex>(b->vertices, b->vertexCount) == nullptr) return false;
+    if (Array<Vertex>(b->vertices, b->vertexCount) == nullptr && b->vertexCount != 0u) return false;
     const Triangle* tri = Array<Triangle>(b->triangles, b->triangleCount, 2);
     if (tri == nullptr && b->triangleCount != 0) return false;
     for (uint32_t t = 0; t < b->triangleCount; ++t)
@@ -195,7 +231,7 @@ class Checker {
   }
 
   bool ControlOk(uint32_t offset) {
-    const Control* c = Rec<Control>(offset);
+    const Control* c = Peek<Control>(offset);
     if (c == nullptr) return false;
     switch (c->kind) {
       case kFrameAction: {
@@ -229,13 +265,16 @@ class Checker {
         const InitAction* a = Rec<InitAction>(offset);
         return a != nullptr && Id(static_cast<int32_t>(a->sprite.get()), false) && Mark(&a->code) && Code(a->code);
       }
-      default: return true;
+      default: return Rec<Control>(offset) != nullptr;
     }
   }
 
   const uint8_t* mImage;
   uint32_t mSize;
   uint32_t* mMarks;
+  uint32_t* mOwned;
+  bool mTextPass;
+  uint32_t mRoot = 0;
   uint32_t mCount = 0;
   const be_u32* mTable = nullptr;
   const Import* mImportList = nullptr;
@@ -259,11 +298,14 @@ bool VizoCharacterAnimation::CheckImage(const uint8_t* image, uint32_t imageSize
     return Refuse("the constant table lies outside the constant file");
   const uint32_t words = (imageSize + 3) / 4;
   const uint32_t markBytes = (words / 32 + 1) * 4;
-  auto* marks = static_cast<uint32_t*>(gVizoFuncs.pAlloc != nullptr ? gVizoFuncs.pAlloc(markBytes) : nullptr);
+  auto* marks = static_cast<uint32_t*>(gVizoFuncs.pAlloc != nullptr ? gVizoFuncs.pAlloc(2 * markBytes) : nullptr);
   if (marks == nullptr) return Refuse("no memory to check it");
-  std::memset(marks, 0, markBytes);
-  Checker checker(image, imageSize, marks);
-  const bool ok = checker.Run(*header);
+  std::memset(marks, 0, 2 * markBytes);
+  uint32_t* owned = marks + markBytes / 4;
+  Checker first(image, imageSize, marks, owned, false);
+  Checker texts(image, imageSize, marks, owned, true);
+  const bool ok = first.Run(*header) && first.Fault() == nullptr && texts.Run(*header) && texts.Fault() == nullptr;
+  const char* fault = first.Fault() != nullptr ? first.Fault() : texts.Fault();
   gVizoFuncs.pFree(marks);
-  return ok || Refuse(checker.Fault());
+  return ok || Refuse(fault);
 }

@@ -1,7 +1,8 @@
 // The movie image check and fix-up on arbitrary bytes. An input is a constant
 // file and a movie image: a big-endian word with the constant file's length, the
-// constant file, then the image. An accepted image is resolved, (sometimes)
-// linked and unresolved, and must come back byte for byte.
+// constant file, then the image. A refused image stays as it was; an accepted
+// one is resolved, (sometimes) linked and unresolved twice, and the second round
+// must give back what the first left.
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -60,17 +61,23 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::memcpy(image, data + 4 + constSize, imageSize);
   std::memcpy(copy, image, imageSize);
   VizoCharacterAnimation::GetSwfVersion(image, imageSize);
-  vizo_image::Root* root = VizoCharacterAnimation::Resolve(image, imageSize, constants, constSize, nullptr);
-  if (root != nullptr) {
+  // Unresolve writes its own values into the words that are not read on disc
+  // (owners, host handles), so the first round makes the image canonical and
+  // the second must give that back byte for byte.
+  for (int round = 0; round < 2; ++round) {
+    vizo_image::Root* root = VizoCharacterAnimation::Resolve(image, imageSize, constants, constSize, nullptr);
+    if (root == nullptr) {
+      if (round == 1 || std::memcmp(image, copy, imageSize) != 0) __builtin_trap();
+      break;
+    }
     // Without a file behind them imports link to null, and an id that names one
     // cannot be found again; only link when there are none.
-    const bool link = root->importCount == 0u && (imageSize & 1u) == 0;
+    const bool link = root->importCount == 0u && (constSize == 0 || (constants[0] & 1u) == 0);
     if (link) VizoCharacterAnimation::Link(root, nullptr);
     VizoCharacterAnimation::FindExport(root, "x");
     VizoCharacterAnimation::Unresolve(root, image, link);
-    if (std::memcmp(image, copy, imageSize) != 0) __builtin_trap();
-  } else if (std::memcmp(image, copy, imageSize) != 0) {
-    __builtin_trap();
+    if (round == 1 && std::memcmp(image, copy, imageSize) != 0) __builtin_trap();
+    std::memcpy(copy, image, imageSize);
   }
   VizoUpdateEndOfFrame();
   gVizoFuncs.pFree(copy);
