@@ -3,6 +3,7 @@
 //   vizotool --format SOURCE.txt   prints the source as the assembler reads it
 //   vizotool --fuzz SOURCE.txt OUT writes the pair as one fuzz input (constant
 //                                  file length, constant file, image)
+//   vizotool --disassemble MOVIE   prints MOVIE.vizo and MOVIE.const as text
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -31,14 +32,32 @@ bool WriteFile(const std::string& path, const std::vector<uint8_t>& a, const std
 }
 
 int Usage() {
-  std::fprintf(stderr, "usage: vizotool SOURCE OUTPUT | --format SOURCE | --fuzz SOURCE OUTPUT\n");
+  std::fprintf(stderr, "usage: vizotool SOURCE OUTPUT | --format SOURCE | --fuzz SOURCE OUTPUT | --disassemble MOVIE\n");
   return 2;
+}
+
+int Disassemble(const std::string& movie) {
+  using namespace brisko::tools;
+  std::string image, constants;
+  if (!ReadText((movie + ".vizo").c_str(), &image) || !ReadText((movie + ".const").c_str(), &constants)) {
+    std::fprintf(stderr, "vizotool: cannot read %s.vizo and %s.const\n", movie.c_str(), movie.c_str());
+    return 1;
+  }
+  VizoFiles files{{image.begin(), image.end()}, {constants.begin(), constants.end()}};
+  VizoMovieSource m;
+  if (!VizoRead(files, &m)) {
+    std::fprintf(stderr, "vizotool: %s is not a movie this tool can read\n", movie.c_str());
+    return 1;
+  }
+  std::fputs(VizoFormatText(m).c_str(), stdout);
+  return 0;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
   using namespace brisko::tools;
+  if (argc == 3 && std::strcmp(argv[1], "--disassemble") == 0) return Disassemble(argv[2]);
   const bool format = argc == 3 && std::strcmp(argv[1], "--format") == 0;
   const bool fuzz = argc == 4 && std::strcmp(argv[1], "--fuzz") == 0;
   if (!format && !fuzz && argc != 3) return Usage();

@@ -1,7 +1,7 @@
 // A UI movie as the tools see it: every character, frame, control, import,
 // export and constant with its values, and no offsets. The writer lays it out as
 // a movie image (".vizo") and its constant file (".const"), both big-endian with
-// every record on a 4-byte boundary.
+// every record on a 4-byte boundary; the reader turns such a pair back.
 #pragma once
 
 #include <array>
@@ -129,5 +129,9 @@ struct VizoFiles {
 
 // The two files; empty ones when the root is missing or not a movie.
 VizoFiles VizoWrite(const VizoMovieSource& movie);
+// The movie back from two files as the writer lays them out; false when a read
+// would leave a file. Byte code ends where the next known record or text starts
+// (the word padding after a program's last zero byte is dropped).
+bool VizoRead(const VizoFiles& files, VizoMovieSource* movie);
 
 }  // namespace brisko::tools

@@ -22,7 +22,7 @@ std::string SourceFile(const char* name) {
 
 using VizoAssemblerTest = PlayerTest;
 
-TEST_F(VizoAssemblerTest, TheFuzzSeedsAssembleFormatBackAndResolve) {
+TEST_F(VizoAssemblerTest, TheFuzzSeedsAssembleFormatDisassembleAndResolve) {
   for (const char* name : {"full.txt", "tiny.txt", "linked.txt"}) {
     const std::string text = SourceFile(name);
     ASSERT_FALSE(text.empty()) << name;
@@ -34,6 +34,12 @@ TEST_F(VizoAssemblerTest, TheFuzzSeedsAssembleFormatBackAndResolve) {
     EXPECT_EQ(VizoFormatText(again), formatted) << name;
     const VizoFiles f = VizoWrite(m);
     EXPECT_EQ(VizoWrite(again).image, f.image) << name;
+    VizoMovieSource read;
+    ASSERT_TRUE(VizoRead(f, &read)) << name;
+    EXPECT_EQ(VizoFormatText(read), formatted) << name << ": the disassembler gives the source back";
+    VizoFiles cut = f;
+    cut.image.resize(cut.image.size() / 2);
+    EXPECT_FALSE(VizoRead(cut, &read)) << name;
     auto* image = static_cast<uint8_t*>(gVizoFuncs.pAlloc(uint32_t(f.image.size())));
     auto* constants = static_cast<uint8_t*>(gVizoFuncs.pAlloc(uint32_t(f.constants.size())));
     std::memcpy(image, f.image.data(), f.image.size());
