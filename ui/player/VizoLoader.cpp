@@ -214,3 +214,9 @@ void VizoLoader::CancelPreloadedAnimation(const VornStringC& name) {
     }
   }
 }
+
+void VizoCompleteAnimationAsyncLoad(VizoFile* file, uint8_t* image, uint32_t imageSize, uint8_t* constants,
+                                    uint32_t constantsSize, void* hostData) {
+  if (VizoLoader::spCurrent != nullptr)
+    VizoLoader::spCurrent->CompleteLoad(file, image, imageSize, constants, constantsSize, hostData);
+}

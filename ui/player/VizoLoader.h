@@ -54,3 +54,9 @@ class VizoLoader {
 // Same length, and every character equal after folding a-z to upper case and a
 // backslash to a slash.
 bool FileNameCompare(const VornStringC* a, const VornStringC* b);
+
+// The host's answer to slot 8, with the sizes of the two blocks so that the
+// image can be checked; goes to the current target's loader. The host gives
+// its own reference back with VizoFile::Release when it is done with the file.
+void VizoCompleteAnimationAsyncLoad(VizoFile* file, uint8_t* image, uint32_t imageSize, uint8_t* constants,
+                                    uint32_t constantsSize, void* hostData);

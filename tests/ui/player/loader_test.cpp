@@ -36,7 +36,7 @@ uint8_t* BankCopy(const std::vector<uint8_t>& v) {
 void Answer(VizoFile* file) {
   auto it = gHost->movies.find(file->mName.c_str());
   if (it == gHost->movies.end()) {
-    gHost->loader->CompleteLoad(file, nullptr, 0, nullptr, 0, nullptr);
+    VizoCompleteAnimationAsyncLoad(file, nullptr, 0, nullptr, 0, nullptr);
   } else {
     uint8_t* image = BankCopy(it->second.image);
     gHost->images.push_back(image);
