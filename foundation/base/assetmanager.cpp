@@ -165,6 +165,22 @@ void ClearCommon(BaseAsset* e) {
   e->mOwned = false;
 }
 
+// How many of the declared entries the directory really holds. Whether entry i
+// is there only falls as i grows, so a binary search needs a few directory walks
+// where a damaged count would otherwise cost one walk per declared entry.
+int HeldEntries(const void* image, int imageSize, int declared) {
+  if (declared <= 0) return 0;
+  int offset = 0, size = 0;
+  if (BIG_locateentry(image, imageSize, nullptr, declared - 1, &offset, &size) != nullptr) return declared;
+  int lo = 0, hi = declared - 1;  // entry lo - 1 is held (or lo is 0), entry hi is not
+  while (lo < hi) {
+    const int mid = lo + (hi - lo) / 2;
+    if (BIG_locateentry(image, imageSize, nullptr, mid, &offset, &size) != nullptr) lo = mid + 1;
+    else hi = mid;
+  }
+  return lo;
+}
+
 void FreeOwned(void* data) {
   if (data) MemMgr::Free(data);
 }
@@ -763,8 +779,11 @@ int AssetManager::LoadEverythingInBigfileInternal(const char* archive, void* ima
     PRINT_string("AssetManager: %s is not an archive\n", archive ? archive : "(image)");
     return -1;
   }
-  int n = BIG_count(image, imageSize);
-  if (n < 0) n = 0;
+  const int declared = BIG_count(image, imageSize);
+  const int n = HeldEntries(image, imageSize, declared);
+  if (n < declared)
+    PRINT_string("AssetManager: %s declares %d entries but its directory holds %d\n", archive ? archive : "(image)",
+                 declared, n);
   int record = -1;
   int32_t* list = nullptr;
   if (keepRecord) {

@@ -71,7 +71,9 @@ FontState* StateOf(const FONT* font) { return static_cast<FontState*>(font->driv
 void VornGLFont::createfont(FONT* font) {
   VornGLInternal::InternalProfiler scope(gStartFontDraw);
   SHAPE* page = FONT_page(font);
-  SHAPE* palette = SHAPE_clut(page);
+  // The page's chain was checked to lie in the file past the header.
+  const uint8_t* body = reinterpret_cast<const uint8_t*>(font) + sizeof(FONT);
+  SHAPE* palette = SHAPE_clutinside(body, font->size.get() - static_cast<uint32_t>(sizeof(FONT)), page);
   font->xScale = 1.0f;
   font->yScale = 1.0f;
   font->z = 0.0f;
