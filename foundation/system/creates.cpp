@@ -125,11 +125,12 @@ bool CheckChain(const SHAPE* first, const Span& span) {
     if (step >= kMaxChainBlocks) return Bad("chain loops", at);
     if (!span.Holds(s, 4)) return Bad("block outside the file", at);
     const int type = SHAPE_gettype(s);
-    if (step == 0) {
-      if (!CheckData(s, span, false)) return false;
-    } else if (SHAPE_isclut(type)) {
-      if (!CheckData(s, span, true)) return false;
-    } else if (type == SHAPE_TYPE_LONGNAME) {
+    // The first block is read as an image whatever its type, and any block of
+    // a named type (the first included) is read as that type too.
+    if (step == 0 || SHAPE_isclut(type)) {
+      if (!CheckData(s, span, step != 0)) return false;
+    }
+    if (type == SHAPE_TYPE_LONGNAME) {
       if (LongName(s, span) == nullptr) return Bad("long name", at);
     } else if (type == SHAPE_TYPE_COMMENT) {
       if (!span.Holds(s, 8) || !span.Holds(s, 8ull + ReadBE32(reinterpret_cast<const uint8_t*>(s) + 4)))

@@ -266,15 +266,22 @@ void Run(H* h, int priority) {
         // Wrap: the partial chunk moves to the buffer's start, shifted so that it
         // ends on a 32-byte boundary for the next direct read.
         const ptrdiff_t p = h->writepos - h->fillpos;
-        if (h->releasepos - h->wrapbase < p + (memory ? 1 : 33)) {
+        // With every chunk released no release can come to make room, so a
+        // partial chunk longer than the room before the release position
+        // moves at once instead of waiting for ever.
+        const bool allReleased = h->releasepos == h->fillpos;
+        if (!allReleased && h->releasepos - h->wrapbase < p + (memory ? 1 : 33)) {
           h->state = STREAM_WAITING;
           return;
         }
         uint8_t* base = memory || p % 32 == 0 ? h->datastart : h->datastart + 32 - p % 32;
-        const bool allReleased = h->releasepos == h->fillpos;
         std::memmove(base, h->fillpos, size_t(p));
-        Wr(h->fillpos, STREAM_TAG_WRAP);
-        Wr(h->fillpos + 4, 8);
+        // Nothing walks through the marker once everything is released, and it
+        // may then lie where the moved bytes went.
+        if (h->fillpos >= base + p + 8) {
+          Wr(h->fillpos, STREAM_TAG_WRAP);
+          Wr(h->fillpos + 4, 8);
+        }
         if (r->datastart == h->fillpos) r->datastart = base;
         h->wrapbase = base;
         h->fillpos = base;

@@ -29,7 +29,7 @@ void TakeAll(TAPSTRUCTtag* tap, const uint8_t* lo, const uint8_t* hi, int* taken
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  if (size < 1 || size > (1u << 18)) return 0;
+  if (size < 2 || size > (1u << 18)) return 0;  // a source of at least one byte
   std::vector<uint8_t> block(kBlock);
   TAPSTRUCTtag* tap = STREAM_create(4, 3, 2, block.data(), kBlock);
   if (tap == nullptr) __builtin_trap();
