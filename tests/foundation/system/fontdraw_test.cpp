@@ -304,7 +304,9 @@ TEST_F(FontTest, DamagedFontsAreRefused) {
          WriteBE16(&b[bRec + 12], 5); }, 0},
       // The driver writes header fields when it creates the font, so nothing
       // the font is checked for may lie inside the header.
-      {"glyph table inside the header", good, [](std::vector<uint8_t>& b) { WriteBE32(&b[20], 40); }, 0},
+      {"glyph table inside the header", good, [](std::vector<uint8_t>& b) {
+         WriteBE32(&b[20], 40);
+         WriteBE16(&b[10], 5); }, 0},  // five records, all inside the header
       {"kerning table inside the header", kerned, [](std::vector<uint8_t>& b) { WriteBE32(&b[24], 36); }, 0},
       {"page inside the header", good, [](std::vector<uint8_t>& b) { WriteBE32(&b[28], 0x40); }, 0},
       {"page chain back into the header", good, [](std::vector<uint8_t>& b) {
