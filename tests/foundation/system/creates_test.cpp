@@ -282,8 +282,9 @@ TEST(Shape, DamagedFilesAreRefused) {
       {"palette cut short", [](std::vector<uint8_t>& b, uint32_t, uint32_t pal) { WriteBE16(&b[pal + 4], 60000); }, 0},
       // A first block of a named type is read as that type as well.
       {"first block an unterminated long name", [](std::vector<uint8_t>& b, uint32_t img, uint32_t) {
+         WriteBE32(&b[8], 1);  // the first image alone, its name running to the end
          WriteBE32(&b[img], 0x70000000u);
-         for (size_t i = img + 4; i < b.size(); ++i) b[i] = 'x'; }, 0},
+         for (size_t i = img + 4; i < b.size(); ++i) b[i] = 'a'; }, 0},
       {"first block a comment longer than the file", [](std::vector<uint8_t>& b, uint32_t img, uint32_t) {
          WriteBE32(&b[img], 0x6F000000u);
          WriteBE32(&b[img + 4], 0x00FFFFFFu); }, 0},
