@@ -7,20 +7,15 @@
 #include <cstdint>
 #include <cstring>
 
-#include "foundation/base/MemMgr.h"
 #include "foundation/base/assetmanager.h"
 #include "foundation/system/creates.h"
 #include "foundation/system/locatbig.h"
-#include "foundation/system/memalloc.h"
-#include "sdk/mem/mem.h"
+#include "tests/support/fuzz_memory.h"
 
 namespace {
 
 bool SetUp() {
-  MEMHostInitBanks();
-  MemMgr::Create();
-  MemMgr::InitPoolConfig(MemMgr::INIT_PHASE1);
-  MemMgr::InitPoolConfig(MemMgr::INIT_PHASE2);
+  FuzzBringUpMemory();
   AssetManager::Create();
   return true;
 }
@@ -39,9 +34,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   (void)ready;
   if (size == 0 || size > (1u << 20)) return 0;
   // An exactly sized bank copy, as a load leaves an archive.
-  auto* image = static_cast<uint8_t*>(MemMgr::Alloc(size, MemMgr::CHAR_POOL, MemMgr::ALLOC_BOTTOM, 32, 0, "fuzz archive"));
+  uint8_t* image = FuzzBankCopy(data, size, MemMgr::CHAR_POOL, 32, "fuzz archive");
   if (image == nullptr) return 0;
-  std::memcpy(image, data, size);
   AssetManager* m = AssetManager::sAssetManagerInstance;
   const int n = static_cast<int>(size);
   const int record = m->LoadEverythingInBigfileInPlace("fuzz.big", image, n, true);

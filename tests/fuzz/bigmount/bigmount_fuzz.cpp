@@ -12,18 +12,16 @@
 #include <string>
 #include <vector>
 
-#include "foundation/base/MemMgr.h"
 #include "foundation/base/assetmanager.h"
 #include "foundation/base/bkFile.h"
 #include "foundation/system/filesys.h"
 #include "foundation/system/locatbig.h"
-#include "foundation/system/memalloc.h"
 #include "foundation/system/timerthread.h"
 #include "sdk/dvd/dvd.h"
 #include "sdk/host/options/options.h"
-#include "sdk/mem/mem.h"
 #include "sdk/os/clock.h"
 #include "sdk/os/os.h"
+#include "tests/support/fuzz_memory.h"
 
 namespace {
 
@@ -54,10 +52,7 @@ bool SetUp() {
   o.discDir = gDisc.string();
   o.hostDir = (fs::path(tmpl) / "host").string();
   HostSetOptions(o);
-  MEMHostInitBanks();
-  MemMgr::Create();
-  MemMgr::InitPoolConfig(MemMgr::INIT_PHASE1);
-  MemMgr::InitPoolConfig(MemMgr::INIT_PHASE2);
+  FuzzBringUpMemory();
   {
     std::ofstream(gDisc / "fuzz.big", std::ios::binary).write("x", 1);
   }

@@ -8,24 +8,10 @@
 
 #include "core/csvparser.h"
 #include "foundation/base/CString.h"
-#include "foundation/base/MemMgr.h"
-#include "foundation/system/memalloc.h"
-#include "sdk/mem/mem.h"
-
-namespace {
-
-bool SetUp() {
-  MEMHostInitBanks();
-  MemMgr::Create();
-  MemMgr::InitPoolConfig(MemMgr::INIT_PHASE1);
-  MemMgr::InitPoolConfig(MemMgr::INIT_PHASE2);
-  return true;
-}
-
-}  // namespace
+#include "tests/support/fuzz_memory.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static const bool ready = SetUp();
+  static const bool ready = FuzzBringUpMemory();
   (void)ready;
   if (size > (1u << 16)) return 0;
   // An exactly sized copy, so any read past the end is caught.

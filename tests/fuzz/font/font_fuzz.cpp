@@ -8,14 +8,13 @@
 
 #include "foundation/base/MemMgr.h"
 #include "foundation/system/fontdraw.h"
-#include "foundation/system/memalloc.h"
 #include "graphics/runtime/allocator.h"
 #include "graphics/runtime/device.h"
 #include "graphics/runtime/rendercontext.h"
 #include "graphics/runtime/viewport.h"
 #include "graphics/runtime/vornglfont.h"
 #include "sdk/gx/gx.h"
-#include "sdk/mem/mem.h"
+#include "tests/support/fuzz_memory.h"
 #include "sdk/os/clock.h"
 
 namespace {
@@ -26,10 +25,7 @@ void* FuzzMalloc(unsigned size, const char* tag) {
 void FuzzFree(void* p, unsigned) { MemMgr::Free(p); }
 
 bool SetUp() {
-  MEMHostInitBanks();
-  MemMgr::Create();
-  MemMgr::InitPoolConfig(MemMgr::INIT_PHASE1);
-  MemMgr::InitPoolConfig(MemMgr::INIT_PHASE2);
+  FuzzBringUpMemory();
   VornGLInternal::SetMallocHooks(FuzzMalloc, nullptr);
   VornGLInternal::SetFreeHook(FuzzFree);
   OSHostSetClock(OSHostClock::Virtual);
@@ -58,9 +54,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size > (1u << 18)) return 0;
   // An exactly sized bank copy: fonts are used in place, and the page must lie
   // where the processor reads.
-  auto* file = static_cast<uint8_t*>(MemMgr::Alloc(size == 0 ? 1 : size, MemMgr::CHAR_POOL, MemMgr::ALLOC_BOTTOM, 32, 0, "fuzz font"));
+  uint8_t* file = FuzzBankCopy(data, size, MemMgr::CHAR_POOL, 32, "fuzz font");
   if (file == nullptr) return 0;
-  std::memcpy(file, data, size);
   FONT* font = FONT_createsize(file, static_cast<uint32_t>(size));
   if (font != nullptr) {
     float left, top, width, height;

@@ -6,28 +6,10 @@
 #include <cstring>
 
 #include "foundation/base/Locale.h"
-#include "foundation/base/MemMgr.h"
 #include "foundation/system/loctable.h"
-#include "foundation/system/memalloc.h"
-#include "sdk/mem/mem.h"
+#include "tests/support/fuzz_memory.h"
 
 namespace {
-
-bool SetUp() {
-  MEMHostInitBanks();
-  MemMgr::Create();
-  MemMgr::InitPoolConfig(MemMgr::INIT_PHASE1);
-  MemMgr::InitPoolConfig(MemMgr::INIT_PHASE2);
-  return true;
-}
-
-// An exactly sized bank block (at least one byte), as a load leaves a file.
-uint8_t* Block(const uint8_t* data, size_t n) {
-  auto* p = static_cast<uint8_t*>(
-      MemMgr::Alloc(n == 0 ? 1 : n, MemMgr::VIZOFE_POOL, MemMgr::ALLOC_BOTTOM, 64, 0, "fuzz loc"));
-  if (p != nullptr && n > 0) std::memcpy(p, data, n);
-  return p;
-}
 
 void Use(const char16_t* s, const uint8_t* table, size_t tableSize) {
   if (s == nullptr) return;
@@ -39,15 +21,15 @@ void Use(const char16_t* s, const uint8_t* table, size_t tableSize) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static const bool ready = SetUp();
+  static const bool ready = FuzzBringUpMemory();
   (void)ready;
   if (size < 4 || size > (1u << 20)) return 0;
   uint32_t tableSize = 0;
   std::memcpy(&tableSize, data, 4);
   if (tableSize > size - 4) tableSize = static_cast<uint32_t>(size - 4);
   const size_t indexSize = size - 4 - tableSize;
-  uint8_t* table = Block(data + 4, tableSize);
-  uint8_t* index = Block(data + 4 + tableSize, indexSize);
+  uint8_t* table = FuzzBankCopy(data + 4, tableSize, MemMgr::VIZOFE_POOL, 64, "fuzz loc");
+  uint8_t* index = FuzzBankCopy(data + 4 + tableSize, indexSize, MemMgr::VIZOFE_POOL, 64, "fuzz idx");
   if (table == nullptr || index == nullptr) {
     if (table) MemMgr::Free(table);
     if (index) MemMgr::Free(index);
