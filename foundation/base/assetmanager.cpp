@@ -806,17 +806,21 @@ int AssetManager::LoadEverythingInBigfileInternal(const char* archive, void* ima
   const uint8_t* bytes = static_cast<const uint8_t*>(image);
   for (int i = 0; i < n; ++i) {
     int type = ASSET_NONE, slot = -1;
-    char name[BaseAsset::kMaxName];
-    if (BIG_name(image, imageSize, i, name, sizeof name) != nullptr) type = GetAssetTypeFromFileName(name);
+    char name[BaseAsset::kMaxName] = {};
+    // One directory walk per entry gives its name, offset and size together.
+    int offset = 0, size = 0;
+    const char* entry = BIG_locateentry(image, imageSize, nullptr, i, &offset, &size);
+    if (entry != nullptr) {
+      std::snprintf(name, sizeof name, "%s", entry);
+      type = GetAssetTypeFromFileName(name);
+    }
     if (type != ASSET_NONE) {
       const AssetType t = static_cast<AssetType>(type);
       slot = Find(t, name);
       if (slot < 0) {
-        int offset = 0, size = 0;
         void* data = nullptr;
         bool owned = false;
-        if (!BIG_locateentry(image, imageSize, nullptr, i, &offset, &size) ||
-            !BIG_entryfits(offset, size, imageSize)) {
+        if (!BIG_entryfits(offset, size, imageSize)) {
           PRINT_string("AssetManager: entry %s lies outside its archive\n", name);
         } else if (inPlace) {
           data = const_cast<uint8_t*>(bytes + offset);
