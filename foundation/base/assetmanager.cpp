@@ -165,6 +165,22 @@ void ClearCommon(BaseAsset* e) {
   e->mOwned = false;
 }
 
+// How many of the declared entries the directory really holds. Whether entry i
+// is there only falls as i grows, so a binary search needs a few directory walks
+// where a damaged count would otherwise cost one walk per declared entry.
+int HeldEntries(const void* image, int imageSize, int declared) {
+  if (declared <= 0) return 0;
+  int offset = 0, size = 0;
+  if (BIG_locateentry(image, imageSize, nullptr, declared - 1, &offset, &size) != nullptr) return declared;
+  int lo = 0, hi = declared - 1;  // entry lo - 1 is held (or lo is 0), entry hi is not
+  while (lo < hi) {
+    const int mid = lo + (hi - lo) / 2;
+    if (BIG_locateentry(image, imageSize, nullptr, mid, &offset, &size) != nullptr) lo = mid + 1;
+    else hi = mid;
+  }
+  return lo;
+}
+
 void FreeOwned(void* data) {
   if (data) MemMgr::Free(data);
 }
@@ -763,8 +779,11 @@ int AssetManager::LoadEverythingInBigfileInternal(const char* archive, void* ima
     PRINT_string("AssetManager: %s is not an archive\n", archive ? archive : "(image)");
     return -1;
   }
-  int n = BIG_count(image, imageSize);
-  if (n < 0) n = 0;
+  const int declared = BIG_count(image, imageSize);
+  const int n = HeldEntries(image, imageSize, declared);
+  if (n < declared)
+    PRINT_string("AssetManager: %s declares %d entries but its directory holds %d\n", archive ? archive : "(image)",
+                 declared, n);
   int record = -1;
   int32_t* list = nullptr;
   if (keepRecord) {
@@ -787,17 +806,21 @@ int AssetManager::LoadEverythingInBigfileInternal(const char* archive, void* ima
   const uint8_t* bytes = static_cast<const uint8_t*>(image);
   for (int i = 0; i < n; ++i) {
     int type = ASSET_NONE, slot = -1;
-    char name[BaseAsset::kMaxName];
-    if (BIG_name(image, imageSize, i, name, sizeof name) != nullptr) type = GetAssetTypeFromFileName(name);
+    char name[BaseAsset::kMaxName] = {};
+    // One directory walk per entry gives its name, offset and size together.
+    int offset = 0, size = 0;
+    const char* entry = BIG_locateentry(image, imageSize, nullptr, i, &offset, &size);
+    if (entry != nullptr) {
+      std::snprintf(name, sizeof name, "%s", entry);
+      type = GetAssetTypeFromFileName(name);
+    }
     if (type != ASSET_NONE) {
       const AssetType t = static_cast<AssetType>(type);
       slot = Find(t, name);
       if (slot < 0) {
-        int offset = 0, size = 0;
         void* data = nullptr;
         bool owned = false;
-        if (!BIG_locateentry(image, imageSize, nullptr, i, &offset, &size) ||
-            !BIG_entryfits(offset, size, imageSize)) {
+        if (!BIG_entryfits(offset, size, imageSize)) {
           PRINT_string("AssetManager: entry %s lies outside its archive\n", name);
         } else if (inPlace) {
           data = const_cast<uint8_t*>(bytes + offset);

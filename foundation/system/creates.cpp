@@ -69,18 +69,19 @@ const SHAPE* EntryBlock(const SHAPEFILE* f, const Span& span, uint32_t index) {
   return s;
 }
 
-// The first block of the chain (from block itself) whose type passes test.
-template <typename Test> const SHAPE* Find(const SHAPE* block, const Span& span, Test test) {
+// The first block of the chain (from block itself) whose type passes test;
+// outside says whether the walk ended by stepping out of the span.
+template <typename Test>
+const SHAPE* Find(const SHAPE* block, const Span& span, Test test, bool* outside = nullptr) {
   const SHAPE* s = block;
   for (int step = 0; s != nullptr && step < kMaxChainBlocks; ++step) {
-    if (!span.Holds(s, 4)) return nullptr;
+    if (!span.Holds(s, 4)) break;
     if (test(SHAPE_gettype(s))) return s;
     const int32_t next = SHAPE_getnext(s);
     if (next == 0) return nullptr;
-    const uint8_t* q = reinterpret_cast<const uint8_t*>(s) + next;
-    if (!span.Holds(q, 4)) return nullptr;
-    s = reinterpret_cast<const SHAPE*>(q);
+    s = reinterpret_cast<const SHAPE*>(reinterpret_cast<const uint8_t*>(s) + next);
   }
+  if (outside) *outside = true;
   return nullptr;
 }
 
@@ -124,11 +125,12 @@ bool CheckChain(const SHAPE* first, const Span& span) {
     if (step >= kMaxChainBlocks) return Bad("chain loops", at);
     if (!span.Holds(s, 4)) return Bad("block outside the file", at);
     const int type = SHAPE_gettype(s);
-    if (step == 0) {
-      if (!CheckData(s, span, false)) return false;
-    } else if (SHAPE_isclut(type)) {
-      if (!CheckData(s, span, true)) return false;
-    } else if (type == SHAPE_TYPE_LONGNAME) {
+    // The first block is read as an image whatever its type, and any block of
+    // a named type (the first included) is read as that type too.
+    if (step == 0 || SHAPE_isclut(type)) {
+      if (!CheckData(s, span, step != 0)) return false;
+    }
+    if (type == SHAPE_TYPE_LONGNAME) {
       if (LongName(s, span) == nullptr) return Bad("long name", at);
     } else if (type == SHAPE_TYPE_COMMENT) {
       if (!span.Holds(s, 8) || !span.Holds(s, 8ull + ReadBE32(reinterpret_cast<const uint8_t*>(s) + 4)))
@@ -226,6 +228,17 @@ const char* SHAPE_longname(const SHAPE* block) { return block ? LongName(block, 
 SHAPE* SHAPE_clut(SHAPE* block) {
   if (block == nullptr) return nullptr;
   return const_cast<SHAPE*>(Find(block, Span{}, [](int t) { return SHAPE_isclut(t) != 0; }));
+}
+
+SHAPE* SHAPE_clutinside(const void* base, uint32_t size, SHAPE* block) {
+  if (block == nullptr || base == nullptr) return nullptr;
+  Span span;
+  span.base = static_cast<const uint8_t*>(base);
+  span.size = size;
+  bool outside = false;
+  const SHAPE* s = Find(block, span, [](int t) { return SHAPE_isclut(t) != 0; }, &outside);
+  if (outside) Bad("block chain leaves the file", static_cast<uint32_t>(reinterpret_cast<const uint8_t*>(block) - span.base));
+  return const_cast<SHAPE*>(s);
 }
 
 SHAPE* SHAPE_findblock(SHAPE* block, int type) {

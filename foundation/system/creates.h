@@ -74,6 +74,9 @@ SHAPE* SHAPE_image(void* file, int index);
 // Walk the chain from block (its own type included).
 const char* SHAPE_longname(const SHAPE* block);
 SHAPE* SHAPE_clut(SHAPE* block);
+// SHAPE_clut for a block of a file held at [base, base + size): a chain that
+// steps outside gives null instead of a walk through whatever lies there.
+SHAPE* SHAPE_clutinside(const void* base, uint32_t size, SHAPE* block);
 SHAPE* SHAPE_findblock(SHAPE* block, int type);
 int SHAPE_isclut(int type);
 int SHAPE_depth(const SHAPE* block);

@@ -34,18 +34,22 @@ bool Bad(const char* why) {
   return false;
 }
 
-// Everything layout reads lies inside the font's stated size.
+// Everything layout reads lies inside the font's stated size, and past the
+// header: the driver writes header fields when it creates the font, so a table or
+// a page block inside the header would change after it was checked.
 bool CheckFont(const FONT* font) {
   const uint64_t size = font->size.get();
   if (size < sizeof(FONT)) return Bad("short header");
   const int rec = RecordSize(font);
   const uint32_t count = font->count.get();
-  if (font->glyphOffset.get() + static_cast<uint64_t>(count) * rec > size) return Bad("glyph table");
+  if (font->glyphOffset.get() < sizeof(FONT) ||
+      font->glyphOffset.get() + static_cast<uint64_t>(count) * rec > size)
+    return Bad("glyph table");
   bool kerning = false;
   for (uint32_t i = 0; i < count; ++i) kerning |= Record(font, static_cast<int>(i))->kernCount != 0;
   if (kerning) {
     const uint64_t at = font->kernOffset.get();
-    if (at + 4 > size) return Bad("kerning table");
+    if (at < sizeof(FONT) || at + 4 > size) return Bad("kerning table");
     uint32_t pairs;
     Pairs(font, &pairs);
     if (at + 4 + 4ull * pairs > size) return Bad("kerning pairs");
@@ -58,8 +62,10 @@ bool CheckFont(const FONT* font) {
     }
   }
   const uint64_t page = font->pageOffset.get();
-  if (page + sizeof(SHAPE) > size) return Bad("texture page");
-  if (!SHAPE_checkchain(font, static_cast<uint32_t>(size), reinterpret_cast<const SHAPE*>(Base(font) + page)))
+  if (page < sizeof(FONT) || page + sizeof(SHAPE) > size) return Bad("texture page");
+  // The page's chain may not reach back into the header either.
+  if (!SHAPE_checkchain(Base(font) + sizeof(FONT), static_cast<uint32_t>(size - sizeof(FONT)),
+                        reinterpret_cast<const SHAPE*>(Base(font) + page)))
     return Bad("texture page");
   return true;
 }
@@ -191,6 +197,11 @@ FONT* FONT_create(void* file) {
 FONT* FONT_createsize(void* file, uint32_t loadedSize) {
   if (file == nullptr || loadedSize < sizeof(FONT) || static_cast<FONT*>(file)->size.get() > loadedSize) {
     Bad("stated size beyond the loaded size");
+    return nullptr;
+  }
+  // The driver keeps its record behind this slot; a file must not name one.
+  if (static_cast<FONT*>(file)->driverState.raw() != 0) {
+    Bad("driver slot set in the file");
     return nullptr;
   }
   return FONT_create(file);

@@ -40,8 +40,17 @@ bool Bad(const char* why) {
   return false;
 }
 
+// One past the last zero unit at an even offset, or 0: a string is terminated
+// exactly when it starts before that, which spares the check a scan per string.
+uint64_t TerminatedBelow(const uint8_t* d, uint32_t size) {
+  for (uint64_t p = size & ~uint64_t{1}; p >= 2; p -= 2)
+    if (d[p - 2] == 0 && d[p - 1] == 0) return p - 1;
+  return 0;
+}
+
 bool Check(const uint8_t* d, uint32_t size) {
   if (!Fits(0, 16, size)) return Bad("short header");
+  const uint64_t terminated = TerminatedBelow(d, size);
   const uint32_t languages = U16(d + 12);
   if (!Fits(16, 4ull * languages, size)) return Bad("language offsets");
   if (U16(d + 14) >= languages) return Bad("current language");
@@ -50,8 +59,10 @@ bool Check(const uint8_t* d, uint32_t size) {
     if (!Fits(t, 16, size)) return Bad("language table");
     const uint32_t n = U32(d + t + 12);
     if (!Fits(t + 16ull, 4ull * n, size)) return Bad("string offsets");
-    for (uint32_t i = 0; i < n; ++i)
-      if (StringAt(d, size, t, i) == 0) return Bad("string outside the file");
+    for (uint32_t i = 0; i < n; ++i) {
+      const uint64_t at = static_cast<uint64_t>(t) + U32(d + t + 16 + 4 * i);
+      if (((at | reinterpret_cast<uintptr_t>(d)) & 1) != 0 || at >= terminated) return Bad("string outside the file");
+    }
   }
   if (U32(d + 8) & 1u) {
     const uint32_t map = U32(d + 4);

@@ -388,9 +388,11 @@ int MEM_free(void* data) {
       cur = moved;
     }
   }
+  // The merged block needs no fencing of its own: the caller's bytes were
+  // fenced above, headers and links are fenced by every write, and the free
+  // neighbours were fenced already. Fencing the whole merged extent would cost
+  // a pass over the class's free space on every free.
   FREE_add(c, reinterpret_cast<FREEBLOCK*>(cur));
-  const MEMBLOCK fin = Rd(cur);
-  Poison(cur, A(fin.next.get()) - A(cur));
 
   if (Halxmem::gAllocFreeCallbacks.afterFree != nullptr) {
     if (!haveInfo) info = MakeInfo(nullptr, nullptr, 0, 0, 0, 0, data, 0);

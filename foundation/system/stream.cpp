@@ -140,8 +140,13 @@ Action Parse(H* h, int n, bool ended) {
     uint8_t* c = h->fillpos;
     uint32_t tag = Rd(c);
     uint32_t size = Rd(c + 4);
-    if ((size & 0xFF000000u) || size < 8 || size > largest) {
-      if (!(size & 0xFF000000u))
+    // The buffer's own markers use the two top tags, so a chunk carrying one
+    // would be taken for a wrap or a released chunk.
+    const bool reserved = tag == STREAM_TAG_WRAP || tag == STREAM_TAG_RELEASED;
+    if ((size & 0xFF000000u) || size < 8 || size > largest || reserved) {
+      if (reserved)
+        PRINT_string("STREAM: a chunk tagged 0x%08X is not data; the source ends there.\n", tag);
+      else if (!(size & 0xFF000000u))
         PRINT_string("STREAM: a chunk of %u bytes cannot be held; the source ends there.\n", size);
       tag = r->endtag;
       size = 8;
@@ -261,15 +266,22 @@ void Run(H* h, int priority) {
         // Wrap: the partial chunk moves to the buffer's start, shifted so that it
         // ends on a 32-byte boundary for the next direct read.
         const ptrdiff_t p = h->writepos - h->fillpos;
-        if (h->releasepos - h->wrapbase < p + (memory ? 1 : 33)) {
+        // With every chunk released no release can come to make room, so a
+        // partial chunk longer than the room before the release position
+        // moves at once instead of waiting for ever.
+        const bool allReleased = h->releasepos == h->fillpos;
+        if (!allReleased && h->releasepos - h->wrapbase < p + (memory ? 1 : 33)) {
           h->state = STREAM_WAITING;
           return;
         }
         uint8_t* base = memory || p % 32 == 0 ? h->datastart : h->datastart + 32 - p % 32;
-        const bool allReleased = h->releasepos == h->fillpos;
         std::memmove(base, h->fillpos, size_t(p));
-        Wr(h->fillpos, STREAM_TAG_WRAP);
-        Wr(h->fillpos + 4, 8);
+        // Nothing walks through the marker once everything is released, and it
+        // may then lie where the moved bytes went.
+        if (h->fillpos >= base + p + 8) {
+          Wr(h->fillpos, STREAM_TAG_WRAP);
+          Wr(h->fillpos + 4, 8);
+        }
         if (r->datastart == h->fillpos) r->datastart = base;
         h->wrapbase = base;
         h->fillpos = base;
@@ -358,6 +370,10 @@ int Queue(TAPSTRUCTtag* tap, int kind, const char* name, const void* memory, int
   H* h = Valid(tap);
   if (!h) return 0;
   if (kind == 0 && (!name || std::strlen(name) > 254)) return 0;
+  if (endtag == STREAM_TAG_WRAP || endtag == STREAM_TAG_RELEASED) {
+    PRINT_string("STREAM: the end tag 0x%08X is reserved for the buffer's markers.\n", endtag);
+    return 0;
+  }
   Lock lock(h);
   REQ* r = h->freelist;
   if (!r) return 0;
@@ -389,7 +405,7 @@ int Queue(TAPSTRUCTtag* tap, int kind, const char* name, const void* memory, int
 
 int STREAM_overhead(int requests, int filters, int taps) {
   return int(sizeof(H) + alignof(H)) + requests * int(sizeof(REQ)) +
-         filters * int(sizeof(STREAMFILTER)) + taps * int(sizeof(TAPSTRUCTtag)) + 32;
+         filters * int(sizeof(STREAMFILTER)) + int(alignof(TAPSTRUCTtag)) + taps * int(sizeof(TAPSTRUCTtag)) + 32;
 }
 
 TAPSTRUCTtag* STREAM_create(int requests, int filters, int taps, void* block, int size) {
@@ -404,7 +420,10 @@ TAPSTRUCTtag* STREAM_create(int requests, int filters, int taps, void* block, in
   H* h = new (at) H();
   h->requests = reinterpret_cast<REQ*>(h + 1);
   h->filters = reinterpret_cast<STREAMFILTER*>(h->requests + requests);
-  h->taps = reinterpret_cast<TAPSTRUCTtag*>(h->filters + filters);
+  // Filters are 12 bytes, so an odd count would leave the taps' pointers unaligned.
+  h->taps = reinterpret_cast<TAPSTRUCTtag*>(
+      (reinterpret_cast<uintptr_t>(h->filters + filters) + alignof(TAPSTRUCTtag) - 1) &
+      ~uintptr_t(alignof(TAPSTRUCTtag) - 1));
   uint8_t* tablesEnd = reinterpret_cast<uint8_t*>(h->taps + taps);
   h->datastart = RoundUp32(tablesEnd + 1);
   h->dataend = reinterpret_cast<uint8_t*>(reinterpret_cast<uintptr_t>(base + size) & ~uintptr_t(31));

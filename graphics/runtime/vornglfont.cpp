@@ -71,7 +71,9 @@ FontState* StateOf(const FONT* font) { return static_cast<FontState*>(font->driv
 void VornGLFont::createfont(FONT* font) {
   VornGLInternal::InternalProfiler scope(gStartFontDraw);
   SHAPE* page = FONT_page(font);
-  SHAPE* palette = SHAPE_clut(page);
+  // The page's chain was checked to lie in the file past the header.
+  const uint8_t* body = reinterpret_cast<const uint8_t*>(font) + sizeof(FONT);
+  SHAPE* palette = SHAPE_clutinside(body, font->size.get() - static_cast<uint32_t>(sizeof(FONT)), page);
   font->xScale = 1.0f;
   font->yScale = 1.0f;
   font->z = 0.0f;
@@ -91,11 +93,23 @@ void VornGLFont::createfont(FONT* font) {
   s->palette = nullptr;
   GXTexFmt format;
   GXTlutFmt paletteFormat;
+  // The processor reads whole texture tiles, which can be more than the page's
+  // rows hold; the page must hold them inside the file.
+  auto holdsTexture = [&](GXTexFmt f) {
+    const uint8_t* data = static_cast<const uint8_t*>(INLINESHAPE_data(page));
+    const uint8_t* end = reinterpret_cast<const uint8_t*>(font) + font->size.get();
+    // A side of 0 is sampled as 1.
+    const uint64_t need = GXGetTexBufferSize(uint16_t(w ? w : 1), uint16_t(h ? h : 1), f, GX_FALSE, 0);
+    if (data >= body && data <= end && need <= static_cast<uint64_t>(end - data)) return true;
+    PRINT_string(PRINT_CH_FONT, "VornGLFont: the page's %ux%u texture runs past the font file\n", w, h);
+    return false;
+  };
   if (palette == nullptr) {
     if (!DirectFormat(SHAPE_gettype(page), format)) {
       PRINT_string(PRINT_CH_FONT, "VornGLFont: page type 0x%02X has no texture format\n", SHAPE_gettype(page));
       return;
     }
+    if (!holdsTexture(format)) return;
     GXInitTexObj(&s->texture, INLINESHAPE_data(page), uint16_t(w), uint16_t(h), format, GX_CLAMP, GX_CLAMP, GX_FALSE);
   } else {
     if (!IndexFormat(SHAPE_gettype(page), format) || !PaletteFormat(SHAPE_gettype(palette), paletteFormat)) {
@@ -103,6 +117,7 @@ void VornGLFont::createfont(FONT* font) {
                    SHAPE_gettype(page), SHAPE_gettype(palette));
       return;
     }
+    if (!holdsTexture(format)) return;
     GXInitTexObjCI(&s->texture, INLINESHAPE_data(page), uint16_t(w), uint16_t(h), format, GX_CLAMP, GX_CLAMP,
                    GX_FALSE, GX_TLUT0);
     GXInitTlutObj(&s->tlut, INLINESHAPE_data(palette), paletteFormat, palette->width.get());

@@ -12,6 +12,7 @@
 #include "foundation/system/creates.h"
 #include "foundation/system/memalloc.h"
 #include "foundation/system/printstr.h"
+#include "sdk/mem/endian.h"
 #include "sdk/mem/mem.h"
 #include "tools/big/big.h"
 #include "tools/markers/markers.h"
@@ -456,6 +457,40 @@ TEST_F(Assets, FullTablesRefuseTheNextAsset) {
   am_->FreeAllMarkerSets();
   EXPECT_FALSE(am_->IsInUse(ASSET_MARKERSET, 0));
   MemMgr::Free(mem);
+}
+
+// A damaged entry count: the load takes what the directory holds, says so, and
+// ends at once however many entries the header declares.
+TEST_F(Assets, ArchivesDeclaringMoreEntriesThanTheyHoldLoadWhatIsThere) {
+  const Bytes markers = Markers(1);
+  const Bytes good = brisko::tools::BigWrite({{"a.mkr", markers}, {"b.mkr", markers}});
+  struct Case {
+    const char* why;
+    uint32_t declared;
+    int held;
+  };
+  const Case cases[] = {
+      {"one entry more", 3, 2},
+      {"a billion entries", 1000000000u, 2},
+      {"the largest count", 0x7FFFFFFFu, 2},
+  };
+  for (const Case& c : cases) {
+    Bytes image = good;
+    WriteBE32(&image[8], c.declared);  // kind 2: the count at +8
+    void* mem = MemMgr::Alloc(unsigned(image.size()), MemMgr::DEF_POOL, MemMgr::ALLOC_BOTTOM, "image");
+    std::memcpy(mem, image.data(), image.size());
+    Printed().clear();
+    const int record = am_->LoadEverythingInBigfileInPlace("lies.big", mem, int(image.size()), true);
+    int count = 0;
+    const int32_t* pairs = am_->GetBigFileRecord(record, &count);
+    ASSERT_NE(pairs, nullptr) << c.why;
+    EXPECT_EQ(count, c.held) << c.why;
+    EXPECT_EQ(pairs[0], ASSET_MARKERSET) << c.why;
+    EXPECT_EQ(pairs[2], ASSET_MARKERSET) << c.why;
+    EXPECT_NE(Printed().find("lies.big declares"), std::string::npos) << c.why;
+    am_->DeleteEverythingLoadedFromBigfile(record);
+    MemMgr::Free(mem);
+  }
 }
 
 }  // namespace

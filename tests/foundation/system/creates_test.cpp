@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "foundation/system/printstr.h"
 #include "tools/shape/shapewriter.h"
 
 namespace {
@@ -224,7 +225,36 @@ TEST(Shape, CreateWithAnUnknownSelectorMakesABareHeader) {
 
 // Damage one file in several ways; each must be refused by the check and must
 // not send the lookups outside the buffer.
+std::string gPrinted;
+void CapturePrint(PRINTCHANNEL, const char* text) { gPrinted += text; }
+struct PrintCapture {
+  PrintCapture() {
+    PRINT_init();
+    PRINTdevicelist[3] = {"test", CapturePrint, 0};
+    PRINT_setdevicestate(3, 1);
+  }
+  ~PrintCapture() { PRINTdevicelist[3] = {nullptr, nullptr, 0}; }
+};
+
+// The palette search of a block inside a file never walks out of the file.
+TEST(Shape, PaletteSearchInsideAFileStaysThere) {
+  PrintCapture capture;
+  std::vector<uint8_t> bytes = TwoImageFile();
+  const uint32_t img = ReadBE32(bytes.data() + 20);
+  Loaded good(bytes);
+  SHAPE* image = reinterpret_cast<SHAPE*>(good.data + img);
+  EXPECT_EQ(SHAPE_clutinside(good.data, good.size, image), reinterpret_cast<SHAPE*>(good.data + img + 0x820));
+  // The image's next offset now points past the end of the file.
+  WriteBE32(&bytes[img], (ReadBE32(&bytes[img]) & 0xFF000000u) | 0x7FFFF0u);
+  Loaded bad(bytes);
+  gPrinted.clear();
+  EXPECT_EQ(SHAPE_clutinside(bad.data, bad.size, reinterpret_cast<SHAPE*>(bad.data + img)), nullptr);
+  EXPECT_NE(gPrinted.find("block chain leaves the file"), std::string::npos);
+  EXPECT_EQ(SHAPE_clutinside(bad.data, bad.size, nullptr), nullptr);
+}
+
 TEST(Shape, DamagedFilesAreRefused) {
+  PrintCapture capture;
   const std::vector<uint8_t> good = TwoImageFile();
   Loaded ref(good);
   const uint32_t img0 = ReadBE32(good.data() + 20);
@@ -250,12 +280,22 @@ TEST(Shape, DamagedFilesAreRefused) {
       {"data offset outside", [](std::vector<uint8_t>& b, uint32_t img, uint32_t) {
          WriteBE32(&b[img + 12], ReadBE32(&b[img + 12]) | 0x10000000u); WriteBE32(&b[img + 16], 0xFFFFFF00u); }, 0},
       {"palette cut short", [](std::vector<uint8_t>& b, uint32_t, uint32_t pal) { WriteBE16(&b[pal + 4], 60000); }, 0},
+      // A first block of a named type is read as that type as well.
+      {"first block an unterminated long name", [](std::vector<uint8_t>& b, uint32_t img, uint32_t) {
+         WriteBE32(&b[8], 1);  // the first image alone, its name running to the end
+         WriteBE32(&b[img], 0x70000000u);
+         for (size_t i = img + 4; i < b.size(); ++i) b[i] = 'a'; }, 0},
+      {"first block a comment longer than the file", [](std::vector<uint8_t>& b, uint32_t img, uint32_t) {
+         WriteBE32(&b[img], 0x6F000000u);
+         WriteBE32(&b[img + 4], 0x00FFFFFFu); }, 0},
   };
   for (const Case& c : cases) {
     std::vector<uint8_t> bad = good;
     c.damage(bad, img0, pal0);
     Loaded f(bad);
+    gPrinted.clear();
     EXPECT_EQ(SHAPE_check(f.data, f.size - c.loadedLess), 0) << c.why;
+    EXPECT_NE(gPrinted.find("SHAPE: bad shape file"), std::string::npos) << c.why;
     SHAPE_locatez(f.data, "logo");  // bounded by the stated size; must not crash
     SHAPE_locatez(f.data, "nothing");
   }

@@ -9,6 +9,7 @@
 
 #include "foundation/system/builtinfonts.h"
 #include "foundation/system/creates.h"
+#include "foundation/system/printstr.h"
 #include "tools/font/fontwriter.h"
 
 namespace {
@@ -39,6 +40,9 @@ void RecBuild(FONT*, const FONTCHARBUF*, int n, void*, int first) {
   gBatches.push_back(n);
   gFirstFlags.push_back(first);
 }
+
+std::string gPrinted;
+void CapturePrint(PRINTCHANNEL, const char* text) { gPrinted += text; }
 
 FONTDRIVER gRecorder = {RecDraw, RecStart, RecEnd, RecCreate, RecDestroy};
 
@@ -274,6 +278,9 @@ TEST(Font, SwitchCase) {
 }
 
 TEST_F(FontTest, DamagedFontsAreRefused) {
+  PRINT_init();
+  PRINTdevicelist[3] = {"test", CapturePrint, 0};
+  PRINT_setdevicestate(3, 1);
   const std::vector<uint8_t> good = brisko::tools::WriteFont(Standard(true));
   FontDesc kd = Standard(true);
   kd.kerning.push_back({'A', 'B', -1});
@@ -295,6 +302,17 @@ TEST_F(FontTest, DamagedFontsAreRefused) {
       {"kerning run past the pairs", kerned, [](std::vector<uint8_t>& b) {
          const size_t bRec = 128 + 16 * 1;  // 'B'
          WriteBE16(&b[bRec + 12], 5); }, 0},
+      // The driver writes header fields when it creates the font, so nothing
+      // the font is checked for may lie inside the header.
+      {"glyph table inside the header", good, [](std::vector<uint8_t>& b) {
+         WriteBE32(&b[20], 40);
+         WriteBE16(&b[10], 5); }, 0},  // five records, all inside the header
+      {"kerning table inside the header", kerned, [](std::vector<uint8_t>& b) { WriteBE32(&b[24], 36); }, 0},
+      {"page inside the header", good, [](std::vector<uint8_t>& b) { WriteBE32(&b[28], 0x40); }, 0},
+      {"page chain back into the header", good, [](std::vector<uint8_t>& b) {
+         const uint32_t page = ReadBE32(&b[28]);
+         WriteBE32(&b[page], 0x18000000u | ((0x40 - page) & 0xFFFFFFu)); }, 0},
+      {"driver slot set in the file", good, [](std::vector<uint8_t>& b) { WriteBE32(&b[124], 0x80001000u); }, 0},
   };
   for (const Case& c : cases) {
     std::vector<uint8_t> bad = c.bytes;
@@ -302,9 +320,12 @@ TEST_F(FontTest, DamagedFontsAreRefused) {
     void* p = std::aligned_alloc(32, (bad.size() + 31) / 32 * 32);
     std::memcpy(p, bad.data(), bad.size());
     loaded_.push_back(p);
+    gPrinted.clear();
     EXPECT_EQ(FONT_createsize(p, static_cast<uint32_t>(bad.size()) - c.cut), nullptr) << c.why;
+    EXPECT_NE(gPrinted.find("FONT: bad font"), std::string::npos) << c.why;
   }
   EXPECT_EQ(gCreates, 0);
+  PRINTdevicelist[3] = {nullptr, nullptr, 0};
 }
 
 // Every character the built-in fonts are there for has a glyph.

@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "filesys_fixture.h"
+#include "foundation/system/printstr.h"
 
 namespace {
 
@@ -100,6 +102,85 @@ TEST(Stream, ChunksComeOutInOrderAndTheSourceEndsAtItsEndTag) {
   EXPECT_TRUE(STREAM_isendofstream(s.tap));
   for (void* p : {a, b, c, static_cast<void*>(end)}) STREAM_release(s.tap, p);
   EXPECT_EQ(s.tap->header->buffered, 0);
+}
+
+std::string gPrinted;
+void CapturePrint(PRINTCHANNEL, const char* text) { gPrinted += text; }
+
+// The two top tags mark wraps and released chunks inside the buffer, so a
+// source chunk carrying one ends its source there instead of being taken for a
+// marker (a wrap marker read as data sent the consumer round for ever).
+TEST(Stream, ChunksWithTheBuffersOwnTagsEndTheSource) {
+  PRINT_init();
+  PRINTdevicelist[3] = {"test", CapturePrint, 0};
+  PRINT_setdevicestate(3, 1);
+  const struct {
+    const char* why;
+    uint32_t tag;
+  } cases[] = {{"wrap marker tag", STREAM_TAG_WRAP}, {"released tag", STREAM_TAG_RELEASED}};
+  for (const auto& c : cases) {
+    Streamer s(32 << 10);
+    Bytes src;
+    AddChunk(&src, kAudio, 20, 1);
+    AddChunk(&src, c.tag, 12, 2);
+    AddChunk(&src, kAudio, 20, 3);
+    AddEnd(&src);
+    gPrinted.clear();
+    ASSERT_NE(STREAM_queuemem(s.tap, src.data(), int(src.size()), kEnd), 0) << c.why;
+    void* a = STREAM_get(s.tap);
+    EXPECT_TRUE(Whole(a, kAudio, 20, 1)) << c.why;
+    uint8_t* end = static_cast<uint8_t*>(STREAM_get(s.tap));
+    ASSERT_NE(end, nullptr) << c.why;
+    EXPECT_EQ(Get32(end), kEnd) << c.why;
+    EXPECT_EQ(STREAM_get(s.tap), nullptr) << c.why;
+    EXPECT_TRUE(STREAM_isendofstream(s.tap)) << c.why;
+    EXPECT_NE(gPrinted.find("is not data"), std::string::npos) << c.why;
+    STREAM_release(s.tap, a);
+    STREAM_release(s.tap, end);
+    // Neither tag can be a source's end tag.
+    gPrinted.clear();
+    EXPECT_EQ(STREAM_queuemem(s.tap, src.data(), int(src.size()), c.tag), 0) << c.why;
+    EXPECT_NE(gPrinted.find("reserved"), std::string::npos) << c.why;
+  }
+  PRINTdevicelist[3] = {nullptr, nullptr, 0};
+}
+
+// A chunk that fits the buffer but not the room before the oldest chunk in
+// use: once every chunk is released nothing could make more room, so it moves
+// to the buffer's start instead of waiting for ever.
+TEST(Stream, APartialChunkMovesOnceEverythingIsReleased) {
+  Streamer s(32 << 10);
+  const int room = STREAM_buffersize(s.tap);
+  Bytes src;
+  int small = 0;
+  for (; small * 408 < room * 2 / 5; ++small) AddChunk(&src, kAudio, 400, uint8_t(small));
+  const uint32_t big = uint32_t(room * 3 / 4);
+  AddChunk(&src, kVideo, big, 7);
+  AddEnd(&src);
+  ASSERT_NE(STREAM_queuemem(s.tap, src.data(), int(src.size()), kEnd), 0);
+  int taken = 0;
+  bool sawBig = false;
+  for (int round = 0; round < 100 && !STREAM_isendofstream(s.tap); ++round) {
+    while (void* c = STREAM_get(s.tap)) {
+      if (Get32(c) == kVideo) sawBig = Whole(c, kVideo, big, 7);
+      STREAM_release(s.tap, c);
+      ++taken;
+    }
+  }
+  EXPECT_TRUE(sawBig);
+  EXPECT_EQ(taken, small + 2);
+  EXPECT_TRUE(STREAM_isendofstream(s.tap));
+}
+
+// Filters are 12 bytes: with an odd count the tap table still starts aligned.
+TEST(Stream, OddFilterCountsKeepTheTapsAligned) {
+  std::vector<uint8_t> block(32 << 10);
+  TAPSTRUCTtag* t = STREAM_create(4, 3, 3, block.data(), int(block.size()));
+  ASSERT_NE(t, nullptr);
+  for (int n = 1; n <= 3; ++n)
+    EXPECT_EQ(reinterpret_cast<uintptr_t>(STREAM_taphandle(t, n)) % alignof(TAPSTRUCTtag), 0u);
+  EXPECT_GT(t->header->datastart, reinterpret_cast<uint8_t*>(STREAM_taphandle(t, 3) + 1));
+  STREAM_destroy(t);
 }
 
 TEST(Stream, FiltersRouteAndDiscard) {
@@ -280,9 +361,15 @@ TEST_F(StreamFile, AFileThatCannotBeOpenedEndsItsSource) {
   STREAM_queuefile(s.tap, "ok.str", 0, kEnd);
   void* c = nullptr;
   while (!(c = STREAM_get(s.tap))) {
-    ASSERT_NE(STREAM_state(s.tap), STREAM_IDLE);
+    // The last read may end between the two calls; idle with nothing to take
+    // would mean the missing file stopped the queue.
+    if (STREAM_state(s.tap) == STREAM_IDLE) {
+      c = STREAM_get(s.tap);
+      break;
+    }
     OSYieldThread();
   }
+  ASSERT_NE(c, nullptr);
   EXPECT_TRUE(Whole(c, kAudio, 10, 7));
   STREAM_release(s.tap, c);
 }
