@@ -76,7 +76,8 @@ void ParticleRenderVorngl::Initialize() {
   if (mpDrawer) {
     mpDrawer->SetState(mpState);
     mpDrawer->SetVertexType(kVertexType);
-    mpDrawer->SetLocalMatrix(nullptr);  // identity
+    static const MATRIX4 kIdentity = {{{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {0, 0, 0, 1}}};
+    mpDrawer->SetLocalMatrix(&kIdentity);
   }
   for (Slot& s : mTextures) s = Slot();
   mTextureCount = 0;
