@@ -12,6 +12,7 @@
 #include "foundation/base/assetmanager.h"
 #include "foundation/system/creates.h"
 #include "foundation/system/printstr.h"
+#include "graphics/runtime/device.h"
 #include "graphics/runtime/drawimmediate.h"
 #include "graphics/runtime/state.h"
 #include "graphics/runtime/tar.h"
@@ -207,7 +208,9 @@ cMatrix ParticleRenderVorngl::CameraWorldMatrix() const {
 
 void ParticleRenderVorngl::Render(sParticle* particles, cMatrix** matrices, unsigned int count,
                                   cParticleEmitter* emitter) {
-  if (count == 0 || !emitter || !emitter->mDescriptor || !mpDrawer) return;
+  // Without a render context there is no frame to draw into.
+  if (count == 0 || !emitter || !emitter->mDescriptor || !mpDrawer || !VornGL::Device::GetCurrentContextStatic())
+    return;
   const cParticleDescriptor* d = emitter->mDescriptor;
   const cParticleBehaviour* b = d->mCurrentBehaviour;
   const float radius = b ? b->mRadius : 0.0f;

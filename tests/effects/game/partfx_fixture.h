@@ -100,7 +100,7 @@ class PartFxDisc : public ::testing::Test {
     std::ifstream in(std::string(BRISKO_EFFECTS_TEXT_DIR) + "/../boot/partfx.csv", std::ios::binary);
     ASSERT_TRUE(in);
     std::ofstream(root_ / "disc" / "partfx.csv", std::ios::binary) << in.rdbuf();
-    for (const char* n : {"fire", "sparkle_old", "wind", "empty"}) CopyTestDiscEffect(n);
+    for (const char* n : {"fire", "sparkle_old", "wind", "empty", "stadium_light"}) CopyTestDiscEffect(n);
   }
 
   fs::path root_;
