@@ -5,6 +5,7 @@
 
 #include "effects/pyrelfx/particlebehaviour.h"
 #include "effects/pyrelfx/pyrelforces.h"
+#include "effects/pyrelfx/pyrelgeom.h"
 #include "effects/pyrelfx/pyrelparticles.h"
 #include "effects/pyrelfx/pyreltext.h"
 
@@ -20,6 +21,11 @@ void cPyrelEffectDefinition::DeInit() {
     cPyrelParticleEffectManager::mSingleton.DefinitionRemove(this);
     cPyrelParticleEffectManager::mSingleton.EffectDestroy(mParticles);
     mParticles = nullptr;
+  }
+  if (mGeom) {
+    cPyrelGeomEffectManager::mSingleton.DefinitionRemove(this);
+    cPyrelGeomEffectManager::mSingleton.EffectDestroy(static_cast<cPyrelGeomEffect*>(mGeom));
+    mGeom = nullptr;
   }
   if (mForces) {
     cPyrelForceManager::mSingleton.DefinitionRemove(this);

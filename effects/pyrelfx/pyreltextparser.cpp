@@ -6,6 +6,7 @@
 
 #include "effects/pyrelfx/pyreleffectdefinition.h"
 #include "effects/pyrelfx/pyrelforces.h"
+#include "effects/pyrelfx/pyrelgeom.h"
 #include "effects/pyrelfx/pyrelparticles.h"
 #include "effects/pyrelfx/pyreltext.h"
 
@@ -103,10 +104,18 @@ cPyrelEffectDefinition* cPyrelTextParser::TextLoad(const char* text, unsigned in
                       cPyrelParticleEffectManager::mSingleton);
           break;
         case PYREL_CHUNK_GEOM_EFFECT:
+          if (cPyrelGeomEffect* geom = cPyrelGeomParser::TextLoad(text, len, pos, args.Arg(4))) {
+            cPyrelGeomEffectManager& gm = cPyrelGeomEffectManager::mSingleton;
+            gm.DefinitionRemove(def);
+            gm.EffectDestroy(static_cast<cPyrelGeomEffect*>(def->mGeom));
+            def->mGeom = geom;
+            gm.DefinitionAttach(def);
+          }
+          break;
         case PYREL_CHUNK_LIGHT_EFFECT:
         case PYREL_CHUNK_POSTPRO_EFFECT:
-          // Geometry, light and post-processing parts are not built yet: their
-          // sections are passed over whole.
+          // Light and post-processing parts are not built yet: their sections
+          // are passed over whole.
           pos = args.ChunkSkip(text, pos, len);
           break;
         default:
