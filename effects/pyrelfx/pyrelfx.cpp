@@ -11,6 +11,7 @@
 #include "effects/pyrelfx/pyreleffectdefinition.h"
 #include "effects/pyrelfx/pyrelforces.h"
 #include "effects/pyrelfx/pyrelgeom.h"
+#include "effects/pyrelfx/pyrellight.h"
 #include "effects/pyrelfx/pyrelparticles.h"
 #include "effects/pyrelfx/pyreltextparser.h"
 
@@ -24,6 +25,7 @@ bool cPyrelFX::Init(Vorn::Allocator::ITaggedAllocator* alloc, iParticleRender* r
   bool ok = cPyrelEffectManager::mSingleton.AppInit(wrapped, maxEffects);
   cPyrelTextParser::mAlloc = wrapped;
   cPyrelGeomSystem::AppInit(wrapped);
+  cPyrelLightSystem::AppInit(wrapped);
   ok = cParticleSystem::AppInit(wrapped, maxEffects, (maxParticles + 31) / 32, (maxMatrices + 31) / 32) && ok;
   cParticleRender::mSingleton.AppInit(wrapped, render);
   cParticleStatsManager::Capacities caps;
@@ -53,6 +55,7 @@ void cPyrelFX::Render(const cTime& t, unsigned int world, unsigned int firstGrou
   if (!mEnabledFlag) return;
   cParticleRender::mSingleton.Render(t, world);
   cPyrelGeomEffectManager::mSingleton.Render(t, firstGroup, lastGroup, world);
+  cPyrelLightEffectManager::mSingleton.Render(t, firstGroup, lastGroup, world);
 }
 
 cPyrelEffectInstance* cPyrelFX::EffectCreate(cPyrelEffectDefinition* def, cParticleLocator* locator, float* scaler,

@@ -7,6 +7,7 @@
 #include "effects/pyrelfx/pyreleffectdefinition.h"
 #include "effects/pyrelfx/pyrelforces.h"
 #include "effects/pyrelfx/pyrelgeom.h"
+#include "effects/pyrelfx/pyrellight.h"
 #include "effects/pyrelfx/pyrelparticles.h"
 #include "effects/pyrelfx/pyreltext.h"
 
@@ -113,9 +114,14 @@ cPyrelEffectDefinition* cPyrelTextParser::TextLoad(const char* text, unsigned in
           }
           break;
         case PYREL_CHUNK_LIGHT_EFFECT:
+          if (cPyrelLightEffect* light = cPyrelLightParser::TextLoad(text, len, pos, args.Arg(4), def)) {
+            // Instances attach at creation; a definition being read has none yet.
+            cPyrelLightEffectManager::mSingleton.EffectDestroy(static_cast<cPyrelLightEffect*>(def->mLight));
+            def->mLight = light;
+          }
+          break;
         case PYREL_CHUNK_POSTPRO_EFFECT:
-          // Light and post-processing parts are not built yet: their sections
-          // are passed over whole.
+          // The post-processing part is not built yet: its section is passed over whole.
           pos = args.ChunkSkip(text, pos, len);
           break;
         default:
