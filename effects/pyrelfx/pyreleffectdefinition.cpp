@@ -7,6 +7,7 @@
 #include "effects/pyrelfx/pyrelforces.h"
 #include "effects/pyrelfx/pyrelgeom.h"
 #include "effects/pyrelfx/pyrellight.h"
+#include "effects/pyrelfx/pyrelpostpro.h"
 #include "effects/pyrelfx/pyrelparticles.h"
 #include "effects/pyrelfx/pyreltext.h"
 
@@ -27,6 +28,11 @@ void cPyrelEffectDefinition::DeInit() {
     cPyrelGeomEffectManager::mSingleton.DefinitionRemove(this);
     cPyrelGeomEffectManager::mSingleton.EffectDestroy(static_cast<cPyrelGeomEffect*>(mGeom));
     mGeom = nullptr;
+  }
+  if (mPostPro) {
+    cPyrelPostProEffectManager::mSingleton.DefinitionRemove(this);
+    cPyrelPostProEffectManager::mSingleton.EffectDestroy(static_cast<cPyrelPostProEffect*>(mPostPro));
+    mPostPro = nullptr;
   }
   if (mLight) {
     cPyrelLightEffectManager::mSingleton.EffectDestroy(static_cast<cPyrelLightEffect*>(mLight));

@@ -12,6 +12,7 @@
 #include "effects/pyrelfx/pyrelforces.h"
 #include "effects/pyrelfx/pyrelgeom.h"
 #include "effects/pyrelfx/pyrellight.h"
+#include "effects/pyrelfx/pyrelpostpro.h"
 #include "effects/pyrelfx/pyrelparticles.h"
 #include "effects/pyrelfx/pyreltextparser.h"
 
@@ -26,6 +27,7 @@ bool cPyrelFX::Init(Vorn::Allocator::ITaggedAllocator* alloc, iParticleRender* r
   cPyrelTextParser::mAlloc = wrapped;
   cPyrelGeomSystem::AppInit(wrapped);
   cPyrelLightSystem::AppInit(wrapped);
+  cPyrelPostProSystem::AppInit(wrapped);
   ok = cParticleSystem::AppInit(wrapped, maxEffects, (maxParticles + 31) / 32, (maxMatrices + 31) / 32) && ok;
   cParticleRender::mSingleton.AppInit(wrapped, render);
   cParticleStatsManager::Capacities caps;
@@ -43,6 +45,7 @@ bool cPyrelFX::Init(Vorn::Allocator::ITaggedAllocator* alloc, iParticleRender* r
 void cPyrelFX::DeInit() {
   cParticleSystem::AppDeInit();
   cPyrelGeomSystem::AppDeInit();
+  cPyrelPostProSystem::AppDeInit();
   cPyrelEffectManager::mSingleton.AppDeInit();
   PyrelSmallAlloc::DeInit();
 }
@@ -56,6 +59,7 @@ void cPyrelFX::Render(const cTime& t, unsigned int world, unsigned int firstGrou
   cParticleRender::mSingleton.Render(t, world);
   cPyrelGeomEffectManager::mSingleton.Render(t, firstGroup, lastGroup, world);
   cPyrelLightEffectManager::mSingleton.Render(t, firstGroup, lastGroup, world);
+  cPyrelPostProEffectManager::mSingleton.Render(t, firstGroup, lastGroup, world);
 }
 
 cPyrelEffectInstance* cPyrelFX::EffectCreate(cPyrelEffectDefinition* def, cParticleLocator* locator, float* scaler,

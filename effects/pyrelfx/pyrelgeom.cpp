@@ -10,6 +10,7 @@
 #include "effects/pyrelfx/particlematerial.h"
 #include "effects/pyrelfx/pyrelalloc.h"
 #include "effects/pyrelfx/pyreleffectdefinition.h"
+#include "effects/pyrelfx/pyrelparts.h"
 #include "effects/pyrelfx/pyrelparticles.h"
 #include "effects/pyrelfx/pyreltext.h"
 
@@ -301,20 +302,14 @@ cPyrelGeomBehaviour* cPyrelGeomDescriptor::BehaviourAdd() {
   if (!mPlugin) return nullptr;
   cPyrelGeomBehaviour* b = mPlugin->BehaviourCreate();
   if (!b) return nullptr;
-  cPyrelGeomBehaviour** link = &mBehaviours;
-  while (*link) link = &(*link)->mNext;
-  *link = b;
+  PyrelListAppend(&mBehaviours, b);
   return b;
 }
 
 void cPyrelGeomDescriptor::BehaviourRemove(cPyrelGeomBehaviour* b) {
-  for (cPyrelGeomBehaviour** link = &mBehaviours; *link; link = &(*link)->mNext)
-    if (*link == b) {
-      *link = b->mNext;
-      if (mCurrent == b) mCurrent = nullptr;
-      if (mPlugin) mPlugin->BehaviourDestroy(b);
-      return;
-    }
+  if (!PyrelListUnlink(&mBehaviours, b)) return;
+  if (mCurrent == b) mCurrent = nullptr;
+  if (mPlugin) mPlugin->BehaviourDestroy(b);
 }
 
 cParticleMaterial* cPyrelGeomDescriptor::MaterialAdd() {
@@ -386,22 +381,16 @@ cPyrelGeomDescriptor* cPyrelGeomEffect::DescriptorAdd(const char* pluginName) {
   if (!mem) return nullptr;
   auto* d = new (mem) cPyrelGeomDescriptor();
   d->Init(p);
-  cPyrelGeomDescriptor** link = &mFirst;
-  while (*link) link = &(*link)->mNext;
-  *link = d;
+  PyrelListAppend(&mFirst, d);
   ++mDescriptorCount;
   return d;
 }
 
 void cPyrelGeomEffect::DescriptorRemove(cPyrelGeomDescriptor* d) {
-  for (cPyrelGeomDescriptor** link = &mFirst; *link; link = &(*link)->mNext)
-    if (*link == d) {
-      *link = d->mNext;
-      d->DeInit();
-      GeomFree(d);
-      --mDescriptorCount;
-      return;
-    }
+  if (!PyrelListUnlink(&mFirst, d)) return;
+  d->DeInit();
+  GeomFree(d);
+  --mDescriptorCount;
 }
 
 float cPyrelGeomEffect::GetDurationMax() const {
@@ -432,37 +421,18 @@ cPyrelGeomEffect* cPyrelGeomEffectManager::EffectCreate(const char* name) {
 
 void cPyrelGeomEffectManager::EffectDestroy(cPyrelGeomEffect* e) {
   if (!e) return;
-  for (cPyrelGeomEffect** link = &mEffects; *link; link = &(*link)->mNext)
-    if (*link == e) {
-      *link = e->mNext;
-      break;
-    }
+  PyrelListUnlink(&mEffects, e);
   e->DeInit();
   GeomFree(e);
 }
 
 void cPyrelGeomEffectManager::DefinitionAttach(cPyrelEffectDefinition* def) {
-  auto* e = def ? static_cast<cPyrelGeomEffect*>(def->mGeom) : nullptr;
-  if (!e) return;
-  for (cPyrelGeomDescriptor* d = e->mFirst; d; d = d->mNext) {
-    if (d->mRenderGroup > kGroups - 1) d->mRenderGroup = kGroups - 1;
-    d->mDefinition = def;
-    d->mGroupNext = mGroups[d->mRenderGroup];
-    mGroups[d->mRenderGroup] = d;
-  }
+  if (auto* e = def ? static_cast<cPyrelGeomEffect*>(def->mGeom) : nullptr)
+    PyrelGroupsAttach(e->mFirst, def, mGroups);
 }
 
 void cPyrelGeomEffectManager::DefinitionRemove(cPyrelEffectDefinition* def) {
-  auto* e = def ? static_cast<cPyrelGeomEffect*>(def->mGeom) : nullptr;
-  if (!e) return;
-  for (cPyrelGeomDescriptor* d = e->mFirst; d; d = d->mNext) {
-    for (cPyrelGeomDescriptor** link = &mGroups[d->mRenderGroup]; *link; link = &(*link)->mGroupNext)
-      if (*link == d) {
-        *link = d->mGroupNext;
-        break;
-      }
-    d->mGroupNext = nullptr;
-  }
+  if (auto* e = def ? static_cast<cPyrelGeomEffect*>(def->mGeom) : nullptr) PyrelGroupsRemove(e->mFirst, mGroups);
 }
 
 unsigned int cPyrelGeomEffectManager::Render(const cTime& now, unsigned int firstGroup, unsigned int lastGroup,
@@ -493,12 +463,7 @@ void cPyrelGeomPluginManager::PluginRegister(cPyrelGeomPlugin* p) {
 void cPyrelGeomPluginManager::PluginUnRegister(cPyrelGeomPlugin* p) {
   if (!p) return;
   p->AppDeInit();
-  for (cPyrelGeomPlugin** link = &mPlugins; *link; link = &(*link)->mNext)
-    if (*link == p) {
-      *link = p->mNext;
-      --mCount;
-      break;
-    }
+  if (PyrelListUnlink(&mPlugins, p)) --mCount;
   p->mNext = nullptr;
 }
 

@@ -9,6 +9,7 @@
 #include "effects/pyrelfx/particlerender.h"
 #include "effects/pyrelfx/pyrelalloc.h"
 #include "effects/pyrelfx/pyreleffectdefinition.h"
+#include "effects/pyrelfx/pyrelparts.h"
 #include "effects/pyrelfx/pyreltext.h"
 
 cPyrelLightEffectManager cPyrelLightEffectManager::mSingleton;
@@ -131,20 +132,14 @@ cPyrelLightBehaviour* cPyrelLightDescriptor::BehaviourAdd() {
   if (!mem) return nullptr;
   auto* b = new (mem) cPyrelLightBehaviour();
   b->Init();
-  cPyrelLightBehaviour** link = &mBehaviours;
-  while (*link) link = &(*link)->mNext;
-  *link = b;
+  PyrelListAppend(&mBehaviours, b);
   return b;
 }
 
 void cPyrelLightDescriptor::BehaviourRemove(cPyrelLightBehaviour* b) {
-  for (cPyrelLightBehaviour** link = &mBehaviours; *link; link = &(*link)->mNext)
-    if (*link == b) {
-      *link = b->mNext;
-      if (mCurrent == b) mCurrent = &mBlend;
-      LightFree(b);
-      return;
-    }
+  if (!PyrelListUnlink(&mBehaviours, b)) return;
+  if (mCurrent == b) mCurrent = &mBlend;
+  LightFree(b);
 }
 
 int cPyrelLightDescriptor::IsActive(const cTime& now, const cPyrelBindings* b, float& t) const {
@@ -214,22 +209,16 @@ cPyrelLightDescriptor* cPyrelLightEffect::DescriptorAdd() {
   if (!mem) return nullptr;
   auto* d = new (mem) cPyrelLightDescriptor();
   d->Init();
-  cPyrelLightDescriptor** link = &mFirst;
-  while (*link) link = &(*link)->mNext;
-  *link = d;
+  PyrelListAppend(&mFirst, d);
   ++mDescriptorCount;
   return d;
 }
 
 void cPyrelLightEffect::DescriptorRemove(cPyrelLightDescriptor* d) {
-  for (cPyrelLightDescriptor** link = &mFirst; *link; link = &(*link)->mNext)
-    if (*link == d) {
-      *link = d->mNext;
-      d->DeInit();
-      LightFree(d);
-      --mDescriptorCount;
-      return;
-    }
+  if (!PyrelListUnlink(&mFirst, d)) return;
+  d->DeInit();
+  LightFree(d);
+  --mDescriptorCount;
 }
 
 void cPyrelLightEffectManager::AppInit(Vorn::Allocator::ITaggedAllocator* alloc) {
@@ -251,11 +240,7 @@ cPyrelLightEffect* cPyrelLightEffectManager::EffectCreate(const char* name, cPyr
 
 void cPyrelLightEffectManager::EffectDestroy(cPyrelLightEffect* e) {
   if (!e) return;
-  for (cPyrelLightEffect** link = &mEffects; *link; link = &(*link)->mNext)
-    if (*link == e) {
-      *link = e->mNext;
-      break;
-    }
+  PyrelListUnlink(&mEffects, e);
   // Records of instances still attached would point at freed descriptors.
   for (Record* r = mRecords; r;) {
     Record* next = r->next;
@@ -332,41 +317,13 @@ void cPyrelLightSystem::AppInit(Vorn::Allocator::ITaggedAllocator* alloc) {
 cPyrelLightEffect* cPyrelLightParser::TextLoad(const char* text, unsigned int len, unsigned int& pos,
                                                const char* name, cPyrelEffectDefinition* def) {
   cPyrelLightEffect* e = cPyrelLightEffectManager::mSingleton.EffectCreate(name, def);
-  enum { kEffect, kDescriptor, kBehaviour } level = kEffect;
   cPyrelLightDescriptor* d = nullptr;
   cPyrelLightBehaviour* b = nullptr;
-  cPyrelArgsParser args;
-  int depth = 0;
-  while (pos < len) {
-    pos = args.BuildArgs(text, pos, len);
-    if (args.Empty()) continue;
-    if (args.IsChunkHeader()) {
-      if (level == kEffect) {
-        d = e && strcasecmp(args.Arg(1), "PYREL_LIGHT_DESCRIPTOR") == 0 ? e->DescriptorAdd() : nullptr;
-        if (d) level = kDescriptor; else pos = args.ChunkSkip(text, pos, len);
-      } else if (level == kDescriptor && strcasecmp(args.Arg(1), "PYREL_LIGHT_BEHAVIOUR") == 0 &&
-                 (b = d->BehaviourAdd()) != nullptr) {
-        level = kBehaviour;
-      } else {
-        pos = args.ChunkSkip(text, pos, len);
-      }
-      continue;
-    }
-    if (args.FirstIs('{')) {
-      ++depth;
-      continue;
-    }
-    if (args.FirstIs('}')) {
-      --depth;
-      if (level == kEffect) {
-        if (depth <= 0) break;
-      } else {
-        level = level == kBehaviour ? kDescriptor : kEffect;
-      }
-      continue;
-    }
-    if (level == kDescriptor) PyrelLightDescriptorTokens().MemberBuild(args, d, nullptr);
-    if (level == kBehaviour) PyrelLightBehaviourTokens().MemberBuild(args, b, nullptr);
-  }
+  PyrelSectionRead(
+      text, len, pos, "PYREL_LIGHT_DESCRIPTOR", "PYREL_LIGHT_BEHAVIOUR",
+      [&](cPyrelArgsParser&) { return e && (d = e->DescriptorAdd()) != nullptr; },
+      [&] { return (b = d->BehaviourAdd()) != nullptr; },
+      [&](cPyrelArgsParser& args) { PyrelLightDescriptorTokens().MemberBuild(args, d, nullptr); },
+      [&](cPyrelArgsParser& args) { PyrelLightBehaviourTokens().MemberBuild(args, b, nullptr); });
   return e;
 }

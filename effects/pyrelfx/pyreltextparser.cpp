@@ -8,6 +8,7 @@
 #include "effects/pyrelfx/pyrelforces.h"
 #include "effects/pyrelfx/pyrelgeom.h"
 #include "effects/pyrelfx/pyrellight.h"
+#include "effects/pyrelfx/pyrelpostpro.h"
 #include "effects/pyrelfx/pyrelparticles.h"
 #include "effects/pyrelfx/pyreltext.h"
 
@@ -121,8 +122,13 @@ cPyrelEffectDefinition* cPyrelTextParser::TextLoad(const char* text, unsigned in
           }
           break;
         case PYREL_CHUNK_POSTPRO_EFFECT:
-          // The post-processing part is not built yet: its section is passed over whole.
-          pos = args.ChunkSkip(text, pos, len);
+          if (cPyrelPostProEffect* post = cPyrelPostProParser::TextLoad(text, len, pos, args.Arg(4))) {
+            cPyrelPostProEffectManager& pm = cPyrelPostProEffectManager::mSingleton;
+            pm.DefinitionRemove(def);
+            pm.EffectDestroy(static_cast<cPyrelPostProEffect*>(def->mPostPro));
+            def->mPostPro = post;
+            pm.DefinitionAttach(def);
+          }
           break;
         default:
           break;  // read through at this level
