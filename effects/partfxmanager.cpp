@@ -93,7 +93,7 @@ void PartFxManager::LoadAllPartFxCSV() {
       }
       reader.GetStringField("NAME", name);
       PartFxDef& def = mDefs[mDefCount];
-      // Names are kept whole or not at all: a cut name would find the wrong file.
+      // A longer name is cut to the 127 characters the table keeps.
       std::snprintf(def.mName, sizeof def.mName, "%s", name.c_str());
       def.mpEffectDef = nullptr;
       char path[PartFxDef::kNameSize + 32];
