@@ -5,6 +5,9 @@
 
 #include "effects/pyrelfx/particlebehaviour.h"
 #include "effects/pyrelfx/pyrelforces.h"
+#include "effects/pyrelfx/pyrelgeom.h"
+#include "effects/pyrelfx/pyrellight.h"
+#include "effects/pyrelfx/pyrelpostpro.h"
 #include "effects/pyrelfx/pyrelparticles.h"
 #include "effects/pyrelfx/pyreltext.h"
 
@@ -20,6 +23,20 @@ void cPyrelEffectDefinition::DeInit() {
     cPyrelParticleEffectManager::mSingleton.DefinitionRemove(this);
     cPyrelParticleEffectManager::mSingleton.EffectDestroy(mParticles);
     mParticles = nullptr;
+  }
+  if (mGeom) {
+    cPyrelGeomEffectManager::mSingleton.DefinitionRemove(this);
+    cPyrelGeomEffectManager::mSingleton.EffectDestroy(static_cast<cPyrelGeomEffect*>(mGeom));
+    mGeom = nullptr;
+  }
+  if (mPostPro) {
+    cPyrelPostProEffectManager::mSingleton.DefinitionRemove(this);
+    cPyrelPostProEffectManager::mSingleton.EffectDestroy(static_cast<cPyrelPostProEffect*>(mPostPro));
+    mPostPro = nullptr;
+  }
+  if (mLight) {
+    cPyrelLightEffectManager::mSingleton.EffectDestroy(static_cast<cPyrelLightEffect*>(mLight));
+    mLight = nullptr;
   }
   if (mForces) {
     cPyrelForceManager::mSingleton.DefinitionRemove(this);
@@ -97,6 +114,7 @@ cPyrelEffectInstance* cPyrelEffectManager::EffectCreate(cPyrelEffectDefinition* 
   inst->mBindings.mWorld = world;
   inst->mDefinition = def;
   if (def->mParticles) cPyrelParticleEffectManager::mSingleton.BindingsAttach(def->mParticles, &inst->mBindings);
+  cPyrelLightEffectManager::mSingleton.BindingsAttach(static_cast<cPyrelLightEffect*>(def->mLight), &inst->mBindings);
   inst->mBindings.mNext = def->mBindings;
   def->mBindings = &inst->mBindings;
   inst->mNext = mInstances;
@@ -107,6 +125,7 @@ cPyrelEffectInstance* cPyrelEffectManager::EffectCreate(cPyrelEffectDefinition* 
 void cPyrelEffectManager::EffectDestroy(cPyrelEffectInstance* inst) {
   if (!inst) return;
   cPyrelEffectDefinition* def = inst->mDefinition;
+  cPyrelLightEffectManager::mSingleton.BindingsRemove(static_cast<cPyrelLightEffect*>(def->mLight), &inst->mBindings);
   inst->mBindings.DeInit();
   cPyrelBindings* next = inst->mBindings.mNext;
   for (cPyrelBindings** link = &def->mBindings; *link; link = &(*link)->mNext)

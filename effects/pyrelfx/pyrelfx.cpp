@@ -10,6 +10,9 @@
 #include "effects/pyrelfx/pyrelconvert.h"
 #include "effects/pyrelfx/pyreleffectdefinition.h"
 #include "effects/pyrelfx/pyrelforces.h"
+#include "effects/pyrelfx/pyrelgeom.h"
+#include "effects/pyrelfx/pyrellight.h"
+#include "effects/pyrelfx/pyrelpostpro.h"
 #include "effects/pyrelfx/pyrelparticles.h"
 #include "effects/pyrelfx/pyreltextparser.h"
 
@@ -22,6 +25,9 @@ bool cPyrelFX::Init(Vorn::Allocator::ITaggedAllocator* alloc, iParticleRender* r
   PyrelSmallAlloc::Init(wrapped, 65536, 4096);
   bool ok = cPyrelEffectManager::mSingleton.AppInit(wrapped, maxEffects);
   cPyrelTextParser::mAlloc = wrapped;
+  cPyrelGeomSystem::AppInit(wrapped);
+  cPyrelLightSystem::AppInit(wrapped);
+  cPyrelPostProSystem::AppInit(wrapped);
   ok = cParticleSystem::AppInit(wrapped, maxEffects, (maxParticles + 31) / 32, (maxMatrices + 31) / 32) && ok;
   cParticleRender::mSingleton.AppInit(wrapped, render);
   cParticleStatsManager::Capacities caps;
@@ -38,6 +44,8 @@ bool cPyrelFX::Init(Vorn::Allocator::ITaggedAllocator* alloc, iParticleRender* r
 
 void cPyrelFX::DeInit() {
   cParticleSystem::AppDeInit();
+  cPyrelGeomSystem::AppDeInit();
+  cPyrelPostProSystem::AppDeInit();
   cPyrelEffectManager::mSingleton.AppDeInit();
   PyrelSmallAlloc::DeInit();
 }
@@ -46,8 +54,12 @@ void cPyrelFX::Update(const cTime& t, unsigned int flags) {
   if (mEnabledFlag) cParticleRender::mSingleton.Update(t, flags);
 }
 
-void cPyrelFX::Render(const cTime& t, unsigned int world, unsigned int, unsigned int) {
-  if (mEnabledFlag) cParticleRender::mSingleton.Render(t, world);
+void cPyrelFX::Render(const cTime& t, unsigned int world, unsigned int firstGroup, unsigned int lastGroup) {
+  if (!mEnabledFlag) return;
+  cParticleRender::mSingleton.Render(t, world);
+  cPyrelGeomEffectManager::mSingleton.Render(t, firstGroup, lastGroup, world);
+  cPyrelLightEffectManager::mSingleton.Render(t, firstGroup, lastGroup, world);
+  cPyrelPostProEffectManager::mSingleton.Render(t, firstGroup, lastGroup, world);
 }
 
 cPyrelEffectInstance* cPyrelFX::EffectCreate(cPyrelEffectDefinition* def, cParticleLocator* locator, float* scaler,

@@ -70,3 +70,5 @@ const cPyrelTokenTable& PyrelParticleMaterialTokens();
 const cPyrelTokenTable& PyrelParticleWaveTokens();
 const cKeyStringTable& PyrelParticleSectionTable();  // null, DESCRIPTOR, BEHAVIOUR, MATERIAL, WAVEFORM
 const cKeyStringTable& PyrelParticleBehWaveTable();  // WAVEFORM_ALPHA ... WAVEFORM_Z
+// COPYRGB ... SRCADDDEST, value = position; post-processing tints use it too.
+const cKeyStringTable& PyrelBlendModeTable();

@@ -150,6 +150,8 @@ sPyrelMemberToken gWaveTokens[] = {
 };
 }  // namespace
 
+const cKeyStringTable& PyrelBlendModeTable() { return gBlendModeTable; }
+
 const cPyrelTokenTable& PyrelParticleDescriptorTokens() {
   static const cPyrelTokenTable t(gDesTokens);
   return t;

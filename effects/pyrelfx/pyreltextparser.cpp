@@ -6,6 +6,9 @@
 
 #include "effects/pyrelfx/pyreleffectdefinition.h"
 #include "effects/pyrelfx/pyrelforces.h"
+#include "effects/pyrelfx/pyrelgeom.h"
+#include "effects/pyrelfx/pyrellight.h"
+#include "effects/pyrelfx/pyrelpostpro.h"
 #include "effects/pyrelfx/pyrelparticles.h"
 #include "effects/pyrelfx/pyreltext.h"
 
@@ -103,11 +106,29 @@ cPyrelEffectDefinition* cPyrelTextParser::TextLoad(const char* text, unsigned in
                       cPyrelParticleEffectManager::mSingleton);
           break;
         case PYREL_CHUNK_GEOM_EFFECT:
+          if (cPyrelGeomEffect* geom = cPyrelGeomParser::TextLoad(text, len, pos, args.Arg(4))) {
+            cPyrelGeomEffectManager& gm = cPyrelGeomEffectManager::mSingleton;
+            gm.DefinitionRemove(def);
+            gm.EffectDestroy(static_cast<cPyrelGeomEffect*>(def->mGeom));
+            def->mGeom = geom;
+            gm.DefinitionAttach(def);
+          }
+          break;
         case PYREL_CHUNK_LIGHT_EFFECT:
+          if (cPyrelLightEffect* light = cPyrelLightParser::TextLoad(text, len, pos, args.Arg(4), def)) {
+            // Instances attach at creation; a definition being read has none yet.
+            cPyrelLightEffectManager::mSingleton.EffectDestroy(static_cast<cPyrelLightEffect*>(def->mLight));
+            def->mLight = light;
+          }
+          break;
         case PYREL_CHUNK_POSTPRO_EFFECT:
-          // Geometry, light and post-processing parts are not built yet: their
-          // sections are passed over whole.
-          pos = args.ChunkSkip(text, pos, len);
+          if (cPyrelPostProEffect* post = cPyrelPostProParser::TextLoad(text, len, pos, args.Arg(4))) {
+            cPyrelPostProEffectManager& pm = cPyrelPostProEffectManager::mSingleton;
+            pm.DefinitionRemove(def);
+            pm.EffectDestroy(static_cast<cPyrelPostProEffect*>(def->mPostPro));
+            def->mPostPro = post;
+            pm.DefinitionAttach(def);
+          }
           break;
         default:
           break;  // read through at this level

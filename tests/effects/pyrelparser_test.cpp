@@ -169,7 +169,7 @@ TEST_F(PyrelParse, EveryEffectOfTheTestDiscLoadsWithoutAMessage) {
     ++count;
     EXPECT_NE(Load(ReadText((name + ".lef").c_str())), nullptr) << name;
   }
-  EXPECT_EQ(count, 4);
+  EXPECT_EQ(count, 5);
   EXPECT_TRUE(PrintedLines().empty()) << PrintedLines().front();
   // The wind holds two forces and nothing else.
   cVector out;
