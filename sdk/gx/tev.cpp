@@ -378,6 +378,7 @@ void PrepareTevLanes(const TevProgram& prog, TevLaneScratch* scratch) {
     for (int k = 0; k < 2; ++k)
       for (int c = 0; c < 4; ++c)
         scratch->v[(P::kKonst + 2 * i + k) * 4 + c] = SplatI(prog.konst[i][k][c]);
+  for (TevLaneScratch::LodMemo& m : scratch->lod) m.live = 0;
 }
 
 namespace {
@@ -385,7 +386,7 @@ namespace {
 // The stage's texel for eight pixels, by channel.
 template <bool kGather>
 GX_LANE_INLINE void StageTexels(const TevProgram::Stage& ps, const TevLaneInputs& in, uint32_t live,
-                 LaneI texel[4]) {
+                                TevLaneScratch::LodMemo& memo, LaneI texel[4]) {
   const uint32_t tc = ps.coord;
   const LaneF S = in.s[tc] * ps.width, T = in.t[tc] * ps.height;
   if (!ps.lod) {
@@ -397,6 +398,15 @@ GX_LANE_INLINE void StageTexels(const TevProgram::Stage& ps, const TevLaneInputs
     // once for all the lanes that share its argument (without perspective the
     // derivatives are the same over the whole triangle).
     const TexObjState& obj = *ps.obj;
+    // The level of detail depends on the derivatives alone: lanes that were
+    // live with the same ones last time have it already (without perspective,
+    // every chunk of the triangle).
+    const uint32_t sameDerivs = LaneBits((in.dsdx[tc] == memo.dsdx) & (in.dtdx[tc] == memo.dtdx) &
+                                         (in.dsdy[tc] == memo.dsdy) & (in.dtdy[tc] == memo.dtdy));
+    if ((live & ~(memo.live & sameDerivs)) == 0) {
+      SampleLodLanes<kGather>(*ps.tex, obj, S, T, memo.lod, memo.minify, texel);
+      return;
+    }
     const LaneF dx = in.dsdx[tc] * ps.width, dy = in.dtdx[tc] * ps.height;
     const LaneF ex = in.dsdy[tc] * ps.width, ey = in.dtdy[tc] * ps.height;
     const LaneF a = dx * dx + dy * dy, b = ex * ex + ey * ey;
@@ -411,6 +421,7 @@ GX_LANE_INLINE void StageTexels(const TevProgram::Stage& ps, const TevLaneInputs
     lod += obj.lodBias;
     const LaneI minify = lod > 0.0f;
     lod = lod < obj.minLod ? SplatF(obj.minLod) : (lod > obj.maxLod ? SplatF(obj.maxLod) : lod);
+    memo = {in.dsdx[tc], in.dtdx[tc], in.dsdy[tc], in.dtdy[tc], lod, minify, live};
     SampleLodLanes<kGather>(*ps.tex, obj, S, T, lod, minify, texel);
     return;
   }
@@ -450,7 +461,7 @@ GX_LANE_INLINE void RunLanes(const TevProgram& prog, TevLaneScratch& scratch, co
     LaneI* tex = v + P::kTex * 4;
     if (ps.tex != nullptr) {
       LaneI texel[4];
-      StageTexels<kGather>(ps, in, live, texel);
+      StageTexels<kGather>(ps, in, live, scratch.lod[i], texel);
       for (int c = 0; c < 4; ++c) tex[c] = texel[ps.texSwap[c]];
     } else {
       for (int c = 0; c < 4; ++c) tex[c] = SplatI(255);

@@ -85,6 +85,14 @@ struct TevLaneInputs {
 // channel, as the program's offsets count.
 struct TevLaneScratch {
   LaneI v[TevProgram::kSlots * 4];
+  // Per stage: the last derivatives a level of detail was worked out from,
+  // the lanes it was for, and what it gave (after bias and clamps).
+  struct LodMemo {
+    LaneF dsdx, dtdx, dsdy, dtdy, lod;
+    LaneI minify;
+    uint32_t live;
+  };
+  LodMemo lod[16];
 };
 
 void CompileTev(const PixelState& st, TevProgram* prog);
