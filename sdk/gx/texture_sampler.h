@@ -126,8 +126,10 @@ GX_LANE_INLINE LaneI WrapLanes(LaneI c, uint32_t size, uint32_t mask, uint32_t m
 // base[index] for eight indices. kGather: only callers built for AVX2 take
 // it, and one gather instruction fetches them. Written in assembly since the
 // helpers between here and those callers are built for any x86-64.
+// (clang checks the operands even where unused, so it sees the assembly only
+// in builds for AVX2.)
 template <bool kGather> GX_LANE_INLINE LaneI FetchTexels(const uint32_t* base, LaneI index) {
-#if defined(__x86_64__)
+#if defined(__x86_64__) && (defined(__AVX2__) || !defined(__clang__))
   if constexpr (kGather) {
     LaneI word, mask = SplatI(-1);  // the instruction clears the mask as it goes
     asm("vpgatherdd %1, (%2,%3,4), %0" : "=&x"(word), "+&x"(mask) : "r"(base), "x"(index) : "memory");
