@@ -58,14 +58,23 @@ GX_LANE_INLINE LaneF FloorLanes(LaneF v) {
   return inRange ? floored : v;
 }
 
-// Bit i set for each lane whose mask is set.
+// Bit i set for each lane whose mask is set; masks are comparison results
+// (each lane 0 or all ones), so the sign bit of each lane tells.
 GX_LANE_INLINE uint32_t LaneBits(LaneI mask) {
+#if defined(__x86_64__)
+  // Two four-lane sign-bit gathers, which every x86-64 has.
+  typedef float Quad __attribute__((vector_size(16)));
+  const Quad lo = Quad(__builtin_shufflevector(mask, mask, 0, 1, 2, 3));
+  const Quad hi = Quad(__builtin_shufflevector(mask, mask, 4, 5, 6, 7));
+  return uint32_t(__builtin_ia32_movmskps(lo)) | uint32_t(__builtin_ia32_movmskps(hi)) << 4;
+#else
   // Each lane's bit, then their sum across the lanes in three folds.
   const LaneI b = (mask != 0) & LaneI{1, 2, 4, 8, 16, 32, 64, 128};
   const LaneI s4 = b + __builtin_shufflevector(b, b, 4, 5, 6, 7, 0, 1, 2, 3);
   const LaneI s2 = s4 + __builtin_shufflevector(s4, s4, 2, 3, 0, 1, 6, 7, 4, 5);
   const LaneI s1 = s2 + __builtin_shufflevector(s2, s2, 1, 0, 3, 2, 5, 4, 7, 6);
   return uint32_t(s1[0]);
+#endif
 }
 GX_LANE_INLINE LaneI LaneMask(uint32_t bits) {
   const LaneI bit = {1, 2, 4, 8, 16, 32, 64, 128};

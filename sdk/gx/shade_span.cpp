@@ -176,6 +176,7 @@ void PrepareSpans(const PixelPlan& plan, SpanScratch* scratch) {
   // Inputs nothing interpolates read as zero.
   std::memset(&scratch->in, 0, sizeof scratch->in);
   if (!plan.tev.general) PrepareTevLanes(plan.tev, &scratch->tev);
+  scratch->constant.valid = false;
 }
 
 GX_LANE_TARGETS void ShadeSpan(const TriangleRecord& t, const PixelPlan& plan,
@@ -210,10 +211,24 @@ GX_LANE_TARGETS void ShadeSpan(const TriangleRecord& t, const PixelPlan& plan,
   }
   uint32_t chunkColors = colorMask;  // the colours each chunk interpolates
   // With colours that do not change and no texture, the environment gives
-  // the same colour at every pixel: it runs for the first chunk only.
+  // the same colour at every pixel: it runs for the first chunk only, and not
+  // at all when the last such span had the same colours and 1 / w (as the
+  // other triangles of a draw mostly do).
   const bool constantTev = !general && flatColors && plan.tev.coordsUsed == 0;
   bool haveConstant = false;
   LaneI constant[4];
+  SpanScratch::ConstantColor& memo = scratch.constant;
+  float key[9] = {};
+  const bool keyed = constantTev && (colorMask >> t.numColors) == 0;
+  if (keyed) {
+    key[0] = oowP[2];
+    for (uint32_t c = 0; c < t.numColors; ++c)
+      if (colorMask & (1u << c)) std::memcpy(key + 1 + c * 4, t.planes + 3 + c * 12 + 8, 4 * sizeof(float));
+    if (memo.valid && std::memcmp(key, memo.key, sizeof key) == 0) {
+      std::memcpy(constant, memo.color, sizeof constant);
+      haveConstant = true;
+    }
+  }
   // A depth plane without slopes gives one depth for the whole span.
   const bool flatDepth = t.za == 0.0 && t.zb == 0.0;
   const LaneU zFlat = flatDepth && (zEnable || fog) ? Depth(t, SplatF(0.0f), fy) : LaneU{};
@@ -240,7 +255,7 @@ GX_LANE_TARGETS void ShadeSpan(const TriangleRecord& t, const PixelPlan& plan,
       return live != 0;
     };
     if (early && !depthTest(counts.topIn, counts.topOut)) continue;
-    if (interpolate) {
+    if (interpolate && !haveConstant) {
       const LaneF w = affine ? wAffine : Reciprocal(Eval(oowP, fx, fy));
       Interpolate(t, chunkColors, coordMask, derivMask, fx, fy, w, in);
       if (flatColors) chunkColors = 0;
@@ -253,6 +268,11 @@ GX_LANE_TARGETS void ShadeSpan(const TriangleRecord& t, const PixelPlan& plan,
       if (constantTev) {
         std::memcpy(constant, color, sizeof constant);
         haveConstant = true;
+        if (keyed) {
+          std::memcpy(memo.key, key, sizeof key);
+          std::memcpy(memo.color, color, sizeof memo.color);
+          memo.valid = true;
+        }
       }
     } else {
       std::memcpy(color, constant, sizeof constant);

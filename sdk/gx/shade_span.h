@@ -24,6 +24,13 @@ void PlanPixels(const PixelState& st, PixelPlan* plan);
 struct SpanScratch {
   TevLaneScratch tev;
   TevLaneInputs in;
+  // The environment's colour for spans with colours that do not change and no
+  // texture, and what it came from: 1 / w and each used colour's four values.
+  struct ConstantColor {
+    bool valid = false;
+    float key[9];
+    LaneI color[4];
+  } constant;
 };
 // Readies the scratch for triangles drawn with the plan.
 void PrepareSpans(const PixelPlan& plan, SpanScratch* scratch);

@@ -254,9 +254,14 @@ void RunTev(const PixelState& st, const TevInputs& in, uint8_t out[4]) {
 
 // ---- compiled environments ---------------------------------------------------------
 
+namespace {
+TevProgram::LanesFn PickLanes();  // the build of RunTevLanes this processor runs
+}  // namespace
+
 void CompileTev(const PixelState& st, TevProgram* prog) {
   using P = TevProgram;
   *prog = TevProgram{};
+  prog->runLanes = PickLanes();
   const uint32_t n = st.numTevStages < 1 ? 1 : (st.numTevStages > 16 ? 16 : st.numTevStages);
   prog->numStages = n;
   for (int r = 0; r < 4; ++r)
@@ -373,17 +378,19 @@ void PrepareTevLanes(const TevProgram& prog, TevLaneScratch* scratch) {
     for (int k = 0; k < 2; ++k)
       for (int c = 0; c < 4; ++c)
         scratch->v[(P::kKonst + 2 * i + k) * 4 + c] = SplatI(prog.konst[i][k][c]);
+  for (TevLaneScratch::LodMemo& m : scratch->lod) m.live = 0;
 }
 
 namespace {
 
 // The stage's texel for eight pixels, by channel.
+template <bool kGather>
 GX_LANE_INLINE void StageTexels(const TevProgram::Stage& ps, const TevLaneInputs& in, uint32_t live,
-                 LaneI texel[4]) {
+                                TevLaneScratch::LodMemo& memo, LaneI texel[4]) {
   const uint32_t tc = ps.coord;
   const LaneF S = in.s[tc] * ps.width, T = in.t[tc] * ps.height;
   if (!ps.lod) {
-    SampleLevel0Lanes(*ps.tex, *ps.obj, ps.linear, S, T, texel);
+    SampleLevel0Lanes<kGather>(*ps.tex, *ps.obj, ps.linear, S, T, texel);
     return;
   }
   if (ps.lodLanes) {
@@ -391,6 +398,15 @@ GX_LANE_INLINE void StageTexels(const TevProgram::Stage& ps, const TevLaneInputs
     // once for all the lanes that share its argument (without perspective the
     // derivatives are the same over the whole triangle).
     const TexObjState& obj = *ps.obj;
+    // The level of detail depends on the derivatives alone: lanes that were
+    // live with the same ones last time have it already (without perspective,
+    // every chunk of the triangle).
+    const uint32_t sameDerivs = LaneBits((in.dsdx[tc] == memo.dsdx) & (in.dtdx[tc] == memo.dtdx) &
+                                         (in.dsdy[tc] == memo.dsdy) & (in.dtdy[tc] == memo.dtdy));
+    if ((live & ~(memo.live & sameDerivs)) == 0) {
+      SampleLodLanes<kGather>(*ps.tex, obj, S, T, memo.lod, memo.minify, texel);
+      return;
+    }
     const LaneF dx = in.dsdx[tc] * ps.width, dy = in.dtdx[tc] * ps.height;
     const LaneF ex = in.dsdy[tc] * ps.width, ey = in.dtdy[tc] * ps.height;
     const LaneF a = dx * dx + dy * dy, b = ex * ex + ey * ey;
@@ -405,7 +421,8 @@ GX_LANE_INLINE void StageTexels(const TevProgram::Stage& ps, const TevLaneInputs
     lod += obj.lodBias;
     const LaneI minify = lod > 0.0f;
     lod = lod < obj.minLod ? SplatF(obj.minLod) : (lod > obj.maxLod ? SplatF(obj.maxLod) : lod);
-    SampleLodLanes(*ps.tex, obj, S, T, lod, minify, texel);
+    memo = {in.dsdx[tc], in.dtdx[tc], in.dsdy[tc], in.dtdy[tc], lod, minify, live};
+    SampleLodLanes<kGather>(*ps.tex, obj, S, T, lod, minify, texel);
     return;
   }
   for (int c = 0; c < 4; ++c) texel[c] = SplatI(0);
@@ -425,10 +442,10 @@ GX_LANE_INLINE LaneI ClampLanes(LaneI v, int32_t lo, int32_t hi) {
   return low > hi ? SplatI(hi) : low;
 }
 
-}  // namespace
-
-GX_LANE_TARGETS void RunTevLanes(const TevProgram& prog, TevLaneScratch& scratch,
-                                 const TevLaneInputs& in, uint32_t live, LaneI out[4]) {
+// RunTevLanes; kGather: built for AVX2, whose gathers fetch the texels.
+template <bool kGather>
+GX_LANE_INLINE void RunLanes(const TevProgram& prog, TevLaneScratch& scratch, const TevLaneInputs& in,
+                             uint32_t live, LaneI out[4]) {
   using P = TevProgram;
   LaneI* v = scratch.v;
   // Registers no stage writes keep what PrepareTevLanes put there.
@@ -444,7 +461,7 @@ GX_LANE_TARGETS void RunTevLanes(const TevProgram& prog, TevLaneScratch& scratch
     LaneI* tex = v + P::kTex * 4;
     if (ps.tex != nullptr) {
       LaneI texel[4];
-      StageTexels(ps, in, live, texel);
+      StageTexels<kGather>(ps, in, live, scratch.lod[i], texel);
       for (int c = 0; c < 4; ++c) tex[c] = texel[ps.texSwap[c]];
     } else {
       for (int c = 0; c < 4; ++c) tex[c] = SplatI(255);
@@ -483,5 +500,35 @@ GX_LANE_TARGETS void RunTevLanes(const TevProgram& prog, TevLaneScratch& scratch
   }
   for (int c = 0; c < 4; ++c) out[c] = ClampLanes(v[c], 0, 255);
 }
+
+// The build for any x86-64 and, where the processor has it, one for AVX2
+// (x86-64 level 3); both give the same results. Under clang, or where the
+// build's target already names AVX2, there is one build, for that target.
+#if defined(__x86_64__) && !defined(__AVX2__) && !defined(__clang__)
+void RunLanesAny(const TevProgram& prog, TevLaneScratch& scratch, const TevLaneInputs& in, uint32_t live,
+                 LaneI out[4]) {
+  RunLanes<false>(prog, scratch, in, live, out);
+}
+__attribute__((target("arch=x86-64-v3"))) void RunLanesAvx2(const TevProgram& prog, TevLaneScratch& scratch,
+                                                            const TevLaneInputs& in, uint32_t live,
+                                                            LaneI out[4]) {
+  RunLanes<true>(prog, scratch, in, live, out);
+}
+TevProgram::LanesFn PickLanes() {
+  return __builtin_cpu_supports("x86-64-v3") ? RunLanesAvx2 : RunLanesAny;
+}
+#else
+void RunLanesBuilt(const TevProgram& prog, TevLaneScratch& scratch, const TevLaneInputs& in, uint32_t live,
+                   LaneI out[4]) {
+#if defined(__AVX2__)
+  RunLanes<true>(prog, scratch, in, live, out);
+#else
+  RunLanes<false>(prog, scratch, in, live, out);
+#endif
+}
+TevProgram::LanesFn PickLanes() { return RunLanesBuilt; }
+#endif
+
+}  // namespace
 
 }  // namespace sdk::gx

@@ -26,6 +26,8 @@ int32_t TevCombine(int32_t a, int32_t b, int32_t c, int32_t d, uint32_t op, uint
                    uint32_t scale, bool clamp);
 
 struct DecodedTexture;
+struct TevLaneInputs;
+struct TevLaneScratch;
 
 // The environment of one draw state reduced, once, to what its pixels need:
 // konstant colours and swap tables resolved, inputs turned into offsets into a
@@ -58,6 +60,9 @@ struct TevProgram {
     // every operation.
     int32_t sign[4], bias[4], mul[4], round[4], shift[4], lo[4], hi[4];
   };
+  // RunTevLanes for this processor.
+  using LanesFn = void (*)(const TevProgram&, TevLaneScratch&, const TevLaneInputs&, uint32_t, LaneI*);
+  LanesFn runLanes = nullptr;
   bool general = true;         // RunTev must be used
   uint32_t numStages = 0;
   uint8_t rasUsed = 0;         // bit per lit colour some stage reads
@@ -80,6 +85,14 @@ struct TevLaneInputs {
 // channel, as the program's offsets count.
 struct TevLaneScratch {
   LaneI v[TevProgram::kSlots * 4];
+  // Per stage: the last derivatives a level of detail was worked out from,
+  // the lanes it was for, and what it gave (after bias and clamps).
+  struct LodMemo {
+    LaneF dsdx, dtdx, dsdy, dtdy, lod;
+    LaneI minify;
+    uint32_t live;
+  };
+  LodMemo lod[16];
 };
 
 void CompileTev(const PixelState& st, TevProgram* prog);
@@ -89,7 +102,9 @@ void PrepareTevLanes(const TevProgram& prog, TevLaneScratch* scratch);
 // Gives, lane by lane, what RunTev gives for the state the program was
 // compiled from: out[channel] 0..255. Lanes outside `live` (bit per lane) may
 // give anything.
-void RunTevLanes(const TevProgram& prog, TevLaneScratch& scratch, const TevLaneInputs& in,
-                 uint32_t live, LaneI out[4]);
+inline void RunTevLanes(const TevProgram& prog, TevLaneScratch& scratch, const TevLaneInputs& in,
+                        uint32_t live, LaneI out[4]) {
+  prog.runLanes(prog, scratch, in, live, out);
+}
 
 }  // namespace sdk::gx

@@ -123,6 +123,24 @@ GX_LANE_INLINE LaneI WrapLanes(LaneI c, uint32_t size, uint32_t mask, uint32_t m
   return r;
 }
 
+// base[index] for eight indices. kGather: only callers built for AVX2 take
+// it, and one gather instruction fetches them. Written in assembly since the
+// helpers between here and those callers are built for any x86-64.
+// (clang checks the operands even where unused, so it sees the assembly only
+// in builds for AVX2.)
+template <bool kGather> GX_LANE_INLINE LaneI FetchTexels(const uint32_t* base, LaneI index) {
+#if defined(__x86_64__) && (defined(__AVX2__) || !defined(__clang__))
+  if constexpr (kGather) {
+    LaneI word, mask = SplatI(-1);  // the instruction clears the mask as it goes
+    asm("vpgatherdd %1, (%2,%3,4), %0" : "=&x"(word), "+&x"(mask) : "r"(base), "x"(index) : "memory");
+    return word;
+  }
+#endif
+  LaneI word;
+  for (int32_t i = 0; i < kLanes; ++i) word[i] = int32_t(base[index[i]]);
+  return word;
+}
+
 // The bilinear footprint of eight texel-space coordinates: the texel up and
 // left of each centre, and the weights in 1/256 of the ones right and below (a
 // coordinate that is not a number weighs 0, as the scalar conversion to
@@ -153,6 +171,7 @@ GX_LANE_INLINE void BlendFootprint(const Footprint& f, LaneI t00, LaneI t10, Lan
 // magnification filter on level 0), for eight coordinates at once and for
 // states that need no derivatives: texels by channel (out[0] red .. out[3]
 // alpha), each lane 0..255.
+template <bool kGather>
 GX_LANE_INLINE void SampleLevel0Lanes(const DecodedTexture& tex, const TexObjState& obj, bool linear,
                               LaneF s, LaneF t, LaneI out[4]) {
   const DecodedLevel& l = tex.level[0];
@@ -160,9 +179,7 @@ GX_LANE_INLINE void SampleLevel0Lanes(const DecodedTexture& tex, const TexObjSta
   if (!linear) {
     const LaneI x = WrapLanes(ToInt(FloorLanes(s)), l.width, tex.widthMask, obj.wrapS);
     const LaneI y = WrapLanes(ToInt(FloorLanes(t)), l.height, tex.heightMask, obj.wrapT);
-    const LaneI index = y * width + x;
-    LaneI word;
-    for (int32_t i = 0; i < kLanes; ++i) word[i] = int32_t(l.texels[index[i]]);
+    const LaneI word = FetchTexels<kGather>(l.texels, y * width + x);
     for (int c = 0; c < 4; ++c) out[c] = (word >> (8 * c)) & 255;
     return;
   }
@@ -171,14 +188,8 @@ GX_LANE_INLINE void SampleLevel0Lanes(const DecodedTexture& tex, const TexObjSta
   const LaneI xb = WrapLanes(f.x0 + 1, l.width, tex.widthMask, obj.wrapS);
   const LaneI rowA = WrapLanes(f.y0, l.height, tex.heightMask, obj.wrapT) * width;
   const LaneI rowB = WrapLanes(f.y0 + 1, l.height, tex.heightMask, obj.wrapT) * width;
-  LaneI t00, t10, t01, t11;
-  for (int32_t i = 0; i < kLanes; ++i) {
-    t00[i] = int32_t(l.texels[rowA[i] + xa[i]]);
-    t10[i] = int32_t(l.texels[rowA[i] + xb[i]]);
-    t01[i] = int32_t(l.texels[rowB[i] + xa[i]]);
-    t11[i] = int32_t(l.texels[rowB[i] + xb[i]]);
-  }
-  BlendFootprint(f, t00, t10, t01, t11, out);
+  BlendFootprint(f, FetchTexels<kGather>(l.texels, rowA + xa), FetchTexels<kGather>(l.texels, rowA + xb),
+                 FetchTexels<kGather>(l.texels, rowB + xa), FetchTexels<kGather>(l.texels, rowB + xb), out);
   for (int c = 0; c < 4; ++c) out[c] = (out[c] + 128) >> 8;
 }
 
@@ -206,6 +217,7 @@ GX_LANE_INLINE LaneI WrapPow2Lanes(LaneI c, LaneI mask, uint32_t mode) {
 
 // SampleLevel for eight coordinates, each at its own level: 8.8 fixed point by
 // channel. The texture is one LodLanesServe serves.
+template <bool kGather>
 GX_LANE_INLINE void SampleLevelsLanes(const DecodedTexture& tex, const TexObjState& obj, LaneI level,
                                       bool linear, LaneF s, LaneF t, LaneI acc[4]) {
   // Level k of a power-of-two texture is max(1, size >> k) a side, and its
@@ -215,19 +227,16 @@ GX_LANE_INLINE void SampleLevelsLanes(const DecodedTexture& tex, const TexObjSta
   const LaneI width = w < 1 ? SplatI(1) : w;
   const LaneI wmask = width - 1, hmask = (h < 1 ? SplatI(1) : h) - 1;
   const LaneF scale = LaneF((127 - level) << 23);
-  const uint32_t* texels[kLanes];
-  for (int32_t i = 0; i < kLanes; ++i) texels[i] = tex.level[level[i]].texels;
   // Texel i of each lane's level; mostly every lane reads the same level.
+  // Otherwise each lane's index counts from level 0 (the levels are one block).
   const bool oneLevel = LaneBits(level == level[0]) == 0xFF;
+  const uint32_t* base = tex.level[oneLevel ? level[0] : 0].texels;
+  LaneI start = SplatI(0);
+  if (!oneLevel) {
+    for (int32_t i = 0; i < kLanes; ++i) start[i] = int32_t(tex.level[level[i]].texels - base);
+  }
   auto fetch = [&](LaneI index) __attribute__((always_inline)) {
-    LaneI word;
-    if (oneLevel) {
-      const uint32_t* base = texels[0];
-      for (int32_t i = 0; i < kLanes; ++i) word[i] = int32_t(base[index[i]]);
-    } else {
-      for (int32_t i = 0; i < kLanes; ++i) word[i] = int32_t(texels[i][index[i]]);
-    }
-    return word;
+    return FetchTexels<kGather>(base, index + start);
   };
   s *= scale;
   t *= scale;
@@ -247,6 +256,7 @@ GX_LANE_INLINE void SampleLevelsLanes(const DecodedTexture& tex, const TexObjSta
 
 // SampleTexture for eight coordinates with their own levels of detail and
 // minification, for a texture LodLanesServe serves: texels by channel, 0..255.
+template <bool kGather>
 GX_LANE_INLINE void SampleLodLanes(const DecodedTexture& tex, const TexObjState& obj, LaneF s, LaneF t,
                                    LaneF lod, LaneI minify, LaneI out[4]) {
   auto isLinear = [](uint32_t f) { return f == GX_LINEAR || f == GX_LIN_MIP_NEAR || f == GX_LIN_MIP_LIN; };
@@ -277,12 +287,12 @@ GX_LANE_INLINE void SampleLodLanes(const DecodedTexture& tex, const TexObjState&
   auto sample = [&](LaneI level, LaneI result[4]) __attribute__((always_inline)) {
     if (minLinear == magLinear || minBits == 0 || minBits == 0xFF) {
       const bool linear = minBits == 0 ? magLinear : minLinear;
-      SampleLevelsLanes(tex, obj, level, linear, s, t, result);
+      SampleLevelsLanes<kGather>(tex, obj, level, linear, s, t, result);
       return;
     }
     LaneI lin[4], near[4];
-    SampleLevelsLanes(tex, obj, level, true, s, t, lin);
-    SampleLevelsLanes(tex, obj, level, false, s, t, near);
+    SampleLevelsLanes<kGather>(tex, obj, level, true, s, t, lin);
+    SampleLevelsLanes<kGather>(tex, obj, level, false, s, t, near);
     const LaneI useLinear = minLinear ? minify : ~minify;
     for (int c = 0; c < 4; ++c) result[c] = useLinear ? lin[c] : near[c];
   };
