@@ -12,7 +12,6 @@ namespace sdk::gx {
 namespace {
 
 constexpr int32_t kBandRows = 16;
-constexpr int32_t kBands = (Efb::kHeight + kBandRows - 1) / kBandRows;
 constexpr uint32_t kMaxWorkers = 32;
 constexpr int32_t kNarrow = 16;  // columns below which rows are scanned, not solved
 
@@ -86,11 +85,6 @@ struct Pool {
   uint32_t count = 1;  // workers taking part in the current batch
   uint32_t running = 0;  // workers still to report on the current batch
   PixelCounters pending;  // a batch drawn on the calling thread
-  // With several workers: the batch's triangles by band, in submission order,
-  // and the next band to draw. Workers take bands as they come free, so one
-  // that the host holds up delays no other.
-  std::vector<uint32_t> bins[kBands];
-  std::atomic<int32_t> nextBand{0};
   // Work other than a batch, when set: parts of it, run by RasterizeParallel.
   void (*job)(void* ctx, uint32_t part, uint32_t parts) = nullptr;
   void* jobCtx = nullptr;
@@ -125,27 +119,9 @@ const PixelPlan& PlanFor(const TriangleRecord& t, BandScratch& bs) {
   return *plan;
 }
 
-// A triangle's bands, clamped to the frame buffer's.
-inline void BandsOf(const TriangleRecord& t, int32_t* first, int32_t* last) {
-  *first = std::clamp(t.minY, 0, Efb::kHeight - 1) / kBandRows;
-  *last = std::clamp(t.maxY, 0, Efb::kHeight - 1) / kBandRows;
-}
-
 void DrawBands(const Batch& batch, uint32_t worker, uint32_t count, PixelCounters* pc) {
   // On the stack: drawing allocates nothing but a plan for a state that has none.
   BandScratch bs;
-  if (count > 1) {
-    Pool& pool = ThePool();
-    for (int32_t b; (b = pool.nextBand.fetch_add(1, std::memory_order_relaxed)) < kBands;) {
-      for (const uint32_t i : pool.bins[b]) {
-        const TriangleRecord& t = *batch.triangles[i];
-        const PixelPlan& plan = PlanFor(t, bs);
-        DrawRows(t, plan, bs.spans, std::max(t.minY, b * kBandRows),
-                 std::min(t.maxY, b * kBandRows + kBandRows - 1), pc);
-      }
-    }
-    return;
-  }
   for (const TriangleRecord* t : batch.triangles) {
     const int32_t firstBand = t->minY / kBandRows, lastBand = t->maxY / kBandRows;
     int32_t b = firstBand + int32_t((uint32_t(count) + worker - uint32_t(firstBand) % count) % count);
@@ -189,18 +165,6 @@ void EnsureWorkers(uint32_t n) {
   }
 }
 
-// Sorts the batch's triangles into the pool's bands before workers start on it.
-void BinBatch(const Batch& batch) {
-  Pool& pool = ThePool();
-  for (std::vector<uint32_t>& bin : pool.bins) bin.clear();
-  for (uint32_t i = 0; i < uint32_t(batch.triangles.size()); ++i) {
-    int32_t first = 0, last = 0;
-    BandsOf(*batch.triangles[i], &first, &last);
-    for (int32_t b = first; b <= last; ++b) pool.bins[b].push_back(i);
-  }
-  pool.nextBand.store(0, std::memory_order_relaxed);
-}
-
 }  // namespace
 
 void RasterizerSetThreads(uint32_t n) {
@@ -224,7 +188,6 @@ void RasterizeStart(const Batch& batch) {
   pool.batch = &batch;
   pool.count = n;
   pool.running = n;
-  BinBatch(batch);
   for (uint32_t i = 0; i < n; ++i) OSSendMessage(&pool.workers[i].queue, nullptr, OS_MESSAGE_BLOCK);
 }
 
@@ -274,7 +237,6 @@ void RasterizeBatch(const Batch& batch, PixelCounters* counters) {
   pool.count = n;
   pool.running = n - 1;
   pool.pending = PixelCounters{};
-  BinBatch(batch);
   for (uint32_t i = 0; i + 1 < n; ++i) OSSendMessage(&pool.workers[i].queue, nullptr, OS_MESSAGE_BLOCK);
   DrawBands(batch, n - 1, n, &pool.pending);
   RasterizeWait(counters);
