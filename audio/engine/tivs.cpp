@@ -258,7 +258,10 @@ int Handle<E>::Set(const InterfaceId* id) {
 
 template <typename E>
 int Handle<E>::Valid() {
-  if (serial < 0) return serial;
+  // Only the two sentinels count as unset: an item key of 0x8000 or more makes a
+  // real serial negative too, and such a name must stay usable. Unique ids stop at
+  // 0x7fff, so no real serial equals a sentinel.
+  if (serial == kUnsubscribed || serial == kStale) return serial;
   if (!entry) return kNullEntry;
   if (serial != entry->Serial()) {
     entry = nullptr;

@@ -120,6 +120,21 @@ TEST_F(Registry, UnsubscribedHandlesGoStaleUntilSetAgain) {
   Tivs::System::Unsubscribe(&a.block);
 }
 
+TEST_F(Registry, ItemKeysWithTheTopBitSetStayUsable) {
+  soundclass::Description d;
+  d.functions = {{"Fade", 0x9000}};
+  Loaded a(d);
+  Tivs::System::Subscribe(&a.block);
+  Tivs::FunctionHandle h;
+  const Tivs::InterfaceId id{"Fade", 0, 0x9000};
+  ASSERT_EQ(h.Set(&id), 0);
+  EXPECT_LT(h.serial, 0);  // 0x9000 in the top half
+  EXPECT_EQ(h.Valid(), 0);
+  EXPECT_EQ(Tivs::Function::CallFast(&h, nullptr), -4);
+  Tivs::System::Unsubscribe(&a.block);
+  EXPECT_EQ(h.Valid(), -3);
+}
+
 TEST_F(Registry, UniqueIdsRunOneTo32767AndWrap) {
   uint16_t id = Tivs::GenerateUniqueKeyId();
   for (int i = 0; i < 40000 && id != 32767; ++i) {
