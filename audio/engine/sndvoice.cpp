@@ -1,8 +1,10 @@
 #include "audio/engine/sndvoice.h"
 
 #include <algorithm>
+#include <climits>
 #include <new>
 
+#include "audio/engine/sndmath.h"
 #include "audio/engine/sndmem.h"
 
 namespace Snd {
@@ -83,6 +85,7 @@ int SNDVOICEI_alloc(int count, int priority, int* handle, int first, int end) {
     if (s.voices[chosen[i]].state != kVoiceFree) SNDVOICEI_stopsound(chosen[i]);
   for (int i = 0; i < count; ++i) {
     CHANPUB& c = s.voices[chosen[i]];
+    c = CHANPUB{};  // nothing of the last sound carries over
     c.state = kVoicePlaying;
     c.timestamp = s.ticks;
     c.priority = static_cast<uint8_t>(std::clamp(priority, 0, 255));
@@ -157,10 +160,97 @@ void SNDSYSI_timerservice(int rate) {
   while (target >= int64_t{s.ticks}) SNDSYSI_100hzserver();
 }
 
+namespace {
+
+// Enters segment `index`: a zero duration counts as one tick, so the slope is
+// always a real division.
+void EnterSegment(CHANPUB& c, int index) {
+  c.envIndex = static_cast<uint8_t>(index);
+  const int32_t duration = c.envSegments[2 * index];
+  c.envTicks = duration < 0 ? INT32_MAX : std::max(duration, 1);
+  const int64_t target = int64_t{c.envSegments[2 * index + 1]} * 65536;
+  c.envSlope = static_cast<int32_t>((target - c.envLevel) / c.envTicks);
+}
+
+// One tick of a playing voice; false when its sound ended.
+bool ServeVoice(int v) {
+  CHANPUB& c = sndvoices().voices[v];
+  bool volumeChanged = false;
+  if (c.handle >= 0 && c.vibrato && c.vibratoLength) {
+    c.vibratoPos = static_cast<uint8_t>((c.vibratoPos + 1) % c.vibratoLength);
+    c.cachedPitch = 0;
+    iSNDcalcpitch(v);
+  }
+  if (c.tremolo && c.tremoloLength) {
+    c.tremoloPos = static_cast<uint8_t>((c.tremoloPos + 1) % c.tremoloLength);
+    volumeChanged = true;
+  }
+  if (c.fadeStep != 0.0f) {
+    c.fadeLevel += c.fadeStep;
+    if ((c.fadeStep < 0.0f && c.fadeLevel <= c.fadeTarget) ||
+        (c.fadeStep > 0.0f && c.fadeLevel >= c.fadeTarget)) {
+      c.fadeLevel = c.fadeTarget;
+      c.fadeStep = 0.0f;
+    }
+    if (c.fadeLevel < 0.0f) {
+      SNDVOICEI_stopsound(v);
+      return false;
+    }
+    volumeChanged = true;
+  }
+  if (c.envSegments) {
+    --c.envTicks;
+    if (c.envSlope != 0) {
+      c.envLevel += c.envSlope;
+      volumeChanged = true;
+    }
+    if (c.envTicks == 0) {
+      if (c.envIndex + 1 >= c.envCount) {
+        SNDVOICEI_stopsound(v);
+        return false;
+      }
+      EnterSegment(c, c.envIndex + 1);
+    }
+  }
+  if (volumeChanged) iSNDcalcvol(v);
+  return true;
+}
+
+}  // namespace
+
+void SNDVOICEI_setenvelope(int voice, const int32_t* segments, int count) {
+  CHANPUB& c = sndvoices().voices[voice];
+  c.envSegments = count > 0 ? segments : nullptr;
+  c.envCount = static_cast<uint8_t>(std::clamp(count, 0, 255));
+  if (c.envSegments) EnterSegment(c, 0);
+}
+
+int iSNDcalcpitch(int voice) {
+  CHANPUB& c = sndvoices().voices[voice];
+  if (!c.cachedPitch) {
+    int cents = c.pitchCents + c.pitchModDepth * (c.modulation - 64) / 64;
+    if (c.vibrato && c.vibratoLength) cents += c.vibratoDepth * (c.vibrato[c.vibratoPos] - 64) / 64;
+    c.cachedPitch = static_cast<uint16_t>(std::clamp(iSNDdetunetolinear(cents), 1, 0xffff));
+  }
+  c.finalPitch = static_cast<uint16_t>(std::min(c.cachedPitch * c.pitchMultiplier / 4096, 0xffff));
+  return c.finalPitch;
+}
+
+float iSNDcalcvol(int voice) {
+  CHANPUB& c = sndvoices().voices[voice];
+  float level = float(c.patchVolume) * float(c.envLevel >> 16) * c.fadeLevel / 16129.0f;
+  if (c.tremolo && c.tremoloLength) level = level * float(c.tremolo[c.tremoloPos]) / 127.0f;
+  if (c.volumeCurve) level = float(c.volumeCurve[std::clamp(SNDI_ftoiround(127.0f * level), 0, 127)]) / 127.0f;
+  c.volume = level * sndvoices().masterVolume;
+  return c.volume;
+}
+
 void SNDSYSI_100hzserver() {
   SndVoices& s = sndvoices();
   ++s.ticks;
   for (int i = 0; i < s.serverClientCount; ++i) s.serverClients[i]();
+  for (int v = 0; v < s.count; ++v)
+    if (s.voices[v].state == kVoicePlaying) ServeVoice(v);
 }
 
 int SNDSYS_add100hzclient(void (*fn)()) {

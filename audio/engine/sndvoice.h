@@ -24,6 +24,28 @@ struct CHANPUB {
   uint8_t priority = 0;
   uint32_t timestamp = 0;  // tick of the last allocation or release
   uint8_t state = kVoiceFree;
+
+  // Fades: level 1.0 is full.
+  float fadeStep = 0.0f, fadeTarget = 1.0f, fadeLevel = 1.0f;
+  // Envelope: level in 16.16 with 127.0 full; segments are pairs of a duration in
+  // server ticks (negative holds for ever) and a level.
+  int32_t envSlope = 0;
+  int32_t envLevel = 127 << 16;
+  int32_t envTicks = 0;
+  uint8_t envCount = 0, envIndex = 0;
+  const int32_t* envSegments = nullptr;
+  float volume = 0.0f;
+  int8_t patchVolume = 127;
+  // Tables of signed bytes centred on 64, stepped once a tick; the volume curve
+  // maps 0..127 to 0..127.
+  const int8_t* volumeCurve = nullptr;
+  const int8_t* tremolo = nullptr;
+  const int8_t* vibrato = nullptr;
+  uint8_t tremoloLength = 0, tremoloPos = 0, vibratoLength = 0, vibratoPos = 0;
+  uint8_t modulation = 64;  // the pitch modulator's current value
+  int16_t vibratoDepth = 0, pitchModDepth = 0, pitchCents = 0;
+  uint16_t cachedPitch = 0;  // 4096 = 1.0, 0 = recompute
+  uint16_t pitchMultiplier = 4096, finalPitch = 4096;
 };
 
 // The voice table and the engine clock.
@@ -37,6 +59,7 @@ struct SndVoices {
   uint32_t timerCalls = 0;
   void (*serverClients[6])() = {};
   int serverClientCount = 0;
+  float masterVolume = 1.0f;
 };
 SndVoices& sndvoices();
 
@@ -51,6 +74,11 @@ int SNDVOICEI_get(int handle);
 // Frees every voice of the sound that holds `voice`.
 void SNDVOICEI_stopsound(int voice);
 int SNDover(int handle);
+
+// Starts a voice's envelope at its first segment from the current level.
+void SNDVOICEI_setenvelope(int voice, const int32_t* segments, int count);
+int iSNDcalcpitch(int voice);
+float iSNDcalcvol(int voice);
 
 // Runs the 100 Hz server as often as keeps it at 100 ticks a second when called
 // `callsPerSecond` times a second.

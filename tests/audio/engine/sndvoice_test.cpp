@@ -135,3 +135,89 @@ TEST_F(Voices, TimerServiceKeepsOneHundredTicksASecond) {
 }
 
 }  // namespace
+
+namespace {
+
+struct Server : Voices {
+  int Start() {
+    int h = 0;
+    const int v = Snd::SNDVOICEI_alloc(1, 10, &h, 0, 4);
+    EXPECT_GE(v, 0);
+    return v;
+  }
+};
+
+TEST_F(Server, EnvelopeRampsThenHoldsForEver) {
+  const int v = Start();
+  const int32_t segments[] = {2, 63, -1, 63};
+  Snd::SNDVOICEI_setenvelope(v, segments, 2);
+  EXPECT_EQ(V(v).envSlope, -32 * 65536);  // (63 - 127) / 2 ticks
+  Snd::SNDSYSI_100hzserver();
+  EXPECT_EQ(V(v).envLevel, 95 << 16);
+  Snd::SNDSYSI_100hzserver();
+  EXPECT_EQ(V(v).envLevel, 63 << 16);
+  EXPECT_EQ(V(v).envIndex, 1);
+  for (int i = 0; i < 1000; ++i) Snd::SNDSYSI_100hzserver();
+  EXPECT_EQ(V(v).state, Snd::kVoicePlaying);
+  EXPECT_EQ(V(v).envLevel, 63 << 16);
+  EXPECT_FLOAT_EQ(Snd::iSNDcalcvol(v), 63.0f / 127.0f);  // 127 * 63 * 1.0 / 127^2
+}
+
+TEST_F(Server, EnvelopePastItsLastSegmentStopsTheSound) {
+  const int v = Start();
+  const int32_t segments[] = {1, 0};
+  Snd::SNDVOICEI_setenvelope(v, segments, 1);
+  Snd::SNDSYSI_100hzserver();
+  EXPECT_EQ(V(v).state, Snd::kVoiceFree);
+}
+
+TEST_F(Server, FadesStopAtTheirTargetAndBelowZeroEndTheSound) {
+  const int falling = Start(), rising = Start();
+  V(falling).fadeStep = -0.3f;
+  V(falling).fadeTarget = -0.5f;
+  V(rising).fadeLevel = 0.5f;
+  V(rising).fadeStep = 0.2f;
+  V(rising).fadeTarget = 0.8f;
+  for (int tick = 1; tick <= 3; ++tick) Snd::SNDSYSI_100hzserver();  // 0.7, 0.4, 0.1
+  EXPECT_EQ(V(falling).state, Snd::kVoicePlaying);
+  EXPECT_NEAR(V(falling).fadeLevel, 0.1f, 1e-5f);
+  EXPECT_FLOAT_EQ(V(rising).fadeLevel, 0.8f);  // 0.7, then 0.9 capped
+  EXPECT_EQ(V(rising).fadeStep, 0.0f);
+  Snd::SNDSYSI_100hzserver();  // -0.2: below zero on this tick
+  EXPECT_EQ(V(falling).state, Snd::kVoiceFree);
+  EXPECT_EQ(V(rising).state, Snd::kVoicePlaying);
+}
+
+TEST_F(Server, VibratoStepsThePitchEachTick) {
+  const int v = Start();
+  static const int8_t table[] = {64, 96};
+  V(v).vibrato = table;
+  V(v).vibratoLength = 2;
+  V(v).vibratoDepth = 1200;
+  EXPECT_EQ(Snd::iSNDcalcpitch(v), 4096);
+  Snd::SNDSYSI_100hzserver();  // position 1: 1200 * 32 / 64 = 600 cents
+  EXPECT_EQ(V(v).finalPitch, 4096 * 362 / 256);
+  V(v).pitchMultiplier = 2048;
+  EXPECT_EQ(Snd::iSNDcalcpitch(v), 4096 * 362 / 256 / 2);  // cached pitch, halved
+  Snd::SNDSYSI_100hzserver();  // back to the centre
+  EXPECT_EQ(V(v).finalPitch, 2048);
+}
+
+TEST_F(Server, VolumeFromPatchEnvelopeFadeTremoloAndCurve) {
+  const int v = Start();
+  V(v).patchVolume = 100;
+  V(v).fadeLevel = 0.5f;
+  EXPECT_FLOAT_EQ(Snd::iSNDcalcvol(v), 100.0f * 127.0f * 0.5f / 16129.0f);
+  static const int8_t tremolo[] = {127, 127};
+  V(v).tremolo = tremolo;
+  V(v).tremoloLength = 2;
+  V(v).patchVolume = 127;
+  V(v).fadeLevel = 1.0f;
+  EXPECT_FLOAT_EQ(Snd::iSNDcalcvol(v), 1.0f);
+  static int8_t curve[128];
+  for (int i = 0; i < 128; ++i) curve[i] = int8_t(i / 2);
+  V(v).volumeCurve = curve;
+  EXPECT_FLOAT_EQ(Snd::iSNDcalcvol(v), 63.0f / 127.0f);  // full level reads entry 127 = 63
+}
+
+}  // namespace
