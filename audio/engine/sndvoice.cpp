@@ -248,25 +248,12 @@ float iSNDcalcvol(int voice) {
 void SNDSYSI_100hzserver() {
   SndVoices& s = sndvoices();
   ++s.ticks;
-  for (int i = 0; i < s.serverClientCount; ++i) s.serverClients[i]();
+  s.serverClients.CallAll();
   for (int v = 0; v < s.count; ++v)
     if (s.voices[v].state == kVoicePlaying) ServeVoice(v);
 }
 
-int SNDSYS_add100hzclient(void (*fn)()) {
-  SndVoices& s = sndvoices();
-  if (s.serverClientCount >= 6) return -1;
-  s.serverClients[s.serverClientCount] = fn;
-  return s.serverClientCount++;
-}
-
-void SNDSYS_remove100hzclient(void (*fn)()) {
-  SndVoices& s = sndvoices();
-  auto* end = s.serverClients + s.serverClientCount;
-  auto* it = std::find(s.serverClients, end, fn);
-  if (it == end) return;
-  std::copy(it + 1, end, it);
-  s.serverClients[--s.serverClientCount] = nullptr;
-}
+int SNDSYS_add100hzclient(void (*fn)()) { return sndvoices().serverClients.Add(fn); }
+void SNDSYS_remove100hzclient(void (*fn)()) { sndvoices().serverClients.Remove(fn); }
 
 }  // namespace Snd

@@ -5,6 +5,8 @@
 
 #include <cstdint>
 
+#include "audio/engine/sndclients.h"
+
 namespace Snd {
 
 constexpr int kErrNoVoice = -9;
@@ -57,8 +59,7 @@ struct SndVoices {
   bool stealEqualPriority = true;
   int timerRate = 0;
   uint32_t timerCalls = 0;
-  void (*serverClients[6])() = {};
-  int serverClientCount = 0;
+  SndClientList serverClients;  // run every 100 Hz tick
   float masterVolume = 1.0f;
 };
 SndVoices& sndvoices();
