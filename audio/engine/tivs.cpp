@@ -151,6 +151,7 @@ int System::SetCoreAllocator(Vorn::Allocator::ICoreAllocator* core) {
 
 int System::Init() {
   Registry& r = R();
+  if (r.inited) return kOk;  // a second start must not re-create a mutex someone may hold
   if (!r.core && r.allocator) {
     void* p = r.allocator->Alloc(sizeof(ICoreToIAllocatorAdaptor), {kAllocLabel, kAllocFlags});
     if (p) {

@@ -73,7 +73,11 @@ struct GlobalVariableEntry : Entry {
 class Block : public CListDNode {
  public:
   // False, with a line on the print channel, when the image is short or broken.
+  // Only while unsubscribed: handles point into the tables.
   bool Load(const void* data, size_t size);
+  Block() = default;
+  Block(const Block&) = delete;
+  Block& operator=(const Block&) = delete;
 
   uint16_t systemKey = 0;
   std::vector<FunctionEntry> functions;
