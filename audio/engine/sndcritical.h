@@ -1,0 +1,23 @@
+// The sound engine's critical section. Its lock starts as the engine's own
+// re-entrant mutex and may be pointed at the sound-class registry's, so that a
+// registry call and an engine call never interleave.
+#pragma once
+
+namespace Snd {
+
+void SNDSYS_entercritical();
+void SNDSYS_leavecritical();
+// How deep the current holder has nested.
+int SNDSYS_criticaldepth();
+
+void DefaultMutexLockFn();
+void DefaultMutexUnlockFn();
+void TivsMutexLock();
+void TivsMutexUnlock();
+
+namespace System {
+// Shares the registry's mutex from now on; done once.
+void VectorToTivsMutex();
+}  // namespace System
+
+}  // namespace Snd

@@ -1,0 +1,20 @@
+// Small services of the sound engine: the service-client list the sound task
+// runs, and growing buffers in the engine heap.
+#pragma once
+
+namespace Snd {
+
+// Appends a service client; its previous count, or -1 when all six places are taken.
+int iSNDserveraddclient(void (*fn)());
+void iSNDserverremoveclient(void (*fn)());
+// Calls every service client in order.
+void SNDSYS_service();
+
+namespace Util {
+// Grows *buffer (of *capacity elements) to hold `needed`: doubling, or the need
+// itself from nothing; the contents move to the new buffer. False, with the old
+// buffer kept, when the heap is full.
+bool ReallocBuf(void** buffer, int* capacity, int needed, int elementSize);
+}  // namespace Util
+
+}  // namespace Snd
