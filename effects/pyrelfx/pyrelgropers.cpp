@@ -108,6 +108,7 @@ void cGroperPass::Init() {
 }
 
 void cGroperPass::DeInit() {
+  GroperPassStringsFree(this);
   for (unsigned i = 0; i < kWaveForms; ++i) WaveFormRemove(i);
   for (unsigned i = 0; i < mUVCount; ++i) mUVs[i].DeInit();
   FreeArray(mUVs, mUVCount);
@@ -193,6 +194,8 @@ cGroper* GROPERS::GroperCreate(unsigned int passCount) {
 
 void GROPERS::GroperDestroy(cGroper* g) {
   if (!g) return;
+  GroperDetach(g);
+  GroperStringsFree(g);
   for (unsigned i = 0; i < g->mPassCount; ++i) g->mPasses[i].DeInit();
   FreeArray(g->mPasses, g->mPassCount);
   FreeArray(g, 1);

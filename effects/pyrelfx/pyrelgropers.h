@@ -99,5 +99,15 @@ class GROPERS {
   static cGroper* mpGropers;
   // A cleared groper with that many initialised passes; null without memory.
   static cGroper* GroperCreate(unsigned int passCount);
+  // Detaches and frees it with its strings.
   static void GroperDestroy(cGroper* g);
+  // Reads one GROPER section from pos and attaches it; null without one.
+  // Disabled passes are dropped.
+  static cGroper* GroperTextLoad(const char* text, unsigned int len, unsigned int& pos);
+  static void GroperAttach(cGroper* g);
+  static void GroperDetach(cGroper* g);
 };
+
+// Strings read from a text, given back to the module's allocator.
+void GroperPassStringsFree(cGroperPass* p);
+void GroperStringsFree(cGroper* g);

@@ -2,19 +2,28 @@
 // RGBA words, waveform slots, and the list editing shared by every array.
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
 #include <string>
 
 #include "effects/pyrelfx/particlebehaviour.h"
+#include "effects/pyrelfx/pyrelalloc.h"
 #include "effects/pyrelfx/pyrelgropers.h"
+#include "effects/pyrelfx/pyreltext.h"
 #include "pyreltest.h"
 
 namespace {
 
 class Gropers : public ::testing::Test {
  protected:
-  void SetUp() override { GROPERS::mpAllocator = &alloc_; }
+  // Texts' strings come from the library's small-block pages.
+  void SetUp() override {
+    GROPERS::mpAllocator = &alloc_;
+    PyrelSmallAlloc::Init(&alloc_, 4096, 1024);
+  }
   void TearDown() override {
     GROPERS::mpAllocator = nullptr;
+    PyrelSmallAlloc::DeInit();
     EXPECT_EQ(alloc_.live, 0) << "blocks left behind";
   }
   HostAllocator alloc_;
@@ -119,6 +128,75 @@ TEST_F(Gropers, ListEditing) {
   EXPECT_EQ(g->mPassCount, 1u);
   EXPECT_EQ(g->mPasses[0].mDuration, 5.0f);
   GROPERS::GroperDestroy(g);
+}
+
+}  // namespace
+
+namespace {
+
+std::string ReadTestDisc(const char* name) {
+  std::ifstream in(std::string(BRISKO_EFFECTS_TEXT_DIR) + "/" + name, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+TEST_F(Gropers, TheTestDiscsPassesRead) {
+  const std::string text = ReadTestDisc("glass_passes.lef");
+  ASSERT_FALSE(text.empty());
+  unsigned pos = 0;
+  cGroper* g = GROPERS::GroperTextLoad(text.data(), unsigned(text.size()), pos);
+  ASSERT_NE(g, nullptr);
+  EXPECT_EQ(GROPERS::mpGropers, g) << "attached";
+  EXPECT_EQ(g->mNameHash, ELFHASH::BuildHash("glass"));
+  ASSERT_EQ(g->mPassCount, 2u) << "the disabled pass is dropped";
+  const cGroperPass& a = g->mPasses[0];
+  EXPECT_EQ(a.mTextureCount, 2);
+  ASSERT_NE(a.mTextureNames[0], nullptr);
+  EXPECT_STRCASEEQ(a.mTextureNames[0], "glass");
+  EXPECT_EQ(a.mBaseTextureFlags, 0x2u);
+  EXPECT_EQ(a.mFlags, uint32_t(GP_FLAG_LOOPING));
+  EXPECT_EQ(a.mDuration, 4.0f);
+  EXPECT_EQ(a.mLoopTime, 2.0f);
+  EXPECT_EQ(a.mCullType, 1);
+  EXPECT_EQ(a.mRGBGrope, 2);
+  EXPECT_EQ(a.mAlphaGrope, 1);
+  EXPECT_EQ(a.mSettings.mBlendMode, 6);
+  EXPECT_EQ(a.mSettings.mZTestMode, 4);
+  EXPECT_EQ(a.mSettings.mAlphaTestMode, 6);
+  EXPECT_EQ(a.mSettings.mTextureMode, 5);
+  EXPECT_EQ(a.mSettings.mFlags, uint32_t(GM_FLAG_WRAPU)) << "ZWRITE cleared, WRAPU set";
+  EXPECT_EQ(a.mSettings.mLayer, -2);
+  // Built on closing the pass: (16, 32, 48, 64) and (32, 64, 96, 128).
+  EXPECT_EQ(a.mBaseColour[0], 16.0f);
+  EXPECT_EQ(a.mColourRange[3], 64.0f);
+  ASSERT_NE(a.mWaveForms[3], nullptr);
+  EXPECT_EQ(a.mWaveForms[3]->mFreq, 0.5f);
+  EXPECT_EQ(a.mWaveForms[0], nullptr);
+  ASSERT_EQ(a.mUVCount, 2);
+  EXPECT_EQ(a.mUVs[0].mType, 3u);
+  EXPECT_EQ(a.mUVs[0].mSpeedU, 0.25f);
+  ASSERT_NE(a.mUVs[0].mWaveForm, nullptr);
+  EXPECT_EQ(a.mUVs[0].mWaveForm->mAmp, 2.0f);
+  EXPECT_EQ(a.mUVs[1].mType, 1u);
+  EXPECT_EQ(a.mUVs[1].mBaseV, 0.5f);
+  const cGroperPass& b = g->mPasses[1];
+  EXPECT_STRCASEEQ(b.mTextureNames[0], "sheen");
+  EXPECT_EQ(b.mSettings.mSurface, 1u);
+  for (const cParticleWaveForm* w : b.mWaveForms) EXPECT_EQ(w, nullptr) << "an unknown waveform name is skipped";
+  EXPECT_EQ(g->GetTextureCount(), 3u);
+  GROPERS::GroperDestroy(g);
+  EXPECT_EQ(GROPERS::mpGropers, nullptr);
+}
+
+TEST_F(Gropers, TextsWithoutAGroperOrCutShort) {
+  const std::string text = ReadTestDisc("glass_passes.lef");
+  unsigned pos = 0;
+  EXPECT_EQ(GROPERS::GroperTextLoad("<OTHER name=\"x\">\n{\nA = 1\n}\n", 24, pos), nullptr);
+  for (size_t cut : {size_t(1), size_t(30), text.size() / 2, text.size() - 3}) {
+    pos = 0;
+    cGroper* g = GROPERS::GroperTextLoad(text.data(), unsigned(cut), pos);
+    EXPECT_LE(pos, cut);
+    GROPERS::GroperDestroy(g);
+  }
 }
 
 }  // namespace
