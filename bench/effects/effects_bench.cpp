@@ -28,20 +28,11 @@
 #include "sdk/gx/gx.h"
 #include "sdk/mem/mem.h"
 #include "sdk/os/clock.h"
+#include "tests/support/heapallocator.h"
 
 namespace {
 
 constexpr int kEffects = 128, kParticles = 10000;
-
-class HeapAllocator : public Vorn::Allocator::ITaggedAllocator {
- public:
-  void* Alloc(unsigned long size, const Vorn::TagValuePair&) override { return std::malloc(size ? size : 1); }
-  void Free(void* p, unsigned long) override { std::free(p); }
-  int AddRef() override { return 1; }
-  int Release() override { return 1; }
-  void* Alloc(unsigned long, const char*, unsigned int) override { return nullptr; }
-  void* Alloc(unsigned long, const char*, unsigned int, unsigned int, unsigned int) override { return nullptr; }
-};
 
 class CountingRender : public iParticleRender {
  public:

@@ -285,7 +285,7 @@ TEST_F(ParticleObjects, TriggerPhasesOverTime) {
 }
 
 TEST_F(ParticleObjects, TheCountingAllocatorAddsAHeader) {
-  HostAllocator host;
+  HeapAllocator host;
   cParticleStatsManager stats;
   Vorn::Allocator::ITaggedAllocator* a = stats.WrapAllocator(&host);
   void* p = a->Alloc(100, Vorn::TagValuePair{});

@@ -8,7 +8,7 @@
 namespace {
 
 TEST(PyrelBlockAlloc, SixtyFourBlocksThenNullAndReuseOfTheFreedBlock) {
-  HostAllocator host;
+  HeapAllocator host;
   cPyrelBlockAlloc pool;
   ASSERT_TRUE(pool.Init(&host, 24, 64));
   std::vector<void*> blocks;
@@ -31,7 +31,7 @@ TEST(PyrelBlockAlloc, SixtyFourBlocksThenNullAndReuseOfTheFreedBlock) {
 }
 
 TEST(PyrelBlockAlloc, CountsThatAreNotAWholeWord) {
-  HostAllocator host;
+  HeapAllocator host;
   cPyrelBlockAlloc pool;
   ASSERT_TRUE(pool.Init(&host, 8, 33));
   for (int i = 0; i < 33; ++i) ASSERT_NE(pool.Alloc(), nullptr);
@@ -46,7 +46,7 @@ class SmallAlloc : public ::testing::Test {
     PyrelSmallAlloc::DeInit();
     EXPECT_EQ(host_.live, 0);
   }
-  HostAllocator host_;
+  HeapAllocator host_;
 };
 
 TEST_F(SmallAlloc, BlockSizesAreTheRequestPlusTwoRoundedToEven) {

@@ -26,7 +26,7 @@ class Gropers : public ::testing::Test {
     PyrelSmallAlloc::DeInit();
     EXPECT_EQ(alloc_.live, 0) << "blocks left behind";
   }
-  HostAllocator alloc_;
+  HeapAllocator alloc_;
 };
 
 TEST_F(Gropers, NewPassesHoldTheirDefaults) {

@@ -13,31 +13,7 @@
 #include "effects/pyrelfx/particlerender.h"
 #include "effects/pyrelfx/pyrelfx.h"
 #include "foundation/system/printstr.h"
-
-class HostAllocator : public Vorn::Allocator::ITaggedAllocator {
- public:
-  void* Alloc(unsigned long size, const Vorn::TagValuePair&) override {
-    if (failAfter >= 0 && allocations >= failAfter) return nullptr;
-    ++allocations;
-    ++live;
-    lastSize = size;
-    return std::malloc(size ? size : 1);
-  }
-  void Free(void* p, unsigned long) override {
-    if (!p) return;
-    --live;
-    std::free(p);
-  }
-  int AddRef() override { return 1; }
-  int Release() override { return 1; }
-  void* Alloc(unsigned long, const char*, unsigned int) override { return nullptr; }
-  void* Alloc(unsigned long, const char*, unsigned int, unsigned int, unsigned int) override { return nullptr; }
-
-  int live = 0;
-  int allocations = 0;
-  int failAfter = -1;  // refuse every allocation from this count on
-  unsigned long lastSize = 0;
-};
+#include "tests/support/heapallocator.h"
 
 inline std::vector<std::string>& PrintedLines() {
   static std::vector<std::string> lines;
@@ -67,5 +43,5 @@ class PyrelTest : public ::testing::Test {
     return false;
   }
 
-  HostAllocator alloc_;
+  HeapAllocator alloc_;
 };

@@ -6,25 +6,9 @@
 
 #include "effects/pyrelfx/pyrelalloc.h"
 #include "effects/pyrelfx/pyrelgropers.h"
+#include "tests/support/heapallocator.h"
 
 namespace {
-class HeapAllocator : public Vorn::Allocator::ITaggedAllocator {
- public:
-  void* Alloc(unsigned long size, const Vorn::TagValuePair&) override {
-    ++live;
-    return std::malloc(size ? size : 1);
-  }
-  void Free(void* p, unsigned long) override {
-    if (p) --live;
-    std::free(p);
-  }
-  int AddRef() override { return 1; }
-  int Release() override { return 1; }
-  void* Alloc(unsigned long, const char*, unsigned int) override { return nullptr; }
-  void* Alloc(unsigned long, const char*, unsigned int, unsigned int, unsigned int) override { return nullptr; }
-  long live = 0;
-};
-
 HeapAllocator& Heap() {
   static HeapAllocator heap;
   static bool started = [] {

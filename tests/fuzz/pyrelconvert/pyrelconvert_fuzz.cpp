@@ -10,18 +10,9 @@
 #include "effects/pyrelfx/pyreleffectdefinition.h"
 #include "effects/pyrelfx/pyrelfx.h"
 #include "effects/pyrelfx/pyreltextparser.h"
+#include "tests/support/heapallocator.h"
 
 namespace {
-class HeapAllocator : public Vorn::Allocator::ITaggedAllocator {
- public:
-  void* Alloc(unsigned long size, const Vorn::TagValuePair&) override { return std::malloc(size ? size : 1); }
-  void Free(void* p, unsigned long) override { std::free(p); }
-  int AddRef() override { return 1; }
-  int Release() override { return 1; }
-  void* Alloc(unsigned long, const char*, unsigned int) override { return nullptr; }
-  void* Alloc(unsigned long, const char*, unsigned int, unsigned int, unsigned int) override { return nullptr; }
-};
-
 void Start() {
   static HeapAllocator heap;
   static bool started = cPyrelFX::Init(&heap, nullptr, 256, 8192, 1024);
