@@ -217,6 +217,9 @@ hmMatrix4 PhysicsVehicle::GetBodyRenderMat() const { return Raised(GetBodyMat(),
 hmMatrix4 PhysicsVehicle::GetWheelRenderMat(int wheel) const { return Raised(GetWheelMat(wheel), mRenderHeightOffset); }
 
 bool PhysicsVehicle::GetWheelsOnGround() const { return mVehicle != nullptr && mVehicle->mWheelsOnGround; }
+bool PhysicsVehicle::SetGearRatios(const float* ratios, int count) {
+  return mVehicle != nullptr && mVehicle->mDrivetrain.SetGearRatios(ratios, count);
+}
 int PhysicsVehicle::GetCurrentGear() const { return mVehicle != nullptr ? mVehicle->mDrivetrain.GetGear() : 0; }
 float PhysicsVehicle::GetRPM() const { return mVehicle != nullptr ? mVehicle->mDrivetrain.GetRPM() : 0.0f; }
 

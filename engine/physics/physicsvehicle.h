@@ -129,6 +129,9 @@ class PhysicsVehicle {
   hmMatrix4 GetBodyRenderMat() const;
   hmMatrix4 GetWheelRenderMat(int wheel) const;
 
+  // A gearbox with more forward gears than the record's one (first gear
+  // first); false when the table is unusable.
+  bool SetGearRatios(const float* ratios, int count);
   bool GetWheelsOnGround() const;
   int GetCurrentGear() const;
   float GetRPM() const;
