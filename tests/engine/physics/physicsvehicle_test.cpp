@@ -159,6 +159,37 @@ TEST_F(VehicleTest, FlatOutThroughThreeGears) {
   EXPECT_EQ(v->GetCurrentGear(), 0);
 }
 
+TEST_F(VehicleTest, TheChassisCarriesItsWeightLow) {
+  PhysicsVehicle* v = Car();  // placed at (0, 0.5, 0), level, facing +X
+  const hmVector3 com = v->GetCentreOfMass();
+  EXPECT_NEAR(com.x, 0.0f, 1e-6f);
+  EXPECT_NEAR(com.y, 0.3f, 1e-6f) << "0.2 below the chassis's origin";
+  EXPECT_NEAR(v->GetPos().y, 0.5f, 1e-6f);
+  // Rolled a quarter turn about its forward X axis, "down" in the chassis
+  // points along world -Z, and so the centre of mass sits 0.2 towards -Z.
+  const hmMatrix4 level = v->GetBodyMat();
+  hmMatrix4 m = level;
+  m(1, 1) = 0.0f;
+  m(1, 2) = 1.0f;
+  m(2, 1) = -1.0f;
+  m(2, 2) = 0.0f;
+  m(3, 0) = 2.0f;
+  m(3, 1) = 1.0f;
+  m(3, 2) = 3.0f;
+  v->SetBodyMat(m);
+  const hmVector3 rolled = v->GetCentreOfMass();
+  EXPECT_NEAR(rolled.x, 2.0f, 1e-5f);
+  EXPECT_NEAR(rolled.y, 1.0f, 1e-5f);
+  EXPECT_NEAR(rolled.z, 2.8f, 1e-5f);
+  EXPECT_NEAR(v->GetPos().z, 3.0f, 1e-5f);
+  // Set back on its wheels it settles with the chassis's origin where the
+  // suspension holds it, not 0.2 lower.
+  v->SetBodyMat(level);
+  Drive(v, 0.0f, 0.0f, 1500);
+  EXPECT_TRUE(v->GetWheelsOnGround());
+  EXPECT_NEAR(v->GetCentreOfMass().y, v->GetPos().y - 0.2f, 1e-4f);
+}
+
 TEST_F(VehicleTest, WheelsInTheAirAndTurningTheCarByHand) {
   PhysicsVehicle* v = Car();
   Drive(v, 0.0f, 0.0f, 500);
