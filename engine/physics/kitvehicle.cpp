@@ -4,6 +4,7 @@
 
 #include "engine/physics/physicskit.h"
 #include "engine/physics/physicsvehicle.h"
+#include "engine/physics/wheelfriction.h"
 
 namespace PhysicsKit {
 
@@ -54,6 +55,9 @@ void KitVehicle::updateVehicle(btScalar step) {
   if (driven > 0) spin /= float(driven);
   VehicleDrivetrain::Output out;
   mDrivetrain.Step(mInput, step, forward, spin, &out);
+  float own[kVehicleWheels], grip[kVehicleWheels];
+  for (int w = 0; w < kVehicleWheels; ++w) own[w] = mInfo.wheelFriction[w] * mInfo.wheelMaxFrictionFactor;
+  EqualiseAxleFriction(mInfo.wheelAxle, own, mInfo.frictionEqualizer, grip);
   for (int w = 0; w < getNumWheels(); ++w) {
     btWheelInfo& wheel = getWheelInfo(w);
     if (w < 2) setSteeringValue(out.steeringAngle, w);
@@ -61,8 +65,7 @@ void KitVehicle::updateVehicle(btScalar step) {
     // A braking wheel takes no drive: the library reads the brake only then.
     const bool braking = out.blocked[w] || out.brakeTorque[w] > 0.0f;
     applyEngineForce(braking ? 0.0f : out.wheelTorque[w] / radius, w);
-    wheel.m_frictionSlip = mFrictionOverride ? mFrictionOverrideValue
-                                             : mInfo.wheelFriction[w] * mInfo.wheelMaxFrictionFactor;
+    wheel.m_frictionSlip = mFrictionOverride ? mFrictionOverrideValue : grip[w];
     // The library's brake is the rolling impulse a wheel may take per step;
     // a blocked wheel takes what its tyre can grip.
     const float grip = wheel.m_wheelsSuspensionForce * step * wheel.m_frictionSlip;
