@@ -58,10 +58,15 @@ void KitVehicle::updateVehicle(btScalar step) {
   float own[kVehicleWheels], grip[kVehicleWheels];
   for (int w = 0; w < kVehicleWheels; ++w) own[w] = mInfo.wheelFriction[w] * mInfo.wheelMaxFrictionFactor;
   EqualiseAxleFriction(mInfo.wheelAxle, own, mInfo.frictionEqualizer, grip);
+  // Crawling with no throttle, the tyres hold where they stand instead of
+  // letting the car creep.
+  const bool holding = std::fabs(forward) < mInfo.maxVelocityForPositionalFriction &&
+                       mDrivetrain.AnalogCurve(mInput.pedal) <= 0.0f;
   for (int w = 0; w < getNumWheels(); ++w) {
     btWheelInfo& wheel = getWheelInfo(w);
     if (w < 2) setSteeringValue(out.steeringAngle, w);
     const float radius = wheel.m_wheelsRadius > 0.0f ? wheel.m_wheelsRadius : 1.0f;
+    if (holding) out.blocked[w] = true;
     // A braking wheel takes no drive: the library reads the brake only then.
     const bool braking = out.blocked[w] || out.brakeTorque[w] > 0.0f;
     applyEngineForce(braking ? 0.0f : out.wheelTorque[w] / radius, w);

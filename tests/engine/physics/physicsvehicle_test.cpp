@@ -83,6 +83,15 @@ class VehicleTest : public PhysicsTest {
       manager_->Update(16);
     }
   }
+  float CoastForASecond(float holdSpeed) {
+    PhysicsVehicleInfo info = CarInfo();
+    info.maxVelocityForPositionalFriction = holdSpeed;
+    PhysicsVehicle* v = Car(info);
+    Drive(v, 0.0f, 0.0f, 1000);
+    v->SetVel(hmVector3(0.2f, 0, 0));
+    Drive(v, 0.0f, 0.0f, 1000);
+    return v->GetSpeed();
+  }
   void TearDown() override {
     delete vehicle_;
     manager_->UnloadPhysics(slot_, true);
@@ -188,6 +197,16 @@ TEST_F(VehicleTest, TheChassisCarriesItsWeightLow) {
   Drive(v, 0.0f, 0.0f, 1500);
   EXPECT_TRUE(v->GetWheelsOnGround());
   EXPECT_NEAR(v->GetCentreOfMass().y, v->GetPos().y - 0.2f, 1e-4f);
+}
+
+// Rolling at 0.2 m/s with no pedal, the engine's drag alone takes off about
+// 0.03 m/s a second; under a hold speed of 0.5 m/s the tyres stop the car.
+TEST_F(VehicleTest, BelowThePositionalFrictionSpeedTheTyresHold) {
+  EXPECT_LT(std::fabs(CoastForASecond(0.5f)), 0.02f);
+}
+
+TEST_F(VehicleTest, WithoutAPositionalFrictionSpeedTheCarRollsOn) {
+  EXPECT_NEAR(CoastForASecond(0.0f), 0.17f, 0.03f);
 }
 
 TEST_F(VehicleTest, WheelsInTheAirAndTurningTheCarByHand) {
