@@ -79,8 +79,15 @@ void KitVehicle::updateVehicle(btScalar step) {
   btRaycastVehicle::updateVehicle(step);
   mWheelsOnGround = false;
   for (int w = 0; w < getNumWheels(); ++w) mWheelsOnGround = mWheelsOnGround || getWheelInfo(w).m_raycastInfo.m_isInContact;
-  // Spin damping, harder right after a knock.
   btRigidBody* chassis = getRigidBody();
+  // The extra turn goes the way the steered wheels turn the car: the other
+  // way round when it backs.
+  if (mWheelsOnGround && out.extraYawAcceleration != 0.0f) {
+    const btVector3 up = chassis->getWorldTransform().getBasis().getColumn(1);
+    const float way = forward < 0.0f ? -1.0f : 1.0f;
+    chassis->setAngularVelocity(chassis->getAngularVelocity() + up * (way * out.extraYawAcceleration * step));
+  }
+  // Spin damping, harder right after a knock.
   const btVector3 omega = chassis->getAngularVelocity();
   const float damping = omega.length() > mInfo.collisionThreshold ? mInfo.collisionSpinDamping : mInfo.normalSpinDamping;
   if (damping > 0.0f) chassis->setAngularVelocity(omega / (1.0f + damping * step));

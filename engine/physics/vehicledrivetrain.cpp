@@ -76,6 +76,7 @@ void VehicleDrivetrain::Step(const DriverInput& in, float dt, float forwardSpeed
   float angle = steer * mMaxSteering;
   if (mFullSteeringSpeed > 0.0f && speed > mFullSteeringSpeed) angle *= mFullSteeringSpeed / speed;
   out->steeringAngle = angle;
+  out->extraYawAcceleration = info.extraTorqueFactor * steer;
 
   // Reverse is engaged and left only while nearly stopped.
   if (in.reverse && mGear >= 0 && speed < 1.0f) {

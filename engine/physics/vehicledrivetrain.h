@@ -20,6 +20,9 @@ class VehicleDrivetrain {
   static constexpr int kMaxGears = 8;
   struct Output {
     float steeringAngle = 0.0f;  // radians, for the steering wheels
+    // The chassis's extra turn about its up axis (radians per second per
+    // second) that the steering asks for, over what the tyres give.
+    float extraYawAcceleration = 0.0f;
     float wheelTorque[kWheels] = {};
     float brakeTorque[kWheels] = {};
     bool blocked[kWheels] = {};

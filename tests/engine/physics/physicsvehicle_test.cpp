@@ -92,9 +92,32 @@ class VehicleTest : public PhysicsTest {
     Drive(v, 0.0f, 0.0f, 1000);
     return v->GetSpeed();
   }
+  // The heading change from a straight run into half a second of steering.
+  float TurnInHalfASecond(float extraTorque) {
+    PhysicsVehicleInfo info = CarInfo();
+    info.extraTorqueFactor = extraTorque;
+    PhysicsVehicle* v = Car(info);
+    Drive(v, 0.0f, 0.0f, 500);
+    Drive(v, 0.0f, 0.6f, 1000);
+    const float heading = v->GetRot();
+    Drive(v, 0.6f, 0.3f, 500);
+    float turned = v->GetRot() - heading;
+    if (turned > 3.14159f) turned -= 6.2831855f;
+    if (turned < -3.14159f) turned += 6.2831855f;
+    return turned;
+  }
+  // Takes down the car and its world, for a second car in the same test.
+  void Drop() {
+    delete vehicle_;
+    vehicle_ = nullptr;
+    manager_->UnloadPhysics(slot_, true);
+    slot_ = -1;
+    delete manager_;
+    manager_ = nullptr;
+  }
   void TearDown() override {
     delete vehicle_;
-    manager_->UnloadPhysics(slot_, true);
+    if (manager_ != nullptr) manager_->UnloadPhysics(slot_, true);
     PhysicsTest::TearDown();
   }
   int slot_ = -1;
@@ -209,6 +232,17 @@ TEST_F(VehicleTest, WithoutAPositionalFrictionSpeedTheCarRollsOn) {
   EXPECT_NEAR(CoastForASecond(0.0f), 0.17f, 0.03f);
 }
 
+// The same drive with and without the extra torque: it turns the car further
+// the same way.
+TEST_F(VehicleTest, ExtraTorqueTurnsTheCarFurther) {
+  const float plain = TurnInHalfASecond(0.0f);
+  Drop();
+  const float extra = TurnInHalfASecond(10.0f);
+  EXPECT_GT(std::fabs(plain), 0.05f);
+  EXPECT_GT(extra * plain, 0.0f) << "the same way";
+  EXPECT_GT(std::fabs(extra), std::fabs(plain) + 0.05f);
+}
+
 TEST_F(VehicleTest, WheelsInTheAirAndTurningTheCarByHand) {
   PhysicsVehicle* v = Car();
   Drive(v, 0.0f, 0.0f, 500);
@@ -250,6 +284,23 @@ TEST(VehicleDrivetrain, TheAnalogCurveAndSpeedLimitedSteering) {
   EXPECT_NEAR(out.steeringAngle, 30.0f * 3.14159265f / 180.0f * 0.5f, 1e-4f);
   d.Step(in, 0.016f, 1.0f, 0.0f, &out);
   EXPECT_NEAR(out.steeringAngle, 30.0f * 3.14159265f / 180.0f, 1e-5f);
+}
+
+TEST(VehicleDrivetrain, ExtraTorqueFollowsTheSteeringInput) {
+  PhysicsVehicleInfo info = CarInfo();
+  info.extraTorqueFactor = 2.0f;
+  PhysicsKit::VehicleDrivetrain d;
+  d.Setup(info);
+  PhysicsKit::VehicleDrivetrain::Output out;
+  PhysicsKit::DriverInput in;
+  const struct {
+    float steering, yaw;
+  } cases[] = {{0.0f, 0.0f}, {0.525f, 0.7f}, {-1.0f, -2.0f}};  // 2 x the curve's 0, 0.35, -1
+  for (const auto& c : cases) {
+    in.steering = c.steering;
+    d.Step(in, 0.016f, 3.0f, 0.0f, &out);
+    EXPECT_NEAR(out.extraYawAcceleration, c.yaw, 1e-5f) << c.steering;
+  }
 }
 
 TEST(VehicleDrivetrain, AGearboxOfThreeShiftsUpAndDown) {
