@@ -4,6 +4,7 @@
 
 #include "engine/physics/physicskit.h"
 #include "engine/physics/physicsvehicle.h"
+#include "engine/physics/wheelfriction.h"
 
 namespace PhysicsKit {
 
@@ -54,15 +55,22 @@ void KitVehicle::updateVehicle(btScalar step) {
   if (driven > 0) spin /= float(driven);
   VehicleDrivetrain::Output out;
   mDrivetrain.Step(mInput, step, forward, spin, &out);
+  float own[kVehicleWheels], grip[kVehicleWheels];
+  for (int w = 0; w < kVehicleWheels; ++w) own[w] = mInfo.wheelFriction[w] * mInfo.wheelMaxFrictionFactor;
+  EqualiseAxleFriction(mInfo.wheelAxle, own, mInfo.frictionEqualizer, grip);
+  // Crawling with no throttle, the tyres hold where they stand instead of
+  // letting the car creep.
+  const bool holding = std::fabs(forward) < mInfo.maxVelocityForPositionalFriction &&
+                       mDrivetrain.AnalogCurve(mInput.pedal) <= 0.0f;
   for (int w = 0; w < getNumWheels(); ++w) {
     btWheelInfo& wheel = getWheelInfo(w);
     if (w < 2) setSteeringValue(out.steeringAngle, w);
     const float radius = wheel.m_wheelsRadius > 0.0f ? wheel.m_wheelsRadius : 1.0f;
+    if (holding) out.blocked[w] = true;
     // A braking wheel takes no drive: the library reads the brake only then.
     const bool braking = out.blocked[w] || out.brakeTorque[w] > 0.0f;
     applyEngineForce(braking ? 0.0f : out.wheelTorque[w] / radius, w);
-    wheel.m_frictionSlip = mFrictionOverride ? mFrictionOverrideValue
-                                             : mInfo.wheelFriction[w] * mInfo.wheelMaxFrictionFactor;
+    wheel.m_frictionSlip = mFrictionOverride ? mFrictionOverrideValue : grip[w];
     // The library's brake is the rolling impulse a wheel may take per step;
     // a blocked wheel takes what its tyre can grip.
     const float grip = wheel.m_wheelsSuspensionForce * step * wheel.m_frictionSlip;
@@ -71,8 +79,15 @@ void KitVehicle::updateVehicle(btScalar step) {
   btRaycastVehicle::updateVehicle(step);
   mWheelsOnGround = false;
   for (int w = 0; w < getNumWheels(); ++w) mWheelsOnGround = mWheelsOnGround || getWheelInfo(w).m_raycastInfo.m_isInContact;
-  // Spin damping, harder right after a knock.
   btRigidBody* chassis = getRigidBody();
+  // The extra turn goes the way the steered wheels turn the car: the other
+  // way round when it backs.
+  if (mWheelsOnGround && out.extraYawAcceleration != 0.0f) {
+    const btVector3 up = chassis->getWorldTransform().getBasis().getColumn(1);
+    const float way = forward < 0.0f ? -1.0f : 1.0f;
+    chassis->setAngularVelocity(chassis->getAngularVelocity() + up * (way * out.extraYawAcceleration * step));
+  }
+  // Spin damping, harder right after a knock.
   const btVector3 omega = chassis->getAngularVelocity();
   const float damping = omega.length() > mInfo.collisionThreshold ? mInfo.collisionSpinDamping : mInfo.normalSpinDamping;
   if (damping > 0.0f) chassis->setAngularVelocity(omega / (1.0f + damping * step));

@@ -9,11 +9,44 @@ using PhysicsKit::KitVehicle;
 
 namespace PhysicsKit {
 
-// The raycaster lives beside the vehicle it serves.
+// The raycaster lives beside the vehicle it serves, and so does the shift of
+// a borrowed chassis's centre of mass: the library keeps a body's centre of
+// mass at its frame's origin, so the chassis's shape sits in a compound moved
+// the other way and the body's frame is the centre of mass's.
 struct VehicleParts {
   WheelRaycaster* raycaster;
   PhysicsVehicleInfo info;
+  btVector3 centreOfMass{0, 0, 0};      // in chassis space
+  btCompoundShape* shifted = nullptr;   // null while the centre is not moved
+  btCollisionShape* ownShape = nullptr;  // the chassis's shape, given back on release
 };
+
+namespace {
+
+// Where a borrowed chassis carries its weight: a little low, so the car
+// does not tip in corners.
+const btVector3 kChassisCentreOfMass(0, -0.2f, 0);
+
+void ShiftCentreOfMass(KitBody* body, VehicleParts* parts, const btVector3& centre) {
+  parts->centreOfMass = centre;
+  parts->ownShape = body->getCollisionShape();
+  parts->shifted = new btCompoundShape(false, 1);
+  parts->shifted->addChildShape(btTransform(btMatrix3x3::getIdentity(), -centre), parts->ownShape);
+  body->setCollisionShape(parts->shifted);
+}
+
+void RestoreCentreOfMass(KitBody* body, VehicleParts* parts, const btTransform& chassis) {
+  if (parts->shifted == nullptr) return;
+  body->setCollisionShape(parts->ownShape);
+  parts->shifted->removeChildShapeByIndex(0);
+  delete parts->shifted;
+  parts->shifted = nullptr;
+  parts->centreOfMass.setZero();
+  body->setWorldTransform(chassis);
+  body->setInterpolationWorldTransform(chassis);
+}
+
+}  // namespace
 
 }  // namespace PhysicsKit
 
@@ -58,10 +91,15 @@ void PhysicsVehicle::Initialize(btDiscreteDynamicsWorld* world, btRigidBody* cha
   }
   mChassis = chassis;
   KitBody* body = static_cast<KitBody*>(chassis);
+  mParts = new PhysicsKit::VehicleParts{nullptr, *info};
+  if (!mOwnsChassis) {
+    // The body changes shape: the world sorts it anew when it rejoins below.
+    PhysicsKit::RemoveBody(body);
+    PhysicsKit::ShiftCentreOfMass(body, mParts, PhysicsKit::kChassisCentreOfMass);
+  }
   btTransform t = body->getWorldTransform();
   t.setOrigin(AsBtVector3(position));
-  body->setWorldTransform(t);
-  body->setInterpolationWorldTransform(t);
+  SetChassisTransform(t);
   // The record's unit inertia, scaled by the mass: roll about the forward X
   // axis, yaw about up, pitch about the right-hand Z axis.
   const float mass = body->getInvMass() > 0.0f ? 1.0f / body->getInvMass() : info->chassisMass;
@@ -72,7 +110,6 @@ void PhysicsVehicle::Initialize(btDiscreteDynamicsWorld* world, btRigidBody* cha
     body->setMassProps(mass, inertia);
     body->updateInertiaTensor();
   }
-  mParts = new PhysicsKit::VehicleParts{nullptr, *info};
   mParts->raycaster = new PhysicsKit::WheelRaycaster(world, chassis, PhysicsManager::CalculateFilterInfo(kWheelRayLayer),
                                                      &WheelFilter());
   btRaycastVehicle::btVehicleTuning tuning;
@@ -87,8 +124,10 @@ void PhysicsVehicle::Initialize(btDiscreteDynamicsWorld* world, btRigidBody* cha
     const bool front = w < 2;
     const float z = (w == 0 || w == 2) ? -(front ? info->hardpointFrontZ : info->hardpointBackZ)
                                        : (front ? info->hardpointFrontZ : info->hardpointBackZ);
-    const btVector3 hardpoint(front ? info->hardpointFrontX : info->hardpointBackX,
-                              front ? info->hardpointFrontY : info->hardpointBackY, z);
+    // Hardpoints are in chassis space; the body's frame is at the centre of mass.
+    const btVector3 hardpoint = btVector3(front ? info->hardpointFrontX : info->hardpointBackX,
+                                          front ? info->hardpointFrontY : info->hardpointBackY, z) -
+                                mParts->centreOfMass;
     btWheelInfo& wheel =
         mVehicle->addWheel(hardpoint, down, axle, info->suspensionLength[w], info->wheelRadius, tuning, front);
     wheel.m_rollInfluence = info->torqueRollFactor;
@@ -115,6 +154,7 @@ void PhysicsVehicle::UnInitialize() {
   PhysicsKit::RemoveBody(static_cast<KitBody*>(mChassis));
   delete mVehicle;
   mVehicle = nullptr;
+  PhysicsKit::RestoreCentreOfMass(static_cast<KitBody*>(mChassis), mParts, ChassisTransform());
   delete mParts->raycaster;
   delete mParts;
   mParts = nullptr;
@@ -142,13 +182,23 @@ void PhysicsVehicle::SetDriverInput(float steering, float pedal, bool handbrake,
   mVehicle->mInput = PhysicsKit::DriverInput{steering, pedal, handbrake, reverse};
 }
 
-hmVector3 PhysicsVehicle::GetPos() const { return AsHmVector3(mChassis->getWorldTransform().getOrigin()); }
+btTransform PhysicsVehicle::ChassisTransform() const {
+  const btTransform& body = mChassis->getWorldTransform();
+  return btTransform(body.getBasis(), body * -mParts->centreOfMass);
+}
+
+void PhysicsVehicle::SetChassisTransform(const btTransform& chassis) {
+  const btTransform body(chassis.getBasis(), chassis * mParts->centreOfMass);
+  mChassis->setWorldTransform(body);
+  mChassis->setInterpolationWorldTransform(body);
+}
+
+hmVector3 PhysicsVehicle::GetPos() const { return AsHmVector3(ChassisTransform().getOrigin()); }
 
 void PhysicsVehicle::SetPos(hmVector3 p) {
-  btTransform t = mChassis->getWorldTransform();
+  btTransform t = ChassisTransform();
   t.setOrigin(AsBtVector3(p));
-  mChassis->setWorldTransform(t);
-  mChassis->setInterpolationWorldTransform(t);
+  SetChassisTransform(t);
 }
 
 hmVector3 PhysicsVehicle::GetVel() const { return AsHmVector3(mChassis->getLinearVelocity()); }
@@ -163,13 +213,9 @@ void PhysicsVehicle::SetAngularVelocity(hmVector3 v) {
   mChassis->setAngularVelocity(AsBtVector3(v));
 }
 
-hmMatrix4 PhysicsVehicle::GetBodyMat() const { return AsHmMatrix4(mChassis->getWorldTransform()); }
+hmMatrix4 PhysicsVehicle::GetBodyMat() const { return AsHmMatrix4(ChassisTransform()); }
 
-void PhysicsVehicle::SetBodyMat(hmMatrix4 m) {
-  const btTransform t = AsBtTransform(m);
-  mChassis->setWorldTransform(t);
-  mChassis->setInterpolationWorldTransform(t);
-}
+void PhysicsVehicle::SetBodyMat(hmMatrix4 m) { SetChassisTransform(AsBtTransform(m)); }
 
 hmVector3 PhysicsVehicle::GetDir() const {
   const btVector3 x = mChassis->getWorldTransform().getBasis().getColumn(0).normalized();
@@ -182,10 +228,9 @@ void PhysicsVehicle::SetDir(hmVector3 dir) {
   // The chassis's forward is its X axis, whose heading is a quarter turn more
   // than that of its rotation about +Y.
   const float heading = hmAngle(dir).GetValue();
-  btTransform t = mChassis->getWorldTransform();
+  btTransform t = ChassisTransform();
   t.setRotation(btQuaternion(btVector3(0, 1, 0), heading - 1.5707964f));
-  mChassis->setWorldTransform(t);
-  mChassis->setInterpolationWorldTransform(t);
+  SetChassisTransform(t);
 }
 
 float PhysicsVehicle::GetSpeed() const { return mVehicle->getCurrentSpeedKmHour() / 3.6f; }
@@ -217,6 +262,12 @@ hmMatrix4 PhysicsVehicle::GetBodyRenderMat() const { return Raised(GetBodyMat(),
 hmMatrix4 PhysicsVehicle::GetWheelRenderMat(int wheel) const { return Raised(GetWheelMat(wheel), mRenderHeightOffset); }
 
 bool PhysicsVehicle::GetWheelsOnGround() const { return mVehicle != nullptr && mVehicle->mWheelsOnGround; }
+bool PhysicsVehicle::SetGearRatios(const float* ratios, int count) {
+  return mVehicle != nullptr && mVehicle->mDrivetrain.SetGearRatios(ratios, count);
+}
+hmVector3 PhysicsVehicle::GetCentreOfMass() const {
+  return AsHmVector3(mChassis->getCenterOfMassPosition());
+}
 int PhysicsVehicle::GetCurrentGear() const { return mVehicle != nullptr ? mVehicle->mDrivetrain.GetGear() : 0; }
 float PhysicsVehicle::GetRPM() const { return mVehicle != nullptr ? mVehicle->mDrivetrain.GetRPM() : 0.0f; }
 

@@ -8,6 +8,7 @@
 
 class btDiscreteDynamicsWorld;
 class btRigidBody;
+class btTransform;
 namespace PhysicsKit {
 class KitVehicle;
 struct VehicleParts;
@@ -129,7 +130,12 @@ class PhysicsVehicle {
   hmMatrix4 GetBodyRenderMat() const;
   hmMatrix4 GetWheelRenderMat(int wheel) const;
 
+  // A gearbox with more forward gears than the record's one (first gear
+  // first); false when the table is unusable.
+  bool SetGearRatios(const float* ratios, int count);
   bool GetWheelsOnGround() const;
+  // Where the chassis carries its weight, in world space.
+  hmVector3 GetCentreOfMass() const;
   int GetCurrentGear() const;
   float GetRPM() const;
   void SetFrictionOverride(bool on, float value);
@@ -138,6 +144,10 @@ class PhysicsVehicle {
   bool IsInitialized() const { return mInitialized; }
 
  private:
+  // The chassis's own frame; the body's is at its centre of mass.
+  btTransform ChassisTransform() const;
+  void SetChassisTransform(const btTransform& chassis);
+
   PhysicsKit::KitVehicle* mVehicle = nullptr;
   PhysicsKit::VehicleParts* mParts = nullptr;
   btRigidBody* mChassis = nullptr;

@@ -18,6 +18,7 @@ void VehicleDrivetrain::Setup(const PhysicsVehicleInfo& info) {
   mMaxSteering = info.maxSteeringAngleDegrees * (3.14159265f / 180.0f);
   mFullSteeringSpeed = info.maxSpeedFullSteeringAngle * 0.445833f;
   mForwardGears = 1;
+  mGearRatios[0] = info.gearRatio;
   mGear = 0;
   mRPM = info.minRPM;
   mClutchTimer = 0.0f;
@@ -37,8 +38,18 @@ float VehicleDrivetrain::AnalogCurve(float x) const {
   return sign * Clamp(y, 0.0f, 1.0f);
 }
 
+bool VehicleDrivetrain::SetGearRatios(const float* ratios, int count) {
+  if (ratios == nullptr || count < 1 || count > kMaxGears) return false;
+  for (int g = 0; g < count; ++g)
+    if (!(ratios[g] > 0.0f)) return false;
+  for (int g = 0; g < count; ++g) mGearRatios[g] = ratios[g];
+  mForwardGears = count;
+  if (mGear >= count) mGear = count - 1;
+  return true;
+}
+
 float VehicleDrivetrain::Ratio(int gear) const {
-  return gear < 0 ? -mInfo->reverseGearRatio : mInfo->gearRatio;
+  return gear < 0 ? -mInfo->reverseGearRatio : mGearRatios[gear];
 }
 
 float VehicleDrivetrain::TorqueFactor(float rpm) const {
@@ -65,6 +76,7 @@ void VehicleDrivetrain::Step(const DriverInput& in, float dt, float forwardSpeed
   float angle = steer * mMaxSteering;
   if (mFullSteeringSpeed > 0.0f && speed > mFullSteeringSpeed) angle *= mFullSteeringSpeed / speed;
   out->steeringAngle = angle;
+  out->extraYawAcceleration = info.extraTorqueFactor * steer;
 
   // Reverse is engaged and left only while nearly stopped.
   if (in.reverse && mGear >= 0 && speed < 1.0f) {

@@ -17,14 +17,22 @@ struct DriverInput {
 class VehicleDrivetrain {
  public:
   static constexpr int kWheels = 4;
+  static constexpr int kMaxGears = 8;
   struct Output {
     float steeringAngle = 0.0f;  // radians, for the steering wheels
+    // The chassis's extra turn about its up axis (radians per second per
+    // second) that the steering asks for, over what the tyres give.
+    float extraYawAcceleration = 0.0f;
     float wheelTorque[kWheels] = {};
     float brakeTorque[kWheels] = {};
     bool blocked[kWheels] = {};
   };
 
   void Setup(const PhysicsVehicleInfo& info);
+  // The tuning record carries one forward gear; a longer gearbox is handed
+  // over here, first gear first (at most kMaxGears, ratios above zero).
+  // Returns false and keeps the gearbox as it was for an unusable table.
+  bool SetGearRatios(const float* ratios, int count);
   // The input curve: a dead zone, then two straight pieces that meet at the
   // slope change point.
   float AnalogCurve(float x) const;
@@ -44,6 +52,7 @@ class VehicleDrivetrain {
   float mMaxSteering = 0.0f;
   float mFullSteeringSpeed = 0.0f;
   int mForwardGears = 1;
+  float mGearRatios[kMaxGears] = {};
   int mGear = 0;
   float mRPM = 0.0f;
   float mClutchTimer = 0.0f;  // the clutch is out while above zero

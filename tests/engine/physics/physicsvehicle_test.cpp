@@ -61,7 +61,7 @@ PhysicsVehicleInfo CarInfo() {
 
 class VehicleTest : public PhysicsTest {
  protected:
-  PhysicsVehicle* Car() {
+  PhysicsVehicle* Car(const PhysicsVehicleInfo& info = CarInfo()) {
     FlatWorld();
     scene::SceneSpec s;
     const uint32_t box = scene::AddBox(&s, 0.6f, 0.15f, 0.35f);
@@ -71,7 +71,7 @@ class VehicleTest : public PhysicsTest {
     b.layer = 3;
     Write("car", OneSystem({b}, s));
     slot_ = manager_->LoadPhysics("car", nullptr, 3, false);
-    info_ = CarInfo();
+    info_ = info;
     vehicle_ = manager_->GenerateVehicle(slot_, hmVector3(0, 0.5f, 0), &info_, this);
     EXPECT_NE(vehicle_, nullptr);
     return vehicle_;
@@ -83,9 +83,41 @@ class VehicleTest : public PhysicsTest {
       manager_->Update(16);
     }
   }
+  float CoastForASecond(float holdSpeed) {
+    PhysicsVehicleInfo info = CarInfo();
+    info.maxVelocityForPositionalFriction = holdSpeed;
+    PhysicsVehicle* v = Car(info);
+    Drive(v, 0.0f, 0.0f, 1000);
+    v->SetVel(hmVector3(0.2f, 0, 0));
+    Drive(v, 0.0f, 0.0f, 1000);
+    return v->GetSpeed();
+  }
+  // The heading change from a straight run into half a second of steering.
+  float TurnInHalfASecond(float extraTorque) {
+    PhysicsVehicleInfo info = CarInfo();
+    info.extraTorqueFactor = extraTorque;
+    PhysicsVehicle* v = Car(info);
+    Drive(v, 0.0f, 0.0f, 500);
+    Drive(v, 0.0f, 0.6f, 1000);
+    const float heading = v->GetRot();
+    Drive(v, 0.6f, 0.3f, 500);
+    float turned = v->GetRot() - heading;
+    if (turned > 3.14159f) turned -= 6.2831855f;
+    if (turned < -3.14159f) turned += 6.2831855f;
+    return turned;
+  }
+  // Takes down the car and its world, for a second car in the same test.
+  void Drop() {
+    delete vehicle_;
+    vehicle_ = nullptr;
+    manager_->UnloadPhysics(slot_, true);
+    slot_ = -1;
+    delete manager_;
+    manager_ = nullptr;
+  }
   void TearDown() override {
     delete vehicle_;
-    manager_->UnloadPhysics(slot_, true);
+    if (manager_ != nullptr) manager_->UnloadPhysics(slot_, true);
     PhysicsTest::TearDown();
   }
   int slot_ = -1;
@@ -125,6 +157,90 @@ TEST_F(VehicleTest, ACarDrivesSteersAndStops) {
   Drive(v, 0.0f, 1.0f, 1000, true);
   EXPECT_EQ(v->GetCurrentGear(), -1);
   EXPECT_LT(v->GetSpeed(), -0.3f) << "reversing";
+}
+
+TEST_F(VehicleTest, FlatOutThroughThreeGears) {
+  PhysicsVehicleInfo info = CarInfo();
+  info.minRPM = 500.0f;
+  info.optRPM = 2000.0f;
+  info.maxRPM = 4000.0f;
+  info.downshiftRPM = 1000.0f;
+  info.upshiftRPM = 3000.0f;
+  PhysicsVehicle* v = Car(info);
+  const float gears[] = {8.0f, 5.0f, 3.0f};
+  ASSERT_TRUE(v->SetGearRatios(gears, 3));
+  Drive(v, 0.0f, 0.0f, 500);
+  // Up at 3000 rpm: driven wheels at 3000 / (ratio x 60 / 2 pi) rad/s, so
+  // 39.27 rad/s in first (5.89 m/s on 0.15 m wheels), 62.83 rad/s in second
+  // (9.42 m/s). The tyres slip a little under drive, so the car is slower.
+  float shiftSpeed[3] = {};
+  int gear = 0;
+  for (int t = 0; t < 8000 && gear < 2; t += 16) {
+    Drive(v, 0.0f, 1.0f, 16);
+    const int now = v->GetCurrentGear();
+    ASSERT_GE(now, gear) << "no shift down while flat out";
+    if (now > gear) shiftSpeed[now] = v->GetSpeed();
+    gear = now;
+  }
+  ASSERT_EQ(gear, 2) << "reaches third gear";
+  EXPECT_NEAR(shiftSpeed[1], 5.89f, 0.6f);
+  EXPECT_NEAR(shiftSpeed[2], 9.42f, 0.9f);
+  EXPECT_TRUE(v->GetWheelsOnGround());
+  // Off the throttle and braking it comes back down to first.
+  Drive(v, 0.0f, -1.0f, 4000);
+  EXPECT_EQ(v->GetCurrentGear(), 0);
+}
+
+TEST_F(VehicleTest, TheChassisCarriesItsWeightLow) {
+  PhysicsVehicle* v = Car();  // placed at (0, 0.5, 0), level, facing +X
+  const hmVector3 com = v->GetCentreOfMass();
+  EXPECT_NEAR(com.x, 0.0f, 1e-6f);
+  EXPECT_NEAR(com.y, 0.3f, 1e-6f) << "0.2 below the chassis's origin";
+  EXPECT_NEAR(v->GetPos().y, 0.5f, 1e-6f);
+  // Rolled a quarter turn about its forward X axis, "down" in the chassis
+  // points along world -Z, and so the centre of mass sits 0.2 towards -Z.
+  const hmMatrix4 level = v->GetBodyMat();
+  hmMatrix4 m = level;
+  m(1, 1) = 0.0f;
+  m(1, 2) = 1.0f;
+  m(2, 1) = -1.0f;
+  m(2, 2) = 0.0f;
+  m(3, 0) = 2.0f;
+  m(3, 1) = 1.0f;
+  m(3, 2) = 3.0f;
+  v->SetBodyMat(m);
+  const hmVector3 rolled = v->GetCentreOfMass();
+  EXPECT_NEAR(rolled.x, 2.0f, 1e-5f);
+  EXPECT_NEAR(rolled.y, 1.0f, 1e-5f);
+  EXPECT_NEAR(rolled.z, 2.8f, 1e-5f);
+  EXPECT_NEAR(v->GetPos().z, 3.0f, 1e-5f);
+  // Set back on its wheels it settles with the chassis's origin where the
+  // suspension holds it, not 0.2 lower.
+  v->SetBodyMat(level);
+  Drive(v, 0.0f, 0.0f, 1500);
+  EXPECT_TRUE(v->GetWheelsOnGround());
+  EXPECT_NEAR(v->GetCentreOfMass().y, v->GetPos().y - 0.2f, 1e-4f);
+}
+
+// Rolling at 0.2 m/s with no pedal, the engine's drag alone takes off about
+// 0.03 m/s a second; under a hold speed of 0.5 m/s the tyres stop the car.
+TEST_F(VehicleTest, BelowThePositionalFrictionSpeedTheTyresHold) {
+  EXPECT_LT(std::fabs(CoastForASecond(0.5f)), 0.02f);
+}
+
+TEST_F(VehicleTest, WithoutAPositionalFrictionSpeedTheCarRollsOn) {
+  EXPECT_NEAR(CoastForASecond(0.0f), 0.17f, 0.03f);
+}
+
+// The same drive with and without the extra torque: it turns the car further
+// the same way.
+TEST_F(VehicleTest, ExtraTorqueTurnsTheCarFurther) {
+  const float plain = TurnInHalfASecond(0.0f);
+  Drop();
+  const float extra = TurnInHalfASecond(10.0f);
+  EXPECT_GT(std::fabs(plain), 0.05f);
+  EXPECT_GT(extra * plain, 0.0f) << "the same way";
+  EXPECT_GT(std::fabs(extra), std::fabs(plain) + 0.05f);
 }
 
 TEST_F(VehicleTest, WheelsInTheAirAndTurningTheCarByHand) {
@@ -168,6 +284,58 @@ TEST(VehicleDrivetrain, TheAnalogCurveAndSpeedLimitedSteering) {
   EXPECT_NEAR(out.steeringAngle, 30.0f * 3.14159265f / 180.0f * 0.5f, 1e-4f);
   d.Step(in, 0.016f, 1.0f, 0.0f, &out);
   EXPECT_NEAR(out.steeringAngle, 30.0f * 3.14159265f / 180.0f, 1e-5f);
+}
+
+TEST(VehicleDrivetrain, ExtraTorqueFollowsTheSteeringInput) {
+  PhysicsVehicleInfo info = CarInfo();
+  info.extraTorqueFactor = 2.0f;
+  PhysicsKit::VehicleDrivetrain d;
+  d.Setup(info);
+  PhysicsKit::VehicleDrivetrain::Output out;
+  PhysicsKit::DriverInput in;
+  const struct {
+    float steering, yaw;
+  } cases[] = {{0.0f, 0.0f}, {0.525f, 0.7f}, {-1.0f, -2.0f}};  // 2 x the curve's 0, 0.35, -1
+  for (const auto& c : cases) {
+    in.steering = c.steering;
+    d.Step(in, 0.016f, 3.0f, 0.0f, &out);
+    EXPECT_NEAR(out.extraYawAcceleration, c.yaw, 1e-5f) << c.steering;
+  }
+}
+
+TEST(VehicleDrivetrain, AGearboxOfThreeShiftsUpAndDown) {
+  const PhysicsVehicleInfo info = CarInfo();  // up 7000, down 2000, clutch 0.1 s, primary 1, max torque 1
+  PhysicsKit::VehicleDrivetrain d;
+  d.Setup(info);
+  const float bad[] = {8.0f, 0.0f};
+  EXPECT_FALSE(d.SetGearRatios(bad, 2));
+  EXPECT_FALSE(d.SetGearRatios(bad, 0));
+  const float gears[] = {8.0f, 5.0f, 3.0f};
+  ASSERT_TRUE(d.SetGearRatios(gears, 3));
+  PhysicsKit::VehicleDrivetrain::Output out;
+  PhysicsKit::DriverInput in;
+  in.pedal = 1.0f;
+  // rpm = wheel spin x ratio x 60 / 2 pi.
+  const struct {
+    float dt, spin;
+    int gear;
+    float rpm, torque;  // torque per wheel, a quarter of the engine's
+  } steps[] = {
+      // 3819.7 rpm in first: torque factor 0.8 + 0.2 x (3819.7 - 1000) / 4000
+      {0.2f, 50.0f, 0, 3819.7f, 0.25f * 8.0f * (0.8f + 0.2f * 2819.7f / 4000.0f)},
+      {0.05f, 100.0f, 1, 7639.4f, 0.0f},  // over 7000: second, clutch out for 0.1 s
+      {0.05f, 100.0f, 1, 4774.6f, 0.0f},  // 0.05 s of the delay left
+      {0.2f, 100.0f, 1, 4774.6f, 0.25f * 5.0f * (0.8f + 0.2f * 3774.6f / 4000.0f)},
+      {0.05f, 200.0f, 2, 9549.3f, 0.0f},  // over 7000 in second: third
+      {0.05f, 100.0f, 2, 2864.8f, 0.0f},
+      {0.2f, 40.0f, 1, 1145.9f, 0.0f},  // under 2000 in third: back to second
+  };
+  for (const auto& s : steps) {
+    d.Step(in, s.dt, 1.0f, s.spin, &out);
+    EXPECT_EQ(d.GetGear(), s.gear) << s.spin;
+    EXPECT_NEAR(d.GetRPM(), s.rpm, 0.5f) << s.spin;
+    EXPECT_NEAR(out.wheelTorque[0], s.torque, 1e-3f) << s.spin;
+  }
 }
 
 }  // namespace
