@@ -26,6 +26,7 @@ struct CHANPUB {
   uint8_t priority = 0;
   uint32_t timestamp = 0;  // tick of the last allocation or release
   uint8_t state = kVoiceFree;
+  int16_t bank = -1, patch = -1;  // the bank slot and patch a voice plays from
 
   // Fades: level 1.0 is full.
   float fadeStep = 0.0f, fadeTarget = 1.0f, fadeLevel = 1.0f;
