@@ -31,8 +31,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       }
       if (h.volumeCurve != nullptr) sum += h.volumeCurve[127];
       if (h.pitchModTable != nullptr) sum += h.pitchModTable[127];
-      if (h.tremoloLength > 0) sum += h.tremolo[h.tremoloLength - 1];
-      if (h.vibratoLength > 0) sum += h.vibrato[h.vibratoLength - 1];
+      if (h.tremolo != nullptr && h.tremoloLength > 0) sum += h.tremolo[h.tremoloLength - 1];
+      if (h.vibrato != nullptr && h.vibratoLength > 0) sum += h.vibrato[h.vibratoLength - 1];
       if ((h.flags == 0 || (h.flags & 0x4) != 0) && h.codec == 7 && h.sampleCount > 0)
         for (int c = 0; c < h.channels; ++c) sum += patch[h.dataOffset[c] + 2 * h.sampleCount - 1];
     }
