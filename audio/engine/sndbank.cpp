@@ -325,4 +325,35 @@ int SNDbankheadercopy(void* dst, int slot) {
   return 0;
 }
 
+
+uint8_t SNDBANKI_findfreekey() {
+  static uint8_t counter = 0;
+  const SndVoices& s = sndvoices();
+  // 255 keys and at most 255 voices holding them: a free one is found in one round
+  // unless every key is held, when the last one tried is reused.
+  for (int tries = 0; tries < 255; ++tries) {
+    if (++counter == 0) counter = 1;
+    bool held = false;
+    for (int v = 0; v < s.count && !held; ++v)
+      held = s.voices[v].state != kVoiceFree && s.voices[v].groupKey == counter;
+    if (!held) break;
+  }
+  return counter;
+}
+
+int SNDBANKI_groupsounds(const int* handles, int count, uint8_t key, int lastResult) {
+  int live[kMaxChannels * 8];
+  int n = 0;
+  for (int i = 0; i < count && n < int(sizeof live / sizeof live[0]); ++i)
+    if (SNDVOICEI_get(handles[i]) >= 0) live[n++] = handles[i];
+  if (n == 0) return lastResult;
+  CHANPUB* voices = sndvoices().voices;
+  for (int i = 0; i < n; ++i) {
+    CHANPUB& c = voices[SNDVOICEI_get(live[i])];
+    c.groupKey = n == 1 ? 0 : key;
+    c.owner = n > 1 && i == n - 1 ? 1 : 0;
+  }
+  return live[n - 1];
+}
+
 }  // namespace Snd

@@ -138,4 +138,12 @@ int SNDbankheadersize(int slot);
 // the slot point there.
 int SNDbankheadercopy(void* dst, int slot);
 
+
+// The next value of the group-key counter, skipping 0, that no playing voice holds.
+uint8_t SNDBANKI_findfreekey();
+// Joins the sounds one patch play started: the ended ones are dropped; one left
+// loses its key and owner flag; several share `key` with the last as the owner.
+// The last live handle, or `lastResult` when none is left.
+int SNDBANKI_groupsounds(const int* handles, int count, uint8_t key, int lastResult);
+
 }  // namespace Snd

@@ -4,6 +4,8 @@
 #include <vector>
 
 #include "audio/engine/sndbank.h"
+#include "audio/engine/sndmem.h"
+#include "audio/engine/sndvoice.h"
 #include "tools/bank/bank.h"
 
 namespace {
@@ -273,6 +275,53 @@ TEST_F(BankTable, HeaderCopyMovesTheSlot) {
   EXPECT_EQ(Snd::SNDBANKI_image(slot), AsBank(kept));
   EXPECT_EQ(Snd::SNDBANKI_getppatch(AsBank(kept), 0), kept.data() + 28);
   EXPECT_EQ(Snd::SNDbankremove(slot), 0);
+}
+
+
+struct Groups : ::testing::Test {
+  void SetUp() override {
+    ASSERT_TRUE(Snd::SNDMEMI_init(memory.data(), int(memory.size())));
+    ASSERT_TRUE(Snd::SNDVOICEI_init(4));
+    for (int& h : handles) ASSERT_GE(Snd::SNDVOICEI_alloc(1, 50, &h, 0, 4), 0);
+  }
+  void TearDown() override {
+    Snd::SNDVOICEI_restore();
+    Snd::SNDMEMI_restore();
+  }
+  static Snd::CHANPUB& Voice(int handle) { return Snd::sndvoices().voices[handle & 0xff]; }
+  std::vector<uint8_t> memory = std::vector<uint8_t>(1 << 16);
+  int handles[3] = {-1, -1, -1};
+};
+
+TEST_F(Groups, LayersShareAKeyAndTheLastOwnsIt) {
+  Snd::SNDVOICEI_stopsound(handles[1] & 0xff);  // ended before the play returned
+  EXPECT_EQ(Snd::SNDBANKI_groupsounds(handles, 3, 9, -9), handles[2]);
+  EXPECT_EQ(Voice(handles[0]).groupKey, 9);
+  EXPECT_EQ(Voice(handles[0]).owner, 0);
+  EXPECT_EQ(Voice(handles[2]).groupKey, 9);
+  EXPECT_EQ(Voice(handles[2]).owner, 1);
+}
+
+TEST_F(Groups, ALoneSoundKeepsNoKey) {
+  Voice(handles[0]).groupKey = 5;
+  Voice(handles[0]).owner = 1;
+  EXPECT_EQ(Snd::SNDBANKI_groupsounds(handles, 1, 9, -9), handles[0]);
+  EXPECT_EQ(Voice(handles[0]).groupKey, 0);
+  EXPECT_EQ(Voice(handles[0]).owner, 0);
+  Snd::SNDVOICEI_stopsound(handles[0] & 0xff);
+  EXPECT_EQ(Snd::SNDBANKI_groupsounds(handles, 1, 9, -9), -9);  // nothing left
+}
+
+TEST_F(Groups, FreeKeysSkipZeroAndTheHeldOnes) {
+  const uint8_t first = Snd::SNDBANKI_findfreekey();
+  EXPECT_NE(first, 0);
+  // Hold the next two keys (wrapping past 255 to 1): the one after them is given.
+  const uint8_t next1 = uint8_t(first == 255 ? 1 : first + 1);
+  const uint8_t next2 = uint8_t(next1 == 255 ? 1 : next1 + 1);
+  const uint8_t next3 = uint8_t(next2 == 255 ? 1 : next2 + 1);
+  Voice(handles[0]).groupKey = next1;
+  Voice(handles[1]).groupKey = next2;
+  EXPECT_EQ(Snd::SNDBANKI_findfreekey(), next3);
 }
 
 }  // namespace
