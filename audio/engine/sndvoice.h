@@ -13,6 +13,7 @@ constexpr int kErrNoVoice = -9;
 constexpr int kErrBadHandle = -8;
 constexpr int kMaxSoundVoices = 8;  // voices one sound may take
 constexpr int kNeverStolen = 100;   // priorities above it keep their voices
+constexpr int kMaxFxBuses = 8;
 
 enum : uint8_t { kVoiceFree = 0, kVoicePlaying = 1, kVoiceKept = 2 };
 
@@ -26,6 +27,10 @@ struct CHANPUB {
   uint8_t priority = 0;
   uint32_t timestamp = 0;  // tick of the last allocation or release
   uint8_t state = kVoiceFree;
+  int16_t bank = -1, patch = -1;  // the bank slot and patch a voice plays from
+  uint16_t timeMultiplier = 4096;  // 4096 = 1.0
+  uint8_t dryLevel = 127;
+  float fxLevel[kMaxFxBuses] = {};  // sends to the effect buses, 1.0 full
 
   // Fades: level 1.0 is full.
   float fadeStep = 0.0f, fadeTarget = 1.0f, fadeLevel = 1.0f;

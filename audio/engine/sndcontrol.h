@@ -1,0 +1,25 @@
+// Controls on a playing sound, named by its handle. A layered patch started as
+// one group is steered as a whole. Each returns the master voice, or -8 when the
+// handle no longer names a playing sound.
+#pragma once
+
+namespace Snd {
+
+// The next master of the sound that holds `voice` after `cursor` (start at -1);
+// -1 when there is none. A voice without a group key yields itself once.
+int iSNDpatchkey(int voice, int cursor);
+
+int SNDstop(int handle);
+// Volume 0 to 127; a running fade stops at it.
+int SNDvol(int handle, int volume);
+// 4096 = 1.0; 0 when a voice already had it.
+int SNDpitchmult(int handle, int multiplier);
+// Clamped to 2048..8192; 0 also for an ended sound.
+int SNDCTRL_timemult(int handle, int multiplier);
+int SNDCTRL_drylevel(int handle, int level);
+// Level 0 to 127 on one effect bus.
+int SNDfxlevel(int handle, int bus, int level);
+// The master's fade level times 127, rounded.
+int SNDCTRL_getprogvol(int handle);
+
+}  // namespace Snd
