@@ -1,5 +1,6 @@
 #include "graphics/runtime/rendermethod.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "graphics/runtime/allocator.h"
@@ -100,6 +101,7 @@ namespace VornGL {
 
 uint32_t RenderMethod::gVertexArrays[GX_VA_MAX_ATTR] = {};
 uint8_t RenderMethod::gVertexStrides[GX_VA_MAX_ATTR] = {};
+uint32_t RenderMethod::gVertexSizes[GX_VA_MAX_ATTR] = {};
 
 RenderMethod::RenderMethod(RenderFunction render, RenderFunction geomRender, RenderFunction modelRender,
                            RenderFunction cleanup, const char* const* fieldNames, const int* fieldSizes,
@@ -124,11 +126,12 @@ int RenderMethod::FieldIndex(const char* name) const {
   return -1;
 }
 
-void RenderMethod::SetArray(GXAttr attribute, const void* base, unsigned char stride) {
-  GXSetArray(attribute, base, stride);
+void RenderMethod::SetArray(GXAttr attribute, const void* base, unsigned char stride, uint32_t size) {
+  GXHostSetArray(attribute, base, stride, size);
   if (attribute < GX_VA_MAX_ATTR) {
     gVertexArrays[attribute] = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(base));
     gVertexStrides[attribute] = stride;
+    gVertexSizes[attribute] = size;
   }
 }
 
@@ -144,8 +147,13 @@ void RenderMethod::IncrementArrays(unsigned n) {
                 {20, GX_VA_TEX6}, {21, GX_VA_TEX7}};
   for (const auto& o : kOrder) {
     if ((mask & (1u << o.bit)) == 0) continue;
-    gVertexArrays[o.attr] += uint32_t(gVertexStrides[o.attr]) * n;
-    GXSetArray(o.attr, MEMHostFromWord<void>(gVertexArrays[o.attr]), gVertexStrides[o.attr]);
+    const uint64_t step = uint64_t(gVertexStrides[o.attr]) * n;
+    // Past its end an array stays at its end, empty, so nothing beyond is read.
+    const uint32_t moved = static_cast<uint32_t>(std::min<uint64_t>(step, gVertexSizes[o.attr]));
+    gVertexArrays[o.attr] += moved;
+    gVertexSizes[o.attr] -= moved;
+    GXHostSetArray(o.attr, MEMHostFromWord<void>(gVertexArrays[o.attr]), gVertexStrides[o.attr],
+                   gVertexSizes[o.attr]);
   }
 }
 

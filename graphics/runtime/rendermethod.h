@@ -91,7 +91,11 @@ class RenderMethod {
   RenderMethod(const RenderMethod&) = default;
   RenderMethod& operator=(const RenderMethod&) = default;
 
-  static void SetArray(GXAttr attribute, const void* base, unsigned char stride);
+  // size: the bytes the processor may read from base (indexes past them read
+  // as zeros), so a model's display list stays inside its own arrays.
+  static void SetArray(GXAttr attribute, const void* base, unsigned char stride, uint32_t size);
+  // Moves each array of the current vertex n entries on; what is left of its
+  // size moves with it.
   static void IncrementArrays(unsigned n);
 
   int FieldCount() const { return mFieldCount; }
@@ -111,6 +115,7 @@ class RenderMethod {
   // The vertex-array cache, by the console's attribute number.
   static uint32_t gVertexArrays[GX_VA_MAX_ATTR];
   static uint8_t gVertexStrides[GX_VA_MAX_ATTR];
+  static uint32_t gVertexSizes[GX_VA_MAX_ATTR];
 };
 
 }  // namespace VornGL

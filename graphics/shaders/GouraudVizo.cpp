@@ -12,7 +12,7 @@ const int GouraudVizo_FieldSizes[] = {16, 64, 64, 8, 6, 16, 16, 4};
 namespace {
 const VizoFields kFields = {0, 1, 2, 3, 4, 5, 6, 7, -1, -1};
 void RenderGouraudVizo(GeoPrim* prim) {
-  VornGL::RenderMethod::SetArray(GX_VA_POS, Data(prim, kFields.Coordinates), 6);
+  SetFieldArray(prim, kFields.Coordinates, GX_VA_POS, 6);
   VizoDiffuse(prim, kFields);
   VizoDraw(prim, kFields);
 }

@@ -40,7 +40,7 @@ void GeomRenderTextureVizo(GeoPrim* prim) {
 }
 
 void RenderTextureVizo(GeoPrim* prim) {
-  VornGL::RenderMethod::SetArray(GX_VA_POS, Data(prim, kFields.Coordinates), 6);
+  SetFieldArray(prim, kFields.Coordinates, GX_VA_POS, 6);
   VornGL::TAR* tar = Texture(prim, kFields.Texture);
   VornGL::TARExtension::SetTexCoordGen(0, GX_TG_MTX2x4, GX_TG_POS, GX_TEXMTX0, false, GX_PTIDENTITY);
   VornGL::TARExtension::SetNumTexGens(1);

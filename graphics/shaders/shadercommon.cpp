@@ -1,5 +1,6 @@
 #include "graphics/shaders/shadercommon.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "graphics/runtime/SkinGenerateMatrices.h"
@@ -78,6 +79,16 @@ void Fields::Resolve(const char* const* names) {
 void Nothing(GeoPrim*) {}
 
 void* Data(GeoPrim* prim, int field) { return field >= 0 ? prim->Data(field) : nullptr; }
+
+void SetFieldArray(GeoPrim* prim, int field, GXAttr attr, uint8_t stride) {
+  const void* data = Data(prim, field);
+  uint64_t bytes = 0;
+  if (data != nullptr) {
+    bytes = uint64_t(prim->Count(field)) * uint64_t(prim->GetRenderMethod()->mFieldSizes[field]);
+    if (!Readable(data, bytes)) bytes = 0;
+  }
+  VornGL::RenderMethod::SetArray(attr, data, stride, static_cast<uint32_t>(std::min<uint64_t>(bytes, 0xFFFFFFFEu)));
+}
 
 bool ReadMatrix(GeoPrim* prim, int field, MATRIX4& out) {
   const void* p = Data(prim, field);
@@ -337,7 +348,7 @@ void GameRender(GameMethod& m, GeoPrim* prim) {
   } const arrays[] = {{f.Coordinates, GX_VA_POS, posStride}, {f.Normals, GX_VA_NRM, 6}, {f.Colours, GX_VA_CLR0, 4},
                       {f.UVs, GX_VA_TEX0, 8}, {f.UVs1, GX_VA_TEX1, 8}};
   for (const Array& a : arrays)
-    if (a.field >= 0) VornGL::RenderMethod::SetArray(a.attr, Data(prim, a.field), static_cast<uint8_t>(a.stride));
+    if (a.field >= 0) SetFieldArray(prim, a.field, a.attr, static_cast<uint8_t>(a.stride));
 
   bool drawable = true;
   if (m.skin != SKIN_NONE) {

@@ -62,6 +62,10 @@ uint32_t ReadWord(VornGL::GeoPrim* prim, int field, uint32_t fallback);
 VornGL::GeoPrimStateExtension* State(VornGL::GeoPrim* prim, const Fields& f);
 VornGL::TAR* Texture(VornGL::GeoPrim* prim, int field);    // a TAR held in the field
 VornGL::TAR* TexturePtr(VornGL::GeoPrim* prim, int field);  // a field holding a TAR's address
+// Registers a field's data as a vertex array of the bytes its count and
+// element size give; data that no longer lies in what the field was checked
+// against registers empty.
+void SetFieldArray(VornGL::GeoPrim* prim, int field, GXAttr attr, uint8_t stride);
 
 // The transpose of a row-vector matrix as the processor's 3x4.
 void ToGX(const MATRIX4& m, float out[3][4]);

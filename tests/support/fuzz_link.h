@@ -36,7 +36,7 @@ template <typename Use> void LinkInput(const uint8_t* data, size_t size, Use use
   auto* image = static_cast<uint8_t*>(
       MemMgr::Alloc(size == 0 ? 1 : size, MemMgr::CHAR_POOL, MemMgr::ALLOC_BOTTOM, 32, 0, "fuzz image"));
   if (image == nullptr) return;
-  std::memcpy(image, data, size);
+  if (size != 0) std::memcpy(image, data, size);  // an empty input may come without data
   auto* loader = new VornGL::DynamicLoader(image, static_cast<unsigned>(size), nullptr);
   if (loader != nullptr) {
     use(*loader);

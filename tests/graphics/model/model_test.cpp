@@ -266,4 +266,52 @@ TEST_F(ModelTest, DeletingAModelDrawnThisFrameWaitsForTheProcessor) {
   EXPECT_EQ(VornGL::RenderContext::gCurrentFrameNumber, frame + 5);
 }
 
+
+// A count that says less than the data in the file holds: the processor reads
+// only the counted entries, and an index past them reads as zeros.
+struct ShortArray {
+  const char* why;
+  const char* field;
+  uint32_t count;
+  uint32_t upperLeft;   // world (-0.27, 0.54): only the quad's second triangle covers it
+  uint32_t lowerRight;  // world (0.27, -0.54): only its first triangle, vertices 0 to 2
+};
+
+TEST_F(ModelTest, DisplayListsReadOnlyTheEntriesTheirFieldsCount) {
+  constexpr uint32_t kRed = 0xFF0000u, kBack = 0x203040u;
+  const ShortArray cases[] = {
+      {"all four positions counted", "Coordinates", 4, kRed, kRed},
+      {"the last position not counted: it sits at the origin on the diagonal", "Coordinates", 3, kBack, kRed},
+      {"no position counted: every vertex at the origin", "Coordinates", 0, kBack, kBack},
+      // Zero alpha fails the default state's alpha test (greater than 16).
+      {"no colour counted: every vertex transparent black", "Colours", 0, kBack, kBack},
+  };
+  const VornGL::RenderMethod* method = VornGLInternal::RegisteredRenderMethod("Gouraud");
+  ASSERT_NE(method, nullptr);
+  for (const ShortArray& c : cases) {
+    SCOPED_TRACE(c.why);
+    ModelPrimitive p = QuadBuilder{method, true, false}.Build();  // indexed through a display list
+    p.fields[method->FieldIndex("Colours")] = ModelField::Words({0xFF0000FFu, 0xFF0000FFu, 0xFF0000FFu, 0xFF0000FFu}, 4);
+    p.fields[method->FieldIndex(c.field)].count = c.count;
+    ModelDesc m;
+    m.name = "short";
+    ModelGroup g;
+    g.name = "quad";
+    g.primitives.push_back(p);
+    m.groups.push_back(g);
+    ModelWriter w;
+    w.AddModel(m);
+    VornGL::DynamicLoader* loader = Link(w.Emit());
+    ASSERT_TRUE(loader->IsLinked());
+    VornGL::Model* model = FirstModel(loader, "short");
+    ASSERT_TRUE(model != nullptr && model->IsDrawable());
+    viewport_->ClearViewPort(static_cast<VornGL::ClearFlags>(3));
+    model->Draw(Identity());
+    // The quad spans 1 / (3 tan 30°) of the half-height: 37 pixels about (80, 64).
+    const std::vector<uint8_t> shot = Shot();
+    EXPECT_EQ(PixelRGB(shot, 80 - 10, 64 - 20), c.upperLeft);
+    EXPECT_EQ(PixelRGB(shot, 80 + 10, 64 + 20), c.lowerRight);
+  }
+}
+
 }  // namespace gfxtest
