@@ -363,35 +363,14 @@ void cPyrelGeomEffect::Init(const char* name) {
   mNext = nullptr;
 }
 
-void cPyrelGeomEffect::DeInit() {
-  for (cPyrelGeomDescriptor* d = mFirst; d;) {
-    cPyrelGeomDescriptor* next = d->mNext;
-    d->DeInit();
-    GeomFree(d);
-    d = next;
-  }
-  mFirst = nullptr;
-  mDescriptorCount = 0;
-}
+void cPyrelGeomEffect::DeInit() { PyrelDescriptorsClear(&mFirst, mDescriptorCount, GeomFree); }
 
 cPyrelGeomDescriptor* cPyrelGeomEffect::DescriptorAdd(const char* pluginName) {
-  cPyrelGeomPlugin* p = cPyrelGeomPluginManager::mSingleton.GetpPlugin(pluginName);
-  if (!p) return nullptr;
-  void* mem = GeomAlloc(sizeof(cPyrelGeomDescriptor), "Pyrel::PyrelGeomEffect::Descriptor::");
-  if (!mem) return nullptr;
-  auto* d = new (mem) cPyrelGeomDescriptor();
-  d->Init(p);
-  PyrelListAppend(&mFirst, d);
-  ++mDescriptorCount;
-  return d;
+  return PyrelDescriptorAdd(&mFirst, mDescriptorCount, cPyrelGeomPluginManager::mSingleton, pluginName, GeomAlloc,
+                            "Pyrel::PyrelGeomEffect::Descriptor::");
 }
 
-void cPyrelGeomEffect::DescriptorRemove(cPyrelGeomDescriptor* d) {
-  if (!PyrelListUnlink(&mFirst, d)) return;
-  d->DeInit();
-  GeomFree(d);
-  --mDescriptorCount;
-}
+void cPyrelGeomEffect::DescriptorRemove(cPyrelGeomDescriptor* d) { PyrelDescriptorRemove(&mFirst, mDescriptorCount, d, GeomFree); }
 
 float cPyrelGeomEffect::GetDurationMax() const {
   float best = 0;

@@ -5,6 +5,9 @@
 
 #include <strings.h>
 
+#include <cstdint>
+#include <new>
+
 #include "effects/pyrelfx/pyreltext.h"
 
 struct cPyrelEffectDefinition;
@@ -87,4 +90,40 @@ void PyrelSectionRead(const char* text, unsigned int len, unsigned int& pos, con
     if (level == kDescriptor) descriptorKey(args);
     if (level == kBehaviour) behaviourKey(args);
   }
+}
+
+// A part's descriptors: made by the plugin of that name, kept in file order,
+// each de-initialised and returned to the part's allocator when it goes.
+template <typename D, typename Plugins, typename Alloc>
+D* PyrelDescriptorAdd(D** first, uint32_t& count, Plugins& plugins, const char* pluginName, Alloc alloc,
+                      const char* label) {
+  auto* plugin = plugins.GetpPlugin(pluginName);
+  if (!plugin) return nullptr;
+  void* mem = alloc(sizeof(D), label);
+  if (!mem) return nullptr;
+  D* d = new (mem) D();
+  d->Init(plugin);
+  PyrelListAppend(first, d);
+  ++count;
+  return d;
+}
+
+template <typename D, typename Free>
+void PyrelDescriptorRemove(D** first, uint32_t& count, D* d, Free release) {
+  if (!PyrelListUnlink(first, d)) return;
+  d->DeInit();
+  release(d);
+  --count;
+}
+
+template <typename D, typename Free>
+void PyrelDescriptorsClear(D** first, uint32_t& count, Free release) {
+  for (D* d = *first; d;) {
+    D* next = d->mNext;
+    d->DeInit();
+    release(d);
+    d = next;
+  }
+  *first = nullptr;
+  count = 0;
 }

@@ -296,35 +296,14 @@ void cPyrelPostProDescriptor::BlendFadeBuild(cPyrelPostProBehaviour* out, float 
 }
 
 // ---- effects ---------------------------------------------------------------------------------
-void cPyrelPostProEffect::DeInit() {
-  for (cPyrelPostProDescriptor* d = mFirst; d;) {
-    cPyrelPostProDescriptor* next = d->mNext;
-    d->DeInit();
-    PostProFree(d);
-    d = next;
-  }
-  mFirst = nullptr;
-  mDescriptorCount = 0;
-}
+void cPyrelPostProEffect::DeInit() { PyrelDescriptorsClear(&mFirst, mDescriptorCount, PostProFree); }
 
 cPyrelPostProDescriptor* cPyrelPostProEffect::DescriptorAdd(const char* pluginName) {
-  cPyrelPostProPlugin* p = cPyrelPostProPluginManager::mSingleton.GetpPlugin(pluginName);
-  if (!p) return nullptr;
-  void* mem = PostProAlloc(sizeof(cPyrelPostProDescriptor), "Pyrel::PyrelPostProEffect::Descriptor::");
-  if (!mem) return nullptr;
-  auto* d = new (mem) cPyrelPostProDescriptor();
-  d->Init(p);
-  PyrelListAppend(&mFirst, d);
-  ++mDescriptorCount;
-  return d;
+  return PyrelDescriptorAdd(&mFirst, mDescriptorCount, cPyrelPostProPluginManager::mSingleton, pluginName, PostProAlloc,
+                            "Pyrel::PyrelPostProEffect::Descriptor::");
 }
 
-void cPyrelPostProEffect::DescriptorRemove(cPyrelPostProDescriptor* d) {
-  if (!PyrelListUnlink(&mFirst, d)) return;
-  d->DeInit();
-  PostProFree(d);
-  --mDescriptorCount;
-}
+void cPyrelPostProEffect::DescriptorRemove(cPyrelPostProDescriptor* d) { PyrelDescriptorRemove(&mFirst, mDescriptorCount, d, PostProFree); }
 
 // ---- the render stack ------------------------------------------------------------------------
 void cPyrelPostProRenderStack::Clear() {

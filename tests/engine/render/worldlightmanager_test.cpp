@@ -15,7 +15,7 @@ class WorldLightTest : public WorldRenderTest {
     WorldRenderTest::SetUp();
     // Directory names have four characters, so the long names find them.
     LoadArchive("world.viv", {{Ren::WorldLightManager::kTextureFile,
-                               IntensityShapeFile({{"spec", "specmap"},
+                               IntensityShapeFile({{"spcm", "specmap"},
                                                    {"face", "characterfacespecmap"},
                                                    {"purp", "purplespecmap"},
                                                    {"reds", "redspecmap"}})}});
@@ -34,7 +34,7 @@ TEST_F(WorldLightTest, SpecularMapsFollowTheColour) {
   for (int m = 0; m < M::NUM_MAPS; ++m) EXPECT_NE(lights_->GetMap(M::Map(m)), nullptr) << m;
   const struct {
     int colour;
-    M::Map spec, face;
+    M::Map specular, face;
   } cases[] = {
       {Ren::SPECMAP_PURPLE, M::MAP_PURPLE, M::MAP_PURPLE},
       {3, M::MAP_PURPLE, M::MAP_PURPLE},  // not a colour: the maps stay
@@ -45,7 +45,7 @@ TEST_F(WorldLightTest, SpecularMapsFollowTheColour) {
   EXPECT_EQ(lights_->GetSpecularMap(), lights_->GetMap(M::MAP_SPEC));
   for (const auto& c : cases) {
     lights_->SetSpecmapColour(Ren::SpecMapColour(c.colour));
-    EXPECT_EQ(lights_->GetSpecularMap(), lights_->GetMap(c.spec)) << c.colour;
+    EXPECT_EQ(lights_->GetSpecularMap(), lights_->GetMap(c.specular)) << c.colour;
     EXPECT_EQ(lights_->GetCharFaceSpecularMap(), lights_->GetMap(c.face)) << c.colour;
   }
 }
