@@ -100,7 +100,7 @@ void BM_ModelDraw(benchmark::State& state) {
       VornGL::PositionalLightBlock();
   lights->SetPosition(0, COORD3(1, 1, 1));
   lights->Enable(0, true);
-  VornGL::DynamicLoader::RegisterVar("PositionalLights", lights);
+  VornGL::DynamicLoader::RegisterVar("PositionalLights", lights, sizeof *lights);
   const int cells = static_cast<int>(state.range(0));
   const std::vector<uint8_t> file = GridModel(cells);
   auto* image = static_cast<uint8_t*>(MemMgr::Alloc(file.size(), MemMgr::CHAR_POOL, MemMgr::ALLOC_BOTTOM, 32, 0, "image"));

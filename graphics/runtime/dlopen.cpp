@@ -700,6 +700,13 @@ void* FindModuleSymbol(const char* name, unsigned* available) {
   return nullptr;
 }
 
+bool DynamicLoader::InLoadedImage(const void* p, uint64_t size) {
+  const auto* b = static_cast<const uint8_t*>(p);
+  for (const DynamicModule* m = hashhead; m != nullptr; m = m->next)
+    if (b >= m->image && b < m->image + m->imageSize) return size <= uint64_t(m->image + m->imageSize - b);
+  return false;
+}
+
 void DynamicLoader::RegisterVar(const char* name, void* address, unsigned size) {
   gSymbolPool.AddSymbol(name, address);
   if (size > 0) VornGLInternal::AddRenderObject(address, size, VornGLInternal::RenderObjectKind::kLinkData);

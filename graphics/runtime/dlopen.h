@@ -68,6 +68,9 @@ class DynamicLoader {
   // The name of image index of a shape file: its long name, else its directory
   // name without trailing blanks. One static buffer, overwritten by each call.
   static const char* GetShapeName(const char* shapeFile, unsigned index);
+  // True when [p, p + size) lies wholly inside the image of one loaded file:
+  // data one file reaches in another through a link name stays in that file.
+  static bool InLoadedImage(const void* p, uint64_t size);
 
   bool IsLinked() const { return mLinked; }
   void* GetImage() const { return mImage; }

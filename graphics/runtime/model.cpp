@@ -77,6 +77,10 @@ const char* CheckPrimitive(const ImageRange& image, const GeoPrim* p, const Dyna
       why = "field data outside the file that no link name gives";
       break;
     }
+    // Data outside the file is held to what its link name stands for.
+    auto readable = [&image](const void* d, uint64_t n) {
+      return image.Contains(d) ? VornGLInternal::Readable(d, n) : VornGLInternal::LinkedReadable(d, n);
+    };
     const uint64_t count = p->Count(i) == 0 ? 1 : p->Count(i);
     const char* name = method->mFieldNames[i];
     const bool state = std::strcmp(name, "State") == 0;
@@ -92,12 +96,12 @@ const char* CheckPrimitive(const ImageRange& image, const GeoPrim* p, const Dyna
         why = "render state the linker did not make";
       else if (texture && !VornGLInternal::IsRenderObject(data, sizeof(TAR), RenderObjectKind::kTexture))
         why = "texture object the linker did not make";
-      else if (!VornGLInternal::Readable(data, 8)) why = "render object outside memory";
+      else if (!readable(data, 8)) why = "render object outside memory";
     } else if (std::strcmp(name, "PalletMatrixPtr") == 0) {
       // The palette field is the word that points at the bone palette; the
       // skinning reads that word and checks the palette itself.
-      if (!VornGLInternal::Readable(data, 4)) why = "field data outside the file";
-    } else if (!VornGLInternal::Readable(data, count * static_cast<unsigned>(method->mFieldSizes[i]))) {
+      if (!readable(data, 4)) why = "field data outside the file";
+    } else if (!readable(data, count * static_cast<unsigned>(method->mFieldSizes[i]))) {
       why = "field data outside the file";
     }
   }

@@ -77,6 +77,13 @@ bool Readable(const void* p, uint64_t n) {
   return n <= 0xFFFFFFFFu && MEMHostIsBankAddress(p, static_cast<uint32_t>(n == 0 ? 1 : n));
 }
 
+bool LinkedReadable(const void* p, uint64_t n) {
+  if (p == nullptr) return false;
+  if (n == 0) n = 1;
+  if (const int known = RenderObjectExtent(p, n)) return known > 0;
+  return VornGL::DynamicLoader::InLoadedImage(p, n);
+}
+
 uint32_t FieldWord(const void* p) {
   uint32_t v;
   std::memcpy(&v, p, 4);

@@ -158,6 +158,10 @@ extern ImageRange gDrawImage;
 
 // [p, p + n) may be read: inside the image being drawn, or elsewhere in a bank.
 bool Readable(const void* p, uint64_t n);
+// [p, p + n) lies wholly in memory a link name stands for: a render object, data
+// registered with its size, or another loaded file. What a file reaches outside
+// itself is held to that.
+bool LinkedReadable(const void* p, uint64_t n);
 uint32_t FieldWord(const void* p);
 inline int32_t FieldInt(const void* p) { return static_cast<int32_t>(FieldWord(p)); }
 float FieldFloat(const void* p);

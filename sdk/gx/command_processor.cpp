@@ -29,7 +29,6 @@ ProcessorCounters gCounters;
 // Small enough that setting up one batch overlaps drawing the one before.
 constexpr uint32_t kMaxBatchTriangles = 4096;
 constexpr size_t kMaxBatchBytes = size_t(48) << 20;
-constexpr int kMaxListDepth = 4;
 
 struct Processor {
   VertexState vs;
@@ -542,8 +541,11 @@ void ApplyReg(Processor& p, Reg id, const uint32_t* a, uint32_t n) {
 bool Execute(Processor& p, Source& src, int depth);
 
 void RunList(Processor& p, uint32_t addr, uint32_t size, int depth) {
-  if (depth >= kMaxListDepth) {
-    OSReport("GX: display list at 0x%08X called too deeply; skipped\n", addr);
+  // Lists are called from the command stream only: a list inside a list could
+  // name any memory, and a file's own display list must not choose what is read.
+  if (depth >= 1) {
+    static std::atomic<int> reported{0};
+    if (reported.fetch_add(1) < 8) OSReport("GX: display list at 0x%08X called from a display list; skipped\n", addr);
     return;
   }
   const uint8_t* data = GuestRange(addr, size);

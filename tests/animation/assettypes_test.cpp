@@ -328,6 +328,7 @@ TEST_F(AssetTypes, DamagedFieldsAreRefusedWithALine) {
     return tw::WriteAssetFile(b, {{"bank", "AnimationBank", tw::WriteBank(b, {{"bad", spoilt}, {"good", good}})}});
   };
   VornGL::DynamicLoader::RegisterVar("outside16", outside, 16);  // a link name of known size
+  VornGL::DynamicLoader::RegisterVar("unsized", outside + 128);    // one whose size nobody gave
   auto quadWith = [](const bt::ModelField& state, const bt::ModelField& coordinates =
                                                       bt::ModelField::Floats({0, 0, 0, 1, 0, 0, 1, 1, 0, 0, 1, 0}, 4)) {
     bt::ModelWriter w;
@@ -417,6 +418,12 @@ TEST_F(AssetTypes, DamagedFieldsAreRefusedWithALine) {
       {"vertex data past the link name it reads through",
        quadWith(bt::ModelField::State("0;48=0x80"), bt::ModelField::Link("outside16", 4)), "Model", "m", kNotDrawable,
        "field data outside the file"},
+      {"vertex data beyond the end of the link name it reads through",
+       quadWith(bt::ModelField::State("0;48=0x80"), bt::ModelField::Link("outside16", 1, 64)), "Model", "m", kNotDrawable,
+       "field data outside the file"},
+      {"vertex data through a link name of unknown size",
+       quadWith(bt::ModelField::State("0;48=0x80"), bt::ModelField::Link("unsized", 1)), "Model", "m", kNotDrawable,
+       "field data outside the file"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -453,6 +460,7 @@ TEST_F(AssetTypes, DamagedFieldsAreRefusedWithALine) {
   }
   VornGL::DynamicLoader::UnRegisterVar("outside");
   VornGL::DynamicLoader::UnRegisterVar("outside16");
+  VornGL::DynamicLoader::UnRegisterVar("unsized");
   VornGLInternal::VornGLFree(outside, 256);
 }
 

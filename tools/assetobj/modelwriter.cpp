@@ -32,15 +32,16 @@ class Layout {
   // A word that will point at `target` (an offset in this section).
   uint32_t Pointer() { return Word(0); }
   void PointAt(uint32_t at, uint32_t target) { local_.push_back({at, target}); }
-  void PointAtSymbol(uint32_t at, uint32_t symbol) { external_.push_back({at, symbol}); }
+  // The word holds `addend` before linking: the linker adds the symbol's address.
+  void PointAtSymbol(uint32_t at, uint32_t symbol, uint32_t addend = 0) { external_.push_back({at, symbol, addend}); }
   void Finish() {
     for (const auto& f : local_) {
       w_.SetBE32(sec_, f.first, f.second);
       w_.AddRelocation(sec_, f.first, secSym_, kReloc32);
     }
-    for (const auto& f : external_) {
-      w_.SetBE32(sec_, f.first, 0);
-      w_.AddRelocation(sec_, f.first, f.second, kReloc32);
+    for (const External& f : external_) {
+      w_.SetBE32(sec_, f.at, f.addend);
+      w_.AddRelocation(sec_, f.at, f.symbol, kReloc32);
     }
   }
   AssetObjectWriter& writer() { return w_; }
@@ -48,7 +49,11 @@ class Layout {
  private:
   AssetObjectWriter& w_;
   uint32_t sec_, secSym_;
-  std::vector<std::pair<uint32_t, uint32_t>> local_, external_;
+  struct External {
+    uint32_t at, symbol, addend;
+  };
+  std::vector<std::pair<uint32_t, uint32_t>> local_;
+  std::vector<External> external_;
 };
 
 struct Emitter {
@@ -87,7 +92,7 @@ struct Emitter {
         break;
       }
       case ModelField::kLink:
-        l.PointAtSymbol(dataWord, Symbol(f.symbol, ""));
+        l.PointAtSymbol(dataWord, Symbol(f.symbol, ""), f.addend);
         break;
       case ModelField::kRuntime:
         if (f.pointerToRuntime) {
@@ -130,11 +135,12 @@ ModelField ModelField::Halves(const std::vector<int16_t>& v, uint32_t count) {
   }
   return Bytes(std::move(b), count);
 }
-ModelField ModelField::Link(const std::string& name, uint32_t count) {
+ModelField ModelField::Link(const std::string& name, uint32_t count, uint32_t addend) {
   ModelField f;
   f.kind = kLink;
   f.symbol = name;
   f.count = count;
+  f.addend = addend;
   return f;
 }
 ModelField ModelField::State(const std::string& properties) {

@@ -25,6 +25,7 @@ struct ModelField {
   uint32_t count = 1;
   std::vector<uint8_t> bytes;  // kBytes
   std::string symbol;          // kLink: the name; kRuntime: the property string
+  uint32_t addend = 0;         // kLink: bytes past the name's address
   std::string type;            // kRuntime: "VornGL::GeoPrimState" or "VornGL::TAR"
   bool shared = false;         // kRuntime: one object per property string in the file
 
@@ -33,7 +34,8 @@ struct ModelField {
   static ModelField Floats(const std::vector<float>& v, uint32_t count);
   static ModelField Words(const std::vector<uint32_t>& v, uint32_t count = 1);
   static ModelField Halves(const std::vector<int16_t>& v, uint32_t count);
-  static ModelField Link(const std::string& name, uint32_t count = 1);
+  // Reads `count` entries from `addend` bytes past the name's address.
+  static ModelField Link(const std::string& name, uint32_t count = 1, uint32_t addend = 0);
   static ModelField State(const std::string& properties);
   // A texture object on "shape_<name>" (property 1) with further properties.
   static ModelField Tar(const std::string& shapeName, const std::string& more = "");

@@ -29,13 +29,13 @@ void RegisterEngineNames() {
   lights->SetPosition(0, COORD3(2, 2, 2));
   lights->SetColour(0, VornGL::FloatColour(1, 0.9f, 0.7f, 1));
   lights->Enable(0, true);
-  VornGL::DynamicLoader::RegisterVar("PositionalLights", lights);
+  VornGL::DynamicLoader::RegisterVar("PositionalLights", lights, sizeof *lights);
   auto* palette = static_cast<float*>(fuzzlink::HookMalloc(64 * 64, "fuzz palette"));
   for (int b = 0; b < 64; ++b)
     for (int i = 0; i < 16; ++i) palette[b * 16 + i] = (i % 5 == 0) ? 1.0f : 0.0f;
   auto* palettePtr = static_cast<uint32_t*>(fuzzlink::HookMalloc(4, "fuzz palette pointer"));
   *palettePtr = MEMHostToWord(palette);
-  VornGL::DynamicLoader::RegisterVar("AnimationBufferPtr", palettePtr);
+  VornGL::DynamicLoader::RegisterVar("AnimationBufferPtr", palettePtr, 4);
 }
 
 bool SetUp() {

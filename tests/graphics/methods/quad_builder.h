@@ -40,7 +40,7 @@ struct EngineNames {
     lights->SetPosition(0, COORD3(2, 2, 2));
     lights->SetColour(0, VornGL::FloatColour(1, 0.9f, 0.7f, 1));
     lights->Enable(0, true);
-    VornGL::DynamicLoader::RegisterVar("PositionalLights", lights);
+    VornGL::DynamicLoader::RegisterVar("PositionalLights", lights, sizeof *lights);
     palette = static_cast<float*>(VornGLInternal::VornGLMalloc(3 * 64, "test palette"));
     const float bones[3][16] = {
         {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1},
@@ -50,13 +50,13 @@ struct EngineNames {
     std::memcpy(palette, bones, sizeof bones);
     palettePtr = static_cast<uint32_t*>(VornGLInternal::VornGLMalloc(4, "test palette pointer"));
     *palettePtr = MEMHostToWord(palette);
-    VornGL::DynamicLoader::RegisterVar("AnimationBufferPtr", palettePtr);
+    VornGL::DynamicLoader::RegisterVar("AnimationBufferPtr", palettePtr, 4);
     texMatrix = static_cast<float*>(VornGLInternal::VornGLMalloc(64, "test texture matrix"));
     const float t[16] = {2, 0, 0, 0, 0, 2, 0, 0, 0, 0, 1, 0, 0.25f, 0, 0, 1};
     std::memcpy(texMatrix, t, sizeof t);
     texMatrixPtr = static_cast<uint32_t*>(VornGLInternal::VornGLMalloc(4, "test texture matrix pointer"));
     *texMatrixPtr = MEMHostToWord(texMatrix);
-    VornGL::DynamicLoader::RegisterVar("testTexMatrixPtr", texMatrixPtr);
+    VornGL::DynamicLoader::RegisterVar("testTexMatrixPtr", texMatrixPtr, 4);
   }
   void Free() {
     VornGLInternal::VornGLFree(lights, sizeof(VornGL::PositionalLightBlock));

@@ -140,6 +140,27 @@ TEST_F(Bounds, DrawRunningPastItsDisplayListStopsAtTheEnd) {
   EXPECT_EQ(Rgb(0, 0), kBlack);
 }
 
+TEST_F(Bounds, ADisplayListCannotCallAnother) {
+  // A list a file brings could name any memory for a list inside it: only the
+  // command stream calls lists. The inner list alone draws the red square.
+  auto* inner = static_cast<uint8_t*>(BankAlloc(256));
+  GXBeginDisplayList(inner, 256);
+  Rect(0, 0, 8, 8, 0, 0xFF0000FFu);
+  const uint32_t innerSize = GXEndDisplayList();
+  ASSERT_GT(innerSize, 0u);
+  auto* outer = static_cast<uint8_t*>(BankAlloc(32));
+  GXBeginDisplayList(outer, 32);
+  GXCallDisplayList(inner, innerSize);
+  ASSERT_EQ(GXEndDisplayList(), 32u);
+  const uint32_t before = Rgb(4, 4);
+  GXCallDisplayList(outer, 32);
+  Finish();
+  EXPECT_EQ(Rgb(4, 4), before);
+  GXCallDisplayList(inner, innerSize);
+  Finish();
+  EXPECT_EQ(Rgb(4, 4), kRed);
+}
+
 TEST_F(Bounds, CoordinatesTooLargeForSetUpDrawNothing) {
   // The triangle (0,0) (0,8) (8,0) in pixels lies inside the guard band, so
   // the viewport alone takes its screen position as far as it likes: its
