@@ -41,6 +41,7 @@ KitVehicle::KitVehicle(const btVehicleTuning& tuning, btRigidBody* chassis, Whee
                        const PhysicsVehicleInfo& info)
     : btRaycastVehicle(tuning, chassis, raycaster), mInfo(info) {
   mDrivetrain.Setup(info);
+  mTyreMarks.Setup(info.minTyremarkEnergy, info.maxTyremarkEnergy);
 }
 
 void KitVehicle::updateVehicle(btScalar step) {
@@ -80,6 +81,16 @@ void KitVehicle::updateVehicle(btScalar step) {
   mWheelsOnGround = false;
   for (int w = 0; w < getNumWheels(); ++w) mWheelsOnGround = mWheelsOnGround || getWheelInfo(w).m_raycastInfo.m_isInContact;
   btRigidBody* chassis = getRigidBody();
+  // A tyre slides with the car's speed where it lets go of the ground, and
+  // wholly when its wheel is blocked.
+  const float speed = chassis->getLinearVelocity().length();
+  for (int w = 0; w < getNumWheels() && w < kVehicleWheels; ++w) {
+    const btWheelInfo& wheel = getWheelInfo(w);
+    const btVector3& at = wheel.m_raycastInfo.m_contactPointWS;
+    const float point[3] = {at.x(), at.y(), at.z()};
+    const float energy = out.blocked[w] ? std::fabs(forward) : (1.0f - wheel.m_skidInfo) * speed;
+    mTyreMarks.Step(w, wheel.m_raycastInfo.m_isInContact, point, energy);
+  }
   // The extra turn goes the way the steered wheels turn the car: the other
   // way round when it backs.
   if (mWheelsOnGround && out.extraYawAcceleration != 0.0f) {
@@ -91,6 +102,19 @@ void KitVehicle::updateVehicle(btScalar step) {
   const btVector3 omega = chassis->getAngularVelocity();
   const float damping = omega.length() > mInfo.collisionThreshold ? mInfo.collisionSpinDamping : mInfo.normalSpinDamping;
   if (damping > 0.0f) chassis->setAngularVelocity(omega / (1.0f + damping * step));
+}
+
+void KitVehicle::updateFriction(btScalar step) {
+  btRigidBody* chassis = getRigidBody();
+  const btVector3 before = chassis->getAngularVelocity();
+  btRaycastVehicle::updateFriction(step);
+  const btMatrix3x3& basis = chassis->getWorldTransform().getBasis();
+  const btVector3 up = basis.getColumn(getUpAxis());
+  const btVector3 right = basis.getColumn(getRightAxis());
+  const btVector3 change = chassis->getAngularVelocity() - before;
+  const btScalar yaw = change.dot(up), pitch = change.dot(right);
+  chassis->setAngularVelocity(before + change - up * (yaw * (1.0f - mInfo.torqueYawFactor)) -
+                              right * (pitch * (1.0f - mInfo.torquePitchFactor)));
 }
 
 }  // namespace PhysicsKit

@@ -6,6 +6,7 @@
 #include <btBulletDynamicsCommon.h>
 
 #include "engine/physics/collisionfilter.h"
+#include "engine/physics/tyremarks.h"
 #include "engine/physics/vehicledrivetrain.h"
 
 namespace PhysicsKit {
@@ -30,9 +31,14 @@ ATTRIBUTE_ALIGNED16(class) KitVehicle : public btRaycastVehicle {
   KitVehicle(const btVehicleTuning& tuning, btRigidBody* chassis, WheelRaycaster* raycaster,
              const PhysicsVehicleInfo& info);
   void updateVehicle(btScalar step) override;
+  // The tyres' impulses, with the pitch and yaw they give the chassis scaled
+  // by the record's torque factors (roll is scaled by the library's roll
+  // influence, where the impulse is applied).
+  void updateFriction(btScalar step) override;
 
   DriverInput mInput;
   VehicleDrivetrain mDrivetrain;
+  TyreMarks mTyreMarks;
   bool mWheelsOnGround = false;
   bool mFrictionOverride = false;
   float mFrictionOverrideValue = 0.0f;

@@ -60,6 +60,13 @@ KitWorld::KitWorld(const PhysicsScene::WorldInfo& info, const CollisionFilter* f
   mWorld->SetExtents(btVector3(info.broadphaseMin[0], info.broadphaseMin[1], info.broadphaseMin[2]),
                      btVector3(info.broadphaseMax[0], info.broadphaseMax[1], info.broadphaseMax[2]));
   mWorld->getSolverInfo().m_numIterations = int(info.solverIterations);
+  // The library keeps one allowed penetration for the whole world, not one a
+  // body: the depth every generated body is given.
+  mWorld->getSolverInfo().m_linearSlop = kAllowedPenetration;
+  // The distance at which contact points are kept is the library's one value
+  // for the process; the game runs one world at a time, so the world sets it.
+  mSavedContactThreshold = gContactBreakingThreshold;
+  if (info.collisionTolerance > 0.0f) gContactBreakingThreshold = info.collisionTolerance;
   mWorld->setForceUpdateAllAabbs(true);
 }
 
@@ -76,6 +83,7 @@ KitWorld::~KitWorld() {
     }
   }
   delete mWorld;
+  gContactBreakingThreshold = mSavedContactThreshold;
   delete mSolver;
   delete mBroadphase;
   delete mGhostPairs;

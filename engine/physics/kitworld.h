@@ -13,6 +13,9 @@ class btGhostPairCallback;
 
 namespace PhysicsKit {
 
+// How deep generated bodies may sink into one another before they are pushed apart.
+constexpr float kAllowedPenetration = 0.015f;
+
 class KitBody;
 
 // Contact events: new points are offered to the listeners of both bodies
@@ -94,6 +97,7 @@ class KitWorld {
   btGhostPairCallback* mGhostPairs = nullptr;
   LayerFilter mFilter;
   KinematicWorld* mWorld = nullptr;
+  float mSavedContactThreshold = 0.0f;
 };
 
 // Filter test between two objects, as the broad phase and the queries use it.

@@ -271,6 +271,10 @@ hmVector3 PhysicsVehicle::GetCentreOfMass() const {
 int PhysicsVehicle::GetCurrentGear() const { return mVehicle != nullptr ? mVehicle->mDrivetrain.GetGear() : 0; }
 float PhysicsVehicle::GetRPM() const { return mVehicle != nullptr ? mVehicle->mDrivetrain.GetRPM() : 0.0f; }
 
+const PhysicsKit::TyreMarks* PhysicsVehicle::GetTyreMarks() const {
+  return mVehicle != nullptr ? &mVehicle->mTyreMarks : nullptr;
+}
+
 void PhysicsVehicle::SetFrictionOverride(bool on, float value) {
   if (mVehicle == nullptr) return;
   mVehicle->mFrictionOverride = on;

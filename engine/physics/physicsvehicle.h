@@ -11,6 +11,7 @@ class btRigidBody;
 class btTransform;
 namespace PhysicsKit {
 class KitVehicle;
+class TyreMarks;
 struct VehicleParts;
 }  // namespace PhysicsKit
 
@@ -139,6 +140,8 @@ class PhysicsVehicle {
   int GetCurrentGear() const;
   float GetRPM() const;
   void SetFrictionOverride(bool on, float value);
+  // The skid marks the wheels left (null before Initialize).
+  const PhysicsKit::TyreMarks* GetTyreMarks() const;
   PhysicsUserData* GetUserData() { return &mTag; }
   btRigidBody* GetChassis() const { return mChassis; }
   bool IsInitialized() const { return mInitialized; }

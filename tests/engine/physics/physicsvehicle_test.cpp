@@ -1,8 +1,10 @@
 // The remote-control car on flat ground: drive, steer, brake, reverse, and the
 // wheels leaving the ground.
+#include <algorithm>
 #include <cmath>
 
 #include "engine/physics/physicsvehicle.h"
+#include "engine/physics/tyremarks.h"
 #include "engine/physics/vehicledrivetrain.h"
 #include "physics_fixture.h"
 
@@ -52,6 +54,10 @@ PhysicsVehicleInfo CarInfo() {
   i.chassisHalfExtentY = 0.15f;
   i.chassisHalfExtentZ = 0.35f;
   i.torqueRollFactor = 0.02f;  // little roll: the car is tall for its track
+  i.torquePitchFactor = 1.0f;
+  i.minTyremarkEnergy = 0.5f;  // m/s of sliding
+  i.maxTyremarkEnergy = 3.0f;
+  i.torqueYawFactor = 1.0f;
   for (float& f : i.wheelFriction) f = 1.5f;
   i.wheelRadius = 0.15f;
   i.wheelMaxFrictionFactor = 1.0f;
@@ -93,9 +99,10 @@ class VehicleTest : public PhysicsTest {
     return v->GetSpeed();
   }
   // The heading change from a straight run into half a second of steering.
-  float TurnInHalfASecond(float extraTorque) {
+  float TurnInHalfASecond(float extraTorque, float yawFactor = 1.0f) {
     PhysicsVehicleInfo info = CarInfo();
     info.extraTorqueFactor = extraTorque;
+    info.torqueYawFactor = yawFactor;
     PhysicsVehicle* v = Car(info);
     Drive(v, 0.0f, 0.0f, 500);
     Drive(v, 0.0f, 0.6f, 1000);
@@ -105,6 +112,21 @@ class VehicleTest : public PhysicsTest {
     if (turned > 3.14159f) turned -= 6.2831855f;
     if (turned < -3.14159f) turned += 6.2831855f;
     return turned;
+  }
+  // The deepest nose dip, in radians, braking hard from a run.
+  float DipUnderTheBrake(float pitchFactor) {
+    PhysicsVehicleInfo info = CarInfo();
+    info.torquePitchFactor = pitchFactor;
+    info.minTimeToBlock = 0.1f;  // the wheels block under the full brake
+    PhysicsVehicle* v = Car(info);
+    Drive(v, 0.0f, 0.0f, 500);
+    Drive(v, 0.0f, 1.0f, 1500);
+    float deepest = 0.0f;
+    for (int t = 0; t < 500; t += 16) {
+      Drive(v, 0.0f, -1.0f, 16);
+      deepest = std::max(deepest, -std::asin(std::clamp(v->GetDir().y, -1.0f, 1.0f)));
+    }
+    return deepest;
   }
   // Takes down the car and its world, for a second car in the same test.
   void Drop() {
@@ -241,6 +263,28 @@ TEST_F(VehicleTest, ExtraTorqueTurnsTheCarFurther) {
   EXPECT_GT(std::fabs(plain), 0.05f);
   EXPECT_GT(extra * plain, 0.0f) << "the same way";
   EXPECT_GT(std::fabs(extra), std::fabs(plain) + 0.05f);
+}
+
+// The tyres turn and tip the chassis by their torque factors: a fifth of the
+// yaw turns the car less the same way; without pitch the nose does not dip.
+TEST_F(VehicleTest, TorqueFactorsScaleTheTyresTurnAndDip) {
+  const float full = TurnInHalfASecond(0.0f, 1.0f);
+  Drop();
+  const float fifth = TurnInHalfASecond(0.0f, 0.2f);
+  Drop();
+  EXPECT_GT(fifth * full, 0.0f) << "the same way";
+  EXPECT_LT(std::fabs(fifth), 0.7f * std::fabs(full));
+  const float dip = DipUnderTheBrake(1.0f);
+  // Blocked under the brake, the tyres left marks on the ground.
+  const PhysicsKit::TyreMarks* marks = vehicle_->GetTyreMarks();
+  ASSERT_NE(marks, nullptr);
+  ASSERT_GT(marks->Count(0), 0);
+  EXPECT_GT(marks->Get(0, 0).strength, 0.0f);
+  EXPECT_NEAR(marks->Get(0, 0).y, 0.0f, 0.01f) << "on the ground";
+  Drop();
+  const float level = DipUnderTheBrake(0.0f);
+  EXPECT_GT(dip, 0.01f);
+  EXPECT_LT(level, 0.3f * dip);
 }
 
 TEST_F(VehicleTest, WheelsInTheAirAndTurningTheCarByHand) {
