@@ -5,9 +5,13 @@
 
 #include "effects/pyrelfx/particlebehaviour.h"
 #include "effects/pyrelfx/pyrelalloc.h"
+#include "effects/pyrelfx/pyrelparts.h"
+#include "effects/pyrelfx/pyreltext.h"
 
 Vorn::Allocator::ITaggedAllocator* GROPERS::mpAllocator = nullptr;
+cGroperRenderer* GROPERS::mpRenderer = nullptr;
 cGroper* GROPERS::mpGropers = nullptr;
+cGroperBindGroup* GROPERS::mpBindGroups = nullptr;
 
 namespace {
 
@@ -199,4 +203,226 @@ void GROPERS::GroperDestroy(cGroper* g) {
   for (unsigned i = 0; i < g->mPassCount; ++i) g->mPasses[i].DeInit();
   FreeArray(g->mPasses, g->mPassCount);
   FreeArray(g, 1);
+}
+
+// ---- Bind groups, bindings and states ------------------------------------------
+
+namespace {
+
+char* CopyText(const char* text) {
+  if (!text) return nullptr;
+  const size_t n = std::strlen(text) + 1;
+  auto* copy = static_cast<char*>(PyrelSmallAlloc::Alloc(unsigned(n)));
+  if (copy) std::memcpy(copy, text, n);
+  return copy;
+}
+
+void MaterialSetFree(cGroperMaterialSet* set) {
+  for (uint32_t b = 0; b < set->mBindingCount; ++b) FreeArray(set->mMaterials[b], set->mMaterialCounts[b]);
+  FreeArray(set->mMaterials, set->mBindingCount);
+  FreeArray(set->mMaterialCounts, set->mBindingCount);
+  PyrelSmallAlloc::DeAlloc(set->mName);
+  FreeArray(set, 1);
+}
+
+// The materials of one binding of a set, replacing any made before; the
+// per-binding tables grow to the group's present binding count.
+void MaterialSetStore(cGroperMaterialSet* set, uint32_t binding, uint32_t bindingCount, uint32_t* materials,
+                      uint32_t count) {
+  if (binding >= set->mBindingCount) {
+    auto* lists = AllocArray<uint32_t*>(bindingCount, "groper material lists");
+    auto* counts = AllocArray<uint32_t>(bindingCount, "groper material counts");
+    if (!lists || !counts) {
+      FreeArray(lists, bindingCount);
+      FreeArray(counts, bindingCount);
+      FreeArray(materials, count);
+      return;
+    }
+    for (uint32_t b = 0; b < bindingCount; ++b) {
+      lists[b] = b < set->mBindingCount ? set->mMaterials[b] : nullptr;
+      counts[b] = b < set->mBindingCount ? set->mMaterialCounts[b] : 0;
+    }
+    FreeArray(set->mMaterials, set->mBindingCount);
+    FreeArray(set->mMaterialCounts, set->mBindingCount);
+    set->mMaterials = lists;
+    set->mMaterialCounts = counts;
+    set->mBindingCount = bindingCount;
+  }
+  FreeArray(set->mMaterials[binding], set->mMaterialCounts[binding]);
+  set->mMaterials[binding] = materials;
+  set->mMaterialCounts[binding] = materials ? count : 0;
+}
+
+}  // namespace
+
+void cGroperState::Init() { std::memset(static_cast<void*>(this), 0, sizeof *this); }
+
+void cGroperState::DeInit() {
+  GroperStateStringsFree(this);
+  mGroper = nullptr;
+  mNameHash = 0;
+}
+
+bool cGroperState::SetGroperName(const char* name) {
+  char* copy = CopyText(name);
+  if (name && !copy) return false;
+  PyrelSmallAlloc::DeAlloc(mGroperName);
+  mGroperName = copy;
+  mNameHash = copy ? ELFHASH::BuildHash(copy) : 0;
+  mGroper = nullptr;
+  return true;
+}
+
+void cGroperBinding::Init() { std::memset(static_cast<void*>(this), 0, sizeof *this); }
+
+void cGroperBinding::DeInit() {
+  GroperBindingStringsFree(this);
+  for (uint32_t i = 0; i < mStateCount; ++i) mStates[i].DeInit();
+  FreeArray(mStates, mStateCount);
+  mStates = nullptr;
+  mStateCount = 0;
+}
+
+cGroperState* cGroperBinding::StateAdd() { return ArrayAdd(mStates, mStateCount, "groper states"); }
+void cGroperBinding::StateRemove(cGroperState* state) {
+  ArrayRemove(mStates, mStateCount, state, "groper states", [](cGroperState& st) { st.DeInit(); });
+}
+void cGroperBinding::StateMoveUp(cGroperState* state) { ArrayMove(mStates, mStateCount, state, -1); }
+void cGroperBinding::StateMoveDown(cGroperState* state) { ArrayMove(mStates, mStateCount, state, +1); }
+
+void cGroperBindGroup::Init() { std::memset(static_cast<void*>(this), 0, sizeof *this); }
+
+void cGroperBindGroup::DeInit() {
+  GroperBindGroupStringsFree(this);
+  for (uint32_t i = 0; i < mBindingCount; ++i) mBindings[i].DeInit();
+  FreeArray(mBindings, mBindingCount);
+  mBindings = nullptr;
+  mBindingCount = 0;
+  while (cGroperMaterialSet* set = mMaterialSets) {
+    mMaterialSets = set->mNext;
+    MaterialSetFree(set);
+  }
+}
+
+cGroperBinding* cGroperBindGroup::BindAdd() { return ArrayAdd(mBindings, mBindingCount, "groper bindings"); }
+void cGroperBindGroup::BindRemove(cGroperBinding* binding) {
+  const int at = IndexOf(mBindings, binding, sizeof(cGroperBinding), mBindingCount);
+  if (at < 0) return;
+  const uint32_t before = mBindingCount;
+  ArrayRemove(mBindings, mBindingCount, binding, "groper bindings", [](cGroperBinding& b) { b.DeInit(); });
+  if (mBindingCount == before) return;  // out of memory: nothing moved
+  // The material lists follow their bindings.
+  for (cGroperMaterialSet* set = mMaterialSets; set; set = set->mNext) {
+    if (uint32_t(at) >= set->mBindingCount) continue;
+    FreeArray(set->mMaterials[at], set->mMaterialCounts[at]);
+    for (uint32_t b = uint32_t(at); b + 1 < set->mBindingCount; ++b) {
+      set->mMaterials[b] = set->mMaterials[b + 1];
+      set->mMaterialCounts[b] = set->mMaterialCounts[b + 1];
+    }
+    set->mMaterials[set->mBindingCount - 1] = nullptr;
+    set->mMaterialCounts[set->mBindingCount - 1] = 0;
+  }
+}
+void cGroperBindGroup::BindMoveUp(cGroperBinding* binding) { ArrayMove(mBindings, mBindingCount, binding, -1); }
+void cGroperBindGroup::BindMoveDown(cGroperBinding* binding) { ArrayMove(mBindings, mBindingCount, binding, +1); }
+
+cGroperMaterialSet* cGroperBindGroup::MaterialSetAdd(const char* name, int word0, uint32_t word1, uint32_t word2,
+                                                      float value) {
+  cGroperMaterialSet* set = AllocArray<cGroperMaterialSet>(1, "groper material set");
+  if (!set) return nullptr;
+  std::memset(static_cast<void*>(set), 0, sizeof *set);
+  set->mName = CopyText(name);
+  if (name && !set->mName) {
+    FreeArray(set, 1);
+    return nullptr;
+  }
+  set->mWord0 = word0;
+  set->mWord1 = word1;
+  set->mWord2 = word2;
+  set->mValue = value;
+  set->mNext = mMaterialSets;
+  mMaterialSets = set;
+  return set;
+}
+
+cGroperBindGroup* GROPERS::BindGroupCreate() {
+  cGroperBindGroup* b = AllocArray<cGroperBindGroup>(1, "groper bind group");
+  if (!b) return nullptr;
+  b->Init();
+  b->mNext = mpBindGroups;
+  mpBindGroups = b;
+  return b;
+}
+
+void GROPERS::BindGroupDestroy(cGroperBindGroup* b) {
+  if (!b) return;
+  PyrelListUnlink(&mpBindGroups, b);
+  b->DeInit();
+  FreeArray(b, 1);
+}
+
+// ---- Attaching, textures and materials -----------------------------------------
+
+void GROPERS::GroperAttach(cGroper* g) {
+  if (!g) return;
+  g->mNext = mpGropers;
+  mpGropers = g;
+  GroperTexturesLoad(g);
+  for (cGroperBindGroup* group = mpBindGroups; group; group = group->mNext) {
+    void* base = group->mBaseTexture && mpRenderer && g->mPassCount
+                     ? mpRenderer->TextureRegister(group->mBaseTexture, g->mPasses[0].mSettings)
+                     : nullptr;
+    for (uint32_t b = 0; b < group->mBindingCount; ++b) {
+      cGroperBinding& binding = group->mBindings[b];
+      for (uint32_t s = 0; s < binding.mStateCount; ++s) {
+        cGroperState& state = binding.mStates[s];
+        if (state.mGroper || state.mNameHash != g->mNameHash || !g->mName) continue;
+        state.mGroper = g;
+        for (cGroperMaterialSet* set = group->mMaterialSets; set; set = set->mNext) {
+          uint32_t* made =
+              GroperMaterialsLoad(g, set->mName, set->mWord0, set->mWord1, set->mWord2, set->mValue, base);
+          MaterialSetStore(set, b, group->mBindingCount, made, g->GetTextureCount());
+        }
+      }
+    }
+  }
+}
+
+void GROPERS::GroperTexturesLoad(cGroper* g) {
+  if (!g) return;
+  for (uint32_t p = 0; p < g->mPassCount; ++p) {
+    cGroperPass& pass = g->mPasses[p];
+    const unsigned slots = pass.mTextureCount < cGroperPass::kTextures ? pass.mTextureCount : cGroperPass::kTextures;
+    for (unsigned t = 0; t < slots; ++t) {
+      // A base slot takes the bind group's base texture when materials are made.
+      if (pass.mBaseTextureFlags & (1u << t)) {
+        pass.mTextures[t] = nullptr;
+        continue;
+      }
+      pass.mTextures[t] = mpRenderer && pass.mTextureNames[t]
+                              ? mpRenderer->TextureRegister(pass.mTextureNames[t], pass.mSettings)
+                              : nullptr;
+    }
+  }
+}
+
+uint32_t* GROPERS::GroperMaterialsLoad(cGroper* g, const char* name, int word0, uint32_t word1, uint32_t word2,
+                                       float value, void* baseTexture) {
+  if (!g || !mpRenderer) return nullptr;
+  const unsigned count = g->GetTextureCount();
+  uint32_t* words = AllocArray<uint32_t>(count, "groper materials");
+  if (!words) return nullptr;
+  unsigned at = 0;
+  for (uint32_t p = 0; p < g->mPassCount; ++p) {
+    cGroperPass& pass = g->mPasses[p];
+    for (unsigned t = 0; t < pass.mTextureCount && at < count; ++t, ++at) {
+      words[at] = 0;
+      // Slots past the eight a pass holds have no texture of their own.
+      void* texture = t >= cGroperPass::kTextures                ? nullptr
+                      : (pass.mBaseTextureFlags & (1u << t)) != 0 ? baseTexture
+                                                                 : pass.mTextures[t];
+      mpRenderer->MaterialCreate(texture, pass.mSettings, name, word0, word1, word2, words[at], value);
+    }
+  }
+  return words;
 }

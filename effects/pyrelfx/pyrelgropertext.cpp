@@ -103,6 +103,21 @@ sPyrelMemberToken gUVTokens[] = {{PYREL_MEMBER_MATRIX, 0, UOFF(mMatrix), "MATRIX
 sPyrelMemberToken gGroperTokens[] = {{PYREL_MEMBER_STRING, 0, uint32_t(offsetof(cGroper, mName)), "NAME", 0},
                                      {0, 0, 0, nullptr, 0}};
 
+sPyrelMemberToken gStateTokens[] = {
+    {PYREL_MEMBER_STRING, 0, uint32_t(offsetof(cGroperState, mGroperName)), "GROPER", 0}, {0, 0, 0, nullptr, 0}};
+sPyrelMemberToken gBindingTokens[] = {
+    {PYREL_MEMBER_FLAG, GBIND_FLAG_CROSSFADE, uint32_t(offsetof(cGroperBinding, mFlags)), "FLAG_CROSSFADE", 0},
+    {PYREL_MEMBER_FP32, 0, uint32_t(offsetof(cGroperBinding, mCrossFadeTime)), "CROSSFADETIME", 0},
+    {PYREL_MEMBER_STRING, 0, uint32_t(offsetof(cGroperBinding, mScubiVar)), "SCUBI_VAR", 0},
+    {0, 0, 0, nullptr, 0}};
+sPyrelMemberToken gBindGroupTokens[] = {
+    {PYREL_MEMBER_STRING, 0, uint32_t(offsetof(cGroperBindGroup, mBaseTexture)), "BASE_TEXTURE", 0},
+    {PYREL_MEMBER_STRING, 0, uint32_t(offsetof(cGroperBindGroup, mScubiNode)), "SCUBI_NODE", 0},
+    {PYREL_MEMBER_FLAG, GB_FLAG_GLOBAL, uint32_t(offsetof(cGroperBindGroup, mFlags)), "FLAG_GLOBAL", 0},
+    {PYREL_MEMBER_FLAG, GB_FLAG_INSTANCING, uint32_t(offsetof(cGroperBindGroup, mFlags)), "FLAG_INSTANCING", 0},
+    {PYREL_MEMBER_FLAG, GB_FLAG_BASEMATERIAL, uint32_t(offsetof(cGroperBindGroup, mFlags)), "FLAG_BASEMATERIAL", 0},
+    {0, 0, 0, nullptr, 0}};
+
 const cPyrelTokenTable& PassTokens() {
   static const cPyrelTokenTable t(gPassTokens);
   return t;
@@ -120,6 +135,18 @@ const cPyrelTokenTable& GroperTokens() {
 
 void GroperPassStringsFree(cGroperPass* p) { PassTokens().MemberFree(p, GROPERS::mpAllocator); }
 void GroperStringsFree(cGroper* g) { GroperTokens().MemberFree(g, GROPERS::mpAllocator); }
+void GroperStateStringsFree(cGroperState* s) {
+  static const cPyrelTokenTable t(gStateTokens);
+  t.MemberFree(s, GROPERS::mpAllocator);
+}
+void GroperBindingStringsFree(cGroperBinding* b) {
+  static const cPyrelTokenTable t(gBindingTokens);
+  t.MemberFree(b, GROPERS::mpAllocator);
+}
+void GroperBindGroupStringsFree(cGroperBindGroup* b) {
+  static const cPyrelTokenTable t(gBindGroupTokens);
+  t.MemberFree(b, GROPERS::mpAllocator);
+}
 
 cGroper* GROPERS::GroperTextLoad(const char* text, unsigned int len, unsigned int& pos) {
   enum Level { kOutside, kGroper, kPass, kUV, kPassWave, kUVWave };
@@ -212,10 +239,5 @@ cGroper* GROPERS::GroperTextLoad(const char* text, unsigned int len, unsigned in
   return g;
 }
 
-void GROPERS::GroperAttach(cGroper* g) {
-  if (!g) return;
-  g->mNext = mpGropers;
-  mpGropers = g;
-}
 
 void GROPERS::GroperDetach(cGroper* g) { PyrelListUnlink(&mpGropers, g); }

@@ -5,6 +5,8 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <vector>
+#include <cstring>
 
 #include "effects/pyrelfx/particlebehaviour.h"
 #include "effects/pyrelfx/pyrelalloc.h"
@@ -197,6 +199,74 @@ TEST_F(Gropers, TextsWithoutAGroperOrCutShort) {
     EXPECT_LE(pos, cut);
     GROPERS::GroperDestroy(g);
   }
+}
+
+}  // namespace
+
+namespace {
+
+// Records what the module asks of its renderer: a texture handle is the index
+// of its name in `textures`, a material word is 100 + that index.
+struct RecordingRenderer : cGroperRenderer {
+  std::vector<std::string> textures;
+  std::vector<std::string> materials;  // "set:texture"
+  void* TextureRegister(const char* name, const cGroperMaterialSettings&) override {
+    textures.push_back(name);
+    return reinterpret_cast<void*>(uintptr_t(textures.size()));
+  }
+  void MaterialCreate(void* texture, const cGroperMaterialSettings&, const char* set, int, uint32_t, uint32_t,
+                      uint32_t& out, float) override {
+    const uintptr_t t = reinterpret_cast<uintptr_t>(texture);
+    materials.push_back(std::string(set) + ":" + (t ? textures[t - 1] : "none"));
+    out = uint32_t(100 + t);
+  }
+};
+
+TEST_F(Gropers, AttachingGivesBindGroupStatesTheirGroperAndMaterials) {
+  RecordingRenderer renderer;
+  GROPERS::mpRenderer = &renderer;
+  cGroperBindGroup* group = GROPERS::BindGroupCreate();
+  ASSERT_NE(group, nullptr);
+  group->mBaseTexture = static_cast<char*>(PyrelSmallAlloc::Alloc(8));
+  std::memcpy(group->mBaseTexture, "kidskin", 8);
+  cGroperBinding* binding = group->BindAdd();
+  ASSERT_NE(binding, nullptr);
+  ASSERT_TRUE(binding->StateAdd()->SetGroperName("glass"));
+  ASSERT_TRUE(binding->StateAdd()->SetGroperName("water"));
+  ASSERT_NE(group->MaterialSetAdd("main", 1, 2, 3, 0.5f), nullptr);
+
+  const std::string text = ReadTestDisc("glass_passes.lef");
+  unsigned pos = 0;
+  cGroper* g = GROPERS::GroperTextLoad(text.data(), unsigned(text.size()), pos);
+  ASSERT_NE(g, nullptr);
+  // Pass 0 holds "GLASS" and a base slot, pass 1 "SHEEN" (texts keep their case): the base slot gets
+  // no texture of its own but the bind group's.
+  EXPECT_EQ(g->mPasses[0].mTextures[1], nullptr);
+  EXPECT_EQ(binding->mStates[0].mGroper, g);
+  EXPECT_EQ(binding->mStates[1].mGroper, nullptr) << "another name";
+  const std::vector<std::string> made = {"main:GLASS", "main:kidskin", "main:SHEEN"};
+  EXPECT_EQ(renderer.materials, made);
+  const cGroperMaterialSet* set = group->mMaterialSets;
+  ASSERT_EQ(set->mBindingCount, 1u);
+  ASSERT_EQ(set->mMaterialCounts[0], 3u);
+  EXPECT_NE(set->mMaterials[0][0], set->mMaterials[0][1]);
+
+  // Bindings carry their material lists when one before them goes.
+  group->BindAdd();
+  group->BindRemove(&group->mBindings[0]);
+  EXPECT_EQ(group->mBindingCount, 1u);
+  EXPECT_EQ(set->mMaterials[0], nullptr);
+  EXPECT_EQ(group->mBindings[0].mStateCount, 0u);
+
+  GROPERS::GroperDestroy(g);
+  GROPERS::BindGroupDestroy(group);
+  EXPECT_EQ(GROPERS::mpBindGroups, nullptr);
+  GROPERS::mpRenderer = nullptr;
+  // Without a renderer nothing is made.
+  cGroper* bare = GROPERS::GroperCreate(1);
+  bare->mPasses[0].mTextureCount = 1;
+  EXPECT_EQ(GROPERS::GroperMaterialsLoad(bare, "main", 0, 0, 0, 0), nullptr);
+  GROPERS::GroperDestroy(bare);
 }
 
 }  // namespace
