@@ -26,6 +26,10 @@ class TRC {
   // (to move the boot flow to its last sub-state).
   static void BootcheckDone(int result);
   static void RegisterCoreController(int channel, bool notify);
+  // Whether a remote is connected on the channel, and whether the channel is in
+  // a player's use (its disconnect notification is on).
+  static bool IsCoreControllerConnected(int channel);
+  static bool IsCoreControllerRegistered(int channel);
 
   static int sNumSaveFiles;  // save files listed in flash
   static bool sBootCheckRunning;
