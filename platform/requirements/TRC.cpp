@@ -64,6 +64,12 @@ bool TRC::IsCoreControllerConnected(int channel) {
   return channel >= 0 && channel < 4 && WPADProbe(channel, &type) != WPAD_ERR_NO_CONTROLLER;
 }
 
+bool TRC::ControllerDisconnected() {
+  for (int channel = 0; channel < 4; ++channel)
+    if (IsCoreControllerRegistered(channel) && !IsCoreControllerConnected(channel)) return true;
+  return false;
+}
+
 bool TRC::IsCoreControllerRegistered(int channel) {
   return gpTrcCorehandlers && channel >= 0 && channel < 4 && gpTrcCorehandlers->mCoreController[channel];
 }
