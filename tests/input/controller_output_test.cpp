@@ -109,19 +109,8 @@ TEST_F(ControllerTest, ScreenConversionScalesOffsetsAndClips) {
   }
 }
 
-class StillCamera : public Camera {
- public:
-  float GetTotalCameraRotation() const override { return 0.0f; }
-  void ZoomIn(int) override {}
-  void ZoomOut(int) override {}
-  void Move(int, float, float) override {}
-  void Reorient() override {}
-  void Reset() override {}
-  void UpdateInput(int) override {}
-};
-
 TEST_F(ControllerTest, ThePointersWorldRayRunsThroughTheViewport) {
-  StillCamera camera;
+  PlacedCamera camera;
   camera.SetPos(hmVector3(0, 0, 0));
   camera.SetUp(hmVector3(0, 1, 0));
   camera.SetTarget(hmVector3(0, 0, -10));

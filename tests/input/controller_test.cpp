@@ -212,6 +212,20 @@ TEST_F(ControllerTest, ANotConnectedRemoteGivesNoInputAndKeepsItsTimers) {
   EXPECT_EQ(down, 1) << "the button was down before the drop, so coming back is no new press";
 }
 
+TEST_F(ControllerTest, OnlyRemotesInNoPlayersUseAreDisconnected) {
+  TRC::InitCoreHandlers();
+  Script("0 0 dev=core\n0 1 dev=core\n0 2 dev=core\n");
+  for (int f = 0; f < 5; ++f) Frame();
+  TRC::RegisterCoreController(1, true);
+  Controller::DisconnectAllUnusedRemotes();
+  for (int f = 0; f < 5; ++f) Frame();
+  // Channel 0 is never dropped; 1 is in use; 2 is not, so it goes.
+  EXPECT_TRUE(TRC::IsCoreControllerConnected(0));
+  EXPECT_TRUE(TRC::IsCoreControllerConnected(1));
+  EXPECT_FALSE(TRC::IsCoreControllerConnected(2));
+  TRC::RegisterCoreController(1, false);
+}
+
 TEST_F(ControllerTest, StickDirectionPadAndFilterScales) {
   struct Scale {
     unsigned char v;
