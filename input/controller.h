@@ -54,6 +54,9 @@ class Controller {
   static constexpr float CONTROLLER_OFFSCREEN_X = -100.0f;
   static constexpr float CONTROLLER_OFFSCREEN_Y = -100.0f;
 
+  // A controller of player 0 with an empty action map; Create makes the four.
+  Controller();
+
   // Makes the four controllers (pool 0) and loads the type's action map into
   // each. A second call replaces the controllers.
   static void Create(ControlType type);
@@ -160,9 +163,6 @@ class Controller {
   int32_t mFilter[NUM_WIIMOTE_AXES][kFilterSamples] = {};
   int mFilterPos[NUM_WIIMOTE_AXES] = {};
   bool mFrontEndInput = true;
-
- public:
-  Controller();
 };
 
 // Tunables and build switches.
