@@ -55,8 +55,6 @@ uint32_t gSimFixedTimeAmt = 16;
 bool gSimPause = false;
 bool gPartFxReloadEffects = false;
 bool gbScreenShotCapture = false;
-bool gEnableDebugCamera = false;
-bool gEnableDebugMenu = false;
 
 Ren::Scene* s3dScene = nullptr;
 Ren::Scene* sSkyDomeScene = nullptr;
@@ -139,7 +137,7 @@ void ApplyCamera(const Camera* camera, int v) {
 bool WorldPaused() { return gWorld != nullptr && gWorld->mCurrentWorld != nullptr && gWorld->mCurrentWorld->mPaused != 0; }
 
 void UpdateControllers(int ms) {
-  if (Controller* c = Controller::Get(0)) c->Update(ms);
+  Controller::Update(ms);
 }
 
 void SetShadowMode(int mode) {
@@ -160,7 +158,7 @@ void UpdatePartFx(int ms, bool respectPause) {
 void ForwardDebugMenuEvent(const Controller* c0) {
   if (!gEnableDebugMenu || c0 == nullptr) return;
   for (int e = GameState::EVENT_DEBUGMENU_FIRST; e <= GameState::EVENT_DEBUGMENU_LAST; ++e) {
-    if (c0->GetEventState(e)[0] != 0) {
+    if (c0->GetEventState(e).mFired != 0) {
       DebugMenuUpdate(e);
       return;
     }
@@ -468,13 +466,13 @@ void GameState::HandleActions(int ms) {
 
   CameraManager* cm = CameraManager::Get();
   if (Camera* cam = cm != nullptr ? cm->GetCamera(0) : nullptr) {
-    if (c0->GetEventState(EVENT_CAMERA_REORIENT)[0] != 0) cam->Reorient();
-    if (c0->GetEventState(EVENT_CAMERA_RESET)[0] != 0) cam->Reset();
-    if (c0->GetEventState(EVENT_CAMERA_ZOOMIN)[0] != 0)
+    if (c0->GetEventState(EVENT_CAMERA_REORIENT).mFired != 0) cam->Reorient();
+    if (c0->GetEventState(EVENT_CAMERA_RESET).mFired != 0) cam->Reset();
+    if (c0->GetEventState(EVENT_CAMERA_ZOOMIN).mFired != 0)
       cam->ZoomIn(ms);
-    else if (c0->GetEventState(EVENT_CAMERA_ZOOMOUT)[0] != 0)
+    else if (c0->GetEventState(EVENT_CAMERA_ZOOMOUT).mFired != 0)
       cam->ZoomOut(ms);
-    if (c0->GetEventState(EVENT_CAMERA_MOVE)[0] != 0) cam->Move(ms, stickX, stickY);
+    if (c0->GetEventState(EVENT_CAMERA_MOVE).mFired != 0) cam->Move(ms, stickX, stickY);
   }
 
   if (sStateTimeElapsed <= kPauseDelayMs) {
@@ -485,10 +483,10 @@ void GameState::HandleActions(int ms) {
                          (FE() == nullptr || FE()->IsWorldHudLoadedAfterDiscEject()) &&
                          !AccessibilityManager::sPending;
     CharacterProfile* profile = CharacterProfile::mInstance;
-    if (c0->GetEventState(EVENT_PAUSE_ON)[0] != 0 && allowed && profile != nullptr) profile->OpenStickerBookCover();
+    if (c0->GetEventState(EVENT_PAUSE_ON).mFired != 0 && allowed && profile != nullptr) profile->OpenStickerBookCover();
     // The cover may have paused the world; the report card asks again.
     const bool stillAllowed = !WorldPaused() && allowed;
-    if (c0->GetEventState(EVENT_REPORTCARD)[0] != 0 && stillAllowed && profile != nullptr) profile->OpenReportCard();
+    if (c0->GetEventState(EVENT_REPORTCARD).mFired != 0 && stillAllowed && profile != nullptr) profile->OpenReportCard();
   }
 
   ForwardDebugMenuEvent(c0);
@@ -646,7 +644,7 @@ bool GameState::Init() {
   s2dScene = MakeScene(Ren::SceneOptions::TYPE_SCREEN_SPACE, 1.0f, 10.0f, 3, wide);
   SYNCTASK_run(0);
   if (bkIO::mInstance != nullptr) bkIO::mInstance->AddBigFile("data/csvs.viv");
-  Controller::Create(0);
+  Controller::Create(CONTROL_TYPE_WORLD);
   SYNCTASK_run(0);
 
   Ren::WorldLightManager::Create();

@@ -716,7 +716,7 @@ void CharacterProfile::ResumeWorld() {
 }
 
 void CharacterProfile::EnterScreenControls() {
-  if (Controller* c = Controller::Get(0)) c->SetCurrentControllerState(0);
+  if (Controller* c = Controller::Get(0)) c->SetCurrentControllerState(STATE_FE);
 }
 
 void CharacterProfile::LeaveScreenControls() {

@@ -4,7 +4,7 @@
 #include <cstring>
 #include <new>
 
-#include "core/csvparser.h"
+#include "foundation/base/csvparser.h"
 #include "effects/particlerendervorngl.h"
 #include "effects/pyrelfx/pyrelalloc.h"
 #include "effects/pyrelfx/pyrelfx.h"

@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "animation/AnimBank.h"
-#include "core/csvparser.h"
+#include "foundation/base/csvparser.h"
 #include "core/db.h"
 
 const char* const AnimationStateGraph::sAnimStateNames[kNumStates] = {

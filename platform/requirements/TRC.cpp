@@ -7,6 +7,7 @@
 #include "foundation/system/printstr.h"
 #include "platform/requirements/TRCWiiCoreHandlers.h"
 #include "platform/requirements/TRCWiiHomeButton.h"
+#include "sdk/wpad/wpad.h"
 
 TRC::SaveRequest TRC::sSave;
 int TRC::sDamagedProfileMessages = 0;
@@ -56,6 +57,21 @@ void TRC::BootcheckDone(int result) {
 
 void TRC::RegisterCoreController(int channel, bool notify) {
   if (gpTrcCorehandlers && channel >= 0 && channel < 4) gpTrcCorehandlers->mCoreController[channel] = notify;
+}
+
+bool TRC::IsCoreControllerConnected(int channel) {
+  uint32_t type = 0;
+  return channel >= 0 && channel < 4 && WPADProbe(channel, &type) != WPAD_ERR_NO_CONTROLLER;
+}
+
+bool TRC::ControllerDisconnected() {
+  for (int channel = 0; channel < 4; ++channel)
+    if (IsCoreControllerRegistered(channel) && !IsCoreControllerConnected(channel)) return true;
+  return false;
+}
+
+bool TRC::IsCoreControllerRegistered(int channel) {
+  return gpTrcCorehandlers && channel >= 0 && channel < 4 && gpTrcCorehandlers->mCoreController[channel];
 }
 
 void TRC::DoSave(int slot, const char* summary, char* body, SaveDone onDone, bool confirmOverwrite) {

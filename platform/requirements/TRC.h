@@ -1,7 +1,8 @@
 // Minimal form of the platform requirement flows, to be replaced when that
 // subsystem lands. There is no requirement library, home menu or dialog yet:
 // the start-up calls make the core handlers and the home-button driver, the
-// boot check ends at once, and no disconnect dialog ever shows. A save is
+// boot check ends at once, and no disconnect dialog shows (a lost remote is
+// only reported). A save is
 // taken over (body copied, summary and callback kept) but nothing writes it
 // yet: it stays pending until CompletePendingSave reports a result, as the
 // real flows do once the flash write ends.
@@ -15,7 +16,10 @@ class TRC {
   static void FinishInitTRC() { sFinished = true; }
   static void UpdateTRC(int ms);
   static bool HomeMenuActive() { return false; }
-  static bool ControllerDisconnected() { return false; }
+  // True while a channel in a player's use has lost its remote; there is no
+  // dialog yet, so the game's frame takes its disconnect path until the remote
+  // is back.
+  static bool ControllerDisconnected();
   static void DisableHomeMenu();
   static void EnableHomeMenu();
   // With two or more save files listed the boot flow moves on at once;
@@ -26,6 +30,10 @@ class TRC {
   // (to move the boot flow to its last sub-state).
   static void BootcheckDone(int result);
   static void RegisterCoreController(int channel, bool notify);
+  // Whether a remote is connected on the channel, and whether the channel is in
+  // a player's use (its disconnect notification is on).
+  static bool IsCoreControllerConnected(int channel);
+  static bool IsCoreControllerRegistered(int channel);
 
   static int sNumSaveFiles;  // save files listed in flash
   static bool sBootCheckRunning;

@@ -2,9 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "audio/game/Audio.h"
 #include "engine/render/engine.h"
 #include "foundation/system/systask.h"
+#include "sdk/host/input/hostinput.h"
+#include "sdk/host/input/inputscript.h"
 #include "tests/core/gamestate_fixture.h"
 #include "ui/frontend/qip.h"
 #include "world/WorldManager.h"
@@ -147,6 +152,36 @@ TEST_F(GameStateTest, EnteringFrontEndAndWorldSetsTheAudioMode) {
   EXPECT_EQ(Audio::Instance()->mMode, 1);
   GameState::SetNewState(GameState::STATE_FRONTEND);
   EXPECT_EQ(Audio::Instance()->mMode, 0);
+}
+
+// A remote in a player's use that drops out sends the world frame down the
+// disconnect path until it comes back.
+TEST_F(GameStateTest, ALostRemoteTakesTheWorldFrameToItsDisconnectPath) {
+  HostInputScript script;
+  int line = 0;
+  std::string error;
+  ASSERT_TRUE(script.Parse("0 0 dev=core\n10 0 dev=none\n30 0 dev=core\n", &line, &error)) << error;
+  HostInputSetSource(&script);
+  WorldMan::Create();
+  TRC::RegisterCoreController(0, true);
+  GameState::SetNewState(GameState::STATE_BRISKO);
+  std::vector<int> path;  // 1 for a frame that took the disconnect path
+  for (int f = 0; f < 45; ++f) {
+    const int before = gWorld->mDisconnects;
+    OSHostAdvanceRetrace();
+    EXPECT_TRUE(GameState::Update());
+    path.push_back(gWorld->mDisconnects - before);
+  }
+  HostInputSetSource(nullptr);
+  TRC::RegisterCoreController(0, false);
+  // The drop and the return each reach the game within a few frames.
+  EXPECT_EQ(path[5], 0);
+  EXPECT_EQ(path[20], 1);
+  EXPECT_EQ(path[44], 0);
+  int lost = 0;
+  for (int p : path) lost += p;
+  EXPECT_GE(lost, 15);
+  EXPECT_LE(lost, 24);
 }
 
 TEST(GameStateText, FallbackLoadingText) {

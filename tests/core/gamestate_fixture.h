@@ -41,7 +41,7 @@ class GameStateTest : public ::testing::Test {
     GameState::ResetForTest();
     TRC::InitCoreHandlers();
     TRC::InitHomeMenu();
-    Controller::Create(0);
+    Controller::Create(CONTROL_TYPE_WORLD);
     FEManager::Init();
     BKMoviePlayer::Create();
   }

@@ -111,7 +111,7 @@ class Profile : public AttribTest {
     world_.mBriskoWorld = &walkable_;
     walkable_.mCharacterManager = &characters_;
     gWorld = &world_;
-    Controller::Get(0)->Reset();
+    Controller::Create(CONTROL_TYPE_WORLD);
     *Audio::Instance() = Audio{};
     TRC::sSave = TRC::SaveRequest{};
     TRC::sDamagedProfileMessages = 0;

@@ -23,8 +23,10 @@ class ZembaFeed : public inputtest::InputTest {
     PADInit();
     PAD_init();
     Initialize(&platform_);
+    Controller::Create(CONTROL_TYPE_WORLD);
   }
   void TearDown() override {
+    Controller::Destroy();
     Shutdown();
     PAD_hostreset();
     InputTest::TearDown();
@@ -32,7 +34,7 @@ class ZembaFeed : public inputtest::InputTest {
   // One game frame: a retrace, then the controllers' update.
   static void Frame() {
     NextRetrace();
-    Controller::Get(0)->Update(16);
+    Controller::Update(16);
   }
   static const ZembaOutput* Newest() { return ZembaHistory::Peek()->GetHistoryOutput(0, 0); }
 

@@ -6,7 +6,7 @@
 #include <cstring>
 #include <vector>
 
-#include "core/csvparser.h"
+#include "foundation/base/csvparser.h"
 #include "foundation/base/CString.h"
 #include "tests/support/fuzz_memory.h"
 

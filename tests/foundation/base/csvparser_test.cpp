@@ -1,20 +1,38 @@
-#include "core/csvparser.h"
+#include "foundation/base/csvparser.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "attrib_fixture.h"
+#include "foundation/base/MemMgr.h"
+#include "foundation/system/printstr.h"
+#include "tests/support/memreset.h"
 
 namespace {
+
+std::string& Printed() {
+  static std::string text;
+  return text;
+}
+
+void Capture(PRINTCHANNEL, const char* text) { Printed() += text; }
+
+// Pool 0 for the texts and a capture of the print channel.
+void BringUp() {
+  ResetMemoryManager();
+  MemMgr::InitPoolConfig(MemMgr::INIT_PHASE1);
+  PRINT_init();
+  PRINTdevicelist[3] = PRINTDEVICEINFO{"test", Capture, 0};
+  PRINT_setdevicestate(3, 1);
+}
 
 class CsvTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    attribtest::BringUp();
+    BringUp();
     CString::InitPool();
-    attribtest::Printed().clear();
+    Printed().clear();
   }
   // Every record's fields of the given columns, as text.
   static std::vector<std::vector<std::string>> Table(std::string text, const std::vector<const char*>& columns) {
@@ -103,7 +121,7 @@ TEST_F(CsvTest, LimitsAreCutCleanly) {
   ASSERT_EQ(p.NextRecord(), 1);
   p.GetStringField("b", s);
   EXPECT_STREQ(s.c_str(), "");  // ",tail" was past the cut
-  EXPECT_NE(attribtest::Printed().find("cut"), std::string::npos);
+  EXPECT_NE(Printed().find("cut"), std::string::npos);
   ASSERT_EQ(p.NextRecord(), 1);
   p.GetStringField("a", s);
   EXPECT_STREQ(s.c_str(), "3");

@@ -1,4 +1,4 @@
-#include "core/csvparser.h"
+#include "foundation/base/csvparser.h"
 
 #include <climits>
 #include <cstdlib>
