@@ -1,6 +1,7 @@
 #include "world/worldcameraview.h"
 
 #include "engine/physics/physicsmanager.h"
+#include "engine/physics/physicsrenderbend.h"
 #include "world/World.h"
 #include "world/WorldManager.h"
 #include "world/areamanager.h"
@@ -17,12 +18,14 @@ WorldCameraView sView;
 void WorldCameraView::Install(const World* walkable) {
   sView.mWalkable = walkable;
   CameraSetWorld(&sView);
+  PhysicsSetRenderBend(&WorldCameraView::CalcRenderingModelMatrix);
 }
 
 void WorldCameraView::Uninstall(const World* walkable) {
   if (sView.mWalkable != walkable) return;
   sView.mWalkable = nullptr;
   if (CameraGetWorld() == &sView) CameraSetWorld(nullptr);
+  PhysicsSetRenderBend(nullptr);
 }
 
 namespace {
@@ -59,4 +62,11 @@ bool WorldCameraView::CastRay(const hmVector3& from, const hmVector3& to, unsign
   const World* world = Current(mWalkable);
   if (world == nullptr || world->mPhysicsManager == nullptr) return false;
   return world->mPhysicsManager->CastRay(&from, &to, filterInfo, fraction);
+}
+
+void WorldCameraView::CalcRenderingModelMatrix(const hmVector3& p, hmMatrix4& m) {
+  if (sView.mWalkable != nullptr && sView.mWalkable->mAreaManager != nullptr)
+    sView.mWalkable->mAreaManager->CalcRenderingModelMatrix(p, m);
+  else
+    hmMatrix4FromTranslation(p, m);
 }
