@@ -10,13 +10,14 @@
 
 namespace {
 
-int Walk(const Conversation& c) {
-  int sum = 0;
+// The sum only keeps the reads from being dropped.
+unsigned Walk(const Conversation& c) {
+  unsigned sum = 0;
   for (int i = 0; i < c.mNumRoots; ++i)
-    for (int k = 0; k <= c.mRoots[i].GetNumChild(); ++k) sum += c.mRoots[i].GetChildId(k);
+    for (int k = 0; k <= c.mRoots[i].GetNumChild(); ++k) sum += static_cast<unsigned>(c.mRoots[i].GetChildId(k));
   for (int i = 0; i < c.mNumDialogs; ++i)
-    for (int k = 0; k <= c.mDialogs[i].GetNumChild(); ++k) sum += c.mDialogs[i].GetChildId(k);
-  for (int i = 0; i < c.mNumResponses; ++i) sum += c.mResponses[i].GetChildId(0) + c.mResponses[i].mAction;
+    for (int k = 0; k <= c.mDialogs[i].GetNumChild(); ++k) sum += static_cast<unsigned>(c.mDialogs[i].GetChildId(k));
+  for (int i = 0; i < c.mNumResponses; ++i) sum += static_cast<unsigned>(c.mResponses[i].GetChildId(0)) + static_cast<unsigned>(c.mResponses[i].mAction);
   return sum;
 }
 
