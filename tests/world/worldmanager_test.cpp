@@ -15,6 +15,7 @@
 #include "core/db.h"
 #include "core/multiplayermode.h"
 #include "effects/worldeffectmanager.h"
+#include "engine/cameras/camerainput.h"
 #include "foundation/base/MemMgr.h"
 #include "tests/core/attrib_fixture.h"
 #include "ui/frontend/FEManager.h"
@@ -155,6 +156,35 @@ TEST(MinigameCodes, PackAndLookUp) {
                {"WBLL", 6}, {"HURD", 7}, {"FRTH", 8}, {"NONE", 10}, {"dart", 10}};
   for (const auto& c : cases) EXPECT_EQ(WorldMan::GetMinigameType(MGID(c.code)), c.type) << c.code;
   EXPECT_EQ(WorldMan::GetMinigameType(MGID()), 10);
+}
+
+TEST_F(WorldManTest, InitializeBuildsTheSceneAndTheCharacters) {
+  WorldMan world;
+  gWorld = &world;
+  for (int type : {-1, 3}) world.Initialize(type);
+  EXPECT_EQ(world.mBriskoWorld, nullptr) << "other types do nothing";
+  world.Initialize(0);
+  BriskoWorld* walkable = world.mBriskoWorld;
+  ASSERT_NE(walkable, nullptr);
+  EXPECT_EQ(world.mCurrentWorld, walkable);
+  EXPECT_NE(walkable->mAreaManager, nullptr);
+  EXPECT_NE(walkable->mCharacterManager, nullptr);
+  EXPECT_NE(CameraGetWorld(), nullptr) << "the cameras see the curved world";
+  EXPECT_EQ(walkable->mCharacterInits, 0);
+  world.Initialize(1);
+  EXPECT_EQ(walkable->mCharacterInits, 1);
+  world.Initialize(2);
+  EXPECT_EQ(world.mBriskoWorld, walkable) << "one walkable world";
+  EXPECT_EQ(walkable->mCharacterInits, 2);
+  world.UnInitialize(1);
+  EXPECT_EQ(walkable->mCharacterUnInits, 1);
+  world.UnInitialize(0);
+  EXPECT_EQ(walkable->mAreaManager, nullptr);
+  EXPECT_EQ(CameraGetWorld(), nullptr);
+  world.UnInitialize(2);
+  EXPECT_EQ(world.mBriskoWorld, nullptr);
+  EXPECT_EQ(world.mCurrentWorld, nullptr);
+  gWorld = &world_;
 }
 
 TEST_F(WorldManTest, StartWaitsForTheFadeThenBuildsTheGame) {
