@@ -15,7 +15,9 @@
 #include "core/db.h"
 #include "core/multiplayermode.h"
 #include "effects/worldeffectmanager.h"
+#include "engine/cameras/camera.h"
 #include "engine/cameras/camerainput.h"
+#include "engine/cameras/cameramanager.h"
 #include "foundation/base/MemMgr.h"
 #include "tests/core/attrib_fixture.h"
 #include "ui/frontend/FEManager.h"
@@ -42,7 +44,7 @@ GameLog gLog;
 // Finishes (update returns 2) once told to.
 class TestGame : public Minigame {
  public:
-  explicit TestGame(Ren::Scene* scene) : Minigame(scene) {}
+  explicit TestGame(Ren::Scene* scene) : Minigame(scene) { mCameraType = CAMERA_TOPDOWN; }
   ~TestGame() override { ++gLog.destroyed; }
   void Initialize() override {
     ++gLog.initializes;
@@ -113,8 +115,10 @@ class WorldManTest : public AttribTest {
     world_.mCurrentWorld = &walkable_;
     gWorld = &world_;
     FEManager::Init();
+    ASSERT_NE(CameraManager::Create(), nullptr);
   }
   void TearDown() override {
+    CameraManager::Destroy();
     FEManager::Shutdown();
     MultiplayerMode::Destroy();
     gWorld = nullptr;
@@ -208,6 +212,7 @@ TEST_F(WorldManTest, StartWaitsForTheFadeThenBuildsTheGame) {
   EXPECT_EQ(gLog.updates, 0) << "built after this frame's world update";
   EXPECT_EQ(gLog.initializes, 1);
   EXPECT_TRUE(game->mActive);
+  EXPECT_EQ(CameraManager::Get()->GetCameraType(0), CAMERA_TOPDOWN) << "the game's camera";
   EXPECT_EQ(world_.mCurrentWorld, game);
   EXPECT_TRUE(world_.mMinigameRunning);
   EXPECT_FALSE(world_.mMinigamePending);
@@ -263,6 +268,7 @@ TEST_F(WorldManTest, GameEndsInTheFrameItsUpdateReturnsTwo) {
   EXPECT_EQ(kid_.mFacing, 0.5f);
   EXPECT_TRUE(kid_.mLocalControl);
   EXPECT_GE(MinigameHandlers::sClears, 1);
+  EXPECT_EQ(CameraManager::Get()->GetCameraType(0), CAMERA_HINGE);
 }
 
 TEST_F(WorldManTest, FreeThrowCleansAndRefillsTheArea) {
@@ -289,6 +295,7 @@ TEST_F(WorldManTest, MultiplayerSeriesLeavesTheWorldAlone) {
   EXPECT_EQ(kid_.mConversationRotation, 0.0f) << "nothing saved";
   world_.EndMinigame(false);
   EXPECT_EQ(GameState::CurrentState(), GameState::STATE_MP2FE);
+  EXPECT_EQ(CameraManager::Get()->GetCameraType(0), CAMERA_FIXED);
   EXPECT_EQ(walkable_.mAreaSpawns + walkable_.mAreaRefills, 0);
   EXPECT_EQ(Audio::Instance()->mMusic, -1) << "no music until the front end";
   EXPECT_FALSE(kid_.mPositionChanged);
