@@ -392,7 +392,7 @@ bool GameState::STATEFN_UPDATE_FE2MP(unsigned) {
   SetShadowMode(0);
   MultiplayerMode* series = MultiplayerMode::mInstance;
   if (gWorld != nullptr && series != nullptr)
-    gWorld->StartMinigame(series->GetMinigame(), 0, 0, series->GetTeams(), series->GetRules());
+    gWorld->StartMinigame(series->GetMinigame(), 0, Enums::DIFFICULTY_EASY, series->GetTeams(), series->GetRules());
   SetNewState(STATE_BRISKO, "FE2MP");
   if (series != nullptr) series->mBackToGameSelect = false;
   Controller::DisconnectAllUnusedRemotes();

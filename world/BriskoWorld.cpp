@@ -1,6 +1,84 @@
 // Minimal form, to be replaced when the world subsystem lands.
 #include "world/BriskoWorld.h"
 
+#include "core/GameState.h"
+#include "foundation/base/MemMgr.h"
+#include "world/areamanager.h"
+#include "world/character.h"
+#include "world/charactermanager.h"
+#include "world/spawnmanager.h"
+#include "world/worldcameraview.h"
+
+BriskoWorld::~BriskoWorld() { UnInitializeScene(); }
+
+void BriskoWorld::InitializeScene() {
+  if (mOwnsManagers) return;
+  mOwnsManagers = true;
+  mAreaManager = new ("World::AreaManager", MemMgr::DEF_POOL, MemMgr::ALLOC_BOTTOM) AreaManager;
+  if (mAreaManager != nullptr) {
+    mAreaManager->Initialize();
+    mAreaManager->SetScene(s3dScene);
+  }
+  mCharacterManager = new ("CharacterManager", MemMgr::DEF_POOL, MemMgr::ALLOC_BOTTOM) CharacterManager;
+  mSpawnManager = new ("SpawnManager", MemMgr::DEF_POOL, MemMgr::ALLOC_BOTTOM) SpawnManager;
+  WorldCameraView::Install(this);
+  if (Ren::FullScreenEffectsManager* fx = Ren::FullScreenEffectsManager::GetInstance()) {
+    fx->AddEffect(&mMinigameFade);
+    mFadeRegistered = true;
+  }
+}
+
+void BriskoWorld::UnInitializeScene() {
+  if (mFadeRegistered) {
+    if (Ren::FullScreenEffectsManager* fx = Ren::FullScreenEffectsManager::GetInstance())
+      fx->RemoveEffect(&mMinigameFade);
+    mFadeRegistered = false;
+  }
+  if (!mOwnsManagers) return;
+  WorldCameraView::Uninstall(this);
+  delete mAreaManager;
+  delete mCharacterManager;
+  delete mSpawnManager;
+  mAreaManager = nullptr;
+  mCharacterManager = nullptr;
+  mSpawnManager = nullptr;
+  mOwnsManagers = false;
+}
+
+int BriskoWorld::Update(int ms) {
+  if (!mFadeRegistered) mMinigameFade.Update(ms);
+  return World::Update(ms);
+}
+
+void BriskoWorld::StartMinigameFadeInEffect(int ms) {
+  mMinigameFade.StartFadeIn(ms < 0 ? kDefaultFadeMs : ms);
+  if (mCharacterManager != nullptr)
+    if (Character* kid = mCharacterManager->GetPlayerCharacter(0)) kid->SetLocalControl(false);
+}
+
+void BriskoWorld::StartMinigameFadeOutEffect(int ms) { mMinigameFade.StartFadeOut(ms < 0 ? kDefaultFadeMs : ms); }
+
+bool BriskoWorld::IsMinigameFadeEffectComplete() const {
+  return !mMinigameFade.mbPendingStart && mMinigameFade.IsFinished() && mMinigameFade.GetAlpha() >= 1.0f;
+}
+
+void BriskoWorld::EnableFadeOutEffectRenders(bool beforeUI, bool afterUI) {
+  mMinigameFade.mbDrawBeforeUI = beforeUI;
+  mMinigameFade.mbDrawAfterUI = afterUI;
+}
+
+Enums::AreaType BriskoWorld::GetCurrentAreaPhysical() const {
+  return static_cast<Enums::AreaType>(mCurrentArea >= 4 && mCurrentArea <= 7 ? mCurrentArea - 4
+                                      : mCurrentArea == 8                     ? 3
+                                                                              : mCurrentArea);
+}
+
+void BriskoWorld::AddMarblesEvent(int kind, int marbles) {
+  mLastMarblesKind = kind;
+  mMarblesAwarded += marbles;
+  ++mMarbleEvents;
+}
+
 int BriskoWorld::CheckForNewGateUnlocks() {
   ++mGateChecks;
   return mGateUnlockResult;

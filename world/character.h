@@ -23,6 +23,20 @@ class Character {
   int32_t mMinigameType = 0;  // Enums::MinigameType
   int32_t mDareCount = 0;
 
+  // Where a conversation started, so a minigame can put the kid back.
+  void SaveConversationPositionAndRotation() {
+    mConversationPosition = mPosition;
+    mConversationRotation = mFacing;
+  }
+  // The kid's control: the player's (local) or the AI's.
+  void SetLocalControl(bool local) { mLocalControl = local; }
+
+  hmVector3 mConversationPosition{0.0f, 0.0f, 0.0f};
+  float mConversationRotation = 0.0f;
+  float mFacing = 0.0f;
+  bool mPositionChanged = false;
+  bool mLocalControl = true;
+
   int mLastBranch = -1;
   int mConversationsStarted = 0;
   int mIndicatorUpdates = 0;

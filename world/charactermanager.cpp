@@ -19,3 +19,11 @@ bool CharacterManager::AddCharacter(Character* character) {
   mCharacters[mNumCharacters++] = character;
   return true;
 }
+
+Character* CharacterManager::GetPlayerCharacter(int player) const {
+  return player >= 0 && player < 4 ? mPlayers[player] : nullptr;
+}
+
+void CharacterManager::SetPlayerCharacter(int player, Character* character) {
+  if (player >= 0 && player < 4) mPlayers[player] = character;
+}

@@ -17,8 +17,14 @@ class CharacterManager {
   // False when the table is full.
   bool AddCharacter(Character* character);
   void RemoveAll() { mNumCharacters = 0; }
+  // The kid of a player 0-3, null when none.
+  Character* GetPlayerCharacter(int player) const;
+  void SetPlayerCharacter(int player, Character* character);
+  void Update(int ms) { mUpdatedMs += ms; }
+  long long mUpdatedMs = 0;
 
  private:
   Character* mCharacters[kMaxCharacters] = {};
   int mNumCharacters = 0;
+  Character* mPlayers[4] = {};
 };

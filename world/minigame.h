@@ -1,26 +1,154 @@
-// Minimal form of the minigame identifiers and team assignment, to be replaced
-// when the world subsystem lands.
+// The minigame base class every game derives from, the minigame codes and the
+// team assignment the world manager hands to a game.
 #pragma once
 
 #include <cstdint>
 
-// The four-character minigame code packed into 32 bits.
+#include "core/profile.h"
+#include "world/World.h"
+
+struct PostGameInfo;
+
+namespace Ren {
+class Scene;
+}
+
+namespace Enums {
+enum MiniGameDifficultyLevel : int { DIFFICULTY_EASY = 0, DIFFICULTY_MEDIUM = 1, DIFFICULTY_HARD = 2, DIFFICULTY_EXPERT = 3 };
+}  // namespace Enums
+
+// The minigame type of no game.
+constexpr Enums::MinigameType kMinigameTypeNone = static_cast<Enums::MinigameType>(10);
+
+// A four-character minigame code packed into 32 bits, the first character in
+// the top byte.
 struct MGID {
+  MGID() = default;
+  explicit MGID(const char* code);
+  bool operator==(const MGID& o) const { return mCode == o.mCode; }
+
   int32_t mCode = -1;
 };
 
-// The team assignment of a game: the player count, then two teams of four
-// member slots (player indices, -1 for an empty slot).
+// The codes by minigame type.
+constexpr int kNumMinigameCodes = 9;
+extern const char kMinigameCodes[kNumMinigameCodes][5];
+
+// The kids of a game: two teams of four slots; team t, slot s is member 4t + s.
+struct TeamMember {
+  uint64_t mKey = 0;  // the kid's collection key
+  // 0 empty, 1 the player of a game entered from the world, 2 to 5 human
+  // players 1 to 4 of a multiplayer game, 6 computer-controlled.
+  int32_t mControl = 0;
+  bool mBoss = false;
+};
+
 struct Teams {
   static constexpr int kNumTeams = 2;
   static constexpr int kTeamSize = 4;
+  static constexpr int kNumMembers = kNumTeams * kTeamSize;
+  enum Control : int32_t { CONTROL_EMPTY = 0, CONTROL_PLAYER = 1, CONTROL_HUMAN1 = 2, CONTROL_HUMAN4 = 5, CONTROL_AI = 6 };
 
-  Teams() {
-    for (auto& team : mMembers)
-      for (int& m : team) m = -1;
-  }
-  ~Teams() = default;
+  TeamMember& Member(int team, int slot) { return mMembers[kTeamSize * team + slot]; }
+  const TeamMember& Member(int team, int slot) const { return mMembers[kTeamSize * team + slot]; }
 
   int mNumPlayers = 0;
-  int mMembers[kNumTeams][kTeamSize];
+  TeamMember mMembers[kNumMembers];
+};
+
+// Scores being ranked.
+struct PlayerScoreRec {
+  int mPlayer;
+  int mScore;
+};
+
+class Minigame : public World {
+ public:
+  // The states every game shares; games add values of their own.
+  enum MinigameState : int {
+    MGSTATE_NONE = 0,
+    MGSTATE_PREGAME = 1,
+    MGSTATE_LOADING = 2,
+    MGSTATE_INTRO = 3,
+    MGSTATE_WAIT_FOR_READY = 4,
+    MGSTATE_COUNTDOWN = 5,
+    MGSTATE_GAME = 6,
+    MGSTATE_OUTRO = 7,
+    MGSTATE_POSTGAME = 8,
+    MGSTATE_WAIT_FOR_TEARDOWN = 9,
+    MGSTATE_ENCOUNTER = 10,
+    MGSTATE_NEXT_ENCOUNTER = 11,
+  };
+  static constexpr int kPauseReopenDelayMs = 1200;
+  static constexpr int kMaxRankedPlayers = 8;
+
+  explicit Minigame(Ren::Scene* scene);
+  ~Minigame() override;
+
+  void Draw(Ren::SceneContext&) override {}
+  // The base installs the game's camera and marks the game active; games call
+  // it from their own set-up after choosing their camera and control types.
+  void Initialize() override;
+  void UnInitialize() override;
+  int Update(int ms) override;
+  bool IsMiniGame() const override { return true; }
+
+  virtual void SetLevel(int level) { mLevel = level; }
+  virtual void SetDifficulty(Enums::MiniGameDifficultyLevel d) { mDifficulty = d; }
+  // Borrows the world's area, spawn, character and physics managers, then
+  // runs the game's own set-up.
+  virtual void Initialize(const World* world);
+  virtual void ResetMiniGame() = 0;
+  virtual void OnPauseMenuLoaded() {}
+  virtual void OnPauseContinue() { ClosePauseMenu(); }
+  virtual void OnPauseQuit();
+  virtual void OnPauseReset() { ClosePauseMenu(); }
+  virtual void SetDareType(Enums::MiniGameDareType dare) { mDareType = dare; }
+  virtual void SetRules(const int* rules) { mRules = rules; }
+  virtual int CheckDare() { return 2; }
+  virtual int GetArrayIndexFromDiffLevel(Enums::MiniGameDifficultyLevel d) const;
+
+  void SetUpTeams(const Teams& teams) { mTeams = teams; }
+
+  void OpenPreGameScreen(Enums::MinigameType type);
+  void ClosePreGameScreen(bool closeScreen);
+  void OnPlay() { mPlayRequested = true; }
+  void OnReplay() { mPostGameChoice = 0; }
+  void OnDone() { mPostGameChoice = 1; }
+  void OpenPostGameScreen(Enums::MinigameType type, PostGameInfo* info);
+  void ClosePostGameScreen(bool closeScreen);
+  // Ignored while open or within the reopen delay.
+  void OpenPauseMenu(Enums::MinigameType type, int arg);
+  void ClosePauseMenu();
+
+  static void BuildPlacementList1vs1(int winner, int* places);
+  // Ranks up to eight players; ties keep the lower player index ahead.
+  static void BuildPlacementListFFA(int count, const int* scores, int* places, bool higherWins);
+  static void BuildPlacementListTeamVsTeam(int winningTeam, const int* teamSizes, const int (*members)[4],
+                                           int* places);
+
+  void SetArea(Enums::AreaType area);
+  void RestoreArea();
+
+  Ren::Scene* mScene;
+  int mCameraType = 0;   // CameraType
+  int mControlType = 0;  // the action map the game gives the controllers
+  int mGameState = MGSTATE_NONE;
+  MGID mCode;
+  int mLevel = 0;
+  Enums::MiniGameDifficultyLevel mDifficulty = Enums::DIFFICULTY_EASY;
+  Enums::MiniGameDareType mDareType = Enums::DARE_NONE;
+  bool mActive = false;
+  bool mPauseMenuOpen = false;
+  bool mPlayRequested = false;
+  int mPostGameChoice = -1;  // -1 none, 0 replay, 1 done
+  int mResult = 2;           // 1 won; handed to the profile when the game ends
+  int mResult2 = 2;
+  int mResult3 = 2;
+  Teams mTeams;
+  const int* mRules = nullptr;
+  int mPauseReopenDelay = 0;  // ms
+
+ private:
+  void RecordMultiplayerResults(Enums::MinigameType type, PostGameInfo& info);
 };

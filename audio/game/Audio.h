@@ -24,6 +24,9 @@ class Audio {
   void LoadData(AUDIODATA set);
   void UnloadData(AUDIODATA set);
   void PlayMusic(AUDIOMUSICTYPES track) { mMusic = track; }
+  void StopMusic() { mMusic = -1; }
+  void DuckMusic(float level) { mMusicDuck = level; }
+  void UnduckMusic() { mMusicDuck = 1.0f; }
   void EnterArea() { mInArea = true; }
   void LeaveArea() { mInArea = false; }
   void StartAmbience() { mAmbience = true; }
@@ -36,7 +39,8 @@ class Audio {
   long long mUpdatedMs = 0;
   int mMode = 0;
   unsigned mLoadedSets = 0;  // bit per data set
-  int mMusic = -1;
+  int mMusic = -1;  // -1 none playing
+  float mMusicDuck = 1.0f;
   bool mInArea = false;
   bool mAmbience = false;
   bool mPaused = false;

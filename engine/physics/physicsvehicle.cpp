@@ -3,6 +3,7 @@
 #include "engine/physics/kitvehicle.h"
 #include "engine/physics/physicskit.h"
 #include "engine/physics/physicsmanager.h"
+#include "engine/physics/physicsrenderbend.h"
 
 using PhysicsKit::KitBody;
 using PhysicsKit::KitVehicle;
@@ -249,11 +250,16 @@ hmMatrix4 PhysicsVehicle::GetWheelMat(int wheel) const {
 
 namespace {
 
-// The drawing transform: the rotation as it is, the position raised by the
-// render offset. The curved world is bent on by the world layer that owns it.
+// The drawing transform: the rotation in front of the curved-world model
+// matrix of the position raised by the render offset.
 hmMatrix4 Raised(hmMatrix4 m, float offset) {
-  m(3, 1) += offset;
-  return m;
+  const hmVector3 position(m(3, 0), m(3, 1) + offset, m(3, 2));
+  m(3, 0) = m(3, 1) = m(3, 2) = 0.0f;
+  hmMatrix4 bend;
+  PhysicsCalcRenderingModelMatrix(position, bend);
+  hmMatrix4 out;
+  hmMult(m, bend, out);
+  return out;
 }
 
 }  // namespace

@@ -246,8 +246,8 @@ TEST_F(Profile, MinigameResultsGiveCodesStickersMarblesAndDares) {
     p_->StartNewProfile(0, false);
     characters_.RemoveAll();
     numNpcs_ = 0;
-    world_ = WorldMan{};
-    world_.mCurrentWorld = world_.mBriskoWorld = &walkable_;
+    walkable_.mMarblesAwarded = 0;
+    walkable_.mMarbleEvents = 0;
     *StickerBookHandlers::GetInstance() = StickerBookHandlers{};
     Character* kid = Spawn("kid_tether", Enums::MINIGAME_TETHERBALL, 2, 3);
     Character* other = Spawn("kid_dodge", Enums::MINIGAME_DODGEBALL, 1, 3);
@@ -284,8 +284,8 @@ TEST_F(Profile, MinigameResultsGiveCodesStickersMarblesAndDares) {
       p_->CheckForPopUpConversation();
     }
     EXPECT_EQ(kid->mLastBranch, c.branch);
-    EXPECT_EQ(world_.mMarblesAwarded, int(c.marbles));
-    EXPECT_EQ(world_.mMarbleEvents, c.code >= 1 && c.code <= 4 ? 1 : 0);
+    EXPECT_EQ(walkable_.mMarblesAwarded, int(c.marbles));
+    EXPECT_EQ(walkable_.mMarbleEvents, c.code >= 1 && c.code <= 4 ? 1 : 0);
     EXPECT_FALSE(p_->IsPending());
     EXPECT_EQ(p_->GetNPCKey(), 0u);
   }
@@ -357,12 +357,15 @@ TEST_F(Profile, AnNpcWithoutARecordChangesNoOtherNpc) {
 TEST_F(Profile, BossGamesOutsideTheSevenAreRefused) {
   for (int type : {-1, 7, 8, 100}) {
     EXPECT_FALSE(p_->StartBossBattle(type)) << type;
-    EXPECT_EQ(world_.mMinigameStarts, 0);
+    EXPECT_FALSE(world_.mMinigamePending);
     EXPECT_EQ(p_->GetBossMinigame(), -1);
   }
   ASSERT_TRUE(p_->StartBossBattle(Enums::MINIGAME_DODGEBALL));
-  EXPECT_EQ(world_.mLastMinigameKey, Key("mg_dodgeball_stickerking"));
-  EXPECT_EQ(world_.mLastDare, -1);
+  // The boss record is not in this database: its game reads as the first
+  // code, and the start waits for the entry fade.
+  EXPECT_TRUE(world_.mMinigamePending);
+  EXPECT_EQ(world_.mPendingCode, MGID("DART"));
+  EXPECT_EQ(world_.mPendingDare, -1);
   EXPECT_EQ(p_->GetBossMinigame(), Enums::MINIGAME_DODGEBALL);
 }
 

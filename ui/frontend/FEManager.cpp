@@ -22,6 +22,10 @@ void FEManager::OpenVizoScreen(const char* name) {
   std::snprintf(mScreens[mNumScreens++], kMaxScreenName, "%s", name ? name : "");
 }
 
+void FEManager::OpenVizoOverlay(const char* name) {
+  std::snprintf(mOverlay, kMaxScreenName, "%s", name ? name : "");
+}
+
 void FEManager::CloseVizoScreen() {
   if (mNumScreens > 0) --mNumScreens;
 }

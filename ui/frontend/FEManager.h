@@ -41,7 +41,14 @@ class FEManager {
   void OpenVizoScreen(const char* name);
   void CloseVizoScreen();
   void ReplaceVizoScreen(const char* name);
-  void CloseVizoOverlay() { ++mOverlayCloses; }
+  void CloseVizoOverlay() {
+    ++mOverlayCloses;
+    mOverlay[0] = '\0';
+  }
+  // One overlay screen over the stack; its name, empty for none.
+  void OpenVizoOverlay(const char* name);
+  const char* GetOverlay() const { return mOverlay; }
+  bool IsWorldHudLoaded() const { return mWorldHudLoaded; }
   void ClearScreenStack() { mNumScreens = 0; }
   void WaitForWorldHud() { mWorldHudLoaded = false; }
   bool IsWorldHudLoadedAfterDiscEject() const { return mWorldHudLoaded; }
@@ -70,5 +77,6 @@ class FEManager {
  private:
   static FEManager* sInstance;
   char mScreens[kMaxScreens][kMaxScreenName] = {};
+  char mOverlay[kMaxScreenName] = {};
   int mNumScreens = 0;
 };

@@ -1,0 +1,43 @@
+// The test disc's conversation archive as the manager loads it: every entry
+// becomes a conversation, and the tether kid's first answer starts its game.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <iterator>
+#include <vector>
+
+#include "tests/core/attrib_fixture.h"
+#include "world/conversation/conversation.h"
+#include "world/conversation/conversationmanager.h"
+
+namespace {
+
+#ifdef BRISKO_TEST_DISC_DIR
+class ConversationDisc : public attribtest::AttribTest {
+ protected:
+  void TearDown() override {
+    ConversationManager::Destroy();
+    AttribTest::TearDown();
+  }
+};
+
+TEST_F(ConversationDisc, LoadsEveryConversationOfTheDisc) {
+  std::ifstream in(BRISKO_TEST_DISC_DIR "/data/conversation/conversation.viv", std::ios::binary);
+  ASSERT_TRUE(in);
+  const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  ConversationManager* m = ConversationManager::Get();
+  ASSERT_EQ(m->LoadConversationArchive(ToPool(bytes), static_cast<int>(bytes.size())), 2);
+  const Conversation* tether = m->FindConversation(ComputeHash32("kid_tether"));
+  ASSERT_NE(tether, nullptr);
+  ASSERT_EQ(tether->mNumRoots, 1);
+  ASSERT_EQ(tether->mNumResponses, 3);
+  const int first = tether->mRoots[0].GetChildId(0);
+  ASSERT_EQ(first, 0);
+  EXPECT_EQ(tether->mResponses[first].mAction, RESPONSE_START_MINIGAME);
+  const Conversation* hello = m->FindConversation(ComputeHash32("kid_hello"));
+  ASSERT_NE(hello, nullptr) << "the packed entry";
+  EXPECT_EQ(hello->mResponses[0].mAction, RESPONSE_EXIT);
+}
+#endif
+
+}  // namespace

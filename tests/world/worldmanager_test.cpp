@@ -1,0 +1,485 @@
+// The world manager with a test-only minigame: the start waits for the entry
+// fade, the game is built and set up in the frame the fade completes, and it
+// ends in the frame its update returns 2; starts from database records fill
+// the teams; the minigame base's placements, pause delay and multiplayer
+// results.
+#include "world/WorldManager.h"
+
+#include <gtest/gtest.h>
+
+#include <set>
+#include <string>
+
+#include "audio/game/Audio.h"
+#include "core/GameState.h"
+#include "core/db.h"
+#include "core/multiplayermode.h"
+#include "effects/worldeffectmanager.h"
+#include "engine/cameras/camera.h"
+#include "engine/cameras/camerainput.h"
+#include "engine/cameras/cameramanager.h"
+#include "foundation/base/MemMgr.h"
+#include "tests/core/attrib_fixture.h"
+#include "ui/frontend/FEManager.h"
+#include "ui/frontend/handlers/MinigameScreenHandlers.h"
+#include "world/BriskoWorld.h"
+#include "world/areamanager.h"
+#include "world/character.h"
+#include "world/charactermanager.h"
+#include "world/spawnmanager.h"
+
+namespace {
+
+using attribtest::AttribTest;
+
+struct GameLog {
+  int initializes = 0;
+  int uninitializes = 0;
+  int destroyed = 0;
+  int updates = 0;
+  std::string label;
+};
+GameLog gLog;
+
+// Finishes (update returns 2) once told to.
+class TestGame : public Minigame {
+ public:
+  explicit TestGame(Ren::Scene* scene) : Minigame(scene) { mCameraType = CAMERA_TOPDOWN; }
+  ~TestGame() override { ++gLog.destroyed; }
+  void Initialize() override {
+    ++gLog.initializes;
+    Minigame::Initialize();
+  }
+  void UnInitialize() override {
+    ++gLog.uninitializes;
+    Minigame::UnInitialize();
+  }
+  int Update(int ms) override {
+    ++gLog.updates;
+    const int status = Minigame::Update(ms);
+    return finish ? 2 : status;
+  }
+  void ResetMiniGame() override {}
+  bool finish = false;
+};
+
+Minigame* MakeTestGame(const char* label, Ren::Scene* scene3d, Ren::Scene*) {
+  gLog.label = label;
+  return new (label, MemMgr::DEF_POOL, MemMgr::ALLOC_BOTTOM) TestGame(scene3d);
+}
+
+constexpr const char* kDatabase = R"(
+class minigames
+collection minigames base
+collection minigames mg_two : base
+int32 minigame_id = 2
+int32 minigame_level = 3
+int32 minigame_difficulty = 1
+int8 ai_bosscharacterindex = 1
+int32[] ai_teammates = 0 0
+Attrib::RefSpec[] ai_opponents = bestiary/opp_a bestiary/opp_b
+collection minigames mg_bad_id : base
+int32 minigame_id = 9
+collection minigames mg_negative_id : base
+int32 minigame_id = -1
+collection minigames mg_four_mates : base
+int32[] ai_teammates = 0 0 0 0
+collection minigames mg_five_opponents : base
+Attrib::RefSpec[] ai_opponents = bestiary/opp_a bestiary/opp_a bestiary/opp_a bestiary/opp_a bestiary/opp_a
+class bestiary
+collection bestiary opp_a
+collection bestiary opp_b
+class character_select
+collection character_select character
+string[] characterlist = "kid_a" "kid_player" "kid_b" "kid_c" "kid_d" "kid_e" "kid_f" "kid_g"
+)";
+
+class WorldManTest : public AttribTest {
+ protected:
+  void SetUp() override {
+    AttribTest::SetUp();
+    ASSERT_TRUE(Load(Write(Database())));
+    for (int t : {0, 1, 2, 3, 4, 5, 6, 7, 8})
+      WorldMan::RegisterMinigameClass(static_cast<Enums::MinigameType>(t), &MakeTestGame);
+    gLog = GameLog{};
+    *Audio::Instance() = Audio{};
+    walkable_.mAreaManager = &area_;
+    walkable_.mCharacterManager = &characters_;
+    walkable_.mSpawnManager = &spawns_;
+    walkable_.mWorldEffectManager = &effects_;
+    kid_.mDatabaseKey = bkIDatabase::GetKey("kid_player");
+    kid_.mPosition = hmVector3(1, 0, 2);
+    kid_.mFacing = 0.5f;
+    characters_.SetPlayerCharacter(0, &kid_);
+    world_.mBriskoWorld = &walkable_;
+    world_.mCurrentWorld = &walkable_;
+    gWorld = &world_;
+    FEManager::Init();
+    ASSERT_NE(CameraManager::Create(), nullptr);
+  }
+  void TearDown() override {
+    CameraManager::Destroy();
+    FEManager::Shutdown();
+    MultiplayerMode::Destroy();
+    gWorld = nullptr;
+    AttribTest::TearDown();
+  }
+  virtual std::string Database() const { return kDatabase; }
+  // Frames of 100 ms until the game is built; how many it took.
+  int RunUntilBuilt(int limit = 20) {
+    for (int f = 1; f <= limit; ++f) {
+      world_.Update(100);
+      if (world_.GetActiveMinigame() != nullptr) return f;
+    }
+    return -1;
+  }
+  TestGame* Start(const char* code, int level = 3) {
+    Teams teams;
+    teams.mNumPlayers = 1;
+    world_.StartMinigame(MGID(code), level, Enums::DIFFICULTY_MEDIUM, teams, rules_);
+    RunUntilBuilt();
+    return static_cast<TestGame*>(world_.GetActiveMinigame());
+  }
+
+  AreaManager area_;
+  CharacterManager characters_;
+  SpawnManager spawns_;
+  WorldEffectManager effects_;
+  Character kid_;
+  BriskoWorld walkable_;
+  WorldMan world_;
+  int rules_[5] = {1, 2, 3, 4, 5};
+};
+
+TEST(MinigameCodes, PackAndLookUp) {
+  EXPECT_EQ(MGID("DART").mCode, 0x44415254);
+  const struct {
+    const char* code;
+    int type;
+  } cases[] = {{"DART", 0}, {"RCCR", 1}, {"TBLL", 2}, {"DBLL", 3}, {"FOOT", 4}, {"PAIR", 5},
+               {"WBLL", 6}, {"HURD", 7}, {"FRTH", 8}, {"NONE", 10}, {"dart", 10}};
+  for (const auto& c : cases) EXPECT_EQ(WorldMan::GetMinigameType(MGID(c.code)), c.type) << c.code;
+  EXPECT_EQ(WorldMan::GetMinigameType(MGID()), 10);
+}
+
+TEST_F(WorldManTest, InitializeBuildsTheSceneAndTheCharacters) {
+  WorldMan world;
+  gWorld = &world;
+  for (int type : {-1, 3}) world.Initialize(type);
+  EXPECT_EQ(world.mBriskoWorld, nullptr) << "other types do nothing";
+  world.Initialize(0);
+  BriskoWorld* walkable = world.mBriskoWorld;
+  ASSERT_NE(walkable, nullptr);
+  EXPECT_EQ(world.mCurrentWorld, walkable);
+  EXPECT_NE(walkable->mAreaManager, nullptr);
+  EXPECT_NE(walkable->mCharacterManager, nullptr);
+  EXPECT_NE(CameraGetWorld(), nullptr) << "the cameras see the curved world";
+  EXPECT_EQ(walkable->mCharacterInits, 0);
+  world.Initialize(1);
+  EXPECT_EQ(walkable->mCharacterInits, 1);
+  world.Initialize(2);
+  EXPECT_EQ(world.mBriskoWorld, walkable) << "one walkable world";
+  EXPECT_EQ(walkable->mCharacterInits, 2);
+  world.UnInitialize(1);
+  EXPECT_EQ(walkable->mCharacterUnInits, 1);
+  world.UnInitialize(0);
+  EXPECT_EQ(walkable->mAreaManager, nullptr);
+  EXPECT_EQ(CameraGetWorld(), nullptr);
+  world.UnInitialize(2);
+  EXPECT_EQ(world.mBriskoWorld, nullptr);
+  EXPECT_EQ(world.mCurrentWorld, nullptr);
+  gWorld = &world_;
+}
+
+TEST_F(WorldManTest, StartWaitsForTheFadeThenBuildsTheGame) {
+  Teams teams;
+  teams.mNumPlayers = 1;
+  teams.Member(1, 0).mControl = Teams::CONTROL_AI;
+  world_.StartMinigame(MGID("TBLL"), 3, Enums::DIFFICULTY_MEDIUM, teams, rules_);
+  EXPECT_TRUE(world_.mMinigamePending);
+  EXPECT_FALSE(kid_.mLocalControl) << "the kid cannot move during the fade";
+  const Audio* audio = Audio::Instance();
+  EXPECT_EQ(audio->mLoadedSets & (1u << 2), 0u);
+  EXPECT_EQ(audio->mMusic, -1);
+  EXPECT_FALSE(audio->mAmbience);
+  // The fade counts from the update after it was started, then 700 ms: seven
+  // more frames of 100 ms. The world goes on meanwhile.
+  EXPECT_EQ(RunUntilBuilt(), 8);
+  EXPECT_EQ(spawns_.mUpdatedMs, 800) << "the walkable world ran every frame";
+  auto* game = static_cast<TestGame*>(world_.GetActiveMinigame());
+  ASSERT_NE(game, nullptr);
+  EXPECT_EQ(gLog.label, "MGTetherball");
+  EXPECT_EQ(gLog.updates, 0) << "built after this frame's world update";
+  EXPECT_EQ(gLog.initializes, 1);
+  EXPECT_TRUE(game->mActive);
+  EXPECT_EQ(CameraManager::Get()->GetCameraType(0), CAMERA_TOPDOWN) << "the game's camera";
+  EXPECT_EQ(world_.mCurrentWorld, game);
+  EXPECT_TRUE(world_.mMinigameRunning);
+  EXPECT_FALSE(world_.mMinigamePending);
+  EXPECT_EQ(world_.mCurrentMinigameType, Enums::MINIGAME_TETHERBALL);
+  EXPECT_EQ(world_.GetTetherballMinigame(), game);
+  EXPECT_EQ(world_.GetWallballMinigame(), nullptr);
+  EXPECT_EQ(game->mCode, MGID("TBLL"));
+  EXPECT_EQ(game->mLevel, 3);
+  EXPECT_EQ(game->mDifficulty, Enums::DIFFICULTY_MEDIUM);
+  EXPECT_EQ(game->mDareType, Enums::DARE_NONE);
+  EXPECT_EQ(game->mRules, rules_);
+  EXPECT_EQ(game->mTeams.mNumPlayers, 1);
+  EXPECT_EQ(game->mTeams.Member(1, 0).mControl, Teams::CONTROL_AI);
+  EXPECT_EQ(game->mAreaManager, &area_);
+  EXPECT_EQ(game->mCharacterManager, &characters_);
+  EXPECT_EQ(game->mSpawnManager, &spawns_);
+  EXPECT_EQ(game->mWorldEffectManager, nullptr) << "the effects stay the world's";
+  EXPECT_EQ(world_.GetPlayerCharacter(0), &kid_) << "through the borrowed characters";
+  EXPECT_EQ(walkable_.mAreaUnspawns, 1);
+  EXPECT_EQ(walkable_.mAreaCleans, 0);
+  EXPECT_EQ(kid_.mConversationPosition.x, 1.0f);
+  EXPECT_EQ(kid_.mConversationRotation, 0.5f);
+  EXPECT_TRUE(walkable_.GetMinigameFade().mbDrawBeforeUI);
+  EXPECT_FALSE(walkable_.GetMinigameFade().mbDrawAfterUI);
+  world_.Update(100);
+  EXPECT_EQ(gLog.updates, 1);
+  EXPECT_EQ(spawns_.mUpdatedMs, 900) << "the game updates the borrowed managers";
+}
+
+TEST_F(WorldManTest, GameEndsInTheFrameItsUpdateReturnsTwo) {
+  TestGame* game = Start("TBLL");
+  ASSERT_NE(game, nullptr);
+  world_.Update(100);
+  kid_.mPosition = hmVector3(50, 0, 50);
+  kid_.mFacing = 2.0f;
+  game->finish = true;
+  world_.Update(100);
+  EXPECT_EQ(gLog.uninitializes, 1);
+  EXPECT_EQ(gLog.destroyed, 1);
+  EXPECT_EQ(world_.GetActiveMinigame(), nullptr);
+  EXPECT_FALSE(world_.mMinigameRunning);
+  EXPECT_EQ(world_.mCurrentWorld, &walkable_);
+  EXPECT_TRUE(walkable_.GetMinigameFade().mbPendingStart) << "fading back from colour";
+  EXPECT_FALSE(walkable_.GetMinigameFade().mbDrawBeforeUI);
+  EXPECT_TRUE(walkable_.GetMinigameFade().mbDrawAfterUI);
+  EXPECT_EQ(walkable_.mAreaSpawns, 1);
+  const Audio* audio = Audio::Instance();
+  EXPECT_EQ(audio->mMusic, 1);
+  EXPECT_TRUE(audio->mAmbience);
+  EXPECT_NE(audio->mLoadedSets & (1u << 2), 0u);
+  EXPECT_EQ(kid_.mPosition.x, 1.0f) << "back where the conversation started";
+  EXPECT_TRUE(kid_.mPositionChanged);
+  EXPECT_EQ(kid_.mFacing, 0.5f);
+  EXPECT_TRUE(kid_.mLocalControl);
+  EXPECT_GE(MinigameHandlers::sClears, 1);
+  EXPECT_EQ(CameraManager::Get()->GetCameraType(0), CAMERA_HINGE);
+}
+
+TEST_F(WorldManTest, FreeThrowCleansAndRefillsTheArea) {
+  TestGame* game = Start("FRTH");
+  ASSERT_NE(game, nullptr);
+  EXPECT_EQ(gLog.label, "MGFreeThrow");
+  EXPECT_EQ(walkable_.mAreaCleans, 1);
+  EXPECT_EQ(walkable_.mAreaUnspawns, 0);
+  world_.EndMinigame(false);
+  EXPECT_EQ(walkable_.mAreaRefills, 1);
+  EXPECT_EQ(walkable_.mAreaSpawns, 0);
+}
+
+TEST_F(WorldManTest, MultiplayerSeriesLeavesTheWorldAlone) {
+  ASSERT_TRUE(MultiplayerMode::Create());
+  Teams teams;
+  teams.mNumPlayers = 2;
+  const MGID code("WBLL");
+  MultiplayerMode::mInstance->SetupMultiplayerGame(&code, &teams);
+  const GameState::State before = GameState::CurrentState();
+  TestGame* game = Start("WBLL");
+  ASSERT_NE(game, nullptr);
+  EXPECT_EQ(walkable_.mAreaUnspawns + walkable_.mAreaCleans, 0);
+  EXPECT_EQ(kid_.mConversationRotation, 0.0f) << "nothing saved";
+  world_.EndMinigame(false);
+  EXPECT_EQ(GameState::CurrentState(), GameState::STATE_MP2FE);
+  EXPECT_EQ(CameraManager::Get()->GetCameraType(0), CAMERA_FIXED);
+  EXPECT_EQ(walkable_.mAreaSpawns + walkable_.mAreaRefills, 0);
+  EXPECT_EQ(Audio::Instance()->mMusic, -1) << "no music until the front end";
+  EXPECT_FALSE(kid_.mPositionChanged);
+  GameState::SetNewState(before);
+}
+
+TEST_F(WorldManTest, CodesWithoutAGameBuildNothing) {
+  for (const char* code : {"HURD", "ABCD"}) {
+    SCOPED_TRACE(code);
+    EXPECT_EQ(Start(code), nullptr);
+    EXPECT_FALSE(world_.mMinigamePending);
+    EXPECT_FALSE(world_.mMinigameRunning);
+    EXPECT_EQ(world_.mCurrentWorld, &walkable_);
+    EXPECT_EQ(gLog.initializes, 0);
+    // Nothing to play: the screen is uncovered and the kid can move again.
+    EXPECT_EQ(walkable_.GetMinigameFade().GetAlpha(), 0.0f);
+    EXPECT_TRUE(kid_.mLocalControl);
+    EXPECT_EQ(Audio::Instance()->mMusic, 1);
+  }
+}
+
+TEST_F(WorldManTest, RecordStartFillsTheTeams) {
+  const std::set<uint64_t> others = {bkIDatabase::GetKey("kid_a"), bkIDatabase::GetKey("kid_b"),
+                                     bkIDatabase::GetKey("kid_c"), bkIDatabase::GetKey("kid_d"),
+                                     bkIDatabase::GetKey("kid_e"), bkIDatabase::GetKey("kid_f"),
+                                     bkIDatabase::GetKey("kid_g")};
+  const uint64_t key = bkIDatabase::GetKey("mg_two");
+  std::set<uint64_t> seen;
+  for (int run = 0; run < 30; ++run) {
+    world_.StartMinigame(key, static_cast<Enums::MiniGameDareType>(1));
+    ASSERT_TRUE(world_.mMinigamePending);
+    const Teams& t = world_.mPendingTeams;
+    EXPECT_EQ(t.mNumPlayers, 1);
+    EXPECT_EQ(t.Member(0, 0).mKey, kid_.mDatabaseKey);
+    EXPECT_EQ(t.Member(0, 0).mControl, Teams::CONTROL_PLAYER);
+    const uint64_t a = t.Member(0, 1).mKey, b = t.Member(0, 2).mKey;
+    EXPECT_NE(a, b);
+    EXPECT_EQ(others.count(a) + others.count(b), 2u) << "two kids of the list, never the player's";
+    seen.insert(a);
+    EXPECT_EQ(t.Member(0, 1).mControl, Teams::CONTROL_AI);
+    EXPECT_EQ(t.Member(0, 3).mControl, Teams::CONTROL_EMPTY);
+    EXPECT_EQ(t.Member(1, 0).mKey, bkIDatabase::GetKey("opp_a"));
+    EXPECT_EQ(t.Member(1, 1).mKey, bkIDatabase::GetKey("opp_b"));
+    EXPECT_FALSE(t.Member(1, 0).mBoss);
+    EXPECT_TRUE(t.Member(1, 1).mBoss);
+    EXPECT_EQ(t.Member(1, 2).mControl, Teams::CONTROL_EMPTY);
+    EXPECT_EQ(world_.mPendingCode, MGID("TBLL"));
+    EXPECT_EQ(world_.mPendingLevel, 3);
+    EXPECT_EQ(world_.mPendingDifficulty, Enums::DIFFICULTY_MEDIUM);
+    EXPECT_EQ(world_.mPendingDare, 1);
+  }
+  EXPECT_GT(seen.size(), 2u) << "the teammates are drawn at random";
+}
+
+TEST_F(WorldManTest, RecordsOutsideTheTablesAreRefused) {
+  for (const char* name : {"mg_bad_id", "mg_negative_id", "mg_four_mates", "mg_five_opponents"}) {
+    world_.StartMinigame(bkIDatabase::GetKey(name), Enums::DARE_NONE);
+    EXPECT_FALSE(world_.mMinigamePending) << name;
+  }
+  // A missing record reads as zeros: the first code, no teammates.
+  world_.StartMinigame(bkIDatabase::GetKey("no_such_game"), Enums::DARE_NONE);
+  EXPECT_TRUE(world_.mMinigamePending);
+  EXPECT_EQ(world_.mPendingCode, MGID("DART"));
+  EXPECT_EQ(world_.mPendingTeams.Member(0, 1).mControl, Teams::CONTROL_EMPTY);
+}
+
+// The character list holds only the player's own kid.
+class WorldManNoKids : public WorldManTest {
+ protected:
+  std::string Database() const override {
+    std::string text = kDatabase;
+    const std::string list = "string[] characterlist = ";
+    text.replace(text.find(list), std::string::npos, list + "\"kid_player\"\n");
+    return text;
+  }
+};
+
+TEST_F(WorldManNoKids, TeammatesStopWhenNoKidIsLeft) {
+  world_.StartMinigame(bkIDatabase::GetKey("mg_two"), Enums::DARE_NONE);
+  ASSERT_TRUE(world_.mMinigamePending);
+  EXPECT_EQ(world_.mPendingTeams.Member(0, 1).mControl, Teams::CONTROL_EMPTY);
+  EXPECT_EQ(world_.mPendingTeams.Member(1, 1).mControl, Teams::CONTROL_AI);
+}
+
+// --- the minigame base ------------------------------------------------------
+
+TEST(MinigamePlacements, FreeForAllOneOnOneAndTeams) {
+  const struct {
+    bool higherWins;
+    int expected[4];
+  } cases[] = {{true, {2, 0, 1, 3}}, {false, {1, 2, 3, 0}}};
+  const int scores[4] = {10, 30, 30, 5};
+  for (const auto& c : cases) {
+    int places[4] = {-1, -1, -1, -1};
+    Minigame::BuildPlacementListFFA(4, scores, places, c.higherWins);
+    for (int i = 0; i < 4; ++i) EXPECT_EQ(places[i], c.expected[i]) << c.higherWins << " " << i;
+  }
+  int many[12] = {};
+  int ranks[12];
+  for (int& r : ranks) r = -1;
+  Minigame::BuildPlacementListFFA(12, many, ranks, true);
+  EXPECT_EQ(ranks[7], 7);
+  EXPECT_EQ(ranks[8], -1) << "at most eight are ranked";
+
+  int places[2] = {-1, -1};
+  Minigame::BuildPlacementList1vs1(1, places);
+  EXPECT_EQ(places[1], 0);
+  EXPECT_EQ(places[0], 1);
+
+  const int sizes[2] = {1, 2};
+  const int members[2][4] = {{2, -1, -1, -1}, {0, 3, -1, -1}};
+  int teamPlaces[4] = {-1, -1, -1, -1};
+  Minigame::BuildPlacementListTeamVsTeam(1, sizes, members, teamPlaces);
+  EXPECT_EQ(teamPlaces[0], 0);
+  EXPECT_EQ(teamPlaces[3], 1);
+  EXPECT_EQ(teamPlaces[2], 2);
+}
+
+TEST_F(WorldManTest, PauseMenuWaitsOutItsReopenDelay) {
+  TestGame game(nullptr);
+  EXPECT_EQ(game.GetArrayIndexFromDiffLevel(static_cast<Enums::MiniGameDifficultyLevel>(4)), 0);
+  EXPECT_EQ(game.GetArrayIndexFromDiffLevel(Enums::DIFFICULTY_EXPERT), 3);
+  game.OpenPauseMenu(Enums::MINIGAME_TETHERBALL, 7);
+  EXPECT_TRUE(game.mPauseMenuOpen);
+  EXPECT_TRUE(game.mPaused);
+  EXPECT_STREQ(FEManager::GetInstance()->GetOverlay(), "PreGameInstructions");
+  EXPECT_EQ(PreGameHandlers::sInfo.mMode, 1);
+  EXPECT_EQ(PreGameHandlers::sInfo.mPauseArg, 7);
+  EXPECT_TRUE(Audio::Instance()->mPaused);
+  EXPECT_EQ(Audio::Instance()->mLastSFX, 12);
+  game.Update(5000);
+  EXPECT_EQ(game.mPauseReopenDelay, 0) << "no delay runs while paused";
+  game.OnPauseContinue();
+  EXPECT_FALSE(game.mPaused);
+  EXPECT_FALSE(Audio::Instance()->mPaused);
+  game.Update(1000);
+  game.OpenPauseMenu(Enums::MINIGAME_TETHERBALL, 0);
+  EXPECT_FALSE(game.mPauseMenuOpen) << "1000 ms after closing";
+  game.Update(300);
+  game.OpenPauseMenu(Enums::MINIGAME_TETHERBALL, 0);
+  EXPECT_TRUE(game.mPauseMenuOpen) << "1300 ms after closing";
+  game.OnPauseQuit();
+  EXPECT_EQ(game.mGameState, Minigame::MGSTATE_WAIT_FOR_TEARDOWN);
+  EXPECT_TRUE(walkable_.GetMinigameFade().mbPendingStart) << "fading to colour";
+}
+
+TEST_F(WorldManTest, PreAndPostGameScreens) {
+  TestGame game(nullptr);
+  game.mTeams.mNumPlayers = 2;
+  game.SetDareType(static_cast<Enums::MiniGameDareType>(2));
+  game.OpenPreGameScreen(Enums::MINIGAME_DODGEBALL);
+  EXPECT_STREQ(FEManager::GetInstance()->GetTopScreen(), "PreGameInstructions");
+  EXPECT_TRUE(PreGameHandlers::sInstalled);
+  EXPECT_EQ(PreGameHandlers::sInfo.mMode, 0);
+  EXPECT_EQ(PreGameHandlers::sInfo.mMultiplayer, 1);
+  EXPECT_EQ(PreGameHandlers::sInfo.mDareType, 2);
+  game.OnPlay();
+  game.ClosePreGameScreen(true);
+  EXPECT_FALSE(game.mPlayRequested);
+  EXPECT_FALSE(PreGameHandlers::sInstalled);
+  EXPECT_EQ(FEManager::GetInstance()->GetNumScreens(), 0);
+  EXPECT_EQ(walkable_.GetMinigameFade().mPendingDuration, 400);
+
+  // A one-against-one multiplayer game won by player 1.
+  ASSERT_TRUE(MultiplayerMode::Create());
+  MultiplayerMode* series = MultiplayerMode::mInstance;
+  Teams teams;
+  teams.mNumPlayers = 2;
+  series->SetupMultiplayerGame(nullptr, &teams);
+  series->StartPointSeries(3);
+  PostGameInfo info;
+  info.mWinner = 1;
+  game.OpenPostGameScreen(Enums::MINIGAME_TETHERBALL, &info);
+  EXPECT_STREQ(FEManager::GetInstance()->GetTopScreen(), "PostGame");
+  EXPECT_EQ(info.mMultiplayer, 1);
+  EXPECT_EQ(info.mDareType, -1);
+  EXPECT_EQ(series->GetPlayerPointsInThisMatch(1), 50);
+  EXPECT_EQ(series->GetPlayerPointsInThisMatch(0), 0);
+  EXPECT_EQ(series->GetLastPlacement(0), 1);
+  EXPECT_EQ(series->GetLastPlacement(1), 0);
+  EXPECT_EQ(series->GetWinTotal(1), 1);
+  game.OnDone();
+  game.ClosePostGameScreen(true);
+  EXPECT_EQ(game.mPostGameChoice, -1);
+}
+
+}  // namespace

@@ -1,0 +1,26 @@
+// Minimal form, to be replaced when the front end lands.
+#include "ui/frontend/handlers/MinigameScreenHandlers.h"
+
+bool PreGameHandlers::sInstalled = false;
+int PreGameHandlers::sMinigameType = -1;
+PreGameInfo PreGameHandlers::sInfo;
+bool PostGameHandlers::sInstalled = false;
+int PostGameHandlers::sMinigameType = -1;
+PostGameInfo PostGameHandlers::sInfo;
+int MinigameHandlers::sClears = 0;
+
+void PreGameHandlers::SetupPreGameHandlers(int minigameType, int, const PreGameInfo& info) {
+  sInstalled = true;
+  sMinigameType = minigameType;
+  sInfo = info;
+}
+
+void PreGameHandlers::ClearPreGameHandlers() { sInstalled = false; }
+
+void PostGameHandlers::SetupPostGameHandlers(int minigameType, const PostGameInfo* info) {
+  sInstalled = true;
+  sMinigameType = minigameType;
+  sInfo = info != nullptr ? *info : PostGameInfo{};
+}
+
+void PostGameHandlers::ClearPostGameHandlers() { sInstalled = false; }

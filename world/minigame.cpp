@@ -1,0 +1,243 @@
+#include "world/minigame.h"
+
+#include "audio/game/Audio.h"
+#include "core/multiplayermode.h"
+#include "engine/cameras/cameramanager.h"
+#include "ui/frontend/FEManager.h"
+#include "ui/frontend/handlers/MinigameScreenHandlers.h"
+#include "world/BriskoWorld.h"
+#include "world/WorldManager.h"
+
+const char kMinigameCodes[kNumMinigameCodes][5] = {"DART", "RCCR", "TBLL", "DBLL", "FOOT",
+                                                   "PAIR", "WBLL", "HURD", "FRTH"};
+
+MGID::MGID(const char* code) {
+  uint32_t v = 0;
+  for (int i = 0; i < 4; ++i) v = v << 8 | static_cast<uint8_t>(code[i]);
+  mCode = static_cast<int32_t>(v);
+}
+
+namespace {
+
+constexpr int kPreGameFadeOutMs = 400;
+constexpr int kPauseSound = 12;
+
+BriskoWorld* Walkable() { return gWorld != nullptr ? gWorld->mBriskoWorld : nullptr; }
+
+void KeepInterfaceRunning() {
+  if (FEManager* fe = FEManager::GetInstance()) {
+    fe->mKeepUIDrawn = true;
+    fe->mKeepUIUpdated = true;
+  }
+}
+
+bool MultiplayerActive() { return MultiplayerMode::mInstance != nullptr && MultiplayerMode::mInstance->IsActive(); }
+
+}  // namespace
+
+Minigame::Minigame(Ren::Scene* scene) : mScene(scene), mCode("NONE") {}
+
+Minigame::~Minigame() { mActive = false; }
+
+void Minigame::Initialize(const World* world) {
+  if (world != nullptr) {
+    mAreaManager = world->mAreaManager;
+    mSpawnManager = world->mSpawnManager;
+    mCharacterManager = world->mCharacterManager;
+    mPhysicsManager = world->mPhysicsManager;
+  }
+  Initialize();
+}
+
+void Minigame::Initialize() {
+  if (CameraManager* cameras = CameraManager::Get()) cameras->ReInitialize(static_cast<CameraType>(mCameraType), 0);
+  mActive = true;
+  mPauseMenuOpen = false;
+}
+
+void Minigame::UnInitialize() {
+  mPauseMenuOpen = false;
+  mActive = false;
+}
+
+int Minigame::Update(int ms) {
+  if (!mPaused && mPauseReopenDelay > 0) mPauseReopenDelay -= ms;
+  return World::Update(ms);
+}
+
+int Minigame::GetArrayIndexFromDiffLevel(Enums::MiniGameDifficultyLevel d) const {
+  return d >= Enums::DIFFICULTY_EASY && d <= Enums::DIFFICULTY_EXPERT ? static_cast<int>(d) : 0;
+}
+
+void Minigame::OnPauseQuit() {
+  ClosePauseMenu();
+  if (BriskoWorld* world = Walkable()) world->StartMinigameFadeInEffect(-1);
+  mGameState = MGSTATE_WAIT_FOR_TEARDOWN;
+}
+
+void Minigame::OpenPreGameScreen(Enums::MinigameType type) {
+  KeepInterfaceRunning();
+  PreGameInfo info;
+  info.mMode = 0;
+  info.mMultiplayer = mTeams.mNumPlayers > 1 ? 1 : 0;
+  info.mDareType = mDareType;
+  PreGameHandlers::SetupPreGameHandlers(type, 0, info);
+  if (FEManager* fe = FEManager::GetInstance()) fe->OpenVizoScreen("PreGameInstructions");
+  if (BriskoWorld* world = Walkable()) world->EnableFadeOutEffectRenders(true, false);
+}
+
+void Minigame::ClosePreGameScreen(bool closeScreen) {
+  PreGameHandlers::ClearPreGameHandlers();
+  if (closeScreen)
+    if (FEManager* fe = FEManager::GetInstance()) fe->CloseVizoScreen();
+  if (BriskoWorld* world = Walkable()) {
+    world->StartMinigameFadeOutEffect(kPreGameFadeOutMs);
+    world->EnableFadeOutEffectRenders(false, true);
+  }
+  mPlayRequested = false;
+}
+
+void Minigame::OpenPostGameScreen(Enums::MinigameType type, PostGameInfo* info) {
+  if (info != nullptr) RecordMultiplayerResults(type, *info);
+  PostGameHandlers::SetupPostGameHandlers(type, info);
+  if (FEManager* fe = FEManager::GetInstance()) fe->OpenVizoScreen("PostGame");
+}
+
+void Minigame::RecordMultiplayerResults(Enums::MinigameType type, PostGameInfo& info) {
+  KeepInterfaceRunning();
+  MultiplayerMode* series = MultiplayerMode::mInstance;
+  if (MultiplayerActive()) {
+    info.mMultiplayer = 1;
+    info.mDareType = Enums::DARE_NONE;
+  } else {
+    info.mDareType = mDareType;
+  }
+  if (mTeams.mNumPlayers <= 1 || series == nullptr) return;
+  const int w = info.mWinner;
+  switch (type) {
+    case Enums::MINIGAME_TETHERBALL:
+    case Enums::MINIGAME_WALLBALL:
+      if (series->IsPointSeries()) series->AddRoundResults(w == 0 ? 50 : 0, w == 1 ? 50 : 0, -1, -1);
+      if (w == 0)
+        series->SetLastPlacement(0, 1, -1, -1);
+      else
+        series->SetLastPlacement(1, 0, -1, -1);
+      series->AddWinResults(w, -1);
+      break;
+    case Enums::MINIGAME_DODGEBALL:
+    case Enums::MINIGAME_FOOTIE: {
+      int winners[2] = {-1, -1};
+      int numWinners = 0;
+      int points[4] = {0, 0, 0, 0};
+      if (w == 0 || w == 1) {
+        const Teams& teams = series->GetTeams();
+        for (int s = 0; s < Teams::kTeamSize; ++s) {
+          const int control = teams.Member(w, s).mControl;
+          if (control < Teams::CONTROL_HUMAN1 || control > Teams::CONTROL_HUMAN4) continue;
+          const int player = control - Teams::CONTROL_HUMAN1;
+          if (numWinners < 2) winners[numWinners] = player;
+          ++numWinners;
+          points[player] = 50;
+        }
+      }
+      series->SetLastPlacement(info.mPlacements[0], info.mPlacements[1], info.mPlacements[2], info.mPlacements[3]);
+      series->AddWinResults(winners[0], winners[1]);
+      if (series->IsPointSeries()) series->AddRoundResults(points[0], points[1], points[2], points[3]);
+      break;
+    }
+    case Enums::MINIGAME_DARTSHOOTOUT:
+    case Enums::MINIGAME_RCCARS:
+    case Enums::MINIGAME_PAPERAIRPLANES: {
+      static constexpr int kPlacePoints[3] = {50, 25, 10};
+      int points[4] = {0, 0, 0, 0};
+      int winner = -1;
+      const int n = series->GetNumPlayers();
+      for (int i = 0; i < n; ++i) {
+        const int place = info.mPlacements[i];
+        if (place == 0) winner = i;
+        if (place >= 0 && place < 3) points[i] = kPlacePoints[place];
+      }
+      series->SetLastPlacement(info.mPlacements[0], info.mPlacements[1], info.mPlacements[2], info.mPlacements[3]);
+      series->AddWinResults(winner, -1);
+      if (series->IsPointSeries()) series->AddRoundResults(points[0], points[1], points[2], points[3]);
+      break;
+    }
+    default:
+      break;
+  }
+}
+
+void Minigame::ClosePostGameScreen(bool closeScreen) {
+  PostGameHandlers::ClearPostGameHandlers();
+  if (closeScreen)
+    if (FEManager* fe = FEManager::GetInstance()) fe->CloseVizoScreen();
+  mPostGameChoice = -1;
+}
+
+void Minigame::OpenPauseMenu(Enums::MinigameType type, int arg) {
+  if (mPauseMenuOpen || mPauseReopenDelay > 0) return;
+  mPauseMenuOpen = true;
+  mPaused = true;
+  PreGameInfo info;
+  info.mMode = 1;
+  info.mPauseArg = arg;
+  info.mMultiplayer = mTeams.mNumPlayers > 1 ? 1 : 0;
+  info.mDareType = mDareType;
+  PreGameHandlers::SetupPreGameHandlers(type, 0, info);
+  KeepInterfaceRunning();
+  if (FEManager* fe = FEManager::GetInstance()) fe->OpenVizoOverlay("PreGameInstructions");
+  Audio* audio = Audio::Instance();
+  audio->PlaySFX(kPauseSound, 0, 100);
+  audio->Pause(Audio::PAUSE_KEEP_MUSIC);
+}
+
+void Minigame::ClosePauseMenu() {
+  mPaused = false;
+  if (FEManager* fe = FEManager::GetInstance()) fe->CloseVizoOverlay();
+  Audio::Instance()->UnPause();
+  mPauseMenuOpen = false;
+  mPauseReopenDelay = kPauseReopenDelayMs;
+}
+
+void Minigame::BuildPlacementList1vs1(int winner, int* places) {
+  places[winner == 0 ? 0 : 1] = 0;
+  places[winner == 0 ? 1 : 0] = 1;
+}
+
+void Minigame::BuildPlacementListFFA(int count, const int* scores, int* places, bool higherWins) {
+  if (count > kMaxRankedPlayers) count = kMaxRankedPlayers;
+  PlayerScoreRec recs[kMaxRankedPlayers];
+  for (int i = 0; i < count; ++i) recs[i] = {i, scores[i]};
+  for (int i = 0; i < count; ++i)
+    for (int j = count - 1; j > i; --j) {
+      const bool swap = higherWins ? recs[j].mScore > recs[j - 1].mScore : recs[j].mScore < recs[j - 1].mScore;
+      if (swap) {
+        const PlayerScoreRec t = recs[j];
+        recs[j] = recs[j - 1];
+        recs[j - 1] = t;
+      }
+    }
+  for (int k = 0; k < count; ++k) places[recs[k].mPlayer] = k;
+}
+
+void Minigame::BuildPlacementListTeamVsTeam(int winningTeam, const int* teamSizes, const int (*members)[4],
+                                            int* places) {
+  const int teamsInOrder[2] = {winningTeam == 0 ? 0 : 1, winningTeam == 0 ? 1 : 0};
+  int place = 0;
+  for (int team : teamsInOrder) {
+    const int size = teamSizes[team] < 0 ? 0 : (teamSizes[team] > 4 ? 4 : teamSizes[team]);
+    for (int s = 0; s < size; ++s) {
+      const int player = members[team][s];
+      if (player >= 0 && player < 4) places[player] = place;
+      ++place;
+    }
+  }
+}
+
+void Minigame::SetArea(Enums::AreaType area) {
+  if (BriskoWorld* world = Walkable()) world->SetMinigameArea(area);
+}
+
+void Minigame::RestoreArea() {
+  if (BriskoWorld* world = Walkable()) world->RestoreMinigameArea();
+}
