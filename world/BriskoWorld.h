@@ -25,6 +25,7 @@ class BriskoWorld : public World {
   void InitializeScene();
   void UnInitializeScene();
   void InitializeCharacters() { ++mCharacterInits; }
+  void HandleControllerDisconnect() override { ++mDisconnects; }
   void UnInitializeCharacters() { ++mCharacterUnInits; }
 
   // The fade to colour in front of a minigame; -1 the default length. While
@@ -62,6 +63,7 @@ class BriskoWorld : public World {
   Enums::AreaType mCurrentArea = Enums::AREA_SCHOOL;
   Enums::AreaType mMinigameArea = Enums::AREA_SCHOOL;
   int mCharacterInits = 0;
+  int mDisconnects = 0;  // frames that took the controller-disconnect path
   int mCharacterUnInits = 0;
   int mAreaCleans = 0;
   int mAreaUnspawns = 0;

@@ -1,6 +1,6 @@
 #include "world/areamanager.h"
 
-#include "core/csvparser.h"
+#include "foundation/base/csvparser.h"
 #include "foundation/base/MemMgr.h"
 #include "foundation/base/assetmanager.h"
 #include "foundation/base/bkFile.h"

@@ -12,6 +12,7 @@
 #include "sdk/host/input/inputscript.h"
 #include "tests/core/gamestate_fixture.h"
 #include "ui/frontend/qip.h"
+#include "world/BriskoWorld.h"
 #include "world/WorldManager.h"
 
 namespace {
@@ -163,14 +164,16 @@ TEST_F(GameStateTest, ALostRemoteTakesTheWorldFrameToItsDisconnectPath) {
   ASSERT_TRUE(script.Parse("0 0 dev=core\n10 0 dev=none\n30 0 dev=core\n", &line, &error)) << error;
   HostInputSetSource(&script);
   WorldMan::Create();
+  gWorld->Initialize(0);  // the walkable world's scene, where the path ends
   TRC::RegisterCoreController(0, true);
   GameState::SetNewState(GameState::STATE_BRISKO);
   std::vector<int> path;  // 1 for a frame that took the disconnect path
+  auto disconnects = [] { return gWorld->mBriskoWorld != nullptr ? gWorld->mBriskoWorld->mDisconnects : 0; };
   for (int f = 0; f < 45; ++f) {
-    const int before = gWorld->mDisconnects;
+    const int before = disconnects();
     OSHostAdvanceRetrace();
     EXPECT_TRUE(GameState::Update());
-    path.push_back(gWorld->mDisconnects - before);
+    path.push_back(disconnects() - before);
   }
   HostInputSetSource(nullptr);
   TRC::RegisterCoreController(0, false);
