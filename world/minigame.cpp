@@ -3,6 +3,7 @@
 #include "audio/game/Audio.h"
 #include "core/multiplayermode.h"
 #include "engine/cameras/cameramanager.h"
+#include "input/controller.h"
 #include "ui/frontend/FEManager.h"
 #include "ui/frontend/handlers/MinigameScreenHandlers.h"
 #include "world/BriskoWorld.h"
@@ -51,13 +52,20 @@ void Minigame::Initialize(const World* world) {
 
 void Minigame::Initialize() {
   if (CameraManager* cameras = CameraManager::Get()) cameras->ReInitialize(static_cast<CameraType>(mCameraType), 0);
+  ReInitializeControllers(mControlType);
   mActive = true;
   mPauseMenuOpen = false;
 }
 
 void Minigame::UnInitialize() {
+  ReInitializeControllers(0);  // back to the world's action map
   mPauseMenuOpen = false;
   mActive = false;
+}
+
+void Minigame::ReInitializeControllers(int controlType) {
+  for (int player = 0; player < 4; ++player)
+    if (Controller* c = Controller::Get(player)) c->ReInitialize(static_cast<ControlType>(controlType));
 }
 
 int Minigame::Update(int ms) {

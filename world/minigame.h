@@ -150,5 +150,7 @@ class Minigame : public World {
   int mPauseReopenDelay = 0;  // ms
 
  private:
+  // Controllers 0 to 3 switch to that action map.
+  static void ReInitializeControllers(int controlType);
   void RecordMultiplayerResults(Enums::MinigameType type, PostGameInfo& info);
 };

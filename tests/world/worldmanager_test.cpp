@@ -19,6 +19,7 @@
 #include "engine/cameras/camerainput.h"
 #include "engine/cameras/cameramanager.h"
 #include "foundation/base/MemMgr.h"
+#include "input/controller.h"
 #include "tests/core/attrib_fixture.h"
 #include "ui/frontend/FEManager.h"
 #include "ui/frontend/handlers/MinigameScreenHandlers.h"
@@ -269,6 +270,21 @@ TEST_F(WorldManTest, GameEndsInTheFrameItsUpdateReturnsTwo) {
   EXPECT_TRUE(kid_.mLocalControl);
   EXPECT_GE(MinigameHandlers::sClears, 1);
   EXPECT_EQ(CameraManager::Get()->GetCameraType(0), CAMERA_HINGE);
+}
+
+// The game's action map on entry, the world's when it ends: each switch takes
+// the controllers' state stacks back to their first entry.
+TEST_F(WorldManTest, ControllersSwitchActionMapsWithTheGame) {
+  Controller::Create(static_cast<ControlType>(0));
+  Controller::Get(2)->SetCurrentControllerState(STATE_PAUSE);
+  TestGame* game = Start("TBLL");
+  ASSERT_NE(game, nullptr);
+  EXPECT_EQ(Controller::Get(2)->GetCurrentControllerState(), STATE_COMBAT);
+  Controller::Get(0)->SetCurrentControllerState(STATE_MINIGAME);
+  game->finish = true;
+  world_.Update(100);
+  EXPECT_EQ(Controller::Get(0)->GetCurrentControllerState(), STATE_COMBAT);
+  Controller::Destroy();
 }
 
 TEST_F(WorldManTest, FreeThrowCleansAndRefillsTheArea) {
