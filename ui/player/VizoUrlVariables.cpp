@@ -1,0 +1,65 @@
+#include "ui/player/VizoUrlVariables.h"
+
+#include <cstring>
+#include <string>
+
+#include "ui/player/VizoNativeHash.h"
+#include "ui/player/VizoString.h"
+#include "ui/player/VizoValue.h"
+#include "ui/player/VornString.h"
+
+namespace {
+
+int HexDigit(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+}  // namespace
+
+void VizoUrlDecode(const char* text, size_t length, VornStringC& out) {
+  std::string decoded;
+  decoded.reserve(length);
+  for (size_t i = 0; i < length; ++i) {
+    const char c = text[i];
+    if (c == '+') {
+      decoded += ' ';
+    } else if (c == '%' && i + 2 < length && HexDigit(text[i + 1]) >= 0 && HexDigit(text[i + 2]) >= 0) {
+      decoded += static_cast<char>(HexDigit(text[i + 1]) * 16 + HexDigit(text[i + 2]));
+      i += 2;
+    } else {
+      decoded += c;
+    }
+  }
+  // A decoded 0 byte ends the text, as it would in the player's strings.
+  out.InitFromBuffer(decoded.c_str());
+}
+
+int VizoLoadUrlVariables(VizoValue* object, const char* text, size_t length) {
+  if (object == nullptr || text == nullptr || !object->ContainsNativeHashVirtual()) return 0;
+  VizoNativeHash* table = object->GetNativeHashVirtual();
+  if (table == nullptr) return 0;
+  if (length > kVizoMaxVariableText) length = kVizoMaxVariableText;
+  int stored = 0;
+  size_t pos = 0;
+  while (pos < length) {
+    const void* amp = std::memchr(text + pos, '&', length - pos);
+    const size_t end = amp != nullptr ? static_cast<size_t>(static_cast<const char*>(amp) - text) : length;
+    const void* eq = std::memchr(text + pos, '=', end - pos);
+    const size_t nameEnd = eq != nullptr ? static_cast<size_t>(static_cast<const char*>(eq) - text) : end;
+    VornStringC name, value;
+    VizoUrlDecode(text + pos, nameEnd - pos, name);
+    if (nameEnd < end) VizoUrlDecode(text + nameEnd + 1, end - nameEnd - 1, value);
+    if (!name.IsEmpty() && !VizoNativeHash::IsPrototypeName(name) && !VizoNativeHash::Is__Proto__Name(name)) {
+      VizoString* s = VizoString::Create(value);
+      if (s != nullptr) {
+        table->Set(&name, s);
+        ++stored;
+      }
+    }
+    pos = end + 1;
+  }
+  return stored;
+}
