@@ -35,6 +35,11 @@ namespace {
 
 constexpr uint32_t SlotBytes(int n) { return static_cast<uint32_t>(n) * sizeof(VizoValue*); }
 
+// Moves n slots; storage may still be missing when there is nothing to move.
+void MoveSlots(VizoValue** to, VizoValue** from, int n) {
+  if (n > 0) std::memmove(static_cast<void*>(to), from, SlotBytes(n));
+}
+
 VizoArray* AsArray(VizoValue* v) {
   return (v != nullptr && v->IsDefined() && v->GetKind() == VizoValue::kArray) ? static_cast<VizoArray*>(v) : nullptr;
 }
@@ -166,7 +171,7 @@ bool VizoArray::_reserve(int n) {
   if (grown == nullptr) return false;
   std::memset(static_cast<void*>(grown), 0, SlotBytes(capacity));
   if (mpItems != nullptr) {
-    std::memcpy(static_cast<void*>(grown), mpItems, SlotBytes(mCount));
+    MoveSlots(grown, mpItems, mCount);
     gpNonGCPoolManager->Deallocate(mpItems, SlotBytes(mCapacity));
   }
   mpItems = grown;
@@ -300,7 +305,7 @@ VizoValue* VizoArray::sMethod_shift(VizoValue* self, int) {
   VizoArray* a = AsArray(self);
   if (a == nullptr || a->mCount == 0) return gpUndefinedValue;
   VizoValue* v = a->mpItems[0];
-  std::memmove(static_cast<void*>(a->mpItems), a->mpItems + 1, SlotBytes(a->mCount - 1));
+  MoveSlots(a->mpItems, a->mpItems + 1, a->mCount - 1);
   a->mpItems[a->mCount - 1] = nullptr;
   --a->mCount;
   if (v == nullptr) return gpUndefinedValue;
@@ -312,7 +317,7 @@ VizoValue* VizoArray::sMethod_unshift(VizoValue* self, int argc) {
   VizoArray* a = AsArray(self);
   if (a == nullptr) return gpUndefinedValue;
   if (argc > 0 && a->mCount <= kMaxCapacity - argc && a->_reserve(a->mCount + argc)) {
-    std::memmove(static_cast<void*>(a->mpItems + argc), a->mpItems, SlotBytes(a->mCount));
+    MoveSlots(a->mpItems + argc, a->mpItems, a->mCount);
     for (int i = 0; i < argc; ++i) {
       VizoValue* v = VizoNativeArg(i, argc);
       v->AddRef();
@@ -348,15 +353,13 @@ VizoValue* VizoArray::sMethod_splice(VizoValue* self, int argc) {
     return gpUndefinedValue;
   }
   // The deleted slots change owner without a change of count.
-  std::memcpy(static_cast<void*>(removed->mpItems), a->mpItems + start, SlotBytes(deleteCount));
+  MoveSlots(removed->mpItems, a->mpItems + start, deleteCount);
   removed->mCount = deleteCount;
-  std::memmove(static_cast<void*>(a->mpItems + start), a->mpItems + start + deleteCount,
-               SlotBytes(count - start - deleteCount));
+  MoveSlots(a->mpItems + start, a->mpItems + start + deleteCount, count - start - deleteCount);
   for (int i = count - deleteCount; i < count; ++i) a->mpItems[i] = nullptr;
   a->mCount = count - deleteCount;
   if (inserted > 0) {
-    std::memmove(static_cast<void*>(a->mpItems + start + inserted), a->mpItems + start,
-                 SlotBytes(a->mCount - start));
+    MoveSlots(a->mpItems + start + inserted, a->mpItems + start, a->mCount - start);
     for (int i = 0; i < inserted; ++i) {
       VizoValue* v = VizoNativeArg(2 + i, argc);
       v->AddRef();
