@@ -56,7 +56,7 @@ VizoValue* VizoSound::sMethod_attachSound(VizoValue* self, int argc) {
     const auto* c = (table != nullptr && static_cast<uint32_t>(id) < root->characterCount)
                         ? At<Character>(table[static_cast<uint32_t>(id)])
                         : nullptr;
-    if (c != nullptr && c->kind == kSound) {
+    if (c != nullptr && c->kind == vizo_image::kSound) {
       s->mSoundData = static_cast<const vizo_image::Sound*>(c)->sound;
       s->mpExportName = exportName;
     }

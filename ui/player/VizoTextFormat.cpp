@@ -12,8 +12,8 @@
 namespace {
 
 enum Member {
-  kAlign = 1, kBlockIndent, kBold, kBullet, kColor, kFont, kIndent, kItalic, kLeading, kLeftMargin, kRightMargin,
-  kTabStops, kTarget, kSize, kUnderline, kUrl,
+  kMemberAlign = 1, kMemberBlockIndent, kMemberBold, kMemberBullet, kMemberColor, kMemberFont, kMemberIndent, kMemberItalic, kMemberLeading, kMemberLeftMargin, kMemberRightMargin,
+  kMemberTabStops, kMemberTarget, kMemberSize, kMemberUnderline, kMemberUrl,
 };
 
 int IntArg(int index, int argc) { return index < argc ? VizoNativeArg(index, argc)->toInteger() : -1; }
@@ -25,8 +25,8 @@ struct StyleBits {
 };
 StyleBits StyleOf(int member) {
   switch (member) {
-    case kBold: return {TextFormat::kBoldGiven, TextFormat::kBold};
-    case kItalic: return {TextFormat::kItalicGiven, TextFormat::kItalic};
+    case kMemberBold: return {TextFormat::kBoldGiven, TextFormat::kBold};
+    case kMemberItalic: return {TextFormat::kItalicGiven, TextFormat::kItalic};
     default: return {TextFormat::kUnderlineGiven, TextFormat::kUnderline};
   }
 }
@@ -51,25 +51,25 @@ VizoValue* VizoTextFormat::objectMemberLookup(VizoValue* target, const VornStrin
   if (e == nullptr) return nullptr;
   const TextFormat& f = mFormat;
   switch (e->number) {
-    case kAlign: {
+    case kMemberAlign: {
       static constexpr const char* kNames[3] = {"left", "right", "center"};
       return (f.mAlign >= 0 && f.mAlign <= 2) ? OrUndefined(VizoString::Create(kNames[f.mAlign])) : gpUndefinedValue;
     }
-    case kBold:
-    case kItalic:
-    case kUnderline: {
+    case kMemberBold:
+    case kMemberItalic:
+    case kMemberUnderline: {
       const StyleBits s = StyleOf(e->number);
       return (f.mStyle & s.given) ? static_cast<VizoValue*>(VizoBoolean::Get((f.mStyle & s.on) != 0)) : gpUndefinedValue;
     }
-    case kColor:
+    case kMemberColor:
       return f.mColour == 0xFFFFFFFFu ? gpUndefinedValue
                                       : OrUndefined(VizoInteger::Create(static_cast<int>(f.mColour & 0xFFFFFFu)));
-    case kFont: return f.mFont.IsEmpty() ? gpUndefinedValue : OrUndefined(VizoString::Create(f.mFont));
-    case kIndent: return f.mIndent == -1 ? gpUndefinedValue : OrUndefined(VizoInteger::Create(f.mIndent));
-    case kLeftMargin: return f.mLeftMargin == -1 ? gpUndefinedValue : OrUndefined(VizoInteger::Create(f.mLeftMargin));
-    case kRightMargin:
+    case kMemberFont: return f.mFont.IsEmpty() ? gpUndefinedValue : OrUndefined(VizoString::Create(f.mFont));
+    case kMemberIndent: return f.mIndent == -1 ? gpUndefinedValue : OrUndefined(VizoInteger::Create(f.mIndent));
+    case kMemberLeftMargin: return f.mLeftMargin == -1 ? gpUndefinedValue : OrUndefined(VizoInteger::Create(f.mLeftMargin));
+    case kMemberRightMargin:
       return f.mRightMargin == -1 ? gpUndefinedValue : OrUndefined(VizoInteger::Create(f.mRightMargin));
-    case kSize: return f.mSize == -1.0f ? gpUndefinedValue : OrUndefined(VizoFloat::Create(f.mSize));
+    case kMemberSize: return f.mSize == -1.0f ? gpUndefinedValue : OrUndefined(VizoFloat::Create(f.mSize));
     default: return nullptr;
   }
 }
@@ -84,31 +84,31 @@ int VizoTextFormat::objectMemberSet(VizoValue*, const VornStringC* name, VizoVal
   const char* t = text.c_str();
   TextFormat& f = mFormat;
   switch (e->number) {
-    case kAlign:
+    case kMemberAlign:
       if (std::strcmp(t, "left") == 0 || std::strcmp(t, "true") == 0) f.mAlign = TextFormat::kLeft;
       if (std::strcmp(t, "center") == 0) f.mAlign = TextFormat::kCenter;
       if (std::strcmp(t, "right") == 0) f.mAlign = TextFormat::kRight;
       if (std::strcmp(t, "false") == 0 || std::strcmp(t, "none") == 0) f.mAlign = TextFormat::kAlignNotSet;
       break;
-    case kBold:
-    case kItalic:
-    case kUnderline: {
+    case kMemberBold:
+    case kMemberItalic:
+    case kMemberUnderline: {
       const StyleBits s = StyleOf(e->number);
       if (std::strcmp(t, "true") == 0) {
         f.mStyle |= s.given | s.on;
       } else if (std::strcmp(t, "false") == 0) {
         f.mStyle = (f.mStyle | s.given) & ~s.on;
-      } else if (e->number != kBold) {
+      } else if (e->number != kMemberBold) {
         f.mStyle &= ~s.on;
       }
       break;
     }
-    case kColor: f.mColour = static_cast<uint32_t>(value->toInteger()) & 0xFFFFFFu; break;
-    case kFont: f.mFont = text; break;
-    case kIndent: f.mIndent = value->toInteger(); break;
-    case kLeftMargin: f.mLeftMargin = value->toInteger(); break;
-    case kRightMargin: f.mRightMargin = value->toInteger(); break;
-    case kSize: f.mSize = value->toFloat(); break;
+    case kMemberColor: f.mColour = static_cast<uint32_t>(value->toInteger()) & 0xFFFFFFu; break;
+    case kMemberFont: f.mFont = text; break;
+    case kMemberIndent: f.mIndent = value->toInteger(); break;
+    case kMemberLeftMargin: f.mLeftMargin = value->toInteger(); break;
+    case kMemberRightMargin: f.mRightMargin = value->toInteger(); break;
+    case kMemberSize: f.mSize = value->toFloat(); break;
     default: break;
   }
   return 1;
