@@ -3,38 +3,15 @@
 #include <cstring>
 #include <string>
 
+#include "ui/player/VizoGlobalFunctions.h"
 #include "ui/player/VizoNativeHash.h"
 #include "ui/player/VizoString.h"
 #include "ui/player/VizoValue.h"
 #include "ui/player/VornString.h"
 
-namespace {
-
-int HexDigit(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
-}  // namespace
-
 void VizoUrlDecode(const char* text, size_t length, VornStringC& out) {
-  std::string decoded;
-  decoded.reserve(length);
-  for (size_t i = 0; i < length; ++i) {
-    const char c = text[i];
-    if (c == '+') {
-      decoded += ' ';
-    } else if (c == '%' && i + 2 < length && HexDigit(text[i + 1]) >= 0 && HexDigit(text[i + 2]) >= 0) {
-      decoded += static_cast<char>(HexDigit(text[i + 1]) * 16 + HexDigit(text[i + 2]));
-      i += 2;
-    } else {
-      decoded += c;
-    }
-  }
-  // A decoded 0 byte ends the text, as it would in the player's strings.
-  out.InitFromBuffer(decoded.c_str());
+  const std::string part(text, length);
+  VizoUnescape(part.c_str(), out);
 }
 
 int VizoLoadUrlVariables(VizoValue* object, const char* text, size_t length) {

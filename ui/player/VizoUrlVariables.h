@@ -10,7 +10,7 @@ class VornStringC;
 // Longest reply text read; the rest is ignored.
 constexpr size_t kVizoMaxVariableText = 0xFFFF;
 
-// Decodes one name or value; a "%" not followed by two hex digits stays as it is.
+// Decodes one name or value by the rules of the script's unescape.
 void VizoUrlDecode(const char* text, size_t length, VornStringC& out);
 // Stores every pair of the text on the object's member table as a new string
 // value (a pair without "=" gets the empty value; empty names and the prototype

@@ -5,27 +5,14 @@
 #include <algorithm>
 #include <cstring>
 
-#include "foundation/base/MemMgr.h"
-#include "sdk/mem/mem.h"
-#include "ui/player/VeskaPoolManager.h"
-#include "ui/player/VizoHost.h"
+#include "tests/support/vizo_fuzz_player.h"
 #include "ui/player/VizoObject.h"
-#include "ui/player/VizoStartup.h"
 #include "ui/player/VizoUrlVariables.h"
 
 namespace {
 
-void Quiet(const char*, ...) {}
-
 bool SetUp() {
-  MEMHostInitBanks();
-  MemMgr::Create();
-  MemMgr::InitPoolConfig(MemMgr::INIT_PHASE1);
-  MemMgr::InitPoolConfig(MemMgr::INIT_PHASE2);
-  VizoSetupDefaultMemoryFuncs();
-  if (!VizoAllocatorInitialize(0x100000, 0x100000, 0x100000, 0x100000) || !VizoUpdateInitialize(nullptr))
-    __builtin_trap();
-  gVizoFuncs.pPrint = Quiet;
+  VizoFuzzPlayerUp();
   return true;
 }
 

@@ -6,12 +6,8 @@
 #include <cstring>
 #include <string>
 
-#include "foundation/base/MemMgr.h"
-#include "sdk/mem/mem.h"
-#include "ui/player/VeskaPoolManager.h"
+#include "tests/support/vizo_fuzz_player.h"
 #include "ui/player/VizoArray.h"
-#include "ui/player/VizoHost.h"
-#include "ui/player/VizoStartup.h"
 #include "ui/player/VizoXml.h"
 #include "ui/player/VizoXmlDocument.h"
 
@@ -19,17 +15,8 @@ namespace {
 
 VizoXmlDocumentFactory gFactory;
 
-void Quiet(const char*, ...) {}
-
 bool SetUp() {
-  MEMHostInitBanks();
-  MemMgr::Create();
-  MemMgr::InitPoolConfig(MemMgr::INIT_PHASE1);
-  MemMgr::InitPoolConfig(MemMgr::INIT_PHASE2);
-  VizoSetupDefaultMemoryFuncs();
-  if (!VizoAllocatorInitialize(0x100000, 0x100000, 0x100000, 0x100000) || !VizoUpdateInitialize(nullptr))
-    __builtin_trap();
-  gVizoFuncs.pPrint = Quiet;
+  VizoFuzzPlayerUp();
   gpVizoXmlImpl = &gFactory;
   return true;
 }

@@ -104,8 +104,9 @@ TEST_F(LoadVarsTest, UrlDecodingTable) {
   struct Case {
     const char* in;
     const char* out;
-  } cases[] = {{"a+b", "a b"}, {"%41", "A"}, {"%4", "%4"}, {"%zz1", "%zz1"}, {"%%41", "%A"}, {"100%", "100%"},
-               {"%c3%a9", "\xC3\xA9"}, {"x%00y", "x"}, {"", ""}};
+  } cases[] = {{"a+b", "a b"},       {"%41", "A"},  {"%4", "\x04"}, {"%zz1", "z1"},
+               {"%%41", "41"},       {"100%", "100%"}, {"%c3%a9", "\xC3\xA9"}, {"x%00y", "xy"},
+               {"%4g", "\x04"}, {"", ""}};
   for (const Case& c : cases) {
     VornStringC out;
     VizoUrlDecode(c.in, std::strlen(c.in), out);
