@@ -8,6 +8,7 @@
 
 #include "tests/support/vizo_fuzz_player.h"
 #include "ui/player/VizoArray.h"
+#include "ui/player/VizoGC.h"
 #include "ui/player/VizoXml.h"
 #include "ui/player/VizoXmlDocument.h"
 
@@ -65,7 +66,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (again->GetStatus() != VizoXmlDocumentFactory::kOk || Written(again) != once) __builtin_trap();
     delete again;
   }
+  // Values past the deferred-release list's room are the collector's.
   VizoUpdateEndOfFrame();
+  VizoGC::CleanUnreachable();
   if (VizoXmlDocumentFactory::LiveDocuments() != 0) __builtin_trap();
   return 0;
 }
