@@ -11,14 +11,14 @@ VizoValue* VizoNativeArg(int index, int argumentCount) {
 
 void VizoReleaseToCaller(VizoValue* value) {
   if (value == nullptr) return;
-  if (value->GetRefCount() > 1 || value->IsSticky() || value->IsReleaseAtEnd()) {
-    value->Release();
+  // A last release frees a function at once, and any value when the deferred
+  // list is full: then the count only drops to 0, as for a value just made, and
+  // the caller's own reference (or the collector) decides.
+  const bool freedAtOnce = !value->GetAllowDelayedDeletion() ||
+                           (!value->IsReleaseAtEnd() && (gpValuesToRelease == nullptr || !gpValuesToRelease->HasRoom()));
+  if (value->GetRefCount() == 1 && !value->IsSticky() && freedAtOnce) {
+    value->DecrementVizoValue();
     return;
   }
-  // With the list full the reference is kept: a value freed under the caller
-  // would be worse than one the collector or shut-down frees later.
-  if (gpValuesToRelease == nullptr || !gpValuesToRelease->HasRoom()) return;
-  value->DecrementVizoValue();
-  value->SetReleaseAtEnd();
-  gpValuesToRelease->PushValue(value);
+  value->Release();
 }

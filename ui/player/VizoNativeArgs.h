@@ -10,6 +10,5 @@ VizoValue* VizoNativeArg(int index, int argumentCount);
 inline bool VizoIsUndefined(const VizoValue* v) { return v == nullptr || !v->IsDefined(); }
 
 // Gives up one reference to a value that is about to be returned to script: when
-// it was the last one, the value waits on the deferred-release list instead of
-// being freed under the caller.
+// it was the last one, the value is never freed under the caller.
 void VizoReleaseToCaller(VizoValue* value);

@@ -281,3 +281,29 @@ TEST_F(ArrayTest, ACycleThroughAnArrayIsCollected) {
 }
 
 }  // namespace
+
+namespace {
+
+VizoValue* Nothing(VizoValue*, int) { return gpUndefinedValue; }
+
+class ArrayHandBackTest : public ScriptTest {};
+
+// A function value is freed on its last release; popped from the array that alone
+// held it, it is still there when the method returns, for the caller to hold.
+TEST_F(ArrayHandBackTest, APoppedOrShiftedFunctionOutlivesTheArraysReference) {
+  VizoNativeFunction* f = VizoNativeFunction::Create(Nothing);
+  VizoNativeFunction* g = VizoNativeFunction::Create(Nothing);
+  VizoArray* a = Array({f, g});
+  VizoValue* popped = VizoArray::sMethod_pop(a, 0);
+  ASSERT_EQ(popped, g);
+  EXPECT_EQ(g->GetKind(), VizoValue::kNativeFunction);
+  EXPECT_EQ(g->GetRefCount(), 0);
+  VizoValue* shifted = VizoArray::sMethod_shift(a, 0);
+  ASSERT_EQ(shifted, f);
+  f->AddRef();  // the caller's reference
+  EXPECT_EQ(Call(a, f, {}), gpUndefinedValue);
+  f->Release();
+  EXPECT_EQ(a->GetCount(), 0);
+}
+
+}  // namespace
