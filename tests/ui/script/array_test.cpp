@@ -58,6 +58,10 @@ TEST_F(ArrayTest, StorageGrowsByPowersOfTwoFromEight) {
   EXPECT_FALSE(a->set(-1, S("z")));
   EXPECT_EQ(a->GetCount(), 9);
   EXPECT_EQ(a->GetCapacity(), 32);
+  // Within the limit but more than the pool holds: refused, the array intact.
+  EXPECT_FALSE(a->set(VizoArray::kMaxCapacity - 1, S("z")));
+  EXPECT_EQ(a->GetCount(), 9);
+  EXPECT_EQ(a->GetCapacity(), 32);
   EXPECT_EQ(Show(a->get(8)), "y");
 }
 
