@@ -7,6 +7,7 @@
 
 #include "script_fixture.h"
 #include "ui/player/VizoGC.h"
+#include "ui/player/VizoScriptClasses.h"
 
 namespace {
 
@@ -308,6 +309,26 @@ TEST_F(ArrayHandBackTest, APoppedOrShiftedFunctionOutlivesTheArraysReference) {
   EXPECT_EQ(Call(a, f, {}), gpUndefinedValue);
   f->Release();
   EXPECT_EQ(a->GetCount(), 0);
+}
+
+}  // namespace
+
+namespace {
+
+class ScriptClassesTest : public ScriptTest {};
+
+TEST_F(ScriptClassesTest, EachFactoryMakesItsKind) {
+  const int kinds[kVizoScriptClassCount] = {VizoValue::kArray, VizoValue::kLoadVars,  VizoValue::kError,
+                                            VizoValue::kStringObject, VizoValue::kDate, VizoValue::kXml,
+                                            VizoValue::kColor, VizoValue::kTextFormat, VizoValue::kSound};
+  for (int i = 0; i < kVizoScriptClassCount; ++i) {
+    gVizoActionInterpreter.stackPush(I(2));
+    VizoValue* v = kVizoScriptClassFactories[i].make(nullptr, 1);
+    EXPECT_EQ(gVizoActionInterpreter.GetStackCount(), 1) << "the arguments stay for the constructor";
+    gVizoActionInterpreter.stackPop();
+    ASSERT_NE(v, nullptr) << kVizoScriptClassFactories[i].name;
+    EXPECT_EQ(v->GetKind(), kinds[i]) << kVizoScriptClassFactories[i].name;
+  }
 }
 
 }  // namespace
