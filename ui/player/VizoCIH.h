@@ -3,6 +3,7 @@
 // handle replaces this file whole.
 #pragma once
 
+#include "ui/player/VizoCXForm.h"
 #include "ui/player/VizoObject.h"
 #include "ui/player/VornString.h"
 
@@ -31,6 +32,13 @@ class VizoCIH : public VizoObject {
   }
   int GetZombieCount() const { return mZombieCount; }
   bool GetRunningConstructor() const { return false; }
+  // The colour transform of the clip's render item, the writable access (which
+  // gives the item its own copy once render items exist) and the flag that marks
+  // a display property as set by script.
+  const VizoCXForm& GetCXForm() const { return mCXForm; }
+  VizoCXForm& GetWritableCXForm() { return mCXForm; }
+  void SetScriptControlled() { mScriptControlled = true; }
+  bool IsScriptControlled() const { return mScriptControlled; }
 
   void RegisterReferences() override;
   void DestroyGCPointers() override;
@@ -40,6 +48,8 @@ class VizoCIH : public VizoObject {
   VizoCIH* mpParent = nullptr;  // counted
   int mZombieCount = 0;
   int mInstanceKind = 0;
+  VizoCXForm mCXForm;
+  bool mScriptControlled = false;
 };
 
 // The empty clip handle: stands for no clip; counting never frees it.

@@ -184,6 +184,7 @@ void VizoPartialGarbageCollection() { gbGarbageCollectThisFrame = true; }
 
 void VizoRegisterGlobalReferences() {
   if (gpObjRegistrationHash != nullptr) gpObjRegistrationHash->RegisterReferences(nullptr);
+  VizoListenerSetsRegisterReferences();
 }
 
 void ReplaceReferences(VizoValue* oldValue, VizoValue* replacement) {

@@ -2,6 +2,13 @@
 
 #include "ui/player/StringPool.h"
 #include "ui/player/VeskaPoolManager.h"
+#include "ui/player/VizoArray.h"
+#include "ui/player/VizoColor.h"
+#include "ui/player/VizoDate.h"
+#include "ui/player/VizoError.h"
+#include "ui/player/VizoLoadVars.h"
+#include "ui/player/VizoSound.h"
+#include "ui/player/VizoXml.h"
 #include "ui/player/VizoActionInterpreter.h"
 #include "ui/player/VizoBoolean.h"
 #include "ui/player/VizoCIH.h"
@@ -106,6 +113,7 @@ bool VizoValueInitialize() {
   gpGlobalStringObject = Keep(VizoString::Create(""));
   gpObjRegistrationHash = nullptr;
   ReleaseListed();
+  if (!VizoListenerSetsCreate(gVizoInitParms.limits[VizoInitParmsT::kListenerSetCapacity])) return false;
   if (gpGlobalMathObject == nullptr || gpGlobalKeyObject == nullptr || gpGlobalMouseObject == nullptr ||
       gpGlobalStageObject == nullptr || gpGlobalGlobalObject == nullptr || gpGlobalExtensionObject == nullptr ||
       gpGlobalStringObject == nullptr) {
@@ -149,6 +157,7 @@ bool VizoValueInitialize() {
 
 void VizoValueShutdown(int) {
   VizoDestroyRegistrationHash();
+  VizoListenerSetsDestroy();
   Drop(gpGlobalExtensionObject);
   Drop(gpGlobalGlobalObject);
   Drop(gpGlobalMathObject);
@@ -175,7 +184,20 @@ void VizoValueShutdownRemaining() {
   gpExternValue = nullptr;
 }
 
-void CleanAllNativeFunctions() { VizoString::CleanNativeFunctions(); }
+void CleanAllNativeFunctions() {
+  VizoString::CleanNativeFunctions();
+  VizoArray::CleanNativeFunctions();
+  VizoMathObj::CleanNativeFunctions();
+  VizoKey::CleanNativeFunctions();
+  VizoMouse::CleanNativeFunctions();
+  VizoLoadVars::CleanNativeFunctions();
+  VizoError::CleanNativeFunctions();
+  VizoDate::CleanNativeFunctions();
+  VizoXmlNode::CleanNativeFunctions();
+  VizoXml::CleanNativeFunctions();
+  VizoScriptColour::CleanNativeFunctions();
+  VizoSound::CleanNativeFunctions();
+}
 
 // --- the global objects ---
 

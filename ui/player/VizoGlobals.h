@@ -4,7 +4,10 @@
 // objects that scripts reach by name.
 #pragma once
 
+#include "ui/player/VizoKey.h"
+#include "ui/player/VizoMathObj.h"
 #include "ui/player/VizoObject.h"
+#include "ui/player/VizoStage.h"
 
 class VizoCIHNone;
 class VizoString;
@@ -35,25 +38,6 @@ class VizoGlobal : public VizoObject {
 class VizoGlobalExtensionObject : public VizoObject {
  public:
   VizoGlobalExtensionObject() : VizoObject(kGlobalExtension, 8) {}
-};
-
-// Minimal forms of the global Math, Key, Mouse and Stage objects: plain objects of
-// their kinds until their classes land.
-class VizoMathObj : public VizoObject {
- public:
-  VizoMathObj() : VizoObject(kMath, 8) {}
-};
-class VizoKey : public VizoObject {
- public:
-  VizoKey() : VizoObject(kKey, 8) {}
-};
-class VizoMouse : public VizoObject {
- public:
-  VizoMouse() : VizoObject(kMouse, 8) {}
-};
-class VizoStage : public VizoObject {
- public:
-  VizoStage() : VizoObject(kStage, 8) {}
 };
 
 // Base of the host's extension objects. Collected, never listed for deferred

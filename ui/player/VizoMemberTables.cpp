@@ -74,6 +74,59 @@ constexpr MemberIndex<38> kObject(std::array<VizoMemberEntry, 38>{{
     {"String", 36}, {"Stage", 37}, {"AlternateInput", 38},
 }});
 
+constexpr MemberIndex<13> kArray(std::array<VizoMemberEntry, 13>{{
+    {"length", 1}, {"concat", 2}, {"join", 3}, {"pop", 4}, {"push", 5}, {"shift", 6}, {"unshift", 7},
+    {"reverse", 8}, {"sort", 9}, {"splice", 10}, {"slice", 11}, {"sortOn", 12}, {"toString", 13},
+}});
+
+constexpr MemberIndex<18> kMath(std::array<VizoMemberEntry, 18>{{
+    {"sin", 1}, {"cos", 2}, {"atan2", 3}, {"round", 4}, {"min", 5}, {"max", 6}, {"abs", 7}, {"acos", 8},
+    {"asin", 9}, {"atan", 10}, {"ceil", 11}, {"exp", 12}, {"floor", 13}, {"log", 14}, {"pow", 15},
+    {"random", 16}, {"sqrt", 17}, {"tan", 18},
+}});
+
+constexpr MemberIndex<26> kKey(std::array<VizoMemberEntry, 26>{{
+    {"BACKSPACE", 1}, {"CAPSLOCK", 2}, {"CONTROL", 3}, {"DELETEKEY", 4}, {"DOWN", 5}, {"END", 6},
+    {"ENTER", 7}, {"ESCAPED", 8}, {"HOME", 9}, {"INSERT", 10}, {"LEFT", 11}, {"PGDN", 12}, {"PGUP", 13},
+    {"RIGHT", 14}, {"SHIFT", 15}, {"SPACE", 16}, {"TAB", 17}, {"UP", 18},
+    {"isDown", 100}, {"isToggled", 101}, {"getCode", 102}, {"getController", 103}, {"addListener", 104},
+    {"removeListener", 105}, {"getAnalogStickInfo", 106}, {"getAscii", 107},
+}});
+
+constexpr MemberIndex<8> kLoadVars(std::array<VizoMemberEntry, 8>{{
+    {"load", 1}, {"send", 2}, {"sendAndLoad", 3}, {"getBytesTotal", 4}, {"getBytesLoaded", 5},
+    {"loaded", 6}, {"toString", 7}, {"contentType", 8},
+}});
+
+constexpr MemberIndex<37> kDate(std::array<VizoMemberEntry, 37>{{
+    {"getDate", 1}, {"getDay", 2}, {"getFullYear", 3}, {"getHours", 4}, {"getMilliseconds", 5},
+    {"getMinutes", 6}, {"getMonth", 7}, {"getSeconds", 8}, {"getTime", 9}, {"getTimezoneOffset", 10},
+    {"getUTCDate", 11}, {"getUTCDay", 12}, {"getUTCFullYear", 13}, {"getUTCHours", 14},
+    {"getUTCMilliseconds", 15}, {"getUTCMinutes", 16}, {"getUTCMonth", 17}, {"getUTCSeconds", 18},
+    {"getYear", 19}, {"setDate", 20}, {"setFullYear", 21}, {"setHours", 22}, {"setMilliseconds", 23},
+    {"setMinutes", 24}, {"setMonth", 25}, {"setSeconds", 26}, {"setTime", 27}, {"setUTCDate", 28},
+    {"setUTCFullYear", 29}, {"setUTCHours", 30}, {"setUTCMilliseconds", 31}, {"setUTCMinutes", 32},
+    {"setUTCMonth", 33}, {"setUTCSeconds", 34}, {"setYear", 35}, {"toString", 36}, {"UTC", 37},
+}});
+
+constexpr MemberIndex<29> kXml(std::array<VizoMemberEntry, 29>{{
+    {"appendChild", 1}, {"attributes", 2}, {"childNodes", 3}, {"cloneNode", 4}, {"firstChild", 5},
+    {"hasChildNodes", 6}, {"insertBefore", 7}, {"lastChild", 8}, {"nextSibling", 9}, {"nodeName", 10},
+    {"nodeType", 11}, {"nodeValue", 12}, {"parentNode", 13}, {"previousSibling", 14}, {"removeNode", 15},
+    {"toString", 16},
+    {"contentType", 100}, {"createElement", 101}, {"createTextNode", 102}, {"docTypeDecl", 103},
+    {"getBytesTotal", 104}, {"getBytesLoaded", 105}, {"ignoreWhite", 106}, {"load", 107}, {"loaded", 108},
+    {"parseXml", 109}, {"send", 110}, {"sendAndLoad", 111}, {"status", 112},
+}});
+
+constexpr MemberIndex<3> kSound(std::array<VizoMemberEntry, 3>{{{"attachSound", 1}, {"start", 2}, {"stop", 3}}});
+
+constexpr MemberIndex<16> kTextFormat(std::array<VizoMemberEntry, 16>{{
+    {"align", 1}, {"blockIndent", 2}, {"bold", 3}, {"bullet", 4}, {"color", 5}, {"font", 6}, {"indent", 7},
+    {"italic", 8}, {"leading", 9}, {"leftMargin", 10}, {"rightMargin", 11}, {"tabStops", 12}, {"target", 13},
+    {"size", 14}, {"underline", 15}, {"url", 16},
+}});
+
 // Clip-event flags of the event-handler members 200 to 218.
 constexpr unsigned kSpriteEventFlags[19] = {
     0x100, 0x10000, 0x8000, 0x2, 0x40, 0x80, 0, 0x1, 0x10, 0x8, 0x20, 0x400, 0x800, 0x1000, 0x4000, 0x2000, 0, 0x4,
@@ -93,6 +146,31 @@ const VizoMemberEntry* StringMembersIndex::in_word_set(const char* name, size_t 
 }
 const VizoMemberEntry* ObjectIndex::in_word_set(const char* name, size_t length) {
   return kObject.Find(name, length);
+}
+
+const VizoMemberEntry* ArrayMembersIndex::in_word_set(const char* name, size_t length) {
+  return kArray.Find(name, length);
+}
+const VizoMemberEntry* MathMembersIndex::in_word_set(const char* name, size_t length) {
+  return kMath.Find(name, length);
+}
+const VizoMemberEntry* KeyMembersIndex::in_word_set(const char* name, size_t length) {
+  return kKey.Find(name, length);
+}
+const VizoMemberEntry* LoadVarsMembersIndex::in_word_set(const char* name, size_t length) {
+  return kLoadVars.Find(name, length);
+}
+const VizoMemberEntry* DateMembersIndex::in_word_set(const char* name, size_t length) {
+  return kDate.Find(name, length);
+}
+const VizoMemberEntry* XmlMemberIndex::in_word_set(const char* name, size_t length) {
+  return kXml.Find(name, length);
+}
+const VizoMemberEntry* SoundMembersIndex::in_word_set(const char* name, size_t length) {
+  return kSound.Find(name, length);
+}
+const VizoMemberEntry* TextFormatMembersIndex::in_word_set(const char* name, size_t length) {
+  return kTextFormat.Find(name, length);
 }
 
 unsigned VizoSpriteEventFlag(int memberNumber) {

@@ -26,3 +26,31 @@ struct ObjectIndex {
 
 // The clip-event flag of an event-handler member number (200-218), 0 for none.
 unsigned VizoSpriteEventFlag(int memberNumber);
+
+// The script classes' member numbers.
+struct ArrayMembersIndex {
+  static const VizoMemberEntry* in_word_set(const char* name, size_t length);
+};
+struct MathMembersIndex {
+  static const VizoMemberEntry* in_word_set(const char* name, size_t length);
+};
+// Key constants 1-18 and methods 100-107.
+struct KeyMembersIndex {
+  static const VizoMemberEntry* in_word_set(const char* name, size_t length);
+};
+struct LoadVarsMembersIndex {
+  static const VizoMemberEntry* in_word_set(const char* name, size_t length);
+};
+struct DateMembersIndex {
+  static const VizoMemberEntry* in_word_set(const char* name, size_t length);
+};
+// Node members 1-16, document members 100-112.
+struct XmlMemberIndex {
+  static const VizoMemberEntry* in_word_set(const char* name, size_t length);
+};
+struct SoundMembersIndex {
+  static const VizoMemberEntry* in_word_set(const char* name, size_t length);
+};
+struct TextFormatMembersIndex {
+  static const VizoMemberEntry* in_word_set(const char* name, size_t length);
+};

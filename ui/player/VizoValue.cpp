@@ -12,10 +12,13 @@
 #include "ui/player/VizoArray.h"
 #include "ui/player/VizoBoolean.h"
 #include "ui/player/VizoCIH.h"
+#include "ui/player/VizoDate.h"
+#include "ui/player/VizoError.h"
 #include "ui/player/VizoGlobals.h"
 #include "ui/player/VizoHost.h"
 #include "ui/player/VizoNumber.h"
 #include "ui/player/VizoString.h"
+#include "ui/player/VizoStringObject.h"
 
 bool VizoValue::sbSuspendRefcountDeletions = false;
 VizoValue::ReferenceRegistrationCb VizoValue::sReferenceRegistrationCb = nullptr;
@@ -216,7 +219,8 @@ float Vizo_atoff(const char* text) {
 
 const VizoString* VizoValue::c_string() const {
   if (GetKind() == kString) return static_cast<const VizoString*>(this);
-  return nullptr;  // the String wrapper object holds none until its class lands
+  if (GetKind() == kStringObject) return static_cast<const VizoStringObject*>(this)->GetString();
+  return nullptr;
 }
 
 int VizoValue::toInteger() const {
@@ -343,6 +347,12 @@ void VizoValue::toString(VornStringC& out) const {
     case kTextFormat:
     case kStage:
       out = "[object Object]";
+      return;
+    case kDate:
+      static_cast<const VizoDate*>(this)->toString(out);
+      return;
+    case kError:
+      out = static_cast<const VizoError*>(this)->GetMessage();
       return;
     case kPrototype:
       out = "[object (prototype)]";

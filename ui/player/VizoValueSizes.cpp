@@ -7,6 +7,14 @@
 #include "ui/player/VizoNumber.h"
 #include "ui/player/VizoScriptFunction.h"
 #include "ui/player/VizoString.h"
+#include "ui/player/VizoColor.h"
+#include "ui/player/VizoDate.h"
+#include "ui/player/VizoError.h"
+#include "ui/player/VizoLoadVars.h"
+#include "ui/player/VizoSound.h"
+#include "ui/player/VizoStringObject.h"
+#include "ui/player/VizoTextFormat.h"
+#include "ui/player/VizoXml.h"
 
 uint32_t VizoValueSizesByVType[VizoValue::kKindCount] = {
     0,                                          // 0
@@ -22,27 +30,27 @@ uint32_t VizoValueSizesByVType[VizoValue::kKindCount] = {
     sizeof(VizoFrameStack),                     // 10
     sizeof(VizoExtern),                         // 11
     sizeof(VizoCIH),                            // 12
-    0,                                          // 13 Sound
+    sizeof(VizoSound),                          // 13
     sizeof(VizoArray),                          // 14
     sizeof(VizoMathObj),                        // 15
     sizeof(VizoKey),                            // 16
     sizeof(VizoGlobal),                         // 17
-    0,                                          // 18 Color
+    sizeof(VizoScriptColour),                   // 18
     sizeof(VizoObject),                         // 19
     sizeof(VizoPrototype),                      // 20
-    0,                                          // 21 Date
+    sizeof(VizoDate),                           // 21
     sizeof(VizoObject),                         // 22
     sizeof(VizoMouse),                          // 23
-    0,                                          // 24 XML node
-    0,                                          // 25 XML
-    0,                                          // 26 XML attributes
-    0,                                          // 27 LoadVars
-    0,                                          // 28 TextFormat
+    sizeof(VizoXmlNode),                        // 24
+    sizeof(VizoXml),                            // 25
+    sizeof(VizoXmlAttributes),                  // 26
+    sizeof(VizoLoadVars),                       // 27
+    sizeof(VizoTextFormat),                     // 28
     sizeof(VizoExtObject),                      // 29: the record keeps its own
     sizeof(VizoGlobalExtensionObject),          // 30
     sizeof(VizoStage),                          // 31
-    0,                                          // 32 Error
-    0,                                          // 33 String wrapper
+    sizeof(VizoError),                          // 32
+    sizeof(VizoStringObject),                   // 33
     sizeof(VizoScriptFunction1),                // 34
     sizeof(VizoScriptFunction2),                // 35
     sizeof(VizoScriptFunctionByteCodeBlock),    // 36

@@ -10,6 +10,7 @@
 #include "foundation/base/MemMgr.h"
 #include "sdk/mem/endian.h"
 #include "sdk/mem/mem.h"
+#include "tests/support/vizo_fuzz_player.h"
 #include "ui/player/VizoCharacterAnimation.h"
 #include "ui/player/VizoHost.h"
 #include "ui/player/VizoNativeHash.h"
@@ -18,7 +19,6 @@
 
 namespace {
 
-void Quiet(const char*, ...) {}
 void* Unit(void*, int id) { return reinterpret_cast<void*>(static_cast<uintptr_t>(0x1000 + id)); }
 void* Sound(void*, int id, const char* name) {
   if (name != nullptr) {
@@ -29,14 +29,7 @@ void* Sound(void*, int id, const char* name) {
 }
 
 bool SetUp() {
-  MEMHostInitBanks();
-  MemMgr::Create();
-  MemMgr::InitPoolConfig(MemMgr::INIT_PHASE1);
-  MemMgr::InitPoolConfig(MemMgr::INIT_PHASE2);
-  VizoSetupDefaultMemoryFuncs();
-  if (!VizoAllocatorInitialize(0x100000, 0x100000, 0x100000, 0x100000) || !VizoUpdateInitialize(nullptr))
-    __builtin_trap();
-  gVizoFuncs.pPrint = Quiet;
+  VizoFuzzPlayerUp();
   gVizoFuncs.pLoadRenderingUnit = Unit;
   gVizoFuncs.pLoadTexture = Unit;
   gVizoFuncs.pLoadSound = Sound;
