@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "audio/engine/snddriver.h"
 #include "audio/engine/sndmath.h"
 #include "audio/engine/sndvoice.h"
 
@@ -40,7 +41,7 @@ int SNDstop(int handle) {
   for (int m = iSNDpatchkey(master, -1); m >= 0 && n < 256; m = iSNDpatchkey(master, m)) masters[n++] = m;
   // The owner goes first: freed last it would stay kept for a partner already gone.
   std::stable_partition(masters, masters + n, [](int m) { return sndvoices().voices[m].owner != 0; });
-  for (int i = 0; i < n; ++i) SNDVOICEI_stopsound(masters[i]);
+  for (int i = 0; i < n; ++i) SNDI_stopvoice(masters[i]);
   return master;
 }
 
@@ -55,6 +56,7 @@ int SNDvol(int handle, int volume) {
       c.fadeLevel = level;
       c.fadeTarget = level;
       iSNDcalcvol(v);
+      Hal::SetVol(v);
     }
   });
   return master;
@@ -69,6 +71,7 @@ int SNDpitchmult(int handle, int multiplier) {
     if (c.pitchMultiplier == uint16_t(multiplier)) return 0;
     c.pitchMultiplier = uint16_t(multiplier);
     iSNDcalcpitch(m);
+    SNDPLATFORM_setpitch(m);
   }
   return master;
 }
@@ -78,13 +81,17 @@ int SNDCTRL_timemult(int handle, int multiplier) {
   if (master < 0) return 0;
   const uint16_t clamped = uint16_t(std::clamp(multiplier, 2048, 8192));
   EachChannel(master, [&](int v) { sndvoices().voices[v].timeMultiplier = clamped; });
+  for (int m = iSNDpatchkey(master, -1); m >= 0; m = iSNDpatchkey(master, m)) SNDPLATFORM_timemult(m, clamped);
   return master;
 }
 
 int SNDCTRL_drylevel(int handle, int level) {
   const int master = SNDVOICEI_get(handle);
   if (master < 0) return master;
-  EachChannel(master, [&](int v) { sndvoices().voices[v].dryLevel = uint8_t(level); });
+  EachChannel(master, [&](int v) {
+    sndvoices().voices[v].dryLevel = uint8_t(level);
+    Hal::SetDry(v);
+  });
   return master;
 }
 
@@ -93,7 +100,10 @@ int SNDfxlevel(int handle, int bus, int level) {
   if (master < 0) return master;
   if (bus < 0 || bus >= kMaxFxBuses) return master;
   const float send = float(std::clamp(level, 0, 127)) / 127.0f;
-  EachChannel(master, [&](int v) { sndvoices().voices[v].fxLevel[bus] = send; });
+  EachChannel(master, [&](int v) {
+    sndvoices().voices[v].fxLevel[bus] = send;
+    SNDPLATFORM_setfxlevel(v, bus);
+  });
   return master;
 }
 

@@ -57,11 +57,17 @@ std::vector<uint8_t> Write(const Bank& bank) {
     std::vector<std::pair<size_t, const std::vector<uint8_t>*>> tables;
     for (size_t t = 0; t < patch.timbres.size(); ++t) {
       const Timbre& timbre = patch.timbres[t];
-      for (const auto& [tag, value] : timbre.fields) PutTag(out, tag, uint64_t(value), TagWidth(tag));
+      for (const auto& [tag, value] : timbre.fields)
+        if (tag != 0x8C || timbre.channels.empty()) PutTag(out, tag, uint64_t(value), TagWidth(tag));
       if (!timbre.channels.empty()) {
         PutTag(out, 0x82, timbre.channels.size(), 1);
         PutTag(out, 0xA0, 7, 1);    // PCM16
-        PutTag(out, 0x8C, 4, 2);    // data held in the bank, counted from the patch
+        // Data held in the bank, counted from the patch; a description may add
+        // render modes with its own flags (bit 0x4 stays set).
+        int64_t flags = 4;
+        for (const auto& [tag, value] : timbre.fields)
+          if (tag == 0x8C) flags = value | 4;
+        PutTag(out, 0x8C, uint64_t(flags), 2);
         PutTag(out, 0x85, timbre.channels[0].size(), 4);
         for (size_t c = 0; c < timbre.channels.size() && c < 6; ++c) {
           PutTag(out, kChannelOffsetTags[c], 0, 4);
@@ -99,7 +105,7 @@ bool Parse(const std::string& text, Bank* out, std::string* error) {
   static const std::map<std::string, int> kNames = {
       {"rate", 0x84}, {"root", 0x07}, {"pan", 0x0C}, {"volume", 0x0E}, {"priority", 0x06},
       {"minvel", 0x01}, {"maxvel", 0x02}, {"minnote", 0x03}, {"maxnote", 0x04},
-      {"pitch", 0x10}, {"loop", 0x87}};
+      {"pitch", 0x10}, {"loop", 0x87}, {"flags", 0x8C}};
   std::istringstream lines(text);
   std::string line;
   for (int number = 1; std::getline(lines, line); ++number) {

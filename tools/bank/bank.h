@@ -34,6 +34,7 @@ std::vector<uint8_t> Write(const Bank& bank);
 //   timbre
 //   <tag or name> <value>          names: rate root pan volume priority
 //                                  minvel maxvel minnote maxnote pitch loop
+//                                  flags (render modes; 0x4 always added)
 //   envelope <ticks> <level> ...   (sets the segment count too)
 //   table <tag> <byte> ...
 //   samples <v> ...                one line per channel
