@@ -119,7 +119,7 @@ void SNDVOICEI_free(int voice) {
   if (sharing == 2 && owner >= 0 && owner != voice && s.voices[owner].state == kVoiceKept) {
     Release(s.voices[owner]);
     Release(v);
-  } else if (owner == voice && v.state == kVoicePlaying) {
+  } else if (owner == voice && v.state == kVoicePlaying && sharing > 1) {
     v.state = kVoiceKept;  // stays for its partner
   } else {
     Release(v);
