@@ -11,6 +11,7 @@
 #include "audio/engine/sndmem.h"
 #include "audio/engine/sndmix.h"
 #include "audio/engine/sndpacket.h"
+#include "audio/engine/sndrmt.h"
 #include "audio/engine/sndspeakers.h"
 #include "audio/engine/sndvoice.h"
 #include "sdk/ai/ai.h"
@@ -35,6 +36,7 @@ struct AudioThread {
   bool running = false;
   volatile bool stop = false;
   uint32_t everythird = 0;
+  bool everyother = false;
   float curTick = 0.1f;
   int variableTick = 0;
 };
@@ -676,6 +678,10 @@ void SNDDRV_threadpass() {
   if (d.mixerRunning) {
     MIX_audioslice(d.outputs, kFrameSamples);
     SNDPKTPLAYI_flushcallbackdata();
+  }
+  if (d.remoteFlags & 0x1) {
+    SNDDRV_UpdateRmtSpeaker(t.everyother);
+    t.everyother = !t.everyother;
   }
   if (t.everythird >= 3) {
     t.everythird = 0;

@@ -6,6 +6,7 @@
 #include <new>
 
 #include "audio/engine/sndcritical.h"
+#include "audio/engine/sndfx.h"
 #include "audio/engine/sndmath.h"
 #include "audio/engine/sndmem.h"
 #include "audio/engine/sndvoice.h"
@@ -124,7 +125,8 @@ int MIX_create(const MIXCREATEPARAMS* params) {
   m.busResidual = static_cast<float*>(SNDMEMI_allocz(kBuses * int(sizeof(float))));
   m.busBuffer = static_cast<float**>(SNDMEMI_allocz(kBuses * int(sizeof(float*))));
   ok = m.busStates && m.busResidual && m.busBuffer;
-  for (int b = 0; ok && b < kBuses; ++b) ok = (m.busBuffer[b] = AlignedBlock(kChannelBytes)) != nullptr;
+  // Bus buffers leave room for the speaker resampler's look-ahead past the frame.
+  for (int b = 0; ok && b < kBuses; ++b) ok = (m.busBuffer[b] = AlignedBlock(kChannelBytes + 64)) != nullptr;
   for (float*& s : m.scratch) ok = ok && (s = AlignedBlock(kScratchBytes)) != nullptr;
   for (int c = 0; ok && c < m.params.channels; ++c) ok = (m.channel[c] = AlignedBlock(kChannelBytes)) != nullptr;
   const int voices = m.params.voices;
@@ -164,6 +166,7 @@ void MIX_destroy() {
   SNDSYS_entercritical();
   for (int v = 0; m.voices && v < m.params.voices; ++v)
     if (m.voices[v].state != 0) MIX_stop(v);
+  MIX_destroyFxglobals();
   SNDMEMI_free(m.block);
   for (float*& s : m.scratch) FreeAligned(s), s = nullptr;
   for (float*& c : m.channel) FreeAligned(c), c = nullptr;

@@ -34,6 +34,8 @@ int SNDSYSI_init(void* heap, int size, const SndPlatformSettings& settings) {
     return -2;
   }
   sndvoices().ticks = 0;
+  sndvoices().timerRate = 0;
+  sndvoices().timerCalls = 0;
   sndvoices().masterVolume = 1.0f;
   Inited() = true;
   const int result = SNDPLATFORM_init(settings);
@@ -58,6 +60,8 @@ int SNDSYS_restore() {
   SNDPLATFORM_restore();
   SNDVOICEI_restore();
   SNDMEMI_restore();
+  sndvoices().timerRate = 0;
+  sndvoices().timerCalls = 0;
   Inited() = false;
   return 0;
 }
