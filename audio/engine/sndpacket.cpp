@@ -65,7 +65,11 @@ void Defer(const Deferred& d) {
 
 }  // namespace
 
-int SNDPKTPLAY_overhead(int packets) { return packets * kPacketEntryBytes + kPacketPlayerBytes; }
+// Host pointers make an entry wider than the console's 32 bytes: sizes come from
+// the records themselves.
+constexpr int kPlayerBytes = int((sizeof(Player) + 15) / 16 * 16);
+
+int SNDPKTPLAY_overhead(int packets) { return packets * int(sizeof(Entry)) + kPlayerBytes; }
 
 void SNDPKTPLAYI_settablesize(int count) {
   P().table.assign(size_t(std::clamp(count, 0, 32)), nullptr);
@@ -73,9 +77,8 @@ void SNDPKTPLAYI_settablesize(int count) {
 
 int SNDPKTPLAY_create(SndPacketRelease release, SndPacketFrames frames, void* user, void* memory, int size) {
   Packets& p = P();
-  static_assert(sizeof(Player) <= kPacketPlayerBytes + 64);
-  const int header = int((sizeof(Player) + 15) / 16 * 16);
-  if (memory == nullptr || size < header + kPacketEntryBytes * 2) return -6;
+  const int header = kPlayerBytes;
+  if (memory == nullptr || size < header + int(sizeof(Entry)) * 2) return -6;
   for (size_t i = 0; i < p.table.size(); ++i) {
     if (p.table[i] != nullptr) continue;
     Player* pl = new (memory) Player{};
@@ -83,7 +86,7 @@ int SNDPKTPLAY_create(SndPacketRelease release, SndPacketFrames frames, void* us
     pl->frames = frames;
     pl->user = user;
     pl->ring = reinterpret_cast<Entry*>(static_cast<uint8_t*>(memory) + header);
-    pl->ringSize = uint16_t(std::min((size - header) / kPacketEntryBytes, 0xffff));
+    pl->ringSize = uint16_t(std::min((size - header) / int(sizeof(Entry)), 0xffff));
     p.table[i] = pl;
     return int(i);
   }

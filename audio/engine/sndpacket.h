@@ -13,8 +13,6 @@ namespace Snd {
 struct SNDPLAYOPTS;
 
 constexpr int kErrRingFull = -13;
-constexpr int kPacketEntryBytes = 32;
-constexpr int kPacketPlayerBytes = 160;
 
 struct SNDSAMPLEFORMAT {
   uint16_t rate = 32000;
