@@ -212,14 +212,22 @@ void SFILTER_modifyLPFRC(LPFRCSTATE* s, const int* params) {
 void SNDI_fir8init(SNDFIRSTATE* s) { std::fill(s->history, s->history + 8, 0.0f); }
 
 void SNDI_fir8(SNDFIRSTATE* s, int count, const float* in, float* out) {
-  float* x = s->history;
   const float h4 = s->h[0], h3 = s->h[1], h2 = s->h[2], h1 = s->h[3], h0 = s->h[4];
-  for (int n = 0; n < count; ++n) {
-    const float v = in[n];
-    out[n] = h4 * (v + x[7]) + h3 * (x[0] + x[6]) + h2 * (x[1] + x[5]) + h1 * (x[2] + x[4]) + h0 * x[3];
-    std::memmove(x + 1, x, 7 * sizeof(float));
-    x[0] = v;
+  // The history and the input side by side, oldest first, in chunks.
+  constexpr int kChunk = 256;
+  float buf[8 + kChunk];
+  for (int j = 0; j < 8; ++j) buf[7 - j] = s->history[j];
+  for (int done = 0; done < count;) {
+    const int n = std::min(kChunk, count - done);
+    std::copy(in + done, in + done + n, buf + 8);
+    for (int i = 0; i < n; ++i) {
+      const float* x = buf + i;
+      out[done + i] = h4 * (x[8] + x[0]) + h3 * (x[7] + x[1]) + h2 * (x[6] + x[2]) + h1 * (x[5] + x[3]) + h0 * x[4];
+    }
+    std::copy(buf + n, buf + n + 8, buf);
+    done += n;
   }
+  for (int j = 0; j < 8; ++j) s->history[j] = buf[7 - j];
 }
 
 void calcFIRCoeffs(SNDFIRSTATE* s, int kind) {

@@ -18,6 +18,7 @@
 #include "audio/engine/sndmix.h"
 #include "audio/engine/sndsys.h"
 #include "audio/engine/sndvoice.h"
+#include "sdk/ax/ax.h"
 #include "sdk/host/options/options.h"
 #include "sdk/mem/mem.h"
 #include "sdk/os/clock.h"
@@ -156,6 +157,76 @@ TEST_F(Engine, PatchIndicesOutsideTheBankAndMissedRangesPlayNothing) {
 TEST(Driver, PrioritiesMapOntoThePlatformsThirtyOne) {
   const struct { int engine; uint32_t platform; } cases[] = {{101, 31}, {1, 1}, {100, 30}, {0, 1}, {50, 15}};
   for (const auto& c : cases) EXPECT_EQ(Snd::SNDDRV_axpriority(c.engine), c.platform) << c.engine;
+}
+
+}  // namespace
+
+namespace {
+
+class Platform : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    MEMHostInitBanks();
+    HostOptions o = HostDefaultOptions();
+    o.headless = true;
+    HostSetOptions(o);
+    OSHostSetClock(OSHostClock::Virtual);
+  }
+  void TearDown() override { Snd::SNDSYS_restore(); }
+  std::vector<uint8_t> heap = std::vector<uint8_t>(0x2d000);
+};
+
+TEST_F(Platform, SettingsAreClampedWhenTheEngineStarts) {
+  const struct { float timerMs; int channels; float wantMs; int wantChannels, wantMixer; uint32_t mode; } cases[] = {
+      {-1.0f, 2, 20.0f, 2, 2, AX_MODE_STEREO},
+      {5.0f, 1, 10.0f, 1, 2, AX_MODE_STEREO},  // mono still mixes two channels
+      {500.0f, 3, 100.0f, 4, 4, AX_MODE_DPL2},  // three ask for the surround mode
+  };
+  for (const auto& c : cases) {
+    Snd::SndPlatformSettings s;
+    s.variableTimerMs = c.timerMs;
+    s.outputChannels = c.channels;
+    s.startThread = false;
+    ASSERT_EQ(Snd::SNDSYSI_init(heap.data(), int(heap.size()), s), 0);
+    EXPECT_EQ(Snd::snddrv().settings.variableTimerMs, c.wantMs) << c.timerMs;
+    EXPECT_FLOAT_EQ(Snd::snddrv().variableStep, 10.0f / c.wantMs);
+    EXPECT_EQ(Snd::snddrv().settings.outputChannels, c.wantChannels) << c.channels;
+    EXPECT_EQ(Snd::snddrv().mixerChannels, c.wantMixer) << c.channels;
+    EXPECT_EQ(AXGetMode(), c.mode);
+    Snd::SNDSYS_restore();
+  }
+}
+
+TEST_F(Platform, ASoundWhoseThirdChannelFindsNoVoiceGivesBackTheFirstTwo) {
+  Snd::SndPlatformSettings s;
+  s.startThread = false;
+  ASSERT_EQ(Snd::SNDSYSI_init(heap.data(), int(heap.size()), s), 0);
+  std::vector<AXVPB*> taken;
+  for (int i = 0; i < AX_MAX_VOICES - 2; ++i) taken.push_back(AXAcquireVoice(AX_PRIORITY_NODROP, nullptr, 0));
+  const std::string text = "patch\ntimbre\n  flags 0x200\n" + Samples({1, 2}) + Samples({3, 4}) + Samples({5, 6});
+  bank::Bank description;
+  std::string error;
+  ASSERT_TRUE(bank::Parse(text, &description, &error)) << error;
+  std::vector<uint8_t> image = bank::Write(description);
+  uint8_t* at = MEMHostBank2() + 0x200000;
+  std::memcpy(at, image.data(), image.size());
+  int slot = -1;
+  ASSERT_GE(Snd::SNDbankadd(&slot, reinterpret_cast<const Snd::BANKVER5*>(at), image.size()), 0);
+  Snd::SNDPLAYOPTS o;
+  Snd::SNDplaysetdef(&o);
+  // No hardware voice for the third channel: the mixer plays the sound instead.
+  const int handle = Snd::SNDBANK_play(slot, 0, &o);
+  ASSERT_GE(handle, 0);
+  EXPECT_EQ(Snd::sndvoices().voices[Snd::SNDVOICEI_get(handle)].kind, Snd::kKindSoftware);
+  for (int v = 0; v < Snd::SNDPLATFORM_hardwarevoices(); ++v) EXPECT_EQ(Snd::snddrv().voices[v].voice, nullptr) << v;
+  // Both platform voices are free again.
+  AXVPB* a = AXAcquireVoice(1, nullptr, 0);
+  AXVPB* b = AXAcquireVoice(1, nullptr, 0);
+  EXPECT_NE(a, nullptr);
+  EXPECT_NE(b, nullptr);
+  taken.push_back(a);
+  taken.push_back(b);
+  for (AXVPB* v : taken) AXFreeVoice(v);
 }
 
 }  // namespace
