@@ -144,11 +144,8 @@ bool AllocateAxVoice(int master) {
   return true;
 }
 
-uint32_t AdpcmAddress(uint32_t address) {
-  // Each 16-nibble frame starts with two header nibbles.
-  const uint32_t nib = address & 15;
-  return nib == 0 ? address + 2 : nib == 1 ? address + 1 : address;
-}
+// The nibble of sample n: frames of 16 nibbles, a two-nibble header, 14 samples.
+uint32_t AdpcmNibble(uint32_t n) { return n / 14 * 16 + 2 + n % 14; }
 
 int PlayHardware(const SNDIPATCHHEADER* h, const uint8_t* base, int master) {
   SndDriver& d = snddrv();
@@ -160,17 +157,16 @@ int PlayHardware(const SNDIPATCHHEADER* h, const uint8_t* base, int master) {
   if (!adpcm && h->codec != 7) return kErrNoVoice;
   const uint8_t* data0 = base + h->dataOffset[0];
   const uint32_t physical = uint32_t(reinterpret_cast<uintptr_t>(data0));
-  uint32_t stride, start;
+  uint32_t start;
   uint32_t scaledLoop = uint32_t(loopStart), scaledEnd = uint32_t(loopEnd);
   if (adpcm) {
     for (int c = 0; c < h->channels; ++c)
       if (h->setup[c].bytes == nullptr || h->setup[c].length < 46) return kErrNoVoice;
-    stride = uint32_t(h->sampleCount + 13) / 14 * 14 * 8 / 7;
     start = physical * 2;
-    scaledLoop = scaledLoop * 8 / 7;
-    scaledEnd = scaledEnd * 8 / 7;
+    // Exact nibble positions: scaling by 8/7 lands a sample or two early.
+    scaledLoop = AdpcmNibble(scaledLoop);
+    scaledEnd = AdpcmNibble(scaledEnd);
   } else {
-    stride = uint32_t(h->sampleCount);
     start = physical / 2;
   }
   d.voices[master].start = int32_t(start);
@@ -200,14 +196,14 @@ int PlayHardware(const SNDIPATCHHEADER* h, const uint8_t* base, int master) {
     } else {
       ad.gain = 0x800;
     }
-    uint32_t chanStart = start + stride * uint32_t(c);
-    uint32_t loopAddr = chanStart + scaledLoop;
-    uint32_t endAddr = chanStart + scaledEnd;
-    if (adpcm) {
-      chanStart += 2;
-      loopAddr = AdpcmAddress(loopAddr);
-      endAddr = AdpcmAddress(endAddr);
-    }
+    // Each channel starts at its own data offset (for channels laid out one after
+    // another that is the stride apart).
+    const uint32_t own = uint32_t(reinterpret_cast<uintptr_t>(base + h->dataOffset[c]));
+    uint32_t chanStart = adpcm ? own * 2 : own / 2;
+    // The end address is the last sample itself.
+    const uint32_t loopAddr = chanStart + scaledLoop;
+    const uint32_t endAddr = chanStart + scaledEnd;
+    if (adpcm) chanStart += 2;
     AXPBADDR addr{};
     addr.loopFlag = loop ? 1 : 0;
     addr.format = adpcm ? AX_PB_FORMAT_ADPCM : AX_PB_FORMAT_PCM16;
@@ -516,12 +512,12 @@ int SNDPLATFORM_getcurframe(int voice) {
   if (IsSoftware(voice)) return MIX_getframe(MixVoice(voice));
   if (!IsHardware(voice) || voice >= kMaxHardwareVoices) return 0;
   const SNDDRVVOICE& r = snddrv().voices[voice];
-  if (r.voice == nullptr || r.start < 0) return 0;
+  if (r.voice == nullptr || r.start == -1) return 0;
   const BOOL level = OSDisableInterrupts();
   const AXPB& pb = r.voice->pb;
   const uint32_t at = pb.state == AX_PB_STATE_STOP ? pb.addr.endAddress : pb.addr.currentAddress;
   OSRestoreInterrupts(level);
-  const int64_t delta = int64_t(at) - r.start;
+  const int64_t delta = int64_t(at) - int64_t(uint32_t(r.start));
   return int(V(voice).codec == 18 ? delta * 7 / 8 : delta);
 }
 
@@ -631,7 +627,7 @@ void iSNDserve() {
   const int n = std::min(d.settings.hardwareVoices, sndvoices().count);
   for (int v = 0; v < n; ++v) {
     SNDDRVVOICE& r = d.voices[v];
-    if (r.voice == nullptr || !r.playing || r.start < 0 || r.voice->pb.state != AX_PB_STATE_STOP) continue;
+    if (r.voice == nullptr || !r.playing || r.start == -1 || r.voice->pb.state != AX_PB_STATE_STOP) continue;
     EachChannel(v, [&](int cv, int) {
       if (cv < kMaxHardwareVoices && d.voices[cv].playing) {
         FreeAxVoice(cv, 0);

@@ -43,7 +43,7 @@ struct SndPlatformSettings {
 
 struct SNDDRVVOICE {
   float gains[6] = {};
-  int32_t start = -1;  // the first sample's platform address; -1 free
+  int32_t start = -1;  // the first sample's platform address (its 32 bits); -1 free
   uint8_t freePending = 0;
   uint8_t playing = 0;
   uint8_t released = 1;

@@ -22,6 +22,7 @@
 #include "sdk/host/options/options.h"
 #include "sdk/mem/mem.h"
 #include "sdk/os/clock.h"
+#include "tools/bank/adpcm.h"
 #include "tools/bank/bank.h"
 
 namespace {
@@ -67,17 +68,17 @@ class Engine : public ::testing::Test {
   std::vector<uint8_t> heap = std::vector<uint8_t>(0x2d000);
 };
 
-TEST_F(Engine, TwoLayerPatchRendersIntoTheWavAsWorkedOutOffline) {
+TEST_F(Engine, TwoLayerAdpcmAndPcmPatchRendersIntoTheWavAsWorkedOutOffline) {
   const std::string path = ::testing::TempDir() + "sndplay_two_layers.wav";
   Start(path);
-  // Layer 1 (hardware, full left, at the output rate) and layer 2 (software
+  // Layer 1 (ADPCM on a hardware voice, full left, at the output rate) and layer 2 (PCM16 on the software
   // mixer, full right, at half the rate, so the mixer interpolates half-way).
   // Pan 127 lies one unit short of a quarter turn: a channel azimuth of 1 makes
   // it exactly the right speaker.
   std::vector<int> left, right;
   for (int i = 0; i < 400; ++i) left.push_back(1000 + int(3000 * std::sin(i * 0.05)));
   for (int i = 0; i < 300; ++i) right.push_back(-500 - 7 * i);
-  const std::string text = "patch\ntimbre\n  flags 0x200\n  pan 0\n  rate 32000\n" + Samples(left) +
+  const std::string text = "patch\ntimbre\n  adpcm\n  flags 0x200\n  pan 0\n  rate 32000\n" + Samples(left) +
                            "timbre\n  pan 127\n  0x9C 1\n  rate 16000\n" + Samples(right);
   bank::Bank description;
   std::string error;
@@ -107,9 +108,13 @@ TEST_F(Engine, TwoLayerPatchRendersIntoTheWavAsWorkedOutOffline) {
   const int l0 = first(0), r0 = first(1);
   ASSERT_GE(l0, 0);
   ASSERT_GE(r0, 0);
-  // Hardware: the sample at unit envelope 32766 and gain 32767 (of 32768).
+  // Hardware: the decoded sample at unit envelope 32766 and gain 32767 (of 32768).
+  std::vector<int16_t> pcm(left.begin(), left.end());
+  const std::vector<int16_t> decoded = bank::DecodeAdpcm(bank::EncodeAdpcm(pcm, nullptr), 400);
+  ASSERT_EQ(decoded.size(), 400u);
   for (int i = 0; i < 400; ++i) {
-    const double want = std::floor(left[size_t(i)] * (32766.0 / 32768.0) * (32767.0 / 32768.0));
+    ASSERT_NEAR(decoded[size_t(i)], left[size_t(i)], 400) << "the encoding follows the sound " << i;
+    const double want = std::floor(decoded[size_t(i)] * (32766.0 / 32768.0) * (32767.0 / 32768.0));
     ASSERT_NEAR(wav[2 * size_t(l0 + i)], want, 1.0) << "left " << i;
   }
   EXPECT_EQ(wav[2 * size_t(l0 + 401)], 0);  // and then silence
@@ -230,3 +235,4 @@ TEST_F(Platform, ASoundWhoseThirdChannelFindsNoVoiceGivesBackTheFirstTwo) {
 }
 
 }  // namespace
+
