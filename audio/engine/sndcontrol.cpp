@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "audio/engine/sndcritical.h"
 #include "audio/engine/snddriver.h"
 #include "audio/engine/sndmath.h"
 #include "audio/engine/sndvoice.h"
@@ -34,6 +35,7 @@ int iSNDpatchkey(int voice, int cursor) {
 }
 
 int SNDstop(int handle) {
+  SndCriticalScope critical;
   const int master = SNDVOICEI_get(handle);
   if (master < 0) return master;
   int masters[256];
@@ -46,6 +48,7 @@ int SNDstop(int handle) {
 }
 
 int SNDvol(int handle, int volume) {
+  SndCriticalScope critical;
   const int master = SNDVOICEI_get(handle);
   if (master < 0) return master;
   const float level = float(std::clamp(volume, 0, 127)) / 127.0f;
@@ -63,6 +66,7 @@ int SNDvol(int handle, int volume) {
 }
 
 int SNDpitchmult(int handle, int multiplier) {
+  SndCriticalScope critical;
   const int master = SNDVOICEI_get(handle);
   if (master < 0) return master;
   SndVoices& s = sndvoices();
@@ -77,6 +81,7 @@ int SNDpitchmult(int handle, int multiplier) {
 }
 
 int SNDCTRL_timemult(int handle, int multiplier) {
+  SndCriticalScope critical;
   const int master = SNDVOICEI_get(handle);
   if (master < 0) return 0;
   const uint16_t clamped = uint16_t(std::clamp(multiplier, 2048, 8192));
@@ -86,6 +91,7 @@ int SNDCTRL_timemult(int handle, int multiplier) {
 }
 
 int SNDCTRL_drylevel(int handle, int level) {
+  SndCriticalScope critical;
   const int master = SNDVOICEI_get(handle);
   if (master < 0) return master;
   EachChannel(master, [&](int v) {
@@ -96,6 +102,7 @@ int SNDCTRL_drylevel(int handle, int level) {
 }
 
 int SNDfxlevel(int handle, int bus, int level) {
+  SndCriticalScope critical;
   const int master = SNDVOICEI_get(handle);
   if (master < 0) return master;
   if (bus < 0 || bus >= kMaxFxBuses) return master;

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "audio/engine/sndbank.h"
+#include "audio/engine/sndcritical.h"
 #include "audio/engine/snddriver.h"
 #include "audio/engine/sndmath.h"
 #include "audio/engine/sndvoice.h"
@@ -124,6 +125,9 @@ int SNDBANKI_playpatch(const BANKVER5* image, const uint8_t* patchAt, int slot, 
 }
 
 int SNDBANK_play(int slot, int patch, SNDPLAYOPTS* options) {
+  // The audio thread serves the same voices: a caller that did not enter the
+  // critical section is kept safe all the same (it nests).
+  SndCriticalScope critical;
   SNDI_checkplayopts(options);
   const BANKVER5* image = SNDBANKI_image(slot);
   if (image == nullptr) return kErrBadSlot;
