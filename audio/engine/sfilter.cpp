@@ -38,7 +38,6 @@ void SFILTER_remove(SFILTERNODE** head, SFILTERNODE* node) {
 }
 
 int SFILTER_pull(SFILTERNODE* node, int count, float* in, float* out) {
-  (void)out;
   if (node->next == nullptr) return 1;
   return node->next->process(node->next, count, out, in, node->arg);
 }

@@ -10,6 +10,9 @@
 namespace Snd {
 namespace {
 
+// The mixer's scratch blocks are used from a 64-byte boundary: 414 floats of 1724 bytes.
+constexpr int kStretchUsableScratch = 414;
+
 struct Cursor {
   const uint8_t* at;
   const uint8_t* end;
@@ -126,7 +129,8 @@ int Process(SFILTERNODE* node, int count, float* in, float* out, int) {
   // The crossfades read up to one period past what was pulled: room for it, zeroed.
   const int room = need + s->period;
   float* input = in;
-  if (room * int(sizeof(float)) > s->scratchBytes - 68) {
+  // Against the part of the scratch buffer a stage may use, not the whole block.
+  if (room > kStretchUsableScratch) {
     if (room > s->inputCapacity) {
       SNDMEMI_free(s->input);
       s->input = static_cast<float*>(SNDMEMI_allocz(room * int(sizeof(float))));
@@ -191,7 +195,6 @@ void SFILTER_timestretchinit(TIMESTRETCHSTATE* s, const uint8_t* data, int size,
   s->held = s->ready = s->readPos = 0;
   s->input = nullptr;
   s->inputCapacity = 0;
-  s->scratchBytes = kStretchScratchBytes;
 }
 
 void SFILTER_timestretchsetratio(TIMESTRETCHSTATE* s, int ratio) { s->ratio = float(ratio) / 4096.0f; }

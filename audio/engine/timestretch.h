@@ -15,7 +15,6 @@
 namespace Snd {
 
 constexpr int kStretchMaxPeriod = 510;
-constexpr int kStretchScratchBytes = 1724;
 
 struct TIMESTRETCHSTATE {
   SFILTERNODE node;
@@ -31,7 +30,6 @@ struct TIMESTRETCHSTATE {
   float output[2 * kStretchMaxPeriod] = {};
   float* input = nullptr;  // grown when a need passes the scratch size
   int inputCapacity = 0;
-  int scratchBytes = kStretchScratchBytes;
 };
 
 // `size` bounds the data: action bytes past it read as 0.
