@@ -17,11 +17,13 @@ struct Cursor {
   const uint8_t* at;
   const uint8_t* end;
   int Byte() const { return at < end ? *at : 0; }
+  // The shift beyond the half period; file data may ask for more than the period holds.
+  int Shift(int period) const { return std::min(Byte(), period - period / 2); }
 };
 
 // The decision for the next period: 0 pass, -s drop s samples, s repeat s samples.
 int DetermineAction(int period, float ratio, Cursor* cursor, float* error) {
-  const int s = period / 2 + cursor->Byte();
+  const int s = period / 2 + cursor->Shift(period);
   const float p = float(period);
   const float keep = *error + p - ratio * p;
   if (ratio < 1.0f) {
