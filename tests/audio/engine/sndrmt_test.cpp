@@ -118,6 +118,36 @@ TEST_F(ControllerSpeakers, PausedSpeakersTakeNoCommandsAndRestartTheirStream) {
   EXPECT_EQ(snddrv().remoteFlags & 0x3, 0x1);
 }
 
+TEST_F(ControllerSpeakers, ABusRoutedToTwoControllersFeedsBothAndOnlyThem) {
+  snddrv().buses[1]->mask = sWiiRmtChannel[0] | sWiiRmtChannel[2];
+  GlobalFxProcessor both;
+  both.bus = 1;
+  ASSERT_EQ(Hal::SetPresetFxEx(&both, nullptr), 0);
+  Tone();
+  SNDMIX_setwetgain(0, 0, 0.0f);
+  SNDMIX_setwetgain(0, 1, 0.5f);
+  MIX_play(0);
+  int32_t l[96], r[96];
+  int32_t* outs[2] = {l, r};
+  MIX_audioslice(outs, 96);
+  const float* zero = MIX_rmtspeakerbuffer(0);
+  const float* two = MIX_rmtspeakerbuffer(2);
+  ASSERT_NE(zero, nullptr);
+  ASSERT_NE(two, nullptr);
+  EXPECT_EQ(MIX_rmtspeakerbuffer(1), nullptr);
+  EXPECT_EQ(MIX_rmtspeakerbuffer(3), nullptr);
+  int nonzero = 0;
+  for (int i = 0; i < kSpeakerFrame; ++i) {
+    EXPECT_EQ(zero[i], two[i]) << i;
+    nonzero += two[i] != 0.0f;
+  }
+  EXPECT_GT(nonzero, 9);  // 18 samples of the tone came out of the 96
+  ASSERT_EQ(Hal::Reset(&both), 0);
+  EXPECT_EQ(sndmix().busStates[1], 0);
+  EXPECT_EQ(MIX_rmtspeakerbuffer(2), nullptr);  // no other bus feeds controller 2
+  EXPECT_NE(MIX_rmtspeakerbuffer(0), nullptr);  // bus 0 still feeds controller 0
+}
+
 TEST_F(ControllerSpeakers, AFifthHardwareChannelBusFindsNoChannel) {
   GlobalFxProcessor channels[5];
   for (int b = 0; b < 5; ++b) {
