@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "audio/engine/sndcritical.h"
+#include "audio/engine/snddriver.h"
 #include "audio/engine/sndvoice.h"
 #include "sdk/os/os.h"
 
@@ -305,7 +306,7 @@ int SNDbankremove(int slot) {
   SNDSYS_entercritical();
   SndVoices& v = sndvoices();
   for (int i = 0; i < v.count; ++i)
-    if (v.voices[i].state != kVoiceFree && v.voices[i].bank == slot) SNDVOICEI_stopsound(i);
+    if (v.voices[i].state != kVoiceFree && v.voices[i].bank == slot) SNDI_stopvoice(i);
   table[size_t(slot)] = BankSlot{};
   SNDSYS_leavecritical();
   return 0;

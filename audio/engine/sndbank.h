@@ -139,6 +139,12 @@ int SNDbankheadersize(int slot);
 int SNDbankheadercopy(void* dst, int slot);
 
 
+// Plays patch `patch` of the bank in `slot`: the handle of the last sound started,
+// -8 for a bad slot or patch, -9 when no timbre could be played.
+int SNDBANK_play(int slot, int patch, SNDPLAYOPTS* options);
+int SNDBANKI_playpatch(const BANKVER5* image, const uint8_t* patchAt, int slot, int patch,
+                       const SNDPLAYOPTS& options);
+
 // The next value of the group-key counter, skipping 0, that no playing voice holds.
 uint8_t SNDBANKI_findfreekey();
 // Joins the sounds one patch play started: the ended ones are dropped; one left

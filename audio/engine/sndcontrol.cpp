@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "audio/engine/sndcritical.h"
+#include "audio/engine/snddriver.h"
 #include "audio/engine/sndmath.h"
 #include "audio/engine/sndvoice.h"
 
@@ -33,6 +35,7 @@ int iSNDpatchkey(int voice, int cursor) {
 }
 
 int SNDstop(int handle) {
+  SndCriticalScope critical;
   const int master = SNDVOICEI_get(handle);
   if (master < 0) return master;
   int masters[256];
@@ -40,11 +43,12 @@ int SNDstop(int handle) {
   for (int m = iSNDpatchkey(master, -1); m >= 0 && n < 256; m = iSNDpatchkey(master, m)) masters[n++] = m;
   // The owner goes first: freed last it would stay kept for a partner already gone.
   std::stable_partition(masters, masters + n, [](int m) { return sndvoices().voices[m].owner != 0; });
-  for (int i = 0; i < n; ++i) SNDVOICEI_stopsound(masters[i]);
+  for (int i = 0; i < n; ++i) SNDI_stopvoice(masters[i]);
   return master;
 }
 
 int SNDvol(int handle, int volume) {
+  SndCriticalScope critical;
   const int master = SNDVOICEI_get(handle);
   if (master < 0) return master;
   const float level = float(std::clamp(volume, 0, 127)) / 127.0f;
@@ -55,12 +59,14 @@ int SNDvol(int handle, int volume) {
       c.fadeLevel = level;
       c.fadeTarget = level;
       iSNDcalcvol(v);
+      Hal::SetVol(v);
     }
   });
   return master;
 }
 
 int SNDpitchmult(int handle, int multiplier) {
+  SndCriticalScope critical;
   const int master = SNDVOICEI_get(handle);
   if (master < 0) return master;
   SndVoices& s = sndvoices();
@@ -69,31 +75,42 @@ int SNDpitchmult(int handle, int multiplier) {
     if (c.pitchMultiplier == uint16_t(multiplier)) return 0;
     c.pitchMultiplier = uint16_t(multiplier);
     iSNDcalcpitch(m);
+    SNDPLATFORM_setpitch(m);
   }
   return master;
 }
 
 int SNDCTRL_timemult(int handle, int multiplier) {
+  SndCriticalScope critical;
   const int master = SNDVOICEI_get(handle);
   if (master < 0) return 0;
   const uint16_t clamped = uint16_t(std::clamp(multiplier, 2048, 8192));
   EachChannel(master, [&](int v) { sndvoices().voices[v].timeMultiplier = clamped; });
+  for (int m = iSNDpatchkey(master, -1); m >= 0; m = iSNDpatchkey(master, m)) SNDPLATFORM_timemult(m, clamped);
   return master;
 }
 
 int SNDCTRL_drylevel(int handle, int level) {
+  SndCriticalScope critical;
   const int master = SNDVOICEI_get(handle);
   if (master < 0) return master;
-  EachChannel(master, [&](int v) { sndvoices().voices[v].dryLevel = uint8_t(level); });
+  EachChannel(master, [&](int v) {
+    sndvoices().voices[v].dryLevel = uint8_t(level);
+    Hal::SetDry(v);
+  });
   return master;
 }
 
 int SNDfxlevel(int handle, int bus, int level) {
+  SndCriticalScope critical;
   const int master = SNDVOICEI_get(handle);
   if (master < 0) return master;
   if (bus < 0 || bus >= kMaxFxBuses) return master;
   const float send = float(std::clamp(level, 0, 127)) / 127.0f;
-  EachChannel(master, [&](int v) { sndvoices().voices[v].fxLevel[bus] = send; });
+  EachChannel(master, [&](int v) {
+    sndvoices().voices[v].fxLevel[bus] = send;
+    SNDPLATFORM_setfxlevel(v, bus);
+  });
   return master;
 }
 

@@ -10,6 +10,14 @@ void SNDSYS_leavecritical();
 // How deep the current holder has nested.
 int SNDSYS_criticaldepth();
 
+// Holds the critical section for a scope (it nests).
+struct SndCriticalScope {
+  SndCriticalScope() { SNDSYS_entercritical(); }
+  ~SndCriticalScope() { SNDSYS_leavecritical(); }
+  SndCriticalScope(const SndCriticalScope&) = delete;
+  SndCriticalScope& operator=(const SndCriticalScope&) = delete;
+};
+
 void DefaultMutexLockFn();
 void DefaultMutexUnlockFn();
 void TivsMutexLock();

@@ -4,6 +4,7 @@
 #include <climits>
 #include <new>
 
+#include "audio/engine/snddriver.h"
 #include "audio/engine/sndmath.h"
 #include "audio/engine/sndmem.h"
 
@@ -82,7 +83,7 @@ int SNDVOICEI_alloc(int count, int priority, int* handle, int first, int end) {
   std::sort(chosen, chosen + count);
   const int master = chosen[0];
   for (int i = 0; i < count; ++i)
-    if (s.voices[chosen[i]].state != kVoiceFree) SNDVOICEI_stopsound(chosen[i]);
+    if (s.voices[chosen[i]].state != kVoiceFree) SNDI_stopvoice(chosen[i]);
   for (int i = 0; i < count; ++i) {
     CHANPUB& c = s.voices[chosen[i]];
     c = CHANPUB{};  // nothing of the last sound carries over
@@ -118,7 +119,7 @@ void SNDVOICEI_free(int voice) {
   if (sharing == 2 && owner >= 0 && owner != voice && s.voices[owner].state == kVoiceKept) {
     Release(s.voices[owner]);
     Release(v);
-  } else if (owner == voice && v.state == kVoicePlaying) {
+  } else if (owner == voice && v.state == kVoicePlaying && sharing > 1) {
     v.state = kVoiceKept;  // stays for its partner
   } else {
     Release(v);
@@ -180,6 +181,7 @@ bool ServeVoice(int v) {
     c.vibratoPos = static_cast<uint8_t>((c.vibratoPos + 1) % c.vibratoLength);
     c.cachedPitch = 0;
     iSNDcalcpitch(v);
+    SNDPLATFORM_setpitch(v);
   }
   if (c.tremolo && c.tremoloLength) {
     c.tremoloPos = static_cast<uint8_t>((c.tremoloPos + 1) % c.tremoloLength);
@@ -193,7 +195,7 @@ bool ServeVoice(int v) {
       c.fadeStep = 0.0f;
     }
     if (c.fadeLevel < 0.0f) {
-      SNDVOICEI_stopsound(v);
+      SNDI_stopvoice(v);
       return false;
     }
     volumeChanged = true;
@@ -206,13 +208,16 @@ bool ServeVoice(int v) {
     }
     if (c.envTicks == 0) {
       if (c.envIndex + 1 >= c.envCount) {
-        SNDVOICEI_stopsound(v);
+        SNDI_stopvoice(v);
         return false;
       }
       EnterSegment(c, c.envIndex + 1);
     }
   }
-  if (volumeChanged) iSNDcalcvol(v);
+  if (volumeChanged) {
+    iSNDcalcvol(v);
+    Hal::SetVol(v);
+  }
   return true;
 }
 
@@ -248,6 +253,7 @@ float iSNDcalcvol(int voice) {
 void SNDSYSI_100hzserver() {
   SndVoices& s = sndvoices();
   ++s.ticks;
+  iSNDserve();
   s.serverClients.CallAll();
   for (int v = 0; v < s.count; ++v)
     if (s.voices[v].state == kVoicePlaying) ServeVoice(v);

@@ -14,6 +14,7 @@ constexpr int kErrBadHandle = -8;
 constexpr int kMaxSoundVoices = 8;  // voices one sound may take
 constexpr int kNeverStolen = 100;   // priorities above it keep their voices
 constexpr int kMaxFxBuses = 8;
+constexpr int kMaxEnvSegments = 32;  // segments a played timbre keeps
 
 enum : uint8_t { kVoiceFree = 0, kVoicePlaying = 1, kVoiceKept = 2 };
 
@@ -53,6 +54,18 @@ struct CHANPUB {
   int16_t vibratoDepth = 0, pitchModDepth = 0, pitchCents = 0;
   uint16_t cachedPitch = 0;  // 4096 = 1.0, 0 = recompute
   uint16_t pitchMultiplier = 4096, finalPitch = 4096;
+
+  // What the platform plays: the voice kind (0x200 hardware, 0x4 software
+  // mixer), the codec, the sample's rate and length, the direction.
+  uint16_t kind = 0;
+  uint8_t codec = 7;
+  uint16_t sampleRate = 32000;
+  int32_t sampleCount = 0;
+  uint16_t azimuth = 0;
+  uint8_t noPan = 0;        // silent on the speakers
+  uint8_t extraChannel = 0;  // the sixth channel of a sound
+  uint16_t renderMode = 0;
+  int32_t envCopy[2 * kMaxEnvSegments] = {};  // a played timbre's envelope in host order
 };
 
 // The voice table and the engine clock.

@@ -1,23 +1,33 @@
 // Minimal form, to be replaced when the audio subsystem lands.
 #include "audio/game/Audio.h"
 
-#include "sdk/ai/ai.h"
-#include "sdk/ax/ax.h"
+#include <vector>
+
+#include "audio/engine/sndsys.h"
 
 Audio* Audio::Instance() {
   static Audio audio;
   return &audio;
 }
 
+namespace {
+// The sound engine's own heap.
+constexpr int kSoundHeapBytes = 0x2d000;
+std::vector<unsigned char>& SoundHeap() {
+  static std::vector<unsigned char> heap(kSoundHeapBytes);
+  return heap;
+}
+}  // namespace
+
 void Audio::Initialize() {
-  AIInit(nullptr);
-  AXInit();
-  mInitialized = true;
+  Snd::SndPlatformSettings settings;
+  settings.hardwareVoices = 48;
+  settings.softwareVoices = 32;
+  mInitialized = Snd::SNDSYSI_init(SoundHeap().data(), kSoundHeapBytes, settings) == 0;
 }
 
 void Audio::Destroy() {
-  AXQuit();
-  AIReset();
+  Snd::SNDSYS_restore();
   mInitialized = false;
 }
 

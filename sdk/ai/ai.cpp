@@ -9,6 +9,7 @@
 #include "sdk/host/options/options.h"
 #include "sdk/os/clock.h"
 #include "sdk/os/os.h"
+#include "sdk/wpad/wpad.h"
 
 namespace {
 
@@ -34,11 +35,33 @@ Ai& TheAi() {
   return *ai;
 }
 
+// What the controllers' speakers play, mixed into the host's output at a quarter
+// of full level (a player hears the remote's sound from the TV's speakers): 18
+// speaker samples at 6000 Hz span one block, each held for its share of frames.
+void MixSpeakers(int16_t* block) {
+  constexpr int32_t kSpeakerFrames = WPAD_SPEAKER_SAMPLE_RATE * int32_t(kAIHostBlockFrames) / int32_t(kAIHostRate);
+  for (int32_t chan = 0; chan < 4; ++chan) {
+    int16_t heard[kSpeakerFrames];
+    const int32_t n = WPADHostReadSpeaker(chan, heard, kSpeakerFrames);
+    for (int32_t i = 0; i < n; ++i) {
+      const uint32_t from = uint32_t(i) * kAIHostBlockFrames / kSpeakerFrames;
+      const uint32_t to = uint32_t(i + 1) * kAIHostBlockFrames / kSpeakerFrames;
+      for (uint32_t f = from; f < to; ++f) {
+        for (int side = 0; side < 2; ++side) {
+          const int32_t v = block[2 * f + uint32_t(side)] + heard[i] / 4;
+          block[2 * f + uint32_t(side)] = int16_t(v < -32768 ? -32768 : v > 32767 ? 32767 : v);
+        }
+      }
+    }
+  }
+}
+
 void OnBlock(OSAlarm*, OSContext*) {
   Ai& ai = TheAi();
   ai.submitted = false;
   if (ai.dma != nullptr) ai.dma();
   if (!ai.submitted) std::memset(ai.block, 0, sizeof ai.block);
+  MixSpeakers(ai.block);
   ++ai.blocks;
   if (ai.wav.IsOpen()) ai.wav.Write(ai.block, kAIHostBlockFrames);
   if (ai.device) HostAudioDevicePush(ai.block, kAIHostBlockFrames);

@@ -7,7 +7,8 @@
 // hands over one block with AIHostSubmitBlock; a block nobody filled is silence.
 // Every block goes to the host's sound device (not when headless) and to the WAV
 // file of --wav, which is written whether a device exists or not and stays valid
-// however the program ends.
+// however the program ends. What the controllers' speakers receive is mixed in at
+// a quarter of full level.
 #pragma once
 
 #include <cstdint>

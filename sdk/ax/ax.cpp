@@ -258,3 +258,6 @@ void AXHostMixBlock(int16_t* stereo) {
   Lock lock;
   Mix(TheAx(), stereo);
 }
+
+int32_t AXRmtGetSamples(int32_t, int16_t*, int32_t) { return 0; }
+void AXRmtAdvancePtr(int32_t) {}

@@ -24,7 +24,8 @@
 //   kept in 16.16 fixed point; no filtering before or after.
 // - Surround (mode 2) mixes the surround bus into both host channels at half
 //   gain; the compressor flag is kept and has no effect.
-// - Not built yet: the auxiliary buses B and C, the remote-speaker taps, the
+// - Not built yet: the auxiliary buses B and C, the remote-speaker taps (read
+//   back as empty), the
 //   voices' low-pass filter (their settings are kept).
 #pragma once
 
@@ -143,6 +144,12 @@ AXFrameCallback AXRegisterCallback(AXFrameCallback callback);
 void AXSetMode(uint32_t mode);
 uint32_t AXGetMode();
 void AXSetCompressor(uint32_t on);
+
+// The hardware voices' controller-speaker outputs at 6000 Hz: up to `count`
+// samples of output channel `channel` (0 to 3); the count read. The voices'
+// controller mixes are not rendered yet, so nothing is there to read.
+int32_t AXRmtGetSamples(int32_t channel, int16_t* out, int32_t count);
+void AXRmtAdvancePtr(int32_t count);
 
 // For tests and the benchmark: mixes one block into 96 stereo frames without the
 // audio interface.

@@ -3,6 +3,8 @@
 #include <map>
 #include <sstream>
 
+#include "tools/bank/adpcm.h"
+
 namespace bank {
 namespace {
 
@@ -47,7 +49,7 @@ std::vector<uint8_t> Write(const Bank& bank) {
     size_t channel;
   };
   std::vector<Fixup> fixups;
-  std::vector<const std::vector<int16_t>*> data;
+  std::vector<std::vector<uint8_t>> data;
   for (size_t p = 0; p < bank.patches.size(); ++p) {
     const Patch& patch = bank.patches[p];
     if (patch.empty) continue;
@@ -57,16 +59,33 @@ std::vector<uint8_t> Write(const Bank& bank) {
     std::vector<std::pair<size_t, const std::vector<uint8_t>*>> tables;
     for (size_t t = 0; t < patch.timbres.size(); ++t) {
       const Timbre& timbre = patch.timbres[t];
-      for (const auto& [tag, value] : timbre.fields) PutTag(out, tag, uint64_t(value), TagWidth(tag));
+      for (const auto& [tag, value] : timbre.fields)
+        if (tag != 0x8C || timbre.channels.empty()) PutTag(out, tag, uint64_t(value), TagWidth(tag));
       if (!timbre.channels.empty()) {
         PutTag(out, 0x82, timbre.channels.size(), 1);
-        PutTag(out, 0xA0, 7, 1);    // PCM16
-        PutTag(out, 0x8C, 4, 2);    // data held in the bank, counted from the patch
+        PutTag(out, 0xA0, timbre.adpcm ? 18 : 7, 1);
+        // Data held in the bank, counted from the patch; a description may add
+        // render modes with its own flags (bit 0x4 stays set).
+        int64_t flags = 4;
+        for (const auto& [tag, value] : timbre.fields)
+          if (tag == 0x8C) flags = value | 4;
+        PutTag(out, 0x8C, uint64_t(flags), 2);
         PutTag(out, 0x85, timbre.channels[0].size(), 4);
         for (size_t c = 0; c < timbre.channels.size() && c < 6; ++c) {
           PutTag(out, kChannelOffsetTags[c], 0, 4);
           fixups.push_back({out.size() - 4, start, data.size(), c});
-          data.push_back(&timbre.channels[c]);
+          std::vector<uint8_t> bytes;
+          if (timbre.adpcm) {
+            static constexpr int kSetupTags[6] = {0x98, 0x99, 0x9A, 0x9B, 0xA4, 0xA5};
+            std::vector<uint8_t> setup;
+            bytes = EncodeAdpcm(timbre.channels[c], &setup);
+            out.push_back(uint8_t(kSetupTags[c]));
+            out.push_back(uint8_t(setup.size()));
+            out.insert(out.end(), setup.begin(), setup.end());
+          } else {
+            for (const int16_t v : timbre.channels[c]) PutN(bytes, uint16_t(v), 2);
+          }
+          data.push_back(std::move(bytes));
         }
       }
       for (const auto& [tag, bytes] : timbre.tables) {
@@ -83,10 +102,10 @@ std::vector<uint8_t> Write(const Bank& bank) {
   }
   const size_t header = out.size();
   std::vector<size_t> dataAt;
-  for (const std::vector<int16_t>* samples : data) {
+  for (const std::vector<uint8_t>& bytes : data) {
     while (out.size() % 32 != 0) out.push_back(0);
     dataAt.push_back(out.size());
-    for (const int16_t s : *samples) PutN(out, uint16_t(s), 2);
+    out.insert(out.end(), bytes.begin(), bytes.end());
   }
   for (const Fixup& f : fixups) Set32(out, f.at, uint32_t(dataAt[f.timbre] - f.patch));
   Set32(out, 8, uint32_t(header));
@@ -99,7 +118,7 @@ bool Parse(const std::string& text, Bank* out, std::string* error) {
   static const std::map<std::string, int> kNames = {
       {"rate", 0x84}, {"root", 0x07}, {"pan", 0x0C}, {"volume", 0x0E}, {"priority", 0x06},
       {"minvel", 0x01}, {"maxvel", 0x02}, {"minnote", 0x03}, {"maxnote", 0x04},
-      {"pitch", 0x10}, {"loop", 0x87}};
+      {"pitch", 0x10}, {"loop", 0x87}, {"flags", 0x8C}};
   std::istringstream lines(text);
   std::string line;
   for (int number = 1; std::getline(lines, line); ++number) {
@@ -144,6 +163,8 @@ bool Parse(const std::string& text, Bank* out, std::string* error) {
       std::vector<uint8_t> bytes;
       for (const long v : values) bytes.push_back(uint8_t(v));
       timbre.tables.push_back({int(std::stol(tagWord, nullptr, 0)), bytes});
+    } else if (word == "adpcm") {
+      timbre.adpcm = true;
     } else if (word == "samples") {
       timbre.channels.push_back({});
       for (const long v : values) timbre.channels.back().push_back(int16_t(v));

@@ -1,0 +1,69 @@
+#include "audio/engine/sndsys.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "audio/engine/sndbank.h"
+#include "audio/engine/sndcritical.h"
+#include "audio/engine/sndmem.h"
+#include "audio/engine/sndspeakers.h"
+#include "audio/engine/sndvoice.h"
+
+namespace Snd {
+namespace {
+bool& Inited() {
+  static bool inited = false;
+  return inited;
+}
+}  // namespace
+
+bool SNDSYS_inited() { return Inited(); }
+
+int SNDSYSI_init(void* heap, int size, const SndPlatformSettings& settings) {
+  if (Inited()) return 0;
+  if (heap == nullptr || size <= 0) return -2;
+  std::memset(heap, 0, size_t(size));
+  if (!SNDMEMI_init(heap, size)) return -2;
+  const int voices = std::min(settings.hardwareVoices, kMaxHardwareVoices) +
+                     std::min(settings.softwareVoices, kMaxSoftwareVoices);
+  SNDSYS_entercritical();
+  const bool table = SNDVOICEI_init(voices);
+  SNDSYS_leavecritical();
+  if (!table) {
+    SNDMEMI_restore();
+    return -2;
+  }
+  sndvoices().ticks = 0;
+  sndvoices().timerRate = 0;
+  sndvoices().timerCalls = 0;
+  sndvoices().masterVolume = 1.0f;
+  Inited() = true;
+  const int result = SNDPLATFORM_init(settings);
+  if (result != 0) {
+    SNDPLATFORM_restore();
+    SNDVOICEI_restore();
+    SNDMEMI_restore();
+    Inited() = false;
+    return result;
+  }
+  SNDI_spkrconfig(snddrv().settings.outputChannels);
+  SNDI_precalcaztospkrvol();
+  return 0;
+}
+
+int SNDSYS_restore() {
+  if (!Inited()) return kErrNotInited;
+  SNDI_freespkrtable();
+  SNDbankremove(-1);
+  // Not inside the critical section: the platform joins the audio thread, which
+  // may be waiting for it.
+  SNDPLATFORM_restore();
+  SNDVOICEI_restore();
+  SNDMEMI_restore();
+  sndvoices().timerRate = 0;
+  sndvoices().timerCalls = 0;
+  Inited() = false;
+  return 0;
+}
+
+}  // namespace Snd
