@@ -11,6 +11,7 @@
 #include "ui/player/StringPool.h"
 #include "ui/player/VizoActionCode.h"
 #include "ui/player/VizoBoolean.h"
+#include "ui/player/VizoClipOps.h"
 #include "ui/player/VizoGlobals.h"
 #include "ui/player/VizoHost.h"
 #include "ui/player/VizoNumber.h"
@@ -71,6 +72,10 @@ void VizoActionInterpreter::shutdown() {
     t.inUse = 0;
   }
   mActiveTimers = 0;
+  if (VizoValue* d = gVizoDrag.clip) {
+    gVizoDrag.clip = nullptr;
+    d->Release();
+  }
   delete mpRecords;
   mpRecords = nullptr;
   VizoScriptFunctionBase::ShutdownStaticData();
@@ -441,7 +446,7 @@ class StreamCheck {
       mRewrites.push_back({Rewrite::kList, word});
       return true;
     }
-    if (count > 65535 || array % 4 != 0 || array >= mSize || count > (mSize - array) / 4)
+    if (count > 65535 || array == 0 || array % 4 != 0 || array >= mSize || count > (mSize - array) / 4)
       return Fail("a value list lies outside the image");
     if (!Claim(array, count)) return false;
     for (uint32_t k = 0; k < count; ++k) {
@@ -536,6 +541,7 @@ bool VizoActionInterpreter::resolveStream(uint8_t* stream, uint8_t* image, uint3
         break;
       case Rewrite::kList: {
         const uint32_t count = ReadBE32(image + r.at);
+        if (count == 0) break;  // an empty list's array word is never read
         toAddress(r.at + 4);
         uint8_t* array = MEMHostFromWord<uint8_t>(ReadBE32(image + r.at + 4));
         for (uint32_t k = 0; k < count; ++k) {
@@ -628,7 +634,7 @@ void VizoActionInterpreter::unresolveStream(uint8_t* stream, const uint8_t* imag
           }
           WriteBE32(array + 4 * k, counter != nullptr ? (*counter)++ : 0u);
         }
-        toOffset(operand + 4);
+        if (count != 0) toOffset(operand + 4);
         break;
       }
       case kWith:

@@ -143,7 +143,8 @@ struct VizoActionOps {
   }
   static void DefineDictionary(VM& vm, CX& cx) {
     const uint8_t* o = Operand(cx, 8);
-    vm.mPool = {ReadBE32(o), MEMHostFromWord<const uint8_t>(ReadBE32(o + 4))};
+    const uint32_t count = ReadBE32(o);
+    vm.mPool = {count, count != 0 ? MEMHostFromWord<const uint8_t>(ReadBE32(o + 4)) : nullptr};
   }
 
   // --- operators ---
