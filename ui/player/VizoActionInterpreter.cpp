@@ -404,6 +404,8 @@ class StreamCheck {
 
   std::vector<Rewrite> mRewrites;
   const char* mFailure = nullptr;
+  uint32_t mStart = 0, mEnd = 0;
+  std::vector<uint32_t> mClaimed;
 
  private:
   bool Fail(const char* why) {
@@ -477,9 +479,7 @@ class StreamCheck {
   uint32_t mSize;
   const uint8_t* mConst;
   uint32_t mConstSize;
-  uint32_t mStart = 0, mEnd = 0;
   std::vector<uint32_t> mStarts;
-  std::vector<uint32_t> mClaimed;
   std::vector<std::pair<uint32_t, uint32_t>> mTexts;
 };
 
@@ -511,6 +511,26 @@ void FlushDeferred() {
 }
 
 }  // namespace
+
+bool VizoActionInterpreter::checkStream(const uint8_t* image, uint32_t imageSize, uint32_t streamOffset,
+                                        const uint8_t* constants, uint32_t constantsSize, WordReport report,
+                                        void* context) {
+  if (image == nullptr || streamOffset >= imageSize) return false;
+  StreamCheck check(image, imageSize, constants, constants != nullptr ? constantsSize : 0);
+  if (!check.Walk(streamOffset)) {
+    char line[160];
+    std::snprintf(line, sizeof line, "VizoActionInterpreter: byte code refused: %s\n", check.mFailure);
+    Print(line);
+    return false;
+  }
+  for (uint32_t w = check.mStart / 4; w <= check.mEnd / 4; ++w) {
+    if (!report(4 * w, true, context)) return false;
+  }
+  for (uint32_t w : check.mClaimed) {
+    if (!report(w, false, context)) return false;
+  }
+  return true;
+}
 
 bool VizoActionInterpreter::resolveStream(uint8_t* stream, uint8_t* image, uint32_t imageSize,
                                           const uint8_t* constants, uint32_t constantsSize, uint32_t* counter) {

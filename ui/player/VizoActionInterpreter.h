@@ -88,6 +88,12 @@ class VizoActionInterpreter {
   // on the print channel) with nothing changed. counter counts list entries.
   bool resolveStream(uint8_t* stream, uint8_t* image, uint32_t imageSize, const uint8_t* constants,
                      uint32_t constantsSize, uint32_t* counter);
+  // The check of resolveStream alone, for the image check: every word the stream
+  // covers is reported with region set, every word outside it that preparation
+  // rewrites with region clear; a false answer from report refuses the stream.
+  using WordReport = bool (*)(uint32_t offset, bool region, void* context);
+  static bool checkStream(const uint8_t* image, uint32_t imageSize, uint32_t streamOffset, const uint8_t* constants,
+                          uint32_t constantsSize, WordReport report, void* context);
   // The walk backwards: offsets again, values released, list entries numbered
   // from *counter on, function constant-pool slots marked.
   void unresolveStream(uint8_t* stream, const uint8_t* image, uint32_t* counter);

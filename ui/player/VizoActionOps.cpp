@@ -445,7 +445,7 @@ struct VizoActionOps {
     if (vm.mCount < 1) return;
     int n = vm.stackTop()->toInteger();
     if (n < 0) n = 0;
-    if (2 * n > vm.mCount - 1) n = (vm.mCount - 1) / 2;
+    if (n > (vm.mCount - 1) / 2) n = (vm.mCount - 1) / 2;
     VizoValue* o = vm._createObject(cx.target, cx.withObject, StringPool::saConstant[StringPool::kObject], 0, true);
     if (o != nullptr) {
       if (VizoNativeHash* h = TableOf(o)) {

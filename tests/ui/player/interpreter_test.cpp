@@ -4,6 +4,8 @@
 #include <string>
 
 #include "tests/ui/player/script_fixture.h"
+#include "tools/vizo/movie_text.h"
+#include "ui/player/VizoCharacterAnimation.h"
 #include "ui/player/VizoClipOps.h"
 #include "ui/player/VizoHost.h"
 #include "ui/player/VizoNativeHash.h"
@@ -291,4 +293,34 @@ TEST_F(InterpreterTest, IntervalTimers) {
   EXPECT_EQ(Run("push 0 1 \"clearInterval\"\nCallFunction\nPop"), "");
   EXPECT_EQ(gVizoActionInterpreter.GetActiveIntervalTimers(), 0);
   EXPECT_EQ(Run("push undefined 1 \"setInterval\"\nCallFunction\nTrace"), Traces("0"));
+}
+
+// A movie whose frame action is written in the assembler's form: the image
+// fix-up prepares the byte code, the frame's actions run, and unresolve gives
+// back the written image byte for byte.
+TEST_F(InterpreterTest, MovieFrameActionsArePreparedWithTheImage) {
+  brisko::tools::VizoMovieSource movie;
+  std::string error;
+  ASSERT_TRUE(brisko::tools::VizoParseText(
+      "movie version 6\nframe\n  action asm \"dict \\\"hi\\\"; push \\\"n\\\" 2.5; SetVariable; "
+      "StringDictByteGetVar 0; push \\\"n\\\"; GetVariable; Add2; Trace\"\n",
+      &movie, &error))
+      << error;
+  const brisko::tools::VizoFiles files = brisko::tools::VizoWrite(movie);
+  uint8_t* image = Bank(files.image);
+  uint8_t* constants = Bank(files.constants);
+  using namespace vizo_image;
+  Root* r = VizoCharacterAnimation::Resolve(image, uint32_t(files.image.size()), constants,
+                                            uint32_t(files.constants.size()), nullptr);
+  ASSERT_NE(r, nullptr);
+  const Frame* frames = At<Frame>(r->timeline.frames);
+  const auto* action = At<FrameAction>(At<be_u32>(frames[0].controls)[0]);
+  gScriptPrinted.clear();
+  gVizoActionInterpreter.runStream(At<uint8_t>(action->code), root, -1, root);
+  // "hi" names no variable: the host is told and the read is undefined.
+  EXPECT_EQ(gScriptPrinted, "VizoTrace: 2.500000\n");
+  VizoCharacterAnimation::Unresolve(r, image, false);
+  EXPECT_EQ(std::vector<uint8_t>(image, image + files.image.size()), files.image);
+  gVizoFuncs.pFree(image);
+  gVizoFuncs.pFree(constants);
 }
