@@ -10,6 +10,7 @@
 #include "ui/player/VizoHost.h"
 #include "ui/player/VizoNativeHash.h"
 #include "ui/player/VizoNumber.h"
+#include "ui/player/VizoPlayer.h"
 
 namespace {
 
@@ -323,4 +324,39 @@ TEST_F(InterpreterTest, MovieFrameActionsArePreparedWithTheImage) {
   EXPECT_EQ(std::vector<uint8_t>(image, image + files.image.size()), files.image);
   gVizoFuncs.pFree(image);
   gVizoFuncs.pFree(constants);
+}
+
+TEST_F(InterpreterTest, HostCallsAScriptFunctionByName) {
+  ASSERT_NE(Load("function join a b\npush \"a\"\nGetVariable\npush \"b\"\nGetVariable\nStringAdd\nReturn\nend"),
+            nullptr);
+  gVizoActionInterpreter.runStream(loaded.back().image + loaded.back().codeOffset, root, -1, root);
+  const char* args[] = {"left", "right"};
+  char out[32];
+  VizoCallFunction("join", out, sizeof out, nullptr, 2, args);
+  EXPECT_STREQ(out, "leftright");
+  EXPECT_EQ(gVizoActionInterpreter.GetStackCount(), 0);
+  char small[5];
+  VizoCallFunction("join", small, sizeof small, nullptr, 2, args);
+  EXPECT_STREQ(small, "left");
+}
+
+TEST_F(InterpreterTest, FrameLoopSpendsWholeFramesAndCarriesTheRest) {
+  struct Case {
+    uint32_t ms, perFrame, carriedIn;
+    int frames;
+    uint32_t carriedOut;
+  } cases[] = {
+      {0, 33, 0, 0, 0}, {33, 33, 0, 1, 0}, {100, 33, 0, 3, 1}, {20, 33, 20, 1, 7}, {1000, 0, 5, 0, 0},
+  };
+  for (const Case& c : cases) {
+    uint32_t carried = c.carriedIn;
+    const uint32_t tick = gnCurTick;
+    EXPECT_EQ(VizoFrameLoop(c.ms, c.perFrame, &carried, nullptr, nullptr), c.frames) << c.ms << "/" << c.perFrame;
+    EXPECT_EQ(carried, c.carriedOut);
+    EXPECT_EQ(gnCurTick - tick, c.perFrame * uint32_t(c.frames));
+  }
+  // A frame that unloads the root ends the update without a remainder.
+  uint32_t carried = 0;
+  EXPECT_EQ(VizoFrameLoop(100, 10, &carried, [](void*) { return false; }, nullptr), 1);
+  EXPECT_EQ(carried, 0u);
 }
