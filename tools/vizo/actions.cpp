@@ -2,7 +2,10 @@
 
 #include <cstring>
 #include <map>
+#include <set>
 #include <sstream>
+
+#include "ui/player/VizoActionEncoding.h"
 
 namespace brisko::tools {
 namespace {
@@ -187,7 +190,8 @@ class Assembler {
     } else if (v.rfind("lookup", 0) == 0 && Number(v.substr(6), &n)) {
       c.type = VizoConstantSource::kLookup;
       c.value = static_cast<uint32_t>(n);
-    } else if (v.find('.') != std::string::npos || v == "nan" || v == "inf") {
+    } else if ((v.find_first_of(".eE") != std::string::npos && v.rfind("0x", 0) != 0) || v == "nan" || v == "inf" ||
+               v == "-inf") {
       c.type = VizoConstantSource::kFloat;
       const float f = std::strtof(v.c_str(), nullptr);
       std::memcpy(&c.value, &f, 4);
@@ -445,6 +449,285 @@ bool VizoAssembleScript(const std::string& text, VizoScriptFiles* files, std::st
   }
   while (c.size() % 4 != 0) c.push_back(0);
   return true;
+}
+
+}  // namespace brisko::tools
+
+namespace brisko::tools {
+namespace {
+
+class Disassembler {
+ public:
+  Disassembler(const std::vector<uint8_t>& image, const std::vector<uint8_t>& constants)
+      : mImage(image), mConst(constants) {}
+
+  bool Run(uint32_t start, std::string* text, std::string* error) {
+    // First pass: where branches go.
+    if (!Walk(start, false)) return Fail(error);
+    if (!Walk(start, true)) return Fail(error);
+    *text = mOut.str();
+    return true;
+  }
+
+ private:
+  bool Fail(std::string* error) {
+    *error = mWhy;
+    return false;
+  }
+  bool Why(const char* why) {
+    mWhy = why;
+    return false;
+  }
+  bool U32(uint32_t at, uint32_t* v) const {
+    if (uint64_t(at) + 4 > mImage.size()) return false;
+    *v = (uint32_t{mImage[at]} << 24) | (uint32_t{mImage[at + 1]} << 16) | (uint32_t{mImage[at + 2]} << 8) |
+         mImage[at + 3];
+    return true;
+  }
+  uint32_t C32(uint32_t at) const {
+    return (uint32_t{mConst[at]} << 24) | (uint32_t{mConst[at + 1]} << 16) | (uint32_t{mConst[at + 2]} << 8) |
+           mConst[at + 3];
+  }
+  static std::string Quote(const std::string& s) {
+    std::string q = "\"";
+    for (char c : s) {
+      if (c == '"' || c == '\\') q += '\\';
+      if (c == '\n') {
+        q += "\\n";
+        continue;
+      }
+      q += c;
+    }
+    return q + "\"";
+  }
+  bool Str(const std::vector<uint8_t>& block, uint32_t off, std::string* s) const {
+    if (off >= block.size()) return false;
+    const auto* p = static_cast<const uint8_t*>(std::memchr(&block[off], 0, block.size() - off));
+    if (p == nullptr) return false;
+    s->assign(reinterpret_cast<const char*>(&block[off]), reinterpret_cast<const char*>(p));
+    return true;
+  }
+  bool Text(uint32_t word, std::string* q) {
+    uint32_t off = 0;
+    std::string s;
+    if (!U32(word, &off)) return Why("a text reference leaves the image");
+    if (off == 0) return Why("a missing text cannot be written");
+    if (!Str(mImage, off, &s)) return Why("a text leaves the image");
+    *q = Quote(s);
+    return true;
+  }
+  bool Constant(uint32_t index, std::string* v) {
+    if (mConst.size() < 0x20) return Why("no constant table");
+    const uint32_t at = C32(0x1c) + 8 * index;
+    if (uint64_t(at) + 8 > mConst.size()) return Why("a constant index leaves the table");
+    const uint32_t type = C32(at), value = C32(at + 4);
+    char buf[48];
+    switch (type) {
+      case VizoConstantSource::kString: {
+        std::string s;
+        if (!Str(mConst, value, &s)) return Why("a string constant leaves the file");
+        *v = Quote(s);
+        return true;
+      }
+      case VizoConstantSource::kUndefined: *v = "undefined"; return true;
+      case VizoConstantSource::kRegister: *v = "r" + std::to_string(value); return true;
+      case VizoConstantSource::kBoolean: *v = value != 0 ? "true" : "false"; return value <= 1 || Why("a boolean not 0 or 1");
+      case VizoConstantSource::kLookup: *v = "lookup" + std::to_string(value); return true;
+      case VizoConstantSource::kInteger:
+        *v = std::to_string(static_cast<int32_t>(value));
+        return true;
+      case VizoConstantSource::kFloat: {
+        float f;
+        std::memcpy(&f, &value, 4);
+        std::snprintf(buf, sizeof buf, "%.9g", static_cast<double>(f));
+        *v = buf;
+        if (v->find_first_of(".en") == std::string::npos) *v += ".0";
+        return true;
+      }
+      default: return Why("a constant of no known type");
+    }
+  }
+  bool List(uint32_t operand, std::string* line) {
+    uint32_t count = 0, array = 0;
+    if (!U32(operand, &count) || !U32(operand + 4, &array)) return Why("a value list leaves the image");
+    for (uint32_t k = 0; k < count; ++k) {
+      uint32_t index = 0;
+      std::string v;
+      if (!U32(array + 4 * k, &index) || !Constant(index, &v)) return mWhy.empty() ? Why("a value list leaves the image") : false;
+      *line += " " + v;
+    }
+    return true;
+  }
+  std::string Name(uint8_t op) const {
+    for (const Op& o : kOps) {
+      if (o.code == op) return o.name;
+    }
+    char b[12];
+    std::snprintf(b, sizeof b, "op 0x%02X", op);
+    return b;
+  }
+
+  struct Open {
+    uint32_t end;
+    std::vector<std::pair<uint32_t, const char*>> marks;  // try: where catch and finally start
+  };
+
+  bool Walk(uint32_t start, bool emit) {
+    std::vector<Open> open;
+    uint32_t at = start;
+    auto line = [&](const std::string& s) {
+      if (emit) mOut << s << "\n";
+    };
+    for (;;) {
+      // Block parts and ends first, innermost last opened.
+      for (bool again = true; again;) {
+        again = false;
+        if (open.empty()) break;
+        Open& b = open.back();
+        if (!b.marks.empty() && b.marks.front().first == at) {
+          line(b.marks.front().second);
+          b.marks.erase(b.marks.begin());
+          again = true;
+        } else if (b.end == at && b.marks.empty()) {
+          line("end");
+          open.pop_back();
+          again = true;
+        }
+      }
+      if (emit && mLabels.count(at) != 0) line("L" + std::to_string(at) + ":");
+      if (at >= mImage.size()) return Why("the byte code runs past the image");
+      const uint8_t op = mImage[at];
+      if (op == 0x00) {
+        if (!open.empty()) return Why("a block runs past the end of the code");
+        return true;
+      }
+      const vizo_code::OperandLayout l = vizo_code::LayoutOf(op);
+      const uint32_t operand = l.aligned ? ((at + 4) & ~3u) : at + 1;
+      const uint32_t next = operand + l.bytes;
+      if (next > mImage.size()) return Why("an operand leaves the image");
+      std::string s = Name(op);
+      uint32_t w = 0;
+      switch (op) {
+        case 0x96: case 0x88:
+          s = op == 0x96 ? "push" : "dict";
+          if (!List(operand, &s)) return false;
+          break;
+        case 0xA1: case 0xA4: case 0xA5: case 0xA6: case 0xA7: case 0x8B: case 0x8C: {
+          static const std::map<uint8_t, const char*> names = {
+              {0xA1, "PushString"}, {0xA4, "PushStringGetVar"}, {0xA5, "PushStringGetMember"},
+              {0xA6, "PushStringSetVar"}, {0xA7, "PushStringSetMember"}, {0x8B, "SetTarget"}, {0x8C, "GotoLabel"}};
+          std::string q;
+          if (!Text(operand, &q)) return false;
+          s = std::string(names.at(op)) + " " + q;
+          break;
+        }
+        case 0x83: {
+          std::string a, b;
+          if (!Text(operand, &a) || !Text(operand + 4, &b)) return false;
+          s = "GetUrl " + a + " " + b;
+          break;
+        }
+        case 0xB5: s = "PushByte " + std::to_string(static_cast<int8_t>(mImage[operand])); break;
+        case 0xB6: s = "PushWord " + std::to_string(static_cast<int16_t>((mImage[operand] << 8) | mImage[operand + 1])); break;
+        case 0xA3: s = "PushStringDictWord " + std::to_string((mImage[operand] << 8) | mImage[operand + 1]); break;
+        case 0xA2: case 0xAE: case 0xAF: case 0xB0: case 0xB1: case 0xB2: case 0xB3: {
+          static const std::map<uint8_t, const char*> names = {
+              {0xA2, "PushStringDictByte"}, {0xAE, "StringDictByteGetVar"}, {0xAF, "StringDictByteGetMember"},
+              {0xB0, "DictCallFuncPop"}, {0xB1, "DictCallFuncSetVar"}, {0xB2, "DictCallMethodPop"},
+              {0xB3, "DictCallMethodSetVar"}};
+          s = std::string(names.at(op)) + " " + std::to_string(mImage[operand]);
+          break;
+        }
+        case 0xB7: U32(operand, &w); s = "PushDWord " + std::to_string(static_cast<int32_t>(w)); break;
+        case 0xB4: {
+          U32(operand, &w);
+          float f;
+          std::memcpy(&f, &w, 4);
+          char b[48];
+          std::snprintf(b, sizeof b, "PushFloat %.9g", static_cast<double>(f));
+          s = b;
+          break;
+        }
+        case 0x81: case 0x9F: case 0x87:
+          U32(operand, &w);
+          s = std::string(op == 0x81 ? "GotoFrame " : op == 0x9F ? "GotoFrame2 " : "StoreRegister ") + std::to_string(w);
+          break;
+        case 0x99: case 0x9D: case 0xB8: {
+          U32(operand, &w);
+          const int64_t to = int64_t(next) + static_cast<int32_t>(w);
+          if (to < 0 || to > int64_t(mImage.size())) return Why("a branch leaves the image");
+          mLabels.insert(static_cast<uint32_t>(to));
+          s = std::string(op == 0x99 ? "BranchAlways" : op == 0x9D ? "BranchIfTrue" : "BranchIfFalse") + " L" +
+              std::to_string(to);
+          break;
+        }
+        case 0x94:
+          U32(operand, &w);
+          s = "with";
+          open.push_back({next + w, {}});
+          break;
+        case 0x9B: case 0x8E: {
+          const bool two = op == 0x8E;
+          uint32_t name = 0, count = 0, word = 0, array = 0, size = 0;
+          U32(operand, &name);
+          U32(operand + 4, &count);
+          if (two) U32(operand + 8, &word);
+          U32(operand + (two ? 12 : 8), &array);
+          U32(operand + (two ? 16 : 12), &size);
+          std::string n = "-";
+          if (name != 0 && (!Str(mImage, name, &n) || n.empty() || n.find_first_of(" \t#,\"") != std::string::npos))
+            return Why("a function name the text form cannot hold");
+          s = two ? "function2 " + n + " " + std::to_string(word >> 16) + " " + std::to_string(word & 0xFFFF)
+                  : "function " + n;
+          for (uint32_t k = 0; k < count; ++k) {
+            uint32_t reg = 0, p = 0;
+            std::string pn;
+            if (two && !U32(array + 8 * k, &reg)) return Why("a parameter list leaves the image");
+            if (!U32(array + (two ? 8 * k + 4 : 4 * k), &p) || !Str(mImage, p, &pn)) return Why("a parameter leaves the image");
+            s += " " + (two ? std::to_string(reg) + ":" : std::string()) + pn;
+          }
+          open.push_back({next + size, {}});
+          break;
+        }
+        case 0x8F: {
+          uint32_t t = 0, c = 0, f = 0, name = 0;
+          U32(operand, &t);
+          U32(operand + 4, &c);
+          U32(operand + 8, &f);
+          const uint8_t flags = mImage[operand + 12];
+          s = "try";
+          if (flags & 4) {
+            s += " r" + std::to_string(mImage[operand + 15]);
+          } else {
+            U32(operand + 16, &name);
+            std::string v;
+            if (name != 0 && Str(mImage, name, &v) && !v.empty()) s += " " + v;
+          }
+          Open b{next + t + c + f, {}};
+          if (flags & 1) b.marks.push_back({next + t, "catch"});
+          if (flags & 2) b.marks.push_back({next + t + c, "finally"});
+          open.push_back(b);
+          break;
+        }
+        default: break;
+      }
+      line(s);
+      at = next;
+    }
+  }
+
+  const std::vector<uint8_t>& mImage;
+  const std::vector<uint8_t>& mConst;
+  std::ostringstream mOut;
+  std::set<uint32_t> mLabels;
+  std::string mWhy;
+};
+
+}  // namespace
+
+bool VizoDisassembleActions(const std::vector<uint8_t>& image, uint32_t codeOffset,
+                            const std::vector<uint8_t>& constants, std::string* text, std::string* error) {
+  return Disassembler(image, constants).Run(codeOffset, text, error);
 }
 
 }  // namespace brisko::tools

@@ -4,7 +4,7 @@
 //   NAME                         an opcode without operands, by its name
 //                                (Add2, Trace, GetVariable, CallMethod, ...)
 //   push V...                    Push with a value list; V is an integer, a float
-//                                (with '.'), "text", true, false, undefined,
+//                                (with '.' or an exponent), "text", true, false, undefined,
 //                                rN (a register) or lookupN (a dictionary entry)
 //   dict "a" "b" ...             DefineDictionary of strings
 //   PushString "t"  PushStringGetVar "t"  PushStringGetMember "t"
@@ -47,5 +47,12 @@ struct VizoScriptFiles {
   uint32_t codeOffset = 0;
 };
 bool VizoAssembleScript(const std::string& text, VizoScriptFiles* files, std::string* error);
+
+// The byte code at codeOffset of the image back in the text form, up to its
+// first End; assembling the text again gives the same image and constants.
+// Branch targets become labels "L" and their offset. False (with the reason)
+// when a reference leaves the files.
+bool VizoDisassembleActions(const std::vector<uint8_t>& image, uint32_t codeOffset,
+                            const std::vector<uint8_t>& constants, std::string* text, std::string* error);
 
 }  // namespace brisko::tools
