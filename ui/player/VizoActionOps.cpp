@@ -14,6 +14,7 @@
 #include "ui/player/VizoOperators.h"
 #include "ui/player/VizoRand.h"
 #include "ui/player/VizoString.h"
+#include "ui/player/VizoTarget.h"
 
 using namespace vizo_code;
 
@@ -783,10 +784,18 @@ struct VizoActionOps {
     }
     vm.stackPopNPush(1, r);
   }
+  // Movie loads go to the current target's linker unless the entry is filled.
+  static void LoadInto(const char* movie, const char* target) {
+    if (gVizoClipOps.load != nullptr) {
+      gVizoClipOps.load(movie, target);
+    } else if (VizoTarget* t = VizoTarget::GetTarget()) {
+      t->GetLinker().Load(VornStringC(movie), VornStringC(target));
+    }
+  }
   static bool Load(const char* url, const char* target) {
     VornStringC movie(url);
     if (!movie.IsEmpty() && !movie.EndWithRemoveIgnoreCase(".swf")) return false;
-    if (gVizoClipOps.load != nullptr) gVizoClipOps.load(movie.c_str(), target);
+    LoadInto(movie.c_str(), target);
     return true;
   }
   static void GetUrl(VM&, CX& cx) {
@@ -812,7 +821,7 @@ struct VizoActionOps {
       if (movie.IsEmpty() || movie.EndWithRemoveIgnoreCase(".swf")) {
         VizoValue* clip = target.IsEmpty() ? nullptr : vm.getVariable(cx.target, cx.withObject, target, true, false);
         if (clip != nullptr && clip->isCIH()) VM::getName(clip, &target);
-        if (gVizoClipOps.load != nullptr) gVizoClipOps.load(movie.c_str(), target.c_str());
+        LoadInto(movie.c_str(), target.c_str());
       } else {
         VizoValue* into = t;
         if (t->IsDefined() && t->isString()) into = vm.getVariable(cx.target, cx.withObject, target, true, false);

@@ -13,6 +13,7 @@
 #include "ui/player/VizoCIH.h"
 #include "ui/player/VizoLinker.h"
 #include "ui/player/VizoLoader.h"
+#include "ui/player/VizoTarget.h"
 
 using namespace brisko::tools;
 
@@ -271,4 +272,29 @@ TEST_F(VizoLoaderTest, AnImportingMovieIsAttachedInTheUpdateItsImportLinks) {
   linker.Update();
   EXPECT_EQ(host.log.back(), "attach main to _level0");
   EXPECT_TRUE(linker.IsDone(_VizoGetAnimationAtLevel(0)));
+}
+
+TEST_F(VizoLoaderTest, TargetsTakeTheirSizesAndLoadThroughTheirLinker) {
+  VizoInitParmsT p;
+  p.limits[VizoInitParmsT::kIntervalTimers] = 7;
+  p.limits[VizoInitParmsT::kActionQueueEntries] = 9;
+  {
+    const VizoTarget defaults(nullptr);
+    EXPECT_EQ(defaults.GetParams().buttonSet, 512u);
+    EXPECT_EQ(defaults.GetParams().intervalTimers, 64u);
+  }
+  auto* target = new VizoTarget(&p);
+  EXPECT_EQ(target->GetParams().intervalTimers, 7u);
+  EXPECT_EQ(target->GetParams().actionQueue, 9u);
+  EXPECT_EQ(target->GetParams().listeners, 64u);
+  VizoTarget::SetTarget(target);
+  host.loader = &target->GetLoader();
+  host.movies["menu"] = Assemble("movie\nframe\n");
+  target->GetLinker().mpAttach = Attach;
+  VizoLoadAnimation("menu.SWF", "_level0");
+  target->GetLinker().Update();
+  EXPECT_EQ(host.log, (std::vector<std::string>{"load menu", "attach menu to _level0"}));
+  delete target;
+  VizoLoader::spCurrent = loader;
+  host.loader = loader;
 }
