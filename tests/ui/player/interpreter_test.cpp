@@ -156,6 +156,12 @@ TEST_F(InterpreterTest, ClassesExceptionsAndEnumeration) {
                                  "GetVariable\nTrace\nend", "deep"},
       {"finally replaces the exception", "try e\ntry\npush \"one\"\nThrow\nfinally\npush \"two\"\nThrow\nend\n"
                                          "catch\npush \"e\"\nGetVariable\nTrace\nend", "two"},
+      {"super constructor", "function A\npush \"this\"\nGetVariable\npush \"fromA\" 1\nSetMember\nend\n"
+                            "function B\npush 0 \"super\"\nGetVariable\npush undefined\nCallMethod\nPop\n"
+                            "push \"this\"\nGetVariable\npush \"fromB\" 2\nSetMember\nend\n"
+                            "push \"B\"\nGetVariable\npush \"A\"\nGetVariable\nExtends\npush \"obj\" 0 \"B\"\n"
+                            "NewObject\nSetVariable\npush \"obj\"\nGetVariable\npush \"fromA\"\nGetMember\nTrace\n"
+                            "push \"obj\"\nGetVariable\npush \"fromB\"\nGetMember\nTrace", "1|2"},
       {"uncaught ends the run", "push \"up\"\nThrow\npush \"never\"\nTrace", ""},
       {"enumeration: prototype names pop first",
        "function C\nend\npush \"C\"\nGetVariable\npush \"prototype\"\nGetMember\npush \"p\" 1\nSetMember\n"
@@ -179,6 +185,7 @@ TEST_F(InterpreterTest, CompactOpcodes) {
       {"zero set", "push \"n\"\nPushZeroSetVar\npush \"n\"\nGetVariable\nTrace", "0"},
       {"constants", "Push0\nTrace\nPush1\nTrace\nPushTrue\nTrace\nPushFalse\nTrace\nPushNULL\nTypeOf\nTrace\n"
                     "PushUndefined\nTypeOf\nTrace\nPushGlobal\nTrace", "0|1|true|false|undefined|undefined|_global"},
+      {"global object", "PushGlobalVariable\npush \"gv\" 3\nSetMember\npush \"_global.gv\"\nGetVariable\nTrace", "3"},
       {"string forms", "PushString \"s\"\nTrace\npush \"y\"\nPushStringSetVar \"val\"\nPushStringGetVar \"y\"\nTrace\n"
                        "push \"o\" 0\nInitObject\nSetVariable\npush \"o\"\nGetVariable\npush \"m\"\n"
                        "PushStringSetMember \"mv\"\npush \"o\"\nGetVariable\nPushStringGetMember \"m\"\nTrace",
