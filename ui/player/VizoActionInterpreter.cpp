@@ -32,6 +32,21 @@ struct VizoActionInterpreter::FunctionRecords {
     std::vector<VizoFunction2Parameter> params;
   };
   std::unordered_map<const uint8_t*, std::unique_ptr<One>> byOperand;
+  // Records of byte code that was put back: function values made from them may
+  // still be held by scripts, so the records stay, emptied, until shut-down.
+  std::vector<std::unique_ptr<One>> retired;
+
+  void Retire(const uint8_t* operand) {
+    auto it = byOperand.find(operand);
+    if (it == byOperand.end()) return;
+    One& r = *it->second;
+    r.f1 = {"", 0, nullptr, 0, {0, nullptr}, nullptr};
+    r.f2 = {"", 0, 0, 0, nullptr, 0, {0, nullptr}, nullptr};
+    r.names.clear();
+    r.params.clear();
+    retired.push_back(std::move(it->second));
+    byOperand.erase(it);
+  }
 };
 
 VizoActionInterpreter::VizoActionInterpreter() = default;
@@ -669,7 +684,7 @@ void VizoActionInterpreter::unresolveStream(uint8_t* stream, const uint8_t* imag
         toOffset(operand);
         WriteBE32(operand + (two ? 20 : 16), 0x98765432u);
         WriteBE32(operand + (two ? 24 : 20), 0x12345678u);
-        if (mpRecords != nullptr) mpRecords->byOperand.erase(operand);
+        if (mpRecords != nullptr) mpRecords->Retire(operand);
         break;
       }
       case kTry:

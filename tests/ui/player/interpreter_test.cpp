@@ -367,3 +367,19 @@ TEST_F(InterpreterTest, FrameLoopSpendsWholeFramesAndCarriesTheRest) {
   EXPECT_EQ(VizoFrameLoop(100, 10, &carried, [](void*) { return false; }, nullptr), 1);
   EXPECT_EQ(carried, 0u);
 }
+
+// A function kept by a script outlives the byte code it came from: once the
+// code is put back and freed, calling it gives undefined.
+TEST_F(InterpreterTest, AFunctionWhoseCodeWasPutBackGivesUndefined) {
+  EXPECT_EQ(Run("function keep a\npush \"a\"\nGetVariable\nReturn\nend\nPushGlobalVariable\npush \"kept\" \"keep\"\n"
+                "GetVariable\nSetMember\npush 5 1 \"_global.kept\"\nCallFunction\nTrace"),
+            Traces("5"));
+  Loaded l = loaded.back();
+  loaded.pop_back();
+  uint32_t counter = 0;
+  gVizoActionInterpreter.unresolveStream(l.image + l.codeOffset, l.image, &counter);
+  std::memset(l.image, 0xEE, l.imageSize);
+  gVizoFuncs.pFree(l.image);
+  gVizoFuncs.pFree(l.constants);
+  EXPECT_EQ(Run("push 5 1 \"_global.kept\"\nCallFunction\nTypeOf\nTrace"), Traces("undefined"));
+}
