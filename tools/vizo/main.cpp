@@ -10,6 +10,7 @@
 #include <sstream>
 #include <string>
 
+#include "tools/vizo/actions.h"
 #include "tools/vizo/movie.h"
 #include "tools/vizo/movie_text.h"
 
@@ -32,7 +33,9 @@ bool WriteFile(const std::string& path, const std::vector<uint8_t>& a, const std
 }
 
 int Usage() {
-  std::fprintf(stderr, "usage: vizotool SOURCE OUTPUT | --format SOURCE | --fuzz SOURCE OUTPUT | --disassemble MOVIE\n");
+  std::fprintf(stderr,
+               "usage: vizotool SOURCE OUTPUT | --format SOURCE | --fuzz SOURCE OUTPUT | --disassemble MOVIE"
+               " | --fuzz-script SCRIPT OUTPUT | --disassemble-script FUZZINPUT\n");
   return 2;
 }
 
@@ -53,11 +56,52 @@ int Disassemble(const std::string& movie) {
   return 0;
 }
 
+// A byte-code fuzz input: the constant file's length, the constant file, the image
+// (its code at offset 16).
+int FuzzScript(const char* source, const char* output) {
+  using namespace brisko::tools;
+  std::string text, error;
+  VizoScriptFiles files;
+  if (!ReadText(source, &text) || !VizoAssembleScript(text, &files, &error)) {
+    std::fprintf(stderr, "vizotool: %s: %s\n", source, error.empty() ? "cannot read" : error.c_str());
+    return 1;
+  }
+  const auto n = static_cast<uint32_t>(files.constants.size());
+  std::vector<uint8_t> head = {uint8_t(n >> 24), uint8_t(n >> 16), uint8_t(n >> 8), uint8_t(n)};
+  head.insert(head.end(), files.constants.begin(), files.constants.end());
+  return WriteFile(output, head, files.image) ? 0 : 1;
+}
+
+// A byte-code fuzz input back as text.
+int DisassembleScript(const char* input) {
+  using namespace brisko::tools;
+  std::string bytes, text, error;
+  if (!ReadText(input, &bytes) || bytes.size() < 4) {
+    std::fprintf(stderr, "vizotool: cannot read %s\n", input);
+    return 1;
+  }
+  const auto* b = reinterpret_cast<const uint8_t*>(bytes.data());
+  const uint32_t n = (uint32_t{b[0]} << 24) | (uint32_t{b[1]} << 16) | (uint32_t{b[2]} << 8) | b[3];
+  if (n > bytes.size() - 4) {
+    std::fprintf(stderr, "vizotool: %s is not a script\n", input);
+    return 1;
+  }
+  const std::vector<uint8_t> constants(b + 4, b + 4 + n), image(b + 4 + n, b + bytes.size());
+  if (!VizoDisassembleActions(image, 16, constants, &text, &error)) {
+    std::fprintf(stderr, "vizotool: %s: %s\n", input, error.c_str());
+    return 1;
+  }
+  std::fputs(text.c_str(), stdout);
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   using namespace brisko::tools;
   if (argc == 3 && std::strcmp(argv[1], "--disassemble") == 0) return Disassemble(argv[2]);
+  if (argc == 4 && std::strcmp(argv[1], "--fuzz-script") == 0) return FuzzScript(argv[2], argv[3]);
+  if (argc == 3 && std::strcmp(argv[1], "--disassemble-script") == 0) return DisassembleScript(argv[2]);
   const bool format = argc == 3 && std::strcmp(argv[1], "--format") == 0;
   const bool fuzz = argc == 4 && std::strcmp(argv[1], "--fuzz") == 0;
   if (!format && !fuzz && argc != 3) return Usage();

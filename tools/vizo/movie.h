@@ -25,6 +25,9 @@ struct VizoControlSource {
   enum Kind : uint32_t { kAction = 1, kLabel = 2, kPlace = 3, kRemove = 4, kBackground = 5, kSound = 6, kInit = 8 };
   uint32_t kind = kAction;
   std::vector<uint8_t> code;  // action, init action
+  // Action: byte code in the assembler's form (actions.h), assembled where the
+  // writer places it; used instead of code when not empty.
+  std::string script;
   std::string text;           // label; place: instance name
   bool hasText = false;       // place: whether there is an instance name
   // Remove: the depth; background: the colour; sound: the sound id; init: the sprite id.

@@ -6,6 +6,8 @@
 #include <cstring>
 #include <sstream>
 
+#include "tools/vizo/actions.h"
+
 namespace brisko::tools {
 namespace {
 
@@ -288,7 +290,18 @@ class Parser {
     C c;
     if (w == "action") {
       c.kind = C::kAction;
-      if (!l.Code(&c.code)) return false;
+      if (l.Peek("asm")) {
+        l.Word(&c.script);
+        if (!l.Text(&c.script)) return false;
+        for (char& ch : c.script)
+          if (ch == ';') ch = '\n';
+        std::vector<VizoConstantSource> scratch;
+        std::vector<uint8_t> bytes;
+        std::string error;
+        if (!VizoAssembleActions(c.script, 4, &scratch, &bytes, &error)) return l.Fail("script: " + error);
+      } else if (!l.Code(&c.code)) {
+        return false;
+      }
     } else if (w == "label") {
       c.kind = C::kLabel;
       if (!l.Text(&c.text)) return false;
@@ -430,7 +443,15 @@ void FormatFrames(std::ostringstream& o, const std::vector<VizoFrameSource>& fra
     for (const auto& c : f.controls) {
       o << pad << "  ";
       switch (c.kind) {
-        case C::kAction: o << "action " << Code(c.code); break;
+        case C::kAction:
+          if (c.script.empty()) {
+            o << "action " << Code(c.code);
+          } else {
+            std::string t;
+            for (char ch : c.script) t += ch == '\n' ? std::string(";") : (ch == '"' || ch == '\\') ? std::string("\\") + ch : std::string(1, ch);
+            o << "action asm \"" << t << "\"";
+          }
+          break;
         case C::kLabel: o << "label " << Quote(c.text); break;
         case C::kInit: o << "init " << c.value << " " << Code(c.code); break;
         case C::kPlace:

@@ -15,6 +15,8 @@
 //   frame                                      a new frame of the last sprite (or
 //                                              of the root before any character)
 //     action code HEX...                       frame action
+//     action asm "INSTR; INSTR; ..."           frame action in the assembler's
+//                                              form (actions.h), ';' between lines
 //     label "..."
 //     place depth N [char ID] [flags N] [name "..."] [matrix A B C D TX TY]
 //           [cx MULT ADD] [ratio F] [clipdepth N] [clipactions]

@@ -1,5 +1,6 @@
 #include <cstring>
 
+#include "tools/vizo/actions.h"
 #include "tools/vizo/movie.h"
 
 namespace brisko::tools {
@@ -34,6 +35,19 @@ class Out {
     std::memcpy(&b[at], s.data(), s.size());
     return at;
   }
+  // Assembled byte code with its data behind it; its constants join the file's.
+  // The size does not depend on where it goes, since every place is 4-aligned.
+  uint32_t Script(const std::string& text) {
+    std::vector<VizoConstantSource> scratch;
+    std::vector<uint8_t> bytes;
+    std::string error;
+    if (!VizoAssembleActions(text, 4, &scratch, &bytes, &error)) return Code({});
+    const uint32_t at = Reserve(bytes.size());
+    VizoAssembleActions(text, at, constants, &bytes, &error);
+    std::memcpy(&b[at], bytes.data(), bytes.size());
+    return at;
+  }
+  std::vector<VizoConstantSource>* constants = nullptr;
   // Byte code is placed as it stands; an empty program still gets its own byte.
   uint32_t Code(const std::vector<uint8_t>& code) {
     const uint32_t at = Reserve(code.empty() ? 1 : code.size());
@@ -49,7 +63,7 @@ void WriteControl(Out& o, uint32_t slot, const VizoControlSource& c) {
   switch (c.kind) {
     case K::kAction:
       at = o.Reserve(8);
-      o.U32(at + 4, o.Code(c.code));
+      o.U32(at + 4, c.script.empty() ? o.Code(c.code) : o.Script(c.script));
       break;
     case K::kLabel:
       at = o.Reserve(8);
@@ -247,6 +261,8 @@ void WriteCharacter(Out& o, uint32_t at, uint32_t id, const VizoCharacterSource&
 VizoFiles VizoWrite(const VizoMovieSource& movie) {
   if (movie.characters.empty() || movie.characters[0].kind != VizoCharacterSource::kMovie) return {};
   Out o;
+  std::vector<VizoConstantSource> constants = movie.constants;
+  o.constants = &constants;
   const uint32_t head = o.Reserve(12);
   std::memcpy(&o.b[head], "VIZOMOVI", 8);
   if (movie.version >= 0 && movie.version <= 9) {
@@ -296,10 +312,10 @@ VizoFiles VizoWrite(const VizoMovieSource& movie) {
   const uint32_t header = c.Reserve(0x20);
   std::memcpy(&c.b[header], "VIZOCONST", 9);
   c.U32(0x14, root);
-  const uint32_t entries = c.Reserve(8 * (movie.constants.empty() ? 1 : movie.constants.size()));
+  const uint32_t entries = c.Reserve(8 * (constants.empty() ? 1 : constants.size()));
   c.U32(0x1c, entries);
-  for (size_t k = 0; k < movie.constants.size(); ++k) {
-    const auto& k8 = movie.constants[k];
+  for (size_t k = 0; k < constants.size(); ++k) {
+    const auto& k8 = constants[k];
     const uint32_t e = entries + 8 * static_cast<uint32_t>(k);
     c.U32(e, k8.type);
     c.U32(e + 4, k8.type == VizoConstantSource::kString ? c.Text(k8.text) : k8.value);

@@ -1,50 +1,217 @@
-// Minimal form of the byte-code interpreter: only the state the value model reads
-// (the value stack that carries native-method arguments, the context and
-// call-target stacks of `this` and `super`, the running script function) and the
-// native callbacks the value start-up wraps. The interpreter replaces this file
-// whole when it lands.
+// The byte-code interpreter of movie scripts: its value stack and pointer stacks,
+// the load-time preparation of byte code in place (strings and value lists become
+// addresses, constants become shared values), the dispatch loop over the 185-entry
+// opcode table, name resolution with paths and the scope chain, calls, object
+// construction, classes and exceptions. One object, driven only by the thread that
+// updates the player.
 #pragma once
 
+#include <cstdint>
+
+#include "ui/player/VizoScriptFunction.h"
 #include "ui/player/VizoValue.h"
+
+class VornStringC;
+class VizoActionInterpreter;
+struct VizoInitParmsT;
+
+// The movie clock: milliseconds of movie time, advanced by whole frames.
+extern uint32_t gnCurTick;
+
+// The state of one running block.
+struct LocalContextT {
+  const uint8_t* pc = nullptr;
+  VizoValue* target = nullptr;
+  VizoValue* withObject = nullptr;  // counted
+  const uint8_t* withEnd = nullptr;
+  VizoValue* super = nullptr;
+  uint8_t stop = 0;
+  VizoValue* rootInstance = nullptr;
+  const uint8_t* end = nullptr;  // a bounded block's end; null runs until End
+  uint8_t lastOpcode = 0;
+};
+
+using VizoActionHandler = void (*)(VizoActionInterpreter& vm, LocalContextT& cx);
+
+// A fixed-capacity stack of value pointers; it holds no references itself.
+struct VizoPointerStack {
+  static constexpr int kMax = 256;
+  VizoValue* entries[kMax] = {};
+  int count = 0;
+  int capacity = 32;
+  bool Push(VizoValue* v) {
+    if (count >= capacity) return false;
+    entries[count++] = v;
+    return true;
+  }
+  void Pop() {
+    if (count > 0) entries[--count] = nullptr;
+  }
+  VizoValue* Top() const { return count > 0 ? entries[count - 1] : nullptr; }
+};
+
+// One setInterval slot.
+struct VizoIntervalTimer {
+  static constexpr int kMaxParams = 6;
+  uint32_t inUse = 0;
+  VizoValue* function = nullptr;  // counted
+  float interval = 0;
+  float remaining = 0;
+  VizoValue* object = nullptr;  // counted; undefined for plain functions
+  VizoValue* params[kMaxParams] = {};
+  int paramCount = 0;
+  void CleanParams();
+};
+
+// Makes an object of a built-in class for `new`; the script object classes
+// register theirs by class name. Null: nothing made.
+using VizoClassFactory = VizoValue* (*)(VizoValue* target, int argc);
 
 class VizoActionInterpreter {
  public:
-  static constexpr int kStackCapacity = 256;
+  static constexpr int kMaxValueStack = 4096;
+  static constexpr int kMaxIntervalTimers = 256;
+  static constexpr int kMaxDepth = 96;  // nested blocks on the C stack
+  static constexpr uint32_t kDefaultBudget = 2000000;
 
-  // Adds a reference; false (nothing pushed) when the stack is full.
+  VizoActionInterpreter();
+  ~VizoActionInterpreter();
+  VizoActionInterpreter(const VizoActionInterpreter&) = delete;
+  VizoActionInterpreter& operator=(const VizoActionInterpreter&) = delete;
+
+  bool initialize(const VizoInitParmsT& parameters);
+  void shutdown();
+
+  // Load-time preparation of one stream in place, from its first byte to the first
+  // End. The stream must lie in [image, image + imageSize); every reference,
+  // index and branch is checked first and a bad stream is refused (false, one line
+  // on the print channel) with nothing changed. counter counts list entries.
+  bool resolveStream(uint8_t* stream, uint8_t* image, uint32_t imageSize, const uint8_t* constants,
+                     uint32_t constantsSize, uint32_t* counter);
+  // The check of resolveStream alone, for the image check: every word the stream
+  // covers is reported with region set, every word outside it that preparation
+  // rewrites with region clear; a false answer from report refuses the stream.
+  using WordReport = bool (*)(uint32_t offset, bool region, void* context);
+  static bool checkStream(const uint8_t* image, uint32_t imageSize, uint32_t streamOffset, const uint8_t* constants,
+                          uint32_t constantsSize, WordReport report, void* context);
+  // The walk backwards: offsets again, values released, list entries numbered
+  // from *counter on, function constant-pool slots marked.
+  void unresolveStream(uint8_t* stream, const uint8_t* image, uint32_t* counter);
+  // Runs one block; length -1 runs until End. Returns the pc where it stopped.
+  const uint8_t* runStream(const uint8_t* stream, VizoValue* target, int length, VizoValue* rootInstance);
+
+  int PrepareForExecution();
+  void CleanupAfterExecution(int state);
+  // The frame cycle's mark: a fresh instruction budget.
+  void StartFrame();
+  void SetInstructionBudget(uint32_t n) { mBudget = n; }
+  uint32_t GetInstructionsExecuted() const { return mExecuted; }
+
+  // Stack helpers (the first native argument is on top).
   bool stackPush(VizoValue* value);
-  // Pops and releases the top.
+  bool stackPushNoRef(VizoValue* value);
   void stackPop();
-  // The entry depth entries below the top (0 = the top), or null.
-  VizoValue* stackPeek(int depth) const;
-  int GetStackCount() const { return mStackCount; }
-  // Calls a native function with argumentCount arguments on the stack and leaves
-  // the result in their place (with a reference). Script functions are not run here.
-  VizoValue* callFunction(VizoValue* thisObject, VizoValue* function, int argumentCount);
+  void stackPopN(int n);
+  void stackPopNPush(int n, VizoValue* value);
+  void stackSafePopN(int n) {
+    if (n > 0) stackPopN(n);
+  }
+  VizoValue* stackTop() const { return mCount > 0 ? mStack[mCount - 1] : nullptr; }
+  VizoValue* stackPeek(int depth) const {
+    return (depth >= 0 && depth < mCount) ? mStack[mCount - 1 - depth] : nullptr;
+  }
+  void stackPushIndirect(VizoValue* entry);
+  int GetStackCount() const { return mCount; }
+  int GetStackBase() const { return mStackBase; }
 
-  void PushContext(VizoValue* v);
-  void PopContext();
-  VizoValue* TopContext() const { return mContextCount > 0 ? mContext[mContextCount - 1] : nullptr; }
-  void PushCallTarget(VizoValue* v);
-  void PopCallTarget();
-  VizoValue* TopCallTarget() const { return mCallTargetCount > 0 ? mCallTarget[mCallTargetCount - 1] : nullptr; }
-  int GetCallTargetCount() const { return mCallTargetCount; }
+  // The this-stack (its top is the current clip) and the class-context stack.
+  void PushContext(VizoValue* v) {
+    if (!mThis.Push(v)) Fault("this-stack full");
+  }
+  void PopContext() { mThis.Pop(); }
+  VizoValue* TopContext() const { return mThis.Top(); }
+  VizoValue* ContextBelowTop() const { return mThis.count > 1 ? mThis.entries[mThis.count - 2] : nullptr; }
+  void PushCallTarget(VizoValue* v) {
+    if (!mClassContext.Push(v)) Fault("class-context stack full");
+  }
+  void PopCallTarget() { mClassContext.Pop(); }
+  VizoValue* TopCallTarget() const { return mClassContext.Top(); }
+  int GetCallTargetCount() const { return mClassContext.count; }
+
+  // Names.
+  VizoValue* getVariable(VizoValue* target, VizoValue* with, const VornStringC& name, bool scopeChain = true,
+                         bool noPath = false);
+  int setVariable(VizoValue* target, VizoValue* with, const VornStringC& name, VizoValue* value, bool global = true,
+                  bool scopeChain = true, bool noPath = false);
+  int getContext(VizoValue* start, VizoValue* with, const VornStringC& path, VizoValue** object, VornStringC* name);
+  VizoValue* getObject(VizoValue* start, VizoValue* with, const VornStringC& path);
+  void valueToObject(VizoValue* target, VizoValue* with, VizoValue* value, VizoValue** object);
+  void loadVariables(VizoValue* target, VizoValue* with, const char* url);
+  static const char* urlDecode(const char* text, VornStringC* name, VornStringC* value);
+
+  // Calls and construction. callFunction leaves one result in place of the
+  // arguments and returns it.
+  VizoValue* callFunction(VizoValue* thisObject, VizoValue* function, int argc);
+  VizoValue* _createObject(VizoValue* target, VizoValue* with, const VornStringC& className, int argc,
+                           bool runConstructor);
+  static void RegisterClassFactory(const char* className, VizoClassFactory factory);
+  bool isObjectOfType(VizoValue* object, VizoValue* classValue);
+  void _doEnumerate(VizoValue* target, VizoValue* with);
+
+  // Clip names and paths.
+  static void getName(VizoValue* clip, VornStringC* text);
+  static void getName2(VizoValue* clip, VornStringC* text);
+  static bool isFSCommand(const char* text);
+
+  // Interval timers (the stage runtime fires them).
+  VizoIntervalTimer* GetIntervalTimers() { return mTimers; }
+  int GetIntervalTimerCount() const { return mTimerCount; }
+  int GetActiveIntervalTimers() const { return mActiveTimers; }
+  VizoValue* setInterval(int argc);
+  void clearInterval(int argc);
+
+  // The host-side records of a prepared DefineFunction or DefineFunction2 operand
+  // block (null when the block was not prepared).
+  VizoDefineFunctionRecord* FunctionRecord1(const uint8_t* operand);
+  VizoDefineFunction2Record* FunctionRecord2(const uint8_t* operand);
 
   // The four words the value start-up clears.
   void ClearState();
-  // Releases whatever the value stack still holds.
+  // Releases whatever the stacks still hold.
   void Reset();
 
+  // Reports a fault of the running scripts once and stops every running block.
+  void Fault(const char* what);
+  bool Stopped() const { return mpException != nullptr || mAbort; }
+  void FlushIfQuiet();
+
   VizoValue* mpRunningFunction = nullptr;  // the script function whose code runs
+  VizoConstantPool mPool = {0, nullptr};
+  VizoValue* mpException = nullptr;  // counted
   bool mbShuttingDown = false;
 
  private:
-  VizoValue* mStack[kStackCapacity] = {};
-  int mStackCount = 0;
-  VizoValue* mContext[kStackCapacity] = {};
-  int mContextCount = 0;
-  VizoValue* mCallTarget[kStackCapacity] = {};
-  int mCallTargetCount = 0;
+  friend struct VizoActionOps;
+  bool CountInstruction();
+
+  VizoValue* mStack[kMaxValueStack] = {};
+  int mCount = 0;
+  int mCapacity = 384;
+  int mStackBase = 0;
+  VizoPointerStack mClassContext;
+  VizoPointerStack mSpare;
+  VizoPointerStack mThis;
+  int mDepth = 0;
+  bool mAbort = false;
+  bool mBudgetOut = false;
+  bool mFaultReported = false;
+  uint32_t mBudget = kDefaultBudget;
+  uint32_t mExecuted = 0;
+  VizoIntervalTimer mTimers[kMaxIntervalTimers];
+  int mTimerCount = 64;
+  int mActiveTimers = 0;
+  struct FunctionRecords;
+  FunctionRecords* mpRecords = nullptr;
 };
 
 extern VizoActionInterpreter gVizoActionInterpreter;

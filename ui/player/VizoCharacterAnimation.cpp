@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "ui/player/VizoActionInterpreter.h"
 #include "ui/player/VizoFile.h"
 #include "ui/player/VizoHost.h"
 #include "ui/player/VizoHostHandles.h"
@@ -25,10 +26,30 @@ template <typename T> T* Entry(const Root* root, uint32_t id) {
 be_u32* Table(const Root* root) { return At<be_u32>(root->characters); }
 uint32_t Address(const void* p) { return MEMHostToWord(p); }
 
-// Byte code is prepared for the interpreter where it is reached; the resolver
-// count on the root is its bookkeeping.
-void ResolveCode(be_u32& word, uint8_t* image) { ToAddress(word, image); }
-void UnresolveCode(be_u32& word, const uint8_t* image) { ToOffset(word, image); }
+// Byte code is prepared for the interpreter where it is reached, with the
+// blocks of the image being resolved; the resolver count on the root counts the
+// value-list entries.
+struct CodeBlocks {
+  uint32_t imageSize = 0;
+  const uint8_t* constants = nullptr;
+  uint32_t constantsSize = 0;
+  be_u32* counter = nullptr;
+};
+CodeBlocks gCode;
+
+void ResolveCode(be_u32& word, uint8_t* image) {
+  ToAddress(word, image);
+  uint32_t n = gCode.counter != nullptr ? static_cast<uint32_t>(*gCode.counter) : 0u;
+  gVizoActionInterpreter.resolveStream(At<uint8_t>(word), image, gCode.imageSize, gCode.constants,
+                                       gCode.constantsSize, &n);
+  if (gCode.counter != nullptr) *gCode.counter = n;
+}
+void UnresolveCode(be_u32& word, const uint8_t* image) {
+  uint32_t n = gCode.counter != nullptr ? static_cast<uint32_t>(*gCode.counter) : 0u;
+  gVizoActionInterpreter.unresolveStream(At<uint8_t>(word), image, &n);
+  if (gCode.counter != nullptr) *gCode.counter = n;
+  ToOffset(word, image);
+}
 
 void ResolveTimeline(Timeline& t, uint8_t* image) {
   t.labels = Address(VizoNativeHash::Create(2));
@@ -177,6 +198,7 @@ Root* Resolve(uint8_t* image, uint32_t imageSize, uint8_t* constants, uint32_t c
   const auto* header = reinterpret_cast<const ConstHeader*>(constants);
   auto* root = reinterpret_cast<Root*>(image + header->root);
   root->resolverCount = 0u;
+  gCode = {imageSize, constants, constantsSize, &root->resolverCount};
   ToAddress(root->characters, image);
   ToAddress(root->exports, image);
   Export* exports = At<Export>(root->exports);
@@ -196,6 +218,7 @@ Root* Resolve(uint8_t* image, uint32_t imageSize, uint8_t* constants, uint32_t c
       imports[k].file = MEMHostToWord(loader->Load(movie).detach());
     }
   }
+  gCode = {};
   return root;
 }
 
@@ -241,6 +264,7 @@ void Link(Root* root, void* hostData) {
 
 void Unresolve(Root* root, uint8_t* image, bool linked) {
   root->resolverCount = 0u;
+  gCode = {0, nullptr, 0, &root->resolverCount};
   // Before link the ids inside morphs, buttons and fonts are still ids.
   auto toId = [&](be_u32& word) {
     if (linked) ToId(word, root);
@@ -343,6 +367,7 @@ void Unresolve(Root* root, uint8_t* image, bool linked) {
   }
   ToOffset(root->imports, image);
   ToOffset(root->exports, image);
+  gCode = {};
   root->resolverCount = 0u;
 }
 

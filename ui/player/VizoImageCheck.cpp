@@ -3,6 +3,7 @@
 // rewritten word is marked once; a word reached twice would be fixed up twice.
 #include <cstring>
 
+#include "ui/player/VizoActionInterpreter.h"
 #include "ui/player/VizoCharacterAnimation.h"
 #include "ui/player/VizoHost.h"
 
@@ -22,6 +23,10 @@ class Checker {
   Checker(const uint8_t* image, uint32_t size, uint32_t* marks, uint32_t* owned, bool textPass)
       : mImage(image), mSize(size), mMarks(marks), mOwned(owned), mTextPass(textPass) {}
 
+  void SetConstants(const uint8_t* constants, uint32_t size) {
+    mConst = constants;
+    mConstSize = size;
+  }
   bool Run(const ConstHeader& header) {
     const Root* root = Rec<Root>(header.root);
     if (root == nullptr) return false;
@@ -116,7 +121,23 @@ class Checker {
       if ((mMarks[w / 32] & (1u << (w % 32))) != 0) return Fail("a text lies over a word that fix-up rewrites");
     return true;
   }
-  bool Code(uint32_t offset) { return (offset != 0 && offset < mSize) || Fail("byte code lies outside the image"); }
+  // The byte code itself is checked as the interpreter will prepare it; its words
+  // count as covered and the words it has rewritten elsewhere as rewritten.
+  bool Code(uint32_t offset) {
+    if (offset == 0 || offset >= mSize) return Fail("byte code lies outside the image");
+    if (mTextPass) return true;
+    auto report = [](uint32_t at, bool region, void* self) {
+      auto* c = static_cast<Checker*>(self);
+      const uint32_t w = at / 4;
+      uint32_t& bits = region ? c->mOwned[w / 32] : c->mMarks[w / 32];
+      const uint32_t bit = 1u << (w % 32);
+      if ((bits & bit) != 0) return false;
+      bits |= bit;
+      return true;
+    };
+    return VizoActionInterpreter::checkStream(mImage, mSize, offset, mConst, mConstSize, report, this) ||
+           Fail("byte code is refused or shares words with a record");
+  }
   bool Id(int32_t id, bool noneAllowed) {
     return (noneAllowed && id == -1) || (id >= 0 && uint32_t(id) < mCount) || Fail("a character id is out of range");
   }
@@ -280,6 +301,8 @@ class Checker {
   const Import* mImportList = nullptr;
   uint32_t mImports = 0;
   const char* mFault = nullptr;
+  const uint8_t* mConst = nullptr;
+  uint32_t mConstSize = 0;
 };
 
 bool Refuse(const char* why) {
@@ -304,6 +327,7 @@ bool VizoCharacterAnimation::CheckImage(const uint8_t* image, uint32_t imageSize
   uint32_t* owned = marks + markBytes / 4;
   Checker first(image, imageSize, marks, owned, false);
   Checker texts(image, imageSize, marks, owned, true);
+  first.SetConstants(constants, constantsSize);
   const bool ok = first.Run(*header) && first.Fault() == nullptr && texts.Run(*header) && texts.Fault() == nullptr;
   const char* fault = first.Fault() != nullptr ? first.Fault() : texts.Fault();
   gVizoFuncs.pFree(marks);

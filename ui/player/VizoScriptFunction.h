@@ -10,11 +10,13 @@
 
 class VizoCIH;
 
-// Loaded action records, as the movie loader lays them out.
+// A dictionary: count entries, each a 32-bit word holding the address of a shared
+// value (the resolved value list of a DefineDictionary).
 struct VizoConstantPool {
   uint32_t count;
-  const char* const* strings;
+  const uint8_t* entries;
 };
+// The functions' records, as the interpreter builds them from the loaded byte code.
 struct VizoDefineFunctionRecord {
   const char* name;
   uint32_t parameterCount;

@@ -49,15 +49,14 @@ bool VizoUpdateInitialize(const VizoInitParmsT* parameters) {
     if (gpZombieVector == nullptr) return false;
   }
   if (!VizoValueInitialize()) return false;
-  return VizoScriptFunctionBase::InitializeStaticData(gVizoInitParms.limits[VizoInitParmsT::kRegisterBlockSize]);
+  return gVizoActionInterpreter.initialize(gVizoInitParms);
 }
 
 void VizoUpdateShutdown(int mode) {
   if (!gUpdateUp) return;
   // Everything that holds values outside the collected pool lets go first, so the
   // collector's final sweep leaves nothing pointing at freed records.
-  gVizoActionInterpreter.Reset();
-  VizoScriptFunctionBase::ShutdownStaticData();
+  gVizoActionInterpreter.shutdown();
   for (int level = 0; level < 25; ++level) VizoSetAnimationAtLevel(level, nullptr);
   CleanAllNativeFunctions();
   VizoValueShutdown(mode);

@@ -10,7 +10,10 @@
 #include "tools/vizo/movie.h"
 #include "tools/vizo/movie_text.h"
 #include "ui/player/VizoCharacterAnimation.h"
+#include "ui/player/VizoCIH.h"
+#include "ui/player/VizoLinker.h"
 #include "ui/player/VizoLoader.h"
+#include "ui/player/VizoTarget.h"
 
 using namespace brisko::tools;
 
@@ -207,3 +210,91 @@ TEST_F(VizoLoaderTest, AnImportCycleIsReportedOnce) {
 }
 
 }  // namespace
+
+// --- the linker ---
+
+namespace {
+void Attach(VizoFile* file, VizoValue* target, void*) {
+  VornStringC name;
+  target->toString(name);
+  gHost->log.push_back(std::string("attach ") + file->mName.c_str() + " to " + name.c_str());
+}
+void Unload(VizoValue* target, void*) {
+  VornStringC name;
+  target->toString(name);
+  gHost->log.push_back(std::string("unload ") + name.c_str());
+}
+void Attached(const char* movie, const char* target) {
+  gHost->log.push_back(std::string("attached ") + movie + " " + target);
+}
+}  // namespace
+
+TEST_F(VizoLoaderTest, OneFileServesTwoLevelsInOneLinkerUpdate) {
+  host.movies["menu"] = Assemble("movie\nframe\n");
+  gVizoFuncs.pMovieAttached = Attached;
+  VizoLinker linker(loader);
+  linker.mpAttach = Attach;
+  linker.Load(VornStringC("menu"), VornStringC("_level0"));
+  linker.Load(VornStringC("menu"), VornStringC("_level1"));
+  EXPECT_EQ(linker.GetRequestCount(), 2);
+  EXPECT_EQ(linker.RequestedFile(_VizoGetAnimationAtLevel(0)), linker.RequestedFile(_VizoGetAnimationAtLevel(1)));
+  linker.Update();
+  EXPECT_EQ(host.log, (std::vector<std::string>{"load menu", "attach menu to _level1", "attached menu _level1",
+                                                "attach menu to _level0", "attached menu _level0"}));
+  EXPECT_TRUE(linker.IsDone(_VizoGetAnimationAtLevel(0)));
+  // A newer request for a target replaces the older one; an empty name unloads.
+  linker.mpUnload = Unload;
+  linker.Load(VornStringC(""), VornStringC("_level1"));
+  EXPECT_EQ(linker.GetRequestCount(), 2);
+  host.log.clear();
+  linker.Update();
+  EXPECT_EQ(host.log, (std::vector<std::string>{"unload _level1"}));
+  EXPECT_EQ(linker.GetRequestCount(), 1);
+}
+
+TEST_F(VizoLoaderTest, AnImportingMovieIsAttachedInTheUpdateItsImportLinks) {
+  host.movies["main"] = Assemble("movie\nframe\ncharacter 1 shape\nimport \"lib\" \"Thing\" 2\n");
+  host.movies["lib"] = Assemble("movie\nframe\ncharacter 1 shape\nexport \"Thing\" 1\n");
+  host.answerAtOnce = false;
+  VizoLinker linker(loader);
+  linker.mpAttach = Attach;
+  linker.Load(VornStringC("main"), VornStringC("_level0"));
+  linker.Update();
+  ASSERT_EQ(host.pending.size(), 1u);
+  Answer(host.pending[0]);
+  host.pending.clear();
+  linker.Update();  // main is resolved and asks for lib; nothing is attached yet
+  EXPECT_EQ(host.log, (std::vector<std::string>{"load main", "load lib"}));
+  EXPECT_FALSE(linker.IsDone(_VizoGetAnimationAtLevel(0)));
+  ASSERT_EQ(host.pending.size(), 1u);
+  Answer(host.pending[0]);
+  host.pending.clear();
+  linker.Update();
+  EXPECT_EQ(host.log.back(), "attach main to _level0");
+  EXPECT_TRUE(linker.IsDone(_VizoGetAnimationAtLevel(0)));
+}
+
+TEST_F(VizoLoaderTest, TargetsTakeTheirSizesAndLoadThroughTheirLinker) {
+  VizoInitParmsT p;
+  p.limits[VizoInitParmsT::kIntervalTimers] = 7;
+  p.limits[VizoInitParmsT::kActionQueueEntries] = 9;
+  {
+    const VizoTarget defaults(nullptr);
+    EXPECT_EQ(defaults.GetParams().buttonSet, 512u);
+    EXPECT_EQ(defaults.GetParams().intervalTimers, 64u);
+  }
+  auto* target = new VizoTarget(&p);
+  EXPECT_EQ(target->GetParams().intervalTimers, 7u);
+  EXPECT_EQ(target->GetParams().actionQueue, 9u);
+  EXPECT_EQ(target->GetParams().listeners, 64u);
+  VizoTarget::SetTarget(target);
+  host.loader = &target->GetLoader();
+  host.movies["menu"] = Assemble("movie\nframe\n");
+  target->GetLinker().mpAttach = Attach;
+  VizoLoadAnimation("menu.SWF", "_level0");
+  target->GetLinker().Update();
+  EXPECT_EQ(host.log, (std::vector<std::string>{"load menu", "attach menu to _level0"}));
+  delete target;
+  VizoLoader::spCurrent = loader;
+  host.loader = loader;
+}

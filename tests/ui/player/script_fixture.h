@@ -1,0 +1,97 @@
+// Runs assembled scripts on a root clip at level 0 and collects what they print.
+#pragma once
+
+#include <cstdarg>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "tests/ui/player/player_fixture.h"
+#include "tools/vizo/actions.h"
+#include "ui/player/VizoCIH.h"
+#include "ui/player/VizoGlobals.h"
+
+inline std::string gScriptPrinted;
+
+class ScriptTest : public PlayerTest {
+ protected:
+  struct Loaded {
+    uint8_t* image = nullptr;
+    uint8_t* constants = nullptr;
+    uint32_t imageSize = 0, constantsSize = 0, codeOffset = 0;
+    std::vector<uint8_t> original;
+  };
+  static void Print(const char* format, ...) {
+    char line[512];
+    va_list ap;
+    va_start(ap, format);
+    std::vsnprintf(line, sizeof line, format, ap);
+    va_end(ap);
+    gScriptPrinted += line;
+  }
+  void SetUp() override {
+    PlayerTest::SetUp();
+    gScriptPrinted.clear();
+    gVizoFuncs.pPrint = Print;
+    root = VizoCIH::Create("", nullptr);
+    root->SetInstanceKind(9);
+    VizoSetAnimationAtLevel(0, root);
+  }
+  void TearDown() override {
+    for (Loaded& l : loaded) {
+      uint32_t counter = 0;
+      gVizoActionInterpreter.unresolveStream(l.image + l.codeOffset, l.image, &counter);
+      gVizoFuncs.pFree(l.image);
+      gVizoFuncs.pFree(l.constants);
+    }
+    loaded.clear();
+    VizoSetAnimationAtLevel(0, nullptr);
+    gVizoFuncs.pPrint = nullptr;
+    PlayerTest::TearDown();
+  }
+  static uint8_t* Bank(const std::vector<uint8_t>& v) {
+    auto* p = static_cast<uint8_t*>(gVizoFuncs.pAlloc(static_cast<unsigned>(v.size() + 4)));
+    std::memcpy(p, v.data(), v.size());
+    return p;
+  }
+  // Assembles and prepares a script; null (with the failure) when either refuses.
+  const uint8_t* Load(const std::string& text) {
+    brisko::tools::VizoScriptFiles files;
+    std::string error;
+    if (!brisko::tools::VizoAssembleScript(text, &files, &error)) {
+      ADD_FAILURE() << error;
+      return nullptr;
+    }
+    Loaded l;
+    l.image = Bank(files.image);
+    l.constants = Bank(files.constants);
+    l.imageSize = static_cast<uint32_t>(files.image.size());
+    l.constantsSize = static_cast<uint32_t>(files.constants.size());
+    l.codeOffset = files.codeOffset;
+    l.original = files.image;
+    uint32_t counter = 0;
+    if (!gVizoActionInterpreter.resolveStream(l.image + l.codeOffset, l.image, l.imageSize, l.constants,
+                                              l.constantsSize, &counter)) {
+      gVizoFuncs.pFree(l.image);
+      gVizoFuncs.pFree(l.constants);
+      return nullptr;
+    }
+    loaded.push_back(l);
+    return l.image + l.codeOffset;
+  }
+  // Runs a script as a frame action list and gives what it traced.
+  std::string Run(const std::string& text) {
+    const uint8_t* code = Load(text);
+    if (code == nullptr) return "<refused>";
+    gScriptPrinted.clear();
+    gVizoActionInterpreter.StartFrame();
+    const int state = gVizoActionInterpreter.PrepareForExecution();
+    gVizoActionInterpreter.runStream(code, root, -1, root);
+    gVizoActionInterpreter.CleanupAfterExecution(state);
+    EXPECT_EQ(gVizoActionInterpreter.GetStackCount(), 0);
+    return gScriptPrinted;
+  }
+
+  VizoCIH* root = nullptr;
+  std::vector<Loaded> loaded;
+};

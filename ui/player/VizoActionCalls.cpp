@@ -1,0 +1,232 @@
+// Calls of script and native functions, object construction by class name,
+// the type test of the class opcodes and member enumeration.
+#include <cstdio>
+#include <cstring>
+#include <strings.h>
+
+#include "ui/player/StringPool.h"
+#include "ui/player/VizoActionInterpreter.h"
+#include "ui/player/VizoArray.h"
+#include "ui/player/VizoCIH.h"
+#include "ui/player/VizoGlobals.h"
+#include "ui/player/VizoNumber.h"
+#include "ui/player/VizoString.h"
+
+namespace {
+
+VizoNativeHash* TableOf(VizoValue* v) {
+  return (v != nullptr && v->ContainsNativeHashVirtual()) ? v->GetNativeHashVirtual() : nullptr;
+}
+bool IsScriptFunction(const VizoValue* v) {
+  if (v == nullptr || !v->IsDefined()) return false;
+  const int k = v->GetKind();
+  return k == VizoValue::kScriptFunction1 || k == VizoValue::kScriptFunction2 || k == VizoValue::kByteCodeBlock;
+}
+
+// A function whose clip has gone runs no more.
+bool ClipUsable(const VizoValue* clip) {
+  return clip != nullptr && clip->IsDefined() && clip->GetKind() != VizoValue::kCIHNone;
+}
+
+struct Factory {
+  char name[24];
+  VizoClassFactory make;
+};
+constexpr int kFactoryMax = 16;
+Factory gFactories[kFactoryMax] = {};
+
+VizoClassFactory FactoryFor(const char* name) {
+  for (const Factory& f : gFactories) {
+    if (f.make != nullptr && strcasecmp(f.name, name) == 0) return f.make;
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+void VizoActionInterpreter::RegisterClassFactory(const char* className, VizoClassFactory factory) {
+  for (Factory& f : gFactories) {
+    if (f.make == nullptr || strcasecmp(f.name, className) == 0) {
+      std::snprintf(f.name, sizeof f.name, "%s", className);
+      f.make = factory;
+      return;
+    }
+  }
+}
+
+VizoValue* VizoActionInterpreter::callFunction(VizoValue* thisObject, VizoValue* function, int argc) {
+  if (argc < 0) argc = 0;
+  if (argc > mCount) argc = mCount;
+  const int base = mCount - argc;
+  if (thisObject == nullptr) thisObject = gpUndefinedValue;
+  if (function != nullptr && function->IsDefined() && function->GetKind() == VizoValue::kNativeFunction) {
+    const VizoConstantPool pool = mPool;
+    VizoValue* r = static_cast<VizoNativeFunction*>(function)->GetEntry()(thisObject, argc);
+    if (r == nullptr) r = gpUndefinedValue;
+    r->AddRef();
+    stackPopN(argc);
+    stackPush(r);
+    r->Release();
+    mPool = pool;
+  } else if (IsScriptFunction(function)) {
+    auto* f = static_cast<VizoScriptFunctionBase*>(function);
+    const VizoConstantPool pool = mPool;
+    VizoValue* savedFunction = mpRunningFunction;
+    mpRunningFunction = f;
+    mPool = f->GetConstantPool();
+    if (!ClipUsable(f->GetOwningClip())) {
+      stackPopN(argc);
+      stackPush(gpUndefinedValue);
+    } else if (!mThis.Push(thisObject)) {
+      Fault("calls nested too deeply");
+      stackPopN(argc);
+    } else {
+      f->AddRef();
+      _VizoScriptFunctionState state = {};
+      f->SetupBeforeExecution(&state, thisObject);
+      const int n = f->GetNumArguments();
+      int passed = argc < n ? argc : n;
+      if (passed > mCount) passed = mCount;
+      for (int i = 0; i < passed; ++i) f->SetArgument(stackPeek(i), i);
+      for (int i = passed; i < n; ++i) f->SetArgument(gpUndefinedValue, i);
+      stackPopN(argc);
+      runStream(f->GetByteCodeBase(), f->GetOwningClip(), static_cast<int>(f->GetByteCodeSize()), f->GetRoot());
+      f->CleanupAfterExecution(&state);
+      mThis.Pop();
+      f->Release();
+    }
+    mpRunningFunction = savedFunction;
+    mPool = pool;
+  } else {
+    stackPopN(argc);
+    stackPush(gpUndefinedValue);
+  }
+  if (Stopped()) {
+    while (mCount > base && mCount > 0) stackPop();
+    return gpUndefinedValue;
+  }
+  return mCount > base ? stackTop() : gpUndefinedValue;
+}
+
+VizoValue* VizoActionInterpreter::_createObject(VizoValue* target, VizoValue* with, const VornStringC& className,
+                                                int argc, bool runConstructor) {
+  if (argc < 0) argc = 0;
+  if (argc > mCount) argc = mCount;
+  VizoValue* constructor = getVariable(target, with, className, true, false);
+  if (constructor == nullptr || !constructor->IsDefined() || !constructor->CanCreateScriptObject()) {
+    stackPopN(argc);
+    return nullptr;
+  }
+  const char* name = className.c_str();
+  VizoValue* object = nullptr;
+  if (VizoClassFactory make = FactoryFor(name)) object = make(target, argc);
+  if (object == nullptr) {
+    if (strcasecmp(name, "Array") == 0) {
+      VizoArray* a = VizoArray::Create();
+      if (a != nullptr) {
+        VizoValue* first = argc > 0 ? stackPeek(0) : nullptr;
+        const bool sized = argc == 1 && ((first->isInteger() && first->toInteger() >= 0) ||
+                                         (first->isFloat() && first->toFloat() >= 0 &&
+                                          static_cast<float>(static_cast<int>(first->toFloat())) == first->toFloat()));
+        if (sized) {
+          const int n = first->toInteger();
+          if (n > 0) a->set(n - 1, gpUndefinedValue);
+        } else {
+          for (int i = 0; i < argc; ++i) a->set(i, stackPeek(i));
+        }
+      }
+      object = a;
+    } else if (strcasecmp(name, "MovieClip") == 0) {
+      object = VizoObject::Create(VizoValue::kMovieClipObject);
+    } else if (strcasecmp(name, "LoadVars") == 0) {
+      object = VizoObject::Create(VizoValue::kLoadVars);
+    } else {
+      object = VizoObject::Create(VizoValue::kObject);
+    }
+  }
+  if (object == nullptr) {
+    stackPopN(argc);
+    return nullptr;
+  }
+  object->AddRef();
+  VizoNativeHash* ch = TableOf(constructor);
+  VizoValue* prototype = ch != nullptr ? ch->GetPrototype() : nullptr;
+  if (prototype == nullptr && ch != nullptr) {
+    if (VizoPrototype* p = VizoPrototype::Create()) {
+      p->SetSuperConstructor(constructor);
+      ch->SetPrototype(p);
+      prototype = p;
+    }
+  }
+  object->SetHasClass(1);
+  if (VizoNativeHash* oh = TableOf(object)) oh->Set__Proto__(prototype);
+  if (auto* c = dynamic_cast<VizoObject*>(constructor)) {
+    int count = 0;
+    VizoArray* list = c->GetImplementedObjects(&count);
+    if (count > 0) {
+      if (auto* o = dynamic_cast<VizoObject*>(object)) o->SetImplementedObjects(list, count);
+    }
+  }
+  if (runConstructor) {
+    if (mThis.Push(object)) {
+      callFunction(object, constructor, argc);
+      stackPop();
+      mThis.Pop();
+    } else {
+      Fault("calls nested too deeply");
+      stackPopN(argc);
+    }
+  } else {
+    stackPopN(argc);
+  }
+  return object;
+}
+
+bool VizoActionInterpreter::isObjectOfType(VizoValue* object, VizoValue* classValue) {
+  if (object == nullptr || classValue == nullptr) return false;
+  VizoNativeHash* ch = classValue->IsDefined() ? TableOf(classValue) : nullptr;
+  VizoNativeHash* oh = object->IsDefined() ? TableOf(object) : nullptr;
+  if (ch == nullptr || oh == nullptr) {
+    const int k = object->GetKind();
+    return k == classValue->GetKind() && k != VizoValue::kObject && !IsScriptFunction(object);
+  }
+  VizoValue* p = ch->GetPrototype();
+  if (p == nullptr) return false;
+  if (!object->isCIH()) {
+    if (auto* o = dynamic_cast<VizoObject*>(object)) {
+      int count = 0;
+      o->GetImplementedObjects(&count);
+      if (count > 0 && o->DoesImplementObject(p)) return true;
+    }
+  }
+  return VizoWalkProtoChain(object, [p](VizoValue* link) { return link == p; });
+}
+
+void VizoActionInterpreter::_doEnumerate(VizoValue* target, VizoValue* with) {
+  VizoValue* v = stackTop();
+  if (v == nullptr) return;
+  VizoValue* object = v;
+  if (v->IsDefined() && v->isString()) {
+    VornStringC name;
+    v->toString(name);
+    object = getVariable(target, with, name, true, false);
+  }
+  object->AddRef();
+  stackPop();
+  stackPush(gpUndefinedValue);
+  auto pushNames = [this](VizoNativeHash* h) {
+    for (const VizoHashItem* it = h->GetFirstItem(); it != nullptr && !Stopped(); it = h->GetNextItem(it)) {
+      const VornStringC name = it->GetName();
+      if (VizoNativeHash::IsPrototypeName(name) || VizoNativeHash::Is__Proto__Name(name)) continue;
+      stackPush(VizoString::Create(name));
+    }
+  };
+  if (object->IsDefined()) {
+    if (VizoNativeHash* h = TableOf(object)) pushNames(h);
+    VizoWalkProtoChain(object, [&](VizoValue* p) {
+      if (VizoNativeHash* h = TableOf(p)) pushNames(h);
+      return Stopped();
+    });
+  }
+  object->Release();
+}

@@ -1,0 +1,333 @@
+// Names: path parsing, the scope chain, reads and stores of variables, loaded
+// variables, and the path names of clips.
+#include <cstdio>
+#include <cstring>
+
+#include "ui/player/StringPool.h"
+#include "ui/player/VizoActionInterpreter.h"
+#include "ui/player/VizoCIH.h"
+#include "ui/player/VizoGlobalFunctions.h"
+#include "ui/player/VizoGlobals.h"
+#include "ui/player/VizoHost.h"
+#include "ui/player/VizoString.h"
+
+namespace {
+
+VizoNativeHash* TableOf(VizoValue* v) {
+  return (v != nullptr && v->ContainsNativeHashVirtual()) ? v->GetNativeHashVirtual() : nullptr;
+}
+VizoCIH* AsClip(VizoValue* v) {
+  return (v != nullptr && v->GetKind() == VizoValue::kCIH) ? static_cast<VizoCIH*>(v) : nullptr;
+}
+bool IsScriptFunction(const VizoValue* v) {
+  if (v == nullptr) return false;
+  const int k = v->GetKind();
+  return k == VizoValue::kScriptFunction1 || k == VizoValue::kScriptFunction2 || k == VizoValue::kByteCodeBlock;
+}
+VizoScriptFunctionBase* Running(VizoValue* f) {
+  return IsScriptFunction(f) ? static_cast<VizoScriptFunctionBase*>(f) : nullptr;
+}
+VizoFrameStack* ScopeChain(VizoValue* running) {
+  if (VizoScriptFunctionBase::spFrameStack != nullptr) return VizoScriptFunctionBase::spFrameStack;
+  VizoScriptFunctionBase* f = Running(running);
+  return f != nullptr ? f->GetScope() : nullptr;
+}
+bool HasPathCharacter(const char* s) {
+  for (; *s != 0; ++s) {
+    if (*s == '.' || *s == '/' || *s == ':') return true;
+  }
+  return false;
+}
+
+constexpr unsigned kSegmentMax = 255;
+
+}  // namespace
+
+int VizoActionInterpreter::getContext(VizoValue* start, VizoValue* with, const VornStringC& path, VizoValue** object,
+                                      VornStringC* name) {
+  const char* p = path.c_str();
+  if (with == nullptr && !HasPathCharacter(p)) {
+    *object = start;
+    *name = path;
+    return 0;
+  }
+  int absolute = 0;
+  VizoValue* current = start;
+  if (*p == '/') {
+    current = _VizoGetAnimationAtLevel(0);
+    absolute = 1;
+    ++p;
+  }
+  char segment[kSegmentMax + 1];
+  unsigned n = 0;
+  bool looked = false;
+  auto lookUp = [&]() -> VizoValue* {
+    segment[n] = 0;
+    const VornStringC s(segment);
+    VizoValue* scope = looked ? nullptr : with;
+    looked = true;
+    return current != nullptr ? current->findChild(&s, scope) : nullptr;
+  };
+  while (*p != 0) {
+    const char c = *p;
+    if (c == '.' && p[1] == '.') {
+      if (n + 2 > kSegmentMax) break;
+      segment[n++] = '.';
+      segment[n++] = '.';
+      p += 2;
+      continue;
+    }
+    if (c == '.' && p[1] == 0) {
+      *object = nullptr;
+      name->Clear();
+      return absolute;
+    }
+    if (c == '.') {
+      VizoValue* found = lookUp();
+      if (found == nullptr) {
+        *object = nullptr;
+        *name = VornStringC(segment);
+        return absolute;
+      }
+      current = found;
+      n = 0;
+      ++p;
+      continue;
+    }
+    if (c == ':') {
+      VizoValue* found = lookUp();
+      if (found != nullptr) {
+        *object = found;
+        *name = VornStringC(p + 1);
+        return absolute;
+      }
+      n = 0;
+      ++p;
+      continue;
+    }
+    // A segment longer than the buffer designates nothing.
+    if (n >= kSegmentMax) {
+      *object = nullptr;
+      name->Clear();
+      return absolute;
+    }
+    segment[n++] = c;
+    ++p;
+  }
+  segment[n] = 0;
+  *object = (with != nullptr && !looked) ? with : current;
+  *name = VornStringC(segment);
+  return absolute;
+}
+
+VizoValue* VizoActionInterpreter::getVariable(VizoValue* target, VizoValue* with, const VornStringC& name,
+                                              bool scopeChain, bool noPath) {
+  for (;;) {
+    if (target == nullptr || target == gpUndefinedCIH) return gpUndefinedValue;
+    if (name.c_str()[0] == '$') {
+      VizoValue* s = VizoString::Create(name);
+      return s != nullptr ? s : gpUndefinedValue;
+    }
+    VizoValue* object = target;
+    VornStringC last;
+    int absolute = 0;
+    if (noPath) {
+      last = name;
+    } else {
+      absolute = getContext(target, with, name, &object, &last);
+    }
+    if (last.IsEmpty()) return object != nullptr ? object : gpUndefinedValue;
+    if (absolute && object != nullptr) {
+      if (VizoValue* v = object->findChild(&last, with)) return v;
+    }
+    if (scopeChain && mpRunningFunction != nullptr) {
+      for (VizoFrameStack* f = ScopeChain(mpRunningFunction); f != nullptr; f = f->GetParentScope()) {
+        if (VizoValue* v = f->GetHash().Lookup(&last)) return v;
+      }
+    }
+    if (object == nullptr || !object->IsDefined()) {
+      if (with != nullptr) {
+        with = nullptr;
+        continue;
+      }
+      return gpUndefinedValue;
+    }
+    if (VizoValue* v = object->objectMemberLookup(object, &last)) return v;
+    if (VizoValue* v = object->findChild(&last, with)) return v;
+    if (with != nullptr) {
+      with = nullptr;
+      continue;
+    }
+    if (!object->isCIH() && !noPath) {
+      if (VizoScriptFunctionBase* f = Running(mpRunningFunction)) {
+        if (VizoNativeHash* h = TableOf(f->GetOwningClip())) {
+          if (VizoValue* v = h->Lookup(&last)) return v;
+        }
+      }
+    }
+    if (gVizoFuncs.pVariableNotFound != nullptr) gVizoFuncs.pVariableNotFound(name.c_str());
+    return gpUndefinedValue;
+  }
+}
+
+int VizoActionInterpreter::setVariable(VizoValue* target, VizoValue* with, const VornStringC& name, VizoValue* value,
+                                       bool global, bool scopeChain, bool noPath) {
+  VizoValue* object = target;
+  VornStringC last;
+  if (noPath) {
+    last = name;
+  } else {
+    getContext(target, with, name, &object, &last);
+  }
+  if (object == nullptr || last.IsEmpty()) return 0;
+  if (const VizoCIH* clip = AsClip(object); clip != nullptr && clip->GetInstanceKind() == 1) return 0;
+  if (object->IsDefined() && object->objectMemberSet(target, &last, value) != 0) return 1;
+  VizoScriptFunctionBase* running = Running(mpRunningFunction);
+  if (!global) {
+    if (running != nullptr) {
+      if (VizoScriptFunctionBase::spFrameStack == nullptr) running->CreateFrameStack();
+      if (VizoFrameStack* f = VizoScriptFunctionBase::spFrameStack) f->GetHash().Set(&last, value);
+      return 1;
+    }
+  } else if (scopeChain && running != nullptr) {
+    for (VizoFrameStack* f = ScopeChain(running); f != nullptr; f = f->GetParentScope()) {
+      if (f->GetHash().Lookup(&last) != nullptr) {
+        f->GetHash().Set(&last, value);
+        return 1;
+      }
+    }
+  }
+  VizoNativeHash* hash = TableOf(object);
+  if (hash != nullptr) {
+    if (object == with && value == nullptr && hash->Lookup(&last) == nullptr) {
+      if (VizoNativeHash* t = TableOf(target)) hash = t;
+    }
+    hash->Set(&last, value);
+    VizoNativeHash::UpdateObjectMethods(object, &last, value == nullptr || !value->IsDefined());
+    if (object == gpGlobalObjectPrototype && IsScriptFunction(value)) {
+      if (VizoNativeHash* fh = TableOf(value)) {
+        if (VizoNativeHash* ph = TableOf(fh->GetPrototype())) ph->Set__Proto__(nullptr);
+      }
+    }
+    return 1;
+  }
+  if (!object->isCIH()) {
+    if (running != nullptr && !noPath) {
+      if (VizoNativeHash* h = TableOf(running->GetOwningClip())) h->Set(&last, value);
+    }
+  } else if (VizoCIH* clip = AsClip(object); clip != nullptr && clip->IsButton()) {
+    if (VizoNativeHash* h = TableOf(clip->GetParent())) h->Set(&last, value);
+  }
+  return 1;
+}
+
+VizoValue* VizoActionInterpreter::getObject(VizoValue* start, VizoValue* with, const VornStringC& path) {
+  if (path.IsEmpty()) return nullptr;
+  VizoValue* object = nullptr;
+  VornStringC last;
+  getContext(start, with, path, &object, &last);
+  if (object == nullptr) return nullptr;
+  if (last.IsEmpty()) return TableOf(object) != nullptr ? object : nullptr;
+  VizoValue* found = object->findChild(&last, with);
+  return TableOf(found) != nullptr ? found : nullptr;
+}
+
+void VizoActionInterpreter::valueToObject(VizoValue* target, VizoValue* with, VizoValue* value, VizoValue** object) {
+  if (value == nullptr) return;
+  if (value->isCIH() || (value->IsDefined() && TableOf(value) != nullptr && !value->isString())) {
+    *object = value;
+    return;
+  }
+  if (value->IsDefined() && value->isString()) {
+    VornStringC path;
+    value->toString(path);
+    *object = getObject(target, with, path);
+  }
+}
+
+const char* VizoActionInterpreter::urlDecode(const char* text, VornStringC* name, VornStringC* value) {
+  if (text == nullptr || *text == 0) return nullptr;
+  const char* end = std::strchr(text, '&');
+  if (end == nullptr) end = text + std::strlen(text);
+  const char* eq = nullptr;
+  for (const char* p = text; p < end; ++p) {
+    if (*p == '=') eq = p;
+  }
+  if (eq == nullptr) return nullptr;
+  const VornStringC rawName = VornStringC(text).Left(static_cast<int>(eq - text));
+  const VornStringC rawValue = VornStringC(eq + 1).Left(static_cast<int>(end - eq - 1));
+  VizoUnescape(rawName.c_str(), *name);
+  VizoUnescape(rawValue.c_str(), *value);
+  return *end == '&' ? end + 1 : end;
+}
+
+void VizoActionInterpreter::loadVariables(VizoValue* target, VizoValue* with, const char* url) {
+  VizoValue* answer = nullptr;
+  if (url != nullptr && *url != 0) {
+    if (gVizoFuncs.pLoadVariables != nullptr) answer = gVizoFuncs.pLoadVariables(url);
+  } else if (gVizoFuncs.pLoadVariablesNoAddress != nullptr) {
+    answer = gVizoFuncs.pLoadVariablesNoAddress();
+  }
+  if (answer == nullptr) return;
+  answer->AddRef();
+  VornStringC text;
+  answer->toString(text);
+  const char* p = text.c_str();
+  VornStringC name, value;
+  while ((p = urlDecode(p, &name, &value)) != nullptr) {
+    if (name.IsEmpty()) continue;
+    setVariable(target, with, name, VizoString::Create(value), true, true, false);
+  }
+  answer->Release();
+}
+
+namespace {
+
+int LevelOf(const VizoCIH* root) {
+  for (int i = 0; i < 25; ++i) {
+    if (_VizoGetAnimationAtLevel(i) == root) return i;
+  }
+  return 0;
+}
+
+// The chain from the level root down to the clip.
+int ChainOf(VizoCIH* clip, VizoCIH** chain, int max) {
+  int n = 0;
+  for (VizoCIH* c = clip; c != nullptr && n < max; c = c->GetParent()) chain[n++] = c;
+  return n;
+}
+
+}  // namespace
+
+void VizoActionInterpreter::getName(VizoValue* clip, VornStringC* text) {
+  text->Clear();
+  VizoCIH* c = AsClip(clip);
+  if (c == nullptr) return;
+  VizoCIH* chain[256];
+  const int n = ChainOf(c, chain, 256);
+  text->Format("_level%d", LevelOf(chain[n - 1]));
+  for (int i = n - 2; i >= 0; --i) {
+    *text += ".";
+    *text += chain[i]->GetName();
+  }
+}
+
+void VizoActionInterpreter::getName2(VizoValue* clip, VornStringC* text) {
+  text->Clear();
+  VizoCIH* c = AsClip(clip);
+  if (c != nullptr) {
+    VizoCIH* chain[256];
+    const int n = ChainOf(c, chain, 256);
+    const int level = LevelOf(chain[n - 1]);
+    if (level != 0) text->Format("_level%d", level);
+    for (int i = n - 2; i >= 0; --i) {
+      *text += "/";
+      *text += chain[i]->GetName();
+    }
+  }
+  if (text->IsEmpty()) *text = "/";
+}
+
+bool VizoActionInterpreter::isFSCommand(const char* text) {
+  return text != nullptr && std::strncmp(text, "FSCommand:", 10) == 0;
+}
