@@ -13,6 +13,7 @@ constexpr int kRates[9] = {44100, 48000, 32000, 22050, 24000, 16000, 11025, 1200
 constexpr int kBitrates[2][16] = {{0, 32, 40, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320, 0},
                                   {0, 8, 16, 24, 32, 40, 48, 56, 64, 80, 96, 112, 128, 144, 160, 0}};
 constexpr int kRingFloats = 2048;
+typedef float V4 __attribute__((vector_size(16)));
 
 // Factors 1 / (2 cos(pi (2i + 1) / 2N)) of the even/odd split of the 32-point
 // cosine transform, for N = 32, 16, 8, 4, 2 one after the other.
@@ -166,13 +167,26 @@ void CMpegBase::Synthesise(int channel, const float* bands, float* out) {
     for (int i = 17; i <= 48; ++i) v[i] = -x[48 - i];
     for (int i = 49; i < 64; ++i) v[i] = -x[i - 48];
     std::memcpy(v2, v, 64 * sizeof(float));
-    float acc[32] = {};
-    for (int i = 0; i < 8; ++i) {
-      const float* a = v + 128 * i;
-      const float* w = d + 64 * i;
-      for (int j = 0; j < 32; ++j) acc[j] += a[j] * w[j] + a[96 + j] * w[32 + j];
+    // Two halves of 16 outputs, each kept in four vector registers.
+    for (int half = 0; half < 2; ++half) {
+      V4 c0 = {}, c1 = {}, c2 = {}, c3 = {};
+      for (int i = 0; i < 8; ++i) {
+        const float* a = v + 128 * i + 16 * half;
+        const V4* w = reinterpret_cast<const V4*>(d + 64 * i + 16 * half);
+        V4 lo[4], hi[4];
+        std::memcpy(lo, a, sizeof(lo));
+        std::memcpy(hi, a + 96, sizeof(hi));
+        c0 += lo[0] * w[0] + hi[0] * w[8];
+        c1 += lo[1] * w[1] + hi[1] * w[9];
+        c2 += lo[2] * w[2] + hi[2] * w[10];
+        c3 += lo[3] * w[3] + hi[3] * w[11];
+      }
+      float* o = out + 32 * t + 16 * half;
+      std::memcpy(o, &c0, sizeof(V4));
+      std::memcpy(o + 4, &c1, sizeof(V4));
+      std::memcpy(o + 8, &c2, sizeof(V4));
+      std::memcpy(o + 12, &c3, sizeof(V4));
     }
-    std::memcpy(out + 32 * t, acc, sizeof(acc));
   }
 }
 

@@ -10,7 +10,8 @@
 namespace Snd {
 namespace {
 
-constexpr int kMaxQuant = 8206;  // 15 plus the largest 13-bit linbits value
+constexpr int kMaxQuant = 8206;
+typedef float V4 __attribute__((vector_size(16)));  // 15 plus the largest 13-bit linbits value
 
 struct Tables {
   std::array<float, kMaxQuant + 1> pow43{};
@@ -18,7 +19,7 @@ struct Tables {
   float cs[8]{}, ca[8]{};
   // 36-point inverse transform: the 18 distinct outputs (0..8 and 18..26) per
   // input line, laid out [line][output] so the inner loop runs over outputs.
-  alignas(32) float imdct36[18][18]{};
+  alignas(16) float imdct36[18][20]{};  // padded to whole vectors
   float imdct12[6][12]{};
   float window[4][36]{};  // block types 0, 1, 3 by index, 2 holds the short window in 0..11
   float isRatio[7][2]{};  // first standard's intensity positions 0..6: left, right
@@ -294,12 +295,22 @@ void CMpegLayer3Base::Reconstruct(int ch, float* out) {
         for (int i = 0; i < 12; ++i) y[6 + 6 * w + i] += z[i] * t.window[2][i];
       }
     } else {
-      float z[18] = {};
+      V4 a0 = {}, a1 = {}, a2 = {}, a3 = {}, a4 = {};
       for (int k = 0; k < 18; ++k) {
-        const float v = in[k];
-        const float* c = t.imdct36[k];
-        for (int m = 0; m < 18; ++m) z[m] += v * c[m];
+        const V4 v = {in[k], in[k], in[k], in[k]};
+        const V4* c = reinterpret_cast<const V4*>(t.imdct36[k]);
+        a0 += v * c[0];
+        a1 += v * c[1];
+        a2 += v * c[2];
+        a3 += v * c[3];
+        a4 += v * c[4];
       }
+      float z[20];
+      std::memcpy(z, &a0, sizeof(V4));
+      std::memcpy(z + 4, &a1, sizeof(V4));
+      std::memcpy(z + 8, &a2, sizeof(V4));
+      std::memcpy(z + 12, &a3, sizeof(V4));
+      std::memcpy(z + 16, &a4, sizeof(V4));
       const int type = (shortBlocks || !g.windowSwitching) ? 0 : g.blockType;
       const float* win = t.window[type == 2 ? 0 : type];
       for (int i = 0; i < 9; ++i) {
