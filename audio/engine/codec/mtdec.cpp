@@ -22,6 +22,9 @@ uint32_t NextByte(QuorlSTATE_PLIM* s) { return s->read < s->end ? *s->read++ : 0
 
 constexpr int kSub = 108;
 constexpr int kPast = 324;
+// Damaged streams can drive the pitch loop and the synthesis without bound; no
+// valid stream comes near this, and it keeps every value finite.
+constexpr float kLimit = 1.0e6f;
 
 // One subframe's excitation values (108, or 54 in half-rate mode) into x at
 // the given stride, in the code the frame chose.
@@ -141,6 +144,7 @@ void filter(QuorlSTATE_PLIM* s, int start, int groups) {
   for (int n = 0; n < 12 * groups; ++n) {
     float v = y[n];
     for (int m = 0; m < 12; ++m) v += c[m] * hist[m];
+    v = std::clamp(v, -kLimit, kLimit);
     for (int m = 11; m > 0; --m) hist[m] = hist[m - 1];
     hist[0] = v;
     y[n] = v;
@@ -181,7 +185,7 @@ bool decodemut(QuorlSTATE_PLIM* s) {
     for (int i = 0; i < kSub; ++i) {
       const int p = base + i;
       const float past = p - lag >= 0 ? s->exc[p - lag] : 0.0f;
-      s->exc[p] = x[i] * y + past * pitch;
+      s->exc[p] = std::clamp(x[i] * y + past * pitch, -kLimit, kLimit);
     }
   }
   if (!intact) {
