@@ -150,14 +150,14 @@ void CMpegBase::ResetSynthesis() {
   mSynthOffset[0] = mSynthOffset[1] = 0;
 }
 
-void CMpegBase::Synthesise(int channel, const float* bands, float* out) {
+void CMpegBase::Synthesise(int channel, const float* slots, float* out) {
   const float* factors = Factors().f.data();
   const float* d = Window().d.data();
   float* ring = mSynth + kRingFloats * channel;
   int& off = mSynthOffset[channel];
   for (int t = 0; t < 18; ++t) {
     float x[32];
-    for (int s = 0; s < 32; ++s) x[s] = bands[18 * s + t];
+    std::memcpy(x, slots + 32 * t, sizeof(x));
     Dct<32>(x, factors);
     off = (off - 64) & 1023;
     float* v = ring + off;

@@ -50,9 +50,9 @@ class CMpegBase : public Plim::Object {
 
   // Clears the synthesis history of every channel.
   void ResetSynthesis();
-  // Turns 18 time slots of 32 subband samples (`bands`, subband-major: sample
-  // t of subband s at 18 s + t) into 576 output samples at 16-bit scale.
-  void Synthesise(int channel, const float* bands, float* out);
+  // Turns 18 time slots of 32 subband samples (`slots`, time-major: subband s
+  // of slot t at 32 t + s) into 576 output samples at 16-bit scale.
+  void Synthesise(int channel, const float* slots, float* out);
 
   const uint8_t* mStart = nullptr;
   size_t mBytes = 0;

@@ -72,10 +72,8 @@ inline float Gain(int quarterSteps) {
   return std::ldexp(T().quarter[quarterSteps & 3], quarterSteps >> 2);
 }
 
-inline float Dequant(int v, float gain) {
-  const float* p = T().pow43.data();
-  const int a = std::min(v < 0 ? -v : v, kMaxQuant);
-  return v < 0 ? -p[a] * gain : p[a] * gain;
+inline void Scale(float* xr, int start, int end, float gain) {
+  for (int i = start; i < end; ++i) xr[i] *= gain;
 }
 
 void MsLines(float* l, float* r, int start, int end) {
@@ -88,6 +86,8 @@ void MsLines(float* l, float* r, int start, int end) {
 }
 
 }  // namespace
+
+const float* CMpegLayer3Base::Pow43() { return T().pow43.data(); }
 
 CMpegLayer3Base::CMpegLayer3Base() {
   mOverlap = static_cast<float*>(PlimNew(sizeof(float) * 2 * 576));
@@ -107,7 +107,6 @@ void CMpegLayer3Base::Requantise(int ch) {
   const ScaleFactors& sf = mSf[ch];
   const int16_t* lb = L3::LongBands(mRateIndex);
   const int16_t* sb = L3::ShortBands(mRateIndex);
-  const int* is = mIs[ch];
   float* xr = mXr[ch];
   const int n = mNonZero[ch];
   const int shift = g.scalefacScale ? 4 : 2;  // quarter steps per scale-factor step
@@ -118,7 +117,7 @@ void CMpegLayer3Base::Requantise(int ch) {
       int b = 0;
       while (lb[b + 1] <= 36 && b < 21) {
         const float gain = Gain(g.globalGain - 210 - shift * sf.l[b]);
-        for (int i = lb[b]; i < std::min<int>(lb[b + 1], n); ++i) xr[i] = Dequant(is[i], gain);
+        Scale(xr, lb[b], std::min<int>(lb[b + 1], n), gain);
         ++b;
       }
       longEnd = lb[b];
@@ -129,14 +128,14 @@ void CMpegLayer3Base::Requantise(int ch) {
       for (int w = 0; w < 3; ++w) {
         const float gain = Gain(g.globalGain - 210 - 8 * g.subblockGain[w] - shift * sf.s[s][w]);
         const int start = 3 * sb[s] + w * width;
-        for (int i = start; i < std::min(start + width, n); ++i) xr[i] = Dequant(is[i], gain);
+        Scale(xr, start, std::min(start + width, n), gain);
       }
     }
   } else {
     for (int b = 0; b < 22 && lb[b] < n; ++b) {
       const int pre = g.preflag ? L3::kPretab[b] : 0;
       const float gain = Gain(g.globalGain - 210 - shift * (sf.l[b] + pre));
-      for (int i = lb[b]; i < std::min<int>(lb[b + 1], n); ++i) xr[i] = Dequant(is[i], gain);
+      Scale(xr, lb[b], std::min<int>(lb[b + 1], n), gain);
     }
   }
 }
@@ -325,9 +324,11 @@ void CMpegLayer3Base::Reconstruct(int ch, float* out) {
       o[i] = y[18 + i];
     }
   }
-  for (int sb = 1; sb < 32; sb += 2)
-    for (int i = 1; i < 18; i += 2) bands[18 * sb + i] = -bands[18 * sb + i];
-  Synthesise(ch, bands, out);
+  // Time-major for the synthesis, every second sample of every odd subband inverted.
+  float slots[576];
+  for (int sb = 0; sb < 32; ++sb)
+    for (int i = 0; i < 18; ++i) slots[32 * i + sb] = (sb & i & 1) ? -bands[18 * sb + i] : bands[18 * sb + i];
+  Synthesise(ch, slots, out);
 }
 
 }  // namespace Snd

@@ -33,8 +33,11 @@ class CMpegLayer3Base : public CMpegBase {
  protected:
   // Clears the overlap memory and the kept scale factors.
   void ResetLayer3();
-  // Requantises channel ch's integer spectrum mIs[ch] into mXr[ch].
+  // Scales channel ch's spectrum, held as signed |v|^(4/3) in mXr[ch], by its
+  // gains and scale factors.
   void Requantise(int ch);
+  // |v|^(4/3) for v = 0..8206 (15 plus the largest 13-bit linbits value).
+  static const float* Pow43();
   void ProcessStereo();
   // Reorder, alias reduction, hybrid synthesis and frequency inversion of channel
   // ch, then the polyphase synthesis into `out` (576 floats).
@@ -43,7 +46,6 @@ class CMpegLayer3Base : public CMpegBase {
   GranuleChannel mGr[2];
   ScaleFactors mSf[2];
   int mScfsi[2][4] = {};
-  int mIs[2][576] = {};
   int mNonZero[2] = {0, 0};  // spectrum lines up to the last decoded non-zero group
   float mXr[2][576] = {};
   int mIntensityScale = 0;   // second standard: the right channel's compress bit 0

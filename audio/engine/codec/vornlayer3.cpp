@@ -232,7 +232,8 @@ void CVornLayer3::ReadScaleFactors(int ch, int granule) {
 bool CVornLayer3::ReadSpectrum(int ch, size_t end) {
   const GranuleChannel& g = mGr[ch];
   const HuffSet& huff = Huff();
-  int* is = mIs[ch];
+  float* xr = mXr[ch];
+  const float* pow43 = Pow43();
   const int16_t* lb = L3::LongBands(mRateIndex);
   int region1, region2;
   if (g.windowSwitching) {
@@ -252,35 +253,53 @@ bool CVornLayer3::ReadSpectrum(int ch, size_t end) {
     const HuffTable& ht = huff.big[size_t(table)];
     const int linbits = L3::Linbits(table);
     if (ht.rootBits == 0) {
-      for (; i < limit; ++i) is[i] = 0;
+      for (; i < limit; ++i) xr[i] = 0.0f;
       continue;
     }
     for (; i < limit; i += 2) {
-      const uint32_t e = ht.Lookup(PeekBits32());
-      SkipBits(int(e >> 8) & 0xFF);
+      const uint32_t w = PeekBits32();
+      const uint32_t e = ht.Lookup(w);
+      int used = int(e >> 8) & 0xFF;
       int x = int(e >> 4) & 15, y = int(e) & 15;
-      if (x == 15 && linbits) x += int(GetBits(linbits));
-      if (x && GetBits(1)) x = -x;
-      if (y == 15 && linbits) y += int(GetBits(linbits));
-      if (y && GetBits(1)) y = -y;
-      is[i] = x;
-      is[i + 1] = y;
+      if (linbits == 0 || (x < 15 && y < 15)) {
+        // Code and signs come from one 32-bit window (codes are at most 19 bits).
+        float fx = pow43[x], fy = pow43[y];
+        if (x) fx = ((w << used++) & 0x80000000u) ? -fx : fx;
+        if (y) fy = ((w << used++) & 0x80000000u) ? -fy : fy;
+        SkipBits(used);
+        xr[i] = fx;
+        xr[i + 1] = fy;
+        continue;
+      }
+      SkipBits(used);
+      if (x == 15) x += int(GetBits(linbits));
+      float fx = pow43[x];
+      if (x && GetBits(1)) fx = -fx;
+      if (y == 15) y += int(GetBits(linbits));
+      float fy = pow43[y];
+      if (y && GetBits(1)) fy = -fy;
+      xr[i] = fx;
+      xr[i + 1] = fy;
     }
     if (BitPos() > end) return false;
   }
   const HuffTable& qt = huff.quad[size_t(g.count1Table)];
   while (i + 4 <= 576 && BitPos() < end) {
-    const uint32_t e = qt.Lookup(PeekBits32());
-    SkipBits(int(e >> 8) & 0xFF);
-    int q[4] = {int(e >> 3) & 1, int(e >> 2) & 1, int(e >> 1) & 1, int(e) & 1};
-    for (int& v : q)
-      if (v && GetBits(1)) v = -v;
+    const uint32_t w = PeekBits32();
+    const uint32_t e = qt.Lookup(w);
+    int used = int(e >> 8) & 0xFF;
+    float q[4];
+    for (int k = 0; k < 4; ++k) {
+      q[k] = 0.0f;
+      if ((e >> (3 - k)) & 1) q[k] = ((w << used++) & 0x80000000u) ? -1.0f : 1.0f;
+    }
+    SkipBits(used);
     if (BitPos() > end) break;  // the last group ran past the channel's data: dropped
-    for (int k = 0; k < 4; ++k) is[i + k] = q[k];
+    for (int k = 0; k < 4; ++k) xr[i + k] = q[k];
     i += 4;
   }
   mNonZero[ch] = i;
-  std::fill(is + i, is + 576, 0);
+  std::fill(xr + i, xr + 576, 0.0f);
   SetBitPos(end);
   return true;
 }
