@@ -377,11 +377,12 @@ int CVornLayer3DecF::Decode(float* const* out, int count) {
       const uint8_t* packet = mRead + 1;
       const size_t avail = mBytesLeft - 1;
       int result = -1;
-      if (mReopen ? Open(packet, avail) : Seek(packet, avail)) result = CVornLayer3::Decode();
-      if (mReopen) {
-        mSkip = kResetSkip;
+      const bool opening = mReopen;
+      if (opening ? Open(packet, avail) : Seek(packet, avail)) {
+        result = CVornLayer3::Decode();
         mReopen = false;
       }
+      if (opening) mSkip = kResetSkip;
       if (result < 0 || Output() == nullptr) {
         // Nothing past this point can be found again: the rest is silence.
         if (Output() != nullptr) std::memset(Output(), 0, sizeof(float) * 2 * 576);
