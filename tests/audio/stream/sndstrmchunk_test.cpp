@@ -1,0 +1,115 @@
+// Reading sound-stream chunks written by the stream writer.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <vector>
+
+#include "audio/engine/stream/sndstrmchunk.h"
+#include "tools/sndstream/sndstream.h"
+
+namespace {
+
+using Snd::SndStreamChunk;
+using Snd::SNDSTRMI_readchunk;
+
+// Splits a chunk stream by its little-endian headers.
+std::vector<std::vector<uint8_t>> Chunks(const std::vector<uint8_t>& s) {
+  std::vector<std::vector<uint8_t>> out;
+  for (size_t at = 0; at + 8 <= s.size();) {
+    const uint32_t size = uint32_t(s[at + 4]) | uint32_t(s[at + 5]) << 8 | uint32_t(s[at + 6]) << 16 |
+                          uint32_t(s[at + 7]) << 24;
+    out.emplace_back(s.begin() + long(at), s.begin() + long(at + size));
+    at += size;
+  }
+  return out;
+}
+
+TEST(StreamChunks, HeaderGivesFormatCountAndRate) {
+  std::vector<uint8_t> s;
+  Tools::SndStream::AppendHeader(&s, {32000, 2, 7, 4800});
+  Snd::SndStreamHeader h;
+  Snd::SndStreamData d;
+  ASSERT_EQ(SNDSTRMI_readchunk(s.data(), s.size(), 0, &h, &d), SndStreamChunk::Header);
+  EXPECT_EQ(h.format, (Snd::SNDSAMPLEFORMAT{32000, 2, 7}));
+  EXPECT_EQ(h.sampleCount, 4800);
+  EXPECT_EQ(h.bytesPerSecond, 128000);  // two bytes a sample, two channels
+}
+
+TEST(StreamChunks, DataRateByCodec) {
+  struct Case {
+    uint8_t codec;
+    int32_t rate;
+  } cases[] = {{4, 22050 * 2 * 51 / 256}, {7, 22050 * 2 * 2}, {10, 22050 * 2 * 136 / 256},
+               {22, 22050 * 2 * 102 / 256}, {16, 16}, {23, 16}, {9, 0}};
+  for (const Case& c : cases) EXPECT_EQ(Snd::SNDSTRMI_calcdatarate({22050, 2, c.codec}), c.rate) << int(c.codec);
+}
+
+TEST(StreamChunks, DataChunkPointsAtEachChannel) {
+  std::vector<uint8_t> s;
+  Tools::SndStream::AppendData(&s, 3, {{1, 2, 3, 4, 5, 6}, {7, 8, 9, 10, 11, 12}});
+  Snd::SndStreamHeader h;
+  Snd::SndStreamData d;
+  ASSERT_EQ(SNDSTRMI_readchunk(s.data(), s.size(), 2, &h, &d), SndStreamChunk::Data);
+  EXPECT_EQ(d.frames, 3u);
+  EXPECT_EQ(d.channel[0], s.data() + 20);  // 8 header + 4 count + 2 x 4 offsets
+  EXPECT_EQ(d.channel[1][0], 7);
+  EXPECT_EQ(d.bytes[0], 6u);
+  EXPECT_EQ(d.bytes[1], 6u);
+}
+
+TEST(StreamChunks, EmptyOtherAndBadChunks) {
+  Snd::SndStreamHeader h;
+  Snd::SndStreamData d;
+  std::vector<uint8_t> empty;
+  Tools::SndStream::AppendData(&empty, 0, {});
+  EXPECT_EQ(SNDSTRMI_readchunk(empty.data(), empty.size(), 1, &h, &d), SndStreamChunk::Empty);
+  std::vector<uint8_t> end;
+  Tools::SndStream::AppendEnd(&end);
+  EXPECT_EQ(SNDSTRMI_readchunk(end.data(), end.size(), 1, &h, &d), SndStreamChunk::Other);
+  std::vector<uint8_t> data;
+  Tools::SndStream::AppendData(&data, 2, {{1, 2, 3, 4}});
+  struct Case {
+    const char* what;
+    std::vector<uint8_t> bytes;
+    int channels;
+  } cases[] = {
+      {"offset past the chunk", [&] { auto b = data; b[15] = 9; return b; }(), 1},
+      {"table longer than the chunk", data, 6},
+      {"no channels known", data, 0},
+      {"cut before the count", std::vector<uint8_t>(data.begin(), data.begin() + 10), 1},
+      {"header without PT", [] { std::vector<uint8_t> b = {'S', 'C', 'H', 'l', 12, 0, 0, 0, 'X', 'T', 0, 0}; return b; }(), 1},
+  };
+  for (const Case& c : cases) EXPECT_EQ(SNDSTRMI_readchunk(c.bytes.data(), c.bytes.size(), c.channels, &h, &d), SndStreamChunk::Bad) << c.what;
+}
+
+TEST(StreamChunks, AFormatChangeMidQueueShowsInTheNextHeader) {
+  std::vector<uint8_t> s;
+  std::vector<int16_t> tone(200, 1000);
+  Tools::SndStream::AppendPcmRequest(&s, 32000, {tone}, 128);
+  Tools::SndStream::AppendPcmRequest(&s, 32000, {tone, tone}, 128);
+  std::vector<Snd::SNDSAMPLEFORMAT> formats;
+  int channels = 0;
+  uint32_t frames = 0;
+  for (const auto& c : Chunks(s)) {
+    Snd::SndStreamHeader h;
+    Snd::SndStreamData d;
+    switch (SNDSTRMI_readchunk(c.data(), c.size(), channels, &h, &d)) {
+      case SndStreamChunk::Header:
+        formats.push_back(h.format);
+        channels = h.format.channels;
+        break;
+      case SndStreamChunk::Data:
+        frames += d.frames;
+        EXPECT_EQ(d.bytes[d.channels - 1], 2u * d.frames);
+        break;
+      default:
+        break;
+    }
+  }
+  ASSERT_EQ(formats.size(), 2u);
+  EXPECT_EQ(formats[0].channels, 1);
+  EXPECT_EQ(formats[1].channels, 2);  // the stream layer restarts its voices here
+  EXPECT_EQ(frames, 400u);
+}
+
+}  // namespace
