@@ -32,12 +32,14 @@ typedef int32_t LaneI __attribute__((vector_size(32)));
 typedef uint32_t LaneU __attribute__((vector_size(32)));
 typedef double LaneD __attribute__((vector_size(64)));
 
-// One value in every lane. Written as a shuffle of the first lane, which the
-// compiler turns into one broadcast (a constructor or "+ v" becomes a chain of
-// lane inserts).
+// One value in every lane. Written as a loop over the lanes, which the
+// compiler turns into one broadcast in every build; a constructor, "+ v" or a
+// shuffle of the first lane becomes a chain of lane inserts in the AVX2 build
+// of the texture environment.
 template <typename Lanes, typename T> GX_LANE_INLINE Lanes Splat(T v) {
-  const Lanes first = {v};
-  return __builtin_shufflevector(first, first, 0, 0, 0, 0, 0, 0, 0, 0);
+  Lanes r = {};
+  for (int i = 0; i < 8; ++i) r[i] = v;
+  return r;
 }
 GX_LANE_INLINE LaneF SplatF(float v) { return Splat<LaneF>(v); }
 GX_LANE_INLINE LaneI SplatI(int32_t v) { return Splat<LaneI>(v); }
