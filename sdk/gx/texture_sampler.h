@@ -141,6 +141,29 @@ template <bool kGather> GX_LANE_INLINE LaneI FetchTexels(const uint32_t* base, L
   return word;
 }
 
+// base[index] and base[index + 1] for eight indices. kGather: two gathers of
+// four 64-bit pairs each, half the loads of two gathers of single texels.
+template <bool kGather>
+GX_LANE_INLINE void FetchTexelPairs(const uint32_t* base, LaneI index, LaneI& first, LaneI& second) {
+#if defined(__x86_64__) && (defined(__AVX2__) || !defined(__clang__))
+  if constexpr (kGather) {
+    typedef int32_t Quad __attribute__((vector_size(16)));
+    // Lanes 0, 1, 4, 5 in one gather and 2, 3, 6, 7 in the other, so that
+    // one shuffle within each half puts the pairs' texels back in lane order.
+    const Quad lo = __builtin_shufflevector(index, index, 0, 1, 4, 5);
+    const Quad hi = __builtin_shufflevector(index, index, 2, 3, 6, 7);
+    LaneI a, b, maskA = SplatI(-1), maskB = SplatI(-1);
+    asm("vpgatherdq %1, (%2,%3,4), %0" : "=&x"(a), "+&x"(maskA) : "r"(base), "x"(lo) : "memory");
+    asm("vpgatherdq %1, (%2,%3,4), %0" : "=&x"(b), "+&x"(maskB) : "r"(base), "x"(hi) : "memory");
+    first = __builtin_shufflevector(a, b, 0, 2, 8, 10, 4, 6, 12, 14);
+    second = __builtin_shufflevector(a, b, 1, 3, 9, 11, 5, 7, 13, 15);
+    return;
+  }
+#endif
+  first = FetchTexels<kGather>(base, index);
+  second = FetchTexels<kGather>(base, index + 1);
+}
+
 // The bilinear footprint of eight texel-space coordinates: the texel up and
 // left of each centre, and the weights in 1/256 of the ones right and below (a
 // coordinate that is not a number weighs 0, as the scalar conversion to
@@ -188,8 +211,18 @@ GX_LANE_INLINE void SampleLevel0Lanes(const DecodedTexture& tex, const TexObjSta
   const LaneI xb = WrapLanes(f.x0 + 1, l.width, tex.widthMask, obj.wrapS);
   const LaneI rowA = WrapLanes(f.y0, l.height, tex.heightMask, obj.wrapT) * width;
   const LaneI rowB = WrapLanes(f.y0 + 1, l.height, tex.heightMask, obj.wrapT) * width;
-  BlendFootprint(f, FetchTexels<kGather>(l.texels, rowA + xa), FetchTexels<kGather>(l.texels, rowA + xb),
-                 FetchTexels<kGather>(l.texels, rowB + xa), FetchTexels<kGather>(l.texels, rowB + xb), out);
+  LaneI t00, t10, t01, t11;
+  if (LaneBits(xb == xa + 1) == 0xFF) {
+    // No lane wraps between its two columns: each row's two texels are neighbours.
+    FetchTexelPairs<kGather>(l.texels, rowA + xa, t00, t10);
+    FetchTexelPairs<kGather>(l.texels, rowB + xa, t01, t11);
+  } else {
+    t00 = FetchTexels<kGather>(l.texels, rowA + xa);
+    t10 = FetchTexels<kGather>(l.texels, rowA + xb);
+    t01 = FetchTexels<kGather>(l.texels, rowB + xa);
+    t11 = FetchTexels<kGather>(l.texels, rowB + xb);
+  }
+  BlendFootprint(f, t00, t10, t01, t11, out);
   for (int c = 0; c < 4; ++c) out[c] = (out[c] + 128) >> 8;
 }
 
@@ -251,7 +284,18 @@ GX_LANE_INLINE void SampleLevelsLanes(const DecodedTexture& tex, const TexObjSta
   const LaneI xa = WrapPow2Lanes(f.x0, wmask, obj.wrapS), xb = WrapPow2Lanes(f.x0 + 1, wmask, obj.wrapS);
   const LaneI rowA = WrapPow2Lanes(f.y0, hmask, obj.wrapT) * width;
   const LaneI rowB = WrapPow2Lanes(f.y0 + 1, hmask, obj.wrapT) * width;
-  BlendFootprint(f, fetch(rowA + xa), fetch(rowA + xb), fetch(rowB + xa), fetch(rowB + xb), acc);
+  LaneI t00, t10, t01, t11;
+  if (LaneBits(xb == xa + 1) == 0xFF) {
+    // No lane wraps between its two columns: each row's two texels are neighbours.
+    FetchTexelPairs<kGather>(base, rowA + xa + start, t00, t10);
+    FetchTexelPairs<kGather>(base, rowB + xa + start, t01, t11);
+  } else {
+    t00 = fetch(rowA + xa);
+    t10 = fetch(rowA + xb);
+    t01 = fetch(rowB + xa);
+    t11 = fetch(rowB + xb);
+  }
+  BlendFootprint(f, t00, t10, t01, t11, acc);
 }
 
 // SampleTexture for eight coordinates with their own levels of detail and
