@@ -23,6 +23,14 @@
 // built for their target (a call would pass the lanes in the other build's way).
 #define GX_LANE_INLINE inline __attribute__((always_inline))
 
+// Loops over the four channels of lanes are unrolled whole: the compiler
+// would otherwise keep them as loops with variable shifts and indices.
+#if defined(__clang__)
+#define GX_UNROLL _Pragma("unroll")
+#else
+#define GX_UNROLL _Pragma("GCC unroll 8")
+#endif
+
 namespace sdk::gx {
 
 constexpr int32_t kLanes = 8;

@@ -457,13 +457,22 @@ GX_LANE_INLINE void RunLanes(const TevProgram& prog, TevLaneScratch& scratch, co
   for (uint32_t i = 0; i < prog.numStages; ++i) {
     const P::Stage& ps = prog.stage[i];
     LaneI* ras = v + P::kRas * 4;
-    for (int c = 0; c < 4; ++c) ras[c] = ps.ras < 2 ? in.ras[ps.ras][ps.rasSwap[c]] : zero;
+    if (ps.ras < 2) {
+      const LaneI* lit = in.ras[ps.ras];
+      GX_UNROLL
+      for (int c = 0; c < 4; ++c) ras[c] = lit[ps.rasSwap[c]];
+    } else {
+      GX_UNROLL
+      for (int c = 0; c < 4; ++c) ras[c] = zero;
+    }
     LaneI* tex = v + P::kTex * 4;
     if (ps.tex != nullptr) {
       LaneI texel[4];
       StageTexels<kGather>(ps, in, live, scratch.lod[i], texel);
+      GX_UNROLL
       for (int c = 0; c < 4; ++c) tex[c] = texel[ps.texSwap[c]];
     } else {
+      GX_UNROLL
       for (int c = 0; c < 4; ++c) tex[c] = SplatI(255);
     }
     // The same arithmetic as Combine, lane by lane.
@@ -498,6 +507,7 @@ GX_LANE_INLINE void RunLanes(const TevProgram& prog, TevLaneScratch& scratch, co
     co[0] = r[0]; co[1] = r[1]; co[2] = r[2];
     v[ps.alphaOut * 4 + 3] = r[3];
   }
+  GX_UNROLL
   for (int c = 0; c < 4; ++c) out[c] = ClampLanes(v[c], 0, 255);
 }
 

@@ -181,12 +181,21 @@ GX_LANE_INLINE Footprint BilinearFootprint(LaneF s, LaneF t) {
 // exceeds 255 * 256 * 256 before the shift).
 GX_LANE_INLINE void BlendFootprint(const Footprint& f, LaneI t00, LaneI t10, LaneI t01, LaneI t11,
                                    LaneI acc[4]) {
-  const LaneI iu = 256 - f.wu, iv = 256 - f.wv;
+  // Along the row, channels 0 and 2 go side by side in the 16-bit halves of a
+  // lane, and so do 1 and 3: the two weights add up to 256, so a half stays
+  // below 65536 and never carries into the other.
+  const LaneU iu = LaneU(256 - f.wu), wu = LaneU(f.wu);
+  auto row = [&](LaneI a, LaneI b, int sh) __attribute__((always_inline)) {
+    return ((LaneU(a) >> sh) & 0x00FF00FFu) * iu + ((LaneU(b) >> sh) & 0x00FF00FFu) * wu;
+  };
+  const LaneU top[2] = {row(t00, t10, 0), row(t00, t10, 8)};
+  const LaneU bot[2] = {row(t01, t11, 0), row(t01, t11, 8)};
+  const LaneI iv = 256 - f.wv;
+  GX_UNROLL
   for (int c = 0; c < 4; ++c) {
-    const int sh = 8 * c;
-    const LaneI top = ((t00 >> sh) & 255) * iu + ((t10 >> sh) & 255) * f.wu;
-    const LaneI bot = ((t01 >> sh) & 255) * iu + ((t11 >> sh) & 255) * f.wu;
-    acc[c] = (top * iv + bot * f.wv) >> 8;
+    const int half = 16 * (c >> 1);
+    const LaneI t = LaneI((top[c & 1] >> half) & 0xFFFFu), b = LaneI((bot[c & 1] >> half) & 0xFFFFu);
+    acc[c] = (t * iv + b * f.wv) >> 8;
   }
 }
 
@@ -203,6 +212,7 @@ GX_LANE_INLINE void SampleLevel0Lanes(const DecodedTexture& tex, const TexObjSta
     const LaneI x = WrapLanes(ToInt(FloorLanes(s)), l.width, tex.widthMask, obj.wrapS);
     const LaneI y = WrapLanes(ToInt(FloorLanes(t)), l.height, tex.heightMask, obj.wrapT);
     const LaneI word = FetchTexels<kGather>(l.texels, y * width + x);
+    GX_UNROLL
     for (int c = 0; c < 4; ++c) out[c] = (word >> (8 * c)) & 255;
     return;
   }
@@ -223,6 +233,7 @@ GX_LANE_INLINE void SampleLevel0Lanes(const DecodedTexture& tex, const TexObjSta
     t11 = FetchTexels<kGather>(l.texels, rowB + xb);
   }
   BlendFootprint(f, t00, t10, t01, t11, out);
+  GX_UNROLL
   for (int c = 0; c < 4; ++c) out[c] = (out[c] + 128) >> 8;
 }
 
@@ -277,6 +288,7 @@ GX_LANE_INLINE void SampleLevelsLanes(const DecodedTexture& tex, const TexObjSta
     const LaneI x = WrapPow2Lanes(ToInt(FloorLanes(s)), wmask, obj.wrapS);
     const LaneI y = WrapPow2Lanes(ToInt(FloorLanes(t)), hmask, obj.wrapT);
     const LaneI word = fetch(y * width + x);
+    GX_UNROLL
     for (int c = 0; c < 4; ++c) acc[c] = ((word >> (8 * c)) & 255) << 8;
     return;
   }
@@ -338,14 +350,17 @@ GX_LANE_INLINE void SampleLodLanes(const DecodedTexture& tex, const TexObjState&
     SampleLevelsLanes<kGather>(tex, obj, level, true, s, t, lin);
     SampleLevelsLanes<kGather>(tex, obj, level, false, s, t, near);
     const LaneI useLinear = minLinear ? minify : ~minify;
+    GX_UNROLL
     for (int c = 0; c < 4; ++c) result[c] = useLinear ? lin[c] : near[c];
   };
   sample(levelA, acc);
   if (LaneBits(weight != 0) != 0) {
     LaneI b[4];
     sample(levelB, b);
+    GX_UNROLL
     for (int c = 0; c < 4; ++c) acc[c] = (acc[c] * (256 - weight) + b[c] * weight) >> 8;
   }
+  GX_UNROLL
   for (int c = 0; c < 4; ++c) {
     const LaneI v = (acc[c] + 128) >> 8;
     out[c] = v > 255 ? SplatI(255) : v;
