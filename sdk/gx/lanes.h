@@ -91,4 +91,13 @@ GX_LANE_INLINE LaneI LaneMask(uint32_t bits) {
   return (SplatI(int32_t(bits)) & bit) != 0;
 }
 
+// What a lookup of eight texels works out from their levels of detail alone:
+// the two levels each lane blends, the second's weight in 1/256, and which lanes
+// minify. The same for the same levels of detail, texture and sampler.
+struct LodChoice {
+  LaneI levelA, levelB, weight, minify;
+  uint32_t minBits;  // bit per lane that minifies
+  bool blend;        // some lane weighs a second level
+};
+
 }  // namespace sdk::gx

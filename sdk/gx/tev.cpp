@@ -399,12 +399,12 @@ GX_LANE_INLINE void StageTexels(const TevProgram::Stage& ps, const TevLaneInputs
     // derivatives are the same over the whole triangle).
     const TexObjState& obj = *ps.obj;
     // The level of detail depends on the derivatives alone: lanes that were
-    // live with the same ones last time have it already (without perspective,
+    // live with the same ones last time have it and its levels already (without perspective,
     // every chunk of the triangle).
     const uint32_t sameDerivs = LaneBits((in.dsdx[tc] == memo.dsdx) & (in.dtdx[tc] == memo.dtdx) &
                                          (in.dsdy[tc] == memo.dsdy) & (in.dtdy[tc] == memo.dtdy));
     if ((live & ~(memo.live & sameDerivs)) == 0) {
-      SampleLodLanes<kGather>(*ps.tex, obj, S, T, memo.lod, memo.minify, texel);
+      SampleChosenLanes<kGather>(*ps.tex, obj, S, T, memo.choice, texel);
       return;
     }
     const LaneF dx = in.dsdx[tc] * ps.width, dy = in.dtdx[tc] * ps.height;
@@ -421,8 +421,8 @@ GX_LANE_INLINE void StageTexels(const TevProgram::Stage& ps, const TevLaneInputs
     lod += obj.lodBias;
     const LaneI minify = lod > 0.0f;
     lod = lod < obj.minLod ? SplatF(obj.minLod) : (lod > obj.maxLod ? SplatF(obj.maxLod) : lod);
-    memo = {in.dsdx[tc], in.dtdx[tc], in.dsdy[tc], in.dtdy[tc], lod, minify, live};
-    SampleLodLanes<kGather>(*ps.tex, obj, S, T, lod, minify, texel);
+    memo = {in.dsdx[tc], in.dtdx[tc], in.dsdy[tc], in.dtdy[tc], ChooseLevels(*ps.tex, obj, lod, minify), live};
+    SampleChosenLanes<kGather>(*ps.tex, obj, S, T, memo.choice, texel);
     return;
   }
   for (int c = 0; c < 4; ++c) texel[c] = SplatI(0);

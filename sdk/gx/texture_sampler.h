@@ -310,35 +310,42 @@ GX_LANE_INLINE void SampleLevelsLanes(const DecodedTexture& tex, const TexObjSta
   BlendFootprint(f, t00, t10, t01, t11, acc);
 }
 
-// SampleTexture for eight coordinates with their own levels of detail and
-// minification, for a texture LodLanesServe serves: texels by channel, 0..255.
-template <bool kGather>
-GX_LANE_INLINE void SampleLodLanes(const DecodedTexture& tex, const TexObjState& obj, LaneF s, LaneF t,
-                                   LaneF lod, LaneI minify, LaneI out[4]) {
-  auto isLinear = [](uint32_t f) { return f == GX_LINEAR || f == GX_LIN_MIP_NEAR || f == GX_LIN_MIP_LIN; };
+// LodChoice for eight levels of detail and their minification.
+GX_LANE_INLINE LodChoice ChooseLevels(const DecodedTexture& tex, const TexObjState& obj, LaneF lod,
+                                      LaneI minify) {
   const int32_t top = int32_t(tex.numLevels - 1);
   const uint32_t minF = obj.minFilter;
   // Lanes that minify with a mip filter take their levels from lod; the others
   // sample level 0 with the filter their side of the lod gives.
   const LaneI mip = minF > GX_LINEAR && top != 0 ? minify : SplatI(0);
   const bool mipNearest = minF == GX_NEAR_MIP_NEAR || minF == GX_LIN_MIP_NEAR;
-  LaneI levelA = SplatI(0), levelB = SplatI(0), weight = SplatI(0);
-  const uint32_t mipBits = LaneBits(mip);
-  if (mipBits != 0) {
+  LodChoice ch{SplatI(0), SplatI(0), SplatI(0), minify, LaneBits(minify), false};
+  if (LaneBits(mip) != 0) {
     if (mipNearest) {
       const LaneU level = LaneU(TruncLevelLanes(lod + 0.5f));
-      levelA = mip ? (level > uint32_t(top) ? SplatI(top) : LaneI(level)) : SplatI(0);
+      ch.levelA = mip ? (level > uint32_t(top) ? SplatI(top) : LaneI(level)) : SplatI(0);
     } else {
       const LaneU l0 = LaneU(TruncLevelLanes(lod));
       const LaneI blend = mip & LaneI(l0 < uint32_t(top));
-      levelA = mip ? (blend ? LaneI(l0) : SplatI(top)) : SplatI(0);
-      levelB = blend ? levelA + 1 : levelA;
-      weight = blend ? ToInt((lod - ToFloat(LaneI(l0))) * 256.0f) : SplatI(0);
+      ch.levelA = mip ? (blend ? LaneI(l0) : SplatI(top)) : SplatI(0);
+      ch.levelB = blend ? ch.levelA + 1 : ch.levelA;
+      ch.weight = blend ? ToInt((lod - ToFloat(LaneI(l0))) * 256.0f) : SplatI(0);
     }
   }
+  ch.blend = LaneBits(ch.weight != 0) != 0;
+  return ch;
+}
+
+// SampleTexture for eight coordinates with their own levels of detail and
+// minification, for a texture LodLanesServe serves, at the levels ChooseLevels
+// gave for them: texels by channel, 0..255.
+template <bool kGather>
+GX_LANE_INLINE void SampleChosenLanes(const DecodedTexture& tex, const TexObjState& obj, LaneF s, LaneF t,
+                                      const LodChoice& ch, LaneI out[4]) {
+  auto isLinear = [](uint32_t f) { return f == GX_LINEAR || f == GX_LIN_MIP_NEAR || f == GX_LIN_MIP_LIN; };
   // The filter per lane: the minification one where minifying.
-  const bool minLinear = isLinear(minF), magLinear = isLinear(obj.magFilter);
-  const uint32_t minBits = LaneBits(minify);
+  const bool minLinear = isLinear(obj.minFilter), magLinear = isLinear(obj.magFilter);
+  const uint32_t minBits = ch.minBits;
   LaneI acc[4];
   auto sample = [&](LaneI level, LaneI result[4]) __attribute__((always_inline)) {
     if (minLinear == magLinear || minBits == 0 || minBits == 0xFF) {
@@ -349,16 +356,16 @@ GX_LANE_INLINE void SampleLodLanes(const DecodedTexture& tex, const TexObjState&
     LaneI lin[4], near[4];
     SampleLevelsLanes<kGather>(tex, obj, level, true, s, t, lin);
     SampleLevelsLanes<kGather>(tex, obj, level, false, s, t, near);
-    const LaneI useLinear = minLinear ? minify : ~minify;
+    const LaneI useLinear = minLinear ? ch.minify : ~ch.minify;
     GX_UNROLL
     for (int c = 0; c < 4; ++c) result[c] = useLinear ? lin[c] : near[c];
   };
-  sample(levelA, acc);
-  if (LaneBits(weight != 0) != 0) {
+  sample(ch.levelA, acc);
+  if (ch.blend) {
     LaneI b[4];
-    sample(levelB, b);
+    sample(ch.levelB, b);
     GX_UNROLL
-    for (int c = 0; c < 4; ++c) acc[c] = (acc[c] * (256 - weight) + b[c] * weight) >> 8;
+    for (int c = 0; c < 4; ++c) acc[c] = (acc[c] * (256 - ch.weight) + b[c] * ch.weight) >> 8;
   }
   GX_UNROLL
   for (int c = 0; c < 4; ++c) {
