@@ -2,6 +2,9 @@
 
 #include <cmath>
 #include <cstring>
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
 #include <vector>
 
 #include "sdk/gx/lanes.h"
@@ -110,31 +113,64 @@ struct DisplayJob {
   FilterWeights fw;
   bool gamma;
   uint8_t gammaTable[256];
+  void (*line)(const DisplayJob&, uint32_t);
 };
 
-// Filter, gamma and YUV of one line. Eight pixels go side by side through the
-// same integer arithmetic as FilteredPixel and RgbToYuv; a remainder of fewer
-// than eight goes through those functions.
-GX_LANE_TARGETS void DisplayLine(const DisplayJob& job, uint32_t j) {
+// The rows one display line reads: the source row and its neighbours above
+// and below (the rectangle's edge rows stand in for those outside it).
+struct LineRows {
+  int32_t y, bottom;
+  const uint32_t *above, *at, *below;
+  uint8_t* out;
+};
+
+LineRows RowsOf(const DisplayJob& job, uint32_t j) {
   const CopyState& cs = *job.cs;
   int32_t sy = cs.yScale > 0.0f ? int32_t(float(j) / cs.yScale) : int32_t(j);
   if (sy >= job.height) sy = job.height - 1;
   const int32_t y = job.top + sy, bottom = job.top + job.height - 1;
   const int32_t ya = y > job.top ? y - 1 : job.top, yb = y < bottom ? y + 1 : bottom;
   const Efb& efb = TheEfb();
-  const uint32_t* rowA = efb.color + ya * Efb::kWidth + job.left;
-  const uint32_t* rowB = efb.color + y * Efb::kWidth + job.left;
-  const uint32_t* rowC = efb.color + yb * Efb::kWidth + job.left;
-  uint8_t* row = job.out + j * job.stride;
+  return {y, bottom, efb.color + ya * Efb::kWidth + job.left, efb.color + y * Efb::kWidth + job.left,
+          efb.color + yb * Efb::kWidth + job.left, job.out + j * job.stride};
+}
+
+// The pairs of a line from pixel x on, one pair at a time through FilteredPixel and RgbToYuv.
+void DisplayTail(const DisplayJob& job, const LineRows& r, int32_t x) {
+  const CopyState& cs = *job.cs;
+  for (; x < job.pairs * 2; x += 2) {
+    int32_t c0[4], c1[4];
+    FilteredPixel(cs, job.left + x, r.y, job.top, r.bottom, c0);
+    FilteredPixel(cs, job.left + x + 1, r.y, job.top, r.bottom, c1);
+    for (int k = 0; k < 3; ++k) {
+      c0[k] = job.gammaTable[c0[k]];
+      c1[k] = job.gammaTable[c1[k]];
+    }
+    int32_t y0, y1, u, v, du, dv;
+    RgbToYuv(c0[0], c0[1], c0[2], &y0, &du, &dv);
+    RgbToYuv(c1[0], c1[1], c1[2], &y1, &du, &dv);
+    RgbToYuv((c0[0] + c1[0] + 1) >> 1, (c0[1] + c1[1] + 1) >> 1, (c0[2] + c1[2] + 1) >> 1, &du, &u, &v);
+    r.out[2 * x + 0] = uint8_t(y0);
+    r.out[2 * x + 1] = uint8_t(u);
+    r.out[2 * x + 2] = uint8_t(y1);
+    r.out[2 * x + 3] = uint8_t(v);
+  }
+}
+
+// Filter, gamma and YUV of one line. Eight pixels go side by side through the
+// same integer arithmetic as FilteredPixel and RgbToYuv; a remainder of fewer
+// than eight goes through those functions.
+GX_LANE_TARGETS void DisplayLine(const DisplayJob& job, uint32_t j) {
+  const LineRows r = RowsOf(job, j);
   const int32_t pixels = job.pairs * 2;
   const int32_t w0 = job.fw.above, w1 = job.fw.at, w2 = job.fw.below;
   const LaneI even = (LaneI{0, 1, 2, 3, 4, 5, 6, 7} & 1) == 0;
   int32_t x = 0;
   for (; x + kLanes <= pixels; x += kLanes) {
     LaneU a, b, c;
-    std::memcpy(&a, rowA + x, sizeof a);
-    std::memcpy(&b, rowB + x, sizeof b);
-    std::memcpy(&c, rowC + x, sizeof c);
+    std::memcpy(&a, r.above + x, sizeof a);
+    std::memcpy(&b, r.at + x, sizeof b);
+    std::memcpy(&c, r.below + x, sizeof c);
     LaneI ch[3];
     for (int k = 0; k < 3; ++k) {
       const LaneI va = LaneI((a >> (8 * k)) & 255), vb = LaneI((b >> (8 * k)) & 255);
@@ -162,25 +198,80 @@ GX_LANE_TARGETS void DisplayLine(const DisplayJob& job, uint32_t j) {
     typedef uint16_t Pairs __attribute__((vector_size(16)));
     const LaneI pair = (luma & 255) | ((even ? u : v) & 255) << 8;
     const Pairs bytes = __builtin_convertvector(pair, Pairs);
-    std::memcpy(row + 2 * x, &bytes, sizeof bytes);
+    std::memcpy(r.out + 2 * x, &bytes, sizeof bytes);
   }
-  for (; x < pixels; x += 2) {
-    int32_t c0[4], c1[4];
-    FilteredPixel(cs, job.left + x, y, job.top, bottom, c0);
-    FilteredPixel(cs, job.left + x + 1, y, job.top, bottom, c1);
-    for (int k = 0; k < 3; ++k) {
-      c0[k] = job.gammaTable[c0[k]];
-      c1[k] = job.gammaTable[c1[k]];
-    }
-    int32_t y0, y1, u, v, du, dv;
-    RgbToYuv(c0[0], c0[1], c0[2], &y0, &du, &dv);
-    RgbToYuv(c1[0], c1[1], c1[2], &y1, &du, &dv);
-    RgbToYuv((c0[0] + c1[0] + 1) >> 1, (c0[1] + c1[1] + 1) >> 1, (c0[2] + c1[2] + 1) >> 1, &du, &u, &v);
-    row[2 * x + 0] = uint8_t(y0);
-    row[2 * x + 1] = uint8_t(u);
-    row[2 * x + 2] = uint8_t(y1);
-    row[2 * x + 3] = uint8_t(v);
+  DisplayTail(job, r, x);
+}
+
+#if defined(__x86_64__)
+// DisplayLine for AVX2 without gamma and with filter weights of at most 256
+// together, so that every filtered sum fits 16 bits. A pixel's red and blue
+// sit in the low bytes of its two 16-bit halves, green and alpha in the high
+// ones; each channel pair is filtered side by side, and the colour-space sums
+// are multiply-adds of those pairs, the same integer arithmetic as RgbToYuv.
+#define GX_AVX2 __attribute__((target("avx2"), always_inline)) inline
+// Sixteen 16-bit channels of three rows filtered: (a w0 + b w1 + c w2 + 32) >> 6, at most 255.
+GX_AVX2 __m256i Filter16(__m256i a, __m256i b, __m256i c, __m256i w0, __m256i w1, __m256i w2) {
+  const __m256i sum = _mm256_add_epi16(_mm256_add_epi16(_mm256_mullo_epi16(a, w0), _mm256_mullo_epi16(b, w1)),
+                                       _mm256_add_epi16(_mm256_mullo_epi16(c, w2), _mm256_set1_epi16(32)));
+  return _mm256_min_epu16(_mm256_srli_epi16(sum, 6), _mm256_set1_epi16(255));
+}
+// Per pixel: (red, blue) . kRB + (green, alpha) . kG, rounded and shifted as RgbToYuv does.
+GX_AVX2 __m256i ColourSum(__m256i rb, __m256i g, __m256i kRB, __m256i kG) {
+  const __m256i s = _mm256_add_epi32(_mm256_madd_epi16(rb, kRB), _mm256_madd_epi16(g, kG));
+  return _mm256_srai_epi32(_mm256_add_epi32(s, _mm256_set1_epi32(128)), 8);
+}
+// Two 16-bit weights, the first in the low half.
+constexpr int32_t WeightPair(int16_t lo, int16_t hi) { return int32_t(uint16_t(lo)) | int32_t(hi) * 65536; }
+
+__attribute__((target("avx2"))) void DisplayLineAvx2(const DisplayJob& job, uint32_t j) {
+  const LineRows r = RowsOf(job, j);
+  const int32_t pixels = job.pairs * 2;
+  const __m256i w0 = _mm256_set1_epi16(int16_t(job.fw.above)), w1 = _mm256_set1_epi16(int16_t(job.fw.at));
+  const __m256i w2 = _mm256_set1_epi16(int16_t(job.fw.below));
+  const __m256i low = _mm256_set1_epi16(0xFF), byte = _mm256_set1_epi32(255);
+  // Weights of (red, blue) and (green, alpha) in luma and the two chroma sums.
+  const __m256i yRB = _mm256_set1_epi32(WeightPair(66, 25)), yG = _mm256_set1_epi32(WeightPair(129, 0));
+  const __m256i uRB = _mm256_set1_epi32(WeightPair(-38, 112)), uG = _mm256_set1_epi32(WeightPair(-74, 0));
+  const __m256i vRB = _mm256_set1_epi32(WeightPair(112, -18)), vG = _mm256_set1_epi32(WeightPair(-94, 0));
+  const __m256i lumaBase = _mm256_set1_epi32(16), chromaBase = _mm256_set1_epi32(128);
+  int32_t x = 0;
+  for (; x + 8 <= pixels; x += 8) {
+    const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(r.above + x));
+    const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(r.at + x));
+    const __m256i c = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(r.below + x));
+    const __m256i rb = Filter16(_mm256_and_si256(a, low), _mm256_and_si256(b, low), _mm256_and_si256(c, low),
+                                w0, w1, w2);
+    const __m256i g = Filter16(_mm256_srli_epi16(a, 8), _mm256_srli_epi16(b, 8), _mm256_srli_epi16(c, 8),
+                               w0, w1, w2);
+    const __m256i luma = _mm256_add_epi32(ColourSum(rb, g, yRB, yG), lumaBase);
+    // Each pair's mean colour, in both of its pixels.
+    const __m256i mrb = _mm256_avg_epu16(rb, _mm256_shuffle_epi32(rb, 0xB1));
+    const __m256i mg = _mm256_avg_epu16(g, _mm256_shuffle_epi32(g, 0xB1));
+    const __m256i u = ColourSum(mrb, mg, uRB, uG), v = ColourSum(mrb, mg, vRB, vG);
+    // Chroma u for the first pixel of each pair, v for the second; +128 both.
+    const __m256i chroma = _mm256_add_epi32(_mm256_blend_epi16(u, v, 0xCC), chromaBase);
+    const __m256i word = _mm256_or_si256(_mm256_and_si256(luma, byte),
+                                         _mm256_slli_epi32(_mm256_and_si256(chroma, byte), 8));
+    const __m256i packed = _mm256_permute4x64_epi64(_mm256_packus_epi32(word, word), 0x08);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(r.out + 2 * x), _mm256_castsi256_si128(packed));
   }
+  DisplayTail(job, r, x);
+}
+#undef GX_AVX2
+#endif
+
+using LineFn = void (*)(const DisplayJob&, uint32_t);
+
+// The build of DisplayLine the job and processor allow.
+LineFn PickLine(const DisplayJob& job) {
+#if defined(__x86_64__)
+  const int32_t total = job.fw.above + job.fw.at + job.fw.below;
+  if (!job.gamma && job.fw.above >= 0 && job.fw.at >= 0 && job.fw.below >= 0 && total <= 256 &&
+      __builtin_cpu_supports("avx2"))
+    return DisplayLineAvx2;
+#endif
+  return DisplayLine;
 }
 
 }  // namespace
@@ -236,6 +327,7 @@ bool CopyDisplay(const CopyState& cs, const PixelState& ps, uint32_t dest, bool 
   for (int i = 0; i < 256; ++i)
     job.gammaTable[i] = !job.gamma ? uint8_t(i)
                                    : uint8_t(std::lround(255.0 * std::pow(i / 255.0, 1.0 / g)));
+  job.line = PickLine(job);
   // Lines read their neighbours, so every line is copied before any is cleared.
   if (height > 0) {
     RasterizeParallel(
@@ -243,7 +335,7 @@ bool CopyDisplay(const CopyState& cs, const PixelState& ps, uint32_t dest, bool 
           const DisplayJob& j = *static_cast<const DisplayJob*>(ctx);
           const int32_t n = int32_t(j.lines);
           for (int32_t line = PartStart(n, part, parts); line < PartStart(n, part + 1, parts); ++line)
-            DisplayLine(j, uint32_t(line));
+            j.line(j, uint32_t(line));
         },
         &job);
   }

@@ -23,6 +23,14 @@
 // built for their target (a call would pass the lanes in the other build's way).
 #define GX_LANE_INLINE inline __attribute__((always_inline))
 
+// Loops over the four channels of lanes are unrolled whole: the compiler
+// would otherwise keep them as loops with variable shifts and indices.
+#if defined(__clang__)
+#define GX_UNROLL _Pragma("unroll")
+#else
+#define GX_UNROLL _Pragma("GCC unroll 8")
+#endif
+
 namespace sdk::gx {
 
 constexpr int32_t kLanes = 8;
@@ -32,12 +40,14 @@ typedef int32_t LaneI __attribute__((vector_size(32)));
 typedef uint32_t LaneU __attribute__((vector_size(32)));
 typedef double LaneD __attribute__((vector_size(64)));
 
-// One value in every lane. Written as a shuffle of the first lane, which the
-// compiler turns into one broadcast (a constructor or "+ v" becomes a chain of
-// lane inserts).
+// One value in every lane. Written as a loop over the lanes, which the
+// compiler turns into one broadcast in every build; a constructor, "+ v" or a
+// shuffle of the first lane becomes a chain of lane inserts in the AVX2 build
+// of the texture environment.
 template <typename Lanes, typename T> GX_LANE_INLINE Lanes Splat(T v) {
-  const Lanes first = {v};
-  return __builtin_shufflevector(first, first, 0, 0, 0, 0, 0, 0, 0, 0);
+  Lanes r = {};
+  for (int i = 0; i < 8; ++i) r[i] = v;
+  return r;
 }
 GX_LANE_INLINE LaneF SplatF(float v) { return Splat<LaneF>(v); }
 GX_LANE_INLINE LaneI SplatI(int32_t v) { return Splat<LaneI>(v); }
@@ -80,5 +90,14 @@ GX_LANE_INLINE LaneI LaneMask(uint32_t bits) {
   const LaneI bit = {1, 2, 4, 8, 16, 32, 64, 128};
   return (SplatI(int32_t(bits)) & bit) != 0;
 }
+
+// What a lookup of eight texels works out from their levels of detail alone:
+// the two levels each lane blends, the second's weight in 1/256, and which lanes
+// minify. The same for the same levels of detail, texture and sampler.
+struct LodChoice {
+  LaneI levelA, levelB, weight, minify;
+  uint32_t minBits;  // bit per lane that minifies
+  bool blend;        // some lane weighs a second level
+};
 
 }  // namespace sdk::gx

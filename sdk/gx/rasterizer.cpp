@@ -82,12 +82,17 @@ struct Pool {
   OSMessageQueue done;
   OSMessage doneSlots[kMaxWorkers];
   const Batch* batch = nullptr;
-  uint32_t count = 1;  // workers taking part in the current batch
   uint32_t running = 0;  // workers still to report on the current batch
   PixelCounters pending;  // a batch drawn on the calling thread
   // Work other than a batch, when set: parts of it, run by RasterizeParallel.
   void (*job)(void* ctx, uint32_t part, uint32_t parts) = nullptr;
   void* jobCtx = nullptr;
+  uint32_t jobParts = 1;
+  // The next band of the batch, or part of the job, that no thread has taken:
+  // threads take them one at a time, so one that the system holds up leaves
+  // the rest of its share to the others.
+  std::atomic<uint32_t> next{0};
+  int32_t bands = 0;  // bands of the current batch: 0 up to its last row's
   bool initialised = false;
 };
 
@@ -119,20 +124,46 @@ const PixelPlan& PlanFor(const TriangleRecord& t, BandScratch& bs) {
   return *plan;
 }
 
-void DrawBands(const Batch& batch, uint32_t worker, uint32_t count, PixelCounters* pc) {
+// The batch's bands, taken one at a time from the pool, each with every
+// triangle that reaches it in the batch's order (so each pixel sees the
+// triangles in order, whichever thread draws its band).
+void DrawTakenBands(const Batch& batch, PixelCounters* pc) {
+  Pool& pool = ThePool();
+  BandScratch bs;
+  for (uint32_t b; (b = pool.next.fetch_add(1, std::memory_order_relaxed)) < uint32_t(pool.bands);) {
+    const int32_t top = int32_t(b) * kBandRows, bottom = top + kBandRows - 1;
+    for (const TriangleRecord* t : batch.triangles) {
+      if (t->maxY < top || t->minY > bottom) continue;
+      const PixelPlan& plan = PlanFor(*t, bs);
+      DrawRows(*t, plan, bs.spans, std::max(t->minY, top), std::min(t->maxY, bottom), pc);
+    }
+  }
+}
+
+// Sets the batch's bands up for DrawTakenBands.
+void OfferBands(const Batch& batch) {
+  Pool& pool = ThePool();
+  int32_t last = -1;
+  for (const TriangleRecord* t : batch.triangles) last = std::max(last, t->maxY);
+  pool.bands = last < 0 ? 0 : last / kBandRows + 1;
+  pool.next.store(0, std::memory_order_relaxed);
+}
+
+// The whole batch on one thread, a triangle at a time.
+void DrawAllBands(const Batch& batch, PixelCounters* pc) {
   // On the stack: drawing allocates nothing but a plan for a state that has none.
   BandScratch bs;
   for (const TriangleRecord* t : batch.triangles) {
-    const int32_t firstBand = t->minY / kBandRows, lastBand = t->maxY / kBandRows;
-    int32_t b = firstBand + int32_t((uint32_t(count) + worker - uint32_t(firstBand) % count) % count);
-    if (b > lastBand) continue;
-    const PixelPlan& plan = PlanFor(*t, bs);
-    for (; b <= lastBand; b += int32_t(count)) {
-      const int32_t y0 = std::max(t->minY, b * kBandRows);
-      const int32_t y1 = std::min(t->maxY, b * kBandRows + kBandRows - 1);
-      DrawRows(*t, plan, bs.spans, y0, y1, pc);
-    }
+    if (t->maxY < t->minY) continue;
+    DrawRows(*t, PlanFor(*t, bs), bs.spans, t->minY, t->maxY, pc);
   }
+}
+
+// RasterizeParallel's parts, taken one at a time from the pool.
+void RunTakenParts() {
+  Pool& pool = ThePool();
+  for (uint32_t part; (part = pool.next.fetch_add(1, std::memory_order_relaxed)) < pool.jobParts;)
+    pool.job(pool.jobCtx, part, pool.jobParts);
 }
 
 void* WorkerMain(void* arg) {
@@ -142,8 +173,8 @@ void* WorkerMain(void* arg) {
     OSMessage msg = nullptr;
     OSReceiveMessage(&w->queue, &msg, OS_MESSAGE_BLOCK);
     w->counters = PixelCounters{};
-    if (pool.job != nullptr) pool.job(pool.jobCtx, w->index, pool.count);
-    else DrawBands(*pool.batch, w->index, pool.count, &w->counters);
+    if (pool.job != nullptr) RunTakenParts();
+    else DrawTakenBands(*pool.batch, &w->counters);
     OSSendMessage(&pool.done, w, OS_MESSAGE_BLOCK);
   }
   return nullptr;
@@ -181,12 +212,12 @@ void RasterizeStart(const Batch& batch) {
   if (batch.triangles.empty()) return;
   const uint32_t n = pool.active;
   if (n <= 1) {
-    DrawBands(batch, 0, 1, &pool.pending);
+    DrawAllBands(batch, &pool.pending);
     return;
   }
   EnsureWorkers(n);
+  OfferBands(batch);
   pool.batch = &batch;
-  pool.count = n;
   pool.running = n;
   for (uint32_t i = 0; i < n; ++i) OSSendMessage(&pool.workers[i].queue, nullptr, OS_MESSAGE_BLOCK);
 }
@@ -213,9 +244,10 @@ void RasterizeParallel(void (*job)(void* ctx, uint32_t part, uint32_t parts), vo
   EnsureWorkers(n - 1);
   pool.job = job;
   pool.jobCtx = ctx;
-  pool.count = n;
+  pool.jobParts = 4 * n;  // small enough parts that a held-up thread's are shared out
+  pool.next.store(0, std::memory_order_relaxed);
   for (uint32_t i = 0; i + 1 < n; ++i) OSSendMessage(&pool.workers[i].queue, nullptr, OS_MESSAGE_BLOCK);
-  job(ctx, n - 1, n);
+  RunTakenParts();
   for (uint32_t i = 0; i + 1 < n; ++i) {
     OSMessage msg = nullptr;
     OSReceiveMessage(&pool.done, &msg, OS_MESSAGE_BLOCK);
@@ -231,14 +263,14 @@ void RasterizeBatch(const Batch& batch, PixelCounters* counters) {
     RasterizeWait(counters);
     return;
   }
-  // The caller would only wait, so it draws the last worker's bands itself.
+  // The caller would only wait, so it takes bands too.
   EnsureWorkers(n - 1);
+  OfferBands(batch);
   pool.batch = &batch;
-  pool.count = n;
   pool.running = n - 1;
   pool.pending = PixelCounters{};
   for (uint32_t i = 0; i + 1 < n; ++i) OSSendMessage(&pool.workers[i].queue, nullptr, OS_MESSAGE_BLOCK);
-  DrawBands(batch, n - 1, n, &pool.pending);
+  DrawTakenBands(batch, &pool.pending);
   RasterizeWait(counters);
 }
 

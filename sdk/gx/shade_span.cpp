@@ -22,6 +22,7 @@ GX_LANE_INLINE void Interpolate(const TriangleRecord& t, uint32_t colorMask, uin
   for (uint32_t c = 0; c < t.numColors; ++c) {
     if (!(colorMask & (1u << c))) continue;
     const float* p = colP + c * 12;
+    GX_UNROLL
     for (int k = 0; k < 4; ++k) {
       const LaneF v = (SplatF(p[8 + k]) + p[k] * fx + p[4 + k] * fy) * w;
       const LaneI rounded = ToInt(v + 0.5f);
@@ -125,6 +126,7 @@ GX_LANE_INLINE LaneU Blend(const PixelState& st, WriteMode mode, const LaneI col
     const LaneI inv = 255 - color[3];
     const LaneI df = inv + (inv >> 7);
     LaneU word = SplatU(0xFF000000u);
+    GX_UNROLL
     for (int c = 0; c < 3; ++c) {
       const LaneI d = LaneI(dst >> (8 * c)) & 255;
       const LaneI v = (color[c] * sf + d * df + 128) >> 8;

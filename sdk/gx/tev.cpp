@@ -399,12 +399,12 @@ GX_LANE_INLINE void StageTexels(const TevProgram::Stage& ps, const TevLaneInputs
     // derivatives are the same over the whole triangle).
     const TexObjState& obj = *ps.obj;
     // The level of detail depends on the derivatives alone: lanes that were
-    // live with the same ones last time have it already (without perspective,
+    // live with the same ones last time have it and its levels already (without perspective,
     // every chunk of the triangle).
     const uint32_t sameDerivs = LaneBits((in.dsdx[tc] == memo.dsdx) & (in.dtdx[tc] == memo.dtdx) &
                                          (in.dsdy[tc] == memo.dsdy) & (in.dtdy[tc] == memo.dtdy));
     if ((live & ~(memo.live & sameDerivs)) == 0) {
-      SampleLodLanes<kGather>(*ps.tex, obj, S, T, memo.lod, memo.minify, texel);
+      SampleChosenLanes<kGather>(*ps.tex, obj, S, T, memo.choice, texel);
       return;
     }
     const LaneF dx = in.dsdx[tc] * ps.width, dy = in.dtdx[tc] * ps.height;
@@ -421,8 +421,8 @@ GX_LANE_INLINE void StageTexels(const TevProgram::Stage& ps, const TevLaneInputs
     lod += obj.lodBias;
     const LaneI minify = lod > 0.0f;
     lod = lod < obj.minLod ? SplatF(obj.minLod) : (lod > obj.maxLod ? SplatF(obj.maxLod) : lod);
-    memo = {in.dsdx[tc], in.dtdx[tc], in.dsdy[tc], in.dtdy[tc], lod, minify, live};
-    SampleLodLanes<kGather>(*ps.tex, obj, S, T, lod, minify, texel);
+    memo = {in.dsdx[tc], in.dtdx[tc], in.dsdy[tc], in.dtdy[tc], ChooseLevels(*ps.tex, obj, lod, minify), live};
+    SampleChosenLanes<kGather>(*ps.tex, obj, S, T, memo.choice, texel);
     return;
   }
   for (int c = 0; c < 4; ++c) texel[c] = SplatI(0);
@@ -457,13 +457,22 @@ GX_LANE_INLINE void RunLanes(const TevProgram& prog, TevLaneScratch& scratch, co
   for (uint32_t i = 0; i < prog.numStages; ++i) {
     const P::Stage& ps = prog.stage[i];
     LaneI* ras = v + P::kRas * 4;
-    for (int c = 0; c < 4; ++c) ras[c] = ps.ras < 2 ? in.ras[ps.ras][ps.rasSwap[c]] : zero;
+    if (ps.ras < 2) {
+      const LaneI* lit = in.ras[ps.ras];
+      GX_UNROLL
+      for (int c = 0; c < 4; ++c) ras[c] = lit[ps.rasSwap[c]];
+    } else {
+      GX_UNROLL
+      for (int c = 0; c < 4; ++c) ras[c] = zero;
+    }
     LaneI* tex = v + P::kTex * 4;
     if (ps.tex != nullptr) {
       LaneI texel[4];
       StageTexels<kGather>(ps, in, live, scratch.lod[i], texel);
+      GX_UNROLL
       for (int c = 0; c < 4; ++c) tex[c] = texel[ps.texSwap[c]];
     } else {
+      GX_UNROLL
       for (int c = 0; c < 4; ++c) tex[c] = SplatI(255);
     }
     // The same arithmetic as Combine, lane by lane.
@@ -498,6 +507,7 @@ GX_LANE_INLINE void RunLanes(const TevProgram& prog, TevLaneScratch& scratch, co
     co[0] = r[0]; co[1] = r[1]; co[2] = r[2];
     v[ps.alphaOut * 4 + 3] = r[3];
   }
+  GX_UNROLL
   for (int c = 0; c < 4; ++c) out[c] = ClampLanes(v[c], 0, 255);
 }
 

@@ -86,10 +86,10 @@ struct TevLaneInputs {
 struct TevLaneScratch {
   LaneI v[TevProgram::kSlots * 4];
   // Per stage: the last derivatives a level of detail was worked out from,
-  // the lanes it was for, and what it gave (after bias and clamps).
+  // the lanes it was for, and the levels it chose.
   struct LodMemo {
-    LaneF dsdx, dtdx, dsdy, dtdy, lod;
-    LaneI minify;
+    LaneF dsdx, dtdx, dsdy, dtdy;
+    LodChoice choice;
     uint32_t live;
   };
   LodMemo lod[16];

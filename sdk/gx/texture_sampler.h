@@ -141,6 +141,29 @@ template <bool kGather> GX_LANE_INLINE LaneI FetchTexels(const uint32_t* base, L
   return word;
 }
 
+// base[index] and base[index + 1] for eight indices. kGather: two gathers of
+// four 64-bit pairs each, half the loads of two gathers of single texels.
+template <bool kGather>
+GX_LANE_INLINE void FetchTexelPairs(const uint32_t* base, LaneI index, LaneI& first, LaneI& second) {
+#if defined(__x86_64__) && (defined(__AVX2__) || !defined(__clang__))
+  if constexpr (kGather) {
+    typedef int32_t Quad __attribute__((vector_size(16)));
+    // Lanes 0, 1, 4, 5 in one gather and 2, 3, 6, 7 in the other, so that
+    // one shuffle within each half puts the pairs' texels back in lane order.
+    const Quad lo = __builtin_shufflevector(index, index, 0, 1, 4, 5);
+    const Quad hi = __builtin_shufflevector(index, index, 2, 3, 6, 7);
+    LaneI a, b, maskA = SplatI(-1), maskB = SplatI(-1);
+    asm("vpgatherdq %1, (%2,%3,4), %0" : "=&x"(a), "+&x"(maskA) : "r"(base), "x"(lo) : "memory");
+    asm("vpgatherdq %1, (%2,%3,4), %0" : "=&x"(b), "+&x"(maskB) : "r"(base), "x"(hi) : "memory");
+    first = __builtin_shufflevector(a, b, 0, 2, 8, 10, 4, 6, 12, 14);
+    second = __builtin_shufflevector(a, b, 1, 3, 9, 11, 5, 7, 13, 15);
+    return;
+  }
+#endif
+  first = FetchTexels<kGather>(base, index);
+  second = FetchTexels<kGather>(base, index + 1);
+}
+
 // The bilinear footprint of eight texel-space coordinates: the texel up and
 // left of each centre, and the weights in 1/256 of the ones right and below (a
 // coordinate that is not a number weighs 0, as the scalar conversion to
@@ -158,12 +181,21 @@ GX_LANE_INLINE Footprint BilinearFootprint(LaneF s, LaneF t) {
 // exceeds 255 * 256 * 256 before the shift).
 GX_LANE_INLINE void BlendFootprint(const Footprint& f, LaneI t00, LaneI t10, LaneI t01, LaneI t11,
                                    LaneI acc[4]) {
-  const LaneI iu = 256 - f.wu, iv = 256 - f.wv;
+  // Along the row, channels 0 and 2 go side by side in the 16-bit halves of a
+  // lane, and so do 1 and 3: the two weights add up to 256, so a half stays
+  // below 65536 and never carries into the other.
+  const LaneU iu = LaneU(256 - f.wu), wu = LaneU(f.wu);
+  auto row = [&](LaneI a, LaneI b, int sh) __attribute__((always_inline)) {
+    return ((LaneU(a) >> sh) & 0x00FF00FFu) * iu + ((LaneU(b) >> sh) & 0x00FF00FFu) * wu;
+  };
+  const LaneU top[2] = {row(t00, t10, 0), row(t00, t10, 8)};
+  const LaneU bot[2] = {row(t01, t11, 0), row(t01, t11, 8)};
+  const LaneI iv = 256 - f.wv;
+  GX_UNROLL
   for (int c = 0; c < 4; ++c) {
-    const int sh = 8 * c;
-    const LaneI top = ((t00 >> sh) & 255) * iu + ((t10 >> sh) & 255) * f.wu;
-    const LaneI bot = ((t01 >> sh) & 255) * iu + ((t11 >> sh) & 255) * f.wu;
-    acc[c] = (top * iv + bot * f.wv) >> 8;
+    const int half = 16 * (c >> 1);
+    const LaneI t = LaneI((top[c & 1] >> half) & 0xFFFFu), b = LaneI((bot[c & 1] >> half) & 0xFFFFu);
+    acc[c] = (t * iv + b * f.wv) >> 8;
   }
 }
 
@@ -180,6 +212,7 @@ GX_LANE_INLINE void SampleLevel0Lanes(const DecodedTexture& tex, const TexObjSta
     const LaneI x = WrapLanes(ToInt(FloorLanes(s)), l.width, tex.widthMask, obj.wrapS);
     const LaneI y = WrapLanes(ToInt(FloorLanes(t)), l.height, tex.heightMask, obj.wrapT);
     const LaneI word = FetchTexels<kGather>(l.texels, y * width + x);
+    GX_UNROLL
     for (int c = 0; c < 4; ++c) out[c] = (word >> (8 * c)) & 255;
     return;
   }
@@ -188,8 +221,19 @@ GX_LANE_INLINE void SampleLevel0Lanes(const DecodedTexture& tex, const TexObjSta
   const LaneI xb = WrapLanes(f.x0 + 1, l.width, tex.widthMask, obj.wrapS);
   const LaneI rowA = WrapLanes(f.y0, l.height, tex.heightMask, obj.wrapT) * width;
   const LaneI rowB = WrapLanes(f.y0 + 1, l.height, tex.heightMask, obj.wrapT) * width;
-  BlendFootprint(f, FetchTexels<kGather>(l.texels, rowA + xa), FetchTexels<kGather>(l.texels, rowA + xb),
-                 FetchTexels<kGather>(l.texels, rowB + xa), FetchTexels<kGather>(l.texels, rowB + xb), out);
+  LaneI t00, t10, t01, t11;
+  if (LaneBits(xb == xa + 1) == 0xFF) {
+    // No lane wraps between its two columns: each row's two texels are neighbours.
+    FetchTexelPairs<kGather>(l.texels, rowA + xa, t00, t10);
+    FetchTexelPairs<kGather>(l.texels, rowB + xa, t01, t11);
+  } else {
+    t00 = FetchTexels<kGather>(l.texels, rowA + xa);
+    t10 = FetchTexels<kGather>(l.texels, rowA + xb);
+    t01 = FetchTexels<kGather>(l.texels, rowB + xa);
+    t11 = FetchTexels<kGather>(l.texels, rowB + xb);
+  }
+  BlendFootprint(f, t00, t10, t01, t11, out);
+  GX_UNROLL
   for (int c = 0; c < 4; ++c) out[c] = (out[c] + 128) >> 8;
 }
 
@@ -244,6 +288,7 @@ GX_LANE_INLINE void SampleLevelsLanes(const DecodedTexture& tex, const TexObjSta
     const LaneI x = WrapPow2Lanes(ToInt(FloorLanes(s)), wmask, obj.wrapS);
     const LaneI y = WrapPow2Lanes(ToInt(FloorLanes(t)), hmask, obj.wrapT);
     const LaneI word = fetch(y * width + x);
+    GX_UNROLL
     for (int c = 0; c < 4; ++c) acc[c] = ((word >> (8 * c)) & 255) << 8;
     return;
   }
@@ -251,38 +296,56 @@ GX_LANE_INLINE void SampleLevelsLanes(const DecodedTexture& tex, const TexObjSta
   const LaneI xa = WrapPow2Lanes(f.x0, wmask, obj.wrapS), xb = WrapPow2Lanes(f.x0 + 1, wmask, obj.wrapS);
   const LaneI rowA = WrapPow2Lanes(f.y0, hmask, obj.wrapT) * width;
   const LaneI rowB = WrapPow2Lanes(f.y0 + 1, hmask, obj.wrapT) * width;
-  BlendFootprint(f, fetch(rowA + xa), fetch(rowA + xb), fetch(rowB + xa), fetch(rowB + xb), acc);
+  LaneI t00, t10, t01, t11;
+  if (LaneBits(xb == xa + 1) == 0xFF) {
+    // No lane wraps between its two columns: each row's two texels are neighbours.
+    FetchTexelPairs<kGather>(base, rowA + xa + start, t00, t10);
+    FetchTexelPairs<kGather>(base, rowB + xa + start, t01, t11);
+  } else {
+    t00 = fetch(rowA + xa);
+    t10 = fetch(rowA + xb);
+    t01 = fetch(rowB + xa);
+    t11 = fetch(rowB + xb);
+  }
+  BlendFootprint(f, t00, t10, t01, t11, acc);
 }
 
-// SampleTexture for eight coordinates with their own levels of detail and
-// minification, for a texture LodLanesServe serves: texels by channel, 0..255.
-template <bool kGather>
-GX_LANE_INLINE void SampleLodLanes(const DecodedTexture& tex, const TexObjState& obj, LaneF s, LaneF t,
-                                   LaneF lod, LaneI minify, LaneI out[4]) {
-  auto isLinear = [](uint32_t f) { return f == GX_LINEAR || f == GX_LIN_MIP_NEAR || f == GX_LIN_MIP_LIN; };
+// LodChoice for eight levels of detail and their minification.
+GX_LANE_INLINE LodChoice ChooseLevels(const DecodedTexture& tex, const TexObjState& obj, LaneF lod,
+                                      LaneI minify) {
   const int32_t top = int32_t(tex.numLevels - 1);
   const uint32_t minF = obj.minFilter;
   // Lanes that minify with a mip filter take their levels from lod; the others
   // sample level 0 with the filter their side of the lod gives.
   const LaneI mip = minF > GX_LINEAR && top != 0 ? minify : SplatI(0);
   const bool mipNearest = minF == GX_NEAR_MIP_NEAR || minF == GX_LIN_MIP_NEAR;
-  LaneI levelA = SplatI(0), levelB = SplatI(0), weight = SplatI(0);
-  const uint32_t mipBits = LaneBits(mip);
-  if (mipBits != 0) {
+  LodChoice ch{SplatI(0), SplatI(0), SplatI(0), minify, LaneBits(minify), false};
+  if (LaneBits(mip) != 0) {
     if (mipNearest) {
       const LaneU level = LaneU(TruncLevelLanes(lod + 0.5f));
-      levelA = mip ? (level > uint32_t(top) ? SplatI(top) : LaneI(level)) : SplatI(0);
+      ch.levelA = mip ? (level > uint32_t(top) ? SplatI(top) : LaneI(level)) : SplatI(0);
     } else {
       const LaneU l0 = LaneU(TruncLevelLanes(lod));
       const LaneI blend = mip & LaneI(l0 < uint32_t(top));
-      levelA = mip ? (blend ? LaneI(l0) : SplatI(top)) : SplatI(0);
-      levelB = blend ? levelA + 1 : levelA;
-      weight = blend ? ToInt((lod - ToFloat(LaneI(l0))) * 256.0f) : SplatI(0);
+      ch.levelA = mip ? (blend ? LaneI(l0) : SplatI(top)) : SplatI(0);
+      ch.levelB = blend ? ch.levelA + 1 : ch.levelA;
+      ch.weight = blend ? ToInt((lod - ToFloat(LaneI(l0))) * 256.0f) : SplatI(0);
     }
   }
+  ch.blend = LaneBits(ch.weight != 0) != 0;
+  return ch;
+}
+
+// SampleTexture for eight coordinates with their own levels of detail and
+// minification, for a texture LodLanesServe serves, at the levels ChooseLevels
+// gave for them: texels by channel, 0..255.
+template <bool kGather>
+GX_LANE_INLINE void SampleChosenLanes(const DecodedTexture& tex, const TexObjState& obj, LaneF s, LaneF t,
+                                      const LodChoice& ch, LaneI out[4]) {
+  auto isLinear = [](uint32_t f) { return f == GX_LINEAR || f == GX_LIN_MIP_NEAR || f == GX_LIN_MIP_LIN; };
   // The filter per lane: the minification one where minifying.
-  const bool minLinear = isLinear(minF), magLinear = isLinear(obj.magFilter);
-  const uint32_t minBits = LaneBits(minify);
+  const bool minLinear = isLinear(obj.minFilter), magLinear = isLinear(obj.magFilter);
+  const uint32_t minBits = ch.minBits;
   LaneI acc[4];
   auto sample = [&](LaneI level, LaneI result[4]) __attribute__((always_inline)) {
     if (minLinear == magLinear || minBits == 0 || minBits == 0xFF) {
@@ -293,15 +356,18 @@ GX_LANE_INLINE void SampleLodLanes(const DecodedTexture& tex, const TexObjState&
     LaneI lin[4], near[4];
     SampleLevelsLanes<kGather>(tex, obj, level, true, s, t, lin);
     SampleLevelsLanes<kGather>(tex, obj, level, false, s, t, near);
-    const LaneI useLinear = minLinear ? minify : ~minify;
+    const LaneI useLinear = minLinear ? ch.minify : ~ch.minify;
+    GX_UNROLL
     for (int c = 0; c < 4; ++c) result[c] = useLinear ? lin[c] : near[c];
   };
-  sample(levelA, acc);
-  if (LaneBits(weight != 0) != 0) {
+  sample(ch.levelA, acc);
+  if (ch.blend) {
     LaneI b[4];
-    sample(levelB, b);
-    for (int c = 0; c < 4; ++c) acc[c] = (acc[c] * (256 - weight) + b[c] * weight) >> 8;
+    sample(ch.levelB, b);
+    GX_UNROLL
+    for (int c = 0; c < 4; ++c) acc[c] = (acc[c] * (256 - ch.weight) + b[c] * ch.weight) >> 8;
   }
+  GX_UNROLL
   for (int c = 0; c < 4; ++c) {
     const LaneI v = (acc[c] + 128) >> 8;
     out[c] = v > 255 ? SplatI(255) : v;

@@ -18,7 +18,14 @@ struct CopyCase {
   bool vf;
   GXGamma gamma;
   uint32_t threads;
+  // The filter's seven weights; null: above 16, at 32, below 16 of 64.
+  const uint8_t* vfilter = nullptr;
 };
+
+// Weights that add up to more than 64, so that sums reach the clamp: 210 in
+// all (the 16-bit path of the copy), and 441 (beyond it).
+constexpr uint8_t kHeavy[7] = {30, 30, 30, 30, 30, 30, 30};
+constexpr uint8_t kHeaviest[7] = {63, 63, 63, 63, 63, 63, 63};
 
 class DisplayCopy : public GxTest, public ::testing::WithParamInterface<CopyCase> {
  protected:
@@ -39,8 +46,10 @@ TEST_P(DisplayCopy, MatchesThePixelByPixelDefinition) {
       GXPokeARGB(uint16_t(x), uint16_t(y), argb);
       efb[y * 640 + x] = argb;
     }
-  const uint8_t vfilter[7] = {8, 8, 10, 12, 10, 8, 8};  // above 16, at 32, below 16 of 64
-  const int w0 = c.vf ? 16 : 0, w1 = c.vf ? 32 : 64, w2 = c.vf ? 16 : 0;
+  const uint8_t standard[7] = {8, 8, 10, 12, 10, 8, 8};
+  const uint8_t* vfilter = c.vfilter ? c.vfilter : standard;
+  const int w0 = c.vf ? vfilter[0] + vfilter[1] : 0, w1 = c.vf ? vfilter[2] + vfilter[3] + vfilter[4] : 64;
+  const int w2 = c.vf ? vfilter[5] + vfilter[6] : 0;
   GXSetCopyFilter(GX_FALSE, nullptr, c.vf ? GX_TRUE : GX_FALSE, vfilter);
   GXSetDispCopyGamma(c.gamma);
   GXSetDispCopySrc(uint16_t(c.left), uint16_t(c.top), uint16_t(c.width), uint16_t(c.height));
@@ -96,7 +105,9 @@ INSTANTIATE_TEST_SUITE_P(
                       CopyCase{"UnfilteredGamma17", 0, 0, 640, 480, false, GX_GM_1_7, 3},
                       // 22 pixels: two groups of eight and a remainder of six.
                       CopyCase{"OffsetNarrowGamma22", 3, 5, 22, 7, true, GX_GM_2_2, 2},
-                      CopyCase{"SingleRow", 10, 479, 40, 1, true, GX_GM_1_0, 4}),
+                      CopyCase{"SingleRow", 10, 479, 40, 1, true, GX_GM_1_0, 4},
+                      CopyCase{"HeavyFilterClamps", 1, 2, 600, 50, true, GX_GM_1_0, 2, kHeavy},
+                      CopyCase{"HeaviestFilterClamps", 0, 0, 640, 40, true, GX_GM_1_0, 1, kHeaviest}),
     [](const ::testing::TestParamInfo<CopyCase>& i) { return std::string(i.param.name); });
 
 }  // namespace
