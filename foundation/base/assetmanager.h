@@ -22,7 +22,7 @@ class DynamicLoader;
 }  // namespace VornGL
 namespace VornGLAnim {
 class Skeleton;
-class AnimBank;
+struct AnimBank;
 class FnDefaultAnimBank;
 }  // namespace VornGLAnim
 
