@@ -1,0 +1,291 @@
+#include "movie/maddec.h"
+
+#include <cmath>
+#include <cstring>
+
+namespace {
+
+// A table entry: code length in the low byte, run in bits 16-21, level as a
+// signed 10-bit value in bits 22-31. Length 0 marks a bit pattern no code has.
+uint32_t Entry(int length, int run, int level) {
+  return uint32_t(length) | uint32_t(run) << 16 | uint32_t(level & 0x3FF) << 22;
+}
+int EntryLength(uint32_t e) { return int(e & 0xFF); }
+int EntryRun(uint32_t e) { return int((e >> 16) & 0x3F); }
+int EntryLevel(uint32_t e) { return int32_t(e) >> 22; }
+
+struct Tables {
+  uint32_t first[512];   // next 9 bits
+  uint32_t second[256];  // the 8 bits after six zeros
+  uint32_t third[256];   // the 8 bits after nine zeros
+  uint8_t motionValue[64];
+  int8_t motionDelta[64];
+  uint8_t clip[512];  // 9-bit two's complement to a stored sample
+  bool built = false;
+};
+Tables gTables;
+
+// Fills every index of table whose top `length` of `bits` bits match code.
+void Put(uint32_t* table, int bits, uint32_t code, int length, uint32_t entry) {
+  const int spare = bits - length;
+  for (uint32_t low = 0; low < (1u << spare); ++low) table[(code << spare) | low] = entry;
+}
+
+void BuildTables() {
+  Tables& t = gTables;
+  std::memset(t.first, 0, sizeof t.first);
+  std::memset(t.second, 0, sizeof t.second);
+  std::memset(t.third, 0, sizeof t.third);
+  for (int i = 0; i < MAD_numcoefcodes; ++i) {
+    const MAD_COEFCODE& c = MAD_coefcodes[i];
+    const int n = c.length + 1;  // with the sign
+    for (int sign = 0; sign < 2; ++sign) {
+      const uint32_t code = uint32_t(c.code) << 1 | uint32_t(sign);
+      const int level = sign != 0 ? -int(c.level) : int(c.level);
+      if (n <= 9) {
+        Put(t.first, 9, code, n, Entry(n, c.run, level));
+      } else if ((code >> (n - 9)) == 0) {  // nine leading zeros
+        Put(t.third, 8, code & ((1u << (n - 9)) - 1), n - 9, Entry(n - 9, c.run, level));
+      } else {
+        Put(t.second, 8, code & ((1u << (n - 6)) - 1), n - 6, Entry(n - 6, c.run, level));
+      }
+    }
+  }
+  for (int i = 0; i < 64; ++i) {
+    if ((i & 0x20) == 0) {
+      t.motionValue[i] = 1;
+      t.motionDelta[i] = 0;
+    } else {
+      const int n = i & 15;
+      t.motionValue[i] = 6;
+      t.motionDelta[i] = int8_t((i & 0x10) == 0 ? n + 1 : n - 16);
+    }
+  }
+  for (int v = 0; v < 512; ++v) {
+    const int s = v >= 256 ? v - 512 : v;
+    t.clip[v] = uint8_t((s < -128 ? -128 : s > 127 ? 127 : s) + 128);
+  }
+  t.built = true;
+}
+
+// Decoder state of the picture in hand.
+struct State {
+  uint32_t reg = 0;
+  int count = 0;
+  const uint8_t* ptr = nullptr;
+  const uint8_t* start = nullptr;
+  const uint8_t* end = nullptr;
+  bool predicted = false;
+  int32_t dequant[64];
+  int32_t luma[256];
+  int32_t chroma[2][64];
+  int32_t coef[64];
+};
+State gState;
+
+uint32_t NextWord() {
+  State& s = gState;
+  uint32_t w = 0;
+  // Past the end the stream reads as zeros; Overrun() notices.
+  if (s.ptr + 1 < s.end) w = uint32_t(s.ptr[0]) | uint32_t(s.ptr[1]) << 8;
+  else if (s.ptr < s.end) w = s.ptr[0];
+  s.ptr += 2;
+  return w;
+}
+
+inline void Skip(int n) {
+  State& s = gState;
+  s.reg <<= n;
+  s.count -= n;
+  if (s.count < 16) {
+    s.reg |= NextWord() << (16 - s.count);
+    s.count += 16;
+  }
+}
+inline uint32_t Peek(int n) { return gState.reg >> (32 - n); }
+inline uint32_t Read(int n) {
+  const uint32_t v = Peek(n);
+  Skip(n);
+  return v;
+}
+
+bool Overrun() {
+  const State& s = gState;
+  const long consumed = long(s.ptr - s.start) * 8 - s.count;
+  return consumed > long(s.end - s.start) * 8;
+}
+
+int ReadMotion() {
+  const uint32_t i = Peek(6);
+  Skip(gTables.motionValue[i]);
+  return gTables.motionDelta[i];
+}
+
+// 32-bit arithmetic that wraps as the processor's registers do.
+inline int32_t Add(int32_t a, int32_t b) { return int32_t(uint32_t(a) + uint32_t(b)); }
+inline int32_t Sub(int32_t a, int32_t b) { return int32_t(uint32_t(a) - uint32_t(b)); }
+inline int32_t M(int32_t x, int32_t c) { return int32_t((int64_t(x) * c + 0x8000) >> 16); }
+
+inline void Transform(const int32_t* x, int32_t* y, int step) {
+  const int32_t e0 = Add(x[0], x[4]), e1 = Sub(x[0], x[4]);
+  const int32_t m = M(Sub(x[2], x[6]), 0xB505);
+  const int32_t e3 = Add(Add(x[2], x[6]), m);
+  const int32_t E0 = Add(e0, e3), E3 = Sub(e0, e3), E1 = Add(e1, m), E2 = Sub(e1, m);
+  const int32_t a = Sub(x[5], x[3]), b = Sub(x[1], x[7]), c = Add(x[1], x[7]), d = Add(x[5], x[3]);
+  const int32_t z = M(Add(a, b), 0x61F8);
+  const int32_t ta = Add(z, M(a, 0x8A8C));
+  const int32_t tb = Sub(M(b, 0x14E7B), z);
+  const int32_t k = M(Sub(c, d), 0xB505);
+  const int32_t O0 = Add(Add(c, d), tb), O1 = Add(tb, k), O2 = Add(k, ta), O3 = ta;
+  y[0 * step] = Add(E0, O0);
+  y[1 * step] = Add(E1, O1);
+  y[2 * step] = Add(E2, O2);
+  y[3 * step] = Add(E3, O3);
+  y[4 * step] = Sub(E3, O3);
+  y[5 * step] = Sub(E2, O2);
+  y[6 * step] = Sub(E1, O1);
+  y[7 * step] = Sub(E0, O0);
+}
+
+// Reads one intra block into dst (stride values apart). False on a corrupt code.
+bool IntraBlock(int32_t* dst, int stride) {
+  State& s = gState;
+  const Tables& t = gTables;
+  const int32_t dc = int32_t(int8_t(Read(8))) * 65536;
+  std::memset(s.coef, 0, sizeof s.coef);
+  s.coef[0] = dc;
+  int pos = 1;
+  for (;;) {
+    const uint32_t i = Peek(9);
+    uint32_t e;
+    if (i >= 256 && i < 384) {  // end of block
+      Skip(2);
+      break;
+    }
+    if (i == 0) {
+      Skip(9);
+      e = t.third[Peek(8)];
+    } else if (i < 8) {
+      Skip(6);
+      e = t.second[Peek(8)];
+    } else if (i < 16) {  // escape: 10-bit level, then 6-bit run
+      Skip(6);
+      const int level = int(Read(10) << 22) >> 22;
+      e = Entry(0, int(Read(6)), level);
+    } else {
+      e = t.first[i];
+      if (EntryLength(e) == 0) return false;
+    }
+    if (i < 8 && EntryLength(e) == 0) return false;
+    Skip(EntryLength(e));
+    pos += EntryRun(e);
+    if (pos > 63) return false;
+    const int k = MAD_scan[pos];
+    s.coef[k] = int32_t(uint32_t(EntryLevel(e)) * uint32_t(s.dequant[k]));
+    ++pos;
+  }
+  if (pos == 1) {
+    for (int r = 0; r < 8; ++r)
+      for (int c = 0; c < 8; ++c) dst[r * stride + c] = dc;
+    return true;
+  }
+  int32_t out[64];
+  MAD_idct(s.coef, out);
+  for (int r = 0; r < 8; ++r) std::memcpy(dst + r * stride, out + r * 8, 8 * sizeof(int32_t));
+  return true;
+}
+
+void PredictedBlock(const uint8_t* ref, int refStride, int32_t* dst, int stride) {
+  const int32_t add = 2 * ReadMotion() - 128;
+  for (int r = 0; r < 8; ++r)
+    for (int c = 0; c < 8; ++c) dst[r * stride + c] = (int32_t(ref[r * refStride + c]) + add) * 65536;
+}
+
+void Store(const int32_t* src, int srcStride, uint8_t* dst, int dstStride, int rows, int cols) {
+  const uint8_t* clip = gTables.clip;
+  for (int r = 0; r < rows; ++r)
+    for (int c = 0; c < cols; ++c) dst[r * dstStride + c] = clip[uint32_t(src[r * srcStride + c] >> 16) & 0x1FF];
+}
+
+}  // namespace
+
+void MAD_idct(const int32_t* in, int32_t* out) {
+  int32_t work[64];
+  for (int i = 0; i < 8; ++i) {
+    const int32_t* x = in + 8 * i;
+    if ((x[1] | x[2] | x[3] | x[4] | x[5] | x[6] | x[7]) == 0) {
+      for (int j = 0; j < 8; ++j) work[j * 8 + i] = x[0];
+    } else {
+      Transform(x, work + i, 8);
+    }
+  }
+  for (int r = 0; r < 8; ++r) Transform(work + r * 8, out + r * 8, 1);
+}
+
+int32_t MAD_dequant(int k, int quantiser) {
+  if (k == 0) return 65536;
+  const int u = k / 8, v = k % 8;
+  auto c = [](int i) { return i == 0 ? 1.0 : std::sqrt(2.0) * std::cos(i * M_PI / 16.0); };
+  const int64_t p = std::llround(8192.0 / (c(u) * c(v)));
+  const int64_t w = int64_t(quantiser * MAD_quantmatrix[k]) * 8192;  // << 13
+  return int32_t((p * w + 0x8000) >> 16);
+}
+
+void MAD_initdecode(const uint8_t* bitstream, int size, bool predicted, int quantiser) {
+  if (!gTables.built) BuildTables();
+  State& s = gState;
+  s.start = s.ptr = bitstream;
+  s.end = bitstream + (size > 0 ? size : 0);
+  s.reg = 0;
+  s.count = 0;
+  s.reg = NextWord() << 16;
+  s.reg |= NextWord();
+  s.count = 32;
+  s.predicted = predicted;
+  for (int k = 0; k < 64; ++k) s.dequant[k] = MAD_dequant(k, quantiser);
+}
+
+bool MAD_decodemacroblock(const uint8_t* refY, const uint8_t* refU, const uint8_t* refV, uint8_t* dstY,
+                          uint8_t* dstU, uint8_t* dstV, int width, int height, int x, int y) {
+  State& s = gState;
+  const int cw = width / 2;
+  // Bit i set: block i (Y0, Y1, Y2, Y3, U, V) is predicted.
+  unsigned predictedBlocks = 0;
+  if (s.predicted) {
+    if (Read(1) == 1) predictedBlocks = 0x3F;
+    else if (Read(1) == 1) {
+      const uint32_t flags = Read(6);  // V, U, Y3, Y2, Y1, Y0 from the top bit
+      for (int b = 0; b < 6; ++b)
+        if (flags & (1u << b)) predictedBlocks |= 1u << b;
+    }
+  }
+  const uint8_t *mY = nullptr, *mU = nullptr, *mV = nullptr;
+  if (predictedBlocks != 0) {
+    const int dx = ReadMotion(), dy = ReadMotion();
+    if (refY == nullptr || refU == nullptr || refV == nullptr) return false;
+    const int rx = x + dx, ry = y + dy;
+    const int crx = x / 2 + (dx >> 1), cry = y / 2 + (dy >> 1);
+    if (rx < 0 || ry < 0 || rx + 16 > width || ry + 16 > height || crx < 0 || cry < 0 || crx + 8 > cw ||
+        cry + 8 > height / 2)
+      return false;
+    mY = refY + ry * width + rx;
+    mU = refU + cry * cw + crx;
+    mV = refV + cry * cw + crx;
+  }
+  for (int b = 0; b < 6; ++b) {
+    int32_t* dst = b < 4 ? s.luma + (b >> 1) * 128 + (b & 1) * 8 : s.chroma[b - 4];
+    const int stride = b < 4 ? 16 : 8;
+    if (predictedBlocks & (1u << b)) {
+      if (b < 4) PredictedBlock(mY + (b >> 1) * 8 * width + (b & 1) * 8, width, dst, stride);
+      else PredictedBlock(b == 4 ? mU : mV, cw, dst, stride);
+    } else if (!IntraBlock(dst, stride)) {
+      return false;
+    }
+    if (Overrun()) return false;
+  }
+  Store(s.luma, 16, dstY + y * width + x, width, 16, 16);
+  const int co = x / 2 + (y / 2) * cw;
+  Store(s.chroma[0], 8, dstU + co, cw, 8, 8);
+  Store(s.chroma[1], 8, dstV + co, cw, 8, 8);
+  return true;
+}
