@@ -234,6 +234,11 @@ int32_t MAD_dequant(int k, int quantiser) {
 void MAD_initdecode(const uint8_t* bitstream, int size, bool predicted, int quantiser) {
   if (!gTables.built) BuildTables();
   State& s = gState;
+  static const uint8_t kEmpty[2] = {};
+  if (bitstream == nullptr || size <= 0) {
+    bitstream = kEmpty;
+    size = 0;
+  }
   s.start = s.ptr = bitstream;
   s.end = bitstream + (size > 0 ? size : 0);
   s.reg = 0;
