@@ -69,55 +69,54 @@ void BuildTables() {
 }
 
 // Decoder state of the picture in hand.
-struct State {
+struct Bits {
   uint32_t reg = 0;
   int count = 0;
   const uint8_t* ptr = nullptr;
   const uint8_t* start = nullptr;
   const uint8_t* end = nullptr;
+};
+struct State {
+  Bits bits;
   bool predicted = false;
   int32_t dequant[64];
-  int32_t luma[256];
-  int32_t chroma[2][64];
-  int32_t coef[64];
 };
 State gState;
 
-uint32_t NextWord() {
-  State& s = gState;
+// The reader works on a local copy inside a macroblock, so that the byte stores
+// of the pictures cannot make the compiler reload it.
+inline uint32_t NextWord(Bits& b) {
   uint32_t w = 0;
   // Past the end the stream reads as zeros; Overrun() notices.
-  if (s.ptr + 1 < s.end) w = uint32_t(s.ptr[0]) | uint32_t(s.ptr[1]) << 8;
-  else if (s.ptr < s.end) w = s.ptr[0];
-  s.ptr += 2;
+  if (b.ptr + 1 < b.end) w = uint32_t(b.ptr[0]) | uint32_t(b.ptr[1]) << 8;
+  else if (b.ptr < b.end) w = b.ptr[0];
+  b.ptr += 2;
   return w;
 }
 
-inline void Skip(int n) {
-  State& s = gState;
-  s.reg <<= n;
-  s.count -= n;
-  if (s.count < 16) {
-    s.reg |= NextWord() << (16 - s.count);
-    s.count += 16;
+inline void Skip(Bits& b, int n) {
+  b.reg <<= n;
+  b.count -= n;
+  if (b.count < 16) {
+    b.reg |= NextWord(b) << (16 - b.count);
+    b.count += 16;
   }
 }
-inline uint32_t Peek(int n) { return gState.reg >> (32 - n); }
-inline uint32_t Read(int n) {
-  const uint32_t v = Peek(n);
-  Skip(n);
+inline uint32_t Peek(const Bits& b, int n) { return b.reg >> (32 - n); }
+inline uint32_t Read(Bits& b, int n) {
+  const uint32_t v = Peek(b, n);
+  Skip(b, n);
   return v;
 }
 
-bool Overrun() {
-  const State& s = gState;
-  const long consumed = long(s.ptr - s.start) * 8 - s.count;
-  return consumed > long(s.end - s.start) * 8;
+inline bool Overrun(const Bits& b) {
+  const long consumed = long(b.ptr - b.start) * 8 - b.count;
+  return consumed > long(b.end - b.start) * 8;
 }
 
-int ReadMotion() {
-  const uint32_t i = Peek(6);
-  Skip(gTables.motionValue[i]);
+inline int ReadMotion(Bits& b) {
+  const uint32_t i = Peek(b, 6);
+  Skip(b, gTables.motionValue[i]);
   return gTables.motionDelta[i];
 }
 
@@ -147,64 +146,77 @@ inline void Transform(const int32_t* x, int32_t* y, int step) {
   y[7 * step] = Sub(E0, O0);
 }
 
-// Reads one intra block into dst (stride values apart). False on a corrupt code.
-bool IntraBlock(int32_t* dst, int stride) {
-  State& s = gState;
+// Reads one intra block and writes its samples (stride bytes apart). False on a
+// corrupt code.
+bool IntraBlock(Bits& bits, const int32_t* dequant, uint8_t* dst, int stride) {
   const Tables& t = gTables;
-  const int32_t dc = int32_t(int8_t(Read(8))) * 65536;
-  std::memset(s.coef, 0, sizeof s.coef);
-  s.coef[0] = dc;
+  const int32_t dc = int32_t(int8_t(Read(bits, 8))) * 65536;
+  int32_t coef[64];
+  bool any = false;
   int pos = 1;
   for (;;) {
-    const uint32_t i = Peek(9);
+    const uint32_t i = Peek(bits, 9);
     uint32_t e;
     if (i >= 256 && i < 384) {  // end of block
-      Skip(2);
+      Skip(bits, 2);
       break;
     }
     if (i == 0) {
-      Skip(9);
-      e = t.third[Peek(8)];
+      Skip(bits, 9);
+      e = t.third[Peek(bits, 8)];
+      if (EntryLength(e) == 0) return false;
     } else if (i < 8) {
-      Skip(6);
-      e = t.second[Peek(8)];
+      Skip(bits, 6);
+      e = t.second[Peek(bits, 8)];
+      if (EntryLength(e) == 0) return false;
     } else if (i < 16) {  // escape: 10-bit level, then 6-bit run
-      Skip(6);
-      const int level = int(Read(10) << 22) >> 22;
-      e = Entry(0, int(Read(6)), level);
+      Skip(bits, 6);
+      const int level = int(Read(bits, 10) << 22) >> 22;
+      e = Entry(0, int(Read(bits, 6)), level);
     } else {
       e = t.first[i];
       if (EntryLength(e) == 0) return false;
     }
-    if (i < 8 && EntryLength(e) == 0) return false;
-    Skip(EntryLength(e));
+    Skip(bits, EntryLength(e));
     pos += EntryRun(e);
     if (pos > 63) return false;
+    if (!any) {
+      std::memset(coef, 0, sizeof coef);
+      any = true;
+    }
     const int k = MAD_scan[pos];
-    s.coef[k] = int32_t(uint32_t(EntryLevel(e)) * uint32_t(s.dequant[k]));
+    coef[k] = int32_t(uint32_t(EntryLevel(e)) * uint32_t(dequant[k]));
     ++pos;
   }
+  const uint8_t* clip = t.clip;
   if (pos == 1) {
-    for (int r = 0; r < 8; ++r)
-      for (int c = 0; c < 8; ++c) dst[r * stride + c] = dc;
-    return true;
+    // Only the DC, or codes whose runs never placed a coefficient (levels of an
+    // escape can be zero): a flat block.
+    if (!any) {
+      const uint8_t v = clip[uint32_t(dc >> 16) & 0x1FF];
+      for (int r = 0; r < 8; ++r) std::memset(dst + r * stride, v, 8);
+      return true;
+    }
   }
+  coef[0] = dc;
   int32_t out[64];
-  MAD_idct(s.coef, out);
-  for (int r = 0; r < 8; ++r) std::memcpy(dst + r * stride, out + r * 8, 8 * sizeof(int32_t));
+  MAD_idct(coef, out);
+  for (int r = 0; r < 8; ++r)
+    for (int c = 0; c < 8; ++c) dst[r * stride + c] = clip[uint32_t(out[r * 8 + c] >> 16) & 0x1FF];
   return true;
 }
 
-void PredictedBlock(const uint8_t* ref, int refStride, int32_t* dst, int stride) {
-  const int32_t add = 2 * ReadMotion() - 128;
-  for (int r = 0; r < 8; ++r)
-    for (int c = 0; c < 8; ++c) dst[r * stride + c] = (int32_t(ref[r * refStride + c]) + add) * 65536;
-}
-
-void Store(const int32_t* src, int srcStride, uint8_t* dst, int dstStride, int rows, int cols) {
+void PredictedBlock(Bits& bits, const uint8_t* ref, int refStride, uint8_t* dst, int stride) {
+  // (ref + 2d - 128) through the clip table is ref + 2d clamped to 0..255: the
+  // sum never leaves the table's 9-bit range.
+  const int add = 2 * ReadMotion(bits);
+  if (add == 0) {
+    for (int r = 0; r < 8; ++r) std::memcpy(dst + r * stride, ref + r * refStride, 8);
+    return;
+  }
   const uint8_t* clip = gTables.clip;
-  for (int r = 0; r < rows; ++r)
-    for (int c = 0; c < cols; ++c) dst[r * dstStride + c] = clip[uint32_t(src[r * srcStride + c] >> 16) & 0x1FF];
+  for (int r = 0; r < 8; ++r)
+    for (int c = 0; c < 8; ++c) dst[r * stride + c] = clip[uint32_t(int(ref[r * refStride + c]) + add - 128) & 0x1FF];
 }
 
 }  // namespace
@@ -239,13 +251,12 @@ void MAD_initdecode(const uint8_t* bitstream, int size, bool predicted, int quan
     bitstream = kEmpty;
     size = 0;
   }
-  s.start = s.ptr = bitstream;
-  s.end = bitstream + (size > 0 ? size : 0);
-  s.reg = 0;
-  s.count = 0;
-  s.reg = NextWord() << 16;
-  s.reg |= NextWord();
-  s.count = 32;
+  Bits& b = s.bits;
+  b.start = b.ptr = bitstream;
+  b.end = bitstream + size;
+  b.reg = NextWord(b) << 16;
+  b.reg |= NextWord(b);
+  b.count = 32;
   s.predicted = predicted;
   for (int k = 0; k < 64; ++k) s.dequant[k] = MAD_dequant(k, quantiser);
 }
@@ -253,44 +264,48 @@ void MAD_initdecode(const uint8_t* bitstream, int size, bool predicted, int quan
 bool MAD_decodemacroblock(const uint8_t* refY, const uint8_t* refU, const uint8_t* refV, uint8_t* dstY,
                           uint8_t* dstU, uint8_t* dstV, int width, int height, int x, int y) {
   State& s = gState;
+  Bits bits = s.bits;
   const int cw = width / 2;
   // Bit i set: block i (Y0, Y1, Y2, Y3, U, V) is predicted.
   unsigned predictedBlocks = 0;
   if (s.predicted) {
-    if (Read(1) == 1) predictedBlocks = 0x3F;
-    else if (Read(1) == 1) {
-      const uint32_t flags = Read(6);  // V, U, Y3, Y2, Y1, Y0 from the top bit
-      for (int b = 0; b < 6; ++b)
-        if (flags & (1u << b)) predictedBlocks |= 1u << b;
-    }
+    if (Read(bits, 1) == 1) predictedBlocks = 0x3F;
+    else if (Read(bits, 1) == 1) predictedBlocks = Read(bits, 6);  // V, U, Y3, Y2, Y1, Y0 from the top bit
   }
   const uint8_t *mY = nullptr, *mU = nullptr, *mV = nullptr;
   if (predictedBlocks != 0) {
-    const int dx = ReadMotion(), dy = ReadMotion();
-    if (refY == nullptr || refU == nullptr || refV == nullptr) return false;
+    const int dx = ReadMotion(bits), dy = ReadMotion(bits);
     const int rx = x + dx, ry = y + dy;
     const int crx = x / 2 + (dx >> 1), cry = y / 2 + (dy >> 1);
-    if (rx < 0 || ry < 0 || rx + 16 > width || ry + 16 > height || crx < 0 || cry < 0 || crx + 8 > cw ||
-        cry + 8 > height / 2)
+    if (refY == nullptr || refU == nullptr || refV == nullptr || rx < 0 || ry < 0 || rx + 16 > width ||
+        ry + 16 > height || crx < 0 || cry < 0 || crx + 8 > cw || cry + 8 > height / 2) {
+      s.bits = bits;
       return false;
+    }
     mY = refY + ry * width + rx;
     mU = refU + cry * cw + crx;
     mV = refV + cry * cw + crx;
   }
-  for (int b = 0; b < 6; ++b) {
-    int32_t* dst = b < 4 ? s.luma + (b >> 1) * 128 + (b & 1) * 8 : s.chroma[b - 4];
-    const int stride = b < 4 ? 16 : 8;
-    if (predictedBlocks & (1u << b)) {
-      if (b < 4) PredictedBlock(mY + (b >> 1) * 8 * width + (b & 1) * 8, width, dst, stride);
-      else PredictedBlock(b == 4 ? mU : mV, cw, dst, stride);
-    } else if (!IntraBlock(dst, stride)) {
-      return false;
-    }
-    if (Overrun()) return false;
-  }
-  Store(s.luma, 16, dstY + y * width + x, width, 16, 16);
   const int co = x / 2 + (y / 2) * cw;
-  Store(s.chroma[0], 8, dstU + co, cw, 8, 8);
-  Store(s.chroma[1], 8, dstV + co, cw, 8, 8);
-  return true;
+  bool ok = true;
+  for (int b = 0; ok && b < 6; ++b) {
+    uint8_t* dst;
+    const uint8_t* ref;
+    int stride;
+    if (b < 4) {
+      const int off = (b >> 1) * 8 * width + (b & 1) * 8;
+      dst = dstY + y * width + x + off;
+      ref = mY != nullptr ? mY + off : nullptr;
+      stride = width;
+    } else {
+      dst = (b == 4 ? dstU : dstV) + co;
+      ref = b == 4 ? mU : mV;
+      stride = cw;
+    }
+    if (predictedBlocks & (1u << b)) PredictedBlock(bits, ref, stride, dst, stride);
+    else ok = IntraBlock(bits, s.dequant, dst, stride);
+    if (ok && Overrun(bits)) ok = false;
+  }
+  s.bits = bits;
+  return ok;
 }
