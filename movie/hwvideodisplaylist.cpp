@@ -49,6 +49,8 @@ GCHW_VD::GCHW_VD(VIDP::DECODER* decoder, VIDP::FRAME* first, const GXRenderModeO
 }
 
 GCHW_VD::~GCHW_VD() {
+  // The graphics processor may still be reading the texture of the last draw.
+  if (mTexture != nullptr) GXDrawDone();
   VIDP::Free(mSwizzler);
   VIDP::Free(mTexObj);
   VIDP::Free(mTexture);
@@ -83,6 +85,8 @@ void GCHW_VD::ReDraw() {
 bool GCHW_VD::Convert() {
   if (mFrame == nullptr || mTexture == nullptr || mSwizzler == nullptr) return false;
   const int w = mTexWidth, h = mTexHeight;
+  // The texture is rewritten in place: the previous draw must have read it.
+  GXDrawDone();
   // Later pictures of another size are read with the first picture's sizes.
   if (mFrame->kind == 1) {
     auto* f = static_cast<VIDP::MAD_FRAME*>(mFrame);
