@@ -19,9 +19,9 @@ constexpr int kRequests = 2;
 constexpr int kFilters = 3;
 constexpr uint32_t kTagM = 0x4D;     // 'M', the low byte of the little-endian tag word
 constexpr uint32_t kTagSC = 0x4353;  // "SC"
-// How often GetVIDPChunk looks again, yielding each time, while a read is under
-// way before it gives the stream up for stuck.
-constexpr int kMaxWaits = 2000000;
+// How long GetVIDPChunk waits for a read under way, a millisecond at a time,
+// before it gives the stream up for stuck.
+constexpr int kMaxWaits = 10000;
 constexpr int kDriftLimitMs = 264;
 
 enum ChunkKind { kNone = 0, kMad = 3, kVp6Head = 6, kVp6Frame = 7 };
@@ -222,13 +222,15 @@ void AV_PLAYER::GetVIDPChunk(DECODER* decoder, CHUNK** out) {
       return;
     }
     if (STREAM_isendofstream(mVideoTap)) return;
-    // Nothing will arrive unless a read is under way: a stream whose buffer is
-    // full of chunks nobody takes would otherwise hold the game here for ever.
-    if (STREAM_state(mVideoTap) != STREAM_READING || ++waits > kMaxWaits) {
+    // A buffer full of chunks nobody takes (the audio's, with its channel gone)
+    // or a read that never ends would otherwise hold the game here for ever.
+    if (STREAM_state(mVideoTap) == STREAM_WAITING || ++waits > kMaxWaits) {
       PRINT_string("AV_PLAYER: the movie's stream stalled\n");
       return;
     }
-    OSYieldThread();
+    // A sleep, not a spin: the read thread gets the processor, and on the
+    // virtual clock the main thread's sleep is what moves time on.
+    OSSleepTicks(OSMillisecondsToTicks(1));
   }
 }
 
