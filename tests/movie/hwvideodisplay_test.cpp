@@ -45,6 +45,10 @@ class VideoDisplay : public gfxtest::RenderTest {
   }
   // Draws the held picture through the screen-space view, as the game does.
   std::vector<uint8_t> DrawnShot(bool redraw) {
+    // A known background whatever the fixture's clear left.
+    GXDrawDone();
+    for (int y = 0; y < gfxtest::kShotH; ++y)
+      for (int x = 0; x < gfxtest::kShotW; ++x) GXPokeARGB(uint16_t(x), uint16_t(y), 0xFF102030u);
     context_->GetExtension()->BeginScreenSpaceOrthographicView();
     if (redraw) display->ReDraw();
     else display->Draw(frame);
@@ -80,13 +84,13 @@ TEST_F(VideoDisplay, DrawsTheTableColoursOnScreen) {
   EXPECT_EQ(display->Held(), frame);
   // (128, 128, 128) -> (128, 126, 128); (255, 128, 255) -> (255, 161, 255);
   // (16, 128, 128) -> (16, 14, 16); (100, 0, 255) -> (255, 50, 0); the quad
-  // covers (100, 50) to (132, 82); outside it the picture does not reach.
+  // covers (100, 50) to (132, 82); outside it the background stays.
   EXPECT_EQ(PixelRGB(shot, 104, 54), 0x807E80u);
   EXPECT_EQ(PixelRGB(shot, 125, 54), 0xFFA1FFu);
   EXPECT_EQ(PixelRGB(shot, 104, 75), 0x100E10u);
   EXPECT_EQ(PixelRGB(shot, 131, 81), 0xFF3200u);
-  EXPECT_NE(PixelRGB(shot, 99, 54), 0x807E80u);
-  EXPECT_NE(PixelRGB(shot, 132, 54), 0xFFA1FFu);
+  EXPECT_EQ(PixelRGB(shot, 99, 54), 0x102030u);
+  EXPECT_EQ(PixelRGB(shot, 132, 54), 0x102030u);
   // Redrawing without a new picture shows the same.
   const std::vector<uint8_t> again = DrawnShot(true);
   EXPECT_EQ(again, shot);
