@@ -47,8 +47,7 @@ uint8_t* MAD_FRAME::V() const {
 }
 
 MAD_CODEC_INTERNAL::~MAD_CODEC_INTERNAL() {
-  for (FRAME_LIST* list : {&mInUse, &mFree})
-    while (FRAME* f = list->PopHead()) Delete(static_cast<MAD_FRAME*>(f));
+  mPool.DestroyAll<MAD_FRAME>();
 }
 
 int MAD_CODEC_INTERNAL::Init(DECODER* decoder, CHUNK*) {
@@ -58,13 +57,7 @@ int MAD_CODEC_INTERNAL::Init(DECODER* decoder, CHUNK*) {
   return 2;
 }
 
-void MAD_CODEC_INTERNAL::ReleaseFrame(FRAME* frame) {
-  if (frame == nullptr) return;
-  if (--frame->refcount <= 0) {
-    mInUse.Remove(frame);
-    mFree.PushTail(frame);
-  }
-}
+void MAD_CODEC_INTERNAL::ReleaseFrame(FRAME* frame) { mPool.Release(frame); }
 
 FRAME* MAD_CODEC_INTERNAL::GetFrame(unsigned n) {
   CHUNK* chunk = mDecoder->GetChunk();
@@ -120,16 +113,14 @@ bool MAD_CODEC_INTERNAL::ReadHeader(const CHUNK* chunk) {
   for (unsigned i = 0; i < frames; ++i) {
     MAD_FRAME* f = MAD_FRAME::Create(mWidth, mHeight);
     if (f == nullptr) return false;
-    mFree.PushTail(f);
+    mPool.free.PushTail(f);
   }
   return true;
 }
 
 MAD_FRAME* MAD_CODEC_INTERNAL::Take(int refs, const char* message) {
-  FRAME* f = mFree.PopHead();
+  FRAME* f = mPool.Take(refs);
   if (f == nullptr) HALX_abortmessage("%s", message);
-  mInUse.PushTail(f);
-  f->refcount = refs;
   return static_cast<MAD_FRAME*>(f);
 }
 

@@ -47,8 +47,7 @@ class MAD_CODEC_INTERNAL : public CODEC {
   int mHeight = 0;
   MAD_FRAME* mReference = nullptr;
   unsigned mFrameNumber = 0;
-  FRAME_LIST mInUse;
-  FRAME_LIST mFree;
+  FRAME_POOL mPool;
   DECODER* mDecoder = nullptr;
 };
 

@@ -30,8 +30,7 @@ VP6_CODEC_INTERNAL::VP6_CODEC_INTERNAL() {
 }
 
 VP6_CODEC_INTERNAL::~VP6_CODEC_INTERNAL() {
-  for (FRAME_LIST* list : {&mInUse, &mFree})
-    while (FRAME* f = list->PopHead()) Delete(static_cast<VP6_FRAME*>(f));
+  mPool.DestroyAll<VP6_FRAME>();
   VP6_StopDecoder(&mHandle);
   VP6_VPDeInitLibrary();
 }
@@ -42,13 +41,7 @@ int VP6_CODEC_INTERNAL::Init(DECODER* decoder, CHUNK*) {
   return 2;
 }
 
-void VP6_CODEC_INTERNAL::ReleaseFrame(FRAME* frame) {
-  if (frame == nullptr) return;
-  if (--frame->refcount <= 0) {
-    mInUse.Remove(frame);
-    mFree.PushTail(frame);
-  }
-}
+void VP6_CODEC_INTERNAL::ReleaseFrame(FRAME* frame) { mPool.Release(frame); }
 
 bool VP6_CODEC_INTERNAL::ReadHeader(const CHUNK* chunk) {
   if (chunk->size < 30) return false;
@@ -79,7 +72,7 @@ bool VP6_CODEC_INTERNAL::ReadHeader(const CHUNK* chunk) {
     f->picture->typeNext = uint32_t(kShapeTypeVp6) << 24;
     f->picture->width = uint16_t(mWidth);
     f->picture->height = uint16_t(mHeight);
-    mFree.PushTail(f);
+    mPool.free.PushTail(f);
   }
   return VP6_StartDecoder(&mHandle, mWidth, mHeight) == 0;
 }
@@ -125,12 +118,10 @@ FRAME* VP6_CODEC_INTERNAL::GetFrame(unsigned n) {
 }
 
 FRAME* VP6_CODEC_INTERNAL::DecodeChunk(CHUNK* chunk) {
-  FRAME* f = mFree.PopHead();
+  FRAME* f = mPool.Take(1);
   if (f == nullptr)
     HALX_abortmessage("%s",
                       "VP6_CODEC_INTERNAL::GetFrameFromList() out of frames did you call CODEC::ReleaseFrame( FRAME *Frame )\n");
-  mInUse.PushTail(f);
-  f->refcount = 1;
   auto* frame = static_cast<VP6_FRAME*>(f);
   if (VP6_DecodeFrameToYUV(mHandle, chunk->data + 8, int(chunk->size) - 8, mWidth, mHeight) == 0) {
     VP6_YUV_CONFIG config;

@@ -42,8 +42,7 @@ class VP6_CODEC_INTERNAL : public CODEC {
   float mFrameRate = 0.0f;
   bool mHeaderPending = true;
   unsigned mFrameNumber = 0;
-  FRAME_LIST mInUse;
-  FRAME_LIST mFree;
+  FRAME_POOL mPool;
   DECODER* mDecoder = nullptr;
 };
 

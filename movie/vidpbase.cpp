@@ -46,6 +46,22 @@ FRAME* FRAME_LIST::PopHead() {
   return f;
 }
 
+FRAME* FRAME_POOL::Take(int refs) {
+  FRAME* f = free.PopHead();
+  if (f == nullptr) return nullptr;
+  inUse.PushTail(f);
+  f->refcount = refs;
+  return f;
+}
+
+void FRAME_POOL::Release(FRAME* frame) {
+  if (frame == nullptr) return;
+  if (--frame->refcount <= 0) {
+    inUse.Remove(frame);
+    free.PushTail(frame);
+  }
+}
+
 DECODER::DECODER(const CODEC_IDATA* data) : mData(*data) {}
 
 DECODER::~DECODER() { FreeChosenCodec(); }

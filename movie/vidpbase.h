@@ -85,6 +85,23 @@ struct FRAME_LIST {
   FRAME* PopHead();
 };
 
+// A codec's fixed pool of frames: handed out from the free list, back to its
+// tail once the last reference is released.
+struct FRAME_POOL {
+  FRAME_LIST inUse;
+  FRAME_LIST free;
+  // Moves the free list's head to the in-use list with refs references; null
+  // when none is free.
+  FRAME* Take(int refs);
+  void Release(FRAME* frame);
+  // Destroys every frame of both lists.
+  template <typename T>
+  void DestroyAll() {
+    for (FRAME_LIST* list : {&inUse, &free})
+      while (FRAME* f = list->PopHead()) Delete(static_cast<T*>(f));
+  }
+};
+
 class DECODER;
 
 class CODEC {
