@@ -9,6 +9,7 @@
 #include "foundation/system/stream.h"
 #include "foundation/system/systask.h"
 #include "movie/audioplayer.h"
+#include "sdk/os/clock.h"
 #include "sdk/os/os.h"
 
 namespace VIDP {
@@ -199,6 +200,7 @@ void AV_PLAYER::StaticReleaseVIDPChunk(DECODER*, STREAMER* streamer, CHUNK* chun
 
 void AV_PLAYER::GetVIDPChunk(DECODER* decoder, CHUNK** out) {
   *out = nullptr;
+  bool settled = false;
   for (int waits = 0;;) {
     auto* c = static_cast<uint8_t*>(STREAM_get(mVideoTap));
     SYNCTASK_run(0);
@@ -228,8 +230,16 @@ void AV_PLAYER::GetVIDPChunk(DECODER* decoder, CHUNK** out) {
       PRINT_string("AV_PLAYER: the movie's stream stalled\n");
       return;
     }
-    // A sleep, not a spin: the read thread gets the processor, and on the
+    // First let the read thread finish what it can without time passing, so
+    // that whether a chunk is there does not depend on the host's scheduling
+    // (headless runs repeat frame for frame); then sleep, not spin: on the
     // virtual clock the main thread's sleep is what moves time on.
+    if (!settled) {
+      OSHostWaitIdle();
+      settled = true;
+      continue;
+    }
+    settled = false;
     OSSleepTicks(OSMillisecondsToTicks(1));
   }
 }
