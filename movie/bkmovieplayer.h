@@ -1,32 +1,50 @@
-// Minimal form of the full-screen movie player, to be replaced when the movie
-// subsystem lands: nothing is decoded, so a movie asked for ends at once. The
-// path asked for is kept, so callers can be checked.
+// The game's full-screen movie player: one movie at a time (the logo, the
+// intro, the trailer), a completion callback called once, and the disc-error
+// flag the platform glue raises while a movie plays.
 #pragma once
+
+class MoviePlayer;
+namespace VornGL {
+class Device;
+class RenderContext;
+}  // namespace VornGL
 
 class BKMoviePlayer {
  public:
-  static constexpr int kMaxPath = 128;
+  static constexpr int kMaxPath = 256;
 
   static void Create();
   static void Destroy();
-  static BKMoviePlayer* Get() { return sInstance; }
+  static BKMoviePlayer* Get() { return msInstance; }
 
-  // Plays folder, a backslash, name and ".vp6", stopping any movie first.
-  void Play(const char* folder, const char* name, void (*done)());
-  void Update() {}
-  void Render() {}
-  bool IsPlaying() const { return mPlaying; }
-  // True also when none plays.
-  bool IsFinished() const { return !mPlaying; }
-  void Stop() { mPlaying = false; }
-  bool HasDiscErrorOccured() const { return false; }
+  BKMoviePlayer();
+  ~BKMoviePlayer();
+  BKMoviePlayer(const BKMoviePlayer&) = delete;
+  BKMoviePlayer& operator=(const BKMoviePlayer&) = delete;
 
-  const char* GetLastPath() const { return mLastPath; }
-  int GetPlayCount() const { return mPlays; }
+  // Plays directory, a backslash, name and ".vp6", stopping any movie first.
+  void Play(const char* directory, const char* name, void (*onComplete)());
+  void Update();
+  void Render();
+  void Stop();
+  bool IsFinished() const;
+  bool IsPlaying() const;
+  void DiscErrorOccured() { mDiscError = true; }
+  bool HasDiscErrorOccured() const { return mDiscError; }
+
+  MoviePlayer* GetMovie() const { return mMovie; }
+  const char* GetLastPath() const { return mPath; }
 
  private:
-  static BKMoviePlayer* sInstance;
-  bool mPlaying = false;
-  char mLastPath[kMaxPath] = {};
-  int mPlays = 0;
+  static BKMoviePlayer* msInstance;
+
+  float mX = 0.0f;
+  float mY = 0.0f;
+  float mZ = -2.0f;
+  MoviePlayer* mMovie = nullptr;
+  VornGL::Device* mDevice = nullptr;
+  VornGL::RenderContext* mContext = nullptr;
+  void (*mOnComplete)() = nullptr;
+  bool mDiscError = false;
+  char mPath[kMaxPath] = {};
 };

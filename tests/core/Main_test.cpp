@@ -47,7 +47,8 @@ TEST(Startup, OrderOfStartUpAndShutDown) {
   EXPECT_EQ(GameState::CurrentState(), GameState::STATE_BOOTFLOW);
   EXPECT_EQ(GameState::sBootFlowCurrentState, GameState::BOOTFLOW_RESET_FE);
   EXPECT_FALSE(GameState::Init()) << "a second Init does nothing";
-  for (int i = 0; i < 12 && GameState::CurrentState() != GameState::STATE_FRONTEND; ++i) EXPECT_TRUE(GameState::Update());
+  // The boot flow plays the test disc's logo movie (two thirds of a second) first.
+  for (int i = 0; i < 120 && GameState::CurrentState() != GameState::STATE_FRONTEND; ++i) EXPECT_TRUE(GameState::Update());
   EXPECT_EQ(GameState::CurrentState(), GameState::STATE_FRONTEND);
 
   gSteps.clear();
