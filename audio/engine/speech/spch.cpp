@@ -225,6 +225,7 @@ int SPCH_Init(int (*request)(SPCHType_SampleRequestData*), unsigned int gameNumb
   for (EventDat& d : st.eventDats) d = EventDat{};
   st.banks = nullptr;
   st.numBanks = st.bankCount = 0;
+  st.uniqueBankHandle = 0;
   ResetQueue();
   st.initialized = kRunning;
   return 1;
