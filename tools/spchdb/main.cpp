@@ -1,9 +1,11 @@
-// spchdb OUTDIR [SEEDDIR]: writes the small speech set (Events.evt,
-// greetings.hdr, names.hdr) into OUTDIR and the fuzz seeds (seed-*.bin) into
-// SEEDDIR (OUTDIR when not given).
+// spchdb OUTDIR [SEEDDIR]: writes the small speech set (Events.evt, the bank
+// header archive spchhdr.viv, the speech data archive spchdat.viv and its
+// header spchdat.bh) into OUTDIR and the fuzz seeds (seed-*.bin) into SEEDDIR
+// (OUTDIR when not given).
 #include <fstream>
 #include <string>
 
+#include "tools/big/big.h"
 #include "tools/spchdb/spchdb.h"
 
 namespace {
@@ -11,6 +13,10 @@ bool Write(const std::string& path, const std::vector<uint8_t>& bytes) {
   std::ofstream out(path, std::ios::binary);
   out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
   return bool(out);
+}
+// A kind-2 header: the 4-byte tag, the archive size and the 32-bit header size.
+long BigHeaderSize(const std::vector<uint8_t>& a) {
+  return a.size() < 16 ? 0 : long(uint32_t(a[12]) << 24 | uint32_t(a[13]) << 16 | uint32_t(a[14]) << 8 | a[15]);
 }
 }  // namespace
 
@@ -21,8 +27,12 @@ int main(int argc, char** argv) {
   const auto db = WriteEventDb(DemoDb());
   const auto banks = DemoBanks();
   const auto greetings = WriteBank(banks[0]), names = WriteBank(banks[1]);
-  bool ok = Write(out + "/Events.evt", db) && Write(out + "/greetings.hdr", greetings) &&
-            Write(out + "/names.hdr", names);
+  std::vector<brisko::tools::BigEntry> headers = {{"greetings", greetings}, {"names", names}};
+  std::vector<brisko::tools::BigEntry> data = {{"greetings", DemoData(banks[0], 0)}, {"names", DemoData(banks[1], 1)}};
+  const auto archive = brisko::tools::BigWrite(data);
+  const auto headerEnd = archive.begin() + BigHeaderSize(archive);
+  bool ok = Write(out + "/Events.evt", db) && Write(out + "/spchhdr.viv", brisko::tools::BigWrite(headers)) &&
+            Write(out + "/spchdat.viv", archive) && Write(out + "/spchdat.bh", {archive.begin(), headerEnd});
   ok = ok && Write(dir + "/seed-greetings.bin", FuzzInput(greetings, db)) &&
        Write(dir + "/seed-names.bin", FuzzInput(names, db));
 

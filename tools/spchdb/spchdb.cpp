@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <cassert>
+#include <cmath>
+
+#include "tools/sndstream/sndstream.h"
 
 namespace Tools::SpchDb {
 namespace {
@@ -207,6 +210,25 @@ std::vector<BankDesc> DemoBanks() {
   for (int s = 0; s < 6; ++s) names.samples.push_back({uint16_t(40 + s * 2), {uint8_t(s)}});
   names.length = 52;
   return {greetings, names};
+}
+
+std::vector<uint8_t> DemoData(const BankDesc& bank, int index) {
+  const size_t unit = (size_t(bank.unitCode) + 1) * 256;
+  std::vector<uint8_t> out(size_t(bank.length) * unit, 0);
+  for (size_t s = 0; s < bank.samples.size(); ++s) {
+    const size_t at = bank.samples[s].start * unit;
+    const size_t end = (s + 1 < bank.samples.size() ? bank.samples[s + 1].start : bank.length) * unit;
+    const double hz = 220.0 * (1 + index) + 55.0 * double(s);
+    std::vector<int16_t> tone;
+    // Room for the header, one data chunk and the end chunk.
+    for (size_t i = 0; 2 * i + 160 < end - at; ++i)
+      tone.push_back(int16_t(8000.0 * std::sin(2 * 3.14159265358979 * hz * double(i) / 22050.0)));
+    std::vector<uint8_t> request;
+    Tools::SndStream::AppendPcmRequest(&request, 22050, {tone}, int(tone.size()));
+    Tools::SndStream::AppendEnd(&request);
+    if (request.size() <= end - at) std::copy(request.begin(), request.end(), out.begin() + long(at));
+  }
+  return out;
 }
 
 std::vector<uint8_t> FuzzInput(const std::vector<uint8_t>& bank, const std::vector<uint8_t>& db) {

@@ -93,6 +93,11 @@ namespace Tools::SpchDb {
 DbDesc DemoDb();
 std::vector<BankDesc> DemoBanks();
 
+// The speech data of a demo bank: bank length x unit bytes, each sample a
+// 22,050 Hz 16-bit PCM stream request (a tone of its own pitch, then the end
+// chunk) at its start.
+std::vector<uint8_t> DemoData(const BankDesc& bank, int index);
+
 // A fuzz input: a 16-bit big-endian bank header length, the header, then the
 // database.
 std::vector<uint8_t> FuzzInput(const std::vector<uint8_t>& bank, const std::vector<uint8_t>& db);

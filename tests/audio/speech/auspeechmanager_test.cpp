@@ -10,6 +10,7 @@
 
 #include "../../foundation/system/filesys_fixture.h"
 #include "audio/engine/speech/spch.h"
+#include "audio/engine/stream/sndstrmchunk.h"
 #include "foundation/base/bkFile.h"
 #include "foundation/system/locatbig.h"
 #include "tools/big/big.h"
@@ -55,11 +56,12 @@ class SpeechManager : public filetest::FileSysTest {
     int i = 0;
     for (const BankDesc& b : DemoBanks()) {
       headers.push_back({names[i], WriteBank(b)});
-      data.push_back({names[i], std::vector<uint8_t>(size_t(b.length) * 1024, uint8_t(i))});
+      data.push_back({names[i], DemoData(b, i)});
       ++i;
     }
     WriteDisc("data/audio/Speech/spchhdr.viv", brisko::tools::BigWrite(headers));
-    const std::vector<uint8_t> archive = brisko::tools::BigWrite(data);
+    archive_ = brisko::tools::BigWrite(data);
+    const std::vector<uint8_t>& archive = archive_;
     const int headerSize = BIG_sizeofheader(archive.data(), int(archive.size()));
     WriteDisc("data/audio/Speech/spchdat.bh", {archive.begin(), archive.begin() + headerSize});
     for (int e = 0; e < 2; ++e) {
@@ -77,6 +79,17 @@ class SpeechManager : public filetest::FileSysTest {
   }
   StreamDouble streams_;
   int dataAt_[2] = {};
+  std::vector<uint8_t> archive_;
+  // True when the speech data holds a stream request's header chunk there.
+  bool StreamHeaderAt(int offset) const {
+    Snd::SndStreamHeader h;
+    Snd::SndStreamData d;
+    if (offset < 0 || size_t(offset) + 8 > archive_.size()) return false;
+    const uint8_t* p = archive_.data() + offset;
+    const size_t size = size_t(p[4] | p[5] << 8 | p[6] << 16 | p[7] << 24);
+    return size <= archive_.size() - size_t(offset) &&
+           Snd::SNDSTRMI_readchunk(p, size, 0, &h, &d) == Snd::SndStreamChunk::Header && h.format.rate == 22050;
+  }
   const std::string dataFile_ = "data/audio/Speech/spchdat.viv";
 };
 
@@ -128,6 +141,7 @@ TEST_F(SpeechManager, RequestsBecomeStreamedRangesOfTheSpeechData) {
     ASSERT_FALSE(streams_.queued.empty());
     EXPECT_EQ(streams_.queued[0].file, dataFile_);
     EXPECT_EQ(streams_.queued[0].offset, dataAt_[0] + c.greeting);
+    for (const auto& q : streams_.queued) EXPECT_TRUE(StreamHeaderAt(q.offset)) << q.offset;
     for (size_t q = 1; q < streams_.queued.size(); ++q) {
       EXPECT_GE(streams_.queued[q].offset, dataAt_[1]);  // a name
       EXPECT_LT(streams_.queued[q].offset, dataAt_[1] + 12 * 1024);
@@ -159,6 +173,19 @@ TEST_F(SpeechManager, SampleRequestFindsTheBankRecord) {
     }
   }
   AuSpeechManager::mSpeechBankList[0].handle = 0;
+}
+
+TEST_F(SpeechManager, AHeaderArchiveOfElevenBanksUsesTen) {
+  std::vector<brisko::tools::BigEntry> headers;
+  for (int b = 0; b < 11; ++b) {
+    Tools::SpchDb::BankDesc d = Tools::SpchDb::DemoBanks()[0];
+    d.id = uint16_t(b);
+    headers.push_back({"bank" + std::to_string(b), Tools::SpchDb::WriteBank(d)});
+  }
+  WriteDisc("data/audio/Speech/spchhdr.viv", brisko::tools::BigWrite(headers));
+  ASSERT_TRUE(AuSpeechManager::Instance()->Initialize());
+  ASSERT_EQ(AuSpeechManager::mNumBanks, 10);
+  for (int b = 0; b < 10; ++b) EXPECT_EQ(AuSpeechManager::mSpeechBankList[b].handle, b);
 }
 
 TEST_F(SpeechManager, NothingHappensWhileNotStarted) {
