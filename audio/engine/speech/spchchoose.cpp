@@ -14,7 +14,7 @@ constexpr int kMaxPicks = 255;
 constexpr int kMaxPasses = 199;
 // Combinations tried before a sentence with match slots is given up; the
 // search is otherwise bounded only by the product of the pick counts.
-constexpr int kMaxCombinations = 1 << 16;
+constexpr int kMaxCombinations = 4096;
 
 uint32_t NextRandom() {
   uint32_t* s = SpchState().seed;

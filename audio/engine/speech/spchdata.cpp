@@ -84,6 +84,9 @@ bool CheckEventDb(const uint8_t* image, size_t size, const char** why) {
   std::vector<bool> eventDone(size / 4 + 1);
   for (int e = 0; e < db.EventCount(); ++e) {
     const size_t at = db.EventAt(e);
+    // The global match parameters are written while the database is in use,
+    // so no record may lie over them (sentences and phrases follow their event).
+    if (at < db.GlobalsAt() + db.GlobalCount()) return *why = "event over the header or parameters", false;
     if (at / 4 < eventDone.size() && eventDone[at / 4]) continue;
     if (!check.Event(at)) return false;
     eventDone[at / 4] = true;

@@ -303,8 +303,6 @@ TEST_F(Speech, QueueRowsAndPriorities) {
   // The highest priority plays and clears the older rows of the channel.
   EXPECT_EQ(SPCH_Play(0), 1);
   EXPECT_EQ(SPCH_QueuedCount(0), 0);
-  // A time-out: rows older than it are cleared when searched.
-  images_.clear();
 }
 
 TEST_F(Speech, ChanceAndTimeouts) {
@@ -379,6 +377,35 @@ TEST_F(Speech, SubTicksNumberEventsOfOneTick) {
   ASSERT_EQ(gRequests.size(), 2u);
   EXPECT_EQ(gRequests[0].bankHandle, b6);
   EXPECT_EQ(gRequests[1].bankHandle, b5);
+}
+
+TEST_F(Speech, FollowListsAndEventsPlayedAtOnce) {
+  // After event 1 (follow list {3}) the channel prefers event 3 over the
+  // higher-priority event 2; event 4 plays as it is added, its first request
+  // flagged.
+  Start(8);
+  DbDesc d;
+  for (uint16_t id : {1, 2, 3, 4}) d.events.push_back(OnePhrase(id).events[0]);
+  d.events[0].flags = 0x10;
+  d.events[0].follow = {3};
+  d.events[1].priority = 50;
+  d.events[3].flags = 0x20;
+  for (int e = 0; e < 4; ++e) d.events[size_t(e)].sentences[0].phrases[0].bank = uint16_t(10 + e);
+  ASSERT_EQ(AddDb(d), 1);
+  for (uint16_t bank : {10, 11, 12, 13}) ASSERT_EQ(AddBank(Plain(bank, 1)), bank - 10);
+  SPCH_AddEventV(int(Spec(1)), 0);
+  EXPECT_EQ(SPCH_Play(0), 1);
+  SPCH_AddEventV(int(Spec(2)), 0);
+  SPCH_AddEventV(int(Spec(3)), 0);
+  EXPECT_EQ(SPCH_Play(0), 1);
+  ASSERT_EQ(gRequests.size(), 2u);
+  EXPECT_EQ(gRequests[1].bankHandle, 2);  // event 3
+  gRequests.clear();
+  ASSERT_EQ(SPCH_AddEventV(int(Spec(4)), 0), 1);
+  ASSERT_EQ(gRequests.size(), 1u);
+  EXPECT_EQ(gRequests[0].bankHandle, 3);
+  EXPECT_EQ(gRequests[0].firstRequest, 1);
+  EXPECT_EQ(SPCH_QueuedCount(0), 0);  // event 2 was cleared with the older rows of event 3's choice
 }
 
 }  // namespace
