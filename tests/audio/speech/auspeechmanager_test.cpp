@@ -143,8 +143,8 @@ TEST_F(SpeechManager, RequestsBecomeStreamedRangesOfTheSpeechData) {
     EXPECT_EQ(streams_.queued[0].offset, dataAt_[0] + c.greeting);
     for (const auto& q : streams_.queued) EXPECT_TRUE(StreamHeaderAt(q.offset)) << q.offset;
     for (size_t q = 1; q < streams_.queued.size(); ++q) {
-      EXPECT_GE(streams_.queued[q].offset, dataAt_[1]);  // a name
-      EXPECT_LT(streams_.queued[q].offset, dataAt_[1] + 12 * 1024);
+      EXPECT_GE(streams_.queued[q].offset, dataAt_[1] + 40 * 1024);  // a name: units 40 to 52
+      EXPECT_LT(streams_.queued[q].offset, dataAt_[1] + 52 * 1024);
     }
     EXPECT_EQ(Snd::SPCH_QueuedCount(0), 0);
   }
