@@ -408,4 +408,42 @@ TEST_F(Speech, FollowListsAndEventsPlayedAtOnce) {
   EXPECT_EQ(SPCH_QueuedCount(0), 0);  // event 2 was cleared with the older rows of event 3's choice
 }
 
+TEST_F(Speech, ContextMasksAndSlots) {
+  // Context kinds: bit 0 kind 1 (set while word 1 is not 0), bit 1 kind 2 (set
+  // while word 2 is not -1). Sentences need masks 0, 1 and 3 exactly; the last
+  // one's context word 0x4 also needs bit 2 in word 3, the word slot 0 names.
+  Start(12);
+  DbDesc d;
+  EventDesc e;
+  e.id = 1;
+  e.params = 3;
+  e.flags = 0x08;
+  e.contextKinds = 0x1 | 0x2 << 2;
+  e.contextSlots = {3};
+  const uint16_t masks[3] = {0, 1, 3};
+  for (int i = 0; i < 3; ++i) {
+    SentenceDesc s;
+    s.contextMask = masks[i];
+    if (i == 2) s.contextWords = {0x4};
+    s.phrases = {PhraseDesc{uint16_t(20 + i), 0, 0, {}}};
+    e.sentences.push_back(s);
+  }
+  d.events = {e};
+  ASSERT_EQ(AddDb(d), 1);
+  for (uint16_t bank : {20, 21, 22}) ASSERT_EQ(AddBank(Plain(bank, 1)), bank - 20);
+  const struct {
+    int w1, w2, w3;
+    int handle;  // -1 nothing plays
+  } cases[] = {{0, -1, 0, 0}, {5, -1, 0, 1}, {5, 3, 4, 2}, {5, 3, 8, -1}, {0, 3, 4, -1}};
+  for (const auto& c : cases) {
+    gRequests.clear();
+    ASSERT_EQ(SPCH_AddEventV(int(Spec(1)), 3, c.w1, c.w2, c.w3), 1);
+    EXPECT_EQ(SPCH_Play(0), c.handle < 0 ? 0 : 1) << c.w1 << " " << c.w2 << " " << c.w3;
+    if (c.handle >= 0) {
+      ASSERT_EQ(gRequests.size(), 1u);
+      EXPECT_EQ(gRequests[0].bankHandle, c.handle);
+    }
+  }
+}
+
 }  // namespace
