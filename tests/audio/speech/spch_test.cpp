@@ -305,6 +305,26 @@ TEST_F(Speech, QueueRowsAndPriorities) {
   EXPECT_EQ(SPCH_QueuedCount(0), 0);
 }
 
+TEST_F(Speech, AFullQueueTakesAnExpiredRowFirst) {
+  // Sixteen rows of a priority-20 event with time-out 5 on channel 1; 6 ticks
+  // later a priority-10 event for channel 0 finds no free row and no row of its
+  // channel, but an expired one.
+  Start(2);
+  DbDesc high = OnePhrase(2), low = OnePhrase(1);
+  high.keyA = 1;
+  high.events[0].priority = 20;
+  high.events[0].timeout = 5;
+  low.events[0].priority = 10;
+  ASSERT_EQ(AddDb(high, 1), 1);
+  ASSERT_EQ(AddDb(low, 0), 1);
+  for (int i = 0; i < 16; ++i) ASSERT_EQ(SPCH_AddEventV(int(SPCH_MakeEventSpec(1, 1, 2)), 0), 1);
+  EXPECT_EQ(SPCH_AddEventV(int(Spec(1)), 0), 0);  // nothing expired yet
+  gTick = 6;
+  EXPECT_EQ(SPCH_AddEventV(int(Spec(1)), 0), 1);
+  EXPECT_EQ(SPCH_QueuedCount(0), 1);
+  EXPECT_EQ(SPCH_QueuedCount(1), 15);
+}
+
 TEST_F(Speech, ChanceAndTimeouts) {
   Start(4);
   DbDesc d = OnePhrase(1);
