@@ -1,0 +1,74 @@
+// The game's speech: loads the speech event description, the event database and
+// the speech bank headers, starts the speech engine, turns a speaker's gender,
+// personality and event into engine events, and streams each chosen sample out
+// of the speech data archive on a stream channel of its own.
+#pragma once
+
+#include <cstdint>
+
+using AUDIOMODE = int;
+
+enum AUDIOSPEECHGENDERTYPE : int { AUDIOSPEECHGENDER_MALE = 0, AUDIOSPEECHGENDER_FEMALE = 1 };
+using AUDIOSPEECHPERSONALITYTYPE = int;  // 0 to 4
+using AUDIOSPEECHEVENTTYPE = int;        // 0 to 7
+
+namespace Snd {
+struct SPCHType_SampleRequestData;
+struct SNDPLAYOPTS;
+}  // namespace Snd
+namespace Tivs {
+class Block;
+}
+
+// The stream channel calls the manager makes, one to one with the engine's
+// stream functions; the game installs the engine's, tests a double.
+class AuSpeechStreams {
+ public:
+  virtual ~AuSpeechStreams() = default;
+  virtual int Overhead(int requests, int packets) = 0;
+  // The channel, or a negative code.
+  virtual int Create(Snd::SNDPLAYOPTS* options, int requests, int packets, void* memory, int size) = 0;
+  virtual void Destroy(int channel) = 0;
+  virtual int QueueFile(int channel, int hold, const char* file, int offset) = 0;
+  // The number of requests in the channel's request list (0 when idle).
+  virtual int Requests(int channel) = 0;
+};
+
+class AuSpeechManager {
+ public:
+  static constexpr int kMaxBanks = 10;
+  struct BankRecord {
+    int32_t handle = -1;
+    char* header = nullptr;
+    int32_t dataOffset = 0;
+  };
+
+  static AuSpeechManager* Instance();
+  // The stream functions used from the next Initialize on (null: no stream, and
+  // nothing is spoken).
+  static void SetStreams(AuSpeechStreams* streams);
+
+  bool Initialize();
+  void Destroy();
+  void Update(int ms);
+  void SetAudioMode(AUDIOMODE) {}
+  void Play(AUDIOSPEECHGENDERTYPE gender, AUDIOSPEECHPERSONALITYTYPE personality, AUDIOSPEECHEVENTTYPE event);
+
+  static int SampleRequest(Snd::SPCHType_SampleRequestData* request);
+  static void* MemAlloc(unsigned size);
+  static void MemFree(void* p);
+
+  bool mInitialized = false;
+  void* mStreamBuffer = nullptr;
+  char* mBankTable = nullptr;
+  char* mEventDescription = nullptr;
+  char* mEventDatabase = nullptr;
+  char* mBankHeaders = nullptr;
+  Tivs::Block* mEventBlock = nullptr;
+
+  static AuSpeechManager* mInstance;
+  static int mStreamHandle;
+  static int mNumBanks;
+  static BankRecord mSpeechBankList[kMaxBanks];
+  static AuSpeechStreams* mStreams;
+};
