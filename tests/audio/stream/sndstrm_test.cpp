@@ -140,6 +140,17 @@ TEST_F(Streams, HoldsLevelsAndControls) {
   for (int i = 0; i < 10; ++i) SNDSTRMI_service();
   EXPECT_EQ(SNDSTRM_getprogvol(channel), 127);
 
+  // A pitch multiplier above 4.0 is stored, and reaches the sound, as 4.0.
+  ASSERT_EQ(SNDSTRM_pitchmult(channel, 20000), 0);
+  int masters = 0;
+  for (int v = 0; v < sndvoices().count; ++v) {
+    const CHANPUB& c = sndvoices().voices[v];
+    if (c.state != kVoicePlaying || c.handle < 0) continue;
+    ++masters;
+    EXPECT_EQ(c.pitchMultiplier, 0x4000);
+  }
+  EXPECT_EQ(masters, 1);
+
   EXPECT_EQ(SNDSTRM_modifyhold(r + 1, 0), kErrStreamBad);
   EXPECT_EQ(SNDSTRM_pitchmult(kStreamChannels, 4096), kErrStreamBad);
   EXPECT_EQ(SNDSTRM_fxlevel(channel, kMaxFxBuses, 1), kErrStreamBad);
