@@ -14,6 +14,7 @@
 #include "audio/engine/sndrmt.h"
 #include "audio/engine/sndspeakers.h"
 #include "audio/engine/sndvoice.h"
+#include "audio/engine/unpack/sndunpack.h"
 #include "sdk/ai/ai.h"
 #include "sdk/ax/ax.h"
 #include "sdk/os/os.h"
@@ -235,7 +236,8 @@ int PlayHardware(const SNDIPATCHHEADER* h, const uint8_t* base, int master) {
 
 int PlaySoftware(const SNDIPATCHHEADER* h, const uint8_t* base, int master, int timemult, int lowpass,
                  int highpass) {
-  if (h->codec != 7 || h->sampleCount <= 0) return kErrNoVoice;
+  const bool decodable = h->codec == 7 || MIXI_getunpack(h->codec, kUnpackOneShot).init != nullptr;
+  if (!decodable || h->sampleCount <= 0) return kErrNoVoice;
   const bool loop = h->loopLength >= 0;
   EachChannel(master, [&](int v, int c) {
     const uint8_t* data = base + h->dataOffset[c];

@@ -11,6 +11,9 @@
 #include "audio/engine/sndmem.h"
 #include "audio/engine/sndvoice.h"
 #include "audio/engine/timestretch.h"
+#include "audio/engine/unpack/sndunpack.h"
+#include "audio/engine/unpack/unpackmt.h"
+#include "audio/engine/unpack/unpackxa.h"
 
 namespace Snd {
 
@@ -41,14 +44,6 @@ void FreeAligned(float* p) {
   SNDMEMI_free(raw);
 }
 
-// Source stages by codec: the format index, or -1 for none.
-int FormatIndex(int codec) {
-  switch (codec) {
-    case 7: return 0;
-    default: return -1;
-  }
-}
-
 void Interpolate(const float* src, float* dst, float from, float to) {
   for (int i = 0; i < kMixRamp; ++i) dst[i] += src[i] * (from + float(i + 1) * (to - from) / 17.0f);
 }
@@ -75,6 +70,33 @@ T* NewNode(uint16_t order, uint8_t arg) {
 void FreeNode(SNDMIXVOICE* v, SFILTERNODE* node) {
   SFILTER_remove(&v->chain, node);
   SNDMEMI_free(node);
+}
+
+// A codec's source stage from the unpack table; none leaves the voice silent.
+void AddCodecSource(SNDMIXVOICE* v, int codec, int kind, const void* data, const void* data2, int channels,
+                    int length, int loopStart, int loopEnd, int version, int voice, uint8_t arg) {
+  const int which = kind == kSourcePacket ? kUnpackPacket : loopEnd > 0 ? kUnpackLooping : kUnpackOneShot;
+  const SNDUNPACKENTRY e = MIXI_getunpack(codec, which);
+  if (e.init == nullptr || e.size < int(sizeof(SFILTERNODE))) return;
+  void* block = SNDMEMI_allocz(e.size);
+  if (block == nullptr) return;
+  SFILTERNODE* node = new (block) SFILTERNODE{};
+  node->arg = arg;
+  UNPACKINITPARAMS p;
+  p.data = data;
+  p.data2 = data2;
+  p.channels = channels;
+  p.length = length;
+  p.loopStart = loopStart;
+  p.loopEnd = loopEnd;
+  p.voice = voice;
+  p.version = version;
+  e.init(node, &p);
+  node->order = kOrderSource;
+  node->arg = arg;
+  v->frameQuery = p.frameQuery;
+  v->source = node;
+  SFILTER_add(&v->chain, node);
 }
 
 // The 16-sample ramp; the count mixed (16 or 0).
@@ -117,6 +139,7 @@ void mixc(int count, const float* src, float* dst, float gain) {
 int MIX_create(const MIXCREATEPARAMS* params) {
   SndMix& m = sndmix();
   if (m.created) return 0;
+  MIXI_setcodechooks();
   m.params = *params;
   m.params.channels = uint8_t(std::clamp<int>(m.params.channels, 2, kMixMaxChannels));
   SNDSYS_entercritical();
@@ -147,6 +170,8 @@ int MIX_create(const MIXCREATEPARAMS* params) {
     MIX_destroy();
     return -2;
   }
+  MIXI_initunpackxa();
+  MIXI_initunpackmt();
   MIX_reset();
   for (int c = 0; c < m.params.channels; ++c) {
     SFILTER_ft24_32init(&m.converter[c]);
@@ -176,6 +201,7 @@ void MIX_destroy() {
   SNDMEMI_free(m.busStates);
   SNDSYS_leavecritical();
   m = SndMix{};
+  MIXI_clearcodechooks();
 }
 
 void MIX_playinit(int voice, int codec, int kind, const void* data, const void* data2,
@@ -191,7 +217,7 @@ void MIX_playinit(int voice, int codec, int kind, const void* data, const void* 
   v->lowpass = nullptr;
   v->highpass = nullptr;
   v->frameQuery = nullptr;
-  const int format = FormatIndex(codec);
+  const int format = MIXI_unpackformat(codec);
   const uint8_t arg = uint8_t(channelIndex);
   if (format == 0) {
     UNPACKINITPARAMS p;
@@ -219,6 +245,8 @@ void MIX_playinit(int voice, int codec, int kind, const void* data, const void* 
       v->source = node;
       SFILTER_add(&v->chain, node);
     }
+  } else if (format > 0) {
+    AddCodecSource(v, codec, kind, data, data2, channels, length, loopStart, loopEnd, version, voice, arg);
   }
   if (stretchData != nullptr) {
     if (TIMESTRETCHSTATE* s = NewNode<TIMESTRETCHSTATE>(kOrderStretch, arg)) {

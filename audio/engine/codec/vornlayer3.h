@@ -43,6 +43,12 @@ class CVornLayer3DecF : public CVornLayer3 {
   CVornLayer3DecF();
 
   void Reset();
+  // Gives up the rest of the current feed but keeps the stream open, for a feed
+  // whose data ran out before its samples did.
+  void Abandon() {
+    mPending = 0;
+    mBytesLeft = 0;
+  }
   // `bytes` bounds every read of the fed data. -1 while an earlier feed is
   // pending, -2 for fewer than 10 bytes.
   int Feed(const uint8_t* data, size_t bytes, int samples);

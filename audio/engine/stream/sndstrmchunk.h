@@ -7,15 +7,13 @@
 #include <cstdint>
 
 #include "audio/engine/sndbank.h"
+#include "audio/engine/sndpacket.h"
 
 namespace Snd {
 
-struct SNDSAMPLEFORMAT {
-  uint16_t rate = 0;
-  uint8_t channels = 0;
-  uint8_t codec = 0;
-  bool operator==(const SNDSAMPLEFORMAT&) const = default;
-};
+inline bool operator==(const SNDSAMPLEFORMAT& a, const SNDSAMPLEFORMAT& b) {
+  return a.rate == b.rate && a.channels == b.channels && a.codec == b.codec;
+}
 
 // The streamer stops a request at the chunk with this tag word ("SCEl").
 constexpr unsigned kStreamEndTag = 0x6C454353u;
