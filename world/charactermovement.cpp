@@ -95,11 +95,7 @@ void CharacterMovement::Steer(int ms, CharacterState* state, PhysicsCharacter* b
     facing = wanted;
   } else {
     const float step = static_cast<float>(ms) * (kNearTurnRate + (kFarTurnRate - kNearTurnRate) * s);
-    const float ahead = (wanted - facing).GetValue();  // wrapped into [0, 2 pi)
-    if (ahead < kPi)
-      facing = ahead <= step ? wanted : facing + step;
-    else
-      facing = kHmTwoPi - ahead <= step ? wanted : facing - step;
+    facing = TurnToward(facing, wanted, step);
   }
   state->SetRot(facing);
   if (body != nullptr) {
@@ -107,6 +103,12 @@ void CharacterMovement::Steer(int ms, CharacterState* state, PhysicsCharacter* b
     body->SetOrientation(state->mFacingAngle);
     body->SetSpeed(mSpeed);
   }
+}
+
+float CharacterMovement::TurnToward(float s, float t, float r) {
+  const float ahead = hmAngle(t - s).GetValue();
+  if (ahead < kPi) return ahead <= r ? hmAngle(t).GetValue() : hmAngle(s + r).GetValue();
+  return kHmTwoPi - ahead <= r ? hmAngle(t).GetValue() : hmAngle(s - r).GetValue();
 }
 
 void CharacterMovement::Update(int ms, CharacterState* state, PhysicsCharacter* body) {

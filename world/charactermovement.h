@@ -56,6 +56,9 @@ class CharacterMovement {
 
   void Update(int ms, CharacterState* state, PhysicsCharacter* body);
 
+  // From s toward t by at most r, the shorter way round (t when within r).
+  static float TurnToward(float s, float t, float r);
+
  private:
   void UpdateAnimation(const CharacterState* state);
   void Steer(int ms, CharacterState* state, PhysicsCharacter* body);

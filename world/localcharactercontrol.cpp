@@ -24,13 +24,6 @@ bool OutsideDeadZone(float x, float y) {
 
 float StickAngle(float x, float y) { return hmAngle(std::atan2(x, y)).GetValue(); }
 
-// From s toward t by r, the shorter way round, landing on t rather than past it.
-float TurnToward(float s, float t, float r) {
-  const float ahead = hmAngle(t - s).GetValue();
-  if (ahead < kPi) return ahead <= r ? t : hmAngle(s + r).GetValue();
-  return kHmTwoPi - ahead <= r ? t : hmAngle(s - r).GetValue();
-}
-
 }  // namespace
 
 void LocalCharacterControl::Queue(int kind, int value, float x, float y) {
@@ -63,7 +56,7 @@ float LocalCharacterControl::CameraRotation() {
 
 float LocalCharacterControl::Steer(float t, float c, float rate, bool snap, const CharacterState* state) const {
   const float s = hmAngle(state->mFacingAngle.GetValue() - c - kPi).GetValue();
-  return (snap ? t : TurnToward(s, t, rate)) + c + kPi;
+  return (snap ? t : CharacterMovement::TurnToward(s, t, rate)) + c + kPi;
 }
 
 void LocalCharacterControl::Update(int ms, CharacterMovement* movement, CharacterState* state) {
