@@ -466,7 +466,7 @@ int CharacterProfile::GetNpcIndexByKey(uint64_t key) const {
 }
 
 int CharacterProfile::GetNpcIndex(const Character* character) const {
-  return character ? GetNpcIndexByKey(character->mDatabaseKey) : -1;
+  return character ? GetNpcIndexByKey(character->mState.mDatabaseKey) : -1;
 }
 
 // A caller that asks about an NPC without a record gets a blank record of its
@@ -556,7 +556,7 @@ void CharacterProfile::WinAllGamesExceptFor1() {
 void CharacterProfile::StartInitialConversation(Character* character) {
   if (character == nullptr) return;
   int branch = BRANCH_LOCKED;
-  if (character->mIsSpecial) {
+  if (character->mState.mStickerKid) {
     if (!mWorking->mSpecialNPCMet) {
       mWorking->mSpecialNPCMet = 1;
       branch = BRANCH_SPECIAL_FIRST;
@@ -564,9 +564,9 @@ void CharacterProfile::StartInitialConversation(Character* character) {
       branch = hmRandRange(1, 6);
     }
   } else {
-    const int type = character->mMinigameType;
+    const int type = character->mState.mMinigameId;
     const int unlock = ValidType(type) ? static_cast<int>(mWorking->mUnlockLevel[type].get()) : 0;
-    const int level = character->mLevel;
+    const int level = character->mState.mMinigameDifficulty;
     const int index = GetNpcIndex(character);
     // Without a record the NPC's progress cannot be kept, so it offers nothing.
     if (index >= 0 && (level <= unlock || (level == 4 && unlock > 2))) {
@@ -577,7 +577,7 @@ void CharacterProfile::StartInitialConversation(Character* character) {
         branch = BRANCH_FIRST_MEETING;
       } else if (!npc.mWon) {
         branch = BRANCH_NOT_BEATEN;
-      } else if (dares >= character->mDareCount || dares >= ProfileData::kMaxDares) {
+      } else if (dares >= character->mState.mDareCount || dares >= ProfileData::kMaxDares) {
         branch = BRANCH_ALL_DARES;
       } else {
         branch = BRANCH_NEXT_DARE + dares;
@@ -586,14 +586,14 @@ void CharacterProfile::StartInitialConversation(Character* character) {
   }
   ConversationManager::Get()->SetConversationEndCallback(ConversationEndCallback);
   character->StartConversation(branch);
-  mNPCKey = character->mDatabaseKey;
+  mNPCKey = character->mState.mDatabaseKey;
 }
 
 void CharacterProfile::StartAreaIntroConversation(Character* character) {
   if (character == nullptr) return;
   ConversationManager::Get()->SetConversationEndCallback(ConversationEndCallback);
   character->StartConversation(BRANCH_LOCKED);
-  mNPCKey = character->mDatabaseKey;
+  mNPCKey = character->mState.mDatabaseKey;
 }
 
 void CharacterProfile::EndMiniGame(int result) {
@@ -616,7 +616,7 @@ void CharacterProfile::EndMiniGame(int result) {
     int stickers[3] = {0, 0, 0};
     int marblesWon = 0;
     int marblesDares[3] = {0, 0, 0};
-    int minigameId = character->mMinigameType;
+    int minigameId = character->mState.mMinigameId;
     if (bkDBCollection* mg = bkIDatabase::GetCollection("minigames", MinigameOf(mNPCKey))) {
       stickers[0] = mg->GetInt32FromArray("Sticker1", 0);
       stickers[1] = mg->GetInt32FromArray("Sticker2", 0);
@@ -633,14 +633,14 @@ void CharacterProfile::EndMiniGame(int result) {
       mMarblesToAward = static_cast<uint32_t>(marblesWon);
       npc.mWon = 1;
       mResult = RESULT_FIRST_WIN;
-      const int type = character->mMinigameType;
+      const int type = character->mState.mMinigameId;
       if (ValidType(type)) {
-        int raised = character->mLevel + 1;
+        int raised = character->mState.mMinigameDifficulty + 1;
         if (raised > ProfileData::kMaxUnlockLevel) raised = ProfileData::kMaxUnlockLevel;
         if (static_cast<int>(mWorking->mUnlockLevel[type].get()) < raised) mWorking->mUnlockLevel[type] = raised;
       }
       OpenStickerBook();
-    } else if (dares >= character->mDareCount || dares >= ProfileData::kMaxDares) {
+    } else if (dares >= character->mState.mDareCount || dares >= ProfileData::kMaxDares) {
       mResult = RESULT_ALL_DARES_DONE;
       CheckForPopUpConversation();
     } else {

@@ -53,7 +53,7 @@ int BriskoWorld::Update(int ms) {
 void BriskoWorld::StartMinigameFadeInEffect(int ms) {
   mMinigameFade.StartFadeIn(ms < 0 ? kDefaultFadeMs : ms);
   if (mCharacterManager != nullptr)
-    if (Character* kid = mCharacterManager->GetPlayerCharacter(0)) kid->SetLocalControl(false);
+    if (Character* kid = mCharacterManager->GetPlayerCharacter(0)) kid->SwitchToAIControl();
 }
 
 void BriskoWorld::StartMinigameFadeOutEffect(int ms) { mMinigameFade.StartFadeOut(ms < 0 ? kDefaultFadeMs : ms); }

@@ -121,7 +121,7 @@ void WorldMan::StartMinigame(unsigned long long key, Enums::MiniGameDareType dar
   Teams teams;
   teams.mNumPlayers = 1;
   const Character* player = GetPlayerCharacter(0);
-  const uint64_t playerKey = player != nullptr ? player->mDatabaseKey : 0;
+  const uint64_t playerKey = player != nullptr ? player->mState.mDatabaseKey : 0;
   teams.Member(0, 0).mKey = playerKey;
   teams.Member(0, 0).mControl = Teams::CONTROL_PLAYER;
 
@@ -209,7 +209,7 @@ void WorldMan::StartMinigameFadeComplete() {
     mMinigameRunning = false;
     if (mBriskoWorld != nullptr) {
       mBriskoWorld->StartMinigameFadeOutEffect(-1);
-      if (Character* kid = GetPlayerCharacter(0)) kid->SetLocalControl(true);
+      if (Character* kid = GetPlayerCharacter(0)) kid->SwitchToLocalControl();
     }
     if (!multiplayer) {
       Audio* audio = Audio::Instance();
@@ -279,9 +279,8 @@ void WorldMan::EndMinigame(bool forceWin) {
     audio->LoadData(2);
     Character* kid = GetPlayerCharacter(0);
     if (kid != nullptr) {
-      kid->mPosition = kid->mConversationPosition;
-      kid->mPositionChanged = true;
-      kid->mFacing = kid->mConversationRotation;
+      kid->mState.SetPosition(kid->mState.GetConversationPosition());
+      kid->mState.SetRot(kid->mState.GetConversationRotation());
     }
     if (CameraManager* cameras = CameraManager::Get()) {
       cameras->ReInitialize(CAMERA_HINGE, 0);
@@ -290,7 +289,7 @@ void WorldMan::EndMinigame(bool forceWin) {
     if (forceWin) result = kResultWon;
     if (type != Enums::MINIGAME_FREETHROW && CharacterProfile::mInstance != nullptr)
       CharacterProfile::mInstance->EndMiniGame(result);
-    if (kid != nullptr) kid->SetLocalControl(true);
+    if (kid != nullptr) kid->SwitchToLocalControl();
   }
 
   Ren::Engine::SetVSync(true);

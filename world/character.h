@@ -1,43 +1,137 @@
-// Minimal form of a world character, to be replaced when the world subsystem
-// lands: the fields the profile reads and the two calls it makes.
+// A kid in the world or a minigame: its state, animation, movement, control,
+// head tracking, render and shadow entities, props, indicator bubble,
+// animation-driven effects and physics body, updated once a frame in a fixed
+// order by the character manager that owns it.
 #pragma once
 
 #include <cstdint>
 
+#include "engine/physics/physicscharacter.h"
+#include "engine/render/frustumtest.h"
+#include "foundation/base/CString.h"
+#include "foundation/base/GUID.h"
 #include "foundation/math/mat4math.h"
+#include "world/characterrenderentity.h"
+#include "world/characterstate.h"
 
-class Character {
+class AnimationState;
+class CharacterControl;
+class CharacterEffects;
+class CharacterHeadTracking;
+class CharacterMovement;
+class LocalCharacterControl;
+class NpcIndicator;
+class SpawnRegion;
+class TarManager;
+struct CharacterAssetBundle;
+namespace Ren {
+class Scene;
+}
+
+struct CharacterPropAssetBundle {
+  CString mName;
+  Ren::CachedModel* mModel = nullptr;
+  Ren::CachedModel* mShadowModel = nullptr;
+  int mModelSlot = -1, mShadowModelSlot = -1, mTextureSlot = -1;
+  int mBone = 0;
+};
+
+class Character : public PhysicsCharacterHost {
  public:
-  const hmVector3& GetPosition() const { return mPosition; }
+  static constexpr int kNumProps = 3;
+  static constexpr int kPropBones[kNumProps] = {16, 30, 67};
+  static constexpr float kIndicatorHeight = 1.4f;
+  // The prompt to talk shows within a squared distance of 5 (truncated), in
+  // front of the kid (110 degrees either side) and within half a metre of height.
+  static constexpr int kPromptDistanceSq = 5;
+  static constexpr float kPromptAngle = 1.91986f;
+  static constexpr float kPromptHeight = 0.5f;
 
-  // Starts a branch of the character's conversation. Until the conversation
-  // system exists this only remembers the branch.
-  void StartConversation(int branch);
-  // Recomputes the NPC indicator bubble from the profile; counted for now.
+  explicit Character(GUID id);
+  virtual ~Character();
+  Character(const Character&) = delete;
+  Character& operator=(const Character&) = delete;
+
+  void Initialize(CharacterAssetBundle* bundle, AnimationState* animation, SpawnRegion* region,
+                  unsigned int spawnIndex, float x, float y, float z, int variation, unsigned long long key,
+                  TarManager* indicatorTextures);
+  void UnInitialize();
+  void Update(int ms);
+
+  void AddToScene(Ren::Scene* scene);
+  void RemoveFromScene(Ren::Scene* scene);
+
+  CharacterControl* GetCurrentCharacterControl() const;
+  void SwitchToLocalControl();
+  void SwitchToAIControl();
+  int GetPlayerIndex() const;
+  void SetLocalControl(LocalCharacterControl* control) { mLocalControl = control; }
+  LocalCharacterControl* GetLocalControl() const { return mLocalControl; }
+  bool IsLocalControlActive() const { return mLocalControlActive; }
+
+  void SetHeadTrackingEnabled(bool on);
+  void SetHeadTrackingTarget(const hmVector3& p);
+  void ForceInvisible(bool invisible, bool hideNow);
+  void StartConversation(int branch) { mState.StartConversation(branch); }
   void UpdateNpcIndicatorState();
+  void SetIndicatorVisible(bool visible);
+  void SaveConversationPositionAndRotation() { mState.SaveConversationPositionAndRotation(); }
 
-  hmVector3 mPosition{0.0f, 0.0f, 0.0f};
-  uint64_t mDatabaseKey = 0;  // its collection in the class "bestiary"
-  uint8_t mIsSpecial = 0;
-  int32_t mLevel = 0;
-  int32_t mMinigameType = 0;  // Enums::MinigameType
-  int32_t mDareCount = 0;
+  void LoadProp(CString name, int slot);
+  void UnloadProp(int slot);
+  bool HasProp() const;
+  void UpdateProp(int ms);
+  void UpdateWalkSurfaceType(int ms);
+  void InitializeAmbientEffect();
+  void UpdateAmbientEffect();
+  void AddMarbleEffect();
+  AnimationStateGraph::AnimStates GetCelebrationAnimation() const;
 
-  // Where a conversation started, so a minigame can put the kid back.
-  void SaveConversationPositionAndRotation() {
-    mConversationPosition = mPosition;
-    mConversationRotation = mFacing;
-  }
-  // The kid's control: the player's (local) or the AI's.
-  void SetLocalControl(bool local) { mLocalControl = local; }
+  const hmVector3& GetPosition() const { return mState.mPosition; }
+  GUID GetID() const { return mID; }
 
-  hmVector3 mConversationPosition{0.0f, 0.0f, 0.0f};
-  float mConversationRotation = 0.0f;
-  float mFacing = 0.0f;
-  bool mPositionChanged = false;
-  bool mLocalControl = true;
+  // What the physics body reads and writes of the kid.
+  float GetCollisionRadius() const override { return mState.mPersonalSpace; }
+  float GetCollisionHeight() const override { return mState.mHeight; }
+  void SetStatePosition(const hmVector3& p) override { mState.SetPosition(p); }
 
-  int mLastBranch = -1;
-  int mConversationsStarted = 0;
+  CharacterAssetBundle* mBundle = nullptr;
+  int mTextureVariant = 0;
+  NPCRenderEntity* mRenderEntity = nullptr;
+  ShadowRenderEntity* mShadowEntity = nullptr;
+  CharacterMovement* mMovement = nullptr;
+  CharacterEffects* mEffects = nullptr;
+  AnimationState* mAnimation = nullptr;
+  bool mAnimationReady = false;
+  CharacterHeadTracking* mHeadTracking = nullptr;
+  hmMatrix4 mWorldMatrix;
+  hmMatrix4 mRenderMatrix;
+  Ren::BoundingBox mBoundingBox;
+  bool mMirrored = false;
+  LocalCharacterControl* mLocalControl = nullptr;
+  CharacterControl* mAIControl = nullptr;
+  bool mLocalControlActive = false;
+  CharacterState mState;
+  Ren::Scene* mScene = nullptr;
+  SpawnRegion* mSpawnRegion = nullptr;
+  unsigned int mSpawnIndex = 0;
+  PhysicsCharacter* mPhysics = nullptr;
+  GUID mID;
+  bool mVisible = false;
+  bool mForcedInvisible = false, mForcedVisible = false;
+  bool mInitialized = false;
+  int mWalkSurface = 0;
+  int mSurfaceTimer = 0;
+  NpcIndicator* mIndicator = nullptr;
+  CharacterPropAssetBundle mProps[kNumProps];
+  bool mPropLoaded[kNumProps] = {};
+  CharacterPropRenderEntity mPropEntities[kNumProps];
+  CharacterPropShadowRenderEntity mPropShadowEntities[kNumProps];
+  bool mPromptShown = false;
+  GUID mAmbientEffect = GUID_BAD, mMarbleEffect = GUID_BAD;
+  bool mAnimationSounds = true;
+  void* mSoundObject = nullptr;
+  // Frames in which each step ran, for checking the order.
+  int mUpdates = 0;
   int mIndicatorUpdates = 0;
 };

@@ -43,8 +43,8 @@ bool WorldCameraView::GetPlayerCharacter(int player, CameraCharacterInfo* out) c
   if (world == nullptr || world->mCharacterManager == nullptr) return false;
   const Character* kid = world->mCharacterManager->GetPlayerCharacter(player);
   if (kid == nullptr) return false;
-  out->position = kid->mPosition;
-  out->facing = kid->mFacing;
+  out->position = kid->mState.mPosition;
+  out->facing = kid->mState.mFacingAngle;
   return true;
 }
 

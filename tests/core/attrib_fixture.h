@@ -37,6 +37,15 @@ inline void BringUp() {
   PRINT_setdevicestate(3, 1);
 }
 
+// Also the game's pools (characters are spawned in pool 1), once per process.
+inline void BringUpGamePools() {
+  BringUp();
+  static bool up = false;
+  if (up) return;
+  up = true;
+  MemMgr::InitPoolConfig(MemMgr::INIT_PHASE2);
+}
+
 // Both files of a database written from its text form.
 inline brisko::tools::vault::VaultImages WriteText(const std::string& text,
                                                    brisko::tools::vault::VaultLayout* layout = nullptr) {

@@ -101,6 +101,7 @@ class Profile : public AttribTest {
  protected:
   void SetUp() override {
     AttribTest::SetUp();
+    attribtest::BringUpGamePools();
     ASSERT_TRUE(Load(Write(kDatabase)));
     table_ = brisko::tools::WriteLocFile({{u"Tom", u"Dominique"}});
     index_ = brisko::tools::WriteStringIdx({{"T_HS_TETHER", 0}, {"T_HS_DODGE", 1}});
@@ -137,13 +138,12 @@ class Profile : public AttribTest {
 
   // A spawned NPC of the bestiary collection.
   Character* Spawn(const char* name, int type, int level, int dares) {
-    Character* c = &npcs_[numNpcs_++];
-    *c = Character{};
-    c->mDatabaseKey = Key(name);
-    c->mMinigameType = type;
-    c->mLevel = level;
-    c->mDareCount = dares;
-    characters_.AddCharacter(c);
+    const hmVector3 at(0, 0, 0);
+    Character* c = characters_.SpawnCharacter(Key(name), &at, nullptr, 0, false, -1, -1);
+    EXPECT_NE(c, nullptr) << name;
+    c->mState.mMinigameId = type;
+    c->mState.mMinigameDifficulty = level;
+    c->mState.mDareCount = dares;
     return c;
   }
   ProfileNPCRecord& Record(const char* name) {
@@ -157,8 +157,6 @@ class Profile : public AttribTest {
   WorldMan world_;
   BriskoWorld walkable_;
   CharacterManager characters_;
-  Character npcs_[8];
-  int numNpcs_ = 0;
   CharacterProfile* p_ = nullptr;
 };
 
@@ -244,8 +242,7 @@ TEST_F(Profile, MinigameResultsGiveCodesStickersMarblesAndDares) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.why);
     p_->StartNewProfile(0, false);
-    characters_.RemoveAll();
-    numNpcs_ = 0;
+    characters_.UnInitializeBE();
     walkable_.mMarblesAwarded = 0;
     walkable_.mMarbleEvents = 0;
     *StickerBookHandlers::GetInstance() = StickerBookHandlers{};
@@ -257,7 +254,7 @@ TEST_F(Profile, MinigameResultsGiveCodesStickersMarblesAndDares) {
     r.mDaresDone = c.dares;
     p_->GetProfile()->mUnlockLevel[Enums::MINIGAME_TETHERBALL] = c.unlockBefore;
     p_->StartInitialConversation(kid);
-    kid->mLastBranch = -1;
+    kid->mState.mLastBranch = -1;
 
     p_->EndMiniGame(c.result);
     EXPECT_EQ(p_->GetResult(), c.code);
@@ -283,7 +280,7 @@ TEST_F(Profile, MinigameResultsGiveCodesStickersMarblesAndDares) {
       EXPECT_EQ(p_->GetNPCKey(), Key("kid_tether"));
       p_->CheckForPopUpConversation();
     }
-    EXPECT_EQ(kid->mLastBranch, c.branch);
+    EXPECT_EQ(kid->mState.mLastBranch, c.branch);
     EXPECT_EQ(walkable_.mMarblesAwarded, int(c.marbles));
     EXPECT_EQ(walkable_.mMarbleEvents, c.code >= 1 && c.code <= 4 ? 1 : 0);
     EXPECT_FALSE(p_->IsPending());
@@ -313,27 +310,26 @@ TEST_F(Profile, FirstContactBranches) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.why);
     p_->StartNewProfile(0, false);
-    characters_.RemoveAll();
-    numNpcs_ = 0;
+    characters_.UnInitializeBE();
     Character* kid = Spawn("kid_tether", Enums::MINIGAME_TETHERBALL, c.level, c.dareCount);
     p_->GetProfile()->mUnlockLevel[Enums::MINIGAME_TETHERBALL] = c.unlock;
     ProfileNPCRecord& r = Record("kid_tether");
     r.mMet = c.met, r.mWon = c.won, r.mDaresDone = c.dares;
     p_->StartInitialConversation(kid);
-    EXPECT_EQ(kid->mLastBranch, c.branch);
+    EXPECT_EQ(kid->mState.mLastBranch, c.branch);
     EXPECT_EQ(bool(r.mMet), c.metAfter);
     EXPECT_EQ(p_->GetNPCKey(), Key("kid_tether"));
     EXPECT_EQ(ConversationManager::Get()->GetConversationEndCallback(), &CharacterProfile::ConversationEndCallback);
   }
   // The special NPC: its first meeting once, then any of branches 1 to 6.
   Character* special = Spawn("sticker_kid", 0, 0, 0);
-  special->mIsSpecial = 1;
+  special->mState.mStickerKid = true;
   p_->StartInitialConversation(special);
-  EXPECT_EQ(special->mLastBranch, 15);
+  EXPECT_EQ(special->mState.mLastBranch, 15);
   for (int i = 0; i < 20; ++i) {
     p_->StartInitialConversation(special);
-    EXPECT_GE(special->mLastBranch, 1);
-    EXPECT_LE(special->mLastBranch, 6);
+    EXPECT_GE(special->mState.mLastBranch, 1);
+    EXPECT_LE(special->mState.mLastBranch, 6);
   }
 }
 
@@ -343,7 +339,7 @@ TEST_F(Profile, AnNpcWithoutARecordChangesNoOtherNpc) {
   const ProfileData before = *p_->GetProfile();
   Character* stranger = Spawn("nobody_in_the_bestiary", Enums::MINIGAME_TETHERBALL, 1, 3);
   p_->StartInitialConversation(stranger);
-  EXPECT_EQ(stranger->mLastBranch, 0) << "nothing to offer without a record";
+  EXPECT_EQ(stranger->mState.mLastBranch, 0) << "nothing to offer without a record";
   p_->EndMiniGame(1);
   EXPECT_EQ(p_->GetResult(), 0u);
   EXPECT_EQ(StickerBookHandlers::GetInstance()->mWonCount, 0);
@@ -385,7 +381,7 @@ TEST_F(Profile, BeatingEveryBossEndsTheGame) {
   p_->QuitLastBossBattle();
   EXPECT_TRUE(Controller::Get(0)->IsFrontEndInputEnabled());
   EXPECT_FALSE(p_->IsBossMode());
-  EXPECT_EQ(king->mLastBranch, 14);
+  EXPECT_EQ(king->mState.mLastBranch, 14);
   EXPECT_TRUE(p_->GetProfile()->mEndgameReached);
   EXPECT_TRUE(walkable_.mEndgameAfterConversation);
 }

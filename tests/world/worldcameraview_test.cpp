@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/core/attrib_fixture.h"
+
 #include "engine/cameras/camera.h"
 #include "engine/physics/physicsrenderbend.h"
 #include "world/BriskoWorld.h"
@@ -19,6 +21,7 @@ constexpr float kQuarter = 1000.0f * 1.57079632679f;
 class WorldCameraViewTest : public ::testing::Test {
  protected:
   void SetUp() override {
+    attribtest::BringUpGamePools();
     area_.SetCurvedWorldRadius(1000);
     walkable_.mAreaManager = &area_;
     walkable_.mCharacterManager = &characters_;
@@ -50,10 +53,10 @@ TEST_F(WorldCameraViewTest, CamerasRenderOnTheCurvedWorld) {
   EXPECT_NEAR(view.mRenderUp.z, 1.0f, 1e-5f) << "up at the target";
   EXPECT_EQ(camera.GetPos(false).x, kQuarter) << "the logical view stays flat";
 
-  Character kid;
-  kid.mPosition = hmVector3(3, 0, 4);
-  kid.mFacing = 1.5f;
-  characters_.SetPlayerCharacter(0, &kid);
+  const hmVector3 at(3, 0, 4);
+  Character* kid = characters_.SpawnCharacter(0, &at, nullptr, 0, true, 0, -1);
+  ASSERT_NE(kid, nullptr);
+  kid->mState.SetRot(1.5f);
   CameraCharacterInfo info{};
   ASSERT_TRUE(CameraGetPlayerCharacter(0, &info));
   EXPECT_EQ(info.position.z, 4.0f);

@@ -99,6 +99,7 @@ class WorldManTest : public AttribTest {
  protected:
   void SetUp() override {
     AttribTest::SetUp();
+    attribtest::BringUpGamePools();
     ASSERT_TRUE(Load(Write(Database())));
     for (int t : {0, 1, 2, 3, 4, 5, 6, 7, 8})
       WorldMan::RegisterMinigameClass(static_cast<Enums::MinigameType>(t), &MakeTestGame);
@@ -108,10 +109,12 @@ class WorldManTest : public AttribTest {
     walkable_.mCharacterManager = &characters_;
     walkable_.mSpawnManager = &spawns_;
     walkable_.mWorldEffectManager = &effects_;
-    kid_.mDatabaseKey = bkIDatabase::GetKey("kid_player");
-    kid_.mPosition = hmVector3(1, 0, 2);
-    kid_.mFacing = 0.5f;
-    characters_.SetPlayerCharacter(0, &kid_);
+    const hmVector3 at(1, 0, 2);
+    kid_ = characters_.SpawnCharacter(bkIDatabase::GetKey("kid_player"), &at, nullptr, 0, true, 0, -1);
+    ASSERT_NE(kid_, nullptr);
+    kid_->mState.mDatabaseKey = bkIDatabase::GetKey("kid_player");
+    kid_->mState.mPosition = at;
+    kid_->mState.SetRot(0.5f);
     world_.mBriskoWorld = &walkable_;
     world_.mCurrentWorld = &walkable_;
     gWorld = &world_;
@@ -146,7 +149,7 @@ class WorldManTest : public AttribTest {
   CharacterManager characters_;
   SpawnManager spawns_;
   WorldEffectManager effects_;
-  Character kid_;
+  Character* kid_ = nullptr;
   BriskoWorld walkable_;
   WorldMan world_;
   int rules_[5] = {1, 2, 3, 4, 5};
@@ -198,7 +201,7 @@ TEST_F(WorldManTest, StartWaitsForTheFadeThenBuildsTheGame) {
   teams.Member(1, 0).mControl = Teams::CONTROL_AI;
   world_.StartMinigame(MGID("TBLL"), 3, Enums::DIFFICULTY_MEDIUM, teams, rules_);
   EXPECT_TRUE(world_.mMinigamePending);
-  EXPECT_FALSE(kid_.mLocalControl) << "the kid cannot move during the fade";
+  EXPECT_FALSE(kid_->IsLocalControlActive()) << "the kid cannot move during the fade";
   const Audio* audio = Audio::Instance();
   EXPECT_EQ(audio->mLoadedSets & (1u << 2), 0u);
   EXPECT_EQ(audio->mMusic, -1);
@@ -231,11 +234,11 @@ TEST_F(WorldManTest, StartWaitsForTheFadeThenBuildsTheGame) {
   EXPECT_EQ(game->mCharacterManager, &characters_);
   EXPECT_EQ(game->mSpawnManager, &spawns_);
   EXPECT_EQ(game->mWorldEffectManager, nullptr) << "the effects stay the world's";
-  EXPECT_EQ(world_.GetPlayerCharacter(0), &kid_) << "through the borrowed characters";
+  EXPECT_EQ(world_.GetPlayerCharacter(0), kid_) << "through the borrowed characters";
   EXPECT_EQ(walkable_.mAreaUnspawns, 1);
   EXPECT_EQ(walkable_.mAreaCleans, 0);
-  EXPECT_EQ(kid_.mConversationPosition.x, 1.0f);
-  EXPECT_EQ(kid_.mConversationRotation, 0.5f);
+  EXPECT_EQ(kid_->mState.GetConversationPosition().x, 1.0f);
+  EXPECT_EQ(kid_->mState.GetConversationRotation(), 0.5f);
   EXPECT_TRUE(walkable_.GetMinigameFade().mbDrawBeforeUI);
   EXPECT_FALSE(walkable_.GetMinigameFade().mbDrawAfterUI);
   world_.Update(100);
@@ -247,8 +250,8 @@ TEST_F(WorldManTest, GameEndsInTheFrameItsUpdateReturnsTwo) {
   TestGame* game = Start("TBLL");
   ASSERT_NE(game, nullptr);
   world_.Update(100);
-  kid_.mPosition = hmVector3(50, 0, 50);
-  kid_.mFacing = 2.0f;
+  kid_->mState.mPosition = hmVector3(50, 0, 50);
+  kid_->mState.SetRot(2.0f);
   game->finish = true;
   world_.Update(100);
   EXPECT_EQ(gLog.uninitializes, 1);
@@ -264,10 +267,10 @@ TEST_F(WorldManTest, GameEndsInTheFrameItsUpdateReturnsTwo) {
   EXPECT_EQ(audio->mMusic, 1);
   EXPECT_TRUE(audio->mAmbience);
   EXPECT_NE(audio->mLoadedSets & (1u << 2), 0u);
-  EXPECT_EQ(kid_.mPosition.x, 1.0f) << "back where the conversation started";
-  EXPECT_TRUE(kid_.mPositionChanged);
-  EXPECT_EQ(kid_.mFacing, 0.5f);
-  EXPECT_TRUE(kid_.mLocalControl);
+  EXPECT_EQ(kid_->mState.mPosition.x, 1.0f) << "back where the conversation started";
+  EXPECT_TRUE(kid_->mState.mPositionPending);
+  EXPECT_EQ(kid_->mState.mFacingAngle.GetValue(), 0.5f);
+  EXPECT_TRUE(kid_->IsLocalControlActive());
   EXPECT_GE(MinigameHandlers::sClears, 1);
   EXPECT_EQ(CameraManager::Get()->GetCameraType(0), CAMERA_HINGE);
 }
@@ -308,13 +311,13 @@ TEST_F(WorldManTest, MultiplayerSeriesLeavesTheWorldAlone) {
   TestGame* game = Start("WBLL");
   ASSERT_NE(game, nullptr);
   EXPECT_EQ(walkable_.mAreaUnspawns + walkable_.mAreaCleans, 0);
-  EXPECT_EQ(kid_.mConversationRotation, 0.0f) << "nothing saved";
+  EXPECT_EQ(kid_->mState.GetConversationRotation(), 0.0f) << "nothing saved";
   world_.EndMinigame(false);
   EXPECT_EQ(GameState::CurrentState(), GameState::STATE_MP2FE);
   EXPECT_EQ(CameraManager::Get()->GetCameraType(0), CAMERA_FIXED);
   EXPECT_EQ(walkable_.mAreaSpawns + walkable_.mAreaRefills, 0);
   EXPECT_EQ(Audio::Instance()->mMusic, -1) << "no music until the front end";
-  EXPECT_FALSE(kid_.mPositionChanged);
+  EXPECT_FALSE(kid_->mState.mPositionPending);
   GameState::SetNewState(before);
 }
 
@@ -328,7 +331,7 @@ TEST_F(WorldManTest, CodesWithoutAGameBuildNothing) {
     EXPECT_EQ(gLog.initializes, 0);
     // Nothing to play: the screen is uncovered and the kid can move again.
     EXPECT_EQ(walkable_.GetMinigameFade().GetAlpha(), 0.0f);
-    EXPECT_TRUE(kid_.mLocalControl);
+    EXPECT_TRUE(kid_->IsLocalControlActive());
     EXPECT_EQ(Audio::Instance()->mMusic, 1);
   }
 }
@@ -345,7 +348,7 @@ TEST_F(WorldManTest, RecordStartFillsTheTeams) {
     ASSERT_TRUE(world_.mMinigamePending);
     const Teams& t = world_.mPendingTeams;
     EXPECT_EQ(t.mNumPlayers, 1);
-    EXPECT_EQ(t.Member(0, 0).mKey, kid_.mDatabaseKey);
+    EXPECT_EQ(t.Member(0, 0).mKey, kid_->mState.mDatabaseKey);
     EXPECT_EQ(t.Member(0, 0).mControl, Teams::CONTROL_PLAYER);
     const uint64_t a = t.Member(0, 1).mKey, b = t.Member(0, 2).mKey;
     EXPECT_NE(a, b);
