@@ -4,6 +4,10 @@
 #include <bit>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "sdk/mem/mem.h"
 
 namespace axi {
@@ -95,6 +99,24 @@ uint32_t DecodeAdpcmRun(AXPB& pb, int16_t* out, uint32_t n) {
   return got;
 }
 
+// Big-endian 16-bit samples to host ones; the sample data never overlaps the
+// decode buffer, which lets the loop go wide.
+void SwapWords(const uint8_t* __restrict from, int16_t* __restrict to, uint32_t n) {
+  uint32_t i = 0;
+#if defined(__SSE2__)
+  for (; i + 8 <= n; i += 8) {
+    const __m128i w = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + 2 * i));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(to + i), _mm_or_si128(_mm_slli_epi16(w, 8), _mm_srli_epi16(w, 8)));
+  }
+#endif
+  for (; i < n; ++i) {
+    uint16_t w;
+    std::memcpy(&w, from + 2 * i, 2);
+    if constexpr (std::endian::native == std::endian::little) w = uint16_t(w << 8 | w >> 8);
+    to[i] = int16_t(w);
+  }
+}
+
 // Decodes up to n samples from the current address, following loops; fewer when
 // the voice stopped.
 uint32_t Decode(AXPB& pb, int16_t* out, uint32_t n) {
@@ -125,12 +147,7 @@ uint32_t Decode(AXPB& pb, int16_t* out, uint32_t n) {
         pb.state = AX_PB_STATE_STOP;
         break;
       }
-      for (uint32_t i = 0; i < run; ++i) {
-        uint16_t w;
-        std::memcpy(&w, p + 2 * i, 2);
-        if constexpr (std::endian::native == std::endian::little) w = uint16_t(w << 8 | w >> 8);
-        out[got + i] = int16_t(w);
-      }
+      SwapWords(p, out + got, run);
     } else if (a.format == AX_PB_FORMAT_PCM8) {
       const uint8_t* p = BankSpan(a.currentAddress, run);
       if (p == nullptr) {
