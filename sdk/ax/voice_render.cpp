@@ -70,11 +70,9 @@ uint32_t DecodeAdpcmRun(AXPB& pb, int16_t* out, uint32_t n) {
     const int pred = (ps >> 4) & 7;
     const int64_t c1 = int16_t(pb.adpcm.a[pred][0]), c2 = int16_t(pb.adpcm.a[pred][1]);
     const int64_t scale = int64_t(2048) << (ps & 15);
-    for (; addr <= last; ++addr) {
-      const uint8_t byte = span[addr / 2 - first];
-      const int raw = (addr & 1) ? (byte & 15) : (byte >> 4);
-      // Coefficients and history from a file can pass 32 bits together.
-      // The history-free terms first: only c1 x yn1 waits for the previous sample.
+    // Coefficients and history from a file can pass 32 bits together. The
+    // history-free terms come first: only c1 x yn1 waits for the previous sample.
+    const auto step = [&](int raw) {
       const int64_t early = int64_t((raw ^ 8) - 8) * scale + 1024 + c2 * yn2;
       int64_t sample = (early + c1 * yn1) >> 11;
       // Saturation is rare: a branch keeps it off the chain from sample to sample.
@@ -83,7 +81,15 @@ uint32_t DecodeAdpcmRun(AXPB& pb, int16_t* out, uint32_t n) {
       yn2 = yn1;
       yn1 = sample;
       out[got++] = int16_t(sample);
+    };
+    // A low nibble first when the run starts mid-byte, then whole bytes.
+    if ((addr & 1) && addr <= last) step(span[addr++ / 2 - first] & 15);
+    for (; addr + 1 <= last; addr += 2) {
+      const uint8_t byte = span[addr / 2 - first];
+      step(byte >> 4);
+      step(byte & 15);
     }
+    if (addr <= last) step(span[addr++ / 2 - first] >> 4);
     --addr;
     if (addr == a.endAddress) {
       ended = true;
@@ -186,7 +192,7 @@ uint32_t Decode(AXPB& pb, int16_t* out, uint32_t n) {
 // Every step is a short loop of independent lanes the compiler can widen; only
 // the fetch of the sample pairs is one lane at a time.
 [[gnu::always_inline]] inline void ShapeAndMixBody(const int16_t* in, uint32_t frac, uint32_t ratio, AXPB& pb,
-                                                   Bus& bus) {
+                                                   Bus& bus, int32_t* v) {
   // The positions stay inside 32 bits: ratio is at most 16.0 and frac below 1.0.
   uint32_t pair[kAIHostBlockFrames];
   for (uint32_t i = 0; i < kAIHostBlockFrames; ++i) {
@@ -198,7 +204,6 @@ uint32_t Decode(AXPB& pb, int16_t* out, uint32_t n) {
     }
   }
   const uint32_t ve0 = pb.ve.currentVolume, veDelta = uint16_t(pb.ve.currentDelta);
-  int32_t v[kAIHostBlockFrames];
   for (uint32_t i = 0; i < kAIHostBlockFrames; ++i) {
     const int32_t prev = int16_t(uint16_t(pair[i])), cur = int16_t(uint16_t(pair[i] >> 16));
     const int32_t t = int32_t(((frac + (i + 1) * ratio) & 0xFFFF) >> 1);
@@ -219,23 +224,52 @@ uint32_t Decode(AXPB& pb, int16_t* out, uint32_t n) {
   AddGained(v, m.vAuxAS, m.vDeltaAuxAS, bus.auxA[2]);
 }
 
-using ShapeAndMixFn = void (*)(const int16_t*, uint32_t, uint32_t, AXPB&, Bus&);
+// v receives the voice's samples after the envelope.
+using ShapeAndMixFn = void (*)(const int16_t*, uint32_t, uint32_t, AXPB&, Bus&, int32_t*);
 
-void ShapeAndMixAny(const int16_t* in, uint32_t frac, uint32_t ratio, AXPB& pb, Bus& bus) {
-  ShapeAndMixBody(in, frac, ratio, pb, bus);
+void ShapeAndMixAny(const int16_t* in, uint32_t frac, uint32_t ratio, AXPB& pb, Bus& bus, int32_t* v) {
+  ShapeAndMixBody(in, frac, ratio, pb, bus, v);
 }
 
 // Where the processor has AVX2 the same integer steps run eight lanes wide, with
 // the 32-bit multiplies the baseline lacks; both builds give the same samples.
 #if defined(__x86_64__) && !defined(__AVX2__)
 __attribute__((target("avx2"))) void ShapeAndMixAvx2(const int16_t* in, uint32_t frac, uint32_t ratio, AXPB& pb,
-                                                     Bus& bus) {
-  ShapeAndMixBody(in, frac, ratio, pb, bus);
+                                                     Bus& bus, int32_t* v) {
+  ShapeAndMixBody(in, frac, ratio, pb, bus, v);
 }
 ShapeAndMixFn PickShapeAndMix() { return __builtin_cpu_supports("avx2") ? ShapeAndMixAvx2 : ShapeAndMixAny; }
 #else
 ShapeAndMixFn PickShapeAndMix() { return ShapeAndMixAny; }
 #endif
+
+// The controller taps at 6000 Hz: the low-pass over the block, then every 16/3th
+// sample at each channel's main gain.
+void RenderRemote(AXPB& pb, const int32_t* v, Bus& bus) {
+  int32_t taken[AX_RMT_SAMPLES_PER_FRAME];
+  int64_t y = pb.lpfYn1;
+  uint32_t next = 0;
+  for (uint32_t i = 0; i < kAIHostBlockFrames && next < AX_RMT_SAMPLES_PER_FRAME; ++i) {
+    // 0.15 coefficients: y = a0 x + b0 y', held to 16 bits.
+    if (pb.lpfOn) y = std::clamp<int64_t>((int64_t(pb.lpfA0) * v[i] + int64_t(pb.lpfB0) * y) >> 15, -32768, 32767);
+    else y = v[i];
+    if (i == next * 16 / 3) taken[next++] = int32_t(y);
+  }
+  // Samples the block skips after the last pick still move the filter on.
+  for (uint32_t i = (AX_RMT_SAMPLES_PER_FRAME - 1) * 16 / 3 + 1; pb.lpfOn && i < kAIHostBlockFrames; ++i)
+    y = std::clamp<int64_t>((int64_t(pb.lpfA0) * v[i] + int64_t(pb.lpfB0) * y) >> 15, -32768, 32767);
+  pb.lpfYn1 = int16_t(y);
+  for (int r = 0; r < AX_MAX_RMT_CHANNELS; ++r) {
+    AXPBRMTCHAN& c = pb.rmtMix.ch[r];
+    const uint32_t g0 = c.vMain, d = c.vDeltaMain;
+    if (g0 != 0 || d != 0) {
+      for (uint32_t j = 0; j < AX_RMT_SAMPLES_PER_FRAME; ++j)
+        bus.rmt[r][j] += (taken[j] * int32_t((g0 + j * d) & 0xFFFF)) >> 15;
+    }
+    c.vMain = uint16_t(g0 + AX_RMT_SAMPLES_PER_FRAME * d);
+    c.vAux = uint16_t(c.vAux + AX_RMT_SAMPLES_PER_FRAME * c.vDeltaAux);
+  }
+}
 
 }  // namespace
 
@@ -265,7 +299,9 @@ void RenderVoice(AXPB& pb, Bus& bus) {
   const uint32_t got = Decode(pb, in + 2, needed);
   for (uint32_t i = got; i < needed; ++i) in[2 + i] = 0;  // silence after the end
   static const ShapeAndMixFn shapeAndMix = PickShapeAndMix();
-  shapeAndMix(in, frac, ratio, pb, bus);
+  int32_t v[kAIHostBlockFrames];
+  shapeAndMix(in, frac, ratio, pb, bus, v);
+  if (pb.rmtOn) RenderRemote(pb, v, bus);
   const uint64_t pos = uint64_t(frac) + uint64_t(ratio) * kAIHostBlockFrames;
   pb.src.currentAddressFrac = uint16_t(pos & 0xFFFF);
   pb.src.last_samples[2] = uint16_t(in[needed]);
