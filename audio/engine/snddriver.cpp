@@ -14,6 +14,7 @@
 #include "audio/engine/sndrmt.h"
 #include "audio/engine/sndspeakers.h"
 #include "audio/engine/sndvoice.h"
+#include "audio/engine/sndvtimer.h"
 #include "sdk/ai/ai.h"
 #include "sdk/ax/ax.h"
 #include "sdk/os/os.h"
@@ -685,6 +686,8 @@ void SNDDRV_threadpass() {
     t.curTick += d.variableStep;
     t.variableTick = SNDI_ftoiround(t.curTick);
     if (t.curTick > 30.0f) t.curTick -= 30.0f;
+    sndvtimer().tick = t.variableTick;
+    SNDSYSI_variabletimerservice();
   }
   SNDSYS_leavecritical();
 }
