@@ -353,6 +353,8 @@ int SNDPLATFORM_init(const SndPlatformSettings& settings) {
   t.stop = false;
   t.everythird = 0;
   t.curTick = 0.1f;
+  sndvtimer().tick = 0;
+  sndvtimer().serviced = -1;  // a restart's first tick is new whatever the last one was
   if (d.settings.startThread) {
     OSInitMessageQueue(&t.queue, t.slots, 1);
     static uint8_t stack[32 * 1024];
