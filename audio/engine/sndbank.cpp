@@ -5,6 +5,7 @@
 
 #include "audio/engine/sndcritical.h"
 #include "audio/engine/snddriver.h"
+#include "audio/engine/sndspeakers.h"
 #include "audio/engine/sndvoice.h"
 #include "sdk/os/os.h"
 
@@ -212,6 +213,13 @@ int SNDI_parsetimbre(const uint8_t* at, const uint8_t* bankStart, const uint8_t*
   if (!tablesFit) return Broken("a timbre's table lies outside its bank");
   if (h->channels < 1 || h->channels > kMaxChannels)
     return Broken("a timbre has no channels or more than six");
+  // The layout's direction for each channel, on top of the timbre's own; a stereo
+  // timbre folded down to stereo takes the layout's pair alone.
+  const bool stereoFold = h->channels == 2 && sndspeakers().foldDownTarget == 1;
+  for (int c = 0; c < kMaxChannels; ++c) {
+    if (stereoFold) h->azimuth[c] = 0;
+    h->azimuth[c] = uint16_t(h->azimuth[c] + SNDI_defaultazimuth(h->channels, c));
+  }
   if (h->envCount < 1) return Broken("a timbre's envelope has no segments");
   if (h->sampleCount < 0) return Broken("a timbre's sample count is negative");
   return tag == 0xFE ? 1 : 0;

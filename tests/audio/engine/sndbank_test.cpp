@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "audio/engine/sndbank.h"
+#include "audio/engine/sndspeakers.h"
 #include "audio/engine/sndmem.h"
 #include "audio/engine/sndvoice.h"
 #include "tools/bank/bank.h"
@@ -154,6 +155,31 @@ TEST(Bank, SmallBankParsesWithItsDefaults) {
   EXPECT_TRUE(h.Tag(0x07)->present);
   EXPECT_FALSE(h.Tag(0x0C)->present);
   EXPECT_EQ(h.Tag(0x50), nullptr);
+}
+
+// A two-channel timbre with its own azimuths 0x0100 and 0x0010 takes the
+// layout's pair on top: on a stereo output the pair alone (fold-down), on four
+// speakers the pair at 45 degrees plus its own.
+TEST(Bank, ChannelAzimuthsTakeTheLayoutDefaults) {
+  const std::vector<uint8_t> image = {0, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0, 40, 0, 0, 0, 0, 0, 0, 0, 0,
+                                      0, 0, 0, 4, 'P', 'T', 0, 0, 0x82, 1, 2, 0x9C, 2, 0x01, 0x00,
+                                      0x9D, 2, 0x00, 0x10, 0xFF};
+  ASSERT_TRUE(Snd::SNDI_bankcheck(AsBank(image), image.size()));
+  const uint8_t* end = image.data() + image.size();
+  const uint8_t* timbre = Snd::SNDI_firsttimbre(Snd::SNDBANKI_getppatch(AsBank(image), 0), end);
+  struct Case {
+    int outputs;
+    uint16_t left, right;
+  } cases[] = {{2, 0xc000, 0x4000}, {4, 0xe100, 0x2010}, {1, 0xe100, 0x2010}};
+  for (const Case& c : cases) {
+    Snd::SNDI_spkrconfig(c.outputs);
+    Snd::SNDIPATCHHEADER h;
+    ASSERT_EQ(Snd::SNDI_parsetimbre(timbre, image.data(), end, &h), 0);
+    EXPECT_EQ(h.azimuth[0], c.left) << c.outputs;
+    EXPECT_EQ(h.azimuth[1], c.right) << c.outputs;
+    EXPECT_EQ(h.azimuth[2], 0) << c.outputs;
+  }
+  Snd::SNDI_spkrconfig(2);
 }
 
 TEST(Bank, BrokenBanksAreRefused) {
