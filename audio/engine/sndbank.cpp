@@ -6,6 +6,7 @@
 #include "audio/engine/sndcritical.h"
 #include "audio/engine/snddriver.h"
 #include "audio/engine/sndspeakers.h"
+#include "audio/engine/snduserdata.h"
 #include "audio/engine/sndvoice.h"
 #include "sdk/os/os.h"
 
@@ -284,7 +285,9 @@ int SNDbankadd(int* slot, const BANKVER5* image, size_t size) {
   std::vector<BankSlot>& table = banks();
   for (size_t i = 0; i < table.size(); ++i) {
     if (table[i].image != nullptr || table[i].loading) continue;
-    table[i] = {image, size, false};
+    table[i] = {image, size, true};
+    SNDI_calluserdatabank(kUserDataAdded, image);
+    table[i].loading = false;
     *slot = int(i);
     return int(i);
   }
@@ -315,6 +318,7 @@ int SNDbankremove(int slot) {
   SndVoices& v = sndvoices();
   for (int i = 0; i < v.count; ++i)
     if (v.voices[i].state != kVoiceFree && v.voices[i].bank == slot) SNDI_stopvoice(i);
+  SNDI_calluserdatabank(kUserDataRemoved, table[size_t(slot)].image);
   table[size_t(slot)] = BankSlot{};
   SNDSYS_leavecritical();
   return 0;

@@ -5,6 +5,7 @@
 
 #include "audio/engine/sndbank.h"
 #include "audio/engine/sndspeakers.h"
+#include "audio/engine/snduserdata.h"
 #include "audio/engine/sndmem.h"
 #include "audio/engine/sndvoice.h"
 #include "tools/bank/bank.h"
@@ -288,6 +289,42 @@ TEST_F(BankTable, SlotsAreTakenInOrderAndRemoved) {
   broken[28] = 'X';
   EXPECT_EQ(Snd::SNDbankadd(&a, AsBank(broken), broken.size()), Snd::kErrBadSlot);
   EXPECT_EQ(Snd::SNDBANKI_valid(0), Snd::kErrBadSlot);
+}
+
+struct UserDataCall {
+  int mode, count;
+  uint32_t firstLength;
+  char firstByte;
+};
+std::vector<UserDataCall>& UserDataCalls() {
+  static std::vector<UserDataCall> calls;
+  return calls;
+}
+void RecordUserData(int mode, const Snd::SNDIPATCHHEADER::Block* blocks, int count, int) {
+  UserDataCalls().push_back({mode, count, count ? blocks[0].length : 0, count ? char(blocks[0].bytes[0]) : '\0'});
+}
+
+TEST_F(BankTable, UserDataClientsHearEachTimbreAddedAndRemoved) {
+  const std::vector<uint8_t> image = {0, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0, 37, 0, 0, 0, 0, 0, 0, 0, 0,
+                                      0, 0, 0, 4, 'P', 'T', 0, 0, 0x14, 3, 'a', 'b', 'c', 0x14, 1, 'z', 0xFF};
+  UserDataCalls().clear();
+  int slot = -1;
+  ASSERT_EQ(Snd::SNDbankadd(&slot, AsBank(image), image.size()), 0);
+  EXPECT_TRUE(UserDataCalls().empty());  // nobody listening yet
+  ASSERT_EQ(Snd::SNDbankremove(slot), 0);
+  EXPECT_EQ(Snd::SNDSYS_adduserdataclient(&RecordUserData), 0);
+  ASSERT_EQ(Snd::SNDbankadd(&slot, AsBank(image), image.size()), 0);
+  ASSERT_EQ(Snd::SNDbankremove(slot), 0);
+  Snd::SNDSYS_removeuserdataclient(&RecordUserData);
+  EXPECT_EQ(Snd::SNDSYS_userdataclients(), 0);
+  ASSERT_EQ(UserDataCalls().size(), 2u);
+  const int modes[2] = {Snd::kUserDataAdded, Snd::kUserDataRemoved};
+  for (int i = 0; i < 2; ++i) {
+    EXPECT_EQ(UserDataCalls()[size_t(i)].mode, modes[i]);
+    EXPECT_EQ(UserDataCalls()[size_t(i)].count, 2);
+    EXPECT_EQ(UserDataCalls()[size_t(i)].firstLength, 3u);
+    EXPECT_EQ(UserDataCalls()[size_t(i)].firstByte, 'a');
+  }
 }
 
 TEST_F(BankTable, HeaderCopyMovesTheSlot) {
