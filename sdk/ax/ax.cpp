@@ -22,9 +22,10 @@ struct Ax {
   uint32_t mode = AX_MODE_STEREO;
   uint32_t compressor = 0;
   axi::Bus bus;
-  // The controller outputs: 32 blocks of 18 samples per channel; the counts
-  // written and read only grow, their difference is what is unread.
-  static constexpr uint64_t kRmtRing = 32 * AX_RMT_SAMPLES_PER_FRAME;
+  // The controller outputs: 4 blocks of 18 samples per channel, so that a reader
+  // that starts late is at most 12 ms behind; the counts written and read only
+  // grow, their difference is what is unread.
+  static constexpr uint64_t kRmtRing = 4 * AX_RMT_SAMPLES_PER_FRAME;
   int16_t rmt[AX_MAX_RMT_CHANNELS][kRmtRing] = {};
   uint64_t rmtWritten = 0, rmtRead = 0;
 };

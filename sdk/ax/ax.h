@@ -30,7 +30,7 @@
 //   output channels adds it at its main gain, ramping by the main delta every
 //   6000 Hz sample. The aux gains ramp the same way but feed nothing (the
 //   controllers' auxiliary outputs are not modelled). Every block appends 18
-//   saturated samples per channel to a ring of 32 blocks that AXRmtGetSamples
+//   saturated samples per channel to a ring of 4 blocks that AXRmtGetSamples
 //   reads and AXRmtAdvancePtr consumes; when nobody reads, the oldest go.
 // - Not built yet: the auxiliary buses B and C; the low-pass does not touch the
 //   main mix (only the controller taps).

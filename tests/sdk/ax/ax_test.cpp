@@ -210,10 +210,10 @@ TEST_F(AxTest, ControllerTapsTakeEveryRemoteVoiceAt6000Hz) {
   AXRmtAdvancePtr(18);
   EXPECT_EQ(AXRmtGetSamples(1, got[1], 18), 0);
   EXPECT_EQ(AXRmtGetSamples(4, got[1], 18), 0);
-  // Unread, the ring keeps its last 32 blocks.
-  for (int b = 0; b < 40; ++b) AXHostMixBlock(out);
-  int16_t many[40 * 18];
-  EXPECT_EQ(AXRmtGetSamples(1, many, 40 * 18), 32 * 18);
+  // Unread, the ring keeps its last 4 blocks.
+  for (int b = 0; b < 10; ++b) AXHostMixBlock(out);
+  int16_t many[10 * 18];
+  EXPECT_EQ(AXRmtGetSamples(1, many, 10 * 18), 4 * 18);
 }
 
 TEST_F(AxTest, ControllerTapLowPassRunsOverEverySample) {
