@@ -180,6 +180,11 @@ uint32_t Decode(AXPB& pb, int16_t* out, uint32_t n) {
 [[gnu::always_inline]] inline void AddGained(const int32_t* v, uint16_t& gain, uint16_t delta, int32_t* bus) {
   if (gain == 0 && delta == 0) return;
   const uint32_t g0 = gain, d = delta;
+  if (d == 0) {  // a gain at rest, the usual case
+    const int32_t g = int32_t(g0);
+    for (uint32_t i = 0; i < kAIHostBlockFrames; ++i) bus[i] += (v[i] * g) >> 15;
+    return;
+  }
   for (uint32_t i = 0; i < kAIHostBlockFrames; ++i) {
     const int32_t g = int32_t((g0 + i * d) & 0xFFFF);
     bus[i] += (v[i] * g) >> 15;  // 16 bits by 16: inside 32
