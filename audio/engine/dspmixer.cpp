@@ -57,6 +57,7 @@ std::array<SndBalance, 256> BuildBalances() {
 
 struct Mixer {
   SNDDRVMIXCHANNEL channels[AX_MAX_VOICES];
+  SNDDRVRMTCHANNEL remotes[AX_MAX_VOICES];
   int outputChannels = 2;
 };
 Mixer& M() {
@@ -131,6 +132,45 @@ void SNDDRV_DSPMixerInit(int outputChannels) {
     SNDDRV_DSPMixerResetChannel(&c);
     c.voice = nullptr;
   }
+  for (long i = 0; i < AX_MAX_VOICES; ++i) SNDDRV_DSPMixerRmtResetChannel(i);
+}
+
+SNDDRVRMTCHANNEL* SNDDRV_DSPMixerRmtChannel(int index) {
+  return index >= 0 && index < AX_MAX_VOICES ? &M().remotes[index] : nullptr;
+}
+
+void SNDDRV_DSPMixerRmtResetChannel(long index) {
+  if (index >= 0 && index < AX_MAX_VOICES) M().remotes[index] = SNDDRVRMTCHANNEL{};
+}
+
+void SNDDRV_DSPMixerRmtUpdate(long index, AXVPB* voice) {
+  if (index < 0 || index >= AX_MAX_VOICES || !voice) return;
+  SNDDRVRMTCHANNEL& r = M().remotes[index];
+  if (!(r.flags & (kRmtChanged | kRmtRamp))) return;
+  if (r.flags & kRmtRamp) {
+    for (int k = 0; k < kRmtControllers; ++k) {
+      r.main[k] = r.mainTarget[k];
+      r.aux[k] = r.auxTarget[k];
+    }
+    r.flags &= ~kRmtRamp;
+  }
+  if (r.flags & kRmtChanged) r.flags = (r.flags & ~kRmtChanged) | kRmtRamp;
+  AXPBRMTMIX mix{};
+  uint32_t ctrl = 0;
+  for (int k = 0; k < kRmtControllers; ++k) {
+    AXPBRMTCHAN& c = mix.ch[k];
+    const int mainDelta = (int(r.mainTarget[k]) - int(r.main[k])) / kRmtRampSamples;
+    const int auxDelta = (int(r.auxTarget[k]) - int(r.aux[k])) / kRmtRampSamples;
+    c.vMain = r.main[k];
+    c.vDeltaMain = uint16_t(int16_t(mainDelta));
+    c.vAux = r.aux[k];
+    c.vDeltaAux = uint16_t(int16_t(auxDelta));
+    const uint16_t fields[4] = {c.vMain, c.vDeltaMain, c.vAux, c.vDeltaAux};
+    for (int f = 0; f < 4; ++f)
+      if (fields[f] != 0) ctrl |= 1u << (4 * k + f);
+  }
+  AXSetVoiceRmtMix(voice, &mix);
+  AXSetVoiceRmtMixerCtrl(voice, ctrl);
 }
 
 SNDDRVMIXCHANNEL* SNDDRV_DSPMixerChannel(int index) {
@@ -155,6 +195,10 @@ void SNDDRV_DSPMixerInitChannel(AXVPB* voice, uint32_t mode, int volume, uint16_
   SetPan(c, gains, azimuth, silent);
   for (int g = 0; g < kGainCount; ++g) c.gain[g] = c.target[g];
   c.inputLevel = (mode & kMixSilentInput) ? 0 : kMixUnity;
+  SNDDRV_DSPMixerRmtResetChannel(long(voice->index));
+  const AXPBRMTMIX silentRemotes{};
+  AXSetVoiceRmtMix(voice, &silentRemotes);
+  AXSetVoiceRmtMixerCtrl(voice, 0);
   const AXPBVE ve{c.inputLevel, 0};
   AXSetVoiceVe(voice, &ve);
   SNDDRVMIXCHANNEL primed = c;  // no ramp: the gains start where they stand
@@ -183,7 +227,14 @@ void SNDDRV_DSPMixerSetPan(AXVPB* voice, const float* gains, uint16_t azimuth, i
 
 void SNDDRV_DSPMixerSetAuxBus(AXVPB* voice, uint16_t value, int kind) {
   SNDDRVMIXCHANNEL* c = Find(voice);
-  if (c && kind == 16) SetAuxA(*c, value);
+  if (!c) return;
+  if (kind == 16) {
+    SetAuxA(*c, value);
+  } else if (kind >= 0 && kind < kRmtControllers) {
+    SNDDRVRMTCHANNEL& r = M().remotes[voice->index];
+    r.mainTarget[kind] = value;
+    r.flags |= kRmtChanged;
+  }
 }
 
 void SNDDRV_DSPMixerUpdate() {
@@ -209,6 +260,7 @@ void SNDDRV_DSPMixerUpdate() {
       change = true;
     }
     if (change) WriteMix(c);
+    SNDDRV_DSPMixerRmtUpdate(long(c.voice->index), c.voice);
   }
 }
 

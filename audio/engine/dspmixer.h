@@ -32,6 +32,19 @@ struct SNDDRVMIXCHANNEL {
   uint16_t gain[kGainCount] = {}, target[kGainCount] = {};
 };
 
+// A voice's gains towards the four controller speakers, ramped like the main
+// ones but over the 54 samples the 288 make at the controllers' 6000 Hz.
+constexpr uint32_t kRmtChanged = 0x40000000;
+constexpr uint32_t kRmtRamp = 0x80000000;
+constexpr int kRmtControllers = 4;
+constexpr int kRmtRampSamples = 54;
+
+struct SNDDRVRMTCHANNEL {
+  uint32_t flags = 0;
+  uint16_t main[kRmtControllers] = {}, mainTarget[kRmtControllers] = {};
+  uint16_t aux[kRmtControllers] = {}, auxTarget[kRmtControllers] = {};
+};
+
 // Left, right, left surround, right surround for a 16-bit azimuth's high byte.
 struct SndBalance {
   uint16_t l, r, ls, rs;
@@ -46,8 +59,11 @@ void SNDDRV_DSPMixerInitChannel(AXVPB* voice, uint32_t mode, int volume, uint16_
 void SNDDRV_DSPMixerReleaseChannel(AXVPB* voice);
 void SNDDRV_DSPMixerSetVol(AXVPB* voice, int volume);
 void SNDDRV_DSPMixerSetPan(AXVPB* voice, const float* gains, uint16_t azimuth, int silent);
-// Kind 16: the aux-A send; other kinds belong to the controller speakers.
+// Kind 16: the aux-A send; kinds 0 to 3: that controller's main gain.
 void SNDDRV_DSPMixerSetAuxBus(AXVPB* voice, uint16_t value, int kind);
 void SNDDRV_DSPMixerUpdate();
+SNDDRVRMTCHANNEL* SNDDRV_DSPMixerRmtChannel(int index);
+void SNDDRV_DSPMixerRmtResetChannel(long index);
+void SNDDRV_DSPMixerRmtUpdate(long index, AXVPB* voice);
 
 }  // namespace Snd

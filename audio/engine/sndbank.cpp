@@ -5,6 +5,8 @@
 
 #include "audio/engine/sndcritical.h"
 #include "audio/engine/snddriver.h"
+#include "audio/engine/sndspeakers.h"
+#include "audio/engine/snduserdata.h"
 #include "audio/engine/sndvoice.h"
 #include "sdk/os/os.h"
 
@@ -212,6 +214,13 @@ int SNDI_parsetimbre(const uint8_t* at, const uint8_t* bankStart, const uint8_t*
   if (!tablesFit) return Broken("a timbre's table lies outside its bank");
   if (h->channels < 1 || h->channels > kMaxChannels)
     return Broken("a timbre has no channels or more than six");
+  // The layout's direction for each channel, on top of the timbre's own; a stereo
+  // timbre folded down to stereo takes the layout's pair alone.
+  const bool stereoFold = h->channels == 2 && sndspeakers().foldDownTarget == 1;
+  for (int c = 0; c < kMaxChannels; ++c) {
+    if (stereoFold) h->azimuth[c] = 0;
+    h->azimuth[c] = uint16_t(h->azimuth[c] + SNDI_defaultazimuth(h->channels, c));
+  }
   if (h->envCount < 1) return Broken("a timbre's envelope has no segments");
   if (h->sampleCount < 0) return Broken("a timbre's sample count is negative");
   return tag == 0xFE ? 1 : 0;
@@ -276,7 +285,9 @@ int SNDbankadd(int* slot, const BANKVER5* image, size_t size) {
   std::vector<BankSlot>& table = banks();
   for (size_t i = 0; i < table.size(); ++i) {
     if (table[i].image != nullptr || table[i].loading) continue;
-    table[i] = {image, size, false};
+    table[i] = {image, size, true};
+    SNDI_calluserdatabank(kUserDataAdded, image);
+    table[i].loading = false;
     *slot = int(i);
     return int(i);
   }
@@ -307,6 +318,7 @@ int SNDbankremove(int slot) {
   SndVoices& v = sndvoices();
   for (int i = 0; i < v.count; ++i)
     if (v.voices[i].state != kVoiceFree && v.voices[i].bank == slot) SNDI_stopvoice(i);
+  SNDI_calluserdatabank(kUserDataRemoved, table[size_t(slot)].image);
   table[size_t(slot)] = BankSlot{};
   SNDSYS_leavecritical();
   return 0;

@@ -14,6 +14,7 @@
 #include "audio/engine/sndrmt.h"
 #include "audio/engine/sndspeakers.h"
 #include "audio/engine/sndvoice.h"
+#include "audio/engine/sndvtimer.h"
 #include "audio/engine/unpack/sndunpack.h"
 #include "sdk/ai/ai.h"
 #include "sdk/ax/ax.h"
@@ -354,6 +355,8 @@ int SNDPLATFORM_init(const SndPlatformSettings& settings) {
   t.stop = false;
   t.everythird = 0;
   t.curTick = 0.1f;
+  sndvtimer().tick = 0;
+  sndvtimer().serviced = -1;  // a restart's first tick is new whatever the last one was
   if (d.settings.startThread) {
     OSInitMessageQueue(&t.queue, t.slots, 1);
     static uint8_t stack[32 * 1024];
@@ -687,6 +690,8 @@ void SNDDRV_threadpass() {
     t.curTick += d.variableStep;
     t.variableTick = SNDI_ftoiround(t.curTick);
     if (t.curTick > 30.0f) t.curTick -= 30.0f;
+    sndvtimer().tick = t.variableTick;
+    SNDSYSI_variabletimerservice();
   }
   SNDSYS_leavecritical();
 }

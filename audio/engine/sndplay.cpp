@@ -6,6 +6,7 @@
 #include "audio/engine/sndcritical.h"
 #include "audio/engine/snddriver.h"
 #include "audio/engine/sndmath.h"
+#include "audio/engine/snduserdata.h"
 #include "audio/engine/sndvoice.h"
 
 namespace Snd {
@@ -120,6 +121,7 @@ int SNDBANKI_playpatch(const BANKVER5* image, const uint8_t* patchAt, int slot, 
       return last;
     }
     handles[started++] = last;
+    SNDI_calluserdata(kUserDataPlayed, h, last);
   }
   return SNDBANKI_groupsounds(handles, started, key, last);
 }

@@ -25,6 +25,21 @@ void SNDI_spkrconfig(int channels) {
   s.count = l.count;
   for (int i = 0; i < 5; ++i) s.angles[i] = l.angles[i];
   s.foldDownTarget = l.target;
+  // Left and right, then left and right behind, then the centre.
+  const uint16_t pair[2] = {uint16_t(channels == 2 ? 0xc000 : 0xe000), uint16_t(channels == 2 ? 0x4000 : 0x2000)};
+  const uint16_t quad[6] = {0xe000, 0x2000, 0xa000, 0x6000, 0, 0};
+  for (int n = 1; n <= 6; ++n) {
+    uint16_t* row = s.defaultAzimuths[n - 1];
+    for (int c = 0; c < 6; ++c) row[c] = 0;
+    if (n == 2 || n == 3) row[0] = pair[0], row[1] = pair[1];
+    if (n >= 4)
+      for (int c = 0; c < 6; ++c) row[c] = quad[c];
+  }
+}
+
+uint16_t SNDI_defaultazimuth(int channels, int channel) {
+  if (channels < 1 || channels > 6 || channel < 0 || channel >= 6) return 0;
+  return sndspeakers().defaultAzimuths[channels - 1][channel];
 }
 
 void SNDI_equalpower(SNDGAINPAIR* pair, float from, float to, float at) {

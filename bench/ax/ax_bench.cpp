@@ -1,6 +1,8 @@
 // The voice mixer at full load: 96 voices, half ADPCM and half 16-bit PCM, all
 // resampled, mixing one second of output (333 blocks). The anchor is real time:
-// "x_realtime" is how many seconds of sound one second of one core mixes (goal: 100).
+// "x_realtime" is how many seconds of sound one second of one core mixes (goal: 100),
+// counted in the thread's processor time so that other work sharing the core is
+// not charged to the mixer.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -76,6 +78,6 @@ void BM_Mix96VoicesOneSecond(benchmark::State& state) {
                          benchmark::Counter::kIsRate);
 }
 
-BENCHMARK(BM_Mix96VoicesOneSecond)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Mix96VoicesOneSecond)->Unit(benchmark::kMillisecond);
 
 }  // namespace

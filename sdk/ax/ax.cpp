@@ -1,5 +1,6 @@
 #include "sdk/ax/ax.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -21,6 +22,12 @@ struct Ax {
   uint32_t mode = AX_MODE_STEREO;
   uint32_t compressor = 0;
   axi::Bus bus;
+  // The controller outputs: 4 blocks of 18 samples per channel, so that a reader
+  // that starts late is at most 12 ms behind; the counts written and read only
+  // grow, their difference is what is unread.
+  static constexpr uint64_t kRmtRing = 4 * AX_RMT_SAMPLES_PER_FRAME;
+  int16_t rmt[AX_MAX_RMT_CHANNELS][kRmtRing] = {};
+  uint64_t rmtWritten = 0, rmtRead = 0;
 };
 
 Ax& TheAx() {
@@ -51,6 +58,12 @@ void Mix(Ax& ax, int16_t* stereo) {
       ax.bus.main[2][i] += int32_t(int64_t(ax.bus.auxA[2][i]) * ret / 0xFFFF);
     }
   }
+  for (int r = 0; r < AX_MAX_RMT_CHANNELS; ++r) {
+    for (int j = 0; j < AX_RMT_SAMPLES_PER_FRAME; ++j)
+      ax.rmt[r][(ax.rmtWritten + uint64_t(j)) % Ax::kRmtRing] = Clamp16(ax.bus.rmt[r][j]);
+  }
+  ax.rmtWritten += AX_RMT_SAMPLES_PER_FRAME;
+  if (ax.rmtWritten - ax.rmtRead > Ax::kRmtRing) ax.rmtRead = ax.rmtWritten - Ax::kRmtRing;
   const bool surround = ax.mode != AX_MODE_STEREO;
   for (uint32_t i = 0; i < kAIHostBlockFrames; ++i) {
     int64_t l = ax.bus.main[0][i], r = ax.bus.main[1][i];
@@ -86,6 +99,7 @@ void AXInit() {
   ax.auxAReturn = 0;
   ax.frame = nullptr;
   ax.mode = AX_MODE_STEREO;
+  ax.rmtWritten = ax.rmtRead = 0;
   AIInit(nullptr);
   AIRegisterDMACallback(&OnDma);
 }
@@ -211,6 +225,16 @@ void AXSetVoiceRmtIIR(AXVPB* vpb, uint16_t on, uint16_t a0, uint16_t b0) {
   vpb->pb.lpfB0 = b0;
 }
 
+void AXSetVoiceRmtMix(AXVPB* vpb, const AXPBRMTMIX* mix) {
+  Lock lock;
+  vpb->pb.rmtMix = *mix;
+}
+
+void AXSetVoiceRmtMixerCtrl(AXVPB* vpb, uint32_t ctrl) {
+  Lock lock;
+  vpb->pb.rmtMixerCtrl = ctrl;
+}
+
 void AXGetLpfCoefs(uint16_t freq, uint16_t* a0, uint16_t* b0) {
   // y[n] = a0 x[n] + b0 y[n-1], both 0.15: b0 = e^(-2 pi f / rate), a0 = 1 - b0.
   const double b = std::exp(-2.0 * M_PI * double(freq) / double(kAIHostRate));
@@ -259,5 +283,18 @@ void AXHostMixBlock(int16_t* stereo) {
   Mix(TheAx(), stereo);
 }
 
-int32_t AXRmtGetSamples(int32_t, int16_t*, int32_t) { return 0; }
-void AXRmtAdvancePtr(int32_t) {}
+int32_t AXRmtGetSamples(int32_t channel, int16_t* out, int32_t count) {
+  if (channel < 0 || channel >= AX_MAX_RMT_CHANNELS || out == nullptr || count <= 0) return 0;
+  Lock lock;
+  const Ax& ax = TheAx();
+  const uint64_t n = std::min<uint64_t>(uint64_t(count), ax.rmtWritten - ax.rmtRead);
+  for (uint64_t i = 0; i < n; ++i) out[i] = ax.rmt[channel][(ax.rmtRead + i) % Ax::kRmtRing];
+  return int32_t(n);
+}
+
+void AXRmtAdvancePtr(int32_t count) {
+  if (count <= 0) return;
+  Lock lock;
+  Ax& ax = TheAx();
+  ax.rmtRead += std::min<uint64_t>(uint64_t(count), ax.rmtWritten - ax.rmtRead);
+}

@@ -24,9 +24,16 @@
 //   kept in 16.16 fixed point; no filtering before or after.
 // - Surround (mode 2) mixes the surround bus into both host channels at half
 //   gain; the compressor flag is kept and has no effect.
-// - Not built yet: the auxiliary buses B and C, the remote-speaker taps (read
-//   back as empty), the
-//   voices' low-pass filter (their settings are kept).
+// - Controller-speaker taps: a voice with its remote output on goes, after its
+//   envelope, through its one-pole low-pass (when on) and is taken at 6000 Hz by
+//   picking sample 16 j / 3 of the block's 96 for j = 0..17; each of the four
+//   output channels adds it at its main gain, ramping by the main delta every
+//   6000 Hz sample. The aux gains ramp the same way but feed nothing (the
+//   controllers' auxiliary outputs are not modelled). Every block appends 18
+//   saturated samples per channel to a ring of 4 blocks that AXRmtGetSamples
+//   reads and AXRmtAdvancePtr consumes; when nobody reads, the oldest go.
+// - Not built yet: the auxiliary buses B and C; the low-pass does not touch the
+//   main mix (only the controller taps).
 #pragma once
 
 #include <cstdint>
@@ -83,6 +90,18 @@ struct AXPBMIX {
   uint16_t vS, vDeltaS, vAuxAS, vDeltaAuxAS, vAuxBS, vDeltaAuxBS, vAuxCS, vDeltaAuxCS;
 };
 
+// One controller's output gains (0x8000 is 1.0) with their deltas per 6000 Hz
+// sample.
+struct AXPBRMTCHAN {
+  uint16_t vMain, vDeltaMain, vAux, vDeltaAux;
+};
+constexpr int AX_MAX_RMT_CHANNELS = 4;
+constexpr int AX_RMT_SAMPLES_PER_FRAME = 18;  // 96 samples at 32000 Hz, at 6000 Hz
+
+struct AXPBRMTMIX {
+  AXPBRMTCHAN ch[AX_MAX_RMT_CHANNELS];
+};
+
 struct AXPB {
   uint16_t state;
   uint32_t srcType;
@@ -96,6 +115,9 @@ struct AXPB {
   uint16_t rmtOn;
   uint16_t lpfOn;
   uint16_t lpfA0, lpfB0;
+  int16_t lpfYn1;  // the low-pass's last output
+  uint32_t rmtMixerCtrl;
+  AXPBRMTMIX rmtMix;
 };
 
 struct AXVPB;
@@ -134,6 +156,8 @@ void AXSetVoiceMix(AXVPB* vpb, const AXPBMIX* mix);
 void AXSetVoiceMixerCtrl(AXVPB* vpb, uint32_t mixerCtrl);
 void AXSetVoiceRmtOn(AXVPB* vpb, uint16_t on);
 void AXSetVoiceRmtIIR(AXVPB* vpb, uint16_t on, uint16_t a0, uint16_t b0);
+void AXSetVoiceRmtMix(AXVPB* vpb, const AXPBRMTMIX* mix);
+void AXSetVoiceRmtMixerCtrl(AXVPB* vpb, uint32_t ctrl);
 // A one-pole low-pass at `freq` Hz: its coefficients for AXSetVoiceRmtIIR.
 void AXGetLpfCoefs(uint16_t freq, uint16_t* a0, uint16_t* b0);
 
@@ -145,9 +169,9 @@ void AXSetMode(uint32_t mode);
 uint32_t AXGetMode();
 void AXSetCompressor(uint32_t on);
 
-// The hardware voices' controller-speaker outputs at 6000 Hz: up to `count`
-// samples of output channel `channel` (0 to 3); the count read. The voices'
-// controller mixes are not rendered yet, so nothing is there to read.
+// The hardware voices' controller-speaker outputs at 6000 Hz: copies up to
+// `count` unread samples of output channel `channel` (0 to 3) and returns how
+// many; the read position moves only with AXRmtAdvancePtr, for all four.
 int32_t AXRmtGetSamples(int32_t channel, int16_t* out, int32_t count);
 void AXRmtAdvancePtr(int32_t count);
 

@@ -12,6 +12,7 @@ namespace axi {
 struct Bus {
   int32_t main[3][kAIHostBlockFrames];  // left, right, surround
   int32_t auxA[4][kAIHostBlockFrames];  // left, right, surround, unused
+  int32_t rmt[AX_MAX_RMT_CHANNELS][AX_RMT_SAMPLES_PER_FRAME];  // controller outputs at 6000 Hz
   void Clear();
 };
 

@@ -105,4 +105,26 @@ TEST_F(Channel, FourChannelAzimuthsAndSilence) {
   EXPECT_EQ(voice.pb.ve.currentVolume, 0);
 }
 
+// 0x6C00 = 27648 spreads over 54 controller samples: 512 a sample, then holds.
+TEST_F(Channel, ControllerGainRampsOver54SamplesThenStops) {
+  const float gains[2] = {1.0f, 1.0f};
+  Snd::SNDDRV_DSPMixerInitChannel(&voice, 0, 32766, 0, gains, 0, 0);
+  Snd::SNDDRV_DSPMixerSetAuxBus(&voice, 0x6C00, 2);
+  Snd::SNDDRV_DSPMixerSetAuxBus(&voice, 0x1234, 7);  // no such controller
+  Snd::SNDDRV_DSPMixerUpdate();
+  const AXPBRMTCHAN& c = voice.pb.rmtMix.ch[2];
+  EXPECT_EQ(c.vMain, 0);
+  EXPECT_EQ(c.vDeltaMain, 512);
+  EXPECT_EQ(voice.pb.rmtMixerCtrl, 1u << 9);  // controller 2's main delta
+  for (int k : {0, 1, 3}) EXPECT_EQ(voice.pb.rmtMix.ch[k].vMain, 0) << k;
+  Snd::SNDDRV_DSPMixerUpdate();
+  EXPECT_EQ(c.vMain, 0x6C00);
+  EXPECT_EQ(c.vDeltaMain, 0);
+  EXPECT_EQ(voice.pb.rmtMixerCtrl, 1u << 8);
+  voice.pb.rmtMix.ch[2].vMain = 1;  // a third update with nothing pending writes nothing
+  Snd::SNDDRV_DSPMixerUpdate();
+  EXPECT_EQ(c.vMain, 1);
+  EXPECT_EQ(Snd::SNDDRV_DSPMixerRmtChannel(5)->flags, 0u);
+}
+
 }  // namespace

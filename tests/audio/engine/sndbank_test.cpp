@@ -4,6 +4,8 @@
 #include <vector>
 
 #include "audio/engine/sndbank.h"
+#include "audio/engine/sndspeakers.h"
+#include "audio/engine/snduserdata.h"
 #include "audio/engine/sndmem.h"
 #include "audio/engine/sndvoice.h"
 #include "tools/bank/bank.h"
@@ -156,6 +158,31 @@ TEST(Bank, SmallBankParsesWithItsDefaults) {
   EXPECT_EQ(h.Tag(0x50), nullptr);
 }
 
+// A two-channel timbre with its own azimuths 0x0100 and 0x0010 takes the
+// layout's pair on top: on a stereo output the pair alone (fold-down), on four
+// speakers the pair at 45 degrees plus its own.
+TEST(Bank, ChannelAzimuthsTakeTheLayoutDefaults) {
+  const std::vector<uint8_t> image = {0, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0, 40, 0, 0, 0, 0, 0, 0, 0, 0,
+                                      0, 0, 0, 4, 'P', 'T', 0, 0, 0x82, 1, 2, 0x9C, 2, 0x01, 0x00,
+                                      0x9D, 2, 0x00, 0x10, 0xFF};
+  ASSERT_TRUE(Snd::SNDI_bankcheck(AsBank(image), image.size()));
+  const uint8_t* end = image.data() + image.size();
+  const uint8_t* timbre = Snd::SNDI_firsttimbre(Snd::SNDBANKI_getppatch(AsBank(image), 0), end);
+  struct Case {
+    int outputs;
+    uint16_t left, right;
+  } cases[] = {{2, 0xc000, 0x4000}, {4, 0xe100, 0x2010}, {1, 0xe100, 0x2010}};
+  for (const Case& c : cases) {
+    Snd::SNDI_spkrconfig(c.outputs);
+    Snd::SNDIPATCHHEADER h;
+    ASSERT_EQ(Snd::SNDI_parsetimbre(timbre, image.data(), end, &h), 0);
+    EXPECT_EQ(h.azimuth[0], c.left) << c.outputs;
+    EXPECT_EQ(h.azimuth[1], c.right) << c.outputs;
+    EXPECT_EQ(h.azimuth[2], 0) << c.outputs;
+  }
+  Snd::SNDI_spkrconfig(2);
+}
+
 TEST(Bank, BrokenBanksAreRefused) {
   const struct { const char* why; size_t at; uint8_t byte; size_t size; } cases[] = {
       {"shorter than the header", 0, 0, 19},
@@ -262,6 +289,42 @@ TEST_F(BankTable, SlotsAreTakenInOrderAndRemoved) {
   broken[28] = 'X';
   EXPECT_EQ(Snd::SNDbankadd(&a, AsBank(broken), broken.size()), Snd::kErrBadSlot);
   EXPECT_EQ(Snd::SNDBANKI_valid(0), Snd::kErrBadSlot);
+}
+
+struct UserDataCall {
+  int mode, count;
+  uint32_t firstLength;
+  char firstByte;
+};
+std::vector<UserDataCall>& UserDataCalls() {
+  static std::vector<UserDataCall> calls;
+  return calls;
+}
+void RecordUserData(int mode, const Snd::SNDIPATCHHEADER::Block* blocks, int count, int) {
+  UserDataCalls().push_back({mode, count, count ? blocks[0].length : 0, count ? char(blocks[0].bytes[0]) : '\0'});
+}
+
+TEST_F(BankTable, UserDataClientsHearEachTimbreAddedAndRemoved) {
+  const std::vector<uint8_t> image = {0, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0, 37, 0, 0, 0, 0, 0, 0, 0, 0,
+                                      0, 0, 0, 4, 'P', 'T', 0, 0, 0x14, 3, 'a', 'b', 'c', 0x14, 1, 'z', 0xFF};
+  UserDataCalls().clear();
+  int slot = -1;
+  ASSERT_EQ(Snd::SNDbankadd(&slot, AsBank(image), image.size()), 0);
+  EXPECT_TRUE(UserDataCalls().empty());  // nobody listening yet
+  ASSERT_EQ(Snd::SNDbankremove(slot), 0);
+  EXPECT_EQ(Snd::SNDSYS_adduserdataclient(&RecordUserData), 0);
+  ASSERT_EQ(Snd::SNDbankadd(&slot, AsBank(image), image.size()), 0);
+  ASSERT_EQ(Snd::SNDbankremove(slot), 0);
+  Snd::SNDSYS_removeuserdataclient(&RecordUserData);
+  EXPECT_EQ(Snd::SNDSYS_userdataclients(), 0);
+  ASSERT_EQ(UserDataCalls().size(), 2u);
+  const int modes[2] = {Snd::kUserDataAdded, Snd::kUserDataRemoved};
+  for (int i = 0; i < 2; ++i) {
+    EXPECT_EQ(UserDataCalls()[size_t(i)].mode, modes[i]);
+    EXPECT_EQ(UserDataCalls()[size_t(i)].count, 2);
+    EXPECT_EQ(UserDataCalls()[size_t(i)].firstLength, 3u);
+    EXPECT_EQ(UserDataCalls()[size_t(i)].firstByte, 'a');
+  }
 }
 
 TEST_F(BankTable, HeaderCopyMovesTheSlot) {

@@ -13,6 +13,7 @@
 #include "audio/engine/sndmix.h"
 #include "audio/engine/sndsys.h"
 #include "sdk/ai/ai.h"
+#include "sdk/ax/ax.h"
 #include "sdk/mem/mem.h"
 #include "tests/sdk/host_input/input_test_support.h"
 
@@ -157,6 +158,48 @@ TEST_F(ControllerSpeakers, AFifthHardwareChannelBusFindsNoChannel) {
   }
   for (GlobalFxProcessor& p : channels) Hal::Reset(&p);
   EXPECT_EQ(snddrv().remoteFlags & 0x4, 0);
+}
+
+// A bus on a platform controller channel hears the hardware voices that send to
+// that channel: a constant 4000 reaches the controller's block unchanged.
+TEST_F(ControllerSpeakers, AHardwareChannelBusCarriesTheHardwareVoices) {
+  snddrv().buses[1]->mask = sWiiRmtChannel[0];
+  GlobalFxProcessor channel;
+  channel.bus = 1;
+  channel.kind = 2;
+  ASSERT_EQ(Hal::SetPresetFxEx(&channel, nullptr), 0);
+  ASSERT_EQ(snddrv().buses[1]->remoteChannel, 0);
+  uint8_t* at = MEMHostBank2() + 0x300000;
+  for (int i = 0; i < 2000; ++i) {  // longer than the frames below
+    at[2 * i] = 4000 >> 8;
+    at[2 * i + 1] = 4000 & 0xff;
+  }
+  AXVPB* v = AXAcquireVoice(30, nullptr, 0);
+  ASSERT_NE(v, nullptr);
+  const uint32_t start = uint32_t(reinterpret_cast<uintptr_t>(at)) / 2;
+  AXPBADDR a{};
+  a.format = AX_PB_FORMAT_PCM16;
+  a.currentAddress = start;
+  a.endAddress = start + 1999;
+  AXSetVoiceAddr(v, &a);
+  AXSetVoiceSrcType(v, AX_SRC_TYPE_LINEAR);
+  AXSetVoiceSrcRatio(v, 1.0f);
+  const AXPBVE ve{0x8000, 0};
+  AXSetVoiceVe(v, &ve);
+  AXSetVoiceRmtOn(v, 1);
+  AXPBRMTMIX rm{};
+  rm.ch[0].vMain = 0x8000;
+  AXSetVoiceRmtMix(v, &rm);
+  AXSetVoiceState(v, AX_PB_STATE_RUN);
+  // Whatever the taps held before the voice started (at most 4 frames) goes first.
+  int16_t out[96 * 2];
+  for (int i = 0; i < 8; ++i) {
+    AXHostMixBlock(out);
+    SNDDRV_threadpass();
+  }
+  for (int i : {2, 20, 35}) EXPECT_EQ(rmt->blocks[0][i], 4000) << i;
+  AXFreeVoice(v);
+  ASSERT_EQ(Hal::Reset(&channel), 0);
 }
 
 }  // namespace

@@ -65,4 +65,24 @@ TEST_F(Speakers, LayoutsByChannelCount) {
   EXPECT_FLOAT_EQ(quad[1] + quad[2] + quad[3], 0.0f);
 }
 
+TEST(SpeakerLayout, DefaultAzimuthsBySoundLayout) {
+  struct Case {
+    int outputs, channels;
+    uint16_t want[6];
+  } cases[] = {
+      {2, 1, {0, 0, 0, 0, 0, 0}},
+      {2, 2, {0xc000, 0x4000, 0, 0, 0, 0}},
+      {4, 2, {0xe000, 0x2000, 0, 0, 0, 0}},
+      {2, 4, {0xe000, 0x2000, 0xa000, 0x6000, 0, 0}},
+      {6, 6, {0xe000, 0x2000, 0xa000, 0x6000, 0, 0}},
+  };
+  for (const Case& c : cases) {
+    Snd::SNDI_spkrconfig(c.outputs);
+    for (int ch = 0; ch < 6; ++ch)
+      EXPECT_EQ(Snd::SNDI_defaultazimuth(c.channels, ch), c.want[ch]) << c.outputs << " " << c.channels << " " << ch;
+  }
+  EXPECT_EQ(Snd::SNDI_defaultazimuth(7, 0), 0);
+  Snd::SNDI_spkrconfig(2);
+}
+
 }  // namespace

@@ -182,4 +182,69 @@ TEST_F(AxTest, SurroundFoldsIntoBothChannelsAtHalfGain) {
   EXPECT_EQ(out[3], 2000);
 }
 
+// Output 0 is the interpolator's delay; the taps pick samples 0, 5, 10, 16, ...
+// (16 j / 3) of each block.
+TEST_F(AxTest, ControllerTapsTakeEveryRemoteVoiceAt6000Hz) {
+  for (int i = 0; i < 400; ++i) PutBE16(Data() + 2 * i, 1000);
+  const uint32_t start = DataAddress() / 2;
+  AXVPB* v = Voice(AX_PB_FORMAT_PCM16, start, start + 399);
+  AXSetVoiceRmtOn(v, 1);
+  AXPBRMTMIX rm{};
+  rm.ch[1] = {0x8000, 0, 0, 0};     // unit gain
+  rm.ch[3] = {0, 0x100, 0, 0};      // ramping from 0 by 1/128 a sample
+  AXSetVoiceRmtMix(v, &rm);
+  int16_t out[kAIHostBlockFrames * 2];
+  AXHostMixBlock(out);
+  int16_t got[4][40];
+  EXPECT_EQ(AXRmtGetSamples(0, got[0], 40), 18);  // one block so far
+  EXPECT_EQ(AXRmtGetSamples(1, got[1], 18), 18);
+  EXPECT_EQ(AXRmtGetSamples(3, got[3], 18), 18);
+  for (int j = 0; j < 18; ++j) {
+    EXPECT_EQ(got[0][j], 0) << j;
+    EXPECT_EQ(got[1][j], j == 0 ? 0 : 1000) << j;
+    EXPECT_EQ(got[3][j], j == 0 ? 0 : 1000 * j / 128) << j;  // 17: 132.8 -> 132
+  }
+  EXPECT_EQ(v->pb.rmtMix.ch[3].vMain, 18 * 0x100);
+  // Reading does not consume; advancing does, for every channel.
+  EXPECT_EQ(AXRmtGetSamples(1, got[1], 18), 18);
+  AXRmtAdvancePtr(18);
+  EXPECT_EQ(AXRmtGetSamples(1, got[1], 18), 0);
+  EXPECT_EQ(AXRmtGetSamples(4, got[1], 18), 0);
+  // Unread, the ring keeps its last 4 blocks.
+  for (int b = 0; b < 10; ++b) AXHostMixBlock(out);
+  int16_t many[10 * 18];
+  EXPECT_EQ(AXRmtGetSamples(1, many, 10 * 18), 4 * 18);
+}
+
+TEST_F(AxTest, ControllerTapLowPassRunsOverEverySample) {
+  for (int i = 0; i < 200; ++i) PutBE16(Data() + 2 * i, 1000);
+  const uint32_t start = DataAddress() / 2;
+  AXVPB* v = Voice(AX_PB_FORMAT_PCM16, start, start + 199);
+  AXSetVoiceRmtOn(v, 1);
+  AXSetVoiceRmtIIR(v, 1, 16384, 16384);  // y = (x + y') / 2
+  AXPBRMTMIX rm{};
+  rm.ch[0] = {0x8000, 0, 0, 0};
+  AXSetVoiceRmtMix(v, &rm);
+  int16_t out[kAIHostBlockFrames * 2];
+  AXHostMixBlock(out);
+  int16_t got[18];
+  ASSERT_EQ(AXRmtGetSamples(0, got, 18), 18);
+  // Samples 0..5 after the filter: 0, 500, 750, 875, 937, 968.
+  EXPECT_EQ(got[0], 0);
+  EXPECT_EQ(got[1], 968);
+  EXPECT_EQ(got[17], 999);  // (1000 + 999) / 2 rounds down for ever
+}
+
+// A loop whose only nibbles are a frame header gives no samples: the voice stops
+// instead of spinning.
+TEST_F(AxTest, AdpcmLoopWithoutSamplesStops) {
+  uint8_t* d = Data();
+  std::memset(d, 0, 16);
+  const uint32_t start = DataAddress() * 2;
+  AXVPB* v = Voice(AX_PB_FORMAT_ADPCM, start, start + 1, true, start);
+  int16_t out[kAIHostBlockFrames * 2];
+  AXHostMixBlock(out);
+  EXPECT_EQ(v->pb.state, AX_PB_STATE_STOP);
+}
+
 }  // namespace
