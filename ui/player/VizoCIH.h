@@ -121,6 +121,10 @@ class VizoCIH : public VizoObject {
   bool IsOnRemovalList() const { return (mFlags & kRemovalListBit) != 0; }
   void SetOnRemovalList(bool on) { SetFlag(kRemovalListBit, on); }
 
+  // The shared method object of a movie-clip member number (100-127), or null.
+  static VizoValue* GetMethod(int number);
+  // Releases the method objects; at player shut-down.
+  static void CleanNativeFunctions();
   VizoValue* objectMemberLookup(VizoValue* target, const VornStringC* name) override;
   int objectMemberSet(VizoValue* target, const VornStringC* name, VizoValue* value) override;
   void RegisterReferences() override;

@@ -43,7 +43,10 @@ void VizoCharacterInst::operator delete(void* p, std::size_t size) {
   if (p != nullptr && gpNonGCPoolManager != nullptr) gpNonGCPoolManager->Deallocate(p, static_cast<uint32_t>(size));
 }
 
-VizoCharacterInst::VizoCharacterInst(int kind, const Character* character) : mKind(kind), mpCharacter(character) {}
+VizoCharacterInst::VizoCharacterInst(int kind, const Character* character) : mKind(kind), mpCharacter(character) {
+  if (character != nullptr)
+    mpMovie = character->kind == kMovie ? static_cast<const Root*>(character) : At<Root>(character->owner);
+}
 
 VizoCharacterInst::~VizoCharacterInst() {
   delete mpList;
@@ -82,12 +85,6 @@ VizoCharacterInst* VizoCharacterInst::Create(const Character* character) {
 }
 
 void VizoCharacterInst::Destroy(VizoCharacterInst* inst) { delete inst; }
-
-const Root* VizoCharacterInst::GetMovie() const {
-  if (mpCharacter == nullptr) return nullptr;
-  if (mpCharacter->kind == kMovie) return static_cast<const Root*>(mpCharacter);
-  return At<Root>(mpCharacter->owner);
-}
 
 const Timeline* VizoCharacterInst::GetTimeline() const {
   if (mpCharacter == nullptr) return nullptr;

@@ -63,7 +63,9 @@ class VizoCharacterInst {
   bool IsSpriteInstBase() const { return mKind == kSprite || mKind == kMovie || mKind == kCustom; }
   const vizo_image::Character* GetCharacter() const { return mpCharacter; }
   // The movie owning the character (for a movie root, the root itself).
-  const vizo_image::Root* GetMovie() const;
+  const vizo_image::Root* GetMovie() const { return mpMovie; }
+  // Script-made empty clips belong to the movie of the clip that made them.
+  void SetMovie(const vizo_image::Root* movie) { mpMovie = movie; }
   // The timeline of a sprite or movie, else null.
   const vizo_image::Timeline* GetTimeline() const;
   int GetFrameCount() const;
@@ -99,4 +101,5 @@ class VizoCharacterInst {
   bool mbRenderChanged = false;
   VizoDisplayList* mpList = nullptr;
   VizoFile* mpFile = nullptr;
+  const vizo_image::Root* mpMovie = nullptr;
 };

@@ -193,7 +193,7 @@ VizoValue* VizoCIH::objectMemberLookup(VizoValue*, const VornStringC* name) {
     case kMUnescape: return gpCBunescape;
     case kMEscape: return gpCBescape;
     case kMBoolean: return gpCBboolean;
-    default: return nullptr;
+    default: return e->number >= 100 && e->number < 128 ? GetMethod(e->number) : nullptr;
   }
 }
 

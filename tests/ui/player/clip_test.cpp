@@ -434,4 +434,30 @@ frame
   EXPECT_EQ(a->GetDepth(), 2);
 }
 
+// The movie-clip methods through CallMethod on clip a at (100, 50), which holds
+// a 10 x 10 shape; b is a shape touching a's corner.
+TEST_F(ClipTest, MovieClipMethods) {
+  ASSERT_TRUE(Show(R"(movie
+frame
+  place depth 1 char 1 flags 0x26 name "a" matrix 1 0 0 1 100 50
+  place depth 2 char 3 flags 0x26 name "b" matrix 1 0 0 1 110 60
+  action asm "push \"end\" 1; push \"a\"; GetVariable; push \"gotoAndStop\"; CallMethod; Pop; push \"a\"; GetVariable; push \"_currentframe\"; GetMember; Trace; push \"missing\" 1; push \"a\"; GetVariable; push \"gotoAndStop\"; CallMethod; Pop; push \"a\"; GetVariable; push \"_currentframe\"; GetMember; Trace; push 0; push \"a\"; GetVariable; push \"getDepth\"; CallMethod; Trace; push 5 \"t\" \"THING\" 3; push \"a\"; GetVariable; push \"attachMovie\"; CallMethod; push \"_name\"; GetMember; Trace; push 0; push \"a.t\"; GetVariable; push \"getDepth\"; CallMethod; Trace; push \"b\"; GetVariable; push 1; push \"a\"; GetVariable; push \"hitTest\"; CallMethod; Trace; push \"p\" \"x\" 10 \"y\" 20 2; InitObject; SetVariable; push \"p\"; GetVariable; push 1; push \"a\"; GetVariable; push \"localToGlobal\"; CallMethod; Pop; push \"p\"; GetVariable; push \"x\"; GetMember; Trace; push \"p\"; GetVariable; push \"y\"; GetMember; Trace; push 5 1; push \"b\"; GetVariable; push \"swapDepths\"; CallMethod; Pop; push 0; push \"b\"; GetVariable; push \"getDepth\"; CallMethod; Trace; push 0; push \"a\"; GetVariable; push \"loadMovie\"; CallMethod; TypeOf; Trace; push 0; push \"a\"; GetVariable; push \"getBounds\"; CallMethod; push \"xMax\"; GetMember; Trace; Stop"
+character 1 sprite
+frame
+  place depth 1 char 3 flags 0x02
+frame
+  label "end"
+character 2 sprite
+frame
+character 3 shape bounds 0 0 10 10
+export "Thing" 2
+)"));
+  Log traces;
+  for (const std::string& line : Step()) {
+    if (line.rfind("place ", 0) != 0 && line.rfind("move ", 0) != 0 && line.rfind("remove ", 0) != 0)
+      traces.push_back(line);
+  }
+  EXPECT_EQ(traces, (Log{"2", "2", "-16383", "t", "5", "1", "110", "70", "5", "undefined", "10"}));
+}
+
 }  // namespace
