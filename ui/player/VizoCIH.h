@@ -114,6 +114,9 @@ class VizoCIH : public VizoObject {
   bool HasEvent(uint32_t flags) const;
   bool HasEventMember(uint32_t flags) const;
   bool queueClipEvents(uint32_t event, uint32_t input, bool withMembers);
+  // A new clip whose character is exported under a registered class name
+  // becomes an object of that class: its constructor runs on it once.
+  void AssociateInstToClass();
 
   // Removal by the display list: unload, empty, and let scripts see a dead clip.
   void Remove(bool keep);

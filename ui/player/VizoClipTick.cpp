@@ -1,10 +1,12 @@
 // A handle's frame: its timeline advances, the frame's controls reach its display
 // list, its actions and clip events are queued, and it stays dirty while it or a
 // descendant needs ticking. Jumps replay the timeline into a pseudo list.
+#include "ui/player/VizoActionInterpreter.h"
 #include "ui/player/VizoActionQueue.h"
 #include "ui/player/VizoCIH.h"
 #include "ui/player/VizoDisplayList.h"
 #include "ui/player/VizoGlobals.h"
+#include "ui/player/VizoHost.h"
 #include "ui/player/VizoImage.h"
 #include "ui/player/VizoMovieTimeline.h"
 
@@ -192,4 +194,50 @@ bool VizoCIH::queueClipEvents(uint32_t event, uint32_t input, bool withMembers) 
     }
   }
   return queued;
+}
+
+void VizoCIH::AssociateInstToClass() {
+  VizoCharacterInst* inst = mpInst;
+  if (inst == nullptr || gpObjRegistrationHash == nullptr || inst->GetRenderData().createdDynamic) return;
+  if (!IsSpriteInst() && !IsAnimationInst()) return;
+  const Root* movie = inst->GetMovie();
+  if (movie == nullptr) return;
+  const auto* table = At<be_u32>(movie->characters);
+  const auto* exports = At<Export>(movie->exports);
+  const char* name = nullptr;
+  for (uint32_t k = 0; k < movie->exportCount && name == nullptr; ++k) {
+    const int32_t id = exports[k].id;
+    const uint32_t real = static_cast<uint32_t>(id < 0 ? -id : id);
+    if (real < movie->characterCount && At<Character>(table[real]) == inst->GetCharacter()) name = At<char>(exports[k].name);
+  }
+  if (name == nullptr) return;
+  const VornStringC className(name);
+  VizoValue* ctor = gpObjRegistrationHash->Lookup(&className);
+  if (ctor == nullptr || !IsFunction(ctor)) return;
+  ctor->AddRef();
+  AddRef();
+  VizoNativeHash* ch = ctor->ContainsNativeHashVirtual() ? ctor->GetNativeHashVirtual() : nullptr;
+  VizoValue* proto = ch != nullptr ? ch->GetPrototype() : nullptr;
+  if (proto != nullptr && proto->IsDefined()) mHash.Set__Proto__(proto);
+  if (!gVizoInitParms.flags[VizoInitParmsT::kTickOption]) tick();
+  SetHasClass(1);
+  if (mpInst == inst) {
+    VizoActionInterpreter& vm = gVizoActionInterpreter;
+    const int state = vm.PrepareForExecution();
+    const int base = vm.GetStackCount();
+    SetFlag(kRunningConstructorBit, true);
+    vm.callFunction(this, ctor, 0);
+    SetFlag(kRunningConstructorBit, false);
+    while (vm.GetStackCount() > base) vm.stackPop();
+    vm.CleanupAfterExecution(state);
+    // Handlers the constructor or the class defined switch their events on.
+    for (const ClipEvent& e : kClipEvents) {
+      if ((mHash.GetMethodFlags() & e.flag) != 0) continue;
+      const VornStringC member(e.name);
+      if (IsFunction(findChild(&member))) mHash.SetMethodFlags(mHash.GetMethodFlags() | e.flag);
+    }
+    if (HasEvent(kEvEnterFrame)) SetDirtyState(true, true);
+  }
+  Release();
+  ctor->Release();
 }

@@ -291,6 +291,7 @@ VizoCIH* VizoDisplayList::placeObject(VizoCIH* handle, int depth, const Characte
     handle->queueClipEvents(VizoCIH::kEvInitialize, 0, false);
     handle->queueClipEvents(VizoCIH::kEvConstruct, 0, false);
   }
+  if (isNew && handle->IsSpriteBased()) handle->AssociateInstToClass();
   if (isNewOut != nullptr) *isNewOut = isNew;
   return handle;
 }

@@ -460,4 +460,24 @@ export "Thing" 2
   EXPECT_EQ(traces, (Log{"2", "2", "-16383", "t", "5", "1", "110", "70", "5", "undefined", "10"}));
 }
 
+// Character 1 is exported as "Ball" and its init action registers a class of
+// that name: the placed clip runs the constructor once, after its first frame,
+// and reads members of the class's prototype.
+TEST_F(ClipTest, AClipOfARegisteredClassRunsItsConstructorOnce) {
+  ASSERT_TRUE(Show(R"(movie
+frame
+  init 1 asm "function Ball; push \"ctor \"; push \"this\"; GetVariable; push \"_name\"; GetMember; Add2; Trace; end; push \"Ball\"; GetVariable; push \"prototype\"; GetMember; push \"hello\" 7; SetMember; push \"Ball\"; GetVariable; push \"Ball\" 2; push \"Object\"; GetVariable; push \"registerClass\"; CallMethod; Pop"
+  place depth 1 char 1 flags 0x22 name "a"
+  action asm "push \"a\"; GetVariable; push \"hello\"; GetMember; Trace"
+frame
+  action asm "Stop"
+character 1 sprite
+frame
+  action asm "push \"a1\"; Trace"
+export "Ball" 1
+)"));
+  EXPECT_EQ(Step(), (Log{"place a@1", "ctor a", "a1", "7"}));
+  EXPECT_EQ(Step(), Log{});
+}
+
 }  // namespace
