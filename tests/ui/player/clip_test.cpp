@@ -480,4 +480,29 @@ export "Ball" 1
   EXPECT_EQ(Step(), Log{});
 }
 
+// An onEnterFrame member set by script makes the clip call it every frame,
+// before the frame's actions; storing undefined switches it off.
+TEST_F(ClipTest, AnEnterFrameMemberRunsEachFrameUntilCleared) {
+  ASSERT_TRUE(Show(R"(movie
+frame
+  place depth 1 char 1 flags 0x22 name "a"
+  action asm "push \"a\"; GetVariable; push \"onEnterFrame\"; function -; push \"ef\"; Trace; end; SetMember"
+frame
+  action asm "push \"r2\"; Trace"
+frame
+  action asm "push \"a\"; GetVariable; push \"onEnterFrame\" undefined; SetMember"
+frame
+  action asm "push \"r4\"; Trace; Stop"
+character 1 sprite
+frame
+)"));
+  EXPECT_EQ(Step(), Log{"place a@1"});
+  EXPECT_EQ(Step(), (Log{"ef", "r2"}));
+  EXPECT_EQ(Step(), Log{"ef"});
+  EXPECT_EQ(Step(), Log{"r4"});
+  VizoCIH* a = Child("a");
+  ASSERT_NE(a, nullptr);
+  EXPECT_FALSE(a->HasEvent(VizoCIH::kEvEnterFrame));
+}
+
 }  // namespace
