@@ -174,6 +174,84 @@ void VizoCIH::GetGlobalBoundingRect(VizoRect* rect) const {
   GetBoundingRect(m, rect);
 }
 
+namespace {
+
+// Made per use: a kept string would hold a pool block past shut-down.
+VornStringC MasterName() { return VornStringC("#!MASKMASTER!#"); }
+VornStringC SlaveName() { return VornStringC("#!MASKSLAVE!#"); }
+VizoCIH* ClipMember(VizoNativeHash& h, const VornStringC& name) {
+  VizoValue* v = h.Lookup(&name);
+  return (v != nullptr && v->GetKind() == VizoValue::kCIH) ? static_cast<VizoCIH*>(v) : nullptr;
+}
+void SetMaskState(VizoCIH* c, bool isMask, bool hasMask, bool which) {
+  VizoCharacterInst* inst = c != nullptr ? c->GetInstance() : nullptr;
+  if (inst == nullptr) return;
+  VizoRenderData& r = inst->GetRenderDataWritable();
+  (which ? r.isMask : r.hasMask) = which ? isMask : hasMask;
+  if (gVizoDisplayHooks.moved != nullptr) gVizoDisplayHooks.moved(c);
+}
+
+}  // namespace
+
+VizoCIH* VizoCIH::GetMask() const {
+  if (!HasMask()) return nullptr;
+  return ClipMember(const_cast<VizoNativeHash&>(mHash), MasterName());
+}
+
+// Undoes the pairings this clip takes part in, as the masked one and as the mask.
+void VizoCIH::Unmask() {
+  if (!mHash.HasStorage()) return;
+  const VornStringC master = MasterName(), slave = SlaveName();
+  AddRef();
+  if (VizoCIH* mask = GetMask()) {
+    SetMaskState(mask, false, false, true);
+    mask->mHash.Unset(&slave);
+  }
+  if (HasMask()) SetMaskState(this, false, false, false);
+  mHash.Unset(&master);
+  if (IsMask()) {
+    if (VizoCIH* masked = ClipMember(mHash, SlaveName())) {
+      SetMaskState(masked, false, false, false);
+      masked->mHash.Unset(&master);
+    }
+    SetMaskState(this, false, false, true);
+    mHash.Unset(&slave);
+  }
+  Release();
+}
+
+void VizoCIH::SetMask(VizoCIH* mask) {
+  if (mask == nullptr || !mask->isCIH() || mask == this || mpInst == nullptr || mask->mpInst == nullptr) return;
+  const VornStringC master = MasterName(), slave = SlaveName();
+  mask->AddRef();
+  if (HasMask()) {
+    if (VizoCIH* old = GetMask()) {
+      SetMaskState(old, false, false, true);
+      old->mHash.Unset(&slave);
+    }
+    mHash.Unset(&master);
+  }
+  if (mask->IsMask()) {
+    if (VizoCIH* other = ClipMember(mask->mHash, SlaveName())) {
+      SetMaskState(other, false, false, false);
+      other->mHash.Unset(&master);
+    }
+    SetMaskState(mask, false, false, true);
+    mask->mHash.Unset(&slave);
+  }
+  VizoMatrix m = VizoIdentityMatrix();
+  int n = 0;
+  for (const VizoCIH* c = mpParent; c != nullptr && n < kChainMax; c = c->mpParent, ++n) {
+    if (c->mpInst != nullptr) m = VizoMatMul(m, c->mpInst->GetRenderData().matrix);
+  }
+  mask->mpInst->GetRenderDataWritable().maskMatrix = m;
+  SetMaskState(mask, true, false, true);
+  mask->mHash.Set(&slave, this);
+  mHash.Set(&master, mask);
+  SetMaskState(this, false, true, false);
+  mask->Release();
+}
+
 void VizoCIH::Remove(bool keep) {
   if (VizoTarget* t = VizoTarget::GetTarget()) t->GetLinker().CancelLoad(this);
   VizoAnimationTarget::Queue().RemoveActionFor(this);
@@ -185,6 +263,7 @@ void VizoCIH::ClearCIH(bool keep) {
   if (!IsDefined() || GetKind() != kCIH) return;
   SetDirtyState(false, false);
   VizoAnimationTarget::ForgetNewInst(this);
+  Unmask();
   if (mpInst != nullptr) {
     // The unload event: the clip actions are run at once, the member is called.
     if (IsSpriteInst() && HasEvent(kEvUnload)) {

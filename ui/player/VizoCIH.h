@@ -77,6 +77,12 @@ class VizoCIH : public VizoObject {
   void GetBoundingRect(VizoRect* rect) const;
   void GetGlobalBoundingRect(VizoRect* rect) const;
 
+  // Masks set by script; the pairing is kept as members of both clips.
+  void SetMask(VizoCIH* mask);
+  VizoCIH* GetMask() const;
+  bool HasMask() const { return mpInst != nullptr && mpInst->GetRenderData().hasMask; }
+  bool IsMask() const { return mpInst != nullptr && mpInst->GetRenderData().isMask; }
+
   // Clip properties.
   float GetProceduralProperty(int property) const;
   void SetProceduralProperty(int property, float value, bool byScript);
@@ -139,6 +145,7 @@ class VizoCIH : public VizoObject {
                             kRunningConstructorBit = 1u << 27, kRemovalListBit = 1u << 26, kDirtyBit = 1u << 25;
   void SetFlag(uint32_t bit, bool on) { mFlags = on ? (mFlags | bit) : (mFlags & ~bit); }
   void SetInstance(VizoCharacterInst* inst);
+  void Unmask();
   bool StoreEventMember(const VornStringC* name, int number, VizoValue* value);
 
   VornStringC mName;

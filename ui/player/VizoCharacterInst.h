@@ -41,6 +41,9 @@ struct VizoRenderData {
   int16_t clipDepth = -1;  // -1: not a mask layer
   float ratio = 0;
   bool createdDynamic = false;  // a sprite made by script
+  // Masks set by script: this item is masked, or is a mask drawn with maskMatrix.
+  bool hasMask = false, isMask = false;
+  VizoMatrix maskMatrix = VizoIdentityMatrix();
 };
 
 class VizoCharacterInst {

@@ -365,13 +365,22 @@ VizoValue* Bytes(VizoValue* self, bool total) {
 VizoValue* sMethod_getBytesLoaded(VizoValue* self, int) { return Bytes(self, false); }
 VizoValue* sMethod_getBytesTotal(VizoValue* self, int) { return Bytes(self, true); }
 
+VizoValue* sMethod_setMask(VizoValue* self, int argc) {
+  VizoCIH* c = AsClip(self);
+  // Null, undefined or a name leave the mask as it is.
+  if (c != nullptr && argc == 1) {
+    if (VizoCIH* mask = AsClip(Arg(argc, 0))) c->SetMask(mask);
+  }
+  return Undefined();
+}
+
 // By member number from 100; null: no method of that number here.
 constexpr VizoNativeEntry kEntries[kMethodCount] = {
     sMethod_attachMovie, sMethod_duplicateMovieClip, nullptr, sMethod_gotoAndPlay, sMethod_gotoAndStop,
     sMethod_loadMovie, sMethod_loadVariables, sMethod_play, sMethod_prevFrame, sMethod_removeMovieClip,
     sMethod_stop, sMethod_getBytesLoaded, sMethod_getBytesTotal, sMethod_nextFrame, nullptr, sMethod_getDepth,
     sMethod_createEmptyMovieClip, sMethod_getBounds, sMethod_hitTest, sMethod_removeMovieClip, sMethod_swapDepths,
-    sMethod_unloadMovie, nullptr, nullptr, nullptr, nullptr, sMethod_startDrag, sMethod_localToGlobal,
+    sMethod_unloadMovie, sMethod_setMask, nullptr, nullptr, nullptr, sMethod_startDrag, sMethod_localToGlobal,
 };
 
 }  // namespace

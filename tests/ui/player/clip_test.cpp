@@ -505,4 +505,35 @@ frame
   EXPECT_FALSE(a->HasEvent(VizoCIH::kEvEnterFrame));
 }
 
+// A mask handed to a second clip leaves the first unmasked; a new mask releases
+// the old one; removing the masked clip frees its mask.
+TEST_F(ClipTest, MasksPairOneClipWithOneMask) {
+  ASSERT_TRUE(Show(R"(movie
+frame
+  place depth 1 char 1 flags 0x22 name "a"
+  place depth 2 char 1 flags 0x22 name "b"
+  place depth 3 char 1 flags 0x22 name "c"
+  place depth 4 char 1 flags 0x22 name "d"
+  action asm "push \"b\"; GetVariable; push 1; push \"a\"; GetVariable; push \"setMask\"; CallMethod; Pop"
+frame
+  remove 3
+  action asm "Stop"
+character 1 sprite
+frame
+)"));
+  Step();
+  VizoCIH *a = Child("a"), *b = Child("b"), *c = Child("c"), *d = Child("d");
+  ASSERT_TRUE(a && b && c && d);
+  EXPECT_EQ(a->GetMask(), b);
+  EXPECT_TRUE(b->IsMask());
+  c->SetMask(b);
+  EXPECT_FALSE(a->HasMask()) << "the first clip lost the mask";
+  EXPECT_EQ(c->GetMask(), b);
+  c->SetMask(d);
+  EXPECT_FALSE(b->IsMask()) << "the old mask was released";
+  EXPECT_EQ(c->GetMask(), d);
+  Step();
+  EXPECT_FALSE(d->IsMask()) << "removing the masked clip frees its mask";
+}
+
 }  // namespace
