@@ -19,13 +19,14 @@ constexpr VizoFloatCX kVizoNoColourChange = {1, 1, 1, 1, 0, 0, 0, 0};
 struct VizoClipActionSource {
   uint32_t condition[2] = {0, 0};
   std::vector<uint8_t> code;
+  std::string script;  // the assembler's form, used instead of code when not empty
 };
 
 struct VizoControlSource {
   enum Kind : uint32_t { kAction = 1, kLabel = 2, kPlace = 3, kRemove = 4, kBackground = 5, kSound = 6, kInit = 8 };
   uint32_t kind = kAction;
   std::vector<uint8_t> code;  // action, init action
-  // Action: byte code in the assembler's form (actions.h), assembled where the
+  // Action, init action: byte code in the assembler's form (actions.h), assembled where the
   // writer places it; used instead of code when not empty.
   std::string script;
   std::string text;           // label; place: instance name

@@ -141,7 +141,8 @@ class Parser {
       VizoControlSource* p = LastPlace();
       if (p == nullptr) return l.Fail("clip without a place");
       VizoClipActionSource a;
-      if (!l.Take("cond") || !l.Int(&a.condition[0]) || !l.Int(&a.condition[1]) || !l.Code(&a.code)) return false;
+      if (!l.Take("cond") || !l.Int(&a.condition[0]) || !l.Int(&a.condition[1]) || !CodeOrScript(l, &a.code, &a.script))
+        return false;
       p->hasClipActions = true;
       p->clipActions.push_back(std::move(a));
       return true;
@@ -284,30 +285,34 @@ class Parser {
     return true;
   }
 
+  // Byte code as hex, or "asm" and the assembler's form (';' between lines),
+  // checked here and assembled where the writer places it.
+  static bool CodeOrScript(Line& l, std::vector<uint8_t>* code, std::string* script) {
+    if (!l.Peek("asm")) return l.Code(code);
+    l.Word(script);
+    if (!l.Text(script)) return false;
+    for (char& ch : *script)
+      if (ch == ';') ch = '\n';
+    std::vector<VizoConstantSource> scratch;
+    std::vector<uint8_t> bytes;
+    std::string error;
+    if (!VizoAssembleActions(*script, 4, &scratch, &bytes, &error)) return l.Fail("script: " + error);
+    return true;
+  }
+
   bool ControlLine(const std::string& w, Line& l) {
     using C = VizoControlSource;
     if (Timeline().empty()) return l.Fail("a control before the first frame");
     C c;
     if (w == "action") {
       c.kind = C::kAction;
-      if (l.Peek("asm")) {
-        l.Word(&c.script);
-        if (!l.Text(&c.script)) return false;
-        for (char& ch : c.script)
-          if (ch == ';') ch = '\n';
-        std::vector<VizoConstantSource> scratch;
-        std::vector<uint8_t> bytes;
-        std::string error;
-        if (!VizoAssembleActions(c.script, 4, &scratch, &bytes, &error)) return l.Fail("script: " + error);
-      } else if (!l.Code(&c.code)) {
-        return false;
-      }
+      if (!CodeOrScript(l, &c.code, &c.script)) return false;
     } else if (w == "label") {
       c.kind = C::kLabel;
       if (!l.Text(&c.text)) return false;
     } else if (w == "init") {
       c.kind = C::kInit;
-      if (!l.Int(&c.value) || !l.Code(&c.code)) return false;
+      if (!l.Int(&c.value) || !CodeOrScript(l, &c.code, &c.script)) return false;
     } else if (w == "place") {
       c.kind = C::kPlace;
       if (!PlaceFields(l, &c)) return false;
@@ -435,6 +440,12 @@ std::string Code(const std::vector<uint8_t>& code) {
   }
   return s;
 }
+std::string CodeText(const std::vector<uint8_t>& code, const std::string& script) {
+  if (script.empty()) return Code(code);
+  std::string t;
+  for (char ch : script) t += ch == '\n' ? std::string(";") : (ch == '"' || ch == '\\') ? std::string("\\") + ch : std::string(1, ch);
+  return "asm \"" + t + "\"";
+}
 
 void FormatFrames(std::ostringstream& o, const std::vector<VizoFrameSource>& frames, const char* pad) {
   using C = VizoControlSource;
@@ -444,16 +455,10 @@ void FormatFrames(std::ostringstream& o, const std::vector<VizoFrameSource>& fra
       o << pad << "  ";
       switch (c.kind) {
         case C::kAction:
-          if (c.script.empty()) {
-            o << "action " << Code(c.code);
-          } else {
-            std::string t;
-            for (char ch : c.script) t += ch == '\n' ? std::string(";") : (ch == '"' || ch == '\\') ? std::string("\\") + ch : std::string(1, ch);
-            o << "action asm \"" << t << "\"";
-          }
+          o << "action " << CodeText(c.code, c.script);
           break;
         case C::kLabel: o << "label " << Quote(c.text); break;
-        case C::kInit: o << "init " << c.value << " " << Code(c.code); break;
+        case C::kInit: o << "init " << c.value << " " << CodeText(c.code, c.script); break;
         case C::kPlace:
           o << "place depth " << c.depth << " char " << c.character << " flags " << H(c.flags);
           if (c.hasText) o << " name " << Quote(c.text);
@@ -461,7 +466,7 @@ void FormatFrames(std::ostringstream& o, const std::vector<VizoFrameSource>& fra
             << " clipdepth " << c.clipDepth;
           if (c.hasClipActions) o << " clipactions";
           for (const auto& a : c.clipActions)
-            o << "\n" << pad << "    clip cond " << H(a.condition[0]) << " " << H(a.condition[1]) << " " << Code(a.code);
+            o << "\n" << pad << "    clip cond " << H(a.condition[0]) << " " << H(a.condition[1]) << " " << CodeText(a.code, a.script);
           break;
         case C::kRemove: o << "remove " << c.value; break;
         case C::kBackground: o << "background " << H(c.value); break;

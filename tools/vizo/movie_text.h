@@ -20,8 +20,9 @@
 //     label "..."
 //     place depth N [char ID] [flags N] [name "..."] [matrix A B C D TX TY]
 //           [cx MULT ADD] [ratio F] [clipdepth N] [clipactions]
-//       clip cond A B code HEX...               a clip action of the last place
-//     remove DEPTH | background COLOUR | sound ID | init SPRITE code HEX...
+//       clip cond A B code HEX... | asm "..."   a clip action of the last place
+//     remove DEPTH | background COLOUR | sound ID
+//     init SPRITE code HEX... | asm "..."
 //   vertex X Y | triangle I J K                 button hit test
 //   record states N char ID [matrix ...] [cx 8 floats]   button record
 //   buttonaction cond N code HEX...

@@ -91,7 +91,8 @@ void WriteControl(Out& o, uint32_t slot, const VizoControlSource& c) {
             const uint32_t e = array + 12 * static_cast<uint32_t>(k);
             o.U32(e, c.clipActions[k].condition[0]);
             o.U32(e + 4, c.clipActions[k].condition[1]);
-            o.U32(e + 8, o.Code(c.clipActions[k].code));
+            const VizoClipActionSource& a = c.clipActions[k];
+            o.U32(e + 8, a.script.empty() ? o.Code(a.code) : o.Script(a.script));
           }
         }
       }
@@ -100,7 +101,7 @@ void WriteControl(Out& o, uint32_t slot, const VizoControlSource& c) {
     case K::kInit:
       at = o.Reserve(12);
       o.U32(at + 4, c.value);
-      o.U32(at + 8, o.Code(c.code));
+      o.U32(at + 8, c.script.empty() ? o.Code(c.code) : o.Script(c.script));
       break;
     default:
       at = o.Reserve(8);

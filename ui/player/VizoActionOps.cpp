@@ -18,7 +18,6 @@
 
 using namespace vizo_code;
 
-VizoClipOps gVizoClipOps = {};
 VizoDragState gVizoDrag;
 float gVizoMouseX = 0, gVizoMouseY = 0;
 

@@ -1,40 +1,318 @@
 #include "ui/player/VizoCIH.h"
 
+#include "ui/player/VizoActionInterpreter.h"
+#include "ui/player/VizoActionQueue.h"
+#include "ui/player/VizoDisplayList.h"
 #include "ui/player/VizoGlobals.h"
+#include "ui/player/VizoImage.h"
+#include "ui/player/VizoScriptFunction.h"
+#include "ui/player/VizoTarget.h"
+
+using namespace vizo_image;
 
 namespace {
 
 constexpr int kLevelCount = 25;
 VizoCIH* gLevels[kLevelCount] = {};
+// Guards every walk up the parent chain against a loop.
+constexpr int kChainMax = 4096;
+
+bool TicksByKind(const Character* c) {
+  if (c == nullptr) return false;
+  const uint32_t k = c->kind;
+  return k == 4 || k == 5 || k == 8 || k == 9 || k == 16;
+}
 
 }  // namespace
 
-VizoCIH* VizoCIH::Create(const char* name, VizoCIH* parent) { return new VizoCIH(name, parent); }
+VizoCIH* VizoCIH::Create(const Character* character, VizoCIH* parent) { return new VizoCIH(character, parent); }
 
-// The clip-handle form of the header: count 0, nothing listed, no delayed deletion.
-VizoCIH::VizoCIH(const char* name, VizoCIH* parent)
-    : VizoObject(kCIH, 8, CIHOnlyT{}), mName(name), mpParent(parent) {
+VizoCIH* VizoCIH::Create(const char* name, VizoCIH* parent) {
+  auto* h = new VizoCIH(nullptr, parent);
+  if (h == nullptr) return nullptr;
+  h->SetName(name);
+  if (parent != nullptr) {
+    VizoCharacterInst::Destroy(h->mpInst);
+    h->mpInst = nullptr;
+  }
+  return h;
+}
+
+// The clip-handle form of the header: count 0, defined, no delayed deletion.
+VizoCIH::VizoCIH(const Character* character, VizoCIH* parent)
+    : VizoObject(kCIH, 8, CIHOnlyT{}), mpParent(parent) {
   if (mpParent != nullptr) mpParent->AddRef();
+  mpInst = VizoCharacterInst::Create(character);
+  SetDirtyState(TicksByKind(character), TicksByKind(character));
 }
 
 VizoCIH::VizoCIH(int kind, CIHOnlyT t) : VizoObject(kind, 8, t) {}
 
+VizoCIH::~VizoCIH() {
+  VizoCharacterInst::Destroy(mpInst);
+  if (mpRotation != nullptr && gpNonGCPoolManager != nullptr) gpNonGCPoolManager->Deallocate(mpRotation, sizeof(float));
+}
+
+void VizoCIH::SetInstanceKind(int kind) {
+  VizoCharacterInst* inst = VizoCharacterInst::CreateOfKind(kind, nullptr);
+  if (inst != nullptr && mpInst != nullptr) inst->CopyRenderDataFrom(*mpInst);
+  SetInstance(inst);
+}
+
+void VizoCIH::SetInstance(VizoCharacterInst* inst) {
+  if (inst == mpInst) return;
+  VizoCharacterInst* old = mpInst;
+  mpInst = inst;
+  if (old != nullptr) {
+    if (VizoDisplayList* list = old->GetDisplayList()) list->clear(false);
+    VizoCharacterInst::Destroy(old);
+  }
+  if (gVizoDisplayHooks.moved != nullptr) gVizoDisplayHooks.moved(this);
+}
+
+VizoCIH* VizoCIH::GetFirstChild() const {
+  VizoDisplayList* list = GetDisplayList();
+  return list != nullptr ? list->GetFirst() : nullptr;
+}
+
+const VizoCXForm& VizoCIH::GetCXForm() const {
+  static const VizoCXForm unit = VizoCXForm::Unit();
+  return mpInst != nullptr ? mpInst->GetRenderData().cx : unit;
+}
+
+VizoCXForm& VizoCIH::GetWritableCXForm() {
+  static VizoCXForm scratch;
+  if (mpInst == nullptr) {
+    scratch = VizoCXForm::Unit();
+    return scratch;
+  }
+  return mpInst->GetRenderDataWritable().cx;
+}
+
+int VizoCIH::GetParentCount() const {
+  int n = 0;
+  for (const VizoCIH* c = mpParent; c != nullptr && n < kChainMax; c = c->mpParent) ++n;
+  return n;
+}
+
+int VizoCIH::GetDepthOfParentAt(int i) const {
+  const int n = GetParentCount();
+  if (i < 0 || i > n) return -1;
+  const VizoCIH* c = this;
+  for (int up = n - i; up > 0; --up) c = c->mpParent;
+  return c->GetDepth();
+}
+
+bool VizoCIH::IsParent(const VizoCIH* other) const {
+  int n = 0;
+  for (const VizoCIH* c = mpParent; c != nullptr && n < kChainMax; c = c->mpParent, ++n) {
+    if (c == other) return true;
+  }
+  return false;
+}
+
+bool VizoCIH::IsVisible() const {
+  int n = 0;
+  for (const VizoCIH* c = this; c != nullptr && n < kChainMax; c = c->mpParent, ++n) {
+    if (c->mpInst != nullptr && !c->mpInst->GetRenderData().visible) return false;
+  }
+  return true;
+}
+
 VizoCIH* VizoCIH::GetRootAnimation() {
+  if (GetKind() == kCIHNone) return _VizoGetAnimationAtLevel(0);
   VizoCIH* c = this;
-  for (int guard = 0; c->mpParent != nullptr && guard < 4096; ++guard) c = c->mpParent;
-  return c;
+  for (int n = 0; c != nullptr && n < kChainMax; c = c->mpParent, ++n) {
+    if (c->IsAnimationInst() || c->IsLevelInst() || c->mpParent == nullptr) return c;
+  }
+  return this;
+}
+
+bool VizoCIH::CheckIfHigher(const VizoCIH* other) const {
+  const int n = GetParentCount();
+  if (other == this || other == nullptr || n == 0) return false;
+  for (int i = 0; i <= n; ++i) {
+    const int mine = GetDepthOfParentAt(i), theirs = other->GetDepthOfParentAt(i);
+    if (theirs < mine) return true;
+    if (mine < theirs) return false;
+  }
+  return false;
+}
+
+void VizoCIH::GetBoundingRect(const VizoMatrix& parentMatrix, VizoRect* rect) const {
+  if (mpInst == nullptr || IsLevelInst()) return;
+  const VizoMatrix m = VizoMatMul(parentMatrix, mpInst->GetRenderData().matrix);
+  if (VizoDisplayList* list = mpInst->GetDisplayList()) {
+    list->GetBoundingRect(m, rect);
+    return;
+  }
+  const Character* c = mpInst->GetCharacter();
+  if (c == nullptr) return;
+  const Rect* r = nullptr;
+  switch (static_cast<uint32_t>(c->kind)) {
+    case kShape: r = &static_cast<const Shape*>(c)->bounds; break;
+    case kText: r = &static_cast<const Text*>(c)->bounds; break;
+    case kStaticText: r = &static_cast<const StaticText*>(c)->bounds; break;
+    default: break;
+  }
+  if (r != nullptr) rect->Expand(m, r->left, r->top, r->right, r->bottom);
+}
+
+void VizoCIH::GetBoundingRect(VizoRect* rect) const {
+  *rect = VizoRect::Empty();
+  GetBoundingRect(VizoIdentityMatrix(), rect);
+  if (rect->IsEmpty()) *rect = VizoRect{0, 0, 0, 0};
+}
+
+void VizoCIH::GetGlobalBoundingRect(VizoRect* rect) const {
+  VizoMatrix m = VizoIdentityMatrix();
+  int n = 0;
+  for (const VizoCIH* c = mpParent; c != nullptr && n < kChainMax; c = c->mpParent, ++n) {
+    if (c->mpInst != nullptr) m = VizoMatMul(c->mpInst->GetRenderData().matrix, m);
+  }
+  *rect = VizoRect::Empty();
+  GetBoundingRect(m, rect);
+}
+
+namespace {
+
+// Made per use: a kept string would hold a pool block past shut-down.
+VornStringC MasterName() { return VornStringC("#!MASKMASTER!#"); }
+VornStringC SlaveName() { return VornStringC("#!MASKSLAVE!#"); }
+VizoCIH* ClipMember(VizoNativeHash& h, const VornStringC& name) {
+  VizoValue* v = h.Lookup(&name);
+  return (v != nullptr && v->GetKind() == VizoValue::kCIH) ? static_cast<VizoCIH*>(v) : nullptr;
+}
+void SetMaskState(VizoCIH* c, bool isMask, bool hasMask, bool which) {
+  VizoCharacterInst* inst = c != nullptr ? c->GetInstance() : nullptr;
+  if (inst == nullptr) return;
+  VizoRenderData& r = inst->GetRenderDataWritable();
+  (which ? r.isMask : r.hasMask) = which ? isMask : hasMask;
+  if (gVizoDisplayHooks.moved != nullptr) gVizoDisplayHooks.moved(c);
+}
+
+}  // namespace
+
+VizoCIH* VizoCIH::GetMask() const {
+  if (!HasMask()) return nullptr;
+  return ClipMember(const_cast<VizoNativeHash&>(mHash), MasterName());
+}
+
+// Undoes the pairings this clip takes part in, as the masked one and as the mask.
+void VizoCIH::Unmask() {
+  if (!mHash.HasStorage()) return;
+  const VornStringC master = MasterName(), slave = SlaveName();
+  AddRef();
+  if (VizoCIH* mask = GetMask()) {
+    SetMaskState(mask, false, false, true);
+    mask->mHash.Unset(&slave);
+  }
+  if (HasMask()) SetMaskState(this, false, false, false);
+  mHash.Unset(&master);
+  if (IsMask()) {
+    if (VizoCIH* masked = ClipMember(mHash, SlaveName())) {
+      SetMaskState(masked, false, false, false);
+      masked->mHash.Unset(&master);
+    }
+    SetMaskState(this, false, false, true);
+    mHash.Unset(&slave);
+  }
+  Release();
+}
+
+void VizoCIH::SetMask(VizoCIH* mask) {
+  if (mask == nullptr || !mask->isCIH() || mask == this || mpInst == nullptr || mask->mpInst == nullptr) return;
+  const VornStringC master = MasterName(), slave = SlaveName();
+  mask->AddRef();
+  if (HasMask()) {
+    if (VizoCIH* old = GetMask()) {
+      SetMaskState(old, false, false, true);
+      old->mHash.Unset(&slave);
+    }
+    mHash.Unset(&master);
+  }
+  if (mask->IsMask()) {
+    if (VizoCIH* other = ClipMember(mask->mHash, SlaveName())) {
+      SetMaskState(other, false, false, false);
+      other->mHash.Unset(&master);
+    }
+    SetMaskState(mask, false, false, true);
+    mask->mHash.Unset(&slave);
+  }
+  VizoMatrix m = VizoIdentityMatrix();
+  int n = 0;
+  for (const VizoCIH* c = mpParent; c != nullptr && n < kChainMax; c = c->mpParent, ++n) {
+    if (c->mpInst != nullptr) m = VizoMatMul(m, c->mpInst->GetRenderData().matrix);
+  }
+  mask->mpInst->GetRenderDataWritable().maskMatrix = m;
+  SetMaskState(mask, true, false, true);
+  mask->mHash.Set(&slave, this);
+  mHash.Set(&master, mask);
+  SetMaskState(this, false, true, false);
+  mask->Release();
+}
+
+void VizoCIH::Remove(bool keep) {
+  if (VizoTarget* t = VizoTarget::GetTarget()) t->GetLinker().CancelLoad(this);
+  VizoAnimationTarget::Queue().RemoveActionFor(this);
+  ClearCIH(keep);
+  if (GetRefCount() >= 2) setIsDefined(false);
+}
+
+void VizoCIH::ClearCIH(bool keep) {
+  if (!IsDefined() || GetKind() != kCIH) return;
+  SetDirtyState(false, false);
+  VizoAnimationTarget::ForgetNewInst(this);
+  Unmask();
+  if (mpInst != nullptr) {
+    // The unload event: the clip actions are run at once, the member is called.
+    if (IsSpriteInst() && HasEvent(kEvUnload)) {
+      AddRef();
+      queueClipEvents(kEvUnload, 0, false);
+      VornStringC name("onUnload");
+      VizoValue* f = findChild(&name);
+      if (f != nullptr && f->GetKind() >= kScriptFunction1 && f->GetKind() <= kByteCodeBlock) {
+        f->AddRef();
+        const int base = gVizoActionInterpreter.GetStackCount();
+        gVizoActionInterpreter.callFunction(this, f, 0);
+        while (gVizoActionInterpreter.GetStackCount() > base) gVizoActionInterpreter.stackPop();
+        f->Release();
+      }
+      mHash.ClearData();
+      Release();
+    } else {
+      mHash.ClearData();
+    }
+    VizoCharacterInst* old = mpInst;
+    mpInst = nullptr;
+    if (keep) {
+      mpInst = VizoCharacterInst::CreateOfKind(old->GetKind(), old->GetCharacter());
+      if (mpInst != nullptr) mpInst->CopyRenderDataFrom(*old);
+    }
+    if (VizoDisplayList* list = old->GetDisplayList()) list->clear(false);
+    VizoCharacterInst::Destroy(old);
+  }
+  SetScriptControlled(false);
+  SetHasClass(0);
 }
 
 void VizoCIH::RegisterReferences() {
   VizoObject::RegisterReferences();
   VizoValue* parent = mpParent;
-  ReportReference(this, &parent, "parent", 1);
-  mpParent = static_cast<VizoCIH*>(parent != nullptr && parent->isCIH() ? parent : nullptr);
+  ReportReference(this, &parent, "Parent", 1);
+  mpParent = static_cast<VizoCIH*>(parent != nullptr && parent->isCIH(true) ? parent : nullptr);
+  if (VizoDisplayList* list = GetDisplayList()) list->RegisterReferences(this);
 }
 
 void VizoCIH::DestroyGCPointers() {
   VizoCIH* parent = mpParent;
   mpParent = nullptr;
+  VizoCharacterInst* inst = mpInst;
+  mpInst = nullptr;
+  if (inst != nullptr) {
+    if (VizoDisplayList* list = inst->GetDisplayList()) list->clear(false);
+    VizoCharacterInst::Destroy(inst);
+  }
   if (parent != nullptr) parent->Release();
   VizoObject::DestroyGCPointers();
 }
@@ -57,6 +335,8 @@ void VizoSetAnimationAtLevel(int level, VizoCIH* clip) {
   VizoCIH* old = gLevels[level];
   gLevels[level] = clip;
   if (old != nullptr) {
+    // The level's children go with it, so nothing they hold outlives the level.
+    if (VizoDisplayList* list = old->GetDisplayList()) list->clear(false);
     old->decGCRoot();
     old->Release();
   }

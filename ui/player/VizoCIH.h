@@ -1,55 +1,162 @@
-// Minimal form of the clip handle: the name, the parent link, the function-root
-// count and the level table that the value model reads. The character-instance
-// handle replaces this file whole.
+// The character-instance handle: the script value of a placed clip, button, text
+// field, shape or level. It answers the clip properties and event members, keeps
+// its place among its siblings, owns its instance and ticks its timeline.
 #pragma once
 
-#include "ui/player/VizoCXForm.h"
+#include "ui/player/VizoCharacterInst.h"
 #include "ui/player/VizoObject.h"
 #include "ui/player/VornString.h"
 
+class VizoDisplayList;
+
 class VizoCIH : public VizoObject {
  public:
-  // Null when the pool is exhausted.
+  enum ProceduralProperty { kX = 0, kY, kXScale, kYScale, kWidth, kHeight, kRotation, kAlpha, kChannel1, kChannel2,
+                            kChannel3, kVisible };
+  // Event flags of clip actions and event members.
+  static constexpr uint32_t kEvLoad = 0x1, kEvEnterFrame = 0x2, kEvUnload = 0x4, kEvInitialize = 0x200,
+                            kEvKeyPress = 0x20000, kEvConstruct = 0x40000, kEvInputMask = 0xBFCF8;
+
+  // A handle with an instance for the character (null: an empty level root,
+  // kind 15); null when a pool is exhausted.
+  static VizoCIH* Create(const vizo_image::Character* character, VizoCIH* parent);
+  // A handle by name for hosts and tests: a level root without parent, else a
+  // handle without instance until SetInstanceKind gives it one.
   static VizoCIH* Create(const char* name, VizoCIH* parent);
-  VizoCIH(const char* name, VizoCIH* parent);
+  VizoCIH(const vizo_image::Character* character, VizoCIH* parent);
   // The no-character form (kind 37) is built through this constructor.
   VizoCIH(int kind, CIHOnlyT);
+  ~VizoCIH() override;
 
   const VornStringC& GetName() const { return mName; }
   void SetName(const char* name) { mName.InitFromBuffer(name); }
   VizoCIH* GetParent() const { return mpParent; }
-  // The clip without a parent at the top of this one's chain.
-  VizoCIH* GetRootAnimation();
-  bool IsButton() const { return mInstanceKind == 4; }
-  // The placed character instance's kind (0 without an instance; 5 sprite, 9 movie).
-  int GetInstanceKind() const { return mInstanceKind; }
-  void SetInstanceKind(int kind) { mInstanceKind = kind; }
-  // A level's root: a clip without a parent.
-  bool IsLevelInst() const { return GetKind() == kCIH && mpParent == nullptr; }
-  void IncZombieCount() { ++mZombieCount; }
-  void DecZombieCount() {
-    if (mZombieCount > 0) --mZombieCount;
-  }
-  int GetZombieCount() const { return mZombieCount; }
-  bool GetRunningConstructor() const { return false; }
-  // The colour transform of the clip's render item, the writable access (which
-  // gives the item its own copy once render items exist) and the flag that marks
-  // a display property as set by script.
-  const VizoCXForm& GetCXForm() const { return mCXForm; }
-  VizoCXForm& GetWritableCXForm() { return mCXForm; }
-  void SetScriptControlled() { mScriptControlled = true; }
-  bool IsScriptControlled() const { return mScriptControlled; }
+  VizoCIH* GetPrevSibling() const { return mpPrev; }
+  VizoCIH* GetNextSibling() const { return mpNext; }
+  VizoCharacterInst* GetInstance() const { return mpInst; }
 
+  // Kind tests over the instance's kind (0 without an instance).
+  int GetInstanceKind() const { return mpInst != nullptr ? mpInst->GetKind() : 0; }
+  // The old instance (and its children) goes; the handle owns the new one.
+  void ReplaceInstance(VizoCharacterInst* inst) { SetInstance(inst); }
+  // Gives the handle a fresh instance of the kind, without character.
+  void SetInstanceKind(int kind);
+  bool IsShapeInst() const { return GetInstanceKind() == 1; }
+  bool IsDynamicTextInst() const { return GetInstanceKind() == 2; }
+  bool IsButtonInst() const { return GetInstanceKind() == 4; }
+  bool IsButton() const { return IsButtonInst(); }
+  bool IsSpriteInst() const { return GetInstanceKind() == 5 || GetInstanceKind() == 16; }
+  bool IsAnimationInst() const { return GetInstanceKind() == 9; }
+  bool IsStaticTextInst() const { return GetInstanceKind() == 10; }
+  bool IsLevelInst() const { return GetKind() == kCIH && GetInstanceKind() == 15; }
+  bool IsSpriteBased() const { return mpInst != nullptr && mpInst->IsSpriteInstBase(); }
+
+  int GetDepth() const { return mpInst != nullptr ? mpInst->GetRenderData().depth : 0; }
+  void SetDepth(int depth) {
+    if (mpInst != nullptr) mpInst->GetRenderDataWritable().depth = static_cast<int16_t>(depth);
+  }
+  VizoDisplayList* GetDisplayList() const { return mpInst != nullptr ? mpInst->GetDisplayList() : nullptr; }
+  VizoCIH* GetFirstChild() const;
+  // The frame of the parent's timeline at which this one was placed; -1 none.
+  int GetPlacementFrame() const { return mPlacementFrame; }
+  void SetPlacementFrame(int frame) { mPlacementFrame = frame; }
+  // Scripts took the transform over: timeline moves leave it alone.
+  bool IsDetached() const { return (mFlags & kScriptControlledBit) != 0; }
+
+  // The parent chain.
+  int GetParentCount() const;
+  int GetDepthOfParentAt(int i) const;
+  bool IsParent(const VizoCIH* other) const;
+  bool IsVisible() const;
+  // The nearest loaded movie or level from this one up (level 0's for the empty handle).
+  VizoCIH* GetRootAnimation();
+  bool CheckIfHigher(const VizoCIH* other) const;
+
+  // Rectangles in the parent's space and on the stage (zeros when empty).
+  void GetBoundingRect(const VizoMatrix& parentMatrix, VizoRect* rect) const;
+  void GetBoundingRect(VizoRect* rect) const;
+  void GetGlobalBoundingRect(VizoRect* rect) const;
+
+  // Masks set by script; the pairing is kept as members of both clips.
+  void SetMask(VizoCIH* mask);
+  VizoCIH* GetMask() const;
+  bool HasMask() const { return mpInst != nullptr && mpInst->GetRenderData().hasMask; }
+  bool IsMask() const { return mpInst != nullptr && mpInst->GetRenderData().isMask; }
+
+  // Clip properties.
+  float GetProceduralProperty(int property) const;
+  void SetProceduralProperty(int property, float value, bool byScript);
+  static float GetVectorLength(const VizoMatrix* m);
+  static float GetCosAngle(const VizoMatrix* m);
+  // "_level0/a" (slash) or "_level0.a" (dot).
+  void GetPath(VornStringC& out, bool slash);
+
+  void IncZombieCount() {
+    if (mRootCount < 0xFFFF) ++mRootCount;
+  }
+  void DecZombieCount() {
+    if (mRootCount > 0) --mRootCount;
+  }
+  int GetZombieCount() const { return mRootCount; }
+  bool GetRunningConstructor() const { return (mFlags & kRunningConstructorBit) != 0; }
+  int GetHasClass() const override { return (mFlags & kHasClassBit) ? 1 : 0; }
+  void SetHasClass(int on) override { SetFlag(kHasClassBit, on != 0); }
+
+  // The colour transform of the instance, the writable access and the flag that
+  // marks a display property as set by script.
+  const VizoCXForm& GetCXForm() const;
+  VizoCXForm& GetWritableCXForm();
+  void SetScriptControlled(bool on = true) { SetFlag(kScriptControlledBit, on); }
+  bool IsScriptControlled() const { return (mFlags & kScriptControlledBit) != 0; }
+
+  // The tick and the timeline.
+  bool IsDirty() const { return (mFlags & kDirtyBit) != 0; }
+  void SetDirtyState(bool dirty, bool propagate);
+  void SetIsPlaying(bool playing);
+  bool IsPlaying() const { return mpInst != nullptr && (mpInst->mFlags & VizoCharacterInst::kPlaying) != 0; }
+  bool tick();
+  void jumpToFrame(int frame);
+  int GetCurrentFrame() const { return mpInst != nullptr ? mpInst->mCurrentFrame : -1; }
+  bool HasEvent(uint32_t flags) const;
+  bool HasEventMember(uint32_t flags) const;
+  bool queueClipEvents(uint32_t event, uint32_t input, bool withMembers);
+  // A new clip whose character is exported under a registered class name
+  // becomes an object of that class: its constructor runs on it once.
+  void AssociateInstToClass();
+
+  // Removal by the display list: unload, empty, and let scripts see a dead clip.
+  void Remove(bool keep);
+  void ClearCIH(bool keep);
+  bool IsOnRemovalList() const { return (mFlags & kRemovalListBit) != 0; }
+  void SetOnRemovalList(bool on) { SetFlag(kRemovalListBit, on); }
+
+  // The shared method object of a movie-clip member number (100-127), or null.
+  static VizoValue* GetMethod(int number);
+  // Releases the method objects; at player shut-down.
+  static void CleanNativeFunctions();
+  VizoValue* objectMemberLookup(VizoValue* target, const VornStringC* name) override;
+  int objectMemberSet(VizoValue* target, const VornStringC* name, VizoValue* value) override;
   void RegisterReferences() override;
   void DestroyGCPointers() override;
 
  private:
+  friend class VizoDisplayList;
+  static constexpr uint32_t kScriptControlledBit = 1u << 31, kHasClassBit = 1u << 28,
+                            kRunningConstructorBit = 1u << 27, kRemovalListBit = 1u << 26, kDirtyBit = 1u << 25;
+  void SetFlag(uint32_t bit, bool on) { mFlags = on ? (mFlags | bit) : (mFlags & ~bit); }
+  void SetInstance(VizoCharacterInst* inst);
+  void Unmask();
+  bool StoreEventMember(const VornStringC* name, int number, VizoValue* value);
+
   VornStringC mName;
+  uint32_t mFlags = 0;
+  int mRootCount = 0;
+  int mPlacementFrame = -1;
+  VizoCIH* mpPrev = nullptr;
+  VizoCIH* mpNext = nullptr;
   VizoCIH* mpParent = nullptr;  // counted
-  int mZombieCount = 0;
-  int mInstanceKind = 0;
-  VizoCXForm mCXForm;
-  bool mScriptControlled = false;
+  VizoCharacterInst* mpInst = nullptr;
+  float* mpRotation = nullptr;  // the last rotation stored by script
 };
 
 // The empty clip handle: stands for no clip; counting never frees it.

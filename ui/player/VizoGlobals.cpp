@@ -197,6 +197,7 @@ void CleanAllNativeFunctions() {
   VizoXml::CleanNativeFunctions();
   VizoScriptColour::CleanNativeFunctions();
   VizoSound::CleanNativeFunctions();
+  VizoCIH::CleanNativeFunctions();
 }
 
 // --- the global objects ---

@@ -50,6 +50,7 @@ class VizoNativeHash {
   // Keeps the clip-event flags in step when a member of the object is set.
   static void UpdateObjectMethods(VizoValue* object, const VornStringC* name, bool removing);
   uint32_t GetMethodFlags() const { return mMethodFlags; }
+  void SetMethodFlags(uint32_t flags) { mMethodFlags = flags; }
 
   void ClearData();
   void DestroyGCPointers() { ClearData(); }

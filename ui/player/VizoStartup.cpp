@@ -2,6 +2,7 @@
 
 #include "ui/player/StringPool.h"
 #include "ui/player/VizoActionInterpreter.h"
+#include "ui/player/VizoActionQueue.h"
 #include "ui/player/VizoCIH.h"
 #include "ui/player/VizoGC.h"
 #include "ui/player/VizoGlobals.h"
@@ -57,7 +58,9 @@ void VizoUpdateShutdown(int mode) {
   // Everything that holds values outside the collected pool lets go first, so the
   // collector's final sweep leaves nothing pointing at freed records.
   gVizoActionInterpreter.shutdown();
+  VizoAnimationTarget::Queue().ClearActions();
   for (int level = 0; level < 25; ++level) VizoSetAnimationAtLevel(level, nullptr);
+  VizoAnimationTarget::Shutdown();
   CleanAllNativeFunctions();
   VizoValueShutdown(mode);
   VizoGC::CleanAll();

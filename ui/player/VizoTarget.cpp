@@ -1,5 +1,6 @@
 #include "ui/player/VizoTarget.h"
 
+#include "ui/player/VizoClipControl.h"
 #include "ui/player/VizoHost.h"
 
 VizoTarget* VizoTarget::spCurrent = nullptr;
@@ -14,6 +15,7 @@ VizoTarget::VizoTarget(const VizoInitParmsT* p) : mpLoader(new VizoLoader()), mp
     mParams.buttonSet = static_cast<uint32_t>(p->limits[L::kButtonSetCapacity]);
     mParams.actionQueue = static_cast<uint32_t>(p->limits[L::kActionQueueEntries]);
   }
+  mpLinker->mpAttach = VizoAttachMovie;
 }
 
 VizoTarget::~VizoTarget() {

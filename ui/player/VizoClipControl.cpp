@@ -1,0 +1,103 @@
+// What the interpreter's clip opcodes ask of clips (frames, play and stop,
+// labels, clones and their removal) and the attachment of a loaded movie to its
+// target handle.
+#include "ui/player/VizoClipControl.h"
+
+#include "ui/player/VizoActionQueue.h"
+#include "ui/player/VizoCIH.h"
+#include "ui/player/VizoClipOps.h"
+#include "ui/player/VizoDisplayList.h"
+#include "ui/player/VizoFile.h"
+#include "ui/player/VizoHost.h"
+#include "ui/player/VizoImage.h"
+#include "ui/player/VizoMovieTimeline.h"
+#include "ui/player/VizoTarget.h"
+
+namespace {
+
+VizoCIH* Clip(VizoValue* v) {
+  return (v != nullptr && v->GetKind() == VizoValue::kCIH && v->IsDefined()) ? static_cast<VizoCIH*>(v) : nullptr;
+}
+
+int CurrentFrame(VizoValue* v) {
+  const VizoCIH* c = Clip(v);
+  return c != nullptr ? c->GetCurrentFrame() : -1;
+}
+
+void JumpToFrame(VizoValue* v, int frame, bool play) {
+  VizoCIH* c = Clip(v);
+  if (c == nullptr || !c->IsSpriteBased()) return;
+  c->SetIsPlaying(play);
+  c->jumpToFrame(frame);
+}
+
+void SetPlaying(VizoValue* v, bool play) {
+  if (VizoCIH* c = Clip(v)) c->SetIsPlaying(play);
+}
+
+int LabelToFrame(VizoValue* v, const char* label) {
+  const VizoCIH* c = Clip(v);
+  const VizoCharacterInst* inst = c != nullptr ? c->GetInstance() : nullptr;
+  return inst != nullptr ? VizoMovie::labelToFrame(inst->GetTimeline(), label) : -1;
+}
+
+void RunFrameActions(VizoValue* v, int frame) {
+  VizoCIH* c = Clip(v);
+  const VizoCharacterInst* inst = c != nullptr ? c->GetInstance() : nullptr;
+  if (inst != nullptr) VizoMovie::runFrameActions(inst->GetTimeline(), c, frame);
+}
+
+VizoValue* CloneSprite(VizoValue* v, const char* name, int depth) {
+  VizoCIH* c = Clip(v);
+  return c != nullptr ? VizoDuplicateClip(c, name, depth) : nullptr;
+}
+
+void RemoveClone(VizoValue* v) {
+  VizoCIH* c = Clip(v);
+  if (c == nullptr || c->GetDepth() < kVizoScriptDepthBase || c->GetParent() == nullptr) return;
+  if (VizoDisplayList* list = c->GetParent()->GetDisplayList()) list->removeObject(c);
+}
+
+void Translation(VizoValue* v, float* x, float* y) {
+  const VizoCIH* c = Clip(v);
+  *x = c != nullptr ? c->GetProceduralProperty(VizoCIH::kX) : 0.0f;
+  *y = c != nullptr ? c->GetProceduralProperty(VizoCIH::kY) : 0.0f;
+}
+
+}  // namespace
+
+VizoClipOps gVizoClipOps = {CurrentFrame, JumpToFrame, SetPlaying, LabelToFrame, RunFrameActions,
+                            CloneSprite,  RemoveClone, Translation, VizoLoadAnimation};
+
+bool VizoScriptDepth(int scriptDepth, int* internal) {
+  // Internal depths are 16-bit: script depths outside -49152..16383 do not fit.
+  if (scriptDepth < -49152 || scriptDepth > 16383) return false;
+  *internal = scriptDepth + kVizoScriptDepthBase;
+  return true;
+}
+
+VizoCIH* VizoDuplicateClip(VizoCIH* source, const char* name, int scriptDepth) {
+  int depth = 0;
+  VizoCIH* parent = source->GetParent();
+  VizoDisplayList* list = parent != nullptr ? parent->GetDisplayList() : nullptr;
+  const VizoCharacterInst* inst = source->GetInstance();
+  if (list == nullptr || inst == nullptr || inst->GetCharacter() == nullptr || !VizoScriptDepth(scriptDepth, &depth))
+    return nullptr;
+  const VizoRenderData& r = inst->GetRenderData();
+  VizoCIH* copy = list->placeObject(nullptr, depth, inst->GetCharacter(), name != nullptr ? name : "", parent, true,
+                                    r.clipDepth, &r.cx, &r.matrix, inst->mpClipActions, r.ratio);
+  if (copy != nullptr && copy->GetInstance() != nullptr) copy->GetInstance()->GetRenderDataWritable().visible = r.visible;
+  return copy;
+}
+
+void VizoAttachMovie(VizoFile* file, VizoValue* target, void*) {
+  VizoCIH* clip = (target != nullptr && target->GetKind() == VizoValue::kCIH) ? static_cast<VizoCIH*>(target) : nullptr;
+  if (clip == nullptr || file == nullptr || file->mpRoot == nullptr) return;
+  VizoCharacterInst* inst = VizoCharacterInst::CreateOfKind(VizoCharacterInst::kMovie, file->mpRoot);
+  if (inst == nullptr) return;
+  inst->SetFile(file);
+  if (const VizoCharacterInst* old = clip->GetInstance()) inst->CopyRenderDataFrom(*old);
+  VizoMovie::gbBackgroundColorSet = false;
+  clip->ReplaceInstance(inst);
+  clip->SetDirtyState(true, true);
+}

@@ -1,0 +1,17 @@
+// Script depths, clip copies and the attachment of a loaded movie to its target.
+#pragma once
+
+class VizoCIH;
+class VizoValue;
+struct VizoFile;
+
+// Scripts see internal depths minus this.
+constexpr int kVizoScriptDepthBase = 0x4000;
+
+// False for a script depth that does not fit the 16-bit internal depth.
+bool VizoScriptDepth(int scriptDepth, int* internal);
+// A copy of the source under its parent at the script depth (replacing what is
+// there), with its transform, colour and clip actions; null when refused.
+VizoCIH* VizoDuplicateClip(VizoCIH* source, const char* name, int scriptDepth);
+// The linker's attach callback: the target shows the file's movie from its first frame.
+void VizoAttachMovie(VizoFile* file, VizoValue* target, void* context);
