@@ -82,7 +82,7 @@ VizoMovieSource FullMovie() {
   place.depth = 1;
   place.character = 5;
   place.hasClipActions = true;
-  place.clipActions.push_back({{1, 0}, {0x00}});
+  place.clipActions.push_back({{1, 0}, {0x00}, ""});
   root.frames[0].controls = {Control(C::kLabel, "a"), Control(C::kAction), place};
   root.frames[1].controls = {Control(C::kLabel, "b"), Control(C::kInit, {}, 5)};
   root.frames[2].controls = {Control(C::kLabel, "a"), Control(C::kRemove, {}, 1), Control(C::kBackground, {}, 0xFF102030),
