@@ -200,8 +200,6 @@ bool ReadBank(const uint8_t* file, size_t size, BankLayout* out) {
     if (!image.Fits(at + kClassRecordFixed, offsets)) return Refuse("a class record's offsets run past the image");
     if (templSize % 4 != 0 || templSize > kMaxTemplate || !image.Fits(templ, templSize))
       return Refuse("a class template lies outside the image");
-    if (uint64_t(c.backPointer) + 12 > templSize && templSize != 0)
-      return Refuse("a back-pointer lies outside the instance");
     for (uint32_t w = 0; w < templSize / 4; ++w) c.templateWords.push_back(int32_t(image.U32(templ + 4 * w)));
     if (!ReadGraph(r, out->imageSize, routine, &c)) return false;
     for (size_t i = 0; i < out->imports.size(); ++i)
