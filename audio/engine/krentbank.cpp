@@ -177,16 +177,7 @@ void Teardown(KrentInstance* inst) {
 }
 
 void Run(KrentInstance* inst) {
-  const ClassLayout& l = inst->cls->layout;
-  for (size_t m = 0; m < l.modules.size() && !inst->teardown; ++m) {
-    const Module& mod = l.modules[m];
-    int32_t* record = inst->words + mod.offset;
-    for (const Input& in : mod.inputs)
-      record[in.target] = in.word == kFromResult ? inst->outputs[in.source]
-                                                 : inst->words[l.modules[in.source].offset + in.word];
-    ModuleState s{record, int(mod.words), inst, int(m)};
-    inst->outputs[m] = sndkrentfuncs[mod.kind](&s);
-  }
+  RunGraph(inst->cls->layout, inst->words, inst->outputs, inst, &inst->teardown);
   if (inst->teardown) Teardown(inst);
 }
 

@@ -121,6 +121,18 @@ int ImportKindOf(int kind) {
   }
 }
 
+void RunGraph(const ClassLayout& l, int32_t* words, int32_t* outputs, KrentInstance* instance,
+              const bool* stop) {
+  for (size_t m = 0; m < l.modules.size() && !*stop; ++m) {
+    const Module& mod = l.modules[m];
+    int32_t* record = words + mod.offset;
+    for (const Input& in : mod.inputs)
+      record[in.target] = in.word == kFromResult ? outputs[in.source] : words[l.modules[in.source].offset + in.word];
+    ModuleState s{record, int(mod.words), instance, int(m)};
+    outputs[m] = Snd::sndkrentfuncs[mod.kind](&s);
+  }
+}
+
 bool ReadBank(const uint8_t* file, size_t size, BankLayout* out) {
   *out = BankLayout{};
   const Reader r{file, size};

@@ -59,6 +59,13 @@ struct BankLayout {
 // range or inconsistent.
 bool ReadBank(const uint8_t* file, size_t size, BankLayout* out);
 
+struct KrentInstance;
+// One update of a class's graph over an instance's records and outputs: each
+// module's inputs copied in from their sources, then its function called. Stops
+// early once *stop is set (the instance asked to be torn down).
+void RunGraph(const ClassLayout& layout, int32_t* words, int32_t* outputs, KrentInstance* instance,
+              const bool* stop);
+
 // The import kind a module's handle word must name, or -1 for modules without one.
 int ImportKindOf(int moduleKind);
 

@@ -5,6 +5,9 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -316,6 +319,20 @@ TEST(BankFile, EveryCountOffsetKindAndIndexIsChecked) {
   one.classes[0].modules[0].inputs[0].source = 1;
   const std::vector<uint8_t> bytes = krentbank::Write(one);
   EXPECT_FALSE(KrentDef::ReadBank(bytes.data(), bytes.size(), &layout));
+}
+
+TEST(BankFile, TheFuzzSeedsAreGoodBanks) {
+  const std::filesystem::path dir =
+      std::filesystem::path(__FILE__).parent_path() / "../../fuzz/krentbank/corpus";
+  int count = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(dir)) {
+    std::ifstream in(entry.path(), std::ios::binary);
+    const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    KrentDef::BankLayout layout;
+    EXPECT_TRUE(KrentDef::ReadBank(bytes.data(), bytes.size(), &layout)) << entry.path();
+    ++count;
+  }
+  EXPECT_GE(count, 3);
 }
 
 TEST(BankFile, HandlesCountFromOneAndWrap) {
