@@ -86,6 +86,8 @@ struct SndKrent {
   std::vector<std::unique_ptr<KrentBank>> banks;
   int lastHandle = 0;
   bool timer = false;
+  bool paused = false;
+  int pending = 0;
 };
 SndKrent& krent() {
   static SndKrent k;
@@ -385,6 +387,10 @@ void SNDKRENTI_restore() {
 
 void SNDKRENTI_timerupdate(void*) {
   SndCriticalScope critical;
+  if (krent().paused) {
+    ++krent().pending;
+    return;
+  }
   for (KrentInstance* inst = krent().active; inst != nullptr;) {
     KrentInstance* next = inst->activeNext;  // an instance may remove itself
     Run(inst);
@@ -393,6 +399,22 @@ void SNDKRENTI_timerupdate(void*) {
 }
 
 bool SNDKRENTI_updating() { return krent().timer; }
+
+void SNDKRENTI_pauseupdates() {
+  SndCriticalScope critical;
+  krent().paused = true;
+}
+
+void SNDKRENTI_resumeupdates() {
+  int pending;
+  {
+    SndCriticalScope critical;
+    krent().paused = false;
+    pending = krent().pending;
+    krent().pending = 0;
+  }
+  for (int i = 0; i < pending; ++i) SNDKRENTI_timerupdate(nullptr);
+}
 
 int SNDKRENTI_activeinstances() {
   int n = 0;
@@ -444,6 +466,13 @@ void InstanceRequestTeardown(KrentInstance* inst) { inst->teardown = true; }
 int InstanceSampleSlot(const KrentInstance* inst, int which) {
   if (inst == nullptr || which < 0 || which > 1) return -1;
   return inst->cls->bank->slots[which];
+}
+
+const char* InstanceBankName(const KrentInstance* inst, int* value) {
+  *value = 0;
+  if (inst == nullptr) return nullptr;
+  *value = inst->cls->bank->value;
+  return inst->cls->bank->named ? inst->cls->bank->name.c_str() : nullptr;
 }
 
 }  // namespace KrentDef

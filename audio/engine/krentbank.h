@@ -25,6 +25,9 @@ void SNDKRENTI_restore();
 int SNDKRENTI_createmodulebankhandle();
 // The event engine's update: every live instance's graph once.
 void SNDKRENTI_timerupdate(void*);
+// While paused the update only counts the ticks it missed; resuming runs them.
+void SNDKRENTI_pauseupdates();
+void SNDKRENTI_resumeupdates();
 // True while a bank is resident and the update is on the engine's timer.
 bool SNDKRENTI_updating();
 

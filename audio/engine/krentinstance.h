@@ -18,5 +18,7 @@ Tivs::Class** InstanceControlled(KrentInstance* instance, int module);
 void InstanceRequestTeardown(KrentInstance* instance);
 // Sample bank slot 0 or 1 of the instance's module bank, -1 when it has none.
 int InstanceSampleSlot(const KrentInstance* instance, int which);
+// The module bank's name (null without one) and the caller's value it was added with.
+const char* InstanceBankName(const KrentInstance* instance, int* value);
 
 }  // namespace KrentDef
