@@ -13,6 +13,7 @@
 
 #include "audio/engine/krentbank.h"
 #include "audio/engine/krentbankfile.h"
+#include "audio/engine/krentclasses.h"
 #include "audio/engine/sndbank.h"
 #include "audio/engine/sndcritical.h"
 #include "audio/engine/sndsys.h"
@@ -236,6 +237,31 @@ TEST_F(Banks, GlobalVariablesAndFunctionsReachTheGraph) {
   EXPECT_EQ(int32_t(out.entry->value), 6);
   EXPECT_EQ(int32_t(hits.entry->value), 2);
   link->Release();
+}
+
+std::vector<uint8_t> ReadFile(const char* path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::vector<uint8_t>((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+// The disc's description and front-end bank: the game's wrapper plays
+// variation 3 and, released at once, the sound still plays to its end.
+TEST_F(Banks, TheDiscsFrontEndBankPlaysAOneShotThroughTheGamesWrapper) {
+  const std::vector<uint8_t> csi = ReadFile("disc/data/audio/Krent/Brisko_Krent.csi");
+  Tivs::Block description;
+  ASSERT_TRUE(description.Load(csi.data(), csi.size()));
+  Tivs::System::Subscribe(&description);
+  for (Tivs::ClassHandle* h : Tivs::kBriskoKrentClassHandles) *h = Tivs::ClassHandle{};
+  EXPECT_EQ(Tivs::CacheHandlesBrisko_Krent(), 0);
+  ASSERT_GT(Add(ReadFile("disc/data/audio/Krent/ui.abk")), 0);
+  { Tivs::UI_Sfx sfx(3); }
+  Ms(20);
+  EXPECT_EQ(Playing(3), 1);
+  Ms(60);  // 60 ms of sound
+  EXPECT_EQ(Playing(3), 0);
+  EXPECT_EQ(Snd::SNDKRENTI_activeinstances(), 0);
+  Snd::SNDKRENTI_restore();
+  Tivs::System::Unsubscribe(&description);
 }
 
 int32_t gNeeded = -1;
