@@ -149,7 +149,7 @@ int32_t UpdateRandomShuffle(ModuleState* s) {
     // A new round: the last pick may not come first again.
     pos = 0;
     s->Set(1, 1);
-    const int32_t last = s->Get(5) - s->Get(2);
+    const int32_t last = Wrap(int64_t(s->Get(5)) - s->Get(2));
     if (n > 1) {
       for (int i = 0; i < n; ++i)
         if (values[i] == last) {
