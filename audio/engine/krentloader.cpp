@@ -1,0 +1,176 @@
+#include "audio/engine/krentloader.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "audio/engine/krentbank.h"
+#include "foundation/base/MemMgr.h"
+#include "foundation/system/asyncfile.h"
+#include "foundation/system/systask.h"
+#include "sdk/os/os.h"
+
+namespace {
+
+constexpr const char* kAudioFolder = "data/audio/Krent/";
+
+char* Join(const char* folder, const char* file) {
+  const size_t n = std::strlen(folder) + std::strlen(file) + 1;
+  char* s = new char[n];
+  std::snprintf(s, n, "%s%s", folder, file);
+  return s;
+}
+
+void* LoadBuffer(const AuKrentFile* record, int size) {
+  return MemMgr::Alloc(unsigned(size > 0 ? size : 1), MemMgr::AUD_POOL, MemMgr::ALLOC_BOTTOM, 64, 0,
+                       record->path);
+}
+
+void* InPlace(void* image, int, int) { return image; }
+
+}  // namespace
+
+AuKrentFile* AuKrentQueueLoader::mCurrentFile = nullptr;
+int AuKrentQueueLoader::mCurrentAsyncHandle = -1;
+AuAllocator* AuAllocator::mInstance = nullptr;
+
+AuKrentFile::~AuKrentFile() { PurgeCommon(); }
+
+void AuKrentFile::Purge() {
+  if (state == kLoaded) PurgeCommon();
+}
+
+void AuKrentFile::PurgeCommon() {
+  if (data != nullptr) MemMgr::Free(data);
+  data = nullptr;
+  size = 0;
+  delete[] path;
+  delete[] streamPath;
+  path = streamPath = nullptr;
+  asynchronous = false;
+  state = kIdle;
+}
+
+AuKrentEventSystemFile::AuKrentEventSystemFile(Completion c) : completion(c) { kind = kEventSystem; }
+AuKrentEventSystemFile::~AuKrentEventSystemFile() { Purge(); }
+
+void AuKrentEventSystemFile::Purge() {
+  if (state != kLoaded) return;
+  if (subscribed) Tivs::System::Unsubscribe(&block);
+  subscribed = false;
+  completion = nullptr;
+  PurgeCommon();
+}
+
+AuKrentModule::AuKrentModule() { kind = kModule; }
+AuKrentModule::~AuKrentModule() { Purge(); }
+
+void AuKrentModule::Purge() {
+  if (state != kLoaded) return;
+  if (handle != -1) Snd::SNDKRENT_removemodulebank(handle);
+  handle = -1;
+  PurgeCommon();
+}
+
+AuKrentQueueLoader& AuKrentQueueLoader::Instance() {
+  static AuKrentQueueLoader* loader = new AuKrentQueueLoader;  // lives to the program's end
+  return *loader;
+}
+
+bool AuKrentQueueLoader::Initialize() {
+  initialised = true;
+  return true;
+}
+
+bool AuKrentQueueLoader::Queue(const char* file, const char* streamFile, AuKrentFile* record, bool async) {
+  if (!initialised || file == nullptr || *file == 0 || record == nullptr || queue.full()) return false;
+  record->path = Join(kAudioFolder, file);
+  record->streamPath = streamFile != nullptr ? Join(kAudioFolder, streamFile) : nullptr;
+  record->asynchronous = async;
+  queue.push_back(record);
+  record->state = AuKrentFile::kQueued;
+  return true;
+}
+
+// A description is subscribed only when its block reads whole.
+static void Subscribe(AuKrentEventSystemFile* f) {
+  if (f->data != nullptr && f->block.Load(f->data, size_t(f->size))) {
+    Tivs::System::Subscribe(&f->block);
+    f->subscribed = true;
+    if (f->completion) f->completion();
+  }
+}
+
+void AuKrentQueueLoader::LoadNow(AuKrentFile* r) {
+  r->size = FILE_size(r->path);
+  r->data = LoadBuffer(r, r->size);
+  if (r->data != nullptr && r->size > 0) FILE_loadat(r->path, r->data, r->size);
+  if (r->kind == AuKrentFile::kEventSystem) {
+    Subscribe(static_cast<AuKrentEventSystemFile*>(r));
+  } else if (r->kind == AuKrentFile::kModule) {
+    static_cast<AuKrentModule*>(r)->handle =
+        Snd::SNDKRENT_addmodulebank(r->data, r->size, r->streamPath, 0, InPlace);
+  }
+  r->state = AuKrentFile::kLoaded;
+}
+
+void AuKrentQueueLoader::Update(int) {
+  if (!initialised) return;
+  if (mCurrentFile == nullptr && !queue.empty()) {
+    mCurrentFile = *queue.begin();
+    queue.erase(queue.begin());
+  }
+  AuKrentFile* r = mCurrentFile;
+  if (r == nullptr) return;
+  if (r->state == AuKrentFile::kQueued) {
+    if (!r->asynchronous) {
+      LoadNow(r);
+    } else if (r->kind == AuKrentFile::kModule) {
+      // Background bank loads are not available here; the record is loaded
+      // synchronously rather than left loading for ever.
+      LoadNow(r);
+    } else {
+      r->size = FILE_size(r->path);
+      r->data = LoadBuffer(r, r->size);
+      mCurrentAsyncHandle = r->data != nullptr ? ASYNCFILE_loadat(r->path, r->data, r->size) : -1;
+      r->state = AuKrentFile::kLoading;
+      if (mCurrentAsyncHandle < 0) {
+        OSReport("audio loader: %s could not be read\n", r->path);
+        r->state = AuKrentFile::kLoaded;  // a failed read ends the record instead of the loader
+      }
+    }
+  } else if (r->state == AuKrentFile::kLoading && mCurrentAsyncHandle != -1) {
+    const int status = ASYNCFILE_getstatus(mCurrentAsyncHandle);
+    if (status != 0) {
+      if (status == 1 && r->kind == AuKrentFile::kEventSystem) Subscribe(static_cast<AuKrentEventSystemFile*>(r));
+      if (status != 1) OSReport("audio loader: %s failed to load\n", r->path);
+      mCurrentAsyncHandle = -1;
+      r->state = AuKrentFile::kLoaded;
+    }
+  }
+  if (r->state == AuKrentFile::kLoaded) mCurrentFile = nullptr;
+}
+
+bool AuKrentQueueLoader::DoneLoading() const { return initialised && queue.empty() && mCurrentFile == nullptr; }
+
+void AuKrentQueueLoader::LoadAllFilesNow() {
+  while (!DoneLoading()) {
+    Update(0);
+    SYNCTASK_run(0);
+  }
+}
+
+AuAllocator* AuAllocator::Instance() {
+  if (mInstance == nullptr) mInstance = new AuAllocator;
+  return mInstance;
+}
+
+void AuAllocator::Destroy() {
+  delete mInstance;
+  mInstance = nullptr;
+}
+
+void* AuAllocator::Alloc(unsigned long size, const Vorn::TagValuePair&) {
+  return MemMgr::Alloc(size, MemMgr::AUD_POOL, MemMgr::ALLOC_TOP, "Audio::AuAllocator allocation");
+}
+
+void AuAllocator::Free(void* block, unsigned long) { MemMgr::Free(block); }
