@@ -3,6 +3,7 @@
 // chunk), so the output is the decoder's own output at the voice's gain.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <fstream>
 #include <iterator>
@@ -50,16 +51,13 @@ TEST_F(Streams, Layer3StreamPlaysTheDecodersOutputAtTheVoiceGain) {
     }
     Tools::SndStream::AppendEnd(&request);
 
-    // The reference: the decoder alone, both channels summed as the two
-    // centred voices sum them.
+    // The reference: the decoder alone, one channel per voice.
     CVornLayer3DecF dec;
     dec.Reset();
     std::vector<float> a(static_cast<size_t>(total)), b(static_cast<size_t>(total));
     float* outs[2] = {a.data(), b.data()};
     ASSERT_EQ(dec.Feed(packets.data(), granules < starts.size() ? starts[granules] : packets.size(), total), 0);
     ASSERT_EQ(dec.Decode(outs, total), total);
-    std::vector<double> ref(static_cast<size_t>(total));
-    for (size_t i = 0; i < ref.size(); ++i) ref[i] = a[i] + (channels == 2 ? b[i] : 0.0);
 
     Start(std::string("layer3stream_") + name + ".wav");
     SNDSYS_linkvornlayer3();
@@ -69,22 +67,40 @@ TEST_F(Streams, Layer3StreamPlaysTheDecodersOutputAtTheVoiceGain) {
     size_t f = 0;
     while (f < out.size() && out[f] == 0) f += 2;
     ASSERT_GE(out.size() / 2, f / 2 + size_t(total));
-    // The gain from a least-squares fit at the best of the starts a few
-    // samples before the first non-zero one (quiet first samples truncate to
-    // 0); then every sample within 1.5 of it (the output truncates).
-    size_t start = f / 2;
-    double gain = 0, best = -1;
-    for (size_t s0 = f / 2 >= 8 ? f / 2 - 8 : 0; s0 <= f / 2; ++s0) {
-      double num = 0, den = 0;
+    // The left output is each voice at its own gain (the layout's pan decides
+    // how much of each): gains from a least-squares fit at the best of the
+    // starts a few samples before the first non-zero one (quiet first samples
+    // truncate to 0); then every sample within 1.5 of it (the output truncates).
+    auto fit = [&](size_t s0, double* ga, double* gb) {
+      double aa = 0, ab = 0, bb = 0, ya = 0, yb = 0;
       for (int i = 0; i < total; ++i) {
-        num += out[2 * (s0 + size_t(i))] * ref[size_t(i)];
-        den += ref[size_t(i)] * ref[size_t(i)];
+        const double x = a[size_t(i)], z = channels == 2 ? b[size_t(i)] : 0.0, y = out[2 * (s0 + size_t(i))];
+        aa += x * x, ab += x * z, bb += z * z, ya += y * x, yb += y * z;
       }
-      if (num / den > best) best = num / den, gain = num / den, start = s0;
+      const double det = aa * bb - ab * ab;
+      if (channels == 1 || std::fabs(det) < 1e-9 * aa * bb) {
+        *ga = ya / aa;
+        *gb = 0;
+      } else {
+        *ga = (ya * bb - yb * ab) / det;
+        *gb = (yb * aa - ya * ab) / det;
+      }
+      double err = 0;
+      for (int i = 0; i < total; ++i) {
+        const double z = channels == 2 ? b[size_t(i)] : 0.0;
+        err = std::max(err, std::fabs(out[2 * (s0 + size_t(i))] - (*ga * a[size_t(i)] + *gb * z)));
+      }
+      return err;
+    };
+    size_t start = f / 2;
+    double ga = 0, gb = 0, bestErr = 1e300;
+    for (size_t s0 = f / 2 >= 8 ? f / 2 - 8 : 0; s0 <= f / 2; ++s0) {
+      double x, z;
+      const double err = fit(s0, &x, &z);
+      if (err < bestErr) bestErr = err, ga = x, gb = z, start = s0;
     }
-    EXPECT_GT(gain, 0.3);
-    for (int i = 0; i < total; ++i)
-      ASSERT_NEAR(out[2 * (start + size_t(i))], gain * ref[size_t(i)], 1.5) << i;
+    EXPECT_GT(ga + gb, 0.3) << "start " << start;
+    EXPECT_LE(bestErr, 1.5) << "gains " << ga << " " << gb;
   }
 }
 
