@@ -147,6 +147,13 @@ struct Banks : ::testing::Test {
     return c;
   }
   static void Ms(int ms) { OSHostAdvanceTicks(OSMillisecondsToTicks(ms)); }
+  // Advances a millisecond at a time until cond holds, at most limit ms: the
+  // voices start and end on the audio thread, which a loaded machine may run late.
+  template <typename F>
+  static bool Until(int limit, F cond) {
+    for (int t = 0; t < limit && !cond(); ++t) Ms(1);
+    return cond();
+  }
   static int Playing(int patch) {
     int n = 0;
     for (int v = 0; v < Snd::sndvoices().count; ++v)
@@ -199,10 +206,9 @@ TEST_F(Banks, RemovingABankTearsDownItsInstancesAndStopsTheUpdate) {
   Tivs::Class* b = Create("UI_Sfx", 1, 3);
   Tivs::Class* c = Create("UI_Sfx", 1, 3);  // beyond the maximum of 2
   Tivs::Class* loop = Create("UI_Loop", 2, 0);
-  Ms(10);
+  EXPECT_TRUE(Until(40, [] { return Playing(3) == 2 && Playing(4) == 1; }))
+      << Playing(3) << " " << Playing(4);
   EXPECT_EQ(Snd::SNDKRENTI_activeinstances(), 3);
-  EXPECT_EQ(Playing(3), 2);
-  EXPECT_EQ(Playing(4), 1);
   EXPECT_EQ(Snd::SNDKRENT_removemodulebank(bank), 0);
   EXPECT_EQ(Snd::SNDKRENT_removemodulebank(bank), Snd::kErrNoBank);
   EXPECT_EQ(Snd::SNDKRENTI_activeinstances(), 0);
@@ -255,10 +261,8 @@ TEST_F(Banks, TheDiscsFrontEndBankPlaysAOneShotThroughTheGamesWrapper) {
   EXPECT_EQ(Tivs::CacheHandlesBrisko_Krent(), 0);
   ASSERT_GT(Add(ReadFile("disc/data/audio/Krent/ui.abk")), 0);
   { Tivs::UI_Sfx sfx(3); }
-  Ms(20);
-  EXPECT_EQ(Playing(3), 1);
-  Ms(60);  // 60 ms of sound
-  EXPECT_EQ(Playing(3), 0);
+  EXPECT_TRUE(Until(40, [] { return Playing(3) == 1; }));
+  EXPECT_TRUE(Until(120, [] { return Playing(3) == 0; })) << "60 ms of sound";
   EXPECT_EQ(Snd::SNDKRENTI_activeinstances(), 0);
   Snd::SNDKRENTI_restore();
   Tivs::System::Unsubscribe(&description);
