@@ -262,8 +262,9 @@ TEST_F(Banks, TheDiscsFrontEndBankPlaysAOneShotThroughTheGamesWrapper) {
   ASSERT_GT(Add(ReadFile("disc/data/audio/Krent/ui.abk")), 0);
   { Tivs::UI_Sfx sfx(3); }
   EXPECT_TRUE(Until(40, [] { return Playing(3) == 1; }));
-  EXPECT_TRUE(Until(120, [] { return Playing(3) == 0; })) << "60 ms of sound";
-  EXPECT_EQ(Snd::SNDKRENTI_activeinstances(), 0);
+  // 60 ms of sound; the instance goes at the bank update after its voice ends.
+  EXPECT_TRUE(Until(120, [] { return Playing(3) == 0 && Snd::SNDKRENTI_activeinstances() == 0; }))
+      << Playing(3) << " " << Snd::SNDKRENTI_activeinstances();
   Snd::SNDKRENTI_restore();
   Tivs::System::Unsubscribe(&description);
 }
