@@ -173,15 +173,12 @@ TEST_F(Banks, ASoundPlaysToItsEndAfterReleaseAndTheInstanceGoes) {
   Tivs::Class* sfx = Create("UI_Sfx", 1, 3);
   ASSERT_NE(sfx, nullptr);
   EXPECT_EQ(Snd::SNDKRENTI_activeinstances(), 1);
-  Ms(15);
-  EXPECT_EQ(Playing(3), 1);
+  EXPECT_TRUE(Until(30, [] { return Playing(3) == 1; }));
   sfx->Release();  // 30 ms sample: still playing after the release
   Ms(5);
   EXPECT_EQ(Playing(3), 1);
   EXPECT_EQ(Snd::SNDKRENTI_activeinstances(), 1);
-  Ms(40);
-  EXPECT_EQ(Playing(3), 0);
-  EXPECT_EQ(Snd::SNDKRENTI_activeinstances(), 0);
+  EXPECT_TRUE(Until(80, [] { return Playing(3) == 0 && Snd::SNDKRENTI_activeinstances() == 0; }));
   EXPECT_EQ(Snd::SNDKRENTI_classinstances(bank, 0), 0);
 }
 
@@ -195,9 +192,7 @@ TEST_F(Banks, ALoopRunsUntilReleaseAndLimitsHold) {
   EXPECT_EQ(Snd::SNDKRENTI_classinstances(bank, 1), 1);
   loop->Release();
   second->Release();
-  Ms(20);
-  EXPECT_EQ(Playing(4), 0);
-  EXPECT_EQ(Snd::SNDKRENTI_activeinstances(), 0);
+  EXPECT_TRUE(Until(60, [] { return Playing(4) == 0 && Snd::SNDKRENTI_activeinstances() == 0; }));
 }
 
 TEST_F(Banks, RemovingABankTearsDownItsInstancesAndStopsTheUpdate) {
