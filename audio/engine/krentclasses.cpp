@@ -148,10 +148,10 @@ int CacheHandlesBrisko_Krent() {
 }
 
 KrentWrapper::KrentWrapper(KrentClassIndex index, std::initializer_list<int32_t> arguments)
-    : spec(&kBriskoKrentClasses[int(index)]) {
+    : cls(&kBriskoKrentClasses[int(index)]) {
   const int32_t* arg = arguments.begin();
-  for (int i = 0; i < spec->count; ++i) {
-    const MemberSpec& m = spec->members[i];
+  for (int i = 0; i < cls->count; ++i) {
+    const MemberSpec& m = cls->members[i];
     if (m.kind == Member::Zero || arg == arguments.end()) continue;
     members[i] = std::clamp(*arg++, 0, m.max);
   }
@@ -163,8 +163,8 @@ KrentWrapper::~KrentWrapper() {
 }
 
 void KrentWrapper::Store(Member kind, int32_t v) {
-  for (int i = 0; i < spec->count; ++i)
-    if (spec->members[i].kind == kind) members[i] = std::clamp(v, 0, spec->members[i].max);
+  for (int i = 0; i < cls->count; ++i)
+    if (cls->members[i].kind == kind) members[i] = std::clamp(v, 0, cls->members[i].max);
 }
 
 void KrentWrapper::SendMembers() {

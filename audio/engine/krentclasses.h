@@ -86,14 +86,14 @@ class KrentWrapper {
   void SendMembers();
   Class* instance = nullptr;  // null when the creation failed
   int32_t members[kMaxMembers] = {};
-  int Members() const { return spec->count; }
+  int Members() const { return cls->count; }
 
  protected:
   KrentWrapper(KrentClassIndex index, std::initializer_list<int32_t> arguments);
 
  private:
   void Store(Member kind, int32_t v);
-  const ClassSpec* spec;
+  const ClassSpec* cls;
 };
 
 #define BRISKO_KRENT_DECLARE(name)                                               \

@@ -76,10 +76,10 @@ TEST_F(ConversationTest, TreeLoadsRootsDialogsAndResponses) {
 }
 
 TEST_F(ConversationTest, LongNameKeepsThirtyOneAndSkipsAll) {
-  bt::ConvSpec spec = Parse(kTree);
-  spec.name = std::string(40, 'n');
+  bt::ConvSpec conv = Parse(kTree);
+  conv.name = std::string(40, 'n');
   Conversation c;
-  ASSERT_TRUE(Load(c, bt::ConvWriteRecord(spec)));
+  ASSERT_TRUE(Load(c, bt::ConvWriteRecord(conv)));
   EXPECT_EQ(std::string(c.mName), std::string(31, 'n'));
   EXPECT_EQ(c.mRoots[0].mTextId, 100u) << "the nodes follow all 40 name bytes";
 }

@@ -30,17 +30,17 @@ bool Number(const std::string& word, long* out) {
 
 }  // namespace
 
-std::vector<uint8_t> ConvWriteRecord(const ConvSpec& spec) {
+std::vector<uint8_t> ConvWriteRecord(const ConvSpec& conv) {
   std::vector<uint8_t> b;
-  Put8(b, spec.kind);
-  Put8(b, static_cast<int>(spec.name.size()));
-  b.insert(b.end(), spec.name.begin(), spec.name.end());
-  Put8(b, static_cast<int>(spec.roots.size()));
-  Put8(b, static_cast<int>(spec.dialogs.size()));
-  Put8(b, static_cast<int>(spec.responses.size()));
-  for (const ConvNode& n : spec.roots) PutBranch(b, n);
-  for (const ConvNode& n : spec.dialogs) PutBranch(b, n);
-  for (const ConvNode& n : spec.responses) {
+  Put8(b, conv.kind);
+  Put8(b, static_cast<int>(conv.name.size()));
+  b.insert(b.end(), conv.name.begin(), conv.name.end());
+  Put8(b, static_cast<int>(conv.roots.size()));
+  Put8(b, static_cast<int>(conv.dialogs.size()));
+  Put8(b, static_cast<int>(conv.responses.size()));
+  for (const ConvNode& n : conv.roots) PutBranch(b, n);
+  for (const ConvNode& n : conv.dialogs) PutBranch(b, n);
+  for (const ConvNode& n : conv.responses) {
     Put32(b, n.text);
     Put32(b, static_cast<uint32_t>(n.action));
     Put8(b, n.child);
@@ -78,24 +78,24 @@ bool ConvParse(const std::string& text, std::vector<ConvSpec>* out, std::string*
     if (w.empty()) continue;
     if (w[0] == "conversation") {
       if (w.size() < 2) return fail("conversation needs a name");
-      ConvSpec spec;
-      spec.name = w[1];
+      ConvSpec conv;
+      conv.name = w[1];
       for (size_t i = 2; i < w.size(); ++i) {
         long v = 0;
         if (w[i] == "packed")
-          spec.packed = true;
+          conv.packed = true;
         else if (w[i].rfind("kind=", 0) == 0 && Number(w[i].substr(5), &v))
-          spec.kind = static_cast<int>(v);
+          conv.kind = static_cast<int>(v);
         else if (w[i].rfind("entry=", 0) == 0)
-          spec.entry = w[i].substr(6);
+          conv.entry = w[i].substr(6);
         else
           return fail("unknown option " + w[i]);
       }
-      out->push_back(std::move(spec));
+      out->push_back(std::move(conv));
       continue;
     }
     if (out->empty()) return fail("a node before any conversation");
-    ConvSpec& spec = out->back();
+    ConvSpec& conv = out->back();
     std::vector<long> n;
     for (size_t i = 1; i < w.size(); ++i) {
       long v = 0;
@@ -108,13 +108,13 @@ bool ConvParse(const std::string& text, std::vector<ConvSpec>* out, std::string*
       node.text = static_cast<uint32_t>(n[0]);
       node.value = static_cast<int32_t>(n[1]);
       node.children.assign(n.begin() + 2, n.end());
-      (w[0] == "root" ? spec.roots : spec.dialogs).push_back(node);
+      (w[0] == "root" ? conv.roots : conv.dialogs).push_back(node);
     } else if (w[0] == "response") {
       if (n.size() != 3) return fail("response needs a text, an action and a child");
       node.text = static_cast<uint32_t>(n[0]);
       node.action = static_cast<int32_t>(n[1]);
       node.child = static_cast<int>(n[2]);
-      spec.responses.push_back(node);
+      conv.responses.push_back(node);
     } else {
       return fail("unknown line " + w[0]);
     }

@@ -36,7 +36,7 @@ struct ConvSpec {
 
 // The record bytes; counts and values are written as given (so tests can
 // write refused ones), each cut to its field's width.
-std::vector<uint8_t> ConvWriteRecord(const ConvSpec& spec);
+std::vector<uint8_t> ConvWriteRecord(const ConvSpec& conv);
 // A BIG archive with one entry per conversation.
 std::vector<uint8_t> ConvWriteArchive(const std::vector<ConvSpec>& specs);
 // Parses the description; false with a message naming the line on error.

@@ -90,16 +90,16 @@ int AddEvent(EventData* data) {
 
 }  // namespace
 
-const uint8_t* FindEvent(uint32_t spec, int* slot) {
+const uint8_t* FindEvent(uint32_t key, int* slot) {
   State& st = SpchState();
   for (int d = 0; d < 8; ++d) {
     const EventDat& dat = st.eventDats[d];
     if (!dat.image) continue;
     const Db db{dat.image};
-    if (db.KeyA() != ((spec >> 8) & 0xFF) || db.KeyB() != (spec & 0xFF)) continue;
+    if (db.KeyA() != ((key >> 8) & 0xFF) || db.KeyB() != (key & 0xFF)) continue;
     for (int e = 0; e < db.EventCount(); ++e) {
       const uint8_t* event = dat.image + db.EventAt(e);
-      if (Event{event}.Id() == spec >> 16) {
+      if (Event{event}.Id() == key >> 16) {
         *slot = d;
         return event;
       }
@@ -108,13 +108,13 @@ const uint8_t* FindEvent(uint32_t spec, int* slot) {
   return nullptr;
 }
 
-EventData* NewEventData(uint32_t spec, int count, const uint32_t* params) {
+EventData* NewEventData(uint32_t key, int count, const uint32_t* params) {
   State& st = SpchState();
   if (!st.memAlloc || count < 0) return nullptr;
   void* block = st.memAlloc(unsigned(sizeof(uint32_t) * (2 + size_t(count))));
   if (!block) return nullptr;
   auto* data = new (block) EventData{uint32_t(count + 1)};
-  data->Words()[0] = spec;
+  data->Words()[0] = key;
   for (int i = 0; i < count; ++i) data->Words()[1 + i] = params ? params[i] : 0;
   return data;
 }
@@ -201,7 +201,7 @@ void ClearChoice(int channel) {
 
 using namespace Spch;
 
-uint32_t SPCH_MakeEventSpec(int keyB, int keyA, int eventId) {
+uint32_t SPCH_MakeEventKey(int keyB, int keyA, int eventId) {
   return uint32_t(eventId & 0xFFFF) << 16 | uint32_t(keyA & 0xFF) << 8 | uint32_t(keyB & 0xFF);
 }
 
@@ -332,21 +332,21 @@ int SPCH_GetSampleDataRate(int rate, int bits, CompressionType type) {
 
 void SPCH_SetPreLoadTicks(int ticks) { SpchState().preLoadTicks = ticks; }
 
-int SPCH_AddEventV(int spec, int count, ...) {
+int SPCH_AddEventV(int key, int count, ...) {
   if (!SPCH_Running() || count < 0 || count > 64) return 0;
   uint32_t params[64];
   va_list args;
   va_start(args, count);
   for (int i = 0; i < count; ++i) params[i] = uint32_t(va_arg(args, int));
   va_end(args);
-  EventData* data = NewEventData(uint32_t(spec), count, params);
+  EventData* data = NewEventData(uint32_t(key), count, params);
   if (!data) return 0;
   if (AddEvent(data)) return 1;
   FreeEventData(data);
   return 0;
 }
 
-int (*gSPCH_AddEvent)(int spec, int count, ...) = SPCH_AddEventV;
+int (*gSPCH_AddEvent)(int key, int count, ...) = SPCH_AddEventV;
 
 int SPCH_QueuedCount(unsigned int channel) {
   return channel < kSpchChannels ? SpchState().queued[channel] : 0;

@@ -18,9 +18,9 @@ constexpr int kSpchChannels = 8;
 constexpr int kSpchQueueRows = 16;
 constexpr int kSpchMaxPhrases = 12;
 
-// The packed event spec: event id in the high 16 bits, database key A in bits
+// The packed event key: event id in the high 16 bits, database key A in bits
 // 8 to 15, key B in bits 0 to 7.
-uint32_t SPCH_MakeEventSpec(int keyB, int keyA, int eventId);
+uint32_t SPCH_MakeEventKey(int keyB, int keyA, int eventId);
 
 struct SPCHType_SampleRequestData {
   int32_t bankHandle;
@@ -66,9 +66,9 @@ void SPCH_GetEventDatInfo(const char* image, int* keyB, int* keyA);
 int SPCH_GetSampleDataRate(int rate, int bits, CompressionType type);
 void SPCH_SetPreLoadTicks(int ticks);
 
-// Queues an event: `spec`, then `count` 32-bit parameters. 1 when queued.
-int SPCH_AddEventV(int spec, int count, ...);
-extern int (*gSPCH_AddEvent)(int spec, int count, ...);
+// Queues an event: `key`, then `count` 32-bit parameters. 1 when queued.
+int SPCH_AddEventV(int key, int count, ...);
+extern int (*gSPCH_AddEvent)(int key, int count, ...);
 
 // The phrase count played, or 0.
 int SPCH_Play(unsigned int channel);

@@ -223,7 +223,7 @@ int ChooseSentence(const EventData* data) {
   const Event ev{event};
   const int channel = st.eventDats[slot].channel;
   const InGame& last = st.inGame[channel];
-  if (last.spec == data->Word(0) && ev.InARow() != 0 && last.count >= ev.InARow()) return 0;
+  if (last.key == data->Word(0) && ev.InARow() != 0 && last.count >= ev.InARow()) return 0;
 
   // No rule-query hook is installed, so every rule is unknown.
   const uint32_t unknown = ev.Rules() >= 32 ? ~0u : ~(~0u >> ev.Rules());
@@ -405,10 +405,10 @@ int PlayChosen(unsigned channel) {
     }
   }
   InGame& last = st.inGame[channel];
-  if (last.spec >> 16 == ch.data->Word(0) >> 16) {
+  if (last.key >> 16 == ch.data->Word(0) >> 16) {
     ++last.count;
   } else {
-    last.spec = ch.data->Word(0);
+    last.key = ch.data->Word(0);
     last.count = 1;
   }
   const int phrases = ch.phrases;
@@ -456,7 +456,7 @@ int SPCH_Choose(unsigned int channel) {
     int row = -1;
     int slot = -1;
     const InGame& last = st.inGame[channel];
-    const uint8_t* lastEvent = last.spec >> 16 != kNoEvent ? FindEvent(last.spec, &slot) : nullptr;
+    const uint8_t* lastEvent = last.key >> 16 != kNoEvent ? FindEvent(last.key, &slot) : nullptr;
     if (lastEvent && (Event{lastEvent}.Flags() & kEvFollow)) {
       const Event follow{lastEvent};
       row = Search(channel, &follow);

@@ -24,7 +24,7 @@ struct EventDat {
   int channel = -1;
 };
 
-// Event data: a word count, then word 0 the spec and the parameters after it,
+// Event data: a word count, then word 0 the key and the parameters after it,
 // in one block from the memory hooks.
 struct EventData {
   uint32_t count;
@@ -62,7 +62,7 @@ struct EventChoice {
 };
 
 struct InGame {
-  uint32_t spec = 0xFFFF0000u;  // id 0xFFFF: nothing played yet
+  uint32_t key = 0xFFFF0000u;  // id 0xFFFF: nothing played yet
   int count = 0;
 };
 
@@ -108,9 +108,9 @@ struct State {
 State& SpchState();
 int Tick();
 
-// An event by spec, with the database slot that holds it (-1 none).
-const uint8_t* FindEvent(uint32_t spec, int* slot);
-EventData* NewEventData(uint32_t spec, int count, const uint32_t* params);
+// An event by key, with the database slot that holds it (-1 none).
+const uint8_t* FindEvent(uint32_t key, int* slot);
+EventData* NewEventData(uint32_t key, int count, const uint32_t* params);
 void FreeEventData(EventData* data);
 void ClearRow(int row);
 void ClearChoice(int channel);

@@ -48,7 +48,7 @@ class Speech : public ::testing::Test {
     return SPCH_AddBank(images_.back().data(), images_.back().size());
   }
   static std::vector<char> Bytes(const std::vector<uint8_t>& v) { return {v.begin(), v.end()}; }
-  static uint32_t Spec(uint16_t id) { return SPCH_MakeEventSpec(1, 0, id); }
+  static uint32_t Spec(uint16_t id) { return SPCH_MakeEventKey(1, 0, id); }
 
   std::vector<uint64_t> table_;
   std::vector<std::vector<char>> images_;  // registered images stay put
@@ -317,7 +317,7 @@ TEST_F(Speech, AFullQueueTakesAnExpiredRowFirst) {
   low.events[0].priority = 10;
   ASSERT_EQ(AddDb(high, 1), 1);
   ASSERT_EQ(AddDb(low, 0), 1);
-  for (int i = 0; i < 16; ++i) ASSERT_EQ(SPCH_AddEventV(int(SPCH_MakeEventSpec(1, 1, 2)), 0), 1);
+  for (int i = 0; i < 16; ++i) ASSERT_EQ(SPCH_AddEventV(int(SPCH_MakeEventKey(1, 1, 2)), 0), 1);
   EXPECT_EQ(SPCH_AddEventV(int(Spec(1)), 0), 0);  // nothing expired yet
   gTick = 6;
   EXPECT_EQ(SPCH_AddEventV(int(Spec(1)), 0), 1);
