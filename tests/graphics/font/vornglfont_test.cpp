@@ -8,6 +8,7 @@
 #include "foundation/system/printstr.h"
 #include "graphics/runtime/state.h"
 #include "graphics/runtime/vornglfont.h"
+#include "sdk/gx/gx.h"
 #include "tests/graphics/methods/render_fixture.h"
 #include "tools/font/fontwriter.h"
 
@@ -25,6 +26,7 @@ class FontDriverTest : public RenderTest {
     font_ = FONT_createsize(file_, gEmbeddedFontDataSize);
   }
   void TearDown() override {
+    GXDrawDone();  // the processor may still be sampling the font's pages
     if (font_ != nullptr) FONT_destroy(font_);
     FONT_installdriver(&FONTnulldriver);
     MemMgr::Free(file_);

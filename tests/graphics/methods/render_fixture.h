@@ -13,6 +13,7 @@
 #include "graphics/runtime/model.h"
 #include "graphics/runtime/rendercontext.h"
 #include "graphics/runtime/viewport.h"
+#include "sdk/gx/gx.h"
 #include "sdk/os/clock.h"
 #include "sdk/vi/png.h"
 #include "sdk/vi/vi.h"
@@ -57,6 +58,8 @@ class RenderTest : public GraphicsMemoryTest {
     viewport_->ClearViewPort(static_cast<VornGL::ClearFlags>(3));
   }
   void TearDown() override {
+    // Drawing still in flight reads the images the loaders are about to free.
+    GXDrawDone();
     for (VornGL::DynamicLoader* l : loaders_) delete l;
     loaders_.clear();
     if (viewport_ != nullptr && viewport_->IsOpen()) viewport_->EndView();

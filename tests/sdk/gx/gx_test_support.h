@@ -115,6 +115,8 @@ class GxTest : public ::testing::Test {
     GXDrawDone();
     ClearEfb();
   }
+  // The processor thread may still read this test's memory; the next test reuses it.
+  void TearDown() override { GXDrawDone(); }
   virtual uint32_t Threads() const { return 1; }
   void Finish() { GXDrawDone(); }
 
