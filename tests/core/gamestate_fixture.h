@@ -45,7 +45,10 @@ class GameStateTest : public ::testing::Test {
     FEManager::Init();
     BKMoviePlayer::Create();
   }
-  void TearDown() override { FEManager::sSetStateObserver = nullptr; }
+  void TearDown() override {
+    FEManager::sSetStateObserver = nullptr;
+    BKMoviePlayer::Destroy();  // it lives in the banks the next test resets
+  }
 
   FEManager* FE() const { return FEManager::GetInstance(); }
   Controller* C0() const { return Controller::Get(0); }
