@@ -49,7 +49,6 @@ class MovieSound : public ::testing::Test {
     Snd::SndPlatformSettings settings;
     ASSERT_EQ(Snd::SNDSYSI_init(heap.data(), int(heap.size()), settings), 0);
     VIDP::gAudioStreamOpen = VIDP::OpenEngineAudioStream;
-    engineStart = NowMs();
   }
   void TearDown() override {
     delete player;
@@ -58,7 +57,7 @@ class MovieSound : public ::testing::Test {
   }
   struct Shown {
     unsigned frame;
-    int ms;  // since the engine started, as the WAV counts
+    int ms;  // on the virtual clock, which the headless WAV follows from 0
   };
   // The game's loop: the sound service and a decode check every 3 ms, until
   // the video has ended and the audio has drained (or `limitMs`).
@@ -66,7 +65,7 @@ class MovieSound : public ::testing::Test {
     std::vector<Shown> shown;
     VIDP::FRAME* f = player->GetFirstFrame(1, kLeadMs);
     if (f == nullptr) return shown;
-    shown.push_back({0, NowMs() - engineStart});
+    shown.push_back({0, NowMs()});
     player->GetDecoder()->ReleaseFrame(f);
     bool videoDone = false;
     for (int t = 0; t < limitMs; t += 3) {
@@ -76,12 +75,12 @@ class MovieSound : public ::testing::Test {
         if (f == nullptr) {
           videoDone = true;
         } else {
-          shown.push_back({player->GetCurrentFrameNumber() - 1, NowMs() - engineStart});
+          shown.push_back({player->GetCurrentFrameNumber() - 1, NowMs()});
           player->GetDecoder()->ReleaseFrame(f);
         }
       }
       if (videoDone && player->IsAudioFinished()) {
-        finishedMs = NowMs() - engineStart;
+        finishedMs = NowMs();
         break;
       }
       OSHostAdvanceTicks(OSMillisecondsToTicks(3));
@@ -105,7 +104,7 @@ class MovieSound : public ::testing::Test {
   }
   std::vector<uint8_t> heap = std::vector<uint8_t>(0x80000);
   std::string wav;
-  int engineStart = 0, finishedMs = -1;
+  int finishedMs = -1;
   VIDP::AV_PLAYER* player = nullptr;
   std::vector<uint8_t> video, audio;
 };
@@ -143,11 +142,12 @@ TEST_F(MovieSound, TheDiscsLogoPlaysItsToneWhereItsPicturesAre) {
   ASSERT_LT(first, left.size()) << "the WAV holds the movie's sound";
   // Heard a decode lead after picture 6 was asked for (within a service step
   // and a mixer frame), for 300 ms, at 500 Hz, and nothing else.
-  EXPECT_NEAR(double(first) / 32.0, picture6 + kLeadMs, 7.0);
+  EXPECT_NEAR(double(first) / 32.0, picture6 + kLeadMs, 5.0);
   EXPECT_NEAR(double(last - first) / 32.0, 300.0, 1.0);
   EXPECT_NEAR(RisingCrossings(left, first, last), 150, 1);
   // Twenty pictures at 30 a second: the sound track lasts 667 ms from its start.
   EXPECT_GE(finishedMs, int(first / 32) - 200 + 660);
+  EXPECT_LT(finishedMs, int(first / 32) - 200 + 700);
 }
 
 // Two files: pictures in one, the sound in the other, each on its own stream.
