@@ -95,8 +95,10 @@ SndKrentStreams& pool() {
   return p;
 }
 
-void Purge(const Channel* c) {
+// The purge also clears the stream's effect sends, so the last applied send is 0.
+void Purge(Channel* c) {
   if (pool().ops.purge && c->stream >= 0) pool().ops.purge(c->stream);
+  c->applied[5] = 0;
 }
 
 // Inputs clipped as the stream calls take them.
