@@ -15,6 +15,7 @@
 #include "movie/avplayer.h"
 #include "movie/hwvideodisplaylist.h"
 #include "movie/movie.h"
+#include "movie/moviemem.h"
 #include "movie/vidp_mad_codec.h"
 #include "sdk/gx/gx.h"
 #include "sdk/mem/mem.h"
@@ -178,6 +179,10 @@ TEST_F(MovieWrappers, AMissingFileFinishesAtOnce) {
 // block in memory, with no further disc reads, and the block goes with the player.
 TEST_F(MovieWrappers, APreloadedMovieIsReadWholeThenPlaysFromMemory) {
   ASSERT_EQ(ASYNCFILE_init(8, 0), 1);
+  // The memory hooks and flags the game's movie wrapper gives the library.
+  VIDP::vidp_sys.alloc = &MovieAllocMemFunc;
+  VIDP::vidp_sys.free = &MovieFreeMemFunc;
+  VIDP::vidp_sys.flags = 0x400;
   auto* player = new VIDP::AV_PLAYER("data/video/logo.vp6", 0x10000, VIDP::AV_PLAYER::LOAD_PRELOAD,
                                      VIDP::AV_PLAYER::SOUND_OFF);
   for (int i = 0; i < 20; ++i) {
