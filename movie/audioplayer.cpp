@@ -1,12 +1,72 @@
 #include "movie/audioplayer.h"
 
+#include "audio/engine/sndbank.h"
 #include "audio/engine/sndcritical.h"
+#include "audio/engine/snddriver.h"
+#include "audio/engine/sndsys.h"
+#include "audio/engine/stream/sndstrm.h"
 #include "foundation/system/abortmsg.h"
 #include "foundation/system/stream.h"
+#include "movie/vidpbase.h"
 
 namespace VIDP {
 
-AudioStreamOpenFn gAudioStreamOpen = nullptr;
+AudioStreamOpenFn gAudioStreamOpen = OpenEngineAudioStream;
+
+namespace {
+
+constexpr int kRequests = 1;
+constexpr int kPackets = 30;
+
+// A tap-mode stream channel of the sound engine with the movie's request
+// queued on it, held until Start. Called under the sound lock.
+class EngineAudioStream : public AudioStream {
+ public:
+  EngineAudioStream(void* memory, int channel, int request) : mMemory(memory), mChannel(channel), mRequest(request) {}
+  ~EngineAudioStream() override {
+    Snd::SNDSTRM_destroy(mChannel);
+    Free(mMemory);
+  }
+  void Start() override { Snd::SNDSTRM_modifyhold(mRequest, 0); }
+  void SetPitch(unsigned multiplier) override { Snd::SNDSTRM_pitchmult(mChannel, int(multiplier)); }
+  bool Status(int* playedMs, int* remainingMs) override {
+    Snd::SNDSTRMSTATUS channel;
+    Snd::SNDSTRMREQUESTSTATUS request;
+    if (Snd::SNDSTRM_status(mChannel, &channel) != 0 || Snd::SNDSTRM_requeststatus(mRequest, &request) != 0)
+      return false;
+    *playedMs = request.positionMs;
+    *remainingMs = request.remainingMs;
+    return true;
+  }
+  int OutputLatencyMs() override { return Snd::SNDSYS_inited() ? Snd::SNDPLATFORM_outputlatency() : 0; }
+
+ private:
+  void* mMemory;
+  int mChannel, mRequest;
+};
+
+}  // namespace
+
+AudioStream* OpenEngineAudioStream(TAPSTRUCTtag* tap, int request) {
+  if (!Snd::SNDSYS_inited() || tap == nullptr) return nullptr;
+  Snd::SNDPLAYOPTS options;
+  Snd::SNDplaysetdef(&options);
+  const int size = Snd::SNDSTRM_overheadtap(kRequests, kPackets);
+  void* memory = Alloc("AV::audiobuff", size, 64);
+  if (memory == nullptr) return nullptr;
+  const int channel = Snd::SNDSTRM_createtap(tap, &options, kRequests, kPackets, memory, size);
+  if (channel < 0) {
+    Free(memory);
+    return nullptr;
+  }
+  const int id = Snd::SNDSTRM_queuerequestid(channel, -1, request);
+  if (id < 0) {
+    Snd::SNDSTRM_destroy(channel);
+    Free(memory);
+    return nullptr;
+  }
+  return new EngineAudioStream(memory, channel, id);
+}
 
 namespace {
 struct SoundLock {

@@ -21,10 +21,12 @@ class AudioStream {
   virtual int OutputLatencyMs() = 0;
 };
 
-// How the sound engine opens a channel on a tap; null while the engine cannot
-// stream, and then every movie plays silently from the clock.
+// How the sound engine opens a channel on a tap. The engine's stream channels
+// by default: they open only while the sound system is up (null otherwise, and
+// the movie plays silently from the clock, as it does with no opener at all).
 using AudioStreamOpenFn = AudioStream* (*)(TAPSTRUCTtag* tap, int request);
 extern AudioStreamOpenFn gAudioStreamOpen;
+AudioStream* OpenEngineAudioStream(TAPSTRUCTtag* tap, int request);
 
 class AUDIO_PLAYER {
  public:

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "audio/engine/krentinstance.h"
+#include "audio/engine/sndbank.h"
 #include "audio/engine/sndcontrol.h"
 #include "audio/engine/snddriver.h"
 #include "audio/engine/sndvoice.h"
@@ -106,6 +107,32 @@ void SNDKRENTI_playerunpausebank(ModuleState* s) {
   LiveVolume(Handle(s), OptionOr(s, 2, 32767));
 }
 
+namespace {
+constexpr int kPatchLayers = 16;  // the timbres one patch may start
+
+// Whether the voice plays a looping timbre of its patch (the timbre of its
+// length, else the patch's first).
+bool Looping(const CHANPUB& c) {
+  const BANKVER5* image = c.bank >= 0 ? SNDBANKI_image(c.bank) : nullptr;
+  const uint8_t* patch = image != nullptr ? SNDBANKI_getppatch(image, c.patch) : nullptr;
+  if (patch == nullptr) return false;
+  const uint8_t* start = reinterpret_cast<const uint8_t*>(image);
+  const uint8_t* end = start + SNDBANKI_headersize(image);
+  const uint8_t* timbre = SNDI_firsttimbre(patch, end);
+  bool first = true, loop = false;
+  SNDIPATCHHEADER h;
+  for (int more = 1, n = 0; timbre != nullptr && more == 1 && n < kPatchLayers; ++n) {
+    more = SNDI_parsetimbre(timbre, start, end, &h);
+    if (more < 0) break;
+    if (h.sampleCount == c.sampleCount) return h.loopLength >= 0;
+    if (first) loop = h.loopLength >= 0;
+    first = false;
+    timbre = h.next;
+  }
+  return loop;
+}
+}  // namespace
+
 int SNDKRENTI_playerupdatebank(ModuleState* s) {
   const int handle = Handle(s);
   if (SNDover(handle) != 0) {
@@ -125,7 +152,8 @@ int SNDKRENTI_playerupdatebank(ModuleState* s) {
     const int frame = std::max(0, SNDPLATFORM_getcurframe(voice));
     const double rate = c.sampleRate > 0 ? c.sampleRate : 32000;
     s->Set(l.position, int32_t(frame * 1000.0 / rate + 0.5));
-    s->Set(l.position + 1, int32_t(std::max(0, c.sampleCount - frame) * 1000.0 / rate + 0.5));
+    // A looping sound has no end to count down to.
+    s->Set(l.position + 1, Looping(c) ? 0 : int32_t(std::max(0, c.sampleCount - frame) * 1000.0 / rate + 0.5));
   }
   return 1;
 }

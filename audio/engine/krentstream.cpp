@@ -6,8 +6,11 @@
 
 #include "audio/engine/krentbank.h"
 #include "audio/engine/krentinstance.h"
+#include "audio/engine/sndbank.h"
 #include "audio/engine/sndcritical.h"
+#include "audio/engine/sndutil.h"
 #include "audio/engine/sndvoice.h"
+#include "audio/engine/stream/sndstrm.h"
 
 namespace Snd {
 namespace {
@@ -17,6 +20,53 @@ using Channel = SNDKRENTSTREAMCHANNEL;
 
 constexpr int32_t kDefaults[kStreamInputs] = {4096, 4096, 32767, 0, 0, 0, 65535, 0, 32767};
 constexpr int kLoopHoldMs = 1000;
+constexpr int kChannelRequests = 3;
+constexpr int kChannelPackets = 45;
+
+// The pool's calls over the engine's stream channels.
+int StreamCreate(void* memory, int size) {
+  SNDPLAYOPTS o;
+  SNDplaysetdef(&o);
+  o.effectSend = 0;
+  return SNDSTRM_create(&o, kChannelRequests, kChannelPackets, memory, size);
+}
+void StreamDestroy(int stream) { SNDSTRM_destroy(stream); }
+void StreamPurge(int stream) {
+  SNDSTRM_purge(stream);
+  for (int bus = 0; bus < kMaxFxBuses; ++bus) SNDSTRM_fxlevel(stream, bus, 0);
+}
+int StreamQueueFile(int stream, const char* file, int offset, int holdMs) {
+  return SNDSTRM_queuefile(stream, holdMs, file, offset);
+}
+int StreamRequests(int stream) {
+  SNDSTRMSTATUS st;
+  return SNDSTRM_status(stream, &st) == 0 ? st.requests : 0;
+}
+bool StreamFreeRequest(int stream) { return StreamRequests(stream) < kChannelRequests; }
+bool StreamBusy(int stream) { return StreamRequests(stream) > 0; }
+void StreamInput(int stream, int option, int32_t v) {
+  switch (option) {
+    case 0: SNDSTRM_pitchmult(stream, v); break;
+    case 1: SNDSTRM_timemult(stream, v); break;
+    case 2: SNDSTRM_setvol(stream, -1, float(v) / 32767.0f); break;
+    case 3: SNDSTRM_setazimuth(stream, -1, float(v & 0xffff) * (360.0f / 65536.0f)); break;
+    case 5: SNDSTRM_fxlevel(stream, 0, v >> 8); break;
+    case 6: SNDSTRM_lowpass(stream, v); break;
+    case 7: SNDSTRM_highpass(stream, v); break;
+    case 8: SNDSTRM_drylevel(stream, v >> 8); break;
+    default: break;
+  }
+}
+bool StreamPosition(int stream, int* request, int* lengthMs, int* positionMs) {
+  SNDSTRMSTATUS st;
+  if (SNDSTRM_status(stream, &st) != 0 || st.head < 0) return false;
+  SNDSTRMREQUESTSTATUS rs;
+  if (SNDSTRM_requeststatus(st.head, &rs) != 0 || rs.state == 3) return false;
+  *request = st.head;
+  *lengthMs = rs.totalMs;
+  *positionMs = rs.positionMs;
+  return true;
+}
 
 struct List {
   Channel* head = nullptr;
@@ -41,12 +91,14 @@ struct SndKrentStreams {
   KrentStreamOps ops;
 };
 SndKrentStreams& pool() {
-  static SndKrentStreams p;
+  static SndKrentStreams p{nullptr, 0, {}, {}, SNDKRENT_streamchannelops()};
   return p;
 }
 
-void Purge(const Channel* c) {
+// The purge also clears the stream's effect sends, so the last applied send is 0.
+void Purge(Channel* c) {
   if (pool().ops.purge && c->stream >= 0) pool().ops.purge(c->stream);
+  c->applied[5] = 0;
 }
 
 // Inputs clipped as the stream calls take them.
@@ -99,6 +151,20 @@ void SetPosition(ModuleState* s, int32_t remaining, int32_t position) {
 
 void SNDKRENT_setstreamops(const KrentStreamOps& ops) { pool().ops = ops; }
 
+KrentStreamOps SNDKRENT_streamchannelops() {
+  KrentStreamOps ops;
+  ops.create = StreamCreate;
+  ops.destroy = StreamDestroy;
+  ops.purge = StreamPurge;
+  ops.queuefile = StreamQueueFile;
+  ops.freerequest = StreamFreeRequest;
+  ops.busy = StreamBusy;
+  ops.input = StreamInput;
+  ops.position = StreamPosition;
+  ops.overhead = SNDSTRM_overhead(kChannelRequests, kChannelPackets);
+  return ops;
+}
+
 int SNDKRENT_streaminit(void* memory, int size, int count) {
   SNDKRENT_streamrestore();
   const int64_t records = int64_t(count) * int64_t(sizeof(Channel));
@@ -125,6 +191,7 @@ int SNDKRENT_streaminit(void* memory, int size, int count) {
     SNDKRENTplayerunpausefn[kind] = SNDKRENTI_playerunpausestream;
     SNDKRENTplayerupdatefn[kind] = SNDKRENTI_playerupdatestream;
   }
+  iSNDserveraddclient(SNDKRENTI_streamsystemtask);
   return share - p.ops.overhead;
 }
 
@@ -132,6 +199,7 @@ void SNDKRENT_streamrestore() {
   SndCriticalScope critical;
   SndKrentStreams& p = pool();
   if (p.channels == nullptr) return;
+  iSNDserverremoveclient(SNDKRENTI_streamsystemtask);
   for (int i = 0; i < p.count; ++i)
     if (p.ops.destroy && p.channels[i].stream >= 0) p.ops.destroy(p.channels[i].stream);
   for (int kind = 1; kind <= 2; ++kind) {
@@ -186,6 +254,8 @@ int SNDKRENTI_playerplaystream(ModuleState* s, const int32_t* entry) {
   Channel* c = SNDKRENTI_streamgetchannelptr(handle);
   Purge(c);
   c->queued = 0;
+  c->request = -1;
+  c->firstMs = 0;
   std::copy(entry, entry + 3, c->entry);
   c->file = KrentDef::InstanceBankName(s->instance, &c->base);
   int32_t values[kStreamInputs];
@@ -235,11 +305,19 @@ int SNDKRENTI_playerupdatestream(ModuleState* s) {
     Collect(s, values);
     for (int i = 0; i < kStreamInputs; ++i) Apply(c, i, values[i]);
   }
-  int length = 0, position = 0;
-  if (c->queued == 0 || !ops.position || !ops.position(c->stream, &length, &position))
+  int request = -1, length = 0, position = 0;
+  if (c->queued == 0 || !ops.position || !ops.position(c->stream, &request, &length, &position)) {
     SetPosition(s, std::numeric_limits<int32_t>::max(), 0);
-  else
-    SetPosition(s, std::max(0, length - position), position);
+    return 1;
+  }
+  if (request == c->request) {
+    c->firstMs = length;
+  } else if ((c->entry[0] & 0xff) == 2) {
+    // A loop request: its position counts on from the end of the first.
+    position = int32_t(std::min<int64_t>(int64_t(position) + c->firstMs, std::numeric_limits<int32_t>::max()));
+    length = int32_t(std::min<int64_t>(int64_t(length) + c->firstMs, std::numeric_limits<int32_t>::max()));
+  }
+  SetPosition(s, std::max(0, length - position), position);
   return 1;
 }
 

@@ -3,8 +3,8 @@
 // resume, stop and steer, with their file ranges queued from the sound service.
 //
 // The stream channels themselves are reached through KrentStreamOps, the few
-// calls of stream playback the pool needs, so the pool stands on its own until
-// stream playback provides them (no operations: nothing is queued or heard).
+// calls of stream playback the pool needs: by default the engine's stream
+// channels; tests may put stand-ins in their place.
 #pragma once
 
 #include <cstdint>
@@ -24,11 +24,14 @@ struct KrentStreamOps {
   bool (*busy)(int stream) = nullptr;         // requests left or still playing
   // One of the nine inputs (numbered as the player options) on every channel.
   void (*input)(int stream, int option, int32_t value) = nullptr;
-  // Length and position in milliseconds of the current request; false before one.
-  bool (*position)(int stream, int* lengthMs, int* positionMs) = nullptr;
+  // The current request's id with its length and position in milliseconds;
+  // false before one.
+  bool (*position)(int stream, int* request, int* lengthMs, int* positionMs) = nullptr;
   int overhead = 0;  // bytes a stream needs besides its buffers
 };
 void SNDKRENT_setstreamops(const KrentStreamOps& ops);
+// The calls over the engine's stream channels (SNDSTRM_*), in place from the start.
+KrentStreamOps SNDKRENT_streamchannelops();
 
 constexpr int kStreamInputs = 9;
 
@@ -41,6 +44,7 @@ struct SNDKRENTSTREAMCHANNEL {
   uint8_t queued = 0;
   int32_t stream = -1;
   int32_t request = -1;
+  int32_t firstMs = 0;  // the first request's length, carried into the loop's position
   int32_t entry[3] = {};  // kind | priority << 8, offset, loop offset
   const char* file = nullptr;
   int32_t base = 0;

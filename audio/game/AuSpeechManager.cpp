@@ -46,7 +46,7 @@ AuSpeechManager* AuSpeechManager::mInstance = nullptr;
 int AuSpeechManager::mStreamHandle = -1;
 int AuSpeechManager::mNumBanks = 0;
 AuSpeechManager::BankRecord AuSpeechManager::mSpeechBankList[kMaxBanks];
-AuSpeechStreams* AuSpeechManager::mStreams = nullptr;
+AuSpeechStreams* AuSpeechManager::mStreams = AuSpeechStreams::Engine();
 
 AuSpeechManager* AuSpeechManager::Instance() {
   if (!mInstance) mInstance = new AuSpeechManager;

@@ -6,6 +6,8 @@
 
 #include <cstdint>
 
+#include "audio/game/AuSpeechStreams.h"
+
 using AUDIOMODE = int;
 
 enum AUDIOSPEECHGENDERTYPE : int { AUDIOSPEECHGENDER_MALE = 0, AUDIOSPEECHGENDER_FEMALE = 1 };
@@ -14,25 +16,10 @@ using AUDIOSPEECHEVENTTYPE = int;        // 0 to 7
 
 namespace Snd {
 struct SPCHType_SampleRequestData;
-struct SNDPLAYOPTS;
 }  // namespace Snd
 namespace Tivs {
 class Block;
 }
-
-// The stream channel calls the manager makes, one to one with the engine's
-// stream functions; the game installs the engine's, tests a double.
-class AuSpeechStreams {
- public:
-  virtual ~AuSpeechStreams() = default;
-  virtual int Overhead(int requests, int packets) = 0;
-  // The channel, or a negative code.
-  virtual int Create(Snd::SNDPLAYOPTS* options, int requests, int packets, void* memory, int size) = 0;
-  virtual void Destroy(int channel) = 0;
-  virtual int QueueFile(int channel, int hold, const char* file, int offset) = 0;
-  // The number of requests in the channel's request list (0 when idle).
-  virtual int Requests(int channel) = 0;
-};
 
 class AuSpeechManager {
  public:
@@ -44,8 +31,8 @@ class AuSpeechManager {
   };
 
   static AuSpeechManager* Instance();
-  // The stream functions used from the next Initialize on (null: no stream, and
-  // nothing is spoken).
+  // The stream functions used from the next Initialize on: the engine's stream
+  // channels unless changed (null: no stream, and nothing is spoken).
   static void SetStreams(AuSpeechStreams* streams);
 
   bool Initialize();

@@ -56,7 +56,7 @@ class AvPlayer : public ::testing::Test {
   }
   void TearDown() override {
     delete player;
-    VIDP::gAudioStreamOpen = nullptr;
+    VIDP::gAudioStreamOpen = VIDP::OpenEngineAudioStream;
   }
   void Play(const std::vector<uint8_t>& movie, VIDP::AV_PLAYER::SOUND_ENUM sound) {
     bytes = movie;

@@ -9,10 +9,13 @@
 #include <vector>
 
 #include "foundation/base/MemMgr.h"
+#include "foundation/system/asyncfile.h"
 #include "foundation/system/memalloc.h"
 #include "movie/audioplayer.h"
+#include "movie/avplayer.h"
 #include "movie/hwvideodisplaylist.h"
 #include "movie/movie.h"
+#include "movie/moviemem.h"
 #include "movie/vidp_mad_codec.h"
 #include "sdk/gx/gx.h"
 #include "sdk/mem/mem.h"
@@ -70,7 +73,7 @@ class MovieWrappers : public filetest::FileSysTest {
   }
   void TearDown() override {
     BKMoviePlayer::Destroy();
-    VIDP::gAudioStreamOpen = nullptr;
+    VIDP::gAudioStreamOpen = VIDP::OpenEngineAudioStream;
     GXDrawDone();
     FileSysTest::TearDown();
   }
@@ -170,6 +173,46 @@ TEST_F(MovieWrappers, AMissingFileFinishesAtOnce) {
   for (int i = 0; i < 3; ++i) Frame();
   EXPECT_TRUE(p->IsFinished());
   EXPECT_EQ(gCalls, 1);
+}
+
+// Load mode 1: the whole file is read first; the pictures then come from that
+// block in memory, with no further disc reads, and the block goes with the player.
+TEST_F(MovieWrappers, APreloadedMovieIsReadWholeThenPlaysFromMemory) {
+  ASSERT_EQ(ASYNCFILE_init(8, 0), 1);
+  // The memory hooks and flags the game's movie wrapper gives the library.
+  VIDP::vidp_sys.alloc = &MovieAllocMemFunc;
+  VIDP::vidp_sys.free = &MovieFreeMemFunc;
+  VIDP::vidp_sys.flags = 0x400;
+  auto* player = new VIDP::AV_PLAYER("data/video/logo.vp6", 0x10000, VIDP::AV_PLAYER::LOAD_PRELOAD,
+                                     VIDP::AV_PLAYER::SOUND_OFF);
+  for (int i = 0; i < 20; ++i) {
+    OSHostWaitIdle();
+    DVDTestSync();
+    OSHostAdvanceTicks(OSMillisecondsToTicks(5));
+  }
+  OSHostWaitIdle();
+  const int blocks = filetest::gBlocks.Size();
+  filetest::ClearReads();
+  VIDP::FRAME* f = player->GetFirstFrame(1, 33);
+  ASSERT_NE(f, nullptr);
+  auto dc = [](VIDP::FRAME* frame) { return int(static_cast<VIDP::MAD_FRAME*>(frame)->Y()[0]) - 128; };
+  std::vector<int> dcs{dc(f)};
+  player->GetDecoder()->ReleaseFrame(f);
+  for (int i = 0; i < 60; ++i) {
+    OSHostAdvanceTicks(OSMillisecondsToTicks(17));
+    if (!player->IsTimeForDecode()) continue;
+    f = player->GetFrame(player->GetFramePosition());
+    if (f == nullptr) break;
+    if (dcs.back() != dc(f)) dcs.push_back(dc(f));
+    player->GetDecoder()->ReleaseFrame(f);
+  }
+  EXPECT_EQ(dcs, (std::vector<int>{0, 10, 20, 30}));
+  EXPECT_TRUE(filetest::Reads().empty()) << "played from the loaded block";
+  EXPECT_GE(blocks, 1);
+  delete player;
+  OSHostWaitIdle();
+  EXPECT_LT(filetest::gBlocks.Size(), blocks) << "the loaded block goes with the player";
+  ASYNCFILE_restore();
 }
 
 }  // namespace

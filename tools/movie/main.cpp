@@ -13,6 +13,11 @@
 //   background Y U V    the picture's fill
 //   box Y U V X Y W H DX DY
 //                       a box drawn at (X, Y) moving by (DX, DY) a picture
+//   sound RATE          a mono 16-bit sound track at RATE, as long as the pictures
+//   tone HZ AMPLITUDE FROM_MS TO_MS
+//                       a sine tone in the sound track, silence elsewhere
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <fstream>
 #include <sstream>
@@ -25,6 +30,9 @@ namespace {
 
 struct Box {
   int y, u, v, x0, y0, w, h, dx, dy;
+};
+struct Tone {
+  double hz, amplitude, fromMs, toMs;
 };
 
 void Fill(madtool::Picture* p, int x0, int y0, int w, int h, int Y, int U, int V) {
@@ -111,6 +119,8 @@ int main(int argc, char** argv) {
   double rate = 30.0;
   int bg[3] = {16, 128, 128};
   std::vector<Box> boxes;
+  std::vector<Tone> tones;
+  int soundRate = 0;
   madtool::EncodeOptions options;
   std::string line;
   while (std::getline(in, line)) {
@@ -129,13 +139,23 @@ int main(int argc, char** argv) {
       Box b{};
       s >> b.y >> b.u >> b.v >> b.x0 >> b.y0 >> b.w >> b.h >> b.dx >> b.dy;
       boxes.push_back(b);
+    } else if (word == "sound") {
+      s >> soundRate;
+    } else if (word == "tone") {
+      Tone t{};
+      s >> t.hz >> t.amplitude >> t.fromMs >> t.toMs;
+      tones.push_back(t);
     } else {
       std::fprintf(stderr, "movietool: unknown directive %s\n", word.c_str());
       return 1;
     }
   }
-  if (width <= 0 || height <= 0 || width % 16 || height % 16 || frames <= 0) {
-    std::fprintf(stderr, "movietool: bad size or frame count\n");
+  if (width <= 0 || height <= 0 || width % 16 || height % 16 || frames <= 0 || rate <= 0) {
+    std::fprintf(stderr, "movietool: bad size, rate or frame count\n");
+    return 1;
+  }
+  if (soundRate < 0 || soundRate > 48000) {
+    std::fprintf(stderr, "movietool: bad sound rate\n");
     return 1;
   }
   std::vector<madtool::Picture> pictures;
@@ -146,7 +166,18 @@ int main(int argc, char** argv) {
     pictures.push_back(std::move(p));
   }
   madtool::MovieWriter w;
-  madtool::EncodeMadMovie(&w, pictures, rate, key, options);
+  std::vector<std::vector<uint8_t>> audio;
+  if (soundRate > 0) {
+    std::vector<int16_t> track(size_t(double(frames) * soundRate / rate), 0);
+    for (const Tone& t : tones) {
+      const size_t from = size_t(std::max(0.0, t.fromMs) * soundRate / 1000);
+      const size_t to = std::min(track.size(), size_t(std::max(0.0, t.toMs) * soundRate / 1000));
+      for (size_t i = from; i < to; ++i)
+        track[i] = int16_t(std::lround(t.amplitude * std::sin(2 * M_PI * t.hz * double(i - from) / soundRate)));
+    }
+    audio = madtool::AudioChunksPerPicture({track}, soundRate, rate, pictures.size());
+  }
+  madtool::EncodeMadMovie(&w, pictures, rate, key, options, audio);
   w.AddEnd();
   if (!w.Save(argv[1])) {
     std::fprintf(stderr, "movietool: cannot write %s\n", argv[1]);

@@ -1,8 +1,11 @@
 #include "tools/movie/moviewriter.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+
+#include "tools/sndstream/sndstream.h"
 
 namespace madtool {
 
@@ -60,6 +63,36 @@ bool MovieWriter::Save(const std::string& path) const {
   if (f == nullptr) return false;
   const bool ok = std::fwrite(mBytes.data(), 1, mBytes.size(), f) == mBytes.size();
   return std::fclose(f) == 0 && ok;
+}
+
+std::vector<std::vector<uint8_t>> AudioChunksPerPicture(const std::vector<std::vector<int16_t>>& channels, int rate,
+                                                        double framesPerSecond, size_t pictures) {
+  std::vector<std::vector<uint8_t>> out(pictures);
+  if (pictures == 0 || channels.empty() || rate <= 0 || framesPerSecond <= 0) return out;
+  const size_t frames = channels[0].size();
+  Tools::SndStream::AppendHeader(&out[0], {rate, int(channels.size()), 7, int32_t(frames)});
+  size_t at = 0;
+  for (size_t p = 0; p < pictures; ++p) {
+    // Everything up to the end of this picture's time; the rest with the last.
+    size_t end = p + 1 == pictures ? frames : std::min(frames, size_t(double(p + 1) * rate / framesPerSecond));
+    while (at < end) {
+      const size_t n = std::min<size_t>(end - at, 4096);
+      std::vector<std::vector<uint8_t>> data;
+      for (const std::vector<int16_t>& c : channels) {
+        std::vector<uint8_t> bytes;
+        for (size_t i = at; i < at + n; ++i) {
+          const uint16_t v = i < c.size() ? uint16_t(c[i]) : 0;
+          bytes.push_back(uint8_t(v >> 8));
+          bytes.push_back(uint8_t(v));
+        }
+        data.push_back(std::move(bytes));
+      }
+      Tools::SndStream::AppendData(&out[p], uint32_t(n), data);
+      at += n;
+    }
+  }
+  Tools::SndStream::AppendEnd(&out[pictures - 1]);
+  return out;
 }
 
 void EncodeMadMovie(MovieWriter* out, const std::vector<Picture>& pictures, double framesPerSecond,

@@ -31,6 +31,13 @@ class MovieWriter {
   std::vector<uint8_t> mBytes;
 };
 
+// A sound track as the audio stream writer's chunks spread over the pictures:
+// the "SCHl" header and the first picture's share of 16-bit PCM in "SCDl" data
+// chunks with picture 0, each later picture's share with it, the "SCEl" end
+// chunk with the last one. `channels` holds each channel's samples at `rate`.
+std::vector<std::vector<uint8_t>> AudioChunksPerPicture(const std::vector<std::vector<int16_t>>& channels, int rate,
+                                                        double framesPerSecond, size_t pictures);
+
 // Encodes a sequence of pictures: a key frame every keyInterval pictures and
 // "MADm" frames between them, each chunk followed by the audio chunks given
 // for that picture (may be empty).

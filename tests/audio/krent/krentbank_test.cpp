@@ -107,8 +107,8 @@ struct Banks : ::testing::Test {
     ASSERT_EQ(Snd::SNDSYSI_init(heap.data(), int(heap.size()), settings), 0);
     soundclass::Description d;
     d.systemKey = kSystem;
-    d.classes = {{"UI_Sfx", 1}, {"UI_Loop", 2}, {"UI_Link", 7}};
-    d.globals = {{"Volume", 3, 0}, {"Out", 4, 0}, {"Hits", 5, 0}};
+    d.classes = {{"UI_Sfx", 1}, {"UI_Loop", 2}, {"UI_Link", 7}, {"UI_Left", 8}};
+    d.globals = {{"Volume", 3, 0}, {"Out", 4, 0}, {"Hits", 5, 0}, {"Left", 9, 0}};
     d.functions = {{"Hit", 6}};
     block = soundclass::Write(d);
     ASSERT_TRUE(registry.Load(block.data(), block.size()));
@@ -238,6 +238,41 @@ TEST_F(Banks, GlobalVariablesAndFunctionsReachTheGraph) {
   EXPECT_EQ(int32_t(out.entry->value), 6);
   EXPECT_EQ(int32_t(hits.entry->value), 2);
   link->Release();
+}
+
+// The remaining time a sample-bank player reports: counted down to the end of
+// a one-shot, 0 for a loop (it has no end).
+TEST_F(Banks, ABankPlayersRemainingTimeCountsDownExceptForALoop) {
+  const char* graph = R"(
+import global Left 5 9
+class UI_Left 5 8
+module data classdata 1 0
+module play player 2  0 3 0  0 4 0  0 0 0 0 1 -1 0 0 1  0 0
+input play.14 data
+module left setglobal @Left 0 100000 -1 0
+input left.4 play.17
+)";
+  ASSERT_GT(Add(Compile(graph, true)), 0);
+  Tivs::GlobalVariableHandle left;
+  const Tivs::InterfaceId lid{"Left", kSystem, 9};
+  ASSERT_EQ(left.Set(&lid), 0);
+  // Sample 0 of the list is patch 3 (30 ms), sample 1 patch 4 (a loop).
+  Tivs::Class* once = Create("UI_Left", 8, 0);
+  ASSERT_TRUE(Until(40, [] { return Playing(3) == 1; }));
+  Ms(12);
+  const int32_t rest = int32_t(left.entry->value);
+  EXPECT_GT(rest, 0);
+  EXPECT_LT(rest, 30);
+  once->Release();
+  EXPECT_TRUE(Until(60, [] { return Playing(3) == 0; }));
+  Tivs::Class* loop = Create("UI_Left", 8, 1);
+  ASSERT_TRUE(Until(40, [] { return Playing(4) == 1; }));
+  // Counting down a 10 ms pass would give a value above 0 nearly every millisecond.
+  for (int ms = 0; ms < 15; ++ms) {
+    Ms(1);
+    EXPECT_EQ(int32_t(left.entry->value), 0) << ms;
+  }
+  loop->Release();
 }
 
 std::vector<uint8_t> ReadFile(const char* path) {

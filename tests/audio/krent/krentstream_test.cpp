@@ -52,7 +52,7 @@ struct Streams : ::testing::Test {
   }
   void TearDown() override {
     Snd::SNDKRENT_streamrestore();
-    Snd::SNDKRENT_setstreamops({});
+    Snd::SNDKRENT_setstreamops(Snd::SNDKRENT_streamchannelops());
   }
   std::vector<uint8_t> memory = std::vector<uint8_t>(0x32000);
   int share = 0;
