@@ -6,6 +6,7 @@
 
 #include "tests/ui/player/stage_fixture.h"
 #include "ui/player/VizoActionInterpreter.h"
+#include "ui/player/VizoClipOps.h"
 #include "ui/player/VizoGlobals.h"
 #include "ui/player/VizoKey.h"
 #include "ui/player/VizoNumber.h"
@@ -371,6 +372,67 @@ frame
   EXPECT_EQ(Input({VAT::PackInput(40, 0, kPad), VAT::PackInput(40, 1, kPad)}), (Log{"key down"}));
   EXPECT_EQ(Input({VAT::PackInput(0, 0, VAT::kPointerController), VAT::PackInput(0, 1, VAT::kPointerController)}),
             (Log{"mouse up"}));
+}
+
+// startDrag(false, 0, 0, 120, 30) at a pointer of (0, 0) on a clip at x 100:
+// the grab offset is -100; the pointer at (50, 40) takes the clip to (150, 40),
+// held inside the constraint at (120, 30).
+TEST_F(PointerTest, ADraggedClipFollowsThePointerInsideItsConstraint) {
+  gVizoMouseX = gVizoMouseY = 0;
+  ASSERT_TRUE(Show(R"(movie ms 30
+frame
+  place depth 1 char 20 flags 0x26 name "c" matrix 1 0 0 1 100 0
+  action asm "push 30 120 0 0 false 5 \"c\"; GetVariable; push \"startDrag\"; CallMethod; Pop; Stop"
+character 20 sprite
+frame
+)"));
+  Update();
+  VizoCIH* c = Child("c");
+  ASSERT_NE(c, nullptr);
+  Input({At(50, 40)});
+  EXPECT_EQ(c->GetProceduralProperty(VizoCIH::kX), 120.0f);
+  EXPECT_EQ(c->GetProceduralProperty(VizoCIH::kY), 30.0f);
+}
+
+std::vector<int>* gSounds = nullptr;
+void* LoadSound(void*, int id, const char*) { return reinterpret_cast<void*>(static_cast<intptr_t>(id)); }
+void StartSound(void* sound, void*) { gSounds->push_back(static_cast<int>(reinterpret_cast<intptr_t>(sound))); }
+
+// Roll out plays the first sound, roll over the second, press the third and
+// release the fourth.
+TEST_F(InputTest, ButtonsPlayTheirSoundsForTheirTransitions) {
+  std::vector<int> sounds;
+  gSounds = &sounds;
+  gVizoFuncs.pLoadSound = LoadSound;
+  gVizoFuncs.pStartSound = StartSound;
+  ASSERT_TRUE(Show("movie ms 30\nframe\n  place depth 1 char 11 flags 0x22 name \"s0_0\"\n"
+                   "  place depth 2 char 12 flags 0x22 name \"s1_0\"\n" +
+                   ButtonCharacter(11, "s") + "sounds 40 41 42 43\n" + ButtonCharacter(12, "t") +
+                   "character 1 shape bounds 0 0 10 10\n"
+                   "character 40 sound\ncharacter 41 sound\ncharacter 42 sound\ncharacter 43 sound\n"));
+  Update();
+  Press(VAT::kTypeUp);
+  EXPECT_EQ(sounds, (std::vector<int>{41})) << "the first direction rolls over the first grid button";
+  Input({VAT::PackInput(VAT::kTypeSelect, 0, kPad)});
+  Input({VAT::PackInput(VAT::kTypeSelect, 1, kPad)});
+  Press(VAT::kTypeRight);
+  EXPECT_EQ(sounds, (std::vector<int>{41, 42, 43, 40}));
+  gSounds = nullptr;
+}
+
+// The key code a key handler reads is that of the input that queued it: up (14)
+// is key 38, the key code 13 (enter) is 13.
+TEST_F(InputTest, KeyHandlersReadTheKeyOfTheirInput) {
+  ASSERT_TRUE(Show(R"(movie ms 30
+frame
+  place depth 1 char 20 flags 0xA2 name "a"
+    clip cond 0x40 0 asm "push 0 \"Key\"; GetVariable; push \"getCode\"; CallMethod; Trace"
+character 20 sprite
+frame
+)"));
+  Update();
+  EXPECT_EQ(Input({VAT::PackInput(VAT::kTypeUp, 0, kPad)}), Log{"38"});
+  EXPECT_EQ(Input({VAT::PackInput(13, 0, kPad)}), Log{"13"});
 }
 
 }  // namespace
