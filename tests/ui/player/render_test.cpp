@@ -104,6 +104,30 @@ frame
   EXPECT_EQ(d[2].matrix.tx, 5.0f);
 }
 
+// A masked clip inside a masked clip: each mask one level above the last.
+TEST_F(RenderTest, NestedScriptMasksStackTheirLevels) {
+  ASSERT_TRUE(Show(std::string(R"(movie ms 30
+frame
+  place depth 1 char 10 flags 0x22 name "a"
+  place depth 2 char 3 flags 0x22 name "m"
+character 10 sprite
+frame
+  place depth 1 char 11 flags 0x22 name "b"
+  place depth 2 char 4 flags 0x22 name "m2"
+character 11 sprite
+frame
+  place depth 1 char 2 flags 0x02
+)") + kShapes));
+  Update();
+  VizoCIH* a = Child("a");
+  ASSERT_NE(a, nullptr);
+  VizoCIH* b = Child("b", a);
+  ASSERT_NE(b, nullptr);
+  a->SetMask(Child("m"));
+  b->SetMask(Child("m2", a));
+  EXPECT_EQ(Brief(Render()), (Log{"3 1 0", "4 1 1", "2 0 2", "4 -1 1", "3 -1 0"}));
+}
+
 // Ratio 0: start 255, end 0; ratio 0.5: start 255 - 127 = 128, end truncate(127.5) = 127.
 TEST_F(RenderTest, AMorphCrossFadesWithAlphasFromItsRatio) {
   ASSERT_TRUE(Show(std::string(R"(movie ms 30
