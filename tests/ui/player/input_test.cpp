@@ -435,4 +435,29 @@ frame
   EXPECT_EQ(Input({VAT::PackInput(13, 0, kPad)}), Log{"13"});
 }
 
+// Arbitrary words over the grid, the pointer clip and a dragged clip: every
+// update drains the queue, and shut-down finds every reference returned.
+TEST_F(InputTest, ArbitraryInputLeavesTheRuntimeSound) {
+  ASSERT_TRUE(ShowGrid());
+  uint32_t seed = 12345;
+  auto next = [&seed]() {
+    seed = seed * 1103515245u + 12345u;
+    return seed >> 8;
+  };
+  for (int step = 0; step < 300; ++step) {
+    for (int k = 0; k < 6; ++k) {
+      const uint32_t r = next();
+      if (r % 3 == 0) {
+        VAT::AddInput(VAT::PackPointer(static_cast<int>(next() % 90), static_cast<int>(next() % 90)));
+      } else {
+        const int types[] = {0, 1, 2, 14, 15, 13, 99, 300, 500, 600};
+        VAT::AddInput(VAT::PackInput(types[next() % 10], static_cast<int>(next() % 6), static_cast<int>(next() % 4) + 1));
+      }
+    }
+    Render();
+    Update();
+    ASSERT_EQ(VAT::GetInputCount(), 0);
+  }
+}
+
 }  // namespace
