@@ -81,14 +81,16 @@ bool VizoIsInitialized() { return gInitialized; }
 void VizoShutdown(int mode) {
   if (!gInitialized) return;
   gInitialized = false;
-  VizoUpdateShutdown(mode);
-  VizoMath::ClipStackShutdown();
-  gRenderUp = false;
+  // The target's linker holds clips and its loader holds movie files: both go
+  // while the values and the interpreter they need are still there.
   if (gpDefaultTarget != nullptr) {
     if (VizoTarget::GetTarget() == gpDefaultTarget) VizoTarget::SetTarget(nullptr);
     delete gpDefaultTarget;
     gpDefaultTarget = nullptr;
   }
+  VizoUpdateShutdown(mode);
+  VizoMath::ClipStackShutdown();
+  gRenderUp = false;
   gpCarriedFor = nullptr;
   gCarried = 0;
 }

@@ -5,6 +5,7 @@
 #include "ui/player/VizoActionInterpreter.h"
 #include "ui/player/VizoMath.h"
 #include "ui/player/VizoStageInput.h"
+#include "ui/player/VizoTarget.h"
 
 namespace {
 
@@ -67,6 +68,37 @@ TEST(FrameCycleQuietTest, EntryPointsDoNothingBeforeStartUp) {
   VizoSetValidFocusButton();
   EXPECT_EQ(gnCurTick, start);
   EXPECT_EQ(VAT::GetInputCount(), 0);
+}
+
+std::vector<std::string>* gRequests = nullptr;
+VizoFile* gRequested = nullptr;
+// The host keeps the file it is handed until it answers or gives up.
+void LoadMovie(const char* movie, VizoFile* file) {
+  gRequests->push_back(movie);
+  gRequested = file;
+}
+
+// Start-up with a target: loads go to its linker, which asks the host for the
+// movie on the next update; shut-down takes the target down with the player.
+TEST_F(FrameCycleTest, AStartUpWithATargetLoadsThroughIt) {
+  VizoShutdown(0);
+  ASSERT_FALSE(VizoIsInitialized());
+  std::vector<std::string> requests;
+  gRequests = &requests;
+  gVizoFuncs.pLoadMovie = LoadMovie;
+  ASSERT_TRUE(VizoInitialize(nullptr, true));
+  ASSERT_NE(VizoTarget::GetTarget(), nullptr);
+  VizoLoadAnimation("menu.SWF", "_level0");
+  VizoUpdate(30, 0xFFFFFFFFu);
+  VizoUpdate(30, 0xFFFFFFFFu);
+  EXPECT_EQ(requests, (std::vector<std::string>{"menu"}));
+  VizoShutdown(0);
+  EXPECT_EQ(VizoTarget::GetTarget(), nullptr);
+  // The request was cancelled with the target; the host gives up its reference.
+  VizoFile::Release(gRequested);
+  gRequested = nullptr;
+  ASSERT_TRUE(VizoInitialize(nullptr, false));
+  gRequests = nullptr;
 }
 
 }  // namespace
