@@ -59,6 +59,7 @@ struct VizoButtonRecordSource {
 struct VizoButtonActionSource {
   uint32_t condition = 0;
   std::vector<uint8_t> code;
+  std::string script;  // the assembler's form, used instead of code when not empty
 };
 
 struct VizoStaticTextRecordSource {

@@ -170,7 +170,8 @@ class Parser {
     }
     if (w == "buttonaction") {
       VizoButtonActionSource a;
-      if (!l.Take("cond") || !l.Int(&a.condition) || !l.Code(&a.code)) return l.Fail("bad button action");
+      if (!l.Take("cond") || !l.Int(&a.condition)) return l.Fail("bad button action");
+      if (!CodeOrScript(l, &a.code, &a.script)) return false;
       Current().actions.push_back(std::move(a));
       return true;
     }
@@ -532,7 +533,7 @@ std::string VizoFormatText(const VizoMovieSource& m) {
     for (const auto& r : c.records)
       o << "  record states " << r.states << " char " << r.character << " matrix" << Fs(r.matrix) << " cx" << Fs(r.cx)
         << "\n";
-    for (const auto& a : c.actions) o << "  buttonaction cond " << H(a.condition) << " " << Code(a.code) << "\n";
+    for (const auto& a : c.actions) o << "  buttonaction cond " << H(a.condition) << " " << CodeText(a.code, a.script) << "\n";
     if (c.hasSounds)
       o << "  sounds " << c.sounds[0] << " " << c.sounds[1] << " " << c.sounds[2] << " " << c.sounds[3] << "\n";
     for (const auto& r : c.textRecords) {

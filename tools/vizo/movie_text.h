@@ -25,7 +25,7 @@
 //     init SPRITE code HEX... | asm "..."
 //   vertex X Y | triangle I J K                 button hit test
 //   record states N char ID [matrix ...] [cx 8 floats]   button record
-//   buttonaction cond N code HEX...
+//   buttonaction cond N code HEX... | asm "..."
 //   sounds ID ID ID ID                          button sounds
 //   textrecord font ID at X Y height F [cx 8 floats] glyphs INDEX:ADVANCE...
 //   import "movie" "name" ID

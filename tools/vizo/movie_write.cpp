@@ -164,7 +164,8 @@ void WriteButton(Out& o, uint32_t at, const VizoCharacterSource& c) {
     o.U32(at + 0x38, a);
     for (size_t k = 0; k < c.actions.size(); ++k) {
       o.U32(a + 8 * static_cast<uint32_t>(k), c.actions[k].condition);
-      o.U32(a + 8 * static_cast<uint32_t>(k) + 4, o.Code(c.actions[k].code));
+      const VizoButtonActionSource& action = c.actions[k];
+      o.U32(a + 8 * static_cast<uint32_t>(k) + 4, action.script.empty() ? o.Code(action.code) : o.Script(action.script));
     }
   }
   if (c.hasSounds) {

@@ -772,7 +772,10 @@ VizoValue* VizoActionInterpreter::setInterval(int argc) {
 void VizoActionInterpreter::clearInterval(int argc) {
   VizoValue* a = argc > 0 ? stackPeek(0) : nullptr;
   if (a == nullptr || !a->IsDefined()) return;
-  const int slot = a->toInteger();
+  EndIntervalTimer(a->toInteger());
+}
+
+void VizoActionInterpreter::EndIntervalTimer(int slot) {
   if (slot < 0 || slot >= mTimerCount || mTimers[slot].inUse == 0) return;
   VizoIntervalTimer& t = mTimers[slot];
   VizoValue* f = t.function;

@@ -169,6 +169,8 @@ class VizoActionInterpreter {
   int GetActiveIntervalTimers() const { return mActiveTimers; }
   VizoValue* setInterval(int argc);
   void clearInterval(int argc);
+  // Frees an in-use timer slot: callback and context released, parameters popped.
+  void EndIntervalTimer(int slot);
 
   // The host-side records of a prepared DefineFunction or DefineFunction2 operand
   // block (null when the block was not prepared).

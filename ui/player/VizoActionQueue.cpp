@@ -7,6 +7,7 @@
 #include "ui/player/VizoCIH.h"
 #include "ui/player/VizoDisplayList.h"
 #include "ui/player/VizoGC.h"
+#include "ui/player/VizoKey.h"
 #include "ui/player/VizoScriptFunction.h"
 
 VizoActionQueueC::VizoActionQueueC(int capacity) {
@@ -107,6 +108,12 @@ void VizoActionQueueC::RegisterReferences(VizoValue* owner) {
 void VizoActionQueueC::RunEntry(Entry& e) {
   VizoActionInterpreter& vm = gVizoActionInterpreter;
   const int base = vm.GetStackCount();
+  // Key reads the input of the event whose action runs.
+  struct InputScope {
+    uint32_t saved = gVizoCurrentInputWord;
+    ~InputScope() { gVizoCurrentInputWord = saved; }
+  } scope;
+  gVizoCurrentInputWord = e.input;
   if (e.type == kBlock) {
     VizoCIH* t = e.target;
     const VizoCharacterInst* inst = t->GetInstance();

@@ -6,6 +6,7 @@
 #include "ui/player/VizoGlobals.h"
 #include "ui/player/VizoNumber.h"
 #include "ui/player/VizoScriptFunction.h"
+#include "ui/player/VizoStageInput.h"
 
 bool gbGarbageCollectThisFrame = false;
 VizoValue* VizoGC::gpRefernceValue = nullptr;
@@ -185,6 +186,7 @@ void VizoPartialGarbageCollection() { gbGarbageCollectThisFrame = true; }
 void VizoRegisterGlobalReferences() {
   if (gpObjRegistrationHash != nullptr) gpObjRegistrationHash->RegisterReferences(nullptr);
   VizoListenerSetsRegisterReferences();
+  VizoAnimationTarget::StageInputRegisterReferences();
 }
 
 void ReplaceReferences(VizoValue* oldValue, VizoValue* replacement) {

@@ -8,6 +8,7 @@
 #include "ui/player/VizoGlobals.h"
 #include "ui/player/VizoNumber.h"
 #include "ui/player/VizoScriptFunction.h"
+#include "ui/player/VizoStageInput.h"
 
 namespace {
 
@@ -41,6 +42,7 @@ void VizoCommonShutdown() {
 bool VizoUpdateInitialize(const VizoInitParmsT* parameters) {
   gVizoInitParms = parameters != nullptr ? *parameters : VizoInitParmsT();
   VizoFillFreeSizeSlot();
+  VizoAnimationTarget::StageInputInitialize(gVizoInitParms);
   VizoGC::Initialize();
   gUpdateUp = true;
   if (!VizoCommonInitialize(gVizoInitParms)) return false;
@@ -59,6 +61,7 @@ void VizoUpdateShutdown(int mode) {
   // collector's final sweep leaves nothing pointing at freed records.
   gVizoActionInterpreter.shutdown();
   VizoAnimationTarget::Queue().ClearActions();
+  VizoAnimationTarget::StageInputShutdown();
   for (int level = 0; level < 25; ++level) VizoSetAnimationAtLevel(level, nullptr);
   VizoAnimationTarget::Shutdown();
   CleanAllNativeFunctions();

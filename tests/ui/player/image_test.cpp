@@ -100,7 +100,7 @@ VizoMovieSource FullMovie() {
   button.vertices = {{0, 0}, {10, 0}, {0, 10}};
   button.triangles = {{0, 1, 2}};
   button.records = {{1, 1}};
-  button.actions = {{8, {0x00}}};
+  button.actions = {{8, {0x00}, {}}};
   button.hasSounds = true;
   button.sounds = {7, 0, 0, 0};
   m.characters[5].frames.resize(1);
