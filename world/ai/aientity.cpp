@@ -101,6 +101,8 @@ void AIEntity::CreatePoIInterpreter() {
 
 void AIEntity::DestroyPoIInterpreter() {
   if (mInterpreter == nullptr) return;
+  // A point-of-interest drive tells the interpreter when it ends: it goes first.
+  SetCompulsion(nullptr);
   if (ZizizurEvor* ai = ZizizurEvor::Get()) ai->DestroyPoIInterpreter(mInterpreter);
   mInterpreter = nullptr;
 }

@@ -25,6 +25,12 @@ constexpr const char* kPoIAttributeNames[PoI::kNumAttributes] = {
     "filter_character", "filter_spawn_table", "filter_gender", "chain_type", "chain_previous",
     "chain_continue_chance", "action_animation", "action_animation_chance"};
 
+// How each attribute is read.
+enum Kind : char { kBool, kU8, kI32, kF32, kRef, kStr, kVec };
+constexpr Kind kKinds[PoI::kNumAttributes] = {
+    kBool, kI32, kI32, kBool, kBool, kBool, kI32, kI32, kI32, kRef, kVec, kI32, kU8, kU8, kF32, kI32, kI32, kI32,
+    kI32,  kI32, kI32, kI32, kI32, kI32, kI32, kI32, kI32, kI32, kI32, kRef, kRef, kI32, kI32, kRef, kU8, kStr, kU8};
+
 constexpr const char* kGroupAttributeNames[PoIGroup::kNumAttributes] = {
     "area", "pois", "required", "min_characters", "allow_wait", "force_finish"};
 
@@ -80,7 +86,29 @@ void PoI::InitializeDatabaseKeys() {
 
 void PoI::UnInitializeDatabaseKeys() { sKeysComputed = false; }
 
+void PoI::ReadAttributes() {
+  Reading r(sClassKeyPoIs, mKey);
+  if (!r) return;
+  for (int a = 0; a < kNumAttributes; ++a) {
+    const Key k = sAttributeKeys[a];
+    switch (kKinds[a]) {
+      case kBool: mValues[a] = r->GetBoolFromArray(k, 0) ? 1 : 0; break;
+      case kU8: mValues[a] = r->GetUInt8FromArray(k, 0); break;
+      case kI32: mValues[a] = r->GetInt32FromArray(k, 0); break;
+      case kRef: mRefs[a] = r->GetRefCollectionFromArray(k, 0); break;
+      case kStr: {
+        const char* name = r->GetString(k);
+        if (a == kActionAnimation && name != nullptr && name[0] != '\0')
+          mAnimation = AnimationStateGraph::ConvertStringToState(name);
+        break;
+      }
+      default: break;
+    }
+  }
+}
+
 PoI::PoI(int id, Key key) : mId(id), mKey(key) {
+  ReadAttributes();
   mActive = GetDatabaseBool(kActive);
   mInterestProximity = GetDatabaseFloat(kInterestProximity);
   float v[4] = {0, 0, 0, -1};
@@ -234,18 +262,9 @@ int PoI::GetUninterruptibleUsageTime() const {
   return AIRand(GetDatabaseInt32(kUninterruptibleUseMin), GetDatabaseInt32(kUninterruptibleUseMax));
 }
 
-bool PoI::GetDatabaseBool(Attribute a) const {
-  Reading r(sClassKeyPoIs, mKey);
-  return r && r->GetBoolFromArray(sAttributeKeys[a], 0);
-}
-int PoI::GetDatabaseInt32(Attribute a) const {
-  Reading r(sClassKeyPoIs, mKey);
-  return r ? r->GetInt32FromArray(sAttributeKeys[a], 0) : 0;
-}
-unsigned char PoI::GetDatabaseUInt8(Attribute a) const {
-  Reading r(sClassKeyPoIs, mKey);
-  return r ? r->GetUInt8FromArray(sAttributeKeys[a], 0) : 0;
-}
+bool PoI::GetDatabaseBool(Attribute a) const { return mValues[a] != 0; }
+int PoI::GetDatabaseInt32(Attribute a) const { return mValues[a]; }
+unsigned char PoI::GetDatabaseUInt8(Attribute a) const { return static_cast<unsigned char>(mValues[a]); }
 float PoI::GetDatabaseFloat(Attribute a) const {
   Reading r(sClassKeyPoIs, mKey);
   return r ? r->GetFloatFromArray(sAttributeKeys[a], 0) : 0.0f;
@@ -257,16 +276,8 @@ bool PoI::GetDatabaseVector4(Key attribute, float out[4]) const {
   out[0] = v.x, out[1] = v.y, out[2] = v.z, out[3] = v.w;
   return true;
 }
-PoI::Key PoI::GetDatabaseRefSpecKey(Attribute a) const {
-  Reading r(sClassKeyPoIs, mKey);
-  return r ? r->GetRefCollectionFromArray(sAttributeKeys[a], 0) : 0;
-}
-int PoI::GetDatabaseAnimationIndex(Attribute a) const {
-  Reading r(sClassKeyPoIs, mKey);
-  const char* name = r ? r->GetString(sAttributeKeys[a]) : nullptr;
-  if (name == nullptr || name[0] == '\0') return -1;
-  return AnimationStateGraph::ConvertStringToState(name);
-}
+PoI::Key PoI::GetDatabaseRefSpecKey(Attribute a) const { return mRefs[a]; }
+int PoI::GetDatabaseAnimationIndex(Attribute a) const { return a == kActionAnimation ? mAnimation : -1; }
 int PoI::GetPoITypeFromDatabase(Key key) {
   Reading r(sClassKeyPoIs, key);
   return r ? r->GetInt32FromArray(sAttributeKeys[kType], 0) : -1;

@@ -63,7 +63,8 @@ class PoI {
   int GetUninterruptibleUsageTime() const;
 
   // Element 0 of an attribute of this point's collection; 0, false or empty
-  // when missing.
+  // when missing. The database does not change while an area is loaded, so
+  // every value is read once, when the point is made.
   bool GetDatabaseBool(Attribute a) const;
   int GetDatabaseInt32(Attribute a) const;
   unsigned char GetDatabaseUInt8(Attribute a) const;
@@ -95,6 +96,12 @@ class PoI {
   hmTagPoint mPosition;
   int mNumTagPoints = 0;
   hmTagPoint mTagPoints[kMaxTagPoints];
+
+ private:
+  void ReadAttributes();
+  int mValues[kNumAttributes] = {};  // numbers and flags
+  Key mRefs[kNumAttributes] = {};    // referenced collections
+  int mAnimation = -1;               // the action animation's state
 };
 
 class ActionPoI : public PoI {

@@ -14,12 +14,14 @@ const ZizizurEvor::AIEntitySizeTracker kMoveSize(sizeof(SimpleMovementAIEntity))
 }  // namespace
 
 bool MetaWorldPlayAICharacterListener::OverlapAddedCallback(const PhysicsUserData*) {
-  if (mCharacter != nullptr && !mCharacter->IsStatic()) static_cast<PhysicsDynamicCharacter*>(mCharacter)->mNoSnap = true;
+  if (auto* moving = dynamic_cast<PhysicsDynamicCharacter*>(mCharacter)) moving->mNoSnap = true;
   return true;
 }
 
 MetaWorldPlayAIEntity::MetaWorldPlayAIEntity(Character* character) : AIEntity(character) {
-  if (character != nullptr && character->mPhysics != nullptr) mListener.emplace(character->mPhysics, this);
+  // Only a moving proxy reports overlaps.
+  if (character != nullptr)
+    if (auto* moving = dynamic_cast<PhysicsDynamicCharacter*>(character->mPhysics)) mListener.emplace(moving, this);
   CreatePoIInterpreter();
 }
 
