@@ -7,9 +7,10 @@
 
 void CharacterConversation::StartConversation(Character* speaker, int branch) {
   Character* player = gWorld != nullptr ? gWorld->GetPlayerCharacter(0) : nullptr;
+  if (player == nullptr || speaker == nullptr || player == speaker) return;
   ConversationManager* manager = ConversationManager::Get();
   ConversationPool* pool = manager->GetCharacterPool(speaker);
-  if (player == nullptr || speaker == nullptr || player == speaker || pool == nullptr) return;
+  if (pool == nullptr) return;
   const bool playerWas = player->mState.IsInConversation(), speakerWas = speaker->mState.IsInConversation();
   const hmAngle playerFacing = player->mState.mFacingAngle, speakerFacing = speaker->mState.mFacingAngle;
   player->mState.SetIsInConversation(true);
