@@ -22,6 +22,7 @@
 #include "world/WorldManager.h"
 #include "world/ai/zizizurevor.h"
 #include "world/character.h"
+#include "world/charactercontrol.h"
 #include "world/charactermanager.h"
 #include "world/charactermovement.h"
 #include "world/spawnmanager.h"
@@ -59,10 +60,13 @@ void AIFrame(benchmark::State& state) {
   static bool loaded = false;
   if (!up) {
     up = true;
-    MemMgr::Create();
-    MemMgr::InitPoolConfig(MemMgr::INIT_PHASE1);
-    MemMgr::InitPoolConfig(MemMgr::INIT_PHASE2);
-    CString::InitPool();
+    // The benchmarks of this program share one memory system.
+    if (!MemMgr::IsUp()) {
+      MemMgr::Create();
+      MemMgr::InitPoolConfig(MemMgr::INIT_PHASE1);
+      MemMgr::InitPoolConfig(MemMgr::INIT_PHASE2);
+      CString::InitPool();
+    }
     loaded = LoadDatabase();
   }
   if (!loaded) {

@@ -234,6 +234,20 @@ TEST_F(PoITest, AChainOfTypeOneIsWalkedBackAndForth) {
   EXPECT_FALSE(Point("chain_1")->IsBeingUsed());
 }
 
+TEST_F(PoITest, UnloadingTheAreaTakesThePointsFromKidsThatHoldThem) {
+  Character* kid = SpawnKid("kid", 0, 0);
+  auto* brain = GiveBrain<MetaWorldPlayAIEntity>(kid);
+  brain->GetPoIInterpreter()->AssignPoI(Point("plain"));
+  brain->Think(16, AI_DEPTH_EVALUATE);
+  ASSERT_NE(brain->GetCompulsion(), nullptr);
+  ZizizurEvor::Get()->UnloadArea();
+  EXPECT_EQ(brain->GetPoIInterpreter()->GetCurrentPoI(), nullptr);
+  EXPECT_EQ(brain->GetPoIInterpreter()->GetRootPoI(), nullptr);
+  // The drive to the vanished point expires without touching it.
+  for (int i = 0; i < 3; ++i) Frame(16);
+  EXPECT_STRNE(brain->GetCompulsion() != nullptr ? brain->GetCompulsion()->GetName() : "", "ActionPoICompulsion");
+}
+
 TEST_F(PoITest, InterestChanceAndProximity) {
   Character* kid = SpawnKid("kid", 0, 0);
   PoIInterpreter* in = Brain(kid);
