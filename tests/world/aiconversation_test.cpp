@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "audio/game/Audio.h"
+#include "engine/cameras/cameramanager.h"
 #include "core/profile.h"
 #include "input/controller.h"
 #include "input/gestures/zemba.h"
@@ -161,6 +162,27 @@ TEST_F(AIConversationTest, ARootPastTheConversationStartsNothingAndReleasesBothK
   EXPECT_FALSE(m->ProcessPlayerResponse(0));
   EXPECT_EQ(m->GetSpeaker(), nullptr);
   EXPECT_FALSE(world_.mMinigamePending);
+}
+TEST_F(AIConversationTest, TheFrameCameraFramesBothKidsAndTheOverlayOpensWhenItArrives) {
+  ASSERT_NE(CameraManager::Create(), nullptr);
+  CameraManager::Get()->Initialize(CAMERA_HINGE, 0);
+  Character* talker = SpawnKid("ai_kid_talker", 10, 10);
+  Character* kid = SpawnKid("ai_kid_walker", 10, 11.5f, true);
+  ASSERT_EQ(gWorld->GetPlayerCharacter(0), kid);
+  talker->StartConversation(1);
+  ASSERT_EQ(ConversationManager::Get()->GetSpeaker(), talker);
+  EXPECT_EQ(CameraManager::Get()->GetCameraType(0), CAMERA_FRAME);
+  EXPECT_EQ(FEManager::GetInstance()->GetOverlay()[0], '\0') << "not before the camera has arrived";
+  // 750 ms of transition.
+  for (int t = 0; t < 700; t += 100) CameraManager::Get()->Update(100);
+  EXPECT_EQ(FEManager::GetInstance()->GetOverlay()[0], '\0');
+  CameraManager::Get()->Update(100);
+  EXPECT_STREQ(FEManager::GetInstance()->GetOverlay(), "Conversation");
+  EXPECT_EQ(Audio::Instance()->mLastSFX, ConversationManager::kOpenSound);
+  EXPECT_FALSE(ConversationManager::Get()->ProcessPlayerResponse(2)) << "DONE: goodbye";
+  EXPECT_EQ(CameraManager::Get()->GetCameraType(0), CAMERA_HINGE) << "back behind the player";
+  EXPECT_EQ(Audio::Instance()->mLastSFX, ConversationManager::kCloseSound);
+  CameraManager::Destroy();
 }
 #endif
 
