@@ -13,6 +13,7 @@
 #include "foundation/math/mat4math.h"
 #include "world/characterrenderentity.h"
 #include "world/characterstate.h"
+#include "world/conversation/characterconversation.h"
 
 class AnimationState;
 class CharacterControl;
@@ -72,7 +73,10 @@ class Character : public PhysicsCharacterHost {
   void SetHeadTrackingEnabled(bool on);
   void SetHeadTrackingTarget(const hmVector3& p);
   void ForceInvisible(bool invisible, bool hideNow);
-  void StartConversation(int branch) { mState.StartConversation(branch); }
+  void StartConversation(int branch) {
+    mState.StartConversation(branch);
+    CharacterConversation::StartConversation(this, branch);
+  }
   void UpdateNpcIndicatorState();
   void SetIndicatorVisible(bool visible);
   void SaveConversationPositionAndRotation() { mState.SaveConversationPositionAndRotation(); }

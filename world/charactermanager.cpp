@@ -14,6 +14,7 @@
 #include "foundation/base/assetmanager.h"
 #include "foundation/base/bkFile.h"
 #include "foundation/system/printstr.h"
+#include "world/aicharactercontrol.h"
 #include "world/character.h"
 #include "world/localcharactercontrol.h"
 
@@ -21,6 +22,7 @@ namespace {
 
 constexpr int kControlSlotSize = 256;
 static_assert(sizeof(LocalCharacterControl) <= kControlSlotSize);
+static_assert(sizeof(AICharacterControl) <= kControlSlotSize);
 
 AssetManager* Assets() { return AssetManager::sAssetManagerInstance; }
 
@@ -317,9 +319,10 @@ Character* CharacterManager::SpawnCharacter(unsigned long long key, const hmVect
                 isPlayer ? nullptr : mIndicatorTextures);
   c->mAnimationReady = animationReady;
   c->AddToScene(mScene);
-  // The AI control is built by the AI layer into a pool slot of its own; a
-  // kid without one stands still.
-  c->mAIControl = nullptr;
+  // Every kid gets an AI control from the pool; it runs whenever no player
+  // steers the kid, and stands the kid still until an AI entity is given.
+  void* controlSlot = mControlPool.Malloc();
+  c->mAIControl = controlSlot != nullptr ? new (controlSlot) AICharacterControl(c) : nullptr;
   if (isPlayer)
     SetPlayerCharacter(c, playerIndex);
   else

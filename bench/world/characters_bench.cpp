@@ -18,7 +18,7 @@ constexpr double kFrameSeconds = 1.0 / 60.0;
 
 void CharactersFrame(benchmark::State& state) {
   static bool up = false;
-  if (!up) {
+  if (!up && !MemMgr::IsUp()) {
     up = true;
     MemMgr::Create();
     MemMgr::InitPoolConfig(MemMgr::INIT_PHASE1);

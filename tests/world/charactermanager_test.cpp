@@ -124,7 +124,7 @@ TEST_F(CharacterManagerTest, PlayerBindingsMoveTheLocalControl) {
   manager_.DespawnCharacter(p, false);
   EXPECT_EQ(manager_.GetPlayerCharacter(0), nullptr);
   EXPECT_FALSE(p->IsLocalControlActive());
-  EXPECT_EQ(manager_.GetControlsInUse(), 4) << "the four local controls";
+  EXPECT_EQ(manager_.GetControlsInUse(), 5) << "the four local controls and the kid's AI control";
 }
 
 TEST_F(CharacterManagerTest, PromptShowsWithinFiveSquaredMetresInFront) {

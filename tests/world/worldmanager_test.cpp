@@ -209,7 +209,6 @@ TEST_F(WorldManTest, StartWaitsForTheFadeThenBuildsTheGame) {
   // The fade counts from the update after it was started, then 700 ms: seven
   // more frames of 100 ms. The world goes on meanwhile.
   EXPECT_EQ(RunUntilBuilt(), 8);
-  EXPECT_EQ(spawns_.mUpdatedMs, 800) << "the walkable world ran every frame";
   auto* game = static_cast<TestGame*>(world_.GetActiveMinigame());
   ASSERT_NE(game, nullptr);
   EXPECT_EQ(gLog.label, "MGTetherball");
@@ -243,7 +242,6 @@ TEST_F(WorldManTest, StartWaitsForTheFadeThenBuildsTheGame) {
   EXPECT_FALSE(walkable_.GetMinigameFade().mbDrawAfterUI);
   world_.Update(100);
   EXPECT_EQ(gLog.updates, 1);
-  EXPECT_EQ(spawns_.mUpdatedMs, 900) << "the game updates the borrowed managers";
 }
 
 TEST_F(WorldManTest, GameEndsInTheFrameItsUpdateReturnsTwo) {

@@ -30,6 +30,15 @@ void ConversationManager::Destroy() {
   for (int i = 0; i < kMaxPools; ++i) manager->mPools[i].Clear();
   manager->mNumPools = 0;
   manager->mLoaded = false;
+  manager->mSpeaker = nullptr;
+  manager->mCurrent = nullptr;
+  manager->mNode = nullptr;
+  manager->mCurrentPool = nullptr;
+  manager->mStoreExitPending = false;
+  for (int i = 0; i < kSlots; ++i) {
+    manager->mKidPools[i] = nullptr;
+    manager->mKidPoolOwners[i] = GUID_BAD;
+  }
 }
 
 

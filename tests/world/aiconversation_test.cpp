@@ -1,0 +1,189 @@
+// A conversation from the world: the player's kid walks up to the disc's
+// talker, A is pressed on a scripted remote, the talker's first-meeting root
+// offers its three responses, and "Yes" ends the talk and starts the
+// talker's minigame through the world manager.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <iterator>
+#include <vector>
+
+#include "audio/game/Audio.h"
+#include "engine/cameras/cameramanager.h"
+#include "core/profile.h"
+#include "input/controller.h"
+#include "input/gestures/zemba.h"
+#include "input/pad.h"
+#include "sdk/host/input/hostinput.h"
+#include "sdk/host/input/inputscript.h"
+#include "sdk/host/options/options.h"
+#include "sdk/os/clock.h"
+#include "sdk/os/os.h"
+#include "sdk/pad/pad.h"
+#include "sdk/wpad/wpad.h"
+#include "tests/world/ai_fixture.h"
+#include "tools/gesture/hostplatform.h"
+#include "ui/frontend/FEManager.h"
+#include "world/ai/worldaientities.h"
+#include "world/conversation/conversationmanager.h"
+
+namespace {
+
+#ifdef BRISKO_TEST_DISC_DIR
+class AIConversationTest : public aitest::AIWorldTest {
+ protected:
+  std::string Database() const override {
+    return aitest::DiscSource("db/profile.txt") + aitest::DiscSource("db/world_ai.txt");
+  }
+  void SetUp() override {
+    AIWorldTest::SetUp();
+    world_.mBriskoWorld = &walkable_;
+    *Audio::Instance() = Audio{};
+    FEManager::Init();
+    OSHostSetClock(OSHostClock::Virtual);
+    OSHostSetMainThread();
+    HostOptions options = HostDefaultOptions();
+    options.headless = true;
+    HostSetOptions(options);
+    HostInputReset();
+    WPADHostReset();
+    PADHostReset();
+    PAD_hostreset();
+    PADInit();
+    PAD_init();
+    Vorn::Zemba::Initialize(&platform_);
+    Controller::Create(CONTROL_TYPE_WORLD);
+    std::string map =
+        "ACTION_EVENT,CONTROLLER_STATE,CONTROLLER_STATE_TRANSITION,CONTROLLER_EVENT,MOD1,MOD2,BUTTON\n"
+        "EVENT_CONVERSATION_START,STATE_COMBAT,,BUTTON_DOWN,~ONE,,A\n";
+    ASSERT_EQ(Controller::Get(0)->LoadActionMap(map.data(), static_cast<int>(map.size()), "test.csv"), 1);
+    ASSERT_TRUE(CharacterProfile::Create());
+    CharacterProfile::mInstance->StartNewProfile(0, false);
+    std::ifstream in(BRISKO_TEST_DISC_DIR "/data/conversation/conversation.viv", std::ios::binary);
+    ASSERT_TRUE(in);
+    const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ASSERT_EQ(ConversationManager::Get()->LoadConversationArchive(ToPool(bytes), static_cast<int>(bytes.size())), 3);
+  }
+  void TearDown() override {
+    characters_.UnInitialize();
+    ConversationManager::Destroy();
+    CharacterProfile::Destroy();
+    Controller::Destroy();
+    Vorn::Zemba::Shutdown();
+    PAD_hostreset();
+    HostInputReset();
+    WPADHostReset();
+    PADHostReset();
+    FEManager::Shutdown();
+    world_.mBriskoWorld = nullptr;
+    AIWorldTest::TearDown();
+  }
+  void Script(const std::string& text) {
+    int line = 0;
+    std::string error;
+    ASSERT_TRUE(script_.Parse(text, &line, &error)) << "line " << line << ": " << error;
+    HostInputSetSource(&script_);
+  }
+  void Step() {
+    OSHostAdvanceRetrace();
+    Controller::Update(16);
+    Frame(16);
+  }
+
+  HostZembaPlatform platform_;
+  HostInputScript script_;
+};
+
+TEST_F(AIConversationTest, WalkUpPressAAndTheMinigameResponseReachesTheWorldManager) {
+  Character* talker = SpawnKid("ai_kid_talker", 10, 10);
+  ASSERT_NE(talker, nullptr);
+  ASSERT_TRUE(talker->mState.HasConversation());
+  GiveBrain<MetaWorldStaticAIEntity>(talker);
+  // The player's kid walks up to 1.5 m in front of the talker on its own
+  // brain, then the player takes it over.
+  Character* kid = SpawnKid("ai_kid_walker", 10, 16);
+  auto* walk = GiveBrain<SimpleMovementAIEntity>(kid);
+  const hmVector3 spot(10, 0, 11.5f);
+  const hmTagPoint there(&spot, nullptr);
+  bool arrived = false;
+  walk->SetDestination(&there, [](void* d) { *static_cast<bool*>(d) = true; }, &arrived);
+  for (int f = 0; f < 300 && !arrived; ++f) Frame(16);
+  ASSERT_TRUE(arrived);
+  characters_.SetPlayerCharacter(kid, 0);
+  ASSERT_EQ(gWorld->GetPlayerCharacter(0), kid);
+
+  Script("0 0 dev=core\n10 0 btn=A\n14 0 btn=-\n");
+  for (int f = 0; f < 20 && ConversationManager::Get()->GetSpeaker() == nullptr; ++f) Step();
+  ConversationManager* m = ConversationManager::Get();
+  ASSERT_EQ(m->GetSpeaker(), talker) << "A near the talker starts its conversation";
+  EXPECT_TRUE(kid->mState.IsInConversation());
+  EXPECT_TRUE(talker->mState.IsInConversation());
+  EXPECT_EQ(Controller::Get(0)->GetCurrentControllerState(), STATE_CONVERSATION);
+  EXPECT_STREQ(FEManager::GetInstance()->GetOverlay(), "Conversation");
+  EXPECT_STREQ(m->GetSpeakerNameId(), "NAME_AI_TALKER");
+  // A first meeting: root 1 with "Yes", "No" and "DONE".
+  ASSERT_EQ(m->GetNumResponses(), 3);
+  char16_t text[16];
+  const char16_t* expected[] = {u"Yes", u"No", u"DONE"};
+  for (int i = 0; i < 3; ++i) {
+    m->GetResponse(i, text, 16);
+    EXPECT_EQ(std::u16string(text), expected[i]) << i;
+  }
+  m->GetResponse(3, text, 16);
+  EXPECT_EQ(text[0], 0) << "past the responses";
+  EXPECT_TRUE(m->ProcessPlayerResponse(7)) << "a choice past the responses does nothing";
+
+  EXPECT_FALSE(m->ProcessPlayerResponse(0));
+  EXPECT_TRUE(world_.mMinigamePending) << "the minigame response reached the world manager";
+  EXPECT_EQ(WorldMan::GetMinigameType(world_.mPendingCode), 2) << "the talker's tetherball game";
+  EXPECT_EQ(world_.mPendingDare, Enums::DARE_NONE);
+  EXPECT_EQ(m->GetSpeaker(), nullptr);
+  EXPECT_FALSE(kid->mState.IsInConversation());
+  EXPECT_FALSE(talker->mState.IsInConversation());
+  EXPECT_EQ(FEManager::GetInstance()->GetOverlay()[0], '\0');
+  EXPECT_EQ(Controller::Get(0)->GetCurrentControllerState(), STATE_COMBAT);
+}
+
+TEST_F(AIConversationTest, ARootPastTheConversationStartsNothingAndReleasesBothKids) {
+  Character* talker = SpawnKid("ai_kid_talker", 10, 10);
+  Character* kid = SpawnKid("ai_kid_walker", 10, 11.5f, true);
+  ASSERT_EQ(gWorld->GetPlayerCharacter(0), kid);
+  talker->StartConversation(5);
+  EXPECT_EQ(ConversationManager::Get()->GetSpeaker(), nullptr);
+  EXPECT_FALSE(kid->mState.IsInConversation());
+  EXPECT_FALSE(talker->mState.IsInConversation());
+  EXPECT_NE(attribtest::Printed().find("has no root 5"), std::string::npos);
+  // Root 1 starts; "No" leads to the dialog, whose one response says goodbye.
+  talker->StartConversation(1);
+  ConversationManager* m = ConversationManager::Get();
+  ASSERT_EQ(m->GetSpeaker(), talker);
+  EXPECT_TRUE(m->ProcessPlayerResponse(1));
+  ASSERT_EQ(m->GetNumResponses(), 1);
+  EXPECT_FALSE(m->ProcessPlayerResponse(0));
+  EXPECT_EQ(m->GetSpeaker(), nullptr);
+  EXPECT_FALSE(world_.mMinigamePending);
+}
+TEST_F(AIConversationTest, TheFrameCameraFramesBothKidsAndTheOverlayOpensWhenItArrives) {
+  ASSERT_NE(CameraManager::Create(), nullptr);
+  CameraManager::Get()->Initialize(CAMERA_HINGE, 0);
+  Character* talker = SpawnKid("ai_kid_talker", 10, 10);
+  Character* kid = SpawnKid("ai_kid_walker", 10, 11.5f, true);
+  ASSERT_EQ(gWorld->GetPlayerCharacter(0), kid);
+  talker->StartConversation(1);
+  ASSERT_EQ(ConversationManager::Get()->GetSpeaker(), talker);
+  EXPECT_EQ(CameraManager::Get()->GetCameraType(0), CAMERA_FRAME);
+  EXPECT_EQ(FEManager::GetInstance()->GetOverlay()[0], '\0') << "not before the camera has arrived";
+  // 750 ms of transition.
+  for (int t = 0; t < 700; t += 100) CameraManager::Get()->Update(100);
+  EXPECT_EQ(FEManager::GetInstance()->GetOverlay()[0], '\0');
+  CameraManager::Get()->Update(100);
+  EXPECT_STREQ(FEManager::GetInstance()->GetOverlay(), "Conversation");
+  EXPECT_EQ(Audio::Instance()->mLastSFX, ConversationManager::kOpenSound);
+  EXPECT_FALSE(ConversationManager::Get()->ProcessPlayerResponse(2)) << "DONE: goodbye";
+  EXPECT_EQ(CameraManager::Get()->GetCameraType(0), CAMERA_HINGE) << "back behind the player";
+  EXPECT_EQ(Audio::Instance()->mLastSFX, ConversationManager::kCloseSound);
+  CameraManager::Destroy();
+}
+#endif
+
+}  // namespace
