@@ -155,6 +155,7 @@ class Gates : public attribtest::AttribTest {
       PAD_hostreset();
       TearDown();
     }
+    void Play(const std::string& text) { Script(text); }
     void Frame() {
       NextRetrace();
       Controller::Update(16);
@@ -229,7 +230,7 @@ TEST_F(Gates, ALockedGatePromptsAndShowsTheStickersNeeded) {
   EXPECT_EQ(hud.mPressAVisible, 1);
   EXPECT_EQ(hud.mPressAShows, 1) << "shown once while standing there";
   // A press: the locked-gate notice with the sticker count, the prompt hidden.
-  input_.Script("0 0 dev=core\n2 0 btn=A\n");
+  input_.Play("0 0 dev=core\n2 0 btn=A\n");
   for (int f = 0; f < 3; ++f) input_.Frame();
   ASSERT_NE(Controller::Get(0)->GetEventState(EVENT_CONVERSATION_START).mFired, 0);
   EXPECT_FALSE(g.CheckForAreaTransition());
