@@ -9,6 +9,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -21,6 +24,9 @@
 #include "sdk/vi/png.h"
 #include "tests/engine/render/world_fixture.h"
 #include "tools/vault/vault.h"
+#include "world/BriskoGate.h"
+#include "world/BriskoWorld.h"
+#include "world/WorldManager.h"
 #include "world/areamanager.h"
 #include "world/placeables.h"
 
@@ -96,7 +102,9 @@ constexpr const char* kBoxHeader =
     "CENTER_X,CENTER_Y,CENTER_Z,AXIS_X_X,AXIS_X_Y,AXIS_X_Z,AXIS_Y_X,AXIS_Y_Y,AXIS_Y_Z,AXIS_Z_X,AXIS_Z_Y,AXIS_Z_Z,"
     "EXTENT_X,EXTENT_Y,EXTENT_Z\n";
 
-class AreaDraw : public rentest::WorldRenderTest {
+// The render engine, the asset manager, a database and a hinge camera; the
+// area manager is made once the test has handed the asset manager its models.
+class WorldDrawTest : public rentest::WorldRenderTest {
  protected:
   void SetUp() override {
     WorldRenderTest::SetUp();
@@ -104,55 +112,42 @@ class AreaDraw : public rentest::WorldRenderTest {
     PRINTdevicelist[3] = PRINTDEVICEINFO{"test", [](PRINTCHANNEL, const char* t) { Printed() += t; }, 0};
     PRINT_setdevicestate(3, 1);
     Printed().clear();
-    brisko::tools::vault::VaultSpec plan;
-    brisko::tools::vault::VaultImages images;
-    std::string error;
-    ASSERT_TRUE(brisko::tools::vault::ParseVaultText(kDatabase, &plan, &error)) << error;
-    ASSERT_TRUE(brisko::tools::vault::WriteVault(plan, &images, &error)) << error;
-    for (auto* bytes : {&images.vlt, &images.bin}) {
+    ASSERT_NE(CameraManager::Create(), nullptr);
+    CameraManager::Get()->ReInitialize(CAMERA_HINGE, 0);
+  }
+  void TearDown() override {
+    if (area_ != nullptr) {
+      area_->UnSetScene();
+      delete area_;
+    }
+    if (scene_ != nullptr) engine_->DestroyScene(scene_);
+    CameraManager::Destroy();
+    Attrib::ShutdownVaults();
+    for (void* p : buffers_) bkAttribFree(p);
+    WorldRenderTest::TearDown();
+  }
+  void LoadDatabase(const std::vector<uint8_t>& vlt, const std::vector<uint8_t>& bin) {
+    for (auto* bytes : {&vlt, &bin}) {
       buffers_.push_back(bkAttribAlloc(bytes->size(), "test database"));
       std::memcpy(buffers_.back(), bytes->data(), bytes->size());
     }
-    ASSERT_TRUE(bkIDatabase::OpenDatabaseImages("db.vlt", buffers_[0], uint32_t(images.vlt.size()), "db.bin",
-                                                buffers_[1], uint32_t(images.bin.size())));
-    ASSERT_NE(CameraManager::Create(), nullptr);
-    CameraManager::Get()->ReInitialize(CAMERA_HINGE, 0);
-
-    // The low-detail world: a grey ground. The school: a red wall behind, and
-    // three fade geometries: a blue pillar on the camera's line of sight, a
-    // wall along the view that reaches behind the camera, and a green board
-    // off to the left.
-    LoadArchive("data/world/world.big",
-                {{"world-low-all.o", GroupedModel("world-low-all", {{{-10, 0, 10, 10, 0, 10, 10, 0, -10, -10, 0, -10},
-                                                                     0x606060FFu}})},
-                 {"school-high.o", GroupedModel("school-high", {{{-4, 0, -3, 4, 0, -3, 4, 3, -3, -4, 3, -3},
-                                                                 0xC02020FFu}})},
-                 {"school-high-fade.o",
-                  GroupedModel("school-high-fade", {{{-0.5f, 0, 3, 0.5f, 0, 3, 0.5f, 2.5f, 3, -0.5f, 2.5f, 3},
-                                                     0x2020C0FFu},
-                                                    {{0.3f, 0, 7, 0.3f, 0, 4, 0.3f, 3, 4, 0.3f, 3, 7}, 0xE0E0E0FFu},
-                                                    {{-3, 0, 1, -2, 0, 1, -2, 1, 1, -3, 1, 1}, 0x20C020FFu}})},
-                 {"school-high-fade-bbox.csv", Text(std::string(kBoxHeader) +
-                                                    "0,1.25,3,1,0,0,0,1,0,0,0,1,0.5,1.25,0.01\n"
-                                                    "0.3,1.5,5.5,1,0,0,0,1,0,0,0,1,0.01,1.5,1.5\n"
-                                                    "-2.5,0.5,1,1,0,0,0,1,0,0,0,1,0.5,0.5,0.01\n")}});
-    LoadArchive("data/placeables/crate.viv",
-                {{"crate.o", GroupedModel("crate", {{{-0.4f, 0, 0, 0.4f, 0, 0, 0.4f, 0.8f, 0, -0.4f, 0.8f, 0},
-                                                     0xE0E020FFu}})}});
+    ASSERT_TRUE(bkIDatabase::OpenDatabaseImages("db.vlt", buffers_[0], uint32_t(vlt.size()), "db.bin", buffers_[1],
+                                                uint32_t(bin.size())));
+  }
+  void LoadDatabaseText(const char* text) {
+    brisko::tools::vault::VaultSpec plan;
+    brisko::tools::vault::VaultImages images;
+    std::string error;
+    ASSERT_TRUE(brisko::tools::vault::ParseVaultText(text, &plan, &error)) << error;
+    ASSERT_TRUE(brisko::tools::vault::WriteVault(plan, &images, &error)) << error;
+    LoadDatabase(images.vlt, images.bin);
+  }
+  void MakeArea() {
     area_ = new AreaManager;
     area_->Initialize();
     area_->SetCurrentArea(Enums::AREA_SCHOOL);
     scene_ = MakeScene();
     area_->SetScene(scene_);
-  }
-  void TearDown() override {
-    area_->UnSetScene();
-    delete area_;
-    engine_->DestroyScene(scene_);
-    CameraManager::Destroy();
-    Attrib::ShutdownVaults();
-    for (void* p : buffers_) bkAttribFree(p);
-    WorldRenderTest::TearDown();
   }
   Ren::Scene* MakeScene() {
     Ren::SceneOptions o;
@@ -181,13 +176,63 @@ class AreaDraw : public rentest::WorldRenderTest {
     engine_->EndFrame();
     return rgba;
   }
-  AreaDrawManager::FadeableGeometry* Fade(int g) {
-    return area_->GetAreaDrawManager().GetFadeable(0, AreaDrawManager::CONTAINER_FADE, g);
+  AreaDrawManager::FadeableGeometry* Fade(int g, int set = 0) {
+    return area_->GetAreaDrawManager().GetFadeable(set, AreaDrawManager::CONTAINER_FADE, g);
+  }
+  static void ExpectPixel(const std::vector<uint8_t>& rgba, int x, int y, uint32_t rgb, const char* what) {
+    const uint8_t* p = &rgba[(size_t(y) * 640 + x) * 4];
+    EXPECT_NEAR(p[0], int(rgb >> 16), 6) << what;
+    EXPECT_NEAR(p[1], int(rgb >> 8 & 0xFF), 6) << what;
+    EXPECT_NEAR(p[2], int(rgb & 0xFF), 6) << what;
+  }
+  static void CheckGolden(const char* name, const std::vector<uint8_t>& rgba) {
+    const std::string path = std::string(BRISKO_SOURCE_DIR) + "/tests/world/golden/" + name + ".png";
+    if (const char* update = std::getenv("BRISKO_UPDATE_GOLDEN"); update != nullptr && std::string(update) == "1") {
+      ASSERT_TRUE(VIHostWritePng(path, rgba.data(), 640, 448));
+      return;
+    }
+    std::vector<uint8_t> expected;
+    uint32_t w = 0, h = 0;
+    ASSERT_TRUE(VIHostReadPng(path, &expected, &w, &h)) << path;
+    if (expected != rgba) {
+      VIHostWritePng(std::string(name) + ".actual.png", rgba.data(), 640, 448);
+      ADD_FAILURE() << "picture differs from " << path << "; see " << name << ".actual.png";
+    }
   }
 
   std::vector<void*> buffers_;
   AreaManager* area_ = nullptr;
   Ren::Scene* scene_ = nullptr;
+};
+
+class AreaDraw : public WorldDrawTest {
+ protected:
+  void SetUp() override {
+    WorldDrawTest::SetUp();
+    LoadDatabaseText(kDatabase);
+    // The low-detail world: a grey ground. The school: a red wall behind, and
+    // three fade geometries: a blue pillar on the camera's line of sight, a
+    // wall along the view that reaches behind the camera, and a green board
+    // off to the left.
+    LoadArchive("data/world/world.big",
+                {{"world-low-all.o", GroupedModel("world-low-all", {{{-10, 0, 10, 10, 0, 10, 10, 0, -10, -10, 0, -10},
+                                                                     0x606060FFu}})},
+                 {"school-high.o", GroupedModel("school-high", {{{-4, 0, -3, 4, 0, -3, 4, 3, -3, -4, 3, -3},
+                                                                 0xC02020FFu}})},
+                 {"school-high-fade.o",
+                  GroupedModel("school-high-fade", {{{-0.5f, 0, 3, 0.5f, 0, 3, 0.5f, 2.5f, 3, -0.5f, 2.5f, 3},
+                                                     0x2020C0FFu},
+                                                    {{0.3f, 0, 7, 0.3f, 0, 4, 0.3f, 3, 4, 0.3f, 3, 7}, 0xE0E0E0FFu},
+                                                    {{-3, 0, 1, -2, 0, 1, -2, 1, 1, -3, 1, 1}, 0x20C020FFu}})},
+                 {"school-high-fade-bbox.csv", Text(std::string(kBoxHeader) +
+                                                    "0,1.25,3,1,0,0,0,1,0,0,0,1,0.5,1.25,0.01\n"
+                                                    "0.3,1.5,5.5,1,0,0,0,1,0,0,0,1,0.01,1.5,1.5\n"
+                                                    "-2.5,0.5,1,1,0,0,0,1,0,0,0,1,0.5,0.5,0.01\n")}});
+    LoadArchive("data/placeables/crate.viv",
+                {{"crate.o", GroupedModel("crate", {{{-0.4f, 0, 0, 0.4f, 0, 0, 0.4f, 0.8f, 0, -0.4f, 0.8f, 0},
+                                                     0xE0E020FFu}})}});
+    MakeArea();
+  }
 };
 
 TEST_F(AreaDraw, FadeGeometryAndPlaceablesInTheSchool) {
@@ -221,12 +266,7 @@ TEST_F(AreaDraw, FadeGeometryAndPlaceablesInTheSchool) {
   EXPECT_EQ(Fade(2)->mCurrentAlpha, 1.0f) << "the board is off the line";
 
   const std::vector<uint8_t> rgba = DrawFrame();
-  auto pixel = [&](int x, int y) { return &rgba[(size_t(y) * 640 + x) * 4]; };
-  auto expect = [&](int x, int y, uint32_t rgb, const char* what) {
-    EXPECT_NEAR(pixel(x, y)[0], int(rgb >> 16), 6) << what;
-    EXPECT_NEAR(pixel(x, y)[1], int(rgb >> 8 & 0xFF), 6) << what;
-    EXPECT_NEAR(pixel(x, y)[2], int(rgb & 0xFF), 6) << what;
-  };
+  auto expect = [&](int x, int y, uint32_t rgb, const char* what) { ExpectPixel(rgba, x, y, rgb, what); };
   // Horizontal view, 60 degrees across: 320 / tan 30 = 554.3 pixels per unit
   // at distance 1 across, 224 / (tan 30 x 3/4) = 517.3 up.
   // The crate (2, 0.4, -1) at distance 7: column 320 + 554.3 x 2 / 7 = 478,
@@ -242,18 +282,7 @@ TEST_F(AreaDraw, FadeGeometryAndPlaceablesInTheSchool) {
   // the wall behind it shows.
   expect(162, 268, 0xC02020, "no crate where it is not visible by default");
 
-  const std::string golden = std::string(BRISKO_SOURCE_DIR) + "/tests/world/golden/area_school.png";
-  if (const char* update = std::getenv("BRISKO_UPDATE_GOLDEN"); update != nullptr && std::string(update) == "1") {
-    ASSERT_TRUE(VIHostWritePng(golden, rgba.data(), 640, 448));
-  } else {
-    std::vector<uint8_t> expected;
-    uint32_t w = 0, h = 0;
-    ASSERT_TRUE(VIHostReadPng(golden, &expected, &w, &h)) << golden;
-    if (expected != rgba) {
-      VIHostWritePng("area_school.actual.png", rgba.data(), 640, 448);
-      ADD_FAILURE() << "picture differs from " << golden << "; see area_school.actual.png";
-    }
-  }
+  CheckGolden("area_school", rgba);
 
   // Looking away: the pillar leaves the view; back again it takes its
   // target at once, without easing.
@@ -288,5 +317,88 @@ TEST_F(AreaDraw, OtherCamerasFadeOnlyForTheNearPlaneAndTheOverrideLine) {
   DrawFrame();
   EXPECT_EQ(Fade(0)->mFadeState, AreaDrawManager::FADE_FADING);
 }
+
+
+#ifdef BRISKO_TEST_DISC_DIR
+
+std::vector<uint8_t> ReadDisc(const std::string& path) {
+  std::ifstream in(std::filesystem::path(BRISKO_TEST_DISC_DIR) / path, std::ios::binary);
+  EXPECT_TRUE(in) << path;
+  return std::vector<uint8_t>((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+// The test disc's world: its database, area models and placeables.
+class TestDiscWorld : public WorldDrawTest {
+ protected:
+  void SetUp() override {
+    WorldDrawTest::SetUp();
+    LoadDatabase(ReadDisc("data/db/db.vlt"), ReadDisc("data/db/db.bin"));
+    for (const char* archive : {"data/world/world.big", "data/placeables/bench.viv", "data/placeables/gate_door.viv",
+                                "data/placeables/stadium_sign.viv"}) {
+      const std::vector<uint8_t> big = ReadDisc(archive);
+      ASSERT_FALSE(big.empty()) << archive;
+      auto* image = static_cast<uint8_t*>(
+          MemMgr::Alloc(big.size(), MemMgr::CHAR_POOL, MemMgr::ALLOC_BOTTOM, 32, 0, "disc archive"));
+      std::memcpy(image, big.data(), big.size());
+      AssetManager::sAssetManagerInstance->LoadEverythingInBigfileInPlace(archive, image, int(big.size()), false);
+    }
+    MakeArea();
+  }
+};
+
+TEST_F(TestDiscWorld, TheSchoolWithItsPlaceablesAndTheGateToTheStadium) {
+  AreaDrawManager& draw = area_->GetAreaDrawManager();
+  for (int set : {0, 1, AreaDrawManager::kLowDetailSet}) EXPECT_TRUE(draw.IsSetLoaded(set)) << set;
+  EXPECT_FALSE(draw.IsSetLoaded(2));
+  ASSERT_NE(Fade(1), nullptr) << "the school's tree and shed";
+  EXPECT_EQ(Fade(0)->mBox.mExtents.y, 2.5f);
+  EXPECT_EQ(Fade(1)->mBox.mCenter.x, -6.5f);
+
+  PlaceableManager& placeables = area_->GetPlaceableManager();
+  EXPECT_EQ(placeables.GetNumPlaceables(), 5);
+  EXPECT_EQ(placeables.GetNumAssets(), 3);
+  ASSERT_NE(placeables.GetPlaceable("bench_west"), nullptr);
+  EXPECT_EQ(placeables.GetPlaceable("bench_west")->GetAsset(), placeables.GetPlaceable("bench_east")->GetAsset());
+  EXPECT_NE(placeables.GetPlaceable("bench_west")->GetAsset()->mModel, nullptr);
+  EXPECT_FALSE(placeables.GetPlaceable("stadium_sign")->IsActive(Enums::AREA_SCHOOL));
+  EXPECT_TRUE(placeables.GetPlaceable("stadium_sign")->IsActive(Enums::AREA_STADIUM));
+
+  // The gate to the stadium: two stickers open it, and unlocking turns both
+  // doors a quarter, from 90 and -90 degrees to 0.
+  BriskoWorld walkable;
+  WorldMan world;
+  walkable.mAreaManager = area_;
+  world.mBriskoWorld = &walkable;
+  gWorld = &world;
+  {
+    BriskoGate gate;
+    gate.SetKey(bkIDatabase::GetKey("school_to_stadium"));
+    EXPECT_EQ(gate.GetTargetArea(), Enums::AREA_STADIUM);
+    EXPECT_FALSE(gate.CheckForNewGateUnlock(1));
+    EXPECT_TRUE(gate.CheckForNewGateUnlock(2));
+    gate.UnlockGate();
+    EXPECT_NEAR(placeables.GetPlaceable("school_gate_right")->GetRotationDegrees(), 0.0f, 1e-3f);
+    EXPECT_NEAR(placeables.GetPlaceable("school_gate_left")->GetRotationDegrees(), 0.0f, 1e-3f);
+    gate.LockGate();
+  }
+  gWorld = nullptr;
+
+  // Standing south of the school at eye height 2, looking north.
+  Look(hmVector3(0, 2, 16), hmVector3(0, 2, 0));
+  DrawFrame();
+  const std::vector<uint8_t> rgba = DrawFrame();
+  // 554.3 pixels per unit across and 517.3 up at distance 1 (see above).
+  // The building (0, 4, -15) at distance 31: row 224 - 517.3 x 2 / 31 = 191.
+  ExpectPixel(rgba, 320, 191, 0xB05A40, "the school building");
+  // The tree (5.05, 2.46, 6) at distance 10: column 600, row 200, opaque off the line of sight.
+  ExpectPixel(rgba, 600, 200, 0x2F7F2F, "the tree, a fade geometry drawn opaque");
+  // The west bench (-4, 0.25, 8) at distance 8: column 43, row 224 + 517.3 x 1.75 / 8 = 337.
+  ExpectPixel(rgba, 43, 337, 0x7A5030, "the west bench");
+  // The ground 5.9 ahead: row 224 + 517.3 x 2 / 5.9 = 400.
+  ExpectPixel(rgba, 320, 400, 0x5A7A4A, "the low-detail ground");
+  CheckGolden("world_school", rgba);
+}
+
+#endif
 
 }  // namespace
