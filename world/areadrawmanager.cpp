@@ -130,19 +130,28 @@ void AreaDrawManager::LoadFadeables(ModelContainer& c, const char* boxFile) {
     g.mGeometry = GeometryOf(c.mModel, i);
     hmSetIdentity(g.mBoxMatrix);
     hmSetIdentity(g.mInverseBoxMatrix);
+    // A geometry the table has no record for keeps an empty box at the origin.
+    g.mBox.SetCenter(hmVector3(0.0f, 0.0f, 0.0f));
+    g.mBox.SetExtents(hmVector3(0.0f, 0.0f, 0.0f));
+    g.mBox.SetAxes(hmVector3(1.0f, 0.0f, 0.0f), hmVector3(0.0f, 1.0f, 0.0f), hmVector3(0.0f, 0.0f, 1.0f));
   }
   AssetManager* am = AssetManager::sAssetManagerInstance;
   int size = 0, slot = -1;
   char* csv = am != nullptr ? static_cast<char*>(am->GetLoadedCSV(boxFile, &size, &slot)) : nullptr;
-  if (csv == nullptr) return;
+  if (csv != nullptr) ReadFadeBoxes(csv, size, c.mFadeables, c.mGeometryCount);
+}
+
+int ReadFadeBoxes(char* csv, int size, AreaDrawManager::FadeableGeometry* out, int count) {
+  if (csv == nullptr || size <= 0 || out == nullptr) return 0;
+  static const char* const kColumns[15] = {"CENTER_X", "CENTER_Y", "CENTER_Z", "AXIS_X_X", "AXIS_X_Y",
+                                           "AXIS_X_Z", "AXIS_Y_X", "AXIS_Y_Y", "AXIS_Y_Z", "AXIS_Z_X",
+                                           "AXIS_Z_Y", "AXIS_Z_Z", "EXTENT_X", "EXTENT_Y", "EXTENT_Z"};
   cCSVParser reader(csv, size);
-  for (int i = 0; i < c.mGeometryCount && reader.NextRecord(); ++i) {
+  int i = 0;
+  for (; i < count && reader.NextRecord(); ++i) {
     float v[15] = {};
-    const char* const columns[15] = {"CENTER_X", "CENTER_Y", "CENTER_Z", "AXIS_X_X", "AXIS_X_Y", "AXIS_X_Z",
-                                     "AXIS_Y_X", "AXIS_Y_Y", "AXIS_Y_Z", "AXIS_Z_X", "AXIS_Z_Y", "AXIS_Z_Z",
-                                     "EXTENT_X", "EXTENT_Y", "EXTENT_Z"};
-    for (int f = 0; f < 15; ++f) reader.GetFloatField(columns[f], v[f]);
-    FadeableGeometry& g = c.mFadeables[i];
+    for (int f = 0; f < 15; ++f) reader.GetFloatField(kColumns[f], v[f]);
+    AreaDrawManager::FadeableGeometry& g = out[i];
     const hmVector3 centre(v[0], v[1], v[2]);
     const hmVector3 axes[3] = {{v[3], v[4], v[5]}, {v[6], v[7], v[8]}, {v[9], v[10], v[11]}};
     for (int r = 0; r < 3; ++r) {
@@ -165,6 +174,7 @@ void AreaDrawManager::LoadFadeables(ModelContainer& c, const char* boxFile) {
     g.mBox.SetExtents(hmVector3(v[12], v[13], v[14]));
     g.mBox.SetAxes(axes[0], axes[1], axes[2]);
   }
+  return i;
 }
 
 void AreaDrawManager::UnLoadModelSet(int index) {

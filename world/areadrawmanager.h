@@ -96,5 +96,9 @@ class AreaDrawManager : public Ren::Entity {
   bool mDraw = false;
 };
 
+// The fade boxes of a set's geometries from their table (one record per
+// geometry, in order); the records read, at most count.
+int ReadFadeBoxes(char* csv, int size, AreaDrawManager::FadeableGeometry* out, int count);
+
 // Developer switch: when false, no area model is drawn.
 extern bool gRenderWorld;

@@ -319,6 +319,26 @@ TEST_F(AreaDraw, OtherCamerasFadeOnlyForTheNearPlaneAndTheOverrideLine) {
 }
 
 
+TEST(FadeBoxes, TableRecordsGiveTheBoxAndItsRigidInverse) {
+  std::string text = std::string(kBoxHeader) + "0.3,1.5,5.5,0.8,0,0.6,0,1,0,-0.6,0,0.8,0.25,1.5,2\n1,2,3\n";
+  AreaDrawManager::FadeableGeometry boxes[3];
+  EXPECT_EQ(ReadFadeBoxes(text.data(), int(text.size()), boxes, 3), 2) << "two records for three geometries";
+  // One unit along the box's x axis from its centre is (1, 0, 0) in the box.
+  hmVector3 local;
+  hmMult(hmVector3(0.3f + 0.8f, 1.5f, 5.5f + 0.6f), boxes[0].mInverseBoxMatrix, local);
+  EXPECT_NEAR(local.x, 1.0f, 1e-5f);
+  EXPECT_NEAR(local.y, 0.0f, 1e-5f);
+  EXPECT_NEAR(local.z, 0.0f, 1e-5f);
+  hmVector3 world;
+  hmMult(hmVector3(0, 0, 1), boxes[0].mBoxMatrix, world);  // the z axis's end
+  EXPECT_NEAR(world.x, 0.3f - 0.6f, 1e-5f);
+  EXPECT_NEAR(world.z, 5.5f + 0.8f, 1e-5f);
+  EXPECT_EQ(boxes[0].mBox.mExtents.z, 2.0f);
+  EXPECT_EQ(boxes[1].mBox.mCenter.y, 2.0f) << "a short record reads its missing fields as 0";
+  EXPECT_EQ(boxes[1].mBox.mExtents.x, 0.0f);
+  EXPECT_EQ(ReadFadeBoxes(nullptr, 0, boxes, 3), 0);
+}
+
 #ifdef BRISKO_TEST_DISC_DIR
 
 std::vector<uint8_t> ReadDisc(const std::string& path) {
