@@ -202,14 +202,17 @@ Placeable* BriskoGate::FindDoor(int door) const {
                                                     : nullptr;
 }
 
+float BriskoGate::DoorAngle(int door) const {
+  const Placeable* p = FindDoor(door);
+  return p != nullptr ? p->GetRotationDegrees() * kDegToRad : mDoorAngle[door];
+}
+
 // A door missing from the current area's placeables still turns its body, so
 // its collision matches the gate's state when the area is entered.
-void BriskoGate::TurnDoor(int door, float delta) {
-  Placeable* p = FindDoor(door);
-  const float from = p != nullptr ? p->GetRotationDegrees() * kDegToRad : mDoorAngle[door];
-  mDoorAngle[door] = from + delta;
-  if (p != nullptr) p->SetRotation(mDoorAngle[door]);
-  if (PhysicsRigidBody* body = door == 0 ? mRightDoorBody : mLeftDoorBody) body->SetRot(hmAngle(mDoorAngle[door]));
+void BriskoGate::SetDoor(int door, float radians) {
+  mDoorAngle[door] = radians;
+  if (Placeable* p = FindDoor(door)) p->SetRotation(radians);
+  if (PhysicsRigidBody* body = door == 0 ? mRightDoorBody : mLeftDoorBody) body->SetRot(hmAngle(radians));
 }
 
 void BriskoGate::UnlockGate() {
@@ -264,6 +267,8 @@ bool BriskoGate::RunGateNIS(int ms) {
       if (Controller* pad = Controller::Get(0)) pad->SetCurrentControllerState(static_cast<EControllerState>(31));
       mGateTimer = 0;
       mDoorSwing = 0.0f;
+      mSwingStart[0] = DoorAngle(0);
+      mSwingStart[1] = DoorAngle(1);
       mGateStep = 1;
       mGateFade.StartFadeOut(kFadeMs);
       break;
@@ -280,17 +285,16 @@ bool BriskoGate::RunGateNIS(int ms) {
       }
       break;
     case 2: {
-      float s = kDoorSwingRate * static_cast<float>(ms) / 1000.0f;
-      mDoorSwing += s;
+      mDoorSwing += kDoorSwingRate * static_cast<float>(ms) / 1000.0f;
       bool done = false;
       if (mDoorSwing >= kHalfPi) {
         // The last step stops each door at exactly a quarter turn.
-        s -= mDoorSwing - kHalfPi;
         mDoorSwing = kHalfPi;
         done = true;
       }
-      TurnDoor(0, -s);
-      TurnDoor(1, s);
+      // From where each door began, so the steps' rounding does not add up.
+      SetDoor(0, mSwingStart[0] - mDoorSwing);
+      SetDoor(1, mSwingStart[1] + mDoorSwing);
       if (done) {
         mGateTimer = 0;
         mGateFade.StartFadeIn(kFadeMs);

@@ -70,8 +70,11 @@ class BriskoGate {
  private:
   // The door placeables of the current area, by the ids of their records.
   Placeable* FindDoor(int door) const;
-  // Turns a door (placeable and body) by delta radians from where it stands.
-  void TurnDoor(int door, float delta);
+  // The door's angle in radians: its placeable's, else the one the gate set.
+  float DoorAngle(int door) const;
+  // Sets a door (placeable and body) to the angle.
+  void SetDoor(int door, float radians);
+  void TurnDoor(int door, float delta) { SetDoor(door, DoorAngle(door) + delta); }
   bool FadeDone() const;
   void FreeDoors();
 
@@ -98,4 +101,5 @@ class BriskoGate {
   // placeable's when the current area holds it).
   float mDoorAngle[2] = {0.0f, 0.0f};
   std::string mDoorId[2];  // the "id" of each door's placeable record
+  float mSwingStart[2] = {0.0f, 0.0f};  // each door's angle when the swing began
 };

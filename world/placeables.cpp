@@ -44,12 +44,6 @@ class PlaceableAnimationEventHandler : public AnimationEventHandler {
 };
 PlaceableAnimationEventHandler sPlaceableAnimationEventHandler;
 
-MATRIX4 AsMatrix4(const hmMatrix4& m) {
-  MATRIX4 out;
-  std::memcpy(&out, &m, sizeof out);
-  return out;
-}
-
 PhysicsManager* WorldPhysics() {
   return gWorld != nullptr && gWorld->mBriskoWorld != nullptr ? gWorld->mBriskoWorld->mPhysicsManager : nullptr;
 }

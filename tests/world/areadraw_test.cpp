@@ -23,6 +23,7 @@
 #include "foundation/system/printstr.h"
 #include "sdk/vi/png.h"
 #include "tests/engine/render/world_fixture.h"
+#include "tools/markers/markers.h"
 #include "tools/vault/vault.h"
 #include "world/BriskoGate.h"
 #include "world/BriskoWorld.h"
@@ -212,7 +213,8 @@ class AreaDraw : public WorldDrawTest {
     LoadDatabaseText(kDatabase);
     // The low-detail world: a grey ground. The school: a red wall behind, and
     // three fade geometries: a blue pillar on the camera's line of sight, a
-    // wall along the view that reaches behind the camera, and a green board
+    // wall along the view that reaches behind the camera (at x = 0.2 it cuts
+    // the near plane, whose half width is 0.5 tan 30 = 0.289), and a green board
     // off to the left.
     LoadArchive("data/world/world.big",
                 {{"world-low-all.o", GroupedModel("world-low-all", {{{-10, 0, 10, 10, 0, 10, 10, 0, -10, -10, 0, -10},
@@ -222,15 +224,20 @@ class AreaDraw : public WorldDrawTest {
                  {"school-high-fade.o",
                   GroupedModel("school-high-fade", {{{-0.5f, 0, 3, 0.5f, 0, 3, 0.5f, 2.5f, 3, -0.5f, 2.5f, 3},
                                                      0x2020C0FFu},
-                                                    {{0.3f, 0, 7, 0.3f, 0, 4, 0.3f, 3, 4, 0.3f, 3, 7}, 0xE0E0E0FFu},
+                                                    {{0.2f, 0, 7, 0.2f, 0, 4, 0.2f, 3, 4, 0.2f, 3, 7}, 0xE0E0E0FFu},
                                                     {{-3, 0, 1, -2, 0, 1, -2, 1, 1, -3, 1, 1}, 0x20C020FFu}})},
                  {"school-high-fade-bbox.csv", Text(std::string(kBoxHeader) +
                                                     "0,1.25,3,1,0,0,0,1,0,0,0,1,0.5,1.25,0.01\n"
-                                                    "0.3,1.5,5.5,1,0,0,0,1,0,0,0,1,0.01,1.5,1.5\n"
+                                                    "0.2,1.5,5.5,1,0,0,0,1,0,0,0,1,0.01,1.5,1.5\n"
                                                     "-2.5,0.5,1,1,0,0,0,1,0,0,0,1,0.5,0.5,0.01\n")}});
+    // The crate's marker set has five markers, one more than a static
+    // placeable keeps.
+    std::vector<brisko::tools::markers::Marker> markers(5);
+    for (int i = 0; i < 5; ++i) markers[size_t(i)].value2 = 10 + i;
     LoadArchive("data/placeables/crate.viv",
                 {{"crate.o", GroupedModel("crate", {{{-0.4f, 0, 0, 0.4f, 0, 0, 0.4f, 0.8f, 0, -0.4f, 0.8f, 0},
-                                                     0xE0E020FFu}})}});
+                                                     0xE0E020FFu}})},
+                 {"crate.mkr", brisko::tools::markers::WriteMarkerSet(markers)}});
     MakeArea();
   }
 };
@@ -243,6 +250,10 @@ TEST_F(AreaDraw, FadeGeometryAndPlaceablesInTheSchool) {
   for (int s = 1; s < 4; ++s) EXPECT_FALSE(draw.IsSetLoaded(s)) << "set " << s;
   ASSERT_NE(Fade(2), nullptr);
   EXPECT_EQ(Fade(0)->mBox.mExtents.y, 1.25f);
+  Placeable* crate = area_->GetPlaceableManager().GetPlaceable("crate");
+  ASSERT_NE(crate, nullptr);
+  EXPECT_EQ(crate->GetMarkerCount(), Placeable::kMaxMarkers);
+  EXPECT_NE(Printed().find("crate has 5 markers; the first 4 are kept"), std::string::npos);
 
   // Looking past the pillar (the line at z = 3 passes x = 1): fully opaque.
   Look(hmVector3(0, 1, 6), hmVector3(2, 1, 0));

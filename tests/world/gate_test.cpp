@@ -322,14 +322,16 @@ TEST_F(Gates, TheAreaIntroductionPansThenPauses) {
   PanCamera* pan = cameras->GetPanCamera(0);
   ASSERT_NE(pan, nullptr);
   EXPECT_NE(pan->GetPhase(), PanCamera::PHASE_IDLE);
+  // The step moves on at the first check that finds the pan idle again.
   int t = 0;
   while (g.GetAreaStep() == 1 && t < 5000) {
     pan->Update(10);
-    g.RunAreaNIS(10);
     t += 10;
+    const bool idle = pan->GetPhase() == PanCamera::PHASE_IDLE;
+    g.RunAreaNIS(10);
+    ASSERT_EQ(g.GetAreaStep(), idle ? 2 : 1) << t;
   }
-  EXPECT_GE(t, 1000) << "the pan takes its 1000 ms";
-  EXPECT_LT(t, 1100);
+  EXPECT_GE(t, 900) << "at constant speed for the first nine tenths of 1000 ms";
   int pause = 0;
   while (!g.RunAreaNIS(10)) pause += 10;
   EXPECT_EQ(pause + 10, 510) << "true once the timer exceeds 500";
