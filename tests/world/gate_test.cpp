@@ -50,6 +50,9 @@ float trigger_radius = 5.0
 collection area_transition doorless : base
 int32 area_start = 2
 Attrib::RefSpec gate = gates/arch
+collection area_transition missing_doors : base
+int32 area_start = 3
+Attrib::RefSpec gate = gates/doorless_gate
 class gates
 collection gates base
 collection gates stadium_gate : base
@@ -69,6 +72,10 @@ float landmark_pan_milliseconds = 1000
 float landmark_pan_final_pause = 500
 collection gates arch : base
 bool unlockable = false
+collection gates doorless_gate : base
+bool unlockable = true
+int32 stickers_required = 1
+Attrib::RefSpec gate_right = placeables/base
 class placeables
 collection placeables base
 collection placeables door_r : base
@@ -310,6 +317,22 @@ TEST_F(Gates, TheGateSequenceSwingsTheDoorsForThreePointSixSeconds) {
   EXPECT_EQ(Controller::Get(0)->GetStateDepth(), depth);
   g.FinishGateNIS();
   EXPECT_FALSE(g.CheckForNewGateUnlock(10)) << "an opened gate never plays again";
+}
+
+TEST_F(Gates, AGateWhoseDoorsAreMissingStillOpens) {
+  // One door names a record without an id, the other no record at all.
+  BriskoGate g;
+  g.SetKey(bkIDatabase::GetKey("missing_doors"));
+  EXPECT_TRUE(g.CheckForNewGateUnlock(1));
+  EXPECT_EQ(g.GetDoorBody(0), nullptr);
+  g.StartGateNIS(&area_, Enums::AREA_FOUNTAIN);
+  EXPECT_GT(RunGate(g, 16), 0) << "the sequence runs its course";
+  EXPECT_TRUE(g.IsUnlocked());
+  EXPECT_FLOAT_EQ(g.GetDoorSwing(), BriskoGate::kHalfPi);
+  g.FinishGateNIS();
+  g.LockGate();
+  g.UnlockGate();
+  EXPECT_TRUE(g.IsUnlocked());
 }
 
 TEST_F(Gates, TheAreaIntroductionPansThenPauses) {
