@@ -214,6 +214,9 @@ void PlaceableManager::LoadAsset(PlaceableAsset& asset, const char* name) {
   if (am->GetLoadedAnimBank((n + "_anims.anm").c_str(), &asset.mAnimBankSlot) != nullptr) {
     asset.mSkeleton = am->GetLoadedSkeleton((n + "_skel.ske").c_str(), &asset.mSkeletonSlot);
     asset.mAnimationAssets = AnimationManager::LoadAnimationAssets(name);
+    // The animation assets release the archive's reference to the bank.
+    if (asset.mAnimationAssets != nullptr && asset.mAnimationAssets->mBankSlot == asset.mAnimBankSlot)
+      asset.mAnimBankSlot = -1;
     asset.mShadowModel = am->GetLoadedModel((n + "_shadow.o").c_str(), &asset.mShadowModelSlot, 0);
     if (asset.mShadowModel != nullptr && asset.mTexture != nullptr)
       asset.mShadowModel->SetTextures(static_cast<const char*>(asset.mTexture));

@@ -91,6 +91,7 @@ class Placeable {
   int GetCollisionSlot() const { return mCollisionSlot; }
   bool IsDefaultVisible() const { return mDefaultVisible; }
   bool IsFadeable() const { return mFadeable; }
+  AnimationState* GetAnimationState() const { return mAnimationState; }
   void SetAlphaMultiplier(float a) { mAlphaMultiplier = a; }
 
  private:

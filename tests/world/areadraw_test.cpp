@@ -20,6 +20,8 @@
 #include "core/db.h"
 #include "engine/cameras/camera.h"
 #include "engine/cameras/cameramanager.h"
+#include "engine/animstate/animationstate.h"
+#include "engine/render/shadowmanager.h"
 #include "foundation/system/printstr.h"
 #include "sdk/vi/png.h"
 #include "tests/engine/render/world_fixture.h"
@@ -364,8 +366,12 @@ class TestDiscWorld : public WorldDrawTest {
   void SetUp() override {
     WorldDrawTest::SetUp();
     LoadDatabase(ReadDisc("data/db/db.vlt"), ReadDisc("data/db/db.bin"));
+    // Shadow models link against the names the shadows register.
+    shadows_ = Ren::ShadowManager::Create();
+    ASSERT_NE(shadows_, nullptr);
+    shadows_->Initialize();
     for (const char* archive : {"data/world/world.big", "data/placeables/bench.viv", "data/placeables/gate_door.viv",
-                                "data/placeables/stadium_sign.viv"}) {
+                                "data/placeables/stadium_sign.viv", "data/placeables/swing.viv"}) {
       const std::vector<uint8_t> big = ReadDisc(archive);
       ASSERT_FALSE(big.empty()) << archive;
       auto* image = static_cast<uint8_t*>(
@@ -375,6 +381,16 @@ class TestDiscWorld : public WorldDrawTest {
     }
     MakeArea();
   }
+  void TearDown() override {
+    if (area_ != nullptr) {
+      area_->UnSetScene();
+      delete area_;
+      area_ = nullptr;
+    }
+    Ren::ShadowManager::Destroy();
+    WorldDrawTest::TearDown();
+  }
+  Ren::ShadowManager* shadows_ = nullptr;
 };
 
 TEST_F(TestDiscWorld, TheSchoolWithItsPlaceablesAndTheGateToTheStadium) {
@@ -386,13 +402,24 @@ TEST_F(TestDiscWorld, TheSchoolWithItsPlaceablesAndTheGateToTheStadium) {
   EXPECT_EQ(Fade(1)->mBox.mCenter.x, -6.5f);
 
   PlaceableManager& placeables = area_->GetPlaceableManager();
-  EXPECT_EQ(placeables.GetNumPlaceables(), 5);
-  EXPECT_EQ(placeables.GetNumAssets(), 3);
+  EXPECT_EQ(placeables.GetNumPlaceables(), 6);
+  EXPECT_EQ(placeables.GetNumAssets(), 4);
   ASSERT_NE(placeables.GetPlaceable("bench_west"), nullptr);
   EXPECT_EQ(placeables.GetPlaceable("bench_west")->GetAsset(), placeables.GetPlaceable("bench_east")->GetAsset());
   EXPECT_NE(placeables.GetPlaceable("bench_west")->GetAsset()->mModel, nullptr);
   EXPECT_FALSE(placeables.GetPlaceable("stadium_sign")->IsActive(Enums::AREA_SCHOOL));
   EXPECT_TRUE(placeables.GetPlaceable("stadium_sign")->IsActive(Enums::AREA_STADIUM));
+  // The swing is animated: its own animation state, advanced by the update.
+  Placeable* swing = placeables.GetPlaceable("school_swing");
+  ASSERT_NE(swing, nullptr);
+  ASSERT_NE(swing->GetAsset(), nullptr);
+  EXPECT_TRUE(swing->GetAsset()->IsAnimated());
+  EXPECT_NE(swing->GetAsset()->mShadowModel, nullptr);
+  ASSERT_NE(swing->GetAnimationState(), nullptr);
+  area_->Update(100);  // the first step after the state starts may be skipped
+  const float before = swing->GetAnimationState()->GetPosition();
+  area_->Update(250);
+  EXPECT_NEAR(swing->GetAnimationState()->GetPosition() - before, 0.25f, 1e-4f) << "seconds of the looping idle";
 
   // The gate to the stadium: two stickers open it, and unlocking turns both
   // doors a quarter, from 90 and -90 degrees to 0.
@@ -427,6 +454,9 @@ TEST_F(TestDiscWorld, TheSchoolWithItsPlaceablesAndTheGateToTheStadium) {
   ExpectPixel(rgba, 43, 337, 0x7A5030, "the west bench");
   // The ground 5.9 ahead: row 224 + 517.3 x 2 / 5.9 = 400.
   ExpectPixel(rgba, 320, 400, 0x5A7A4A, "the low-detail ground");
+  // The swing's post (-2.25, 1, 9) at distance 7: column 320 - 554.3 x 2.25 / 7
+  // = 142, row 224 + 517.3 / 7 = 298; the skinned method doubles 6A 4A 2A.
+  ExpectPixel(rgba, 142, 298, 0xD49454, "the swing's post");
   CheckGolden("world_school", rgba);
 }
 
