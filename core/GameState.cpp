@@ -481,7 +481,7 @@ void GameState::HandleActions(int ms) {
     const bool allowed = !WorldPaused() && gWorld != nullptr && !gWorld->mMinigameRunning &&
                          !gWorld->mMinigamePending && !gWorld->IsInMicrogame() &&
                          (FE() == nullptr || FE()->IsWorldHudLoadedAfterDiscEject()) &&
-                         !AccessibilityManager::sPending;
+                         !AccessibilityManager::IsPending();
     CharacterProfile* profile = CharacterProfile::mInstance;
     if (c0->GetEventState(EVENT_PAUSE_ON).mFired != 0 && allowed && profile != nullptr) profile->OpenStickerBookCover();
     // The cover may have paused the world; the report card asks again.

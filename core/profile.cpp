@@ -699,7 +699,9 @@ void CharacterProfile::ConversationEndCallback(int outcome) {
   }
 }
 
-void CharacterProfile::ConversationEndWonStickerCallback(int) { AccessibilityManager::EvaluatePopup(9, 25); }
+void CharacterProfile::ConversationEndWonStickerCallback(int) {
+  AccessibilityManager::EvaluatePopup(static_cast<Enums::AccessibilityPopupType>(9), 25);
+}
 
 // --- pause screens ----------------------------------------------------------
 
@@ -815,7 +817,7 @@ void CharacterProfile::CloseStickerBookStorePage() {
   LeaveScreenControls();
   if (mBoughtSticker) {
     mBoughtSticker = false;
-    AccessibilityManager::EvaluatePopup(8, 45);
+    AccessibilityManager::EvaluatePopup(Enums::ACCESSIBILITY_STICKER_BOOK_STORE, 45);
   }
 }
 

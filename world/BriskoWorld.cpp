@@ -3,6 +3,7 @@
 
 #include "core/GameState.h"
 #include "foundation/base/MemMgr.h"
+#include "world/accessibilitymanager.h"
 #include "world/areamanager.h"
 #include "world/character.h"
 #include "world/charactermanager.h"
@@ -18,7 +19,9 @@ void BriskoWorld::InitializeScene() {
   if (mAreaManager != nullptr) {
     mAreaManager->Initialize();
     mAreaManager->SetScene(s3dScene);
+    mAreaManager->SetCurrentArea(GetCurrentAreaPhysical());
   }
+  AccessibilityManager::Create();
   mCharacterManager = new ("CharacterManager", MemMgr::DEF_POOL, MemMgr::ALLOC_BOTTOM) CharacterManager;
   mSpawnManager = new ("SpawnManager", MemMgr::DEF_POOL, MemMgr::ALLOC_BOTTOM) SpawnManager;
   WorldCameraView::Install(this);
@@ -35,6 +38,7 @@ void BriskoWorld::UnInitializeScene() {
     mFadeRegistered = false;
   }
   if (!mOwnsManagers) return;
+  AccessibilityManager::Destroy();
   WorldCameraView::Uninstall(this);
   delete mAreaManager;
   delete mCharacterManager;
@@ -47,6 +51,8 @@ void BriskoWorld::UnInitializeScene() {
 
 int BriskoWorld::Update(int ms) {
   if (!mFadeRegistered) mMinigameFade.Update(ms);
+  if (AccessibilityManager* popups = AccessibilityManager::mInstance)
+    if (popups->IsOpenPending()) popups->ResumePendingOpen();
   return World::Update(ms);
 }
 

@@ -1,6 +1,7 @@
 // Minimal form of the walkable world, to be replaced when the world subsystem
 // lands: the managers the world manager and the minigames borrow (area with
-// the curved world, characters, spawns), the minigame entry fade, the gate and
+// the curved world, characters, spawns), the help pop-ups' manager (counted
+// down by the update), the minigame entry fade, the gate and
 // end-of-game requests the profile makes of it, and the area and marble calls
 // the world manager forwards, remembered.
 #pragma once

@@ -1,5 +1,7 @@
 #include "world/areamanager.h"
 
+#include "engine/render/scene.h"
+
 #include "foundation/base/csvparser.h"
 #include "foundation/base/MemMgr.h"
 #include "foundation/base/assetmanager.h"
@@ -20,7 +22,8 @@ constexpr float kHalfPi = 1.57079632679489661923f;
 AreaManager::~AreaManager() { UnInitialize(); }
 
 void AreaManager::Initialize() {
-  if (mWorldArchive != -1 && bkIO::mInstance != nullptr) bkIO::mInstance->DelBigFile(mWorldArchive);
+  if (mWorldArchive != -1 && AssetManager::sAssetManagerInstance != nullptr)
+    AssetManager::sAssetManagerInstance->DeleteEverythingLoadedFromBigfile(mWorldArchive);
   mWorldArchive = -1;
   InitArea();
 }
@@ -31,12 +34,13 @@ void AreaManager::InitArea() {
     mWorldTexture = AssetManager::sAssetManagerInstance->LoadTexture("data/world/world.gsh", nullptr,
                                                                      &mWorldTextureSlot, &size);
     if (mWorldTexture == nullptr) mWorldTextureSlot = -1;
+    mAreaDrawManager.SetTextureData(static_cast<char*>(mWorldTexture));
+    // The area models stay resident: the draw manager finds them by name.
+    mWorldArchive =
+        AssetManager::sAssetManagerInstance->LoadEverythingInBigfile("data/world/world.big", true, MemMgr::DEF_POOL);
   }
-  if (bkIO::mInstance != nullptr) {
-    const bkIO::Handle h = bkIO::mInstance->AddBigFileMem("data/world/world.big", MemMgr::DEF_POOL,
-                                                          MemMgr::ALLOC_BOTTOM);
-    mWorldArchive = h != 0 ? static_cast<long>(h) : -1;
-  }
+  mAreaDrawManager.Initialize();
+  mPlaceableManager.Initialize();
   int size = 0;
   char* csv = static_cast<char*>(FILE_loadsize("world.csv", &size, 0));
   if (csv == nullptr) {
@@ -56,22 +60,37 @@ void AreaManager::InitArea() {
 
 void AreaManager::UnInitialize() {
   UnSetScene();
-  if (mWorldTextureSlot != -1 && AssetManager::sAssetManagerInstance != nullptr)
-    AssetManager::sAssetManagerInstance->FreeTexture(mWorldTextureSlot);
+  mAreaDrawManager.UnInitialize();
+  mPlaceableManager.UnInitialize();
+  mAreaDrawManager.SetTextureData(nullptr);
+  AssetManager* am = AssetManager::sAssetManagerInstance;
+  if (mWorldTextureSlot != -1 && am != nullptr) am->FreeTexture(mWorldTextureSlot);
   mWorldTexture = nullptr;
   mWorldTextureSlot = -1;
-  if (mWorldArchive != -1 && bkIO::mInstance != nullptr) bkIO::mInstance->DelBigFile(mWorldArchive);
+  if (mWorldArchive != -1 && am != nullptr) am->DeleteEverythingLoadedFromBigfile(mWorldArchive);
   mWorldArchive = -1;
 }
 
 void AreaManager::SetScene(Ren::Scene* scene) {
   UnSetScene();
   mScene = scene;
+  if (mScene == nullptr) return;
+  mScene->AddEntity(0, &mAreaDrawManager);
+  mScene->AddEntity(0, &mPlaceableManager);
 }
 
-void AreaManager::UnSetScene() { mScene = nullptr; }
+void AreaManager::UnSetScene() {
+  if (mScene != nullptr) {
+    mScene->RemoveEntity(0, &mAreaDrawManager);
+    mScene->RemoveEntity(0, &mPlaceableManager);
+  }
+  mScene = nullptr;
+}
 
-void AreaManager::Update(int) {}
+void AreaManager::Update(int ms) {
+  mAreaDrawManager.Update(ms);
+  mPlaceableManager.Update(ms);
+}
 
 void AreaManager::SetCurvedWorldRadius(unsigned int r) { mRadius = static_cast<float>(r); }
 

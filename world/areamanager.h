@@ -1,11 +1,14 @@
 // The area manager: the curved world that bends flat gameplay positions onto
-// a large sphere at draw time, its horizon visibility tests, and the world's
-// shared texture and model archive. The sphere's centre is (0, -R, 0), so the
+// a large sphere at draw time, its horizon visibility tests, the world's
+// shared texture and model archive, and the two scene entities that draw the
+// area models and the placed objects. The sphere's centre is (0, -R, 0), so the
 // flat and the curved world agree at the origin and a point's height stays its
 // distance above the surface.
 #pragma once
 
 #include "foundation/math/mat4math.h"
+#include "world/areadrawmanager.h"
+#include "world/placeables.h"
 
 namespace Ren {
 class Scene;
@@ -16,7 +19,7 @@ extern bool gDisableCurvedWorld;
 
 class AreaManager {
  public:
-  AreaManager() = default;
+  AreaManager() : mAreaDrawManager(this), mPlaceableManager(this) {}
   ~AreaManager();
   AreaManager(const AreaManager&) = delete;
   AreaManager& operator=(const AreaManager&) = delete;
@@ -46,10 +49,18 @@ class AreaManager {
                             const hmMatrix4& m) const;
 
   // The switches that draw the current area's model and its placeables.
-  void SetDrawCurrentAreaModel(bool on) { mDrawCurrentAreaModel = on; }
-  void EnablePlaceablesDraw(bool on) { mDrawPlaceables = on; }
-  bool GetDrawCurrentAreaModel() const { return mDrawCurrentAreaModel; }
-  bool GetPlaceablesDraw() const { return mDrawPlaceables; }
+  void SetDrawCurrentAreaModel(bool on) { mAreaDrawManager.SetDraw(on); }
+  void EnablePlaceablesDraw(bool on) { mPlaceableManager.SetDraw(on); }
+  bool GetDrawCurrentAreaModel() const { return mAreaDrawManager.GetDraw(); }
+  bool GetPlaceablesDraw() const { return mPlaceableManager.GetDraw(); }
+  // The physical area drawn and populated (the world sets it on every switch).
+  void SetCurrentArea(Enums::AreaType physical) {
+    mAreaDrawManager.SetCurrentArea(physical);
+    mPlaceableManager.SetCurrentArea(physical);
+  }
+
+  AreaDrawManager& GetAreaDrawManager() { return mAreaDrawManager; }
+  PlaceableManager& GetPlaceableManager() { return mPlaceableManager; }
 
   Ren::Scene* GetScene() const { return mScene; }
   const void* GetWorldTexture() const { return mWorldTexture; }
@@ -62,7 +73,7 @@ class AreaManager {
   void* mWorldTexture = nullptr;
   int mWorldTextureSlot = -1;
   float mRadius = 0.0f;
-  long mWorldArchive = -1;
-  bool mDrawCurrentAreaModel = true;
-  bool mDrawPlaceables = true;
+  AreaDrawManager mAreaDrawManager;
+  PlaceableManager mPlaceableManager;
+  int mWorldArchive = -1;  // the asset manager's record of the world archive
 };

@@ -118,7 +118,8 @@ class Profile : public AttribTest {
     TRC::sDamagedProfileMessages = 0;
     *StickerBookHandlers::GetInstance() = StickerBookHandlers{};
     BossEndGameHandlers::GetInstance()->ClearAllBeatenGames();
-    AccessibilityManager::sRequests = 0;
+    AccessibilityManager::Destroy();
+    AccessibilityManager::Create();
     gPauseDelays = 0;
     CharacterProfile::sStartPauseDelay = CountPauseDelay;
     gnCurrentBuild = 4;
@@ -128,6 +129,7 @@ class Profile : public AttribTest {
   }
   void TearDown() override {
     CharacterProfile::Destroy();
+    AccessibilityManager::Destroy();
     gWorld = nullptr;
     FEManager::Shutdown();
     delete strings_;
@@ -575,8 +577,11 @@ TEST_F(Profile, PauseScreensPauseAndRestoreTheGame) {
   p_->CloseStickerBook();
   EXPECT_STREQ(FEManager::GetInstance()->GetTopScreen(), "StickerStoreGame");
   p_->CloseStickerBookStore();
-  EXPECT_EQ(AccessibilityManager::sLastType, 8);
-  EXPECT_EQ(AccessibilityManager::sLastValue, 45);
+  // The store's hint waits 45 world updates.
+  ASSERT_NE(AccessibilityManager::mInstance, nullptr);
+  EXPECT_EQ(AccessibilityManager::mInstance->GetCurrentType(), Enums::ACCESSIBILITY_STICKER_BOOK_STORE);
+  EXPECT_TRUE(AccessibilityManager::mInstance->IsOpenPending());
+  EXPECT_EQ(AccessibilityManager::mInstance->GetDelay(), 45);
   EXPECT_EQ(Controller::Get(0)->GetStateDepth(), 1);
   EXPECT_EQ(gPauseDelays, 2);
 }

@@ -22,6 +22,7 @@ constexpr uint8_t kPositionMatrix = 0, kPosition = 9, kNormal = 10, kColour = 11
 
 struct Quad {
   std::string method;
+  int group = 0;  // index into the model's named groups
   int bone = 0;
   uint32_t colour = 0xFFFFFFFFu;
   std::vector<float> corners;  // 12
@@ -45,6 +46,7 @@ struct Item {
   std::vector<tw::BoneSpec> bones;
   std::vector<Anim> anims;
   std::vector<Quad> quads;
+  std::vector<std::string> groups;  // named groups; none: one group "body"
   std::vector<ShapeImage> images;
   Bytes text;
 };
@@ -195,14 +197,42 @@ bool Finish(const Item& item, Bytes* out, std::string* error) {
       w.AddShape({"tex0", WriteShapeChain(white)});
       ModelDesc m;
       m.name = item.name.substr(0, item.name.find('.'));
-      ModelGroup g;
-      g.name = "body";
-      for (const Quad& q : item.quads) {
-        ModelPrimitive p;
-        if (!BuildPrimitive(q, &p, error)) return false;
-        g.primitives.push_back(p);
+      if (item.groups.empty()) {
+        ModelGroup g;
+        g.name = "body";
+        for (const Quad& q : item.quads) {
+          ModelPrimitive p;
+          if (!BuildPrimitive(q, &p, error)) return false;
+          g.primitives.push_back(p);
+        }
+        m.groups.push_back(g);
+      } else {
+        // Named groups carry the boxes of their quads, and the model the box
+        // of them all.
+        for (int k = 0; k < 3; ++k) m.boxMin[k] = 1e30f, m.boxMax[k] = -1e30f;
+        for (size_t gi = 0; gi < item.groups.size(); ++gi) {
+          ModelGroup g;
+          g.name = item.groups[gi];
+          for (int k = 0; k < 3; ++k) g.min[k] = 1e30f, g.max[k] = -1e30f;
+          for (const Quad& q : item.quads) {
+            if (q.group != int(gi)) continue;
+            ModelPrimitive p;
+            if (!BuildPrimitive(q, &p, error)) return false;
+            g.primitives.push_back(p);
+            for (int c = 0; c < 4; ++c)
+              for (int k = 0; k < 3; ++k) {
+                const float v = q.corners[size_t(c * 3 + k)];
+                g.min[k] = std::fmin(g.min[k], v), g.max[k] = std::fmax(g.max[k], v);
+                m.boxMin[k] = std::fmin(m.boxMin[k], v), m.boxMax[k] = std::fmax(m.boxMax[k], v);
+              }
+          }
+          if (g.primitives.empty()) {
+            *error = "group " + g.name + " of " + item.name + " has no quads";
+            return false;
+          }
+          m.groups.push_back(g);
+        }
       }
-      m.groups.push_back(g);
       w.AddModel(m);
       *out = w.Emit();
       return true;
@@ -295,8 +325,14 @@ bool BuildScene(const std::string& text, const std::string& sourceDir, std::map<
         return fail("swing BONE x|y|z DEGREES");
       s.axis = axis[0] - 'x';
       item.anims.back().swings.push_back(s);
+    } else if (word == "group" && item.kind == Item::kModel) {
+      std::string name;
+      if (!(in >> name)) return fail("group NAME");
+      if (item.groups.empty() && !item.quads.empty()) return fail("a model's first group comes before its quads");
+      item.groups.push_back(name);
     } else if (word == "quad" && item.kind == Item::kModel) {
       Quad q;
+      q.group = item.groups.empty() ? 0 : int(item.groups.size()) - 1;
       std::string colour;
       if (!(in >> q.method >> q.bone >> colour) || colour.size() != 8) return fail("quad METHOD BONE RRGGBBAA ...");
       q.colour = uint32_t(std::stoul(colour, nullptr, 16));

@@ -1,0 +1,21 @@
+// Minimal form of the world heads-up display's handler set, to be replaced
+// when the front end lands: the display's calls are remembered, nothing is
+// drawn.
+#pragma once
+
+namespace WorldHudHandlers {
+
+// 1 shows the press-A prompt, 0 hides it.
+void PressA_SetVisible(int visible);
+void InfoDialogue_SetVisible(bool visible);
+
+// What the display was last told, and how often the prompt was shown.
+struct State {
+  int mPressAVisible = 0;
+  int mPressAShows = 0;
+  bool mInfoDialogueVisible = false;
+  int mInfoDialogueShows = 0;
+};
+State& GetState();
+
+}  // namespace WorldHudHandlers
