@@ -13,6 +13,7 @@
 #include "audio/engine/sndbank.h"
 #include "audio/engine/sndcritical.h"
 #include "audio/engine/sndmem.h"
+#include "audio/engine/sndsys.h"
 #include "audio/engine/sndvoice.h"
 
 namespace KrentDef {
@@ -361,6 +362,9 @@ int SNDKRENT_addmodulebank(void* file, int size, const char* name, int value, Kr
   PutU32(at + 60, uint32_t(bank->handle));
   PutU32(at + 64, uint32_t(bank->slots[0]));
   PutU32(at + 68, uint32_t(bank->slots[1]));
+  // The engine's restore removes every bank; its stop-all ends every instance.
+  SNDSYSI_sethook(kHookModuleBanks, SNDKRENTI_restore);
+  SNDSYSI_sethook(kHookStopAll, SNDKRENTI_stopmodulebanks);
   return Resolve(bank.release(), layout, name, value);
 }
 
