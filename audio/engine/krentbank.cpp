@@ -324,6 +324,10 @@ int SNDKRENTI_createmodulebankhandle() {
 }
 
 int SNDKRENT_addmodulebank(void* file, int size, const char* name, int value, KrentPlaceFn place) {
+  return SNDKRENTI_addmodulebank(file, size, name, value, place, -1);
+}
+
+int SNDKRENTI_addmodulebank(void* file, int size, const char* name, int value, KrentPlaceFn place, int handle) {
   if (file == nullptr || size <= 0) return kErrBadBank;
   auto* bytes = static_cast<uint8_t*>(file);
   BankLayout layout;
@@ -358,7 +362,7 @@ int SNDKRENT_addmodulebank(void* file, int size, const char* name, int value, Kr
       }
   }
   bank->image = at;
-  bank->handle = SNDKRENTI_createmodulebankhandle();
+  bank->handle = handle > 0 ? handle : SNDKRENTI_createmodulebankhandle();
   PutU32(at + 60, uint32_t(bank->handle));
   PutU32(at + 64, uint32_t(bank->slots[0]));
   PutU32(at + 68, uint32_t(bank->slots[1]));

@@ -223,6 +223,8 @@ int SNDBANK_asyncload(const char* file, int offset, void* work, int workSize, Sn
 }
 
 int SNDBANK_asyncdone() {
+  // Asking also moves the load on (see SNDKRENT_asyncloadmodulebankdone).
+  if (L().step != Step::Idle && L().step != Step::Done) Service();
   const Load& l = L();
   if (l.step == Step::Done) return l.result;
   return l.step == Step::Idle ? 1 : 0;

@@ -1,0 +1,85 @@
+// Module banks read in the background through the file system and added when
+// the read has finished, serviced the way the engine's service task does.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <thread>
+#include <vector>
+
+#include "audio/engine/krentbank.h"
+#include "audio/engine/sndutil.h"
+#include "foundation/system/asyncfile.h"
+#include "tests/foundation/system/filesys_fixture.h"
+#include "tools/krentbank/krentbank.h"
+
+namespace {
+
+using namespace Snd;
+
+std::vector<uint8_t> gBlock;
+void* Alloc(int size) {
+  gBlock.assign(size_t(size), 0);
+  return gBlock.data();
+}
+void* NoBlock(int) { return nullptr; }
+
+int ServiceUntilDone() {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  int done = 0;
+  while ((done = SNDKRENT_asyncloadmodulebankdone()) == 0 && std::chrono::steady_clock::now() < deadline) {
+    SNDSYS_service();
+    std::this_thread::sleep_for(std::chrono::microseconds(200));
+  }
+  return done;
+}
+
+class AsyncModuleBank : public filetest::FileSysTest {
+ protected:
+  void SetUp() override {
+    FileSysTest::SetUp();
+    ASSERT_EQ(ASYNCFILE_init(8, 0), 1);
+    krentbank::Bank b;  // no classes: nothing to resolve against the registry
+    std::string error;
+    ASSERT_TRUE(krentbank::Parse("", &b, &error)) << error;
+    bank = krentbank::Write(b);
+    std::vector<uint8_t> file(64, 0x11);  // the bank lies 64 bytes in
+    file.insert(file.end(), bank.begin(), bank.end());
+    WriteDisc("mod.abk", file);
+    WriteDisc("junk.abk", std::vector<uint8_t>(300, 0x5A));
+  }
+  void TearDown() override {
+    SNDKRENTI_restore();
+    ASYNCFILE_restore();
+    FileSysTest::TearDown();
+  }
+  std::vector<uint8_t> bank;
+};
+
+TEST_F(AsyncModuleBank, TheBankIsAddedUnderTheHandleTheLoadGave) {
+  const int handle = SNDKRENT_asyncloadmodulebank("mod.abk", 64, "mod.ast", 0, nullptr, 0, Alloc);
+  ASSERT_GT(handle, 0);
+  EXPECT_EQ(SNDKRENT_asyncloadmodulebankdone(), 0);
+  EXPECT_EQ(SNDKRENT_asyncloadmodulebank("mod.abk", 64, "mod.ast", 0, nullptr, 0, Alloc), kErrPlacement)
+      << "one load at a time";
+  ASSERT_EQ(ServiceUntilDone(), 1);
+  EXPECT_EQ(gBlock.size(), bank.size() + 64);
+  ASSERT_NE(SNDKRENTI_bankname(handle), nullptr);
+  EXPECT_STREQ(SNDKRENTI_bankname(handle), "mod.ast");
+  EXPECT_EQ(SNDKRENT_removemodulebank(handle), 0);
+}
+
+TEST_F(AsyncModuleBank, FailedLoadsEndWithTheirError) {
+  EXPECT_EQ(SNDKRENT_asyncloadmodulebank("missing.abk", 0, nullptr, 0, nullptr, 0, Alloc), -19);
+  EXPECT_EQ(SNDKRENT_asyncloadmodulebank("mod.abk", 0, nullptr, 0, nullptr, 0, NoBlock), kErrPlacement);
+  EXPECT_EQ(SNDKRENT_asyncloadmodulebank("mod.abk", 5000, nullptr, 0, nullptr, 0, Alloc), -19)
+      << "an offset past the file's end";
+  // Read whole, then refused as a bank: the load ends rather than hangs.
+  ASSERT_GT(SNDKRENT_asyncloadmodulebank("junk.abk", 0, nullptr, 0, nullptr, 0, Alloc), 0);
+  EXPECT_EQ(ServiceUntilDone(), kErrBadBank);
+  // The next load goes ahead.
+  ASSERT_GT(SNDKRENT_asyncloadmodulebank("mod.abk", 64, nullptr, 0, nullptr, 0, Alloc), 0);
+  EXPECT_EQ(ServiceUntilDone(), 1);
+}
+
+}  // namespace
