@@ -8,9 +8,11 @@
 #include <vector>
 
 #include "audio/engine/krentbank.h"
+#include "audio/engine/krentloader.h"
 #include "audio/engine/sndutil.h"
 #include "foundation/system/asyncfile.h"
 #include "tests/foundation/system/filesys_fixture.h"
+#include "tests/support/memreset.h"
 #include "tools/krentbank/krentbank.h"
 
 namespace {
@@ -37,6 +39,9 @@ int ServiceUntilDone() {
 class AsyncModuleBank : public filetest::FileSysTest {
  protected:
   void SetUp() override {
+    ResetMemoryManager();
+    ASSERT_TRUE(MemMgr::InitPoolConfig(MemMgr::INIT_PHASE1));
+    ASSERT_TRUE(MemMgr::InitPoolConfig(MemMgr::INIT_PHASE2));  // the audio pool
     FileSysTest::SetUp();
     ASSERT_EQ(ASYNCFILE_init(8, 0), 1);
     krentbank::Bank b;  // no classes: nothing to resolve against the registry
@@ -47,6 +52,8 @@ class AsyncModuleBank : public filetest::FileSysTest {
     file.insert(file.end(), bank.begin(), bank.end());
     WriteDisc("mod.abk", file);
     WriteDisc("junk.abk", std::vector<uint8_t>(300, 0x5A));
+    WriteDisc("data/audio/Krent/mod.abk", bank);
+    WriteDisc("data/audio/Krent/junk.abk", std::vector<uint8_t>(300, 0x5A));
   }
   void TearDown() override {
     SNDKRENTI_restore();
@@ -59,10 +66,9 @@ class AsyncModuleBank : public filetest::FileSysTest {
 TEST_F(AsyncModuleBank, TheBankIsAddedUnderTheHandleTheLoadGave) {
   const int handle = SNDKRENT_asyncloadmodulebank("mod.abk", 64, "mod.ast", 0, nullptr, 0, Alloc);
   ASSERT_GT(handle, 0);
-  EXPECT_EQ(SNDKRENT_asyncloadmodulebankdone(), 0);
   EXPECT_EQ(SNDKRENT_asyncloadmodulebank("mod.abk", 64, "mod.ast", 0, nullptr, 0, Alloc), kErrPlacement)
       << "one load at a time";
-  ASSERT_EQ(ServiceUntilDone(), 1);
+  ASSERT_EQ(ServiceUntilDone(), 1);  // (a quick read may finish at the first done call)
   EXPECT_EQ(gBlock.size(), bank.size() + 64);
   ASSERT_NE(SNDKRENTI_bankname(handle), nullptr);
   EXPECT_STREQ(SNDKRENTI_bankname(handle), "mod.ast");
@@ -80,6 +86,32 @@ TEST_F(AsyncModuleBank, FailedLoadsEndWithTheirError) {
   // The next load goes ahead.
   ASSERT_GT(SNDKRENT_asyncloadmodulebank("mod.abk", 64, nullptr, 0, nullptr, 0, Alloc), 0);
   EXPECT_EQ(ServiceUntilDone(), 1);
+}
+
+// The queued loader's background path: a bank that fails ends its record and
+// the queue goes on to the next, which loads.
+TEST_F(AsyncModuleBank, TheQueuedLoaderEndsAFailedBackgroundLoadAndGoesOn) {
+  AuKrentQueueLoader& loader = AuKrentQueueLoader::Instance();
+  ASSERT_TRUE(loader.Initialize());
+  AuKrentModule junk, good;
+  ASSERT_TRUE(loader.Queue("junk.abk", "junk.ast", &junk, true));
+  ASSERT_TRUE(loader.Queue("mod.abk", "mod.ast", &good, true));
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  while (!loader.DoneLoading() && std::chrono::steady_clock::now() < deadline) {
+    loader.Update(0);
+    std::this_thread::sleep_for(std::chrono::microseconds(200));
+  }
+  ASSERT_TRUE(loader.DoneLoading());
+  EXPECT_EQ(junk.state, AuKrentFile::kLoaded);
+  EXPECT_EQ(junk.handle, -1);
+  EXPECT_EQ(good.state, AuKrentFile::kLoaded);
+  ASSERT_GT(good.handle, 0);
+  EXPECT_EQ(good.size, int(bank.size()));
+  EXPECT_STREQ(SNDKRENTI_bankname(good.handle), "data/audio/Krent/mod.ast");
+  const int handle = good.handle;
+  good.Purge();
+  junk.Purge();
+  EXPECT_EQ(SNDKRENTI_bankname(handle), nullptr) << "purging removed the bank";
 }
 
 }  // namespace
