@@ -164,8 +164,13 @@ void AuKrentQueueLoader::Update(int) {
       r->state = AuKrentFile::kLoaded;
     }
   } else if (r->state == AuKrentFile::kLoading && mCurrentAsyncHandle != -1) {
-    const int status = ASYNCFILE_getstatus(mCurrentAsyncHandle);
+    int status = ASYNCFILE_getstatus(mCurrentAsyncHandle);
     if (status != 0) {
+      // Collecting the request gives its record back to the loader's table
+      // (left taken, the table would run out after a few loads) and says how
+      // much arrived: a short read is a failed one.
+      int got = 0;
+      if (status == 1 && (ASYNCFILE_release(mCurrentAsyncHandle, nullptr, &got) != 1 || got != r->size)) status = -1;
       if (status == 1 && r->kind == AuKrentFile::kEventSystem) Subscribe(static_cast<AuKrentEventSystemFile*>(r));
       if (status != 1) OSReport("audio loader: %s failed to load\n", r->path);
       mCurrentAsyncHandle = -1;

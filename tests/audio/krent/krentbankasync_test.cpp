@@ -2,6 +2,7 @@
 // the read has finished, serviced the way the engine's service task does.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <thread>
@@ -112,6 +113,29 @@ TEST_F(AsyncModuleBank, TheQueuedLoaderEndsAFailedBackgroundLoadAndGoesOn) {
   good.Purge();
   junk.Purge();
   EXPECT_EQ(SNDKRENTI_bankname(handle), nullptr) << "purging removed the bank";
+}
+
+// More background reads than the asynchronous loader has records (8 here):
+// each finished read gives its record back, so every file arrives whole.
+TEST_F(AsyncModuleBank, BackgroundFileReadsGiveTheirRequestsBack) {
+  AuKrentQueueLoader& loader = AuKrentQueueLoader::Instance();
+  ASSERT_TRUE(loader.Initialize());
+  WriteDisc("data/audio/Krent/plain.bin", filetest::Pattern(1000, 3));
+  std::vector<AuKrentFile> files(12);
+  for (AuKrentFile& f : files) ASSERT_TRUE(loader.Queue("plain.bin", nullptr, &f, true));
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (!loader.DoneLoading() && std::chrono::steady_clock::now() < deadline) {
+    loader.Update(0);
+    std::this_thread::sleep_for(std::chrono::microseconds(200));
+  }
+  ASSERT_TRUE(loader.DoneLoading());
+  const filetest::Bytes want = filetest::Pattern(1000, 3);
+  for (size_t i = 0; i < files.size(); ++i) {
+    ASSERT_EQ(files[i].size, 1000) << i;
+    ASSERT_NE(files[i].data, nullptr) << i;
+    EXPECT_TRUE(std::equal(want.begin(), want.end(), static_cast<const uint8_t*>(files[i].data))) << i;
+    files[i].Purge();
+  }
 }
 
 }  // namespace
