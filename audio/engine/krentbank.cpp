@@ -13,6 +13,7 @@
 #include "audio/engine/sndbank.h"
 #include "audio/engine/sndcritical.h"
 #include "audio/engine/sndmem.h"
+#include "audio/engine/sndsys.h"
 #include "audio/engine/sndvoice.h"
 
 namespace KrentDef {
@@ -323,6 +324,10 @@ int SNDKRENTI_createmodulebankhandle() {
 }
 
 int SNDKRENT_addmodulebank(void* file, int size, const char* name, int value, KrentPlaceFn place) {
+  return SNDKRENTI_addmodulebank(file, size, name, value, place, -1);
+}
+
+int SNDKRENTI_addmodulebank(void* file, int size, const char* name, int value, KrentPlaceFn place, int handle) {
   if (file == nullptr || size <= 0) return kErrBadBank;
   auto* bytes = static_cast<uint8_t*>(file);
   BankLayout layout;
@@ -357,10 +362,13 @@ int SNDKRENT_addmodulebank(void* file, int size, const char* name, int value, Kr
       }
   }
   bank->image = at;
-  bank->handle = SNDKRENTI_createmodulebankhandle();
+  bank->handle = handle > 0 ? handle : SNDKRENTI_createmodulebankhandle();
   PutU32(at + 60, uint32_t(bank->handle));
   PutU32(at + 64, uint32_t(bank->slots[0]));
   PutU32(at + 68, uint32_t(bank->slots[1]));
+  // The engine's restore removes every bank; its stop-all ends every instance.
+  SNDSYSI_sethook(kHookModuleBanks, SNDKRENTI_restore);
+  SNDSYSI_sethook(kHookStopAll, SNDKRENTI_stopmodulebanks);
   return Resolve(bank.release(), layout, name, value);
 }
 

@@ -19,7 +19,20 @@ using KrentPlaceFn = void* (*)(void* file, int needed, int fileSize);
 // The bank handle, or a negative code. The file (size bytes) stays the caller's
 // and must outlive the bank when the bank is placed in it.
 int SNDKRENT_addmodulebank(void* file, int size, const char* name, int value, KrentPlaceFn place);
+// The same with a handle taken earlier (0 or less: a new one).
+int SNDKRENTI_addmodulebank(void* file, int size, const char* name, int value, KrentPlaceFn place, int handle);
 int SNDKRENT_removemodulebank(int handle);
+
+// A module bank read in the background: the file is read whole into the block
+// `alloc` gives for its size, then added from `offset` on. Returns the handle the
+// bank will have, or -6 (a load already running, or no block), -19 (the file
+// cannot be read). The read moves on with the engine's service and with every
+// done call; a failed read ends the load with -19.
+using KrentAllocFn = void* (*)(int size);
+int SNDKRENT_asyncloadmodulebank(const char* file, int offset, const char* name, int value, void* work,
+                                 int workSize, KrentAllocFn alloc);
+// 0 while loading, 1 when the bank was added, else the load's error.
+int SNDKRENT_asyncloadmodulebankdone();
 void SNDKRENTI_stopmodulebanks();
 void SNDKRENTI_restore();
 int SNDKRENTI_createmodulebankhandle();

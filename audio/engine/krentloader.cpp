@@ -29,6 +29,15 @@ void* InPlace(void* image, int, int) { return image; }
 
 }  // namespace
 
+// The block a background module-bank load reads into: the current record's data.
+void* AuKrentModuleBankMalloc(int size) {
+  AuKrentFile* r = AuKrentQueueLoader::mCurrentFile;
+  if (r == nullptr) return nullptr;
+  r->data = LoadBuffer(r, size);
+  r->size = r->data != nullptr ? size : 0;
+  return r->data;
+}
+
 AuKrentFile* AuKrentQueueLoader::mCurrentFile = nullptr;
 int AuKrentQueueLoader::mCurrentAsyncHandle = -1;
 AuAllocator* AuAllocator::mInstance = nullptr;
@@ -125,9 +134,16 @@ void AuKrentQueueLoader::Update(int) {
     if (!r->asynchronous) {
       LoadNow(r);
     } else if (r->kind == AuKrentFile::kModule) {
-      // Background bank loads are not available here; the record is loaded
-      // synchronously rather than left loading for ever.
-      LoadNow(r);
+      // The engine reads the file whole into the record's own block, so no
+      // shared staging buffer is needed.
+      const int handle = Snd::SNDKRENT_asyncloadmodulebank(r->path, 0, r->streamPath, 0, nullptr, 0,
+                                                          AuKrentModuleBankMalloc);
+      static_cast<AuKrentModule*>(r)->handle = handle < 0 ? -1 : handle;
+      r->state = AuKrentFile::kLoading;
+      if (handle < 0) {
+        OSReport("audio loader: %s could not be read\n", r->path);
+        r->state = AuKrentFile::kLoaded;  // a failed load ends the record instead of the loader
+      }
     } else {
       r->size = FILE_size(r->path);
       r->data = LoadBuffer(r, r->size);
@@ -138,9 +154,23 @@ void AuKrentQueueLoader::Update(int) {
         r->state = AuKrentFile::kLoaded;  // a failed read ends the record instead of the loader
       }
     }
+  } else if (r->state == AuKrentFile::kLoading && r->kind == AuKrentFile::kModule) {
+    const int done = Snd::SNDKRENT_asyncloadmodulebankdone();
+    if (done != 0) {
+      if (done < 0) {
+        OSReport("audio loader: %s failed to load\n", r->path);
+        static_cast<AuKrentModule*>(r)->handle = -1;
+      }
+      r->state = AuKrentFile::kLoaded;
+    }
   } else if (r->state == AuKrentFile::kLoading && mCurrentAsyncHandle != -1) {
-    const int status = ASYNCFILE_getstatus(mCurrentAsyncHandle);
+    int status = ASYNCFILE_getstatus(mCurrentAsyncHandle);
     if (status != 0) {
+      // Collecting the request gives its record back to the loader's table
+      // (left taken, the table would run out after a few loads) and says how
+      // much arrived: a short read is a failed one.
+      int got = 0;
+      if (status == 1 && (ASYNCFILE_release(mCurrentAsyncHandle, nullptr, &got) != 1 || got != r->size)) status = -1;
       if (status == 1 && r->kind == AuKrentFile::kEventSystem) Subscribe(static_cast<AuKrentEventSystemFile*>(r));
       if (status != 1) OSReport("audio loader: %s failed to load\n", r->path);
       mCurrentAsyncHandle = -1;

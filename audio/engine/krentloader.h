@@ -49,6 +49,11 @@ class AuKrentModule : public AuKrentFile {
   int handle = -1;
 };
 
+// The memory function of background module-bank loads: a block of `size` bytes
+// from the audio pool, 64-byte aligned, labelled with the current record's path
+// and kept as its data.
+void* AuKrentModuleBankMalloc(int size);
+
 class AuKrentQueueLoader {
  public:
   static constexpr int kQueueCapacity = 20;

@@ -226,6 +226,47 @@ int SNDI_parsetimbre(const uint8_t* at, const uint8_t* bankStart, const uint8_t*
   return tag == 0xFE ? 1 : 0;
 }
 
+void SND_attrsetdef(SNDIPATCHHEADER* h) { *h = SNDIPATCHHEADER{}; }
+
+bool SNDI_patchtohdrgen(const uint8_t* patch, const uint8_t* end, SNDIPATCHHEADER* h) {
+  SND_attrsetdef(h);
+  h->sampleRate = 48000;
+  h->codec = 10;
+  h->flags = 4;
+  h->version = 3;
+  if (patch == nullptr || end - patch < 8 || std::memcmp(patch, "GSTR", 4) != 0) return false;
+  SNDTAGINFO cursor{patch + 8, end};
+  for (;;) {
+    const int tag = SNDI_gettag(&cursor);
+    if (tag == kTagOverrun) {
+      Broken("a generic patch's tag list runs past its end");
+      return false;
+    }
+    if (tag == 0xFF || tag == 0xFE) break;
+    switch (tag) {
+      case 0x82: h->channels = uint8_t(cursor.number); break;
+      case 0x84: h->sampleRate = uint16_t(cursor.number); break;
+      case 0x85: h->sampleCount = cursor.number; break;
+      case 0xA0: h->codec = uint8_t(cursor.number); break;
+      case 0x14:
+        if (h->userDataCount < kMaxUserData) h->userData[h->userDataCount++] = {cursor.value, cursor.length};
+        break;
+      default: break;
+    }
+  }
+  h->next = cursor.pos;
+  if (h->channels < 1 || h->channels > kMaxChannels) {
+    Broken("a generic patch has no channels or more than six");
+    return false;
+  }
+  if (h->sampleCount < 0) {
+    Broken("a generic patch's sample count is negative");
+    return false;
+  }
+  for (int c = 0; c < kMaxChannels; ++c) h->azimuth[c] = SNDI_defaultazimuth(h->channels, c);
+  return true;
+}
+
 bool SNDI_bankcheck(const BANKVER5* image, size_t size) {
   if (size < 20) return Fail("the bank is shorter than its header");
   const uint8_t* start = Bytes(image);
@@ -300,6 +341,37 @@ int SNDBANKI_valid(int slot) {
   if (slot < 0 || size_t(slot) >= table.size()) return kErrBadSlot;
   if (table[size_t(slot)].loading) return kErrLoading;
   return table[size_t(slot)].image != nullptr ? 0 : kErrBadSlot;
+}
+
+int SNDBANKI_reserve() {
+  SndCriticalScope critical;
+  std::vector<BankSlot>& table = banks();
+  for (size_t i = 0; i < table.size(); ++i) {
+    if (table[i].image != nullptr || table[i].loading) continue;
+    table[i] = {nullptr, 0, true};
+    return int(i);
+  }
+  return kErrNoSlot;
+}
+
+int SNDBANKI_fill(int slot, const BANKVER5* image, size_t size) {
+  SndCriticalScope critical;
+  std::vector<BankSlot>& table = banks();
+  if (slot < 0 || size_t(slot) >= table.size() || !table[size_t(slot)].loading) return kErrBadSlot;
+  if (image == nullptr || !SNDI_bankcheck(image, size)) {
+    table[size_t(slot)] = BankSlot{};
+    return kErrBadSlot;
+  }
+  table[size_t(slot)] = {image, size, true};
+  SNDI_calluserdatabank(kUserDataAdded, image);
+  table[size_t(slot)].loading = false;
+  return 0;
+}
+
+void SNDBANKI_unreserve(int slot) {
+  SndCriticalScope critical;
+  std::vector<BankSlot>& table = banks();
+  if (slot >= 0 && size_t(slot) < table.size() && table[size_t(slot)].loading) table[size_t(slot)] = BankSlot{};
 }
 
 const BANKVER5* SNDBANKI_image(int slot) {

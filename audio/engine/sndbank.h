@@ -125,6 +125,16 @@ int SNDI_parsetimbre(const uint8_t* at, const uint8_t* bankStart, const uint8_t*
 // The first timbre of a "PT" patch, or null when the patch is not one.
 const uint8_t* SNDI_firsttimbre(const uint8_t* patch, const uint8_t* bankEnd);
 
+// The attribute defaults: version 2, volume 127, pan 64, flags 512, no
+// azimuths, no blocks.
+void SND_attrsetdef(SNDIPATCHHEADER* header);
+// A generic patch ("GSTR", four bytes, then a tag list ended by 0xFF or 0xFE):
+// only channels [1], rate [48000], sample count [0], codec [10] and up to four
+// user-data blocks count; the rest take the defaults with flags 4 and version
+// 3, and each channel the layout's direction. False (with a line on the print
+// channel when the list is broken) for anything else.
+bool SNDI_patchtohdrgen(const uint8_t* patch, const uint8_t* end, SNDIPATCHHEADER* header);
+
 // The bank table.
 void SNDBANKI_settablesize(int count);
 // Registers a checked image of `size` bytes; the slot, or -9 in *slot when none is
@@ -138,6 +148,13 @@ int SNDbankheadersize(int slot);
 // the slot point there.
 int SNDbankheadercopy(void* dst, int slot);
 
+
+// For loaders: a free slot marked loading (-9 when none); the checked image
+// put in it (-8, with the slot freed, when it fails its check); a reserved slot
+// given back.
+int SNDBANKI_reserve();
+int SNDBANKI_fill(int slot, const BANKVER5* image, size_t size);
+void SNDBANKI_unreserve(int slot);
 
 // Plays patch `patch` of the bank in `slot`: the handle of the last sound started,
 // -8 for a bad slot or patch, -9 when no timbre could be played.

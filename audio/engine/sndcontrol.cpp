@@ -101,6 +101,18 @@ int SNDCTRL_drylevel(int handle, int level) {
   return master;
 }
 
+int SNDCTRL_filteradd(int handle, const SNDFILTERDEF* definition) {
+  SndCriticalScope critical;
+  const int master = SNDVOICEI_get(handle);
+  if (master < 0) return master;
+  int result = master;
+  EachChannel(master, [&](int v) {
+    const int r = SNDPLATFORM_filteradd(v, definition);
+    if (r < 0) result = r;
+  });
+  return result;
+}
+
 int SNDfxlevel(int handle, int bus, int level) {
   SndCriticalScope critical;
   const int master = SNDVOICEI_get(handle);

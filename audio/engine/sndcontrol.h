@@ -17,6 +17,9 @@ int SNDpitchmult(int handle, int multiplier);
 // Clamped to 2048..8192; 0 also for an ended sound.
 int SNDCTRL_timemult(int handle, int multiplier);
 int SNDCTRL_drylevel(int handle, int level);
+struct SNDFILTERDEF;
+// Adds the stage to every channel voice; -7 when a voice is a hardware voice.
+int SNDCTRL_filteradd(int handle, const SNDFILTERDEF* definition);
 // Level 0 to 127 on one effect bus.
 int SNDfxlevel(int handle, int bus, int level);
 // The master's fade level times 127, rounded.

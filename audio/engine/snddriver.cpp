@@ -479,6 +479,14 @@ void SNDPLATFORM_timemult(int voice, int mult) {
   EachChannel(voice, [&](int v, int) { MIX_settimemult(MixVoice(v), mult); });
 }
 
+int SNDPLATFORM_filteradd(int voice, const SNDFILTERDEF* definition) {
+  if (!Valid(voice) || definition == nullptr) return kErrBadHandle;
+  // Only the mixer's voices run stages; a hardware voice has no chain.
+  if (!IsSoftware(MasterOf(voice))) return kErrNoFilter;
+  MIX_filteradd(MixVoice(voice), 0, definition);
+  return 0;
+}
+
 void SNDPLATFORM_lowpass(int voice, int cutoff) {
   if (!Valid(voice) || !IsSoftware(MasterOf(voice))) return;
   // The play options' 65535 is open; below it the value is a cut-off in hertz.

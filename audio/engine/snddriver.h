@@ -87,6 +87,9 @@ int SNDPLATFORM_stop(int voice);
 int SNDPLATFORM_setpitch(int voice);
 void SNDPLATFORM_timemult(int voice, int mult);
 void SNDPLATFORM_lowpass(int voice, int cutoff);
+struct SNDFILTERDEF;
+// Adds a user stage to one voice's chain: -7 on a hardware voice.
+int SNDPLATFORM_filteradd(int voice, const SNDFILTERDEF* definition);
 void SNDPLATFORM_highpass(int voice, int value);
 int SNDPLATFORM_setfxlevel(int voice, int bus);
 int SNDPLATFORM_getcurframe(int voice);

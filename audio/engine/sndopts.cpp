@@ -102,7 +102,7 @@ int SNDPLATFORM_outputset() {
   s.mainChannels = std::clamp<uint8_t>(s.mainChannels, 1, 4);
   s.voicesDevice0 = std::min<uint8_t>(s.voicesDevice0, kMaxSoftwareVoices);
   s.voicesDevice2 = std::min<uint8_t>(s.voicesDevice2, kMaxHardwareVoices);
-  s.streams = std::min<uint8_t>(s.streams, 32);
+  s.streams = std::min<uint8_t>(s.streams, 16);  // a request id keeps its channel in 4 bits
   o.voices = uint16_t(s.voicesDevice0 + s.voicesDevice2);
   o.current.set = s;
   return 0;

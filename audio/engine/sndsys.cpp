@@ -5,7 +5,9 @@
 
 #include "audio/engine/sndbank.h"
 #include "audio/engine/sndcritical.h"
+#include "audio/engine/sndmath.h"
 #include "audio/engine/sndmem.h"
+#include "audio/engine/sndopts.h"
 #include "audio/engine/sndspeakers.h"
 #include "audio/engine/sndvoice.h"
 
@@ -15,7 +17,40 @@ bool& Inited() {
   static bool inited = false;
   return inited;
 }
+using HookFn = void (*)();
+HookFn* Hooks() {
+  static HookFn hooks[kHookCount] = {};
+  return hooks;
+}
+void RunHook(SndHook hook) {
+  if (HookFn fn = Hooks()[hook]) fn();
+}
 }  // namespace
+
+void SNDSYSI_sethook(SndHook hook, void (*fn)()) {
+  if (hook >= 0 && hook < kHookCount) Hooks()[hook] = fn;
+}
+
+void SNDSYSI_stopall() {
+  if (!Inited()) return;
+  RunHook(kHookStopAll);
+  RunHook(kHookStopStreams);
+}
+
+int SNDSYSI_init(void* heap, int size, int) {
+  if (Inited()) return 0;
+  if (SNDSYS_optvoices() == 0) {
+    SNDSYSOPTS o;
+    SNDSYS_getopts(&o);
+    SNDSYS_setopts(&o);
+  }
+  SNDSYSOPTS o;
+  SNDSYS_getopts(&o);
+  SNDI_randomseed(o.set.seed);
+  sndvoices().stealEqualPriority = o.set.stealEqualPriority != 0;
+  SNDBANKI_settablesize(o.set.maxBanks);
+  return SNDSYSI_init(heap, size, SNDSYS_platformsettings());
+}
 
 bool SNDSYS_inited() { return Inited(); }
 
@@ -53,6 +88,11 @@ int SNDSYSI_init(void* heap, int size, const SndPlatformSettings& settings) {
 
 int SNDSYS_restore() {
   if (!Inited()) return kErrNotInited;
+  RunHook(kHookModuleBanks);
+  RunHook(kHookKrentStreams);
+  RunHook(kHookOther1);
+  RunHook(kHookStreams);
+  RunHook(kHookOther2);
   SNDI_freespkrtable();
   SNDbankremove(-1);
   // Not inside the critical section: the platform joins the audio thread, which

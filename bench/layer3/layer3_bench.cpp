@@ -1,10 +1,13 @@
 // Layer III decoding time per second of sound, the packet decoder beside
 // libmpg123 decoding the same encoded file (float output) in the same run.
 // "ratio" is the packet decoder's time over libmpg123's (goal: at most 1.3).
+// Both count this thread's processor time: on a loaded machine wall time
+// mostly measures waiting for a core.
 #include <benchmark/benchmark.h>
 #include <mpg123.h>
 
-#include <chrono>
+#include <time.h>
+
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -14,6 +17,12 @@
 #include "tools/layer3/layer3pack.h"
 
 namespace {
+
+double ThreadSeconds() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return double(t.tv_sec) + 1e-9 * double(t.tv_nsec);
+}
 
 std::vector<uint8_t> ReadFile(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
@@ -57,13 +66,13 @@ void BM_Layer3DecodeBesideLibmpg123(benchmark::State& state, const char* name, d
   std::vector<float> a(4096), b(4096), buf(8192);
   double ours = 0.0, theirs = 0.0;
   for (auto _ : state) {
-    const auto t0 = std::chrono::steady_clock::now();
+    const double t0 = ThreadSeconds();
     benchmark::DoNotOptimize(DecodeOurs(stream, &a, &b));
-    const auto t1 = std::chrono::steady_clock::now();
+    const double t1 = ThreadSeconds();
     benchmark::DoNotOptimize(DecodeMpg123(mp3, &buf));
-    const auto t2 = std::chrono::steady_clock::now();
-    ours += std::chrono::duration<double>(t1 - t0).count();
-    theirs += std::chrono::duration<double>(t2 - t1).count();
+    const double t2 = ThreadSeconds();
+    ours += t1 - t0;
+    theirs += t2 - t1;
   }
   const double runs = double(state.iterations());
   state.counters["ours_ms_per_s"] = 1000.0 * ours / runs / seconds;

@@ -1,6 +1,7 @@
 #include "tools/sndstream/sndstream.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <cstring>
 
 namespace Tools::SndStream {
@@ -25,13 +26,21 @@ void Tag(std::vector<uint8_t>* out, int tag, uint64_t value, int width) {
 
 }  // namespace
 
-void AppendHeader(std::vector<uint8_t>* out, const Format& f) {
+void AppendHeader(std::vector<uint8_t>* out, const Format& f) { AppendHeader(out, f, {}); }
+
+void AppendHeader(std::vector<uint8_t>* out, const Format& f, const std::vector<uint8_t>& userData) {
   std::vector<uint8_t> body = {'P', 'T', 0, 0};
   Tag(&body, 0x80, 3, 1);  // version
   Tag(&body, 0x82, uint64_t(f.channels), 1);
   Tag(&body, 0x84, uint64_t(f.rate), 2);
   Tag(&body, 0xA0, uint64_t(f.codec), 1);
   Tag(&body, 0x85, uint64_t(uint32_t(f.sampleCount)), 4);
+  if (!userData.empty()) {
+    const size_t n = std::min<size_t>(userData.size(), 254);
+    body.push_back(0x14);
+    body.push_back(uint8_t(n));
+    body.insert(body.end(), userData.begin(), userData.begin() + std::ptrdiff_t(n));
+  }
   body.push_back(0xFF);
   Chunk(out, "SCHl", body);
 }

@@ -15,6 +15,8 @@ struct Format {
 };
 
 void AppendHeader(std::vector<uint8_t>* out, const Format& format);
+// The same with one user-data block (tag 0x14, at most 254 bytes).
+void AppendHeader(std::vector<uint8_t>* out, const Format& format, const std::vector<uint8_t>& userData);
 // One data chunk of `frames` frames; channels[c] holds that channel's bytes.
 void AppendData(std::vector<uint8_t>* out, uint32_t frames, const std::vector<std::vector<uint8_t>>& channels);
 void AppendEnd(std::vector<uint8_t>* out);

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 #include "audio/engine/codec/plim.h"
 
@@ -41,7 +42,19 @@ class CMpegBase : public Plim::Object {
   // mark the overrun.
   void StartBits(const uint8_t* data, size_t bytes);
   uint32_t GetBits(int n);  // n at most 24
-  uint32_t PeekBits32() const;
+  // The next 32 bits (zeros past the end); inline, the spectrum decoder calls
+  // it for every code.
+  uint32_t PeekBits32() const {
+    const size_t byte = mBitPos >> 3;
+    uint64_t v = 0;
+    if (byte + 8 <= mBytes) {
+      std::memcpy(&v, mStart + byte, 8);
+      v = __builtin_bswap64(v);
+    } else {
+      for (size_t i = 0; i < 8; ++i) v = v << 8 | (byte + i < mBytes ? mStart[byte + i] : 0u);
+    }
+    return uint32_t((v << (mBitPos & 7)) >> 32);
+  }
   void SkipBits(int n) { mBitPos += size_t(n); }
   size_t BitPos() const { return mBitPos; }
   void SetBitPos(size_t pos) { mBitPos = pos; }
@@ -50,8 +63,12 @@ class CMpegBase : public Plim::Object {
 
   // Clears the synthesis history of every channel.
   void ResetSynthesis();
-  // Turns 18 time slots of 32 subband samples (`slots`, time-major: subband s
-  // of slot t at 32 t + s) into 576 output samples at 16-bit scale.
+  // Turns 18 time slots of 32 subband samples into 576 output samples at
+  // 16-bit scale. The slots lie in three groups of eight (kSynthSlotFloats
+  // floats, the last six slots of the last group unused): subband s of slot t
+  // at SynthSlot(t, s), so that eight slots' transforms run side by side.
+  static constexpr int kSynthSlotFloats = 3 * 256;
+  static constexpr int SynthSlot(int t, int s) { return (t >> 3) * 256 + s * 8 + (t & 7); }
   void Synthesise(int channel, const float* slots, float* out);
 
   const uint8_t* mStart = nullptr;

@@ -19,7 +19,7 @@ struct Tables {
   float cs[8]{}, ca[8]{};
   // 36-point inverse transform: the 18 distinct outputs (0..8 and 18..26) per
   // input line, laid out [line][output] so the inner loop runs over outputs.
-  alignas(16) float imdct36[18][20]{};  // padded to whole vectors
+  alignas(32) float imdct36[18][24]{};  // padded to whole vectors of 4 or 8
   float imdct12[6][12]{};
   float window[4][36]{};  // block types 0, 1, 3 by index, 2 holds the short window in 0..11
   float isRatio[7][2]{};  // first standard's intensity positions 0..6: left, right
@@ -67,6 +67,46 @@ const Tables& T() {
   static const Tables tables;
   return tables;
 }
+
+typedef float V8 __attribute__((vector_size(32)));
+
+// z[m] = sum over lines k in order of in[k] imdct36[k][m], in vectors of W
+// floats; every lane does the same arithmetic whatever W is.
+template <typename V, int W>
+__attribute__((always_inline)) inline void Imdct36Lines(const float* in0, const float* in1, float* z0, float* z1,
+                                                        const float (*table)[24]) {
+  // Two subbands side by side: independent sums that the processor overlaps.
+  constexpr int kVectors = (18 + W - 1) / W;
+  V acc0[kVectors] = {}, acc1[kVectors] = {};
+#pragma GCC unroll 18
+  for (int k = 0; k < 18; ++k) {
+    V v0, v1;
+#pragma GCC unroll 8
+    for (int l = 0; l < W; ++l) {
+      v0[l] = in0[k];
+      v1[l] = in1[k];
+    }
+#pragma GCC unroll 5
+    for (int q = 0; q < kVectors; ++q) {
+      V c;
+      std::memcpy(&c, table[k] + W * q, sizeof(V));
+      acc0[q] += v0 * c;
+      acc1[q] += v1 * c;
+    }
+  }
+  std::memcpy(z0, acc0, sizeof(acc0));
+  std::memcpy(z1, acc1, sizeof(acc1));
+}
+// z[m] = sum over lines k in order of in[k] imdct36[k][m] for two subbands,
+// in vectors of 4 or 8 floats; every lane does the same arithmetic either way.
+void Imdct36Any(const float* in0, const float* in1, float* z0, float* z1) {
+  Imdct36Lines<V4, 4>(in0, in1, z0, z1, T().imdct36);
+}
+__attribute__((target("avx2"))) void Imdct36Avx2(const float* in0, const float* in1, float* z0, float* z1) {
+  Imdct36Lines<V8, 8>(in0, in1, z0, z1, T().imdct36);
+}
+using Imdct36Fn = void (*)(const float*, const float*, float*, float*);
+Imdct36Fn PickImdct36() { return __builtin_cpu_supports("avx2") ? Imdct36Avx2 : Imdct36Any; }
 
 inline float Gain(int quarterSteps) {
   return std::ldexp(T().quarter[quarterSteps & 3], quarterSteps >> 2);
@@ -230,6 +270,7 @@ void CMpegLayer3Base::ProcessStereo() {
 }
 
 void CMpegLayer3Base::Reconstruct(int ch, float* out) {
+  static const Imdct36Fn imdct36 = PickImdct36();
   const Tables& t = T();
   const GranuleChannel& g = mGr[ch];
   float* x = mXr[ch];
@@ -271,13 +312,23 @@ void CMpegLayer3Base::Reconstruct(int ch, float* out) {
     if (!shortBlocks) sbLimit = std::min(32, sbLimit + 1);
   }
 
-  float bands[576];
+  // The subbands go straight into the synthesis' time-major slots, every second
+  // sample of every odd subband inverted.
+  // Long blocks: every transform first, two subbands at a time.
+  alignas(32) float zs[32][24];
+  if (!shortBlocks)
+    for (int sb = 0; sb < sbLimit; sb += 2) imdct36(x + 18 * sb, x + 18 * sb + 18, zs[sb], zs[sb + 1]);
+  alignas(32) float slots[kSynthSlotFloats];
+  // The unused slots of the last group stay zero.
+  for (int s = 0; s < 32; ++s) std::memset(slots + SynthSlot(18, s), 0, 6 * sizeof(float));
   float* overlap = mOverlap + 576 * ch;
   for (int sb = 0; sb < 32; ++sb) {
     float* o = overlap + 18 * sb;
-    float* h = bands + 18 * sb;
+    const bool odd = (sb & 1) != 0;
+    auto h = [&](int i) -> float& { return slots[SynthSlot(i, sb)]; };
     if (sb >= sbLimit) {
-      std::memcpy(h, o, sizeof(float) * 18);
+#pragma GCC unroll 18
+      for (int i = 0; i < 18; ++i) h(i) = (odd && (i & 1)) ? -o[i] : o[i];
       std::memset(o, 0, sizeof(float) * 18);
       continue;
     }
@@ -294,24 +345,15 @@ void CMpegLayer3Base::Reconstruct(int ch, float* out) {
         for (int i = 0; i < 12; ++i) y[6 + 6 * w + i] += z[i] * t.window[2][i];
       }
     } else {
-      V4 a0 = {}, a1 = {}, a2 = {}, a3 = {}, a4 = {};
-      for (int k = 0; k < 18; ++k) {
-        const V4 v = {in[k], in[k], in[k], in[k]};
-        const V4* c = reinterpret_cast<const V4*>(t.imdct36[k]);
-        a0 += v * c[0];
-        a1 += v * c[1];
-        a2 += v * c[2];
-        a3 += v * c[3];
-        a4 += v * c[4];
+      alignas(32) float pair[2][24];
+      const float* z = zs[sb];
+      if (shortBlocks) {
+        imdct36(in, in, pair[0], pair[1]);
+        z = pair[0];
       }
-      float z[20];
-      std::memcpy(z, &a0, sizeof(V4));
-      std::memcpy(z + 4, &a1, sizeof(V4));
-      std::memcpy(z + 8, &a2, sizeof(V4));
-      std::memcpy(z + 12, &a3, sizeof(V4));
-      std::memcpy(z + 16, &a4, sizeof(V4));
       const int type = (shortBlocks || !g.windowSwitching) ? 0 : g.blockType;
       const float* win = t.window[type == 2 ? 0 : type];
+#pragma GCC unroll 9
       for (int i = 0; i < 9; ++i) {
         y[i] = z[i] * win[i];
         y[17 - i] = -z[i] * win[17 - i];
@@ -319,15 +361,18 @@ void CMpegLayer3Base::Reconstruct(int ch, float* out) {
         y[35 - i] = z[9 + i] * win[35 - i];
       }
     }
-    for (int i = 0; i < 18; ++i) {
-      h[i] = y[i] + o[i];
-      o[i] = y[18 + i];
+    if (odd) {
+#pragma GCC unroll 9
+      for (int i = 0; i < 18; i += 2) {
+        h(i) = y[i] + o[i];
+        h(i + 1) = -(y[i + 1] + o[i + 1]);
+      }
+    } else {
+#pragma GCC unroll 18
+      for (int i = 0; i < 18; ++i) h(i) = y[i] + o[i];
     }
+    for (int i = 0; i < 18; ++i) o[i] = y[18 + i];
   }
-  // Time-major for the synthesis, every second sample of every odd subband inverted.
-  float slots[576];
-  for (int sb = 0; sb < 32; ++sb)
-    for (int i = 0; i < 18; ++i) slots[32 * i + sb] = (sb & i & 1) ? -bands[18 * sb + i] : bands[18 * sb + i];
   Synthesise(ch, slots, out);
 }
 

@@ -288,14 +288,19 @@ bool CVornLayer3::ReadSpectrum(int ch, size_t end) {
     const uint32_t w = PeekBits32();
     const uint32_t e = qt.Lookup(w);
     int used = int(e >> 8) & 0xFF;
-    float q[4];
-    for (int k = 0; k < 4; ++k) {
-      q[k] = 0.0f;
-      if ((e >> (3 - k)) & 1) q[k] = ((w << used++) & 0x80000000u) ? -1.0f : 1.0f;
-    }
+    // Kept in registers and stored one by one: a group store after four
+    // single ones would wait for them.
+    auto line = [&](int bit) {
+      if (!((e >> bit) & 1)) return 0.0f;
+      return ((w << used++) & 0x80000000u) ? -1.0f : 1.0f;
+    };
+    const float q0 = line(3), q1 = line(2), q2 = line(1), q3 = line(0);
     SkipBits(used);
     if (BitPos() > end) break;  // the last group ran past the channel's data: dropped
-    for (int k = 0; k < 4; ++k) xr[i + k] = q[k];
+    xr[i] = q0;
+    xr[i + 1] = q1;
+    xr[i + 2] = q2;
+    xr[i + 3] = q3;
     i += 4;
   }
   mNonZero[ch] = i;

@@ -10,9 +10,15 @@
 #include "audio/engine/sndcritical.h"
 #include "audio/engine/snddriver.h"
 #include "audio/engine/sndlink.h"
+#include "audio/engine/sndopts.h"
+#include "audio/engine/sndsys.h"
 #include "audio/engine/sndpacket.h"
 #include "audio/engine/sndutil.h"
+#include "audio/engine/sndmix.h"
+#include "audio/engine/sndspeakers.h"
+#include "audio/engine/snduserdata.h"
 #include "audio/engine/sndvoice.h"
+#include "audio/engine/sndvtimer.h"
 #include "audio/engine/stream/sndstrmchunk.h"
 #include "audio/engine/unpack/unpackcommon.h"
 #include "foundation/system/stream.h"
@@ -44,12 +50,16 @@ struct Outstanding {
   size_t bytes[kMaxChannels] = {};
 };
 
+struct Channel;
+
 struct StreamSourceChannelState {
   float azimuth = kAzimuthUnset;  // degrees
   uint8_t index = 0;
   uint8_t noLayoutOffset = 0;
   float level = 1.0f;
+  VariableTimerClient fader;  // on the variable timer while a fade runs
   float target = 1.0f, step = 0.0f;  // a running fade when step is not 0
+  Channel* owner = nullptr;
 };
 
 struct Channel {
@@ -68,21 +78,32 @@ struct Channel {
   float sends[kMaxFxBuses] = {};
   int pitchMult = 4096, timeMult = 4096, lowPass = 65535, highPass = 0;
   uint8_t dry = 127;
+  SNDFILTERDEF filter;  // added to the voices at each start when it has a process
   StreamSourceChannelState out[kMaxChannels];
   int serial = 0;
   Outstanding* outstanding = nullptr;
   int outstandingCount = 0;
 };
 
-std::array<Channel*, kStreamChannels>& Table() {
-  static std::array<Channel*, kStreamChannels> table{};
+std::array<Channel*, kMaxStreamChannels>& Table() {
+  static std::array<Channel*, kMaxStreamChannels> table{};
   return table;
 }
+
+}  // namespace
+
+int SNDSTRMI_tablesize() {
+  SNDSYSOPTS o;
+  SNDSYS_getopts(&o);
+  return std::min<int>(o.set.streams, kMaxStreamChannels);
+}
+
+namespace {
 
 constexpr size_t Align(size_t n) { return (n + 31) & ~size_t(31); }
 
 Channel* Get(int channel) {
-  return channel >= 0 && channel < kStreamChannels ? Table()[size_t(channel)] : nullptr;
+  return channel >= 0 && channel < kMaxStreamChannels ? Table()[size_t(channel)] : nullptr;
 }
 
 StreamRequest* Next(StreamRequest* r) { return reinterpret_cast<StreamRequest*>(r->node.next); }
@@ -169,11 +190,30 @@ void ApplyLevel(Channel* c, int k) {
   Hal::SetVol(v);
 }
 
+// Once the channel's azimuths are in use: the set direction plus the layout's
+// spread for the channel (unless one output channel was set on its own), or the
+// layout's default alone.
 void ApplyAzimuth(Channel* c, int k) {
   const int v = Member(c, k);
-  if (v < 0 || c->out[k].azimuth == kAzimuthUnset) return;
-  sndvoices().voices[v].azimuth = uint16_t(int32_t(std::lround(c->out[k].azimuth * 182.0444f)));
+  if (v < 0) return;
+  const StreamSourceChannelState& s = c->out[k];
+  const uint16_t spread = SNDI_defaultazimuth(c->format.channels, k);
+  uint16_t azimuth = spread;
+  if (s.azimuth != kAzimuthUnset) {
+    azimuth = uint16_t(int32_t(std::lround(s.azimuth * 182.0444f)));
+    if (!s.noLayoutOffset) azimuth = uint16_t(azimuth + spread);
+  }
+  sndvoices().voices[v].azimuth = azimuth;
   Hal::SetPan(v);
+}
+
+void RemoveFader(StreamSourceChannelState& s) {
+  Util::RemoveVariableTimerClient(&s.fader);
+  s.step = 0.0f;
+}
+
+void RemoveFaders(Channel* c) {
+  for (StreamSourceChannelState& s : c->out) RemoveFader(s);
 }
 
 void StartStream(Channel* c) {
@@ -193,6 +233,7 @@ void StartStream(Channel* c) {
     ApplyLevel(c, k);
     if (c->azimuthSet) ApplyAzimuth(c, k);
   }
+  if (c->filter.process != nullptr) SNDCTRL_filteradd(handle, &c->filter);
   c->started = 1;
 }
 
@@ -219,6 +260,7 @@ void ParseHeader(Channel* c, const SndStreamHeader& h) {
   r->bytesPerSecond = h.bytesPerSecond;
   c->next = h.format;
   c->nextAttr = AttrOf(h);
+  if (h.attributes.userDataCount > 0) SNDI_calluserdata(kUserDataStream, h.attributes, -1);
   if (c->started == 0) {
     c->format = c->next;
     c->attr = c->nextAttr;
@@ -290,17 +332,19 @@ bool IsHeld(Channel* c) {
   return held;
 }
 
-void TickFades(Channel* c) {
-  for (int k = 0; k < kMaxChannels; ++k) {
-    StreamSourceChannelState& s = c->out[k];
-    if (s.step == 0.0f) continue;
+// One variable-timer tick of one output channel's fade (under the engine lock,
+// from the audio thread); the fader leaves the timer once it reached its target.
+void FaderTick(void* arg) {
+  StreamSourceChannelState& s = *static_cast<StreamSourceChannelState*>(arg);
+  if (s.step != 0.0f) {
     s.level += s.step;
     if ((s.step > 0.0f && s.level >= s.target) || (s.step < 0.0f && s.level <= s.target)) {
       s.level = s.target;
       s.step = 0.0f;
     }
-    ApplyLevel(c, k);
+    ApplyLevel(s.owner, s.index);
   }
+  if (s.step == 0.0f) Util::RemoveVariableTimerClient(&s.fader);
 }
 
 // Every chunk still with the packet player goes back to the streamer.
@@ -312,7 +356,6 @@ void ReleaseAll(Channel* c) {
 }
 
 void ServiceChannel(Channel* c) {
-  TickFades(c);
   if (c->requests.count == 0) return;
   if (c->started == 2) {
     if (SNDPKTPLAY_framesoutstanding(c->player) != 0) return;
@@ -359,7 +402,7 @@ int Create(TAPSTRUCTtag* tap, SNDPLAYOPTS* options, int requests, int packets, v
   SndCriticalScope lock;
   auto& table = Table();
   int index = -1;
-  for (int i = 0; i < kStreamChannels && index < 0; ++i)
+  for (int i = 0, n = SNDSTRMI_tablesize(); i < n && index < 0; ++i)
     if (table[size_t(i)] == nullptr) index = i;
   const size_t fixed = FixedBytes(requests, packets);
   if (index < 0 || size < 0 || size_t(size) < fixed) return kErrStreamNone;
@@ -395,6 +438,9 @@ int Create(TAPSTRUCTtag* tap, SNDPLAYOPTS* options, int requests, int packets, v
   for (int k = 0; k < kMaxChannels; ++k) {
     c->out[k].level = c->out[k].target = float(options->volume) / 127.0f;
     c->out[k].index = uint8_t(k);
+    c->out[k].owner = c;
+    c->out[k].fader.fn = FaderTick;
+    c->out[k].fader.arg = &c->out[k];
   }
   c->pitchMult = options->pitchMultiplier;
   c->timeMult = options->timeMultiplier;
@@ -405,6 +451,7 @@ int Create(TAPSTRUCTtag* tap, SNDPLAYOPTS* options, int requests, int packets, v
   for (Channel* other : table) first = first && other == nullptr;
   if (first) {
     iSNDserveraddclient(SNDSTRMI_service);
+    SNDSYSI_sethook(kHookStreams, SNDSTRMI_destroyall);
     SFILTER_setpacketbytes(PacketBytes);
   }
   table[size_t(index)] = c;
@@ -463,7 +510,7 @@ int SNDSTRM_destroy(int channel) {
   if (c == nullptr) return kErrStreamBad;
   SndCriticalScope lock;
   Purge(c);
-  for (StreamSourceChannelState& s : c->out) s.step = 0.0f;
+  RemoveFaders(c);
   SNDPKTPLAY_destroy(c->player);
   if (!c->tapMode) STREAM_destroy(c->tap);
   Table()[size_t(channel)] = nullptr;
@@ -474,6 +521,11 @@ int SNDSTRM_destroy(int channel) {
     SFILTER_setpacketbytes(nullptr);
   }
   return 0;
+}
+
+void SNDSTRMI_destroyall() {
+  for (int i = 0; i < kMaxStreamChannels; ++i)
+    if (Get(i) != nullptr) SNDSTRM_destroy(i);
 }
 
 int SNDSTRM_queuefile(int channel, int hold, const char* file, int offset) {
@@ -579,7 +631,7 @@ int SNDSTRM_setvol(int channel, int outputChannel, float level) {
     for (int k = 0; k < kMaxChannels; ++k) {
       if (outputChannel != -1 && k != outputChannel) continue;
       c->out[k].level = c->out[k].target = level;
-      c->out[k].step = 0.0f;  // a set level ends the fade
+      RemoveFader(c->out[k]);  // a set level ends the fade
       ApplyLevel(c, k);
     }
   });
@@ -604,16 +656,24 @@ int SNDSTRM_autovol(int channel, int milliseconds, int level) {
     for (int k = 0; k < kMaxChannels; ++k) {
       StreamSourceChannelState& s = c->out[k];
       s.target = target;
-      s.step = 0.0f;
+      RemoveFader(s);
       if (milliseconds < 1) {
         s.level = target;
       } else {
-        s.step = (target - s.level) * float(kStreamFadePeriodMs) / float(milliseconds);
-        if (s.step == 0.0f) s.level = target;
+        // One step per variable-timer tick, each standing for its period.
+        s.step = (target - s.level) * SNDSYSI_variabletimerperiod() / float(milliseconds);
+        if (s.step == 0.0f)
+          s.level = target;
+        else
+          Util::AddVariableTimerClient(&s.fader);
       }
       ApplyLevel(c, k);
     }
   });
+}
+
+int SNDSTRMI_setfilter(int channel, const SNDFILTERDEF* definition) {
+  return Control(channel, [definition](Channel* c) { c->filter = definition ? *definition : SNDFILTERDEF{}; });
 }
 
 int SNDSTRM_setgreedylevel(int channel, int bytes) {

@@ -3,7 +3,7 @@
 // streamer, parses the "SCHl" headers and hands every "SCDl" data chunk to its
 // packet player; a header of another format restarts the voices once what was
 // submitted before it has played out. Levels per output channel fade on the
-// stream service's ticks.
+// variable timer, one step a tick.
 #pragma once
 
 #include <cstdint>
@@ -17,10 +17,13 @@ struct SNDPLAYOPTS;
 constexpr int kErrStreamBad = -8;
 constexpr int kErrStreamNone = -9;
 constexpr int kErrStreamNoRequest = -13;
-constexpr int kStreamChannels = 8;
+// The table holds the options' stream count of channels (8 unless set), at most
+// 16: a request id carries its channel in its low 4 bits.
+constexpr int kMaxStreamChannels = 16;
+constexpr int kStreamChannels = 8;  // the platform's default count
+// The number of channels the table offers now.
+int SNDSTRMI_tablesize();
 constexpr float kAzimuthUnset = -1000000.0f;
-// The stream service's tick, the period of the faders.
-constexpr int kStreamFadePeriodMs = 10;
 
 struct SNDSTRMSTATUS {
   int requests = 0;   // in the channel's list; 0 when idle
@@ -40,6 +43,8 @@ int SNDSTRM_create(SNDPLAYOPTS* options, int requests, int packets, void* memory
 // Around a streamer the caller feeds.
 int SNDSTRM_createtap(TAPSTRUCTtag* stream, SNDPLAYOPTS* options, int requests, int packets, void* memory, int size);
 int SNDSTRM_destroy(int channel);
+// Every channel; the engine runs it when it stops.
+void SNDSTRMI_destroyall();
 
 // Request ids; -1 when the streamer refuses the source, -13 with no record free.
 int SNDSTRM_queuefile(int channel, int hold, const char* file, int offset);
@@ -67,6 +72,9 @@ int SNDSTRM_setvol(int channel, int outputChannel, float level);
 int SNDSTRM_setazimuth(int channel, int outputChannel, float degrees);
 int SNDSTRM_autovol(int channel, int milliseconds, int level);
 int SNDSTRM_setgreedylevel(int channel, int bytes);
+struct SNDFILTERDEF;
+// The filter set-up added to the channel's voices at every start (null: none).
+int SNDSTRMI_setfilter(int channel, const SNDFILTERDEF* definition);
 
 // One pass of the service: restarts, holds, chunks and fades.
 void SNDSTRMI_service();

@@ -37,10 +37,14 @@ SndStreamChunk SNDSTRMI_readchunk(const uint8_t* chunk, size_t size, int channel
   if (std::memcmp(chunk, "SCHl", 4) == 0) {
     const uint8_t* start = chunk + 8;
     const uint8_t* end = chunk + size;
-    const uint8_t* timbre = SNDI_firsttimbre(start, end);
-    if (timbre == nullptr) return Bad("a stream header without its patch tag");
     SndStreamHeader h;
-    if (SNDI_parsetimbre(timbre, start, end, &h.attributes) < 0) return Bad("a stream header that does not parse");
+    if (end - start >= 4 && std::memcmp(start, "GSTR", 4) == 0) {
+      if (!SNDI_patchtohdrgen(start, end, &h.attributes)) return Bad("a generic stream header that does not parse");
+    } else {
+      const uint8_t* timbre = SNDI_firsttimbre(start, end);
+      if (timbre == nullptr) return Bad("a stream header without its patch tag");
+      if (SNDI_parsetimbre(timbre, start, end, &h.attributes) < 0) return Bad("a stream header that does not parse");
+    }
     h.format = {h.attributes.sampleRate, h.attributes.channels, h.attributes.codec};
     h.sampleCount = h.attributes.sampleCount;
     h.bytesPerSecond = SNDSTRMI_calcdatarate(h.format);

@@ -46,7 +46,7 @@ TEST(SndOptions, DefaultsCapabilitiesChecksAndTheAppliedCopy) {
     int wantVoices;
   };
   const Case cases[] = {
-      {48000, 0, 40, 200, 50, 32000, 1, 32, 96, 32, 128},
+      {48000, 0, 40, 200, 50, 32000, 1, 32, 96, 16, 128},
       {32000, 9, 8, 48, 8, 32000, 4, 8, 48, 8, 56},
       {22050, 3, 0, 0, 0, 32000, 3, 0, 0, 0, 0},
   };

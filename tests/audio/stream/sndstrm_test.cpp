@@ -8,6 +8,12 @@
 #include <string>
 #include <vector>
 
+#include "audio/engine/sfilter.h"
+#include "audio/engine/sndcritical.h"
+#include "audio/engine/sndmix.h"
+#include "audio/engine/snduserdata.h"
+#include "audio/engine/sndsystem.h"
+#include "audio/engine/sndvtimer.h"
 #include "tests/audio/stream/streams_fixture.h"
 #include "tools/sndstream/sndstream.h"
 
@@ -133,11 +139,24 @@ TEST_F(Streams, HoldsLevelsAndControls) {
 
   EXPECT_EQ(SNDSTRM_autovol(channel, 0, 64), 0);
   EXPECT_EQ(SNDSTRM_getprogvol(channel), 64);
-  EXPECT_EQ(SNDSTRM_autovol(channel, 100, 127), 0);  // ten service ticks
+  // 100 ms is five ticks of the variable timer's 20 ms: 64 + 12.6 a tick.
+  auto tick = [] {
+    SndCriticalScope lock;
+    ++sndvtimer().tick;
+    SNDSYSI_variabletimerservice();
+  };
+  ASSERT_EQ(SNDSYSI_variabletimerperiod(), 20.0f);
+  EXPECT_EQ(SNDSTRM_autovol(channel, 100, 127), 0);
   SNDSTRMI_service();
-  EXPECT_GT(SNDSTRM_getprogvol(channel), 64);
-  EXPECT_LT(SNDSTRM_getprogvol(channel), 127);
-  for (int i = 0; i < 10; ++i) SNDSTRMI_service();
+  EXPECT_EQ(SNDSTRM_getprogvol(channel), 64) << "the stream service does not step fades";
+  tick();
+  EXPECT_EQ(SNDSTRM_getprogvol(channel), 77);
+  for (int i = 0; i < 3; ++i) tick();
+  EXPECT_EQ(SNDSTRM_getprogvol(channel), 114);
+  tick();
+  EXPECT_EQ(SNDSTRM_getprogvol(channel), 127);
+  if (sndvtimer().list != nullptr) tick();  // five float steps may end a rounding short of 1.0
+  EXPECT_EQ(sndvtimer().list, nullptr) << "the faders left the timer at their target";
   EXPECT_EQ(SNDSTRM_getprogvol(channel), 127);
 
   // A pitch multiplier above 4.0 is stored, and reaches the sound, as 4.0.
@@ -167,6 +186,85 @@ TEST_F(Streams, EveryRequestRecordInUseRefusesTheQueue) {
   SNDSTRM_status(channel, &status);
   EXPECT_EQ(status.requests, 0);
   EXPECT_GE(SNDSTRM_queuemem(channel, 0, request.data(), 0), 0);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(Streams, TheTableHoldsTheOptionsStreamCount) {
+  ASSERT_EQ(System::SetStreams(2), 0);
+  Start("sndstrm_table.wav");
+  EXPECT_EQ(SNDSTRMI_tablesize(), 2);
+  std::vector<uint8_t> second(memory.size()), third(memory.size());
+  const int b = SNDSTRM_create(&options, 4, 45, second.data(), int(second.size()));
+  EXPECT_EQ(b, 1);
+  EXPECT_EQ(SNDSTRM_create(&options, 4, 45, third.data(), int(third.size())), kErrStreamNone);
+  SNDSTRMI_destroyall();  // what the engine's restore does
+  SNDSTRMSTATUS status;
+  EXPECT_EQ(SNDSTRM_status(channel, &status), kErrStreamBad);
+  EXPECT_EQ(SNDSTRM_status(b, &status), kErrStreamBad);
+  channel = -1;
+}
+
+}  // namespace
+
+namespace {
+
+int gStageCalls = 0;
+int CountingStage(SFILTERNODE* node, int count, float* in, float* out, int arg) {
+  ++gStageCalls;
+  return node->next != nullptr ? node->next->process(node->next, count, in, out, arg) : 0;
+}
+
+int gUserDataMode = -1;
+std::vector<uint8_t> gUserData;
+void UserData(int mode, const SNDIPATCHHEADER::Block* blocks, int count, int) {
+  gUserDataMode = mode;
+  gUserData.clear();
+  if (count > 0) gUserData.assign(blocks[0].bytes, blocks[0].bytes + blocks[0].length);
+}
+
+// A stereo stream on a stereo output, whose layout spreads two channels to
+// 0xc000 (left) and 0x4000 (right).
+TEST_F(Streams, AzimuthsTakeTheLayoutSpreadTheFilterSetUpIsAddedAndHeaderBlocksReachTheClients) {
+  Start("sndstrm_azimuth.wav");
+  ASSERT_GE(SNDSYS_adduserdataclient(UserData), 0);
+  SNDFILTERDEF stage;
+  stage.size = int(sizeof(SFILTERNODE));
+  stage.order = 20;
+  stage.process = CountingStage;
+  ASSERT_EQ(SNDSTRMI_setfilter(channel, &stage), 0);
+  std::vector<uint8_t> request;
+  Writer::AppendHeader(&request, {32000, 2, 7, 2000}, {7, 8, 9});
+  std::vector<uint8_t> silence(4000, 0);
+  Writer::AppendData(&request, 2000, {silence, silence});
+  Writer::AppendEnd(&request);
+  ASSERT_GE(SNDSTRM_queuemem(channel, 0, request.data(), 0), 0);
+  Run(9);
+  EXPECT_EQ(gUserDataMode, kUserDataStream);
+  EXPECT_EQ(gUserData, (std::vector<uint8_t>{7, 8, 9}));
+  EXPECT_GT(gStageCalls, 0) << "the set-up stage runs in the voices' chains";
+
+  auto azimuths = [] {
+    std::vector<int> a;
+    for (int v = 0; v < sndvoices().count; ++v) {
+      const CHANPUB& c = sndvoices().voices[v];
+      if (c.state == kVoicePlaying && c.kind == kKindSoftware) a.push_back(c.azimuth);
+    }
+    return a;
+  };
+  EXPECT_EQ(azimuths(), (std::vector<int>{0xc000, 0x4000})) << "the header's, with the spread";
+  // All channels to 90 degrees (16384): each keeps its spread on top.
+  ASSERT_EQ(SNDSTRM_setazimuth(channel, -1, 90.0f), 0);
+  EXPECT_EQ(azimuths(), (std::vector<int>{0x0000, 0x8000}));
+  // One channel on its own takes exactly what it is given.
+  ASSERT_EQ(SNDSTRM_setazimuth(channel, 1, 45.0f), 0);
+  EXPECT_EQ(azimuths(), (std::vector<int>{0x0000, 8192}));
+  // Back to the layout's default.
+  ASSERT_EQ(SNDSTRM_setazimuth(channel, -1, kAzimuthUnset), 0);
+  EXPECT_EQ(azimuths(), (std::vector<int>{0xc000, 0x4000}));
+  SNDSYS_removeuserdataclient(UserData);
 }
 
 }  // namespace

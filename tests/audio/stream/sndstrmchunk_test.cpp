@@ -4,6 +4,7 @@
 #include <cstring>
 #include <vector>
 
+#include "audio/engine/sndspeakers.h"
 #include "audio/engine/stream/sndstrmchunk.h"
 #include "tools/sndstream/sndstream.h"
 
@@ -110,6 +111,76 @@ TEST(StreamChunks, AFormatChangeMidQueueShowsInTheNextHeader) {
   EXPECT_EQ(formats[0].channels, 1);
   EXPECT_EQ(formats[1].channels, 2);  // the stream layer restarts its voices here
   EXPECT_EQ(frames, 400u);
+}
+
+}  // namespace
+
+namespace {
+
+std::vector<uint8_t> Gstr(std::vector<uint8_t> tags) {
+  std::vector<uint8_t> p = {'G', 'S', 'T', 'R', 0, 0, 0, 0};
+  p.insert(p.end(), tags.begin(), tags.end());
+  return p;
+}
+
+TEST(GenericPatches, OnlyTheirTagsCountAndTheRestTakeTheDefaults) {
+  struct Case {
+    const char* what;
+    std::vector<uint8_t> patch;
+    bool ok;
+    uint8_t channels;
+    uint16_t rate;
+    int32_t count;
+    uint8_t codec;
+    int userData;
+  };
+  const Case cases[] = {
+      {"defaults", Gstr({0xFF}), true, 1, 48000, 0, 10, 0},
+      // 2 channels, 22050 Hz, 4096 samples, codec 7; volume (0x0E) and the
+      // loop (0x87) are skipped; 0xFE ends the list like 0xFF.
+      {"tags", Gstr({0x82, 1, 2, 0x84, 2, 0x56, 0x22, 0x85, 4, 0, 0, 0x10, 0, 0xA0, 1, 7, 0x0E, 1, 5, 0x87, 4, 0, 0,
+                     0, 9, 0x14, 2, 0xAA, 0xBB, 0xFE, 0x82, 1, 4}),
+       true, 2, 22050, 4096, 7, 1},
+      {"cut short", Gstr({0x82, 4, 2}), false, 0, 0, 0, 0, 0},
+      {"seven channels", Gstr({0x82, 1, 7, 0xFF}), false, 0, 0, 0, 0, 0},
+      {"no end", Gstr({0x82, 1, 2}), false, 0, 0, 0, 0, 0},
+      {"not generic", {'P', 'T', 0, 0, 0x82, 1, 2, 0xFF}, false, 0, 0, 0, 0, 0},
+  };
+  for (const Case& c : cases) {
+    Snd::SNDIPATCHHEADER h;
+    const uint8_t* end = c.patch.data() + c.patch.size();
+    ASSERT_EQ(Snd::SNDI_patchtohdrgen(c.patch.data(), end, &h), c.ok) << c.what;
+    if (!c.ok) continue;
+    EXPECT_EQ(h.channels, c.channels) << c.what;
+    EXPECT_EQ(h.sampleRate, c.rate) << c.what;
+    EXPECT_EQ(h.sampleCount, c.count) << c.what;
+    EXPECT_EQ(h.codec, c.codec) << c.what;
+    EXPECT_EQ(h.flags, 4) << c.what;
+    EXPECT_EQ(h.version, 3) << c.what;
+    EXPECT_EQ(h.volume, 127) << c.what;
+    EXPECT_EQ(h.loopLength, -1) << c.what;
+    ASSERT_EQ(h.userDataCount, c.userData) << c.what;
+    if (c.userData) {
+      EXPECT_EQ(h.userData[0].length, 2u);
+      EXPECT_EQ(h.userData[0].bytes[1], 0xBB);
+    }
+    for (int ch = 0; ch < c.channels; ++ch) EXPECT_EQ(h.azimuth[ch], Snd::SNDI_defaultazimuth(c.channels, ch));
+  }
+}
+
+TEST(GenericPatches, AStreamHeaderMayBeGeneric) {
+  const std::vector<uint8_t> patch = Gstr({0x82, 1, 2, 0x84, 2, 0x7D, 0x00, 0x85, 2, 0x03, 0xE8, 0xFF});
+  std::vector<uint8_t> chunk = {'S', 'C', 'H', 'l', uint8_t(8 + patch.size()), 0, 0, 0};
+  chunk.insert(chunk.end(), patch.begin(), patch.end());
+  Snd::SndStreamHeader h;
+  Snd::SndStreamData d;
+  ASSERT_EQ(SNDSTRMI_readchunk(chunk.data(), chunk.size(), 0, &h, &d), SndStreamChunk::Header);
+  EXPECT_EQ(h.format, (Snd::SNDSAMPLEFORMAT{32000, 2, 10}));  // XA by default
+  EXPECT_EQ(h.sampleCount, 1000);
+  EXPECT_EQ(h.bytesPerSecond, 32000 * 2 * 136 / 256);
+  chunk.pop_back();  // the list loses its end
+  chunk[4] = uint8_t(chunk.size());
+  EXPECT_EQ(SNDSTRMI_readchunk(chunk.data(), chunk.size(), 0, &h, &d), SndStreamChunk::Bad);
 }
 
 }  // namespace
