@@ -15,6 +15,7 @@
 #include "foundation/base/bkFile.h"
 #include "foundation/system/printstr.h"
 #include "world/character.h"
+#include "world/characteranimationevents.h"
 #include "world/localcharactercontrol.h"
 
 namespace {
@@ -160,6 +161,7 @@ void CharacterManager::UnInitializeBE() {
     Character* c = mSlots[i];
     if (c == nullptr) continue;
     c->RemoveFromScene(mScene);
+    TellSpawnRegion(c);
     DestroyCharacterControl(c->mAIControl);
     c->mAIControl = nullptr;
     c->SetLocalControl(nullptr);
@@ -320,10 +322,13 @@ Character* CharacterManager::SpawnCharacter(unsigned long long key, const hmVect
   // The AI control is built by the AI layer into a pool slot of its own; a
   // kid without one stands still.
   c->mAIControl = nullptr;
-  if (isPlayer)
+  if (isPlayer) {
+    animation->AddEventHandler(&PlayerCharacterAnimationEventHandler::sInstance, c);
     SetPlayerCharacter(c, playerIndex);
-  else
+  } else {
     c->SwitchToAIControl();
+    animation->AddEventHandler(&NPCAnimationEventHandler::sInstance, c);
+  }
   ++mLiveCount;
   return c;
 }
@@ -349,6 +354,7 @@ void CharacterManager::DespawnCharacter(Character* character, bool removeNow) {
 void CharacterManager::RemoveCharacter(int slot) {
   Character* c = mSlots[slot];
   if (c == nullptr) return;
+  TellSpawnRegion(c);
   DestroyCharacterControl(c->mAIControl);
   c->mAIControl = nullptr;
   AnimationState* anim = c->mAnimation;
@@ -357,6 +363,11 @@ void CharacterManager::RemoveCharacter(int slot) {
   delete anim;
   mSlots[slot] = nullptr;
   ReleaseBundle(type);
+}
+
+void CharacterManager::TellSpawnRegion(const Character* character) {
+  if (mSpawnListener != nullptr && character->mSpawnRegion != nullptr)
+    mSpawnListener->OnCharacterRemoved(character->mSpawnRegion, character->mSpawnIndex);
 }
 
 void CharacterManager::ReleaseBundle(const CString& type) {
