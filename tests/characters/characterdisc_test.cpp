@@ -68,8 +68,10 @@ TEST_F(CharacterDiscTest, ThreeKidsSpawnWithTheirModelsTraitsAndRunningAnimation
 
   // The walk plays: the left hip (bone 6) swings, so its matrix changes from
   // frame to frame. (The movement would send a kid with no speed back to
-  // standing; here the test picks the animation.)
+  // standing, and a kid out of sight is not posed; here the test picks the
+  // animation and shows the kid.)
   player->mState.mMovementAnimations = false;
+  player->mForcedVisible = true;
   ASSERT_TRUE(player->mAnimation->SetNextAnimState(AnimationStateGraph::ANIM_WALK, false, -1));
   Frame(16);
   constexpr int kFloats = AnimationState::kFloatsPerBone;

@@ -120,7 +120,7 @@ TEST_F(CharacterSceneTest, ThreeKidsWithShadowsAndABubble) {
   for (Character* c : {player, red, green}) {
     c->mForcedVisible = true;
     c->mState.mMovementAnimations = false;
-    ASSERT_TRUE(c->mAnimation->SetNextAnimState(AnimationStateGraph::ANIM_IDLE, false, -1));
+    c->mAnimation->SetNextAnimState(AnimationStateGraph::ANIM_IDLE, false, -1);  // false when already standing
   }
   // The girl is drawn mirrored (the other cull rule while she draws) and
   // the player with the first specular colour (culling off while it draws);
@@ -188,9 +188,9 @@ TEST_F(CharacterSceneTest, ThreeKidsWithShadowsAndABubble) {
       // The bubble 0.15 below its centre (-1.2, 1.4, 0) along the camera's
       // up: (-1.2, 1.255, 0.039), in front of the red torso; view y 0.2364,
       // d 4.554: row 197, column 174. Its image "bubble_unlocked_0_progress_3"
-      // is grey 112 with alpha 112, so it blends 112/255 of 70 70 70 over
-      // FF 60 60: C0 67 67.
-      {174, 197, 0xC0, 0x67, 0x67, "bubble over the red torso"},
+      // is intensity 112, which samples with full alpha, under a white
+      // vertex colour: 70 70 70 over the torso.
+      {174, 197, 0x70, 0x70, 0x70, "bubble over the red torso"},
   };
   for (const Expect& e : expect) {
     EXPECT_NEAR(pixel(e.x, e.y)[0], e.r, 10) << e.what;

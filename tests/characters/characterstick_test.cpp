@@ -28,11 +28,13 @@ struct StickStep {
 };
 
 TEST_F(CharacterDiscTest, AScriptedStickMovesTheKidRelativeToTheCamera) {
-  Character* kid = Spawn("kid_player", 0.0f, 0.0f, true);  // walk 1.5, run 4.0 m/s
+  // On open grass, clear of the playground's crate, ball and ramp.
+  Character* kid = Spawn("kid_player", 2.0f, -6.0f, true);  // walk 1.5, run 4.0 m/s
   ASSERT_NE(kid, nullptr);
   LocalCharacterControl* control = manager_.GetLocalControl(0);
   ASSERT_EQ(kid->GetCurrentCharacterControl(), control);
   camera_.mRotation = 90.0f;  // C = pi/2: a facing F is the stick angle F - C - pi
+  Frame(16);  // the body takes the spawn position
   const hmVector3 start = kid->GetPosition();
 
   auto run = [&](const StickStep& s) {
@@ -41,36 +43,46 @@ TEST_F(CharacterDiscTest, AScriptedStickMovesTheKidRelativeToTheCamera) {
       Frame(16);
     }
   };
+  // The kid's state takes the body's position at the start of its update,
+  // so after a frame it shows where the body was after the frame before:
+  // each reading below lacks the last frame's step.
+  //
   // Standing for 160 ms: the first push then turns the kid at once. Full
   // forward: stick angle 0, facing 0 + pi/2 + pi = 3 pi/2, along -x, at the
-  // run speed: 50 frames x 16 ms x 4.0 m/s = 3.2 m.
+  // run speed: 0.064 m a frame, 49 frames shown.
   run({10, false, 0, 0});
   run({50, true, 0.0f, 1.0f});
   EXPECT_NEAR(kid->mState.mFacingAngle.GetValue(), 1.5f * kPi, 1e-4f);
-  EXPECT_NEAR(kid->GetPosition().x - start.x, -3.2f, 0.05f);
+  EXPECT_NEAR(kid->GetPosition().x - start.x, -3.136f, 0.01f);
   EXPECT_NEAR(kid->GetPosition().z - start.z, 0.0f, 0.01f);
   EXPECT_EQ(kid->mAnimation->GetCurrentState(), AnimationStateGraph::ANIM_RUN);
 
-  // 0.6 right: stick angle pi/2 against the kid's 0 is a quarter turn (not
-  // above pi/2), so it turns by 1.0 rad (facing 1 + 3 pi/2, direction
-  // (-cos 1, sin 1)) and then lands on pi/2 (facing 2 pi, along +z); speed
-  // 0.6 x 4.0 = 2.4 m/s, 0.0384 m a frame: x -0.0207, z 0.0323 + 24 x 0.0384.
-  run({25, true, 0.6f, 0.0f});
-  EXPECT_NEAR(kid->mState.mFacingAngle.GetValue(), 0.0f, 1e-4f);
-  EXPECT_NEAR(kid->GetPosition().x - start.x, -3.2207f, 0.05f);
-  EXPECT_NEAR(kid->GetPosition().z - start.z, 0.9539f, 0.05f);
+  // 0.6 at stick angle 1.3 rad: 1.3 from the kid's 0 is below a quarter
+  // turn, so the first frame turns by 1.0 rad (facing 1 + 3 pi/2, direction
+  // (-cos 1, sin 1)) and the next lands on 1.3 (direction (-cos 1.3,
+  // sin 1.3)); speed 0.6 x 4.0 = 2.4 m/s, 0.0384 m a frame. Shown: the last
+  // full-speed step (-0.064 x), the turning step and 23 more.
+  // x: -3.2 - 0.0384 x 0.5403 - 0.8832 x 0.2675 = -3.4570;
+  // z: 0.0384 x 0.8415 + 0.8832 x 0.9636 = 0.8833.
+  run({25, true, 0.578135f, 0.160499f});
+  EXPECT_NEAR(kid->mState.mFacingAngle.GetValue(), 1.3f + 1.5f * kPi, 1e-4f);
+  EXPECT_NEAR(kid->GetPosition().x - start.x, -3.4570f, 0.01f);
+  EXPECT_NEAR(kid->GetPosition().z - start.z, 0.8833f, 0.01f);
+  EXPECT_EQ(kid->mAnimation->GetCurrentState(), AnimationStateGraph::ANIM_RUN);
 
-  // 0.3 right: 1.2 m/s, below the walk speed, so the kid walks: 20 frames
-  // add 0.384 m.
-  run({20, true, 0.3f, 0.0f});
-  EXPECT_NEAR(kid->GetPosition().z - start.z, 1.3379f, 0.05f);
+  // 0.3 the same way: 1.2 m/s, below the walk speed, so the kid walks.
+  // Shown: the last 2.4 m/s step and 19 of 0.0192 m, 0.4032 m along
+  // (-0.2675, 0.9636).
+  run({20, true, 0.289067f, 0.080250f});
+  EXPECT_NEAR(kid->GetPosition().x - start.x, -3.5649f, 0.01f);
+  EXPECT_NEAR(kid->GetPosition().z - start.z, 1.2718f, 0.01f);
   EXPECT_EQ(kid->mAnimation->GetCurrentState(), AnimationStateGraph::ANIM_WALK);
 
-  // Inside the dead zone the kid stops where it is and stands.
-  const hmVector3 stop = kid->GetPosition();
+  // Inside the dead zone the kid stops (after the walk's last step shows)
+  // and stands.
   run({30, true, 0.05f, 0.08f});
-  EXPECT_NEAR(kid->GetPosition().x, stop.x, 0.01f);
-  EXPECT_NEAR(kid->GetPosition().z, stop.z, 0.01f);
+  EXPECT_NEAR(kid->GetPosition().x - start.x, -3.5700f, 0.01f);
+  EXPECT_NEAR(kid->GetPosition().z - start.z, 1.2903f, 0.01f);
   EXPECT_EQ(kid->mAnimation->GetCurrentState(), AnimationStateGraph::ANIM_IDLE);
 }
 

@@ -9,7 +9,9 @@
 //   anims NAME                    then: anim NAME FRAMES, and under it
 //                                 swing BONE x|y|z DEGREES  (0 to DEGREES and back)
 //   model NAME                    then: quad METHOD BONE RRGGBBAA X Y Z (four corners,
-//                                 counter-clockwise from the bottom left)
+//                                 counter-clockwise from the bottom left), and
+//                                 slot NAME: a texture slot holding the texture
+//                                 the textured methods draw with
 //   shape NAME                    then: image DIR LONGNAME GREY (8 x 8 intensity)
 //   text NAME FILE                a file copied as it is (FILE relative to the source)
 // Methods: Gouraud, BriskoTexture_HWSkin, BriskoShadow_HWSkin (bound to BONE),
