@@ -453,27 +453,26 @@ void CharacterManager::DestroyCharacterControl(CharacterControl* control) {
 }
 
 void CharacterManager::ReLocateDataForMovies() {
-  if (mAnimBlock == nullptr || mRelocatedBlock != nullptr) return;
-  mRelocatedBlock = MemMgr::Alloc(mAnimBlockSize, MemMgr::DEF_POOL, MemMgr::ALLOC_TOP, 32, 0,
-                                  "CharacterManager::TempCharacterAnimAssets");
-  if (mRelocatedBlock == nullptr) return;
-  // What was registered from the block points into it, so it is released
-  // while the block is still whole and registered again wherever the block
-  // comes back; no allocator has to return the same address.
+  if (mAnimBlock == nullptr || mRelocated) return;
+  // Registering the archive links its entries in place, so the block cannot
+  // be copied away and registered again from the copy, nor be trusted to come
+  // back at its old address. Everything registered from it is released while
+  // it is whole, it is freed for the movie, and the archive is read again
+  // afterwards.
+  // Until then no kid's player may read the released assets.
+  for (int i = 0; i < mHighWater; ++i)
+    if (mSlots[i] != nullptr) mSlots[i]->mAnimationReady = false;
   ReleasePlayerAnimations();
-  std::memcpy(mRelocatedBlock, mAnimBlock, mAnimBlockSize);
   MemMgr::Free(mAnimBlock);
   mAnimBlock = nullptr;
+  mAnimBlockSize = 0;
+  mRelocated = true;
 }
 
 void CharacterManager::UnReLocateDataForMovies() {
-  if (mRelocatedBlock == nullptr) return;
-  mAnimBlock = MemMgr::Alloc(mAnimBlockSize, MemMgr::MOVIECHAR_POOL, MemMgr::ALLOC_BOTTOM, 32, 0,
-                             "CharacterManager::AnimAssets");
-  if (mAnimBlock != nullptr) std::memcpy(mAnimBlock, mRelocatedBlock, mAnimBlockSize);
-  MemMgr::Free(mRelocatedBlock);
-  mRelocatedBlock = nullptr;
-  RegisterPlayerAnimations();
+  if (!mRelocated) return;
+  mRelocated = false;
+  LoadPlayerAnimations();
   // Every kid's player takes the assets again from their new place.
   for (int i = 0; i < mHighWater; ++i) {
     Character* c = mSlots[i];

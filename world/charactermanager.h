@@ -149,7 +149,7 @@ class CharacterManager {
   VornGLAnim::Skeleton* mSkeleton = nullptr;
   void* mAnimBlock = nullptr;
   int mAnimBlockSize = 0;
-  void* mRelocatedBlock = nullptr;
+  bool mRelocated = false;  // the animation block is given up while a movie plays
   int mAnimRecord = -1;
   int mSkeletonSlot = -1;
   int mMarkerSetSlot = -1;

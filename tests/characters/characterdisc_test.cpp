@@ -110,6 +110,46 @@ TEST_F(CharacterDiscTest, AWavingKidHoldsTheBallInItsRightHand) {
   EXPECT_FALSE(kid->mPropLoaded[1]);
 }
 
+TEST_F(CharacterDiscTest, EveryBubbleStateFindsItsImageOnTheDisc) {
+  Character* red = Spawn("kid_red", 0.0f, 0.0f);
+  ASSERT_NE(red, nullptr);
+  NpcIndicator* bubble = red->mIndicator;
+  ASSERT_NE(bubble, nullptr);
+  for (int state = NpcIndicator::STATE_LOCKED; state < NpcIndicator::NUM_STATES; ++state) {
+    bubble->SetState(state);
+    EXPECT_NE(bubble->mTexture, nullptr) << NpcIndicator::ImageName(state);
+  }
+  bubble->SetState(NpcIndicator::STATE_NONE);
+  EXPECT_EQ(bubble->mTexture, nullptr);
+  bubble->SetState(NpcIndicator::NUM_STATES);
+  EXPECT_EQ(bubble->mTexture, nullptr) << "a value past the table shows nothing";
+}
+
+TEST_F(CharacterDiscTest, AMovieMovesThePlayerAnimationsAwayAndBack) {
+  Character* kid = Spawn("kid_green", 0.0f, 0.0f);
+  ASSERT_NE(kid, nullptr);
+  ASSERT_TRUE(kid->mAnimationReady);
+  kid->mForcedVisible = true;
+  kid->mState.mMovementAnimations = false;
+  manager_.ReLocateDataForMovies();
+  EXPECT_EQ(manager_.GetAnimationAssets(0), nullptr) << "released while the block is away";
+  EXPECT_EQ(manager_.GetPlayerSkeleton(), nullptr);
+  EXPECT_FALSE(kid->mAnimationReady) << "the kid's player reads nothing meanwhile";
+  Frame(16);
+  // Something else takes memory in between, so the block need not come back
+  // where it was.
+  void* other = MemMgr::Alloc(4096, MemMgr::MOVIECHAR_POOL, MemMgr::ALLOC_BOTTOM, 32, 0, "movie frame");
+  manager_.UnReLocateDataForMovies();
+  ASSERT_NE(manager_.GetAnimationAssets(0), nullptr) << Printed();
+  ASSERT_NE(manager_.GetAnimationAssets(1), nullptr);
+  ASSERT_NE(manager_.GetPlayerSkeleton(), nullptr);
+  EXPECT_TRUE(kid->mAnimationReady) << "the kid's player was set up again";
+  ASSERT_TRUE(kid->mAnimation->SetNextAnimState(AnimationStateGraph::ANIM_WALK, false, -1));
+  for (int i = 0; i < 20; ++i) Frame(16);
+  EXPECT_EQ(kid->mAnimation->GetCurrentState(), AnimationStateGraph::ANIM_WALK);
+  if (other != nullptr) MemMgr::Free(other);
+}
+
 struct CountingSounds : CharacterSoundOutput {
   void PlayFootstep(Character*, int sound, int volume) override {
     lastSound = sound;
