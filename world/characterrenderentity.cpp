@@ -41,6 +41,15 @@ NPCRenderEntity::NPCRenderEntity(CharacterAssetBundle* bundle, Ren::BoundingBox*
   for (bool& v : mPartVisible) v = true;
 }
 
+const char* NPCRenderEntity::VariantSuffix(const char* name) {
+  const char* v = nullptr;
+  for (const char* p = std::strstr(name, "_v"); p != nullptr; p = std::strstr(p + 1, "_v")) v = p;
+  if (v == nullptr || v[2] == '\0') return nullptr;
+  for (const char* d = v + 2; *d != '\0'; ++d)
+    if (*d < '0' || *d > '9') return nullptr;
+  return v;
+}
+
 NPCRenderEntity::~NPCRenderEntity() { delete mRenderState; }
 
 void NPCRenderEntity::SetTextures() {
@@ -59,7 +68,7 @@ void NPCRenderEntity::SetTextures() {
       SHAPE* image = SHAPE_image(file, i);
       const char* name = image != nullptr ? SHAPE_longname(image) : nullptr;
       if (name == nullptr) continue;
-      const char* v = std::strstr(name, "_v");
+      const char* v = VariantSuffix(name);
       const bool variant = v != nullptr;
       if (pass == 0 && !variant) {
         mBundle->mModel->SetTexture(name, image);

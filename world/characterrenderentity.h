@@ -53,6 +53,8 @@ class NPCRenderEntity : public CharacterRenderEntity {
   // The phase step for this frame's near-plane test.
   float StepNearPlaneFade(bool intersecting);
   void SetTextures();
+  // The "_v<digits>" that ends an image name, null when it does not end so.
+  static const char* VariantSuffix(const char* name);
   void SetNearPlaneFadeEnabled(bool on) override { mNearPlaneFadeEnabled = on; }
 
   VornGL::GeoPrimState* mRenderState = nullptr;

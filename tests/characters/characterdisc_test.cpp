@@ -17,6 +17,21 @@
 namespace chartest {
 namespace {
 
+TEST(TextureVariant, OnlyADigitSuffixNamesAVariant) {
+  struct Case {
+    const char* name;
+    const char* suffix;  // null: a plain image
+  } cases[] = {{"tex0_v1", "_v1"},     {"tex0_v12", "_v12"}, {"tex0", nullptr},     {"eye_very", nullptr},
+               {"eye_v", nullptr},     {"a_v1_v2", "_v2"},   {"a_v2b", nullptr},    {"_v0", "_v0"}};
+  for (const Case& c : cases) {
+    const char* got = NPCRenderEntity::VariantSuffix(c.name);
+    if (c.suffix == nullptr)
+      EXPECT_EQ(got, nullptr) << c.name;
+    else
+      EXPECT_STREQ(got, c.suffix) << c.name;
+  }
+}
+
 #ifdef BRISKO_TEST_DISC_DIR
 
 TEST_F(CharacterDiscTest, ThreeKidsSpawnWithTheirModelsTraitsAndRunningAnimations) {
