@@ -1,7 +1,8 @@
 // What a kid's animation markers sound like: the player kids' footsteps on
 // the ground they walk on and every kid's animation sounds. The sounds go out
-// through CharacterSoundOutput, which the audio layer installs; without one
-// the events are only counted.
+// through CharacterSoundOutput, which the audio layer installs (it also makes
+// and frees each kid's sound object); without one the events are only
+// counted and kids have no sound object.
 #pragma once
 
 #include "engine/animstate/animationstate.h"
@@ -16,6 +17,9 @@ class CharacterSoundOutput {
   virtual void PlayAnimSFX(Character* character) = 0;
   // The walkable world's state value; footsteps are silent in 2, 10 and 11.
   virtual int GetWorldState() const = 0;
+  // The kid's sound object, made at its spawn and freed at its removal.
+  virtual void* CreateSoundObject(Character* character) = 0;
+  virtual void DestroySoundObject(void* soundObject) = 0;
 
  protected:
   ~CharacterSoundOutput() = default;

@@ -161,6 +161,7 @@ void CharacterManager::UnInitializeBE() {
     Character* c = mSlots[i];
     if (c == nullptr) continue;
     c->RemoveFromScene(mScene);
+    DestroySoundObject(c);
     TellSpawnRegion(c);
     DestroyCharacterControl(c->mAIControl);
     c->mAIControl = nullptr;
@@ -329,6 +330,7 @@ Character* CharacterManager::SpawnCharacter(unsigned long long key, const hmVect
     c->SwitchToAIControl();
     animation->AddEventHandler(&NPCAnimationEventHandler::sInstance, c);
   }
+  if (CharacterSoundOutput* sounds = GetCharacterSoundOutput()) c->mSoundObject = sounds->CreateSoundObject(c);
   ++mLiveCount;
   return c;
 }
@@ -354,6 +356,7 @@ void CharacterManager::DespawnCharacter(Character* character, bool removeNow) {
 void CharacterManager::RemoveCharacter(int slot) {
   Character* c = mSlots[slot];
   if (c == nullptr) return;
+  DestroySoundObject(c);
   TellSpawnRegion(c);
   DestroyCharacterControl(c->mAIControl);
   c->mAIControl = nullptr;
@@ -363,6 +366,12 @@ void CharacterManager::RemoveCharacter(int slot) {
   delete anim;
   mSlots[slot] = nullptr;
   ReleaseBundle(type);
+}
+
+void CharacterManager::DestroySoundObject(Character* character) {
+  if (character->mSoundObject == nullptr) return;
+  if (CharacterSoundOutput* sounds = GetCharacterSoundOutput()) sounds->DestroySoundObject(character->mSoundObject);
+  character->mSoundObject = nullptr;
 }
 
 void CharacterManager::TellSpawnRegion(const Character* character) {

@@ -125,6 +125,7 @@ class CharacterManager {
  private:
   void RemoveCharacter(int slot);
   void TellSpawnRegion(const Character* character);
+  void DestroySoundObject(Character* character);
   void UnloadBundle(CharacterAssetBundleInternal& bundle);
   // One reference fewer to the type's bundle; unloaded at none.
   void ReleaseBundle(const CString& type);

@@ -173,7 +173,11 @@ struct CountingSounds : CharacterSoundOutput {
   }
   void PlayAnimSFX(Character*) override { ++animSounds; }
   int GetWorldState() const override { return state; }
+  void* CreateSoundObject(Character*) override { return &objects[made++ % 4]; }
+  void DestroySoundObject(void*) override { ++freed; }
   int lastSound = -1, lastVolume = 0, footsteps = 0, animSounds = 0, state = 0;
+  int objects[4] = {};
+  int made = 0, freed = 0;
 };
 
 TEST_F(CharacterDiscTest, FootstepsSoundTheGroundUnderThePlayerOnly) {
@@ -226,6 +230,14 @@ TEST_F(CharacterDiscTest, FootstepsSoundTheGroundUnderThePlayerOnly) {
   EXPECT_EQ(player->mWalkSurface, 3);
   EXPECT_GE(sounds.footsteps, 3);
   EXPECT_EQ(sounds.lastSound, 2);
+
+  // Each kid got its sound object at its spawn and gives it back when removed.
+  EXPECT_EQ(sounds.made, 2);
+  EXPECT_EQ(player->mSoundObject, &sounds.objects[0]);
+  manager_.DespawnCharacter(npc, true);
+  EXPECT_EQ(sounds.freed, 1);
+  manager_.UnInitializeBE();
+  EXPECT_EQ(sounds.freed, 2);
   SetCharacterSoundOutput(nullptr);
 }
 
