@@ -1,6 +1,8 @@
 #include "world/character.h"
 
 #include <cmath>
+#include <cstdio>
+#include <utility>
 
 #include "core/profile.h"
 #include "effects/partfxmanager.h"
@@ -11,7 +13,10 @@
 #include "engine/physics/physicsmanager.h"
 #include "engine/render/shadowmanager.h"
 #include "foundation/base/MemMgr.h"
+#include "foundation/base/assetmanager.h"
+#include "graphics/runtime/model.h"
 #include "input/controller.h"
+#include "ui/frontend/handlers/WorldHudHandlers.h"
 #include "world/World.h"
 #include "world/WorldManager.h"
 #include "world/areamanager.h"
@@ -220,10 +225,30 @@ void Character::SetIndicatorVisible(bool visible) {
 
 void Character::LoadProp(CString name, int slot) {
   if (slot < 0 || slot >= kNumProps) return;
-  // Props come from the character's loaded assets by name; until prop models
-  // are on the disc the slot only remembers the name.
-  mProps[slot].mName = name;
-  mProps[slot].mBone = kPropBones[slot];
+  CharacterPropAssetBundle& p = mProps[slot];
+  // The prop's files are already in memory (the archive that brought them
+  // registered them); only the slots are taken here.
+  if (AssetManager* am = AssetManager::sAssetManagerInstance) {
+    char file[160];
+    std::snprintf(file, sizeof file, "%s.gsh", name.c_str());
+    void* texture = am->GetLoadedTexture(file, &p.mTextureSlot);
+    std::snprintf(file, sizeof file, "%s.o", name.c_str());
+    VornGL::Model* model = am->GetLoadedModel(file, &p.mModelSlot, 0);
+    std::snprintf(file, sizeof file, "%s_shadow.o", name.c_str());
+    VornGL::Model* shadow = am->GetLoadedModel(file, &p.mShadowModelSlot, 0);
+    if (model != nullptr && texture != nullptr) model->SetTextures(static_cast<const char*>(texture));
+    for (auto [cached, m] : {std::pair{&p.mModel, model}, std::pair{&p.mShadowModel, shadow}}) {
+      if (m == nullptr) continue;
+      *cached = new ("Ren::CachedModel", MemMgr::DEF_POOL, MemMgr::ALLOC_BOTTOM) Ren::CachedModel;
+      if (*cached == nullptr) continue;
+      (*cached)->mModel = m;
+      (*cached)->SetScaleMatrix();
+    }
+  }
+  mPropEntities[slot].mModel = p.mModel;
+  mPropShadowEntities[slot].mModel = p.mShadowModel;
+  p.mName = name;
+  p.mBone = kPropBones[slot];
   if (mScene != nullptr) mScene->AddEntity(0, &mPropEntities[slot]);
   if (Ren::ShadowManager* shadows = Ren::ShadowManager::Get(); shadows != nullptr && shadows->GetShadowScene() != nullptr)
     shadows->GetShadowScene()->AddEntity(0, &mPropShadowEntities[slot]);
@@ -236,6 +261,7 @@ void Character::UnloadProp(int slot) {
   p.mName = "";
   Destroy(p.mModel);
   Destroy(p.mShadowModel);
+  p.mModelSlot = p.mShadowModelSlot = p.mTextureSlot = -1;
   mPropEntities[slot].mModel = mPropShadowEntities[slot].mModel = nullptr;
   if (mScene != nullptr) mScene->RemoveEntity(0, &mPropEntities[slot]);
   if (Ren::ShadowManager* shadows = Ren::ShadowManager::Get(); shadows != nullptr && shadows->GetShadowScene() != nullptr)
@@ -460,13 +486,18 @@ void Character::Update(int ms) {
         angle = std::acos(c < -1.0f ? -1.0f : (c > 1.0f ? 1.0f : c));
       }
       if (distanceSq < kPromptDistanceSq + 1 && angle < kPromptAngle && std::fabs(dy) < kPromptHeight) {
-        mPromptShown = true;
+        if (!mPromptShown) {
+          WorldHudHandlers::PressA_SetVisible(1);
+          mPromptShown = true;
+        }
         Controller* c0 = Controller::Get(0);
         if (c0 != nullptr && c0->GetEventState(EVENT_CONVERSATION_START).mFired) {
+          WorldHudHandlers::PressA_SetVisible(0);
           mPromptShown = false;
           if (CharacterProfile::mInstance != nullptr) CharacterProfile::mInstance->StartInitialConversation(this);
         }
       } else if (mPromptShown) {
+        WorldHudHandlers::PressA_SetVisible(0);
         mPromptShown = false;
       }
     }

@@ -16,6 +16,7 @@
 #include "foundation/system/printstr.h"
 #include "world/aicharactercontrol.h"
 #include "world/character.h"
+#include "world/characteranimationevents.h"
 #include "world/localcharactercontrol.h"
 
 namespace {
@@ -162,6 +163,8 @@ void CharacterManager::UnInitializeBE() {
     Character* c = mSlots[i];
     if (c == nullptr) continue;
     c->RemoveFromScene(mScene);
+    DestroySoundObject(c);
+    TellSpawnRegion(c);
     DestroyCharacterControl(c->mAIControl);
     c->mAIControl = nullptr;
     c->SetLocalControl(nullptr);
@@ -323,10 +326,14 @@ Character* CharacterManager::SpawnCharacter(unsigned long long key, const hmVect
   // steers the kid, and stands the kid still until an AI entity is given.
   void* controlSlot = mControlPool.Malloc();
   c->mAIControl = controlSlot != nullptr ? new (controlSlot) AICharacterControl(c) : nullptr;
-  if (isPlayer)
+  if (isPlayer) {
+    animation->AddEventHandler(&PlayerCharacterAnimationEventHandler::sInstance, c);
     SetPlayerCharacter(c, playerIndex);
-  else
+  } else {
     c->SwitchToAIControl();
+    animation->AddEventHandler(&NPCAnimationEventHandler::sInstance, c);
+  }
+  if (CharacterSoundOutput* sounds = GetCharacterSoundOutput()) c->mSoundObject = sounds->CreateSoundObject(c);
   ++mLiveCount;
   return c;
 }
@@ -352,6 +359,8 @@ void CharacterManager::DespawnCharacter(Character* character, bool removeNow) {
 void CharacterManager::RemoveCharacter(int slot) {
   Character* c = mSlots[slot];
   if (c == nullptr) return;
+  DestroySoundObject(c);
+  TellSpawnRegion(c);
   DestroyCharacterControl(c->mAIControl);
   c->mAIControl = nullptr;
   AnimationState* anim = c->mAnimation;
@@ -360,6 +369,17 @@ void CharacterManager::RemoveCharacter(int slot) {
   delete anim;
   mSlots[slot] = nullptr;
   ReleaseBundle(type);
+}
+
+void CharacterManager::DestroySoundObject(Character* character) {
+  if (character->mSoundObject == nullptr) return;
+  if (CharacterSoundOutput* sounds = GetCharacterSoundOutput()) sounds->DestroySoundObject(character->mSoundObject);
+  character->mSoundObject = nullptr;
+}
+
+void CharacterManager::TellSpawnRegion(const Character* character) {
+  if (mSpawnListener != nullptr && character->mSpawnRegion != nullptr)
+    mSpawnListener->OnCharacterRemoved(character->mSpawnRegion, character->mSpawnIndex);
 }
 
 void CharacterManager::ReleaseBundle(const CString& type) {
@@ -445,27 +465,26 @@ void CharacterManager::DestroyCharacterControl(CharacterControl* control) {
 }
 
 void CharacterManager::ReLocateDataForMovies() {
-  if (mAnimBlock == nullptr || mRelocatedBlock != nullptr) return;
-  mRelocatedBlock = MemMgr::Alloc(mAnimBlockSize, MemMgr::DEF_POOL, MemMgr::ALLOC_TOP, 32, 0,
-                                  "CharacterManager::TempCharacterAnimAssets");
-  if (mRelocatedBlock == nullptr) return;
-  // What was registered from the block points into it, so it is released
-  // while the block is still whole and registered again wherever the block
-  // comes back; no allocator has to return the same address.
+  if (mAnimBlock == nullptr || mRelocated) return;
+  // Registering the archive links its entries in place, so the block cannot
+  // be copied away and registered again from the copy, nor be trusted to come
+  // back at its old address. Everything registered from it is released while
+  // it is whole, it is freed for the movie, and the archive is read again
+  // afterwards.
+  // Until then no kid's player may read the released assets.
+  for (int i = 0; i < mHighWater; ++i)
+    if (mSlots[i] != nullptr) mSlots[i]->mAnimationReady = false;
   ReleasePlayerAnimations();
-  std::memcpy(mRelocatedBlock, mAnimBlock, mAnimBlockSize);
   MemMgr::Free(mAnimBlock);
   mAnimBlock = nullptr;
+  mAnimBlockSize = 0;
+  mRelocated = true;
 }
 
 void CharacterManager::UnReLocateDataForMovies() {
-  if (mRelocatedBlock == nullptr) return;
-  mAnimBlock = MemMgr::Alloc(mAnimBlockSize, MemMgr::MOVIECHAR_POOL, MemMgr::ALLOC_BOTTOM, 32, 0,
-                             "CharacterManager::AnimAssets");
-  if (mAnimBlock != nullptr) std::memcpy(mAnimBlock, mRelocatedBlock, mAnimBlockSize);
-  MemMgr::Free(mRelocatedBlock);
-  mRelocatedBlock = nullptr;
-  RegisterPlayerAnimations();
+  if (!mRelocated) return;
+  mRelocated = false;
+  LoadPlayerAnimations();
   // Every kid's player takes the assets again from their new place.
   for (int i = 0; i < mHighWater; ++i) {
     Character* c = mSlots[i];

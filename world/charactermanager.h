@@ -32,6 +32,16 @@ namespace VornGLAnim {
 class Skeleton;
 }
 
+// Told when a kid spawned from a region is removed, so the region can count
+// the place free again; the spawn manager implements it.
+class CharacterSpawnListener {
+ public:
+  virtual void OnCharacterRemoved(SpawnRegion* region, unsigned int spawnIndex) = 0;
+
+ protected:
+  ~CharacterSpawnListener() = default;
+};
+
 struct CharacterAssetBundle {
   CString mName;
   VornGL::Model* mModel = nullptr;
@@ -106,11 +116,16 @@ class CharacterManager {
     return player >= 0 && player < kMaxPlayers ? mLocalControls[player] : nullptr;
   }
   int GetControlsInUse() const { return mControlPool.GetUsed(); }
+  // Not owned; null for none.
+  void SetSpawnListener(CharacterSpawnListener* listener) { mSpawnListener = listener; }
+  VornGLAnim::Skeleton* GetPlayerSkeleton() const { return mSkeleton; }
 
   Ren::Scene* mScene = nullptr;
 
  private:
   void RemoveCharacter(int slot);
+  void TellSpawnRegion(const Character* character);
+  void DestroySoundObject(Character* character);
   void UnloadBundle(CharacterAssetBundleInternal& bundle);
   // One reference fewer to the type's bundle; unloaded at none.
   void ReleaseBundle(const CString& type);
@@ -135,7 +150,7 @@ class CharacterManager {
   VornGLAnim::Skeleton* mSkeleton = nullptr;
   void* mAnimBlock = nullptr;
   int mAnimBlockSize = 0;
-  void* mRelocatedBlock = nullptr;
+  bool mRelocated = false;  // the animation block is given up while a movie plays
   int mAnimRecord = -1;
   int mSkeletonSlot = -1;
   int mMarkerSetSlot = -1;
@@ -145,4 +160,5 @@ class CharacterManager {
   bool mInitializedBE = false;
   TarManager* mIndicatorTextures = nullptr;
   SlotPool mControlPool;
+  CharacterSpawnListener* mSpawnListener = nullptr;
 };

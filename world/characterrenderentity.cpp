@@ -1,8 +1,14 @@
 #include "world/characterrenderentity.h"
 
+#include <cstdio>
 #include <cstring>
 
 #include "engine/render/engine.h"
+#include "engine/render/worldlightmanager.h"
+#include "foundation/system/creates.h"
+#include "graphics/runtime/model.h"
+#include "graphics/runtime/rendercontext.h"
+#include "graphics/runtime/state.h"
 #include "world/charactermanager.h"
 
 void CharacterRenderEntity::SetAlphaFade(float alpha, int ms) {
@@ -35,14 +41,66 @@ NPCRenderEntity::NPCRenderEntity(CharacterAssetBundle* bundle, Ren::BoundingBox*
   for (bool& v : mPartVisible) v = true;
 }
 
+const char* NPCRenderEntity::VariantSuffix(const char* name) {
+  const char* v = nullptr;
+  for (const char* p = std::strstr(name, "_v"); p != nullptr; p = std::strstr(p + 1, "_v")) v = p;
+  if (v == nullptr || v[2] == '\0') return nullptr;
+  for (const char* d = v + 2; *d != '\0'; ++d)
+    if (*d < '0' || *d > '9') return nullptr;
+  return v;
+}
+
+NPCRenderEntity::~NPCRenderEntity() { delete mRenderState; }
+
 void NPCRenderEntity::SetTextures() {
-  // Texture variants are chosen by name ("<name>_v<n>") from the bundle's
-  // texture container; the model keeps its own textures until that container
-  // is read here.
+  mVariantTextures = mPlainTextures = 0;
+  if (mBundle == nullptr || mBundle->mModel == nullptr || mBundle->mTexture == nullptr) return;
+  // Slots are named by the images' long names: every plain image goes to its
+  // slot first, then an image named "<slot>_v<variant>" replaces it, so a
+  // slot without a variant image keeps the plain one.
+  void* file = mBundle->mTexture;
+  const int count = SHAPE_count(file);
+  char suffix[16];
+  std::snprintf(suffix, sizeof suffix, "_v%d", mTextureVariant);
+  const size_t suffixLength = std::strlen(suffix);
+  for (int pass = 0; pass < 2; ++pass) {
+    for (int i = 0; i < count; ++i) {
+      SHAPE* image = SHAPE_image(file, i);
+      const char* name = image != nullptr ? SHAPE_longname(image) : nullptr;
+      if (name == nullptr) continue;
+      const char* v = VariantSuffix(name);
+      const bool variant = v != nullptr;
+      if (pass == 0 && !variant) {
+        mBundle->mModel->SetTexture(name, image);
+        ++mPlainTextures;
+      } else if (pass == 1 && variant && std::strlen(v) == suffixLength && std::strcmp(v, suffix) == 0) {
+        char slot[128];
+        const size_t n = static_cast<size_t>(v - name);
+        if (n == 0 || n >= sizeof slot) continue;
+        std::memcpy(slot, name, n);
+        slot[n] = '\0';
+        mBundle->mModel->SetTexture(slot, image);
+        ++mVariantTextures;
+      }
+    }
+  }
 }
 
 void NPCRenderEntity::Load() {
   SetTextures();
+  if (mRenderState == nullptr) {
+    auto* state = new VornGL::GeoPrimState;
+    if (state != nullptr) {
+      state->SetTextureEnable(true);
+      state->SetAlphaBlendMode(VornGL::BLEND_ALPHA);
+      state->SetAlphaTestEnable(true);
+      state->SetAlphaTestMethod(VornGL::DEPTH_GREATER);
+      state->SetTransparencyMethod(VornGL::TRANSPARENCY_BLENDED);
+      state->SetDepthTestMethod(VornGL::DEPTH_LESS);
+      state->SetPrimitiveType(VornGL::PRIM_TRIANGLE_STRIP);
+    }
+    mRenderState = state;
+  }
   mModel.Initialize(mBoneCount, 1, nullptr);
   if (mBundle != nullptr && mBundle->mModel != nullptr) mModel.SetModel(mBundle->mModel, 0);
   for (bool& v : mPartVisible) v = true;
@@ -153,10 +211,33 @@ void NPCRenderEntity::DrawCallback(Ren::SceneContext& context, Ren::SceneOrderTa
 void NPCRenderEntity::DrawImmediate(Ren::SceneContext&) {
   ++mImmediateDraws;
   if (mModel.GetPartCount() == 0 || mBundle == nullptr || mBundle->mModel == nullptr) return;
+  // Kids of one type share the model, so each gives it its own texture
+  // variant before it draws.
+  SetTextures();
   Ren::Engine* engine = Ren::Engine::GetInstance();
+  VornGL::RenderContext* context = engine != nullptr ? engine->GetRenderContext() : nullptr;
+  Ren::WorldLightManager* lights = Ren::WorldLightManager::Get();
+  // A mirrored model winds the other way, so its back faces are culled by
+  // the opposite rule while it draws.
+  const bool clockwise = VornGL::GeoPrimStateExtension::gCullClockwise;
+  if (mMirrored && context != nullptr)
+    context->SetCullDirection(clockwise ? VornGL::CULL_COUNTER_CLOCKWISE : VornGL::CULL_CLOCKWISE);
+  const int culling = engine != nullptr ? engine->mCullingEnabled : 1;
+  if (mSpecularMode == 1) {
+    if (engine != nullptr) engine->mCullingEnabled = 0;
+    if (lights != nullptr) lights->SetSpecmapColour(Ren::SPECMAP_PURPLE);
+  } else if (mSpecularMode == 2) {
+    if (lights != nullptr) lights->SetSpecmapColour(Ren::SPECMAP_RED);
+  }
   if (engine != nullptr) engine->SetGlobalAlphaScale(static_cast<float>(static_cast<int>(255.0f * 0.99f * mDrawAlpha)) / 255.0f);
   mModel.DrawAll(mRenderMatrix);
   if (engine != nullptr) engine->SetGlobalAlphaScale(1.0f);
+  if (mSpecularMode == 1 || mSpecularMode == 2) {
+    if (lights != nullptr) lights->SetSpecmapColour(Ren::SPECMAP_NORMAL);
+    if (engine != nullptr) engine->mCullingEnabled = culling;
+  }
+  if (mMirrored && context != nullptr)
+    context->SetCullDirection(clockwise ? VornGL::CULL_CLOCKWISE : VornGL::CULL_COUNTER_CLOCKWISE);
 }
 
 void ShadowRenderEntity::Load() {

@@ -9,6 +9,9 @@
 #include "foundation/math/mat4math.h"
 
 struct CharacterAssetBundle;
+namespace VornGL {
+class GeoPrimState;
+}
 
 class CharacterRenderEntity : public Ren::Entity {
  public:
@@ -38,6 +41,9 @@ class NPCRenderEntity : public CharacterRenderEntity {
   static constexpr int kNearFadeMs = 100;
 
   NPCRenderEntity(CharacterAssetBundle* bundle, Ren::BoundingBox* box, int boneCount, int variant);
+  ~NPCRenderEntity() override;
+  NPCRenderEntity(const NPCRenderEntity&) = delete;
+  NPCRenderEntity& operator=(const NPCRenderEntity&) = delete;
   void Load();
   void Update(int ms) override;
   void Draw(Ren::SceneContext& context) override;
@@ -47,8 +53,11 @@ class NPCRenderEntity : public CharacterRenderEntity {
   // The phase step for this frame's near-plane test.
   float StepNearPlaneFade(bool intersecting);
   void SetTextures();
+  // The "_v<digits>" that ends an image name, null when it does not end so.
+  static const char* VariantSuffix(const char* name);
   void SetNearPlaneFadeEnabled(bool on) override { mNearPlaneFadeEnabled = on; }
 
+  VornGL::GeoPrimState* mRenderState = nullptr;
   bool mPartVisible[64];
   int mDrawDelay = 0;
   bool mDrawDelayFlag = false;
@@ -61,6 +70,8 @@ class NPCRenderEntity : public CharacterRenderEntity {
   bool mNearPlaneFadeEnabled = true;
   // Draws that went straight out and through the far-to-near table.
   int mImmediateDraws = 0, mQueuedDraws = 0;
+  // The texture slots SetTextures gave an image ("_v<n>" or plain).
+  int mVariantTextures = 0, mPlainTextures = 0;
 };
 
 class ShadowRenderEntity : public CharacterRenderEntity {

@@ -2,8 +2,12 @@
 
 #include <cmath>
 
+#include "engine/cameras/camera.h"
+#include "engine/cameras/cameramanager.h"
 #include "engine/render/tarmanager.h"
 #include "foundation/math/mat4math.h"
+#include "graphics/runtime/drawimmediate.h"
+#include "graphics/runtime/state.h"
 #include "world/WorldManager.h"
 #include "world/areamanager.h"
 
@@ -28,6 +32,8 @@ constexpr const char* kImages[NpcIndicator::NUM_STATES] = {
 };
 
 }  // namespace
+
+NpcIndicator::~NpcIndicator() { delete mDrawer; }
 
 const char* NpcIndicator::ImageName(int state) {
   return state >= 0 && state < NUM_STATES ? kImages[state] : nullptr;
@@ -84,12 +90,44 @@ void NpcIndicator::Draw(Ren::SceneContext& context) {
 }
 
 void NpcIndicator::DrawImmediate(Ren::SceneContext&) {
-  // The square around the render position spanned by the slot-0 camera's
-  // right and up vectors; the textured submission joins the immediate-draw
-  // path of the effects renderer.
   float w = 0.0f, h = 0.0f;
   GetHalfSize(&w, &h);
   mDrawnHalfWidth = w;
   mDrawnHalfHeight = h;
   ++mDraws;
+  CameraManager* cameras = CameraManager::Get();
+  const Camera* camera = cameras != nullptr ? cameras->GetCamera(0) : nullptr;
+  if (camera == nullptr || mTexture == nullptr) return;
+  if (mDrawer == nullptr) mDrawer = new VornGL::DrawImmediate;
+  if (mDrawer == nullptr) return;
+  // The square faces the camera: spanned by its rendering right and up.
+  const CameraBasis& basis = camera->GetRenderBasis();
+  const hmVector3& r = basis.mRight;
+  const hmVector3& u = basis.mUp;
+  const hmVector3& c = mRenderPosition;
+  auto corner = [&](float sr, float su) {
+    return COORD3(c.x + r.x * w * sr + u.x * h * su, c.y + r.y * w * sr + u.y * h * su,
+                  c.z + r.z * w * sr + u.z * h * su);
+  };
+  auto* state = static_cast<VornGL::GeoPrimStateExtension*>(mDrawer->GetState());
+  state->SetTextureEnable(true);
+  state->SetAlphaBlendMode(VornGL::BLEND_ALPHA);
+  state->SetTransparencyMethod(VornGL::TRANSPARENCY_BLENDED);
+  state->SetAlphaTestEnable(true);
+  state->SetAlphaCompareValue(64);
+  state->SetCullEnable(false);
+  static const MATRIX4 kIdentity = {{{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {0, 0, 0, 1}}};
+  mDrawer->SetLocalMatrix(&kIdentity);
+  mDrawer->SetTexture(mTexture);
+  mDrawer->SetVertexType(VornGL::VT_POSITION_F32 | VornGL::VT_COLOUR_RGBA8 | VornGL::VT_UV_F32);
+  mDrawer->Begin(VornGL::PRIM_TRIANGLES);
+  const struct {
+    float sr, su, s, t;
+  } vertices[6] = {{-1, -1, 0, 1}, {1, -1, 1, 1}, {1, 1, 1, 0}, {-1, -1, 0, 1}, {1, 1, 1, 0}, {-1, 1, 0, 0}};
+  for (const auto& v : vertices) {
+    mDrawer->AddUV(v.s, v.t);
+    mDrawer->AddColour(0xFFFFFFFFu);
+    mDrawer->AddCoord(corner(v.sr, v.su));
+  }
+  mDrawer->End();
 }

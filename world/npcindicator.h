@@ -9,7 +9,8 @@
 
 class TarManager;
 namespace VornGL {
-struct TAR;
+class DrawImmediate;
+class TAR;
 }
 
 class NpcIndicator : public Ren::Entity {
@@ -32,7 +33,9 @@ class NpcIndicator : public Ren::Entity {
   static constexpr float kPulseRate = 130.0f;   // degrees a second
 
   explicit NpcIndicator(TarManager* textures = nullptr) : mTextures(textures) {}
-  ~NpcIndicator() override = default;
+  ~NpcIndicator() override;
+  NpcIndicator(const NpcIndicator&) = delete;
+  NpcIndicator& operator=(const NpcIndicator&) = delete;
 
   // The image each state shows; null for none.
   static const char* ImageName(int state);
@@ -48,7 +51,7 @@ class NpcIndicator : public Ren::Entity {
   void GetHalfSize(float* w, float* h) const;
 
   int mState = STATE_NONE;
-  const VornGL::TAR* mTexture = nullptr;
+  VornGL::TAR* mTexture = nullptr;
   TarManager* mTextures;
   bool mVisible = true;
   hmVector3 mPosition{0.0f, 0.0f, 0.0f};
@@ -59,4 +62,6 @@ class NpcIndicator : public Ren::Entity {
   // What the last draw used.
   float mDrawnHalfWidth = 0.0f, mDrawnHalfHeight = 0.0f;
   int mDraws = 0;
+  // The drawer of the textured square, made at the first draw.
+  VornGL::DrawImmediate* mDrawer = nullptr;
 };

@@ -47,6 +47,7 @@ struct Item {
   std::vector<Anim> anims;
   std::vector<Quad> quads;
   std::vector<std::string> groups;  // named groups; none: one group "body"
+  std::vector<std::string> slots;
   std::vector<ShapeImage> images;
   Bytes text;
 };
@@ -233,6 +234,8 @@ bool Finish(const Item& item, Bytes* out, std::string* error) {
           m.groups.push_back(g);
         }
       }
+      // A named slot lets the game swap the image its primitives draw with.
+      for (const std::string& slot : item.slots) m.slots.push_back({slot, {"1=tex0,1"}});
       w.AddModel(m);
       *out = w.Emit();
       return true;
@@ -340,6 +343,10 @@ bool BuildScene(const std::string& text, const std::string& sourceDir, std::map<
       while (in >> v) q.corners.push_back(v);
       if (q.corners.size() != 12) return fail("a quad has four corners of three numbers");
       item.quads.push_back(q);
+    } else if (word == "slot" && item.kind == Item::kModel) {
+      std::string slot;
+      if (!(in >> slot)) return fail("slot NAME");
+      item.slots.push_back(slot);
     } else if (word == "image" && item.kind == Item::kShape) {
       std::string dir, longName;
       int grey = 0;

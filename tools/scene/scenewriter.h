@@ -11,7 +11,9 @@
 //   model NAME                    then: quad METHOD BONE RRGGBBAA X Y Z (four corners,
 //                                 counter-clockwise from the bottom left); a line
 //                                 group NAME before quads starts a geometry group
-//                                 (groups and the model then carry their boxes)
+//                                 (groups and the model then carry their boxes), and
+//                                 slot NAME: a texture slot holding the texture
+//                                 the textured methods draw with
 //   shape NAME                    then: image DIR LONGNAME GREY (8 x 8 intensity)
 //   text NAME FILE                a file copied as it is (FILE relative to the source)
 // Methods: Gouraud, BriskoTexture_HWSkin, BriskoShadow_HWSkin (bound to BONE),

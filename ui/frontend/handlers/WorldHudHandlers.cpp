@@ -10,6 +10,7 @@ State& GetState() {
 
 void PressA_SetVisible(int visible) {
   GetState().mPressAVisible = visible;
+  ++GetState().mPressACalls;
   if (visible != 0) ++GetState().mPressAShows;
 }
 

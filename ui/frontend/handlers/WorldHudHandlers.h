@@ -9,10 +9,12 @@ namespace WorldHudHandlers {
 void PressA_SetVisible(int visible);
 void InfoDialogue_SetVisible(bool visible);
 
-// What the display was last told, and how often the prompt was shown.
+// What the display was last told, how often the prompt was shown and how often
+// it was told at all.
 struct State {
   int mPressAVisible = 0;
   int mPressAShows = 0;
+  int mPressACalls = 0;
   bool mInfoDialogueVisible = false;
   int mInfoDialogueShows = 0;
 };

@@ -1,0 +1,183 @@
+// The game brought up over the assembled test disc as far as the kids need
+// it: pools, the file system and bkIO on the disc folder, the attribute
+// database from the disc, the render engine with the asset manager, the
+// physics world of the disc's playground, and a walkable world whose
+// character manager reads the disc's character archives.
+#pragma once
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "animation/assettypes.h"
+#include "core/Main.h"
+#include "core/attribvault.h"
+#include "core/db.h"
+#include "engine/cameras/camera.h"
+#include "engine/cameras/cameramanager.h"
+#include "engine/physics/physicsmanager.h"
+#include "engine/physics/physicsmemory.h"
+#include "engine/render/engine.h"
+#include "foundation/base/CString.h"
+#include "foundation/base/MemMgr.h"
+#include "foundation/base/assetmanager.h"
+#include "foundation/base/bkFile.h"
+#include "foundation/system/filesys.h"
+#include "foundation/system/printstr.h"
+#include "foundation/system/timerthread.h"
+#include "graphics/runtime/assettypes.h"
+#include "sdk/dvd/dvd.h"
+#include "sdk/gx/gx.h"
+#include "sdk/host/options/options.h"
+#include "sdk/os/clock.h"
+#include "sdk/os/os.h"
+#include "tests/support/memreset.h"
+#include "world/BriskoWorld.h"
+#include "world/WorldManager.h"
+#include "world/character.h"
+#include "world/charactermanager.h"
+
+namespace chartest {
+
+namespace fs = std::filesystem;
+
+inline std::string& Printed() {
+  static std::string text;
+  return text;
+}
+
+// A camera that stays where it is put, with a rotation for the stick rule.
+class FixedCamera : public Camera {
+ public:
+  void Place(const hmVector3& eye, const hmVector3& target) {
+    SetPos(eye);
+    SetTarget(target);
+    UpdateViewMatrices(GetCameraViewInfo(false));
+  }
+  float GetTotalCameraRotation() const override { return mRotation; }
+  void ZoomIn(int) override {}
+  void ZoomOut(int) override {}
+  void Move(int, float, float) override {}
+  void Reorient() override {}
+  void Reset() override {}
+  void UpdateInput(int) override {}
+  float mRotation = 0.0f;  // degrees
+};
+
+#ifdef BRISKO_TEST_DISC_DIR
+
+class CharacterDiscTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char tmpl[] = "/tmp/brisko_kids_XXXXXX";
+    ASSERT_NE(mkdtemp(tmpl), nullptr);
+    root_ = tmpl;
+    fs::create_directories(root_ / "host");
+    setenv("XDG_CONFIG_HOME", (root_ / "config").c_str(), 1);
+    static char name[] = "brisko_character_tests";
+    static char headless[] = "--headless";
+    static char* argv[] = {name, headless, nullptr};
+    OSHostSetArgs(2, argv);
+    OSInit();
+    OSHostSetClock(OSHostClock::Virtual);
+    OSHostSetMainThread();
+    THREAD_init();
+    ResetMemoryManager();
+    ASSERT_TRUE(MemMgr::InitPoolConfig(MemMgr::INIT_PHASE1));
+    ASSERT_TRUE(MemMgr::InitPoolConfig(MemMgr::INIT_PHASE2));
+    CString::InitPool();
+    PRINT_init();
+    PRINTdevicelist[3] = PRINTDEVICEINFO{"test", [](PRINTCHANNEL, const char* text) { Printed() += text; }, 0};
+    PRINT_setdevicestate(3, 1);
+    Printed().clear();
+    HostOptions o = HostGetOptions();
+    o.discDir = BRISKO_TEST_DISC_DIR;
+    o.hostDir = (root_ / "host").string();
+    HostSetOptions(o);
+    DVDInit();
+    FILESYSOPTS opts;
+    opts.size = sizeof opts;
+    FILESYS_getopts(&opts);
+    opts.alloc = &HALXFile_MemAlloc;
+    opts.free = &HALXFile_MemFree;
+    FILESYS_setopts(&opts);
+    ASSERT_EQ(FILESYS_init(48, 0, 48), 1);
+    booted_ = true;
+    bkIO::Create();
+    bkIDatabase::Create();
+    ASSERT_TRUE(bkIDatabase::InitialiseDatabase()) << Printed();
+
+    engine_ = Ren::Engine::Create();
+    ASSERT_NE(engine_, nullptr);
+    engine_->Initialize();
+    AssetManager::Create();
+    VornGL::InstallAssetTypes();
+    VornGLAnim::InstallAssetTypes();
+
+    PhysicsMemory::Create();
+    PhysicsManager::Create();
+    physics_ = new PhysicsManager;
+    ASSERT_TRUE(physics_->InitializeSim("playground", nullptr)) << Printed();
+
+    CameraManager::sCameraManagerInstance = &cameras_;
+    cameras_.mCameras[0] = &camera_;
+    camera_.Place(hmVector3(0.0f, 2.2f, 4.5f), hmVector3(0.0f, 1.0f, 0.0f));
+
+    walkable_.mPhysicsManager = physics_;
+    walkable_.mCharacterManager = &manager_;
+    world_.mCurrentWorld = &walkable_;
+    gWorld = &world_;
+    manager_.Initialize();
+    manager_.InitializeBE();
+  }
+
+  void TearDown() override {
+    if (!booted_) return;
+    manager_.UnInitialize();
+    gWorld = nullptr;
+    walkable_.mCharacterManager = nullptr;
+    walkable_.mPhysicsManager = nullptr;
+    for (Camera*& c : cameras_.mCameras) c = nullptr;
+    CameraManager::sCameraManagerInstance = nullptr;
+    delete physics_;
+    physics_ = nullptr;
+    PhysicsManager::Destroy();
+    PhysicsMemory::Destroy();
+    AssetManager::Destroy();
+    Attrib::ShutdownVaults();
+    bkIDatabase::Destroy();
+    OSHostWaitIdle();
+    FILESYS_restore();
+    PRINT_setdevicestate(3, 0);
+    PRINTdevicelist[3] = PRINTDEVICEINFO{nullptr, nullptr, 0};
+    std::error_code ec;
+    fs::remove_all(root_, ec);
+  }
+
+  Character* Spawn(const char* key, float x, float z, bool player = false, int variation = -1) {
+    const hmVector3 at(x, 0.0f, z);
+    return manager_.SpawnCharacter(bkIDatabase::GetKey(key), &at, nullptr, 0, player, player ? 0 : -1, variation);
+  }
+  // One game frame of the kids: the manager, then the physics world.
+  void Frame(int ms) {
+    manager_.Update(ms);
+    physics_->Update(ms);
+  }
+
+  fs::path root_;
+  bool booted_ = false;
+  Ren::Engine* engine_ = nullptr;
+  PhysicsManager* physics_ = nullptr;
+  CameraManager cameras_;
+  FixedCamera camera_;
+  WorldMan world_;
+  BriskoWorld walkable_;
+  CharacterManager manager_;
+};
+
+#endif
+
+}  // namespace chartest
