@@ -9,6 +9,7 @@
 #include "audio/game/AuHelpers.h"
 #include "audio/game/AuKrentManager.h"
 #include "audio/game/AuMusicManager.h"
+#include "audio/game/AuWiimoteManager.h"
 #include "core/GameState.h"
 #include "engine/cameras/camera.h"
 #include "engine/cameras/cameramanager.h"
@@ -76,6 +77,7 @@ bool Audio::Initialize() {
   AuKrentManager::Instance()->Initialize();
   AuMusicManager::Instance()->Initialize();
   AuSpeechManager::Instance()->Initialize();
+  AuWiimoteManager::Instance()->Initialize();
   mRunning = true;
   const int state = GameState::CurrentState();
   SetAudioMode(state == 1 || state == 3 || state == 4 || state == 6 ? 1 : 0);
@@ -88,6 +90,7 @@ void Audio::Destroy() {
     AuKrentManager::Instance()->Destroy();
     AuMusicManager::Instance()->Destroy();
     AuSpeechManager::Instance()->Destroy();
+    AuWiimoteManager::Instance()->Destroy();
     Snd::SNDSYS_restore();
     MemMgr::Free(mHeap);
     mHeap = nullptr;
@@ -104,9 +107,13 @@ void Audio::Update(int ms) {
   AuKrentManager::Instance()->Update(ms);
   AuMusicManager::Instance()->Update(ms);
   AuSpeechManager::Instance()->Update(ms);
+  AuWiimoteManager::Instance()->Update(ms);
+  // A controller that reconnects gets its speaker output switched on again.
   for (int channel = 0; channel < 4; ++channel) {
     const bool connected = TRC::IsCoreControllerConnected(channel);
-    if (connected != mConnected[channel]) mConnected[channel] = connected;
+    if (connected == mConnected[channel]) continue;
+    mConnected[channel] = connected;
+    if (connected && mRunning) AuWiimoteManager::Instance()->ReinitController(channel);
   }
 }
 
@@ -116,14 +123,19 @@ void Audio::SetAudioMode(AUDIOMODE mode) {
   AuKrentManager::Instance()->SetAudioMode(mode);
   AuMusicManager::Instance()->SetAudioMode(mode);
   AuSpeechManager::Instance()->SetAudioMode(mode);
+  AuWiimoteManager::Instance()->SetAudioMode(mode);
   mMode = mode;
 }
 
 void Audio::LoadData(AUDIODATA set) {
-  if (mRunning) AuKrentManager::Instance()->LoadData(set);
+  if (!mRunning) return;
+  AuKrentManager::Instance()->LoadData(set);
+  AuWiimoteManager::Instance()->LoadData(set);
 }
 void Audio::UnloadData(AUDIODATA set) {
-  if (mRunning) AuKrentManager::Instance()->UnloadData(set);
+  if (!mRunning) return;
+  AuKrentManager::Instance()->UnloadData(set);
+  AuWiimoteManager::Instance()->UnloadData(set);
 }
 void Audio::ResetMinigame() {
   if (mRunning) AuKrentManager::Instance()->ResetMinigame();
@@ -153,6 +165,22 @@ void Audio::UpdateSFX(AUDIOKRENTBESFX sfx, int a, int b, int c) {
 bool Audio::IsSFXActive(AUDIOKRENTBESFX sfx) { return mRunning && AuKrentManager::Instance()->IsSFXActive(sfx); }
 void Audio::SetGlobal(AUDIOKRENTGLOBALTYPES type, int value) {
   if (mRunning) AuKrentManager::Instance()->SetGlobal(type, value);
+}
+
+void Audio::PlaySFX(int controller, AUDIOWIIMOTESFX sfx, int pitch) {
+  if (mRunning) AuWiimoteManager::Instance()->PlaySFX(controller, sfx, pitch);
+}
+void Audio::StartSFX(int controller, AUDIOWIIMOTESFX sfx, int pitch) {
+  if (mRunning) AuWiimoteManager::Instance()->StartSFX(controller, sfx, pitch);
+}
+void Audio::StopSFX(int controller, AUDIOWIIMOTESFX sfx) {
+  if (mRunning) AuWiimoteManager::Instance()->StopSFX(controller, sfx);
+}
+void Audio::StopSFX(AUDIOWIIMOTESFX sfx) {
+  if (mRunning) AuWiimoteManager::Instance()->StopSFX(sfx);
+}
+bool Audio::IsLoopPlaying(int controller, AUDIOWIIMOTESFX sfx) {
+  return mRunning && AuWiimoteManager::Instance()->IsLoopPlaying(controller, sfx);
 }
 
 void Audio::EnableMusic() {
@@ -185,12 +213,14 @@ void Audio::Pause(PAUSEMODE mode) {
   mPauseMode = mode;
   if (mode != PAUSE_KEEP_MUSIC) AuMusicManager::Instance()->Pause();
   AuKrentManager::Instance()->Pause();
+  AuWiimoteManager::Instance()->Pause();
 }
 
 void Audio::UnPause() {
   if (!mRunning || mPauseMode == PAUSE_NONE) return;
   if (mPauseMode != PAUSE_KEEP_MUSIC) AuMusicManager::Instance()->UnPause();
   AuKrentManager::Instance()->UnPause();
+  AuWiimoteManager::Instance()->UnPause();
   mPauseMode = PAUSE_NONE;
 }
 
@@ -205,14 +235,20 @@ void Audio::SettleSystemPause() {
 void Audio::SystemPause() {
   if (!mRunning) return;
   if (mPauseMode != PAUSE_ALL) AuMusicManager::Instance()->Pause();
-  if (mPauseMode == PAUSE_NONE) AuKrentManager::Instance()->Pause();
+  if (mPauseMode == PAUSE_NONE) {
+    AuKrentManager::Instance()->Pause();
+    AuWiimoteManager::Instance()->Pause();
+  }
   SettleSystemPause();
 }
 
 void Audio::SystemUnPause() {
   if (!mRunning) return;
   if (mPauseMode != PAUSE_ALL) AuMusicManager::Instance()->UnPause();
-  if (mPauseMode == PAUSE_NONE) AuKrentManager::Instance()->UnPause();
+  if (mPauseMode == PAUSE_NONE) {
+    AuKrentManager::Instance()->UnPause();
+    AuWiimoteManager::Instance()->UnPause();
+  }
   SettleSystemPause();
 }
 

@@ -1,5 +1,5 @@
 // The game's one way to sound: starts and stops the sound engine with the game's
-// settings, owns the audio managers (event sounds, music, speech) and forwards
+// settings, owns the audio managers (event sounds, music, speech, controller speakers) and forwards
 // every request to the one that handles it; modes, the game pause and the
 // home-menu pause; the direction helpers callers compute azimuths with.
 #pragma once
@@ -37,6 +37,13 @@ class Audio {
   void UpdateSFX(AUDIOKRENTBESFX sfx, int a, int b, int c);
   bool IsSFXActive(AUDIOKRENTBESFX sfx);
   void SetGlobal(AUDIOKRENTGLOBALTYPES type, int value);
+
+  // On a controller's speaker; callers pass 4096 as the pitch.
+  void PlaySFX(int controller, AUDIOWIIMOTESFX sfx, int pitch);
+  void StartSFX(int controller, AUDIOWIIMOTESFX sfx, int pitch);
+  void StopSFX(int controller, AUDIOWIIMOTESFX sfx);
+  void StopSFX(AUDIOWIIMOTESFX sfx);
+  bool IsLoopPlaying(int controller, AUDIOWIIMOTESFX sfx);
 
   void EnableMusic();
   void DisableMusic();

@@ -237,9 +237,13 @@ TEST_F(KrentManager, EveryValueCreatesItsClassVariationAndMembers) {
         rest.erase(rest.begin());
       }
       EXPECT_EQ(rest, c.rest);
-      if (c.kind == 'L') EXPECT_TRUE(K()->IsSFXActive(AUDIOKRENTBESFX(c.value)));
+      if (c.kind == 'L') {
+        EXPECT_TRUE(K()->IsSFXActive(AUDIOKRENTBESFX(c.value)));
+      }
       Clean(c);
-      if (c.kind == 'L') EXPECT_FALSE(K()->IsSFXActive(AUDIOKRENTBESFX(c.value)));
+      if (c.kind == 'L') {
+        EXPECT_FALSE(K()->IsSFXActive(AUDIOKRENTBESFX(c.value)));
+      }
     }
     if (tries > 1) {
       EXPECT_EQ(*seen.begin(), c.lo);
@@ -296,7 +300,9 @@ TEST_F(KrentManager, TimersAndOncePerFrameValues) {
   EXPECT_EQ(count("MGSFX_Darts_Scrptd_Targets"), 2);
   EXPECT_EQ(count("MicroSFX_FreeThrow"), 4);
   for (const Created& c : gCreated)
-    if (c.cls == "MicroSFX_FreeThrow") EXPECT_EQ(c.members[1], 7);
+    if (c.cls == "MicroSFX_FreeThrow") {
+      EXPECT_EQ(c.members[1], 7);
+    }
 }
 
 // The member data a running loop is sent, seen by a member-data client.
@@ -341,7 +347,7 @@ TEST_F(KrentManager, TheWindEngineIsSentTheGustsHeight) {
 
 TEST_F(KrentManager, TheCountedPinUpLoopKeepsTwoSlots) {
   AuKrentManager* k = K();
-  const AUDIOKRENTBESFX pinup(87);
+  const auto pinup = AUDIOKRENTBESFX(87);
   for (int i = 0; i < 3; ++i) k->StartSFX(pinup, 0, 0);
   EXPECT_EQ(gCreated.size(), 2u) << "two loops play";
   EXPECT_EQ(k->PinupCounter(), 3);
