@@ -2,6 +2,7 @@
 
 #include "audio/engine/krentclasses.h"
 #include "audio/engine/krentloader.h"
+#include "audio/engine/sndbank.h"
 #include "audio/engine/sndcritical.h"
 #include "audio/engine/sndopts.h"
 #include "audio/engine/sndsys.h"
@@ -44,6 +45,8 @@ int StartEngine(void* heap) {
     default: break;
   }
   Snd::SNDSYS_setopts(&opts);
+  // The engine's start keeps the bank table it has; it is sized from the options here.
+  Snd::SNDBANKI_settablesize(opts.set.maxBanks);
   Snd::SNDSYS_linkvornlayer3();
   return Snd::SNDSYSI_init(heap, Audio::kHeapBytes, Snd::SNDSYS_platformsettings());
 }

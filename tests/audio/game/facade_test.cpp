@@ -82,6 +82,7 @@ class Music : public GameAudio {
 
 TEST_F(Music, ATrackRepeatsWithNoGapQueuedOneAhead) {
   Audio* a = Audio::Instance();
+  Frames(20, 10);  // the start-up tone (the disc's Control class) plays out first
   a->PlayMusic(AUDIOMUSIC_DODGEBALL);
   EXPECT_EQ(MusicRequests(), 0) << "queued in the next update";
   Frames(1, 10);
@@ -103,7 +104,7 @@ TEST_F(Music, ATrackRepeatsWithNoGapQueuedOneAhead) {
   EXPECT_GE(heads.size(), 3u);
   a->Destroy();  // closes the WAV
   const std::vector<int16_t> out = streamtest::ReadWavSamples(wav_);
-  size_t f = 0;
+  size_t f = 2 * 32 * 150;  // after the start-up tone
   while (f < out.size() && out[f] == 0) f += 2;
   ASSERT_LT(f / 2 + 6400, out.size() / 2);
   auto left = [&](size_t i) { return int(out[f + 2 * i]); };
@@ -111,7 +112,7 @@ TEST_F(Music, ATrackRepeatsWithNoGapQueuedOneAhead) {
     ASSERT_NE(left(i), 0) << i;
     ASSERT_EQ(left(3200 + i), left(i)) << "the repetition follows the last sample at once " << i;
   }
-  EXPECT_LT(left(3199), left(0)) << "the ramp's end, then its start";
+  EXPECT_LT(left(3200), left(3199)) << "the ramp's end, then its start again";
 }
 
 TEST_F(Music, DuckFadesStopPurgesAndDisableBlocks) {

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "../../foundation/system/filesys_fixture.h"
+#include "audio/engine/sndutil.h"
 #include "audio/game/Audio.h"
 #include "foundation/base/bkFile.h"
 #include "sdk/host/options/options.h"
@@ -52,10 +53,12 @@ class GameAudio : public filetest::FileSysTest {
     bkIO::mInstance = nullptr;
     FileSysTest::TearDown();
   }
-  // Frames of the game: the audio update, then the frame's time passes.
+  // Frames of the game: the audio update, the engine's service task (which the
+  // game's periodic task list runs), then the frame's time passes.
   static void Frames(int count, int ms = 16) {
     for (int i = 0; i < count; ++i) {
       Audio::Instance()->Update(ms);
+      Snd::SNDSYS_service();
       OSHostAdvanceTicks(OSMillisecondsToTicks(ms));
     }
   }
