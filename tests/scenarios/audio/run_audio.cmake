@@ -1,6 +1,10 @@
 # The game's sound end to end: a headless run on the test disc with a scripted A
-# press writes its output to a WAV file; the start-up sound is there and the
-# rest of the boot flow is silent.
+# press writes its output to a WAV file (from the program's start). The engine
+# starts once the strap warning is dismissed (2.3 s into the run); at start-up
+# the common data set creates the Control instance, whose disc graph sounds a
+# 60 ms tone at the next module update; nothing else the game's audio plays is
+# due in the boot flow, the logo and the front end up to frame 300. So: silence
+# before the start, the tone within the next 100 ms, and silence after it.
 #   cmake -DBRISKO=... -DCHECK=... -DSCRIPT=... -DOUT=... -P run_audio.cmake
 file(REMOVE ${OUT})
 execute_process(COMMAND ${BRISKO} --headless --frames 300 --input ${SCRIPT} --wav ${OUT}
