@@ -412,3 +412,26 @@ TEST_F(KrentManager, StartUpLoadsTheCommonAndAmbienceSetsAndTheFrontEndSet) {
 }
 
 }  // namespace
+
+namespace {
+
+// A background read that cannot be made ends its record, so loading everything
+// returns; a full queue refuses the next record rather than overrun.
+TEST_F(KrentManager, AFailedBackgroundLoadOrAFullQueueDoesNotHangTheLoader) {
+  AuKrentFile missing;
+  ASSERT_TRUE(K()->Queue("no_such_file.bin", nullptr, &missing, true));
+  AuKrentQueueLoader::Instance().LoadAllFilesNow();
+  EXPECT_TRUE(AuKrentQueueLoader::Instance().DoneLoading());
+  EXPECT_EQ(missing.state, AuKrentFile::kLoaded);
+  missing.Purge();
+  std::vector<AuKrentFile> records(AuKrentQueueLoader::kQueueCapacity + 1);
+  int queued = 0;
+  for (AuKrentFile& r : records) queued += K()->Queue("FE_UI.abk", nullptr, &r, false);
+  EXPECT_EQ(queued, AuKrentQueueLoader::kQueueCapacity);
+  AuKrentQueueLoader::Instance().LoadAllFilesNow();
+  EXPECT_TRUE(AuKrentQueueLoader::Instance().DoneLoading());
+  EXPECT_EQ(records[0].state, AuKrentFile::kLoaded);
+  EXPECT_EQ(records.back().state, AuKrentFile::kIdle);
+}
+
+}  // namespace
