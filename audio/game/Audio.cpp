@@ -7,6 +7,7 @@
 #include "audio/engine/sndopts.h"
 #include "audio/engine/sndsys.h"
 #include "audio/engine/unpack/unpackvornlayer3.h"
+#include "audio/game/AuEnvironmentManager.h"
 #include "audio/game/AuHelpers.h"
 #include "audio/game/AuKrentManager.h"
 #include "audio/game/AuMusicManager.h"
@@ -78,6 +79,7 @@ bool Audio::Initialize() {
     return false;
   }
   AuKrentManager::Instance()->Initialize();
+  AuEnvironmentManager::Instance()->Initialize();
   AuMusicManager::Instance()->Initialize();
   AuSpeechManager::Instance()->Initialize();
   AuWiimoteManager::Instance()->Initialize();
@@ -90,6 +92,7 @@ bool Audio::Initialize() {
 void Audio::Destroy() {
   if (mRunning) {
     SetAudioMode(-1);
+    AuEnvironmentManager::Instance()->Destroy();
     AuKrentManager::Instance()->Destroy();
     AuMusicManager::Instance()->Destroy();
     AuSpeechManager::Instance()->Destroy();
@@ -108,6 +111,7 @@ void Audio::Destroy() {
 void Audio::Update(int ms) {
   if (!mRunning) return;
   AuKrentManager::Instance()->Update(ms);
+  AuEnvironmentManager::Instance()->Update(ms);
   AuMusicManager::Instance()->Update(ms);
   AuSpeechManager::Instance()->Update(ms);
   AuWiimoteManager::Instance()->Update(ms);
@@ -124,6 +128,7 @@ void Audio::SetAudioMode(AUDIOMODE mode) {
   if (!mRunning || mode < -1 || mode > 1 || mode == mMode) return;
   if (mode == 0 && mPauseMode != PAUSE_NONE) UnPause();
   AuKrentManager::Instance()->SetAudioMode(mode);
+  AuEnvironmentManager::Instance()->SetAudioMode(mode);
   AuMusicManager::Instance()->SetAudioMode(mode);
   AuSpeechManager::Instance()->SetAudioMode(mode);
   AuWiimoteManager::Instance()->SetAudioMode(mode);
@@ -204,6 +209,26 @@ void Audio::DuckMusic(float level) {
 }
 void Audio::UnduckMusic() {
   if (mRunning) AuMusicManager::Instance()->Unduck();
+}
+
+void Audio::EnterArea() {
+  if (mRunning) AuEnvironmentManager::Instance()->EnterArea();
+}
+void Audio::LeaveArea() {
+  if (mRunning) AuEnvironmentManager::Instance()->LeaveArea();
+}
+void Audio::StartAmbience() {
+  if (mRunning) AuEnvironmentManager::Instance()->StartAmbience();
+}
+void Audio::StopAmbience() {
+  if (mRunning) AuEnvironmentManager::Instance()->StopAmbience();
+}
+AuPlaceableSoundObject* Audio::CreatePlaceableSoundObject(AUDIOSOUNDOBJECTTYPE kind, const hmVector3& position,
+                                                          float radius) {
+  return mRunning ? AuEnvironmentManager::Instance()->CreatePlaceableSoundObject(kind, position, radius) : nullptr;
+}
+void Audio::DeletePlaceableSoundObject(AuPlaceableSoundObject* object) {
+  if (mRunning) AuEnvironmentManager::Instance()->DeletePlaceableSoundObject(object);
 }
 
 void Audio::PlaySpeech(AUDIOSPEECHGENDERTYPE gender, AUDIOSPEECHPERSONALITYTYPE personality,

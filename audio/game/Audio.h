@@ -1,5 +1,5 @@
 // The game's one way to sound: starts and stops the sound engine with the game's
-// settings, owns the audio managers (event sounds, music, speech, controller speakers) and forwards
+// settings, owns the audio managers (event sounds, environment, music, speech, controller speakers) and forwards
 // every request to the one that handles it; modes, the game pause and the
 // home-menu pause; the direction helpers callers compute azimuths with.
 #pragma once
@@ -9,6 +9,7 @@
 
 struct hmVector3;
 class Character;
+class AuPlaceableSoundObject;
 
 class Audio {
  public:
@@ -55,12 +56,14 @@ class Audio {
 
   void PlaySpeech(AUDIOSPEECHGENDERTYPE gender, AUDIOSPEECHPERSONALITYTYPE personality, AUDIOSPEECHEVENTTYPE event);
 
-  // Area ambience and sound objects follow the places of the world; they wait
-  // for the environment manager and do nothing yet.
-  void EnterArea() {}
-  void LeaveArea() {}
-  void StartAmbience() {}
-  void StopAmbience() {}
+  void EnterArea();
+  void LeaveArea();
+  void StartAmbience();
+  void StopAmbience();
+  // Null when not running.
+  AuPlaceableSoundObject* CreatePlaceableSoundObject(AUDIOSOUNDOBJECTTYPE kind, const hmVector3& position,
+                                                     float radius);
+  void DeletePlaceableSoundObject(AuPlaceableSoundObject* object);
 
   void Pause(PAUSEMODE mode);
   void UnPause();

@@ -120,6 +120,13 @@ TEST_F(Music, DuckFadesStopPurgesAndDisableBlocks) {
   Audio* a = Audio::Instance();
   a->PlayMusic(AUDIOMUSIC_DODGEBALL);
   Frames(2, 10);
+  // Outside the game's walkable world a duck lasts until the next update, as
+  // no celebration asks for it.
+  a->DuckMusic(0.5f);
+  EXPECT_TRUE(m->IsDucking());
+  Frames(1, 10);
+  EXPECT_FALSE(m->IsDucking());
+  a->SetAudioMode(1);
   a->DuckMusic(0.5f);
   EXPECT_TRUE(m->IsDucking());
   Frames(60, 10);  // 500 ms fade; the repeat queue goes on meanwhile

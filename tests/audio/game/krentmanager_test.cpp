@@ -435,3 +435,69 @@ TEST_F(KrentManager, AFailedBackgroundLoadOrAFullQueueDoesNotHangTheLoader) {
 }
 
 }  // namespace
+
+#include "audio/game/AuEnvironmentManager.h"
+
+namespace {
+
+// A swing set's spot (radius 10 m) heard from a listener facing it: 9.5 m away
+// it plays at distance 95 (100 x 9.5 / 10), from 10.0 m it stops.
+TEST_F(KrentManager, ASpotAmbiencePlaysWithinItsRadiusAndStopsAtIt) {
+  AuEnvironmentManager* e = AuEnvironmentManager::Instance();
+  e->CreateSoundObject(AUDIOSOUNDOBJECT_SWING_SET, hmVector3(0, 0, 0), 10.0f);
+  e->CreateSoundObject(AUDIOSOUNDOBJECT_BUGHUNT_ICON, hmVector3(0, 0, 1), 3.0f);
+  e->CreateSoundObject(AUDIOSOUNDOBJECT_DRIBBLING_BALL, hmVector3(0, 0, -1), 3.0f);
+  e->CreateSoundObject(AUDIOSOUNDOBJECTTYPE(4), hmVector3(0, 0, 0), 3.0f);  // not a spot kind
+  ASSERT_EQ(e->SpotCount(), 3);
+  AuSoundObject* swing = e->Spot(0);
+  AuEnvironmentManager::Listener l;
+  l.position = hmVector3(9.5f, 2.0f, 0);
+  l.forward = hmVector3(-1, 0, 0);
+  e->Place(l);
+  ASSERT_EQ(gCreated.size(), 1u) << "only the swing set is in range";
+  EXPECT_EQ(gCreated[0].cls, "WSFX_POIs_LP");
+  EXPECT_EQ(gCreated[0].members, (std::vector<int32_t>{0, 0, 95}));
+  EXPECT_TRUE(swing->IsPlaying());
+  e->Place(l);
+  EXPECT_EQ(gCreated.size(), 1u) << "a running loop is only updated";
+  l.position = hmVector3(10.0f, 0, 0);
+  e->Place(l);
+  EXPECT_FALSE(swing->IsPlaying());
+  // Near the two micro-game spots: the bug-hunt icon stops while its game runs,
+  // the dribbling ball plays on; a cut-scene puts every sound at distance 100.
+  gCreated.clear();
+  l.position = hmVector3(1.0f, 0, 0);
+  l.bugHunt = true;
+  l.cutScene = true;
+  e->Place(l);
+  EXPECT_TRUE(swing->IsPlaying());
+  EXPECT_FALSE(e->Spot(1)->IsPlaying());
+  EXPECT_TRUE(e->Spot(2)->IsPlaying());
+  for (const Created& c : gCreated) EXPECT_EQ(c.members[2], 100) << c.cls;
+  e->LeaveArea();
+  EXPECT_EQ(e->SpotCount(), 0);
+}
+
+TEST_F(KrentManager, AmbienceStartsOnceAndPlaceablesNeedAPlayer) {
+  Audio* a = Audio::Instance();
+  a->StartAmbience();
+  a->StartAmbience();
+  ASSERT_EQ(gCreated.size(), 2u) << "no world: the schoolyard";
+  EXPECT_EQ(gCreated[0].cls, "AMB_Schoolyard");
+  EXPECT_EQ(gCreated[1].cls, "WSFX_Amb_SchoolYrd_RndmElem");
+  EXPECT_TRUE(AuEnvironmentManager::Instance()->AmbiencePlaying(0));
+  a->StopAmbience();
+  EXPECT_FALSE(AuEnvironmentManager::Instance()->AmbiencePlaying(0));
+  AuPlaceableSoundObject* p = a->CreatePlaceableSoundObject(AUDIOSOUNDOBJECT_PLACEABLE, hmVector3(1, 0, 1), 5.0f);
+  ASSERT_NE(p, nullptr);
+  gCreated.clear();
+  p->Play();  // no player character: nothing
+  EXPECT_TRUE(gCreated.empty());
+  p->Play(100, 40);
+  ASSERT_EQ(gCreated.size(), 1u);
+  EXPECT_EQ(gCreated[0].cls, "WSFX_POIs_OO");
+  EXPECT_EQ(gCreated[0].members, (std::vector<int32_t>{9, 100, 40}));
+  a->DeletePlaceableSoundObject(p);
+}
+
+}  // namespace
