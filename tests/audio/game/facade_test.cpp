@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "audio/engine/stream/sndstrm.h"
+#include "audio/engine/krentloader.h"
 #include "audio/game/AuKrentManager.h"
 #include "audio/game/AuMusicManager.h"
 #include "foundation/system/systask.h"
@@ -220,6 +221,28 @@ TEST_F(Music, PauseModesAndTheSystemPause) {
   a->SystemUnPause();
   EXPECT_FALSE(k->IsPaused());
   SYNCTASK_del(&CountRuns);
+}
+
+}  // namespace
+
+#include "core/GameState.h"
+
+namespace {
+
+// The game-state machine switches the mode: the world's state gives the game
+// mode (the front end's set goes), the front end's gives it back.
+TEST_F(GameAudio, TheGameStatesSwitchTheMode) {
+  ASSERT_TRUE(Audio::Instance()->Initialize());
+  const GameState::State before = GameState::CurrentState();
+  GameState::SetNewState(GameState::STATE_BRISKO);
+  EXPECT_EQ(Audio::Instance()->GetMode(), 1);
+  EXPECT_EQ(AuKrentManager::Instance()->ModuleRecord(3)->state, AuKrentFile::kIdle);
+  GameState::SetNewState(GameState::STATE_BOOTFLOW);
+  EXPECT_EQ(Audio::Instance()->GetMode(), 1);
+  GameState::SetNewState(GameState::STATE_FRONTEND);
+  EXPECT_EQ(Audio::Instance()->GetMode(), 0);
+  EXPECT_EQ(AuKrentManager::Instance()->ModuleRecord(3)->state, AuKrentFile::kLoaded);
+  GameState::SetNewState(before);
 }
 
 }  // namespace
