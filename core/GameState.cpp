@@ -351,7 +351,7 @@ bool GameState::STATEFN_UPDATE_BK2FE(unsigned ms) {
   if (gWorld != nullptr) gWorld->UnInitialize(1);
   if (FE() != nullptr) FE()->SetState(1);
   Audio* audio = Audio::Instance();
-  audio->UnloadData(2);
+  audio->UnloadData(AUDIODATA_WORLD);
   audio->StopAmbience();
   audio->LeaveArea();
   audio->Update(static_cast<int>(ms));
@@ -373,10 +373,10 @@ bool GameState::STATEFN_UPDATE_FE2BK(unsigned) {
     FE()->StartFadeOutEffect();
   }
   Audio* audio = Audio::Instance();
-  audio->PlayMusic(1);
+  audio->PlayMusic(AUDIOMUSIC_WORLD);
   audio->EnterArea();
   audio->StartAmbience();
-  audio->LoadData(2);
+  audio->LoadData(AUDIODATA_WORLD);
   SetShadowMode(0);
   Controller::DisconnectAllUnusedRemotes();
   EndTransition(&UpdateHomeMenuIcon);

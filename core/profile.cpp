@@ -763,7 +763,7 @@ void CharacterProfile::CloseStickerBook() {
 
 void CharacterProfile::OpenStickerBookCover() {
   PauseWorld();
-  Audio::Instance()->PlaySFX(kSFXOpenBook, 0, 100);
+  Audio::Instance()->PlaySFX(AUDIOKRENTFEHUDSFX(kSFXOpenBook), 0, 100);
   Audio::Instance()->Pause(Audio::PAUSE_KEEP_MUSIC);
   EnterScreenControls();
   OpenScreen("StickerBookCover");
@@ -772,7 +772,7 @@ void CharacterProfile::OpenStickerBookCover() {
 
 void CharacterProfile::OpenReportCard() {
   PauseWorld();
-  Audio::Instance()->PlaySFX(kSFXOpenBook, 0, 100);
+  Audio::Instance()->PlaySFX(AUDIOKRENTFEHUDSFX(kSFXOpenBook), 0, 100);
   Audio::Instance()->Pause(Audio::PAUSE_KEEP_MUSIC);
   EnterScreenControls();
   OpenScreen("ReportCard");

@@ -173,7 +173,7 @@ void WorldMan::StartMinigame(MGID code, int level, Enums::MiniGameDifficultyLeve
   mPendingDare = dare;
   if (mBriskoWorld != nullptr) mBriskoWorld->StartMinigameFadeInEffect(-1);
   Audio* audio = Audio::Instance();
-  audio->UnloadData(2);
+  audio->UnloadData(AUDIODATA_WORLD);
   audio->StopMusic();
   audio->StopAmbience();
 }
@@ -213,9 +213,9 @@ void WorldMan::StartMinigameFadeComplete() {
     }
     if (!multiplayer) {
       Audio* audio = Audio::Instance();
-      audio->PlayMusic(1);
+      audio->PlayMusic(AUDIOMUSIC_WORLD);
       audio->StartAmbience();
-      audio->LoadData(2);
+      audio->LoadData(AUDIODATA_WORLD);
     }
     return;
   }
@@ -274,9 +274,9 @@ void WorldMan::EndMinigame(bool forceWin) {
     }
     RunPeriodicTasks();
     Audio* audio = Audio::Instance();
-    audio->PlayMusic(1);
+    audio->PlayMusic(AUDIOMUSIC_WORLD);
     audio->StartAmbience();
-    audio->LoadData(2);
+    audio->LoadData(AUDIODATA_WORLD);
     Character* kid = GetPlayerCharacter(0);
     if (kid != nullptr) {
       kid->mState.SetPosition(kid->mState.GetConversationPosition());

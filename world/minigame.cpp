@@ -195,7 +195,7 @@ void Minigame::OpenPauseMenu(Enums::MinigameType type, int arg) {
   KeepInterfaceRunning();
   if (FEManager* fe = FEManager::GetInstance()) fe->OpenVizoOverlay("PreGameInstructions");
   Audio* audio = Audio::Instance();
-  audio->PlaySFX(kPauseSound, 0, 100);
+  audio->PlaySFX(AUDIOKRENTFEHUDSFX(kPauseSound), 0, 100);
   audio->Pause(Audio::PAUSE_KEEP_MUSIC);
 }
 

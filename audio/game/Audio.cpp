@@ -1,55 +1,313 @@
-// Minimal form, to be replaced when the audio subsystem lands.
 #include "audio/game/Audio.h"
 
-#include <vector>
-
+#include "audio/engine/krentclasses.h"
+#include "audio/engine/krentloader.h"
+#include "audio/engine/sndbank.h"
+#include "audio/engine/sndcritical.h"
+#include "audio/engine/sndopts.h"
 #include "audio/engine/sndsys.h"
-
-Audio* Audio::Instance() {
-  static Audio audio;
-  return &audio;
-}
+#include "audio/engine/unpack/unpackvornlayer3.h"
+#include "audio/game/AuEnvironmentManager.h"
+#include "audio/game/AuHelpers.h"
+#include "audio/game/AuKrentManager.h"
+#include "audio/game/AuMusicManager.h"
+#include "audio/game/AuWiimoteManager.h"
+#include "core/GameState.h"
+#include "engine/cameras/camera.h"
+#include "engine/cameras/cameramanager.h"
+#include "foundation/base/MemMgr.h"
+#include "foundation/math/mat4math.h"
+#include "foundation/system/systask.h"
+#include "platform/requirements/TRC.h"
+#include "sdk/os/os.h"
+#include "sdk/sc/sc.h"
 
 namespace {
-// The sound engine's own heap.
-constexpr int kSoundHeapBytes = 0x2d000;
-std::vector<unsigned char>& SoundHeap() {
-  static std::vector<unsigned char> heap(kSoundHeapBytes);
-  return heap;
+
+void SNDAbortHandler(const char*) {}
+
+// The engine's options as the game sets them, then the engine started in `heap`.
+int StartEngine(void* heap) {
+  Snd::System::VectorToTivsMutex();
+  Snd::SNDSYSOPTS opts;
+  Snd::SNDSYS_getopts(&opts);
+  opts.set.maxBanks = 16;
+  opts.set.voicesDevice0 = 32;
+  opts.set.voicesDevice2 = 48;
+  opts.set.outputRate = 32000;
+  opts.set.resampleQuality = 100;
+  opts.set.stealEqualPriority = 0;
+  opts.set.heapThreshold = 95;
+  opts.abort = &SNDAbortHandler;
+  switch (SCGetSoundMode()) {
+    case 0: Snd::SNDPLATFORM_ModeSetUp(&opts, Snd::kOutputMono); break;
+    case 1: Snd::SNDPLATFORM_ModeSetUp(&opts, Snd::kOutputStereo); break;
+    case 2: Snd::SNDPLATFORM_ModeSetUp(&opts, Snd::kOutputSurround); break;
+    default: break;
+  }
+  Snd::SNDSYS_setopts(&opts);
+  // The engine's start keeps the bank table it has; it is sized from the options here.
+  Snd::SNDBANKI_settablesize(opts.set.maxBanks);
+  Snd::SNDSYS_linkvornlayer3();
+  return Snd::SNDSYSI_init(heap, Audio::kHeapBytes, Snd::SNDSYS_platformsettings());
 }
+
 }  // namespace
 
-void Audio::Initialize() {
-  Snd::SndPlatformSettings settings;
-  settings.hardwareVoices = 48;
-  settings.softwareVoices = 32;
-  mInitialized = Snd::SNDSYSI_init(SoundHeap().data(), kSoundHeapBytes, settings) == 0;
+Audio* Audio::mInstance = nullptr;
+
+Audio* Audio::Instance() {
+  if (mInstance == nullptr) mInstance = new Audio;
+  return mInstance;
+}
+
+bool Audio::Initialize() {
+  if (mRunning) return true;
+  Tivs::System::SetAllocator(AuAllocator::Instance());
+  Tivs::System::Init();
+  mHeap = MemMgr::Alloc(kHeapBytes, MemMgr::AUD_POOL, MemMgr::ALLOC_BOTTOM, "Audio::Audio SND heap");
+  if (mHeap == nullptr) {
+    Tivs::System::Restore();
+    AuAllocator::Destroy();
+    return false;
+  }
+  if (StartEngine(mHeap) < 0) {
+    MemMgr::Free(mHeap);
+    mHeap = nullptr;
+    Tivs::System::Restore();
+    AuAllocator::Destroy();
+    return false;
+  }
+  AuKrentManager::Instance()->Initialize();
+  AuEnvironmentManager::Instance()->Initialize();
+  AuMusicManager::Instance()->Initialize();
+  AuSpeechManager::Instance()->Initialize();
+  AuWiimoteManager::Instance()->Initialize();
+  mRunning = true;
+  const int state = GameState::CurrentState();
+  SetAudioMode(state == 1 || state == 3 || state == 4 || state == 6 ? 1 : 0);
+  return true;
 }
 
 void Audio::Destroy() {
-  Snd::SNDSYS_restore();
-  mInitialized = false;
+  if (mRunning) {
+    SetAudioMode(-1);
+    AuEnvironmentManager::Instance()->Destroy();
+    AuKrentManager::Instance()->Destroy();
+    AuMusicManager::Instance()->Destroy();
+    AuSpeechManager::Instance()->Destroy();
+    AuWiimoteManager::Instance()->Destroy();
+    Snd::SNDSYS_restore();
+    MemMgr::Free(mHeap);
+    mHeap = nullptr;
+    Tivs::System::Restore();
+    AuAllocator::Destroy();
+    mRunning = false;
+  }
+  if (mInstance == this) mInstance = nullptr;
+  delete this;
+}
+
+void Audio::Update(int ms) {
+  if (!mRunning) return;
+  AuKrentManager::Instance()->Update(ms);
+  AuEnvironmentManager::Instance()->Update(ms);
+  AuMusicManager::Instance()->Update(ms);
+  AuSpeechManager::Instance()->Update(ms);
+  AuWiimoteManager::Instance()->Update(ms);
+  // A controller that reconnects gets its speaker output switched on again.
+  for (int channel = 0; channel < 4; ++channel) {
+    const bool connected = TRC::IsCoreControllerConnected(channel);
+    if (connected == mConnected[channel]) continue;
+    mConnected[channel] = connected;
+    if (connected && mRunning) AuWiimoteManager::Instance()->ReinitController(channel);
+  }
+}
+
+void Audio::SetAudioMode(AUDIOMODE mode) {
+  if (!mRunning || mode < -1 || mode > 1 || mode == mMode) return;
+  if (mode == 0 && mPauseMode != PAUSE_NONE) UnPause();
+  AuKrentManager::Instance()->SetAudioMode(mode);
+  AuEnvironmentManager::Instance()->SetAudioMode(mode);
+  AuMusicManager::Instance()->SetAudioMode(mode);
+  AuSpeechManager::Instance()->SetAudioMode(mode);
+  AuWiimoteManager::Instance()->SetAudioMode(mode);
+  mMode = mode;
 }
 
 void Audio::LoadData(AUDIODATA set) {
-  if (set >= 0 && set < 32) mLoadedSets |= 1u << set;
+  if (!mRunning) return;
+  AuKrentManager::Instance()->LoadData(set);
+  AuWiimoteManager::Instance()->LoadData(set);
+}
+void Audio::UnloadData(AUDIODATA set) {
+  if (!mRunning) return;
+  AuKrentManager::Instance()->UnloadData(set);
+  AuWiimoteManager::Instance()->UnloadData(set);
+}
+void Audio::ResetMinigame() {
+  if (mRunning) AuKrentManager::Instance()->ResetMinigame();
 }
 
-void Audio::UnloadData(AUDIODATA set) {
-  if (set >= 0 && set < 32) mLoadedSets &= ~(1u << set);
+void Audio::PlaySFX(AUDIOKRENTFEHUDSFX sfx, int azimuth, int volume) {
+  if (mRunning) AuKrentManager::Instance()->PlaySFX(sfx, azimuth, volume);
+}
+void Audio::PlaySFX(const char* name) {
+  if (mRunning) AuKrentManager::Instance()->PlaySFX(name);
+}
+void Audio::PlaySFX(AUDIOKRENTBESFX sfx, int azimuth, int volume) {
+  if (mRunning) AuKrentManager::Instance()->PlaySFX(sfx, azimuth, volume);
+}
+void Audio::StartSFX(AUDIOKRENTBESFX sfx, int azimuth, int volume) {
+  if (mRunning) AuKrentManager::Instance()->StartSFX(sfx, azimuth, volume);
+}
+void Audio::StopSFX(AUDIOKRENTBESFX sfx) {
+  if (mRunning) AuKrentManager::Instance()->StopSFX(sfx);
+}
+void Audio::StopAllSFX(AUDIOKRENTBESFX sfx) {
+  if (mRunning) AuKrentManager::Instance()->StopAllSFX(sfx);
+}
+void Audio::UpdateSFX(AUDIOKRENTBESFX sfx, int a, int b, int c) {
+  if (mRunning) AuKrentManager::Instance()->UpdateSFX(sfx, a, b, c);
+}
+bool Audio::IsSFXActive(AUDIOKRENTBESFX sfx) { return mRunning && AuKrentManager::Instance()->IsSFXActive(sfx); }
+void Audio::SetGlobal(AUDIOKRENTGLOBALTYPES type, int value) {
+  if (mRunning) AuKrentManager::Instance()->SetGlobal(type, value);
+}
+
+void Audio::PlaySFX(int controller, AUDIOWIIMOTESFX sfx, int pitch) {
+  if (mRunning) AuWiimoteManager::Instance()->PlaySFX(controller, sfx, pitch);
+}
+void Audio::StartSFX(int controller, AUDIOWIIMOTESFX sfx, int pitch) {
+  if (mRunning) AuWiimoteManager::Instance()->StartSFX(controller, sfx, pitch);
+}
+void Audio::StopSFX(int controller, AUDIOWIIMOTESFX sfx) {
+  if (mRunning) AuWiimoteManager::Instance()->StopSFX(controller, sfx);
+}
+void Audio::StopSFX(AUDIOWIIMOTESFX sfx) {
+  if (mRunning) AuWiimoteManager::Instance()->StopSFX(sfx);
+}
+bool Audio::IsLoopPlaying(int controller, AUDIOWIIMOTESFX sfx) {
+  return mRunning && AuWiimoteManager::Instance()->IsLoopPlaying(controller, sfx);
+}
+
+void Audio::EnableMusic() {
+  if (mRunning) AuMusicManager::Instance()->Enable();
+}
+void Audio::DisableMusic() {
+  if (mRunning) AuMusicManager::Instance()->Disable();
+}
+bool Audio::IsMusicEnabled() { return mRunning && AuMusicManager::Instance()->IsEnabled(); }
+void Audio::PlayMusic(AUDIOMUSICTYPES track) {
+  if (mRunning) AuMusicManager::Instance()->Play(track);
+}
+void Audio::StopMusic() {
+  if (mRunning) AuMusicManager::Instance()->Stop();
+}
+void Audio::DuckMusic(float level) {
+  if (mRunning) AuMusicManager::Instance()->Duck(level);
+}
+void Audio::UnduckMusic() {
+  if (mRunning) AuMusicManager::Instance()->Unduck();
+}
+
+void Audio::EnterArea() {
+  if (mRunning) AuEnvironmentManager::Instance()->EnterArea();
+}
+void Audio::LeaveArea() {
+  if (mRunning) AuEnvironmentManager::Instance()->LeaveArea();
+}
+void Audio::StartAmbience() {
+  if (mRunning) AuEnvironmentManager::Instance()->StartAmbience();
+}
+void Audio::StopAmbience() {
+  if (mRunning) AuEnvironmentManager::Instance()->StopAmbience();
+}
+AuPlaceableSoundObject* Audio::CreatePlaceableSoundObject(AUDIOSOUNDOBJECTTYPE kind, const hmVector3& position,
+                                                          float radius) {
+  return mRunning ? AuEnvironmentManager::Instance()->CreatePlaceableSoundObject(kind, position, radius) : nullptr;
+}
+void Audio::DeletePlaceableSoundObject(AuPlaceableSoundObject* object) {
+  if (mRunning) AuEnvironmentManager::Instance()->DeletePlaceableSoundObject(object);
+}
+
+void Audio::PlaySpeech(AUDIOSPEECHGENDERTYPE gender, AUDIOSPEECHPERSONALITYTYPE personality,
+                       AUDIOSPEECHEVENTTYPE event) {
+  if (mRunning) AuSpeechManager::Instance()->Play(gender, personality, event);
 }
 
 void Audio::Pause(PAUSEMODE mode) {
-  mPaused = true;
+  if (!mRunning) return;
   mPauseMode = mode;
+  if (mode != PAUSE_KEEP_MUSIC) AuMusicManager::Instance()->Pause();
+  AuKrentManager::Instance()->Pause();
+  AuWiimoteManager::Instance()->Pause();
 }
 
-void Audio::UnPause() { mPaused = false; }
+void Audio::UnPause() {
+  if (!mRunning || mPauseMode == PAUSE_NONE) return;
+  if (mPauseMode != PAUSE_KEEP_MUSIC) AuMusicManager::Instance()->UnPause();
+  AuKrentManager::Instance()->UnPause();
+  AuWiimoteManager::Instance()->UnPause();
+  mPauseMode = PAUSE_NONE;
+}
 
-void Audio::PlaySFX(AUDIOKRENTFEHUDSFX sound, int a, int b) {
-  if (!mEnabled) return;
-  mLastSFX = sound;
-  mLastSFXArgs[0] = a;
-  mLastSFXArgs[1] = b;
-  ++mSFXPlayed;
+// Lets the engine service task apply the change before the menu takes over.
+void Audio::SettleSystemPause() {
+  for (int i = 0; i < 10; ++i) {
+    OSSleepTicks(OSTime(OS_BUS_CLOCK / 4000) * 5);
+    SYNCTASK_run(0);
+  }
+}
+
+void Audio::SystemPause() {
+  if (!mRunning) return;
+  if (mPauseMode != PAUSE_ALL) AuMusicManager::Instance()->Pause();
+  if (mPauseMode == PAUSE_NONE) {
+    AuKrentManager::Instance()->Pause();
+    AuWiimoteManager::Instance()->Pause();
+  }
+  SettleSystemPause();
+}
+
+void Audio::SystemUnPause() {
+  if (!mRunning) return;
+  if (mPauseMode != PAUSE_ALL) AuMusicManager::Instance()->UnPause();
+  if (mPauseMode == PAUSE_NONE) {
+    AuKrentManager::Instance()->UnPause();
+    AuWiimoteManager::Instance()->UnPause();
+  }
+  SettleSystemPause();
+}
+
+int Audio::GetAzimuth(const hmVector3& point) {
+  const CameraManager* cm = CameraManager::Get();
+  const Camera* camera = cm != nullptr ? cm->GetCamera(0) : nullptr;
+  if (camera == nullptr) return 0;
+  const hmVector3& pos = camera->GetPos(false);
+  const hmVector3& target = camera->GetTarget(false);
+  const hmVector3 forward(target.x - pos.x, target.y - pos.y, target.z - pos.z);
+  return AuHelpers::GetAzimuth(pos, forward, point);
+}
+
+int Audio::GetAzimuth(const hmVector3& listener, const hmVector3& forward, const hmVector3& target) {
+  return AuHelpers::GetAzimuth(listener, forward, target);
+}
+
+int Audio::GetMPAzimuth(int player, int playerCount) {
+  if (playerCount == 2 && player == 0) return 0xC000;
+  if (playerCount == 2 && player == 1) return 0x4000;
+  if (playerCount == 3 && player == 0) return 0;
+  if (playerCount == 3 && player == 1) return 0xC000;
+  if (playerCount == 3 && player == 2) return 0x4000;
+  if (playerCount == 4 && player >= 0 && player <= 3) return player % 2 == 0 ? 0xC000 : 0x4000;
+  return 0;
+}
+
+int Audio::GetMPVolumeScale(int player, int playerCount) {
+  if (playerCount == 4) return 70;
+  if (playerCount == 2 && (player == 0 || player == 1)) return 80;
+  if (playerCount == 3 && player == 0) return 70;
+  if (playerCount == 3 && (player == 1 || player == 2)) return 75;
+  return 100;
 }

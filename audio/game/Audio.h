@@ -1,52 +1,96 @@
-// Minimal form of the game's audio object, to be replaced when the audio
-// subsystem lands: no sound plays. What was asked of it (mode, data sets,
-// music, area and ambience, the pause and the last sound effect) is kept.
+// The game's one way to sound: starts and stops the sound engine with the game's
+// settings, owns the audio managers (event sounds, environment, music, speech, controller speakers) and forwards
+// every request to the one that handles it; modes, the game pause and the
+// home-menu pause; the direction helpers callers compute azimuths with.
 #pragma once
 
-using AUDIOMODE = int;            // 0 front end, 1 game
-using AUDIODATA = int;            // sound data sets; 2 the world's
-using AUDIOMUSICTYPES = int;
-using AUDIOKRENTFEHUDSFX = int;
+#include "audio/game/AuSpeechManager.h"
+#include "audio/game/AuTypes.h"
+
+struct hmVector3;
+class Character;
+class AuPlaceableSoundObject;
 
 class Audio {
  public:
-  enum PAUSEMODE : int { PAUSE_ALL = 0, PAUSE_SFX = 1, PAUSE_KEEP_MUSIC = 2 };
+  enum PAUSEMODE : int { PAUSE_NONE = 0, PAUSE_ALL = 1, PAUSE_KEEP_MUSIC = 2 };
+  static constexpr int kHeapBytes = 0x2d000;
 
-  // Created on first use.
   static Audio* Instance();
+  static Audio* mInstance;
 
-  // Starts and stops the console's sound output (silence until the engine lands),
-  // as the engine's platform driver will.
-  void Initialize();
+  // False when the heap or the engine start fails; the game then runs silent.
+  bool Initialize();
   void Destroy();
-  void Update(int ms) { mUpdatedMs += ms; }
-  void SetAudioMode(AUDIOMODE mode) { mMode = mode; }
+  void Update(int ms);
+  void SetAudioMode(AUDIOMODE mode);
+
   void LoadData(AUDIODATA set);
   void UnloadData(AUDIODATA set);
-  void PlayMusic(AUDIOMUSICTYPES track) { mMusic = track; }
-  void StopMusic() { mMusic = -1; }
-  void DuckMusic(float level) { mMusicDuck = level; }
-  void UnduckMusic() { mMusicDuck = 1.0f; }
-  void EnterArea() { mInArea = true; }
-  void LeaveArea() { mInArea = false; }
-  void StartAmbience() { mAmbience = true; }
-  void StopAmbience() { mAmbience = false; }
+  void ResetMinigame();
+
+  void PlaySFX(AUDIOKRENTFEHUDSFX sfx, int azimuth, int volume);
+  void PlaySFX(const char* name);
+  void PlaySFX(AUDIOKRENTBESFX sfx, int azimuth, int volume);
+  void StartSFX(AUDIOKRENTBESFX sfx, int azimuth, int volume);
+  void StopSFX(AUDIOKRENTBESFX sfx);
+  void StopAllSFX(AUDIOKRENTBESFX sfx);
+  void UpdateSFX(AUDIOKRENTBESFX sfx, int a, int b, int c);
+  bool IsSFXActive(AUDIOKRENTBESFX sfx);
+  void SetGlobal(AUDIOKRENTGLOBALTYPES type, int value);
+
+  // On a controller's speaker; callers pass 4096 as the pitch.
+  void PlaySFX(int controller, AUDIOWIIMOTESFX sfx, int pitch);
+  void StartSFX(int controller, AUDIOWIIMOTESFX sfx, int pitch);
+  void StopSFX(int controller, AUDIOWIIMOTESFX sfx);
+  void StopSFX(AUDIOWIIMOTESFX sfx);
+  bool IsLoopPlaying(int controller, AUDIOWIIMOTESFX sfx);
+
+  void EnableMusic();
+  void DisableMusic();
+  bool IsMusicEnabled();
+  void PlayMusic(AUDIOMUSICTYPES track);
+  void StopMusic();
+  void DuckMusic(float level);
+  void UnduckMusic();
+
+  void PlaySpeech(AUDIOSPEECHGENDERTYPE gender, AUDIOSPEECHPERSONALITYTYPE personality, AUDIOSPEECHEVENTTYPE event);
+
+  void EnterArea();
+  void LeaveArea();
+  void StartAmbience();
+  void StopAmbience();
+  // Null when not running.
+  AuPlaceableSoundObject* CreatePlaceableSoundObject(AUDIOSOUNDOBJECTTYPE kind, const hmVector3& position,
+                                                     float radius);
+  void DeletePlaceableSoundObject(AuPlaceableSoundObject* object);
+
   void Pause(PAUSEMODE mode);
   void UnPause();
-  void PlaySFX(AUDIOKRENTFEHUDSFX sound, int a, int b);
+  void SystemPause();
+  void SystemUnPause();
 
-  bool mInitialized = false;
-  long long mUpdatedMs = 0;
-  int mMode = 0;
-  unsigned mLoadedSets = 0;  // bit per data set
-  int mMusic = -1;  // -1 none playing
-  float mMusicDuck = 1.0f;
-  bool mInArea = false;
-  bool mAmbience = false;
-  bool mPaused = false;
-  PAUSEMODE mPauseMode = PAUSE_ALL;
-  bool mEnabled = true;
-  int mLastSFX = -1;
-  int mLastSFXArgs[2] = {0, 0};
-  int mSFXPlayed = 0;
+  // Work whether or not the facade runs.
+  static int GetAzimuth(const hmVector3& point);
+  static int GetAzimuth(const hmVector3& listener, const hmVector3& forward, const hmVector3& target);
+  static int GetMPAzimuth(int player, int playerCount);
+  static int GetMPVolumeScale(int player, int playerCount);
+
+  bool IsRunning() const { return mRunning; }
+  AUDIOMODE GetMode() const { return mMode; }
+  PAUSEMODE GetPauseMode() const { return mPauseMode; }
+
+  virtual ~Audio() = default;
+
+ private:
+  Audio() = default;
+  Audio(const Audio&) = delete;
+  Audio& operator=(const Audio&) = delete;
+  void SettleSystemPause();
+
+  bool mRunning = false;
+  void* mHeap = nullptr;
+  AUDIOMODE mMode = -1;
+  PAUSEMODE mPauseMode = PAUSE_NONE;
+  bool mConnected[4] = {};
 };

@@ -146,15 +146,6 @@ TEST_F(GameStateTest, TransitionsLastOneFrameWhileTheLoadingTaskDraws) {
   ASSERT_NE(gWorld, nullptr);
 }
 
-TEST_F(GameStateTest, EnteringFrontEndAndWorldSetsTheAudioMode) {
-  GameState::SetNewState(GameState::STATE_BRISKO);
-  EXPECT_EQ(Audio::Instance()->mMode, 1);
-  GameState::SetNewState(GameState::STATE_BOOTFLOW);
-  EXPECT_EQ(Audio::Instance()->mMode, 1);
-  GameState::SetNewState(GameState::STATE_FRONTEND);
-  EXPECT_EQ(Audio::Instance()->mMode, 0);
-}
-
 // A remote in a player's use that drops out sends the world frame down the
 // disconnect path until it comes back.
 TEST_F(GameStateTest, ALostRemoteTakesTheWorldFrameToItsDisconnectPath) {

@@ -113,7 +113,6 @@ class Profile : public AttribTest {
     walkable_.mCharacterManager = &characters_;
     gWorld = &world_;
     Controller::Create(CONTROL_TYPE_WORLD);
-    *Audio::Instance() = Audio{};
     TRC::sSave = TRC::SaveRequest{};
     TRC::sDamagedProfileMessages = 0;
     *StickerBookHandlers::GetInstance() = StickerBookHandlers{};
@@ -553,16 +552,11 @@ TEST_F(Profile, PauseScreensPauseAndRestoreTheGame) {
   p_->SetProfileSlot(0);
   p_->OpenStickerBookCover();
   EXPECT_TRUE(walkable_.mPaused);
-  EXPECT_TRUE(Audio::Instance()->mPaused);
-  EXPECT_EQ(Audio::Instance()->mPauseMode, Audio::PAUSE_KEEP_MUSIC);
-  EXPECT_EQ(Audio::Instance()->mLastSFX, 12);
-  EXPECT_EQ(Audio::Instance()->mLastSFXArgs[1], 100);
   EXPECT_EQ(Controller::Get(0)->GetStateDepth(), 2);
   EXPECT_EQ(Controller::Get(0)->GetCurrentControllerState(), 0);
   EXPECT_STREQ(FEManager::GetInstance()->GetTopScreen(), "StickerBookCover");
   p_->CloseStickerBookCover();
   EXPECT_FALSE(walkable_.mPaused);
-  EXPECT_FALSE(Audio::Instance()->mPaused);
   EXPECT_EQ(Controller::Get(0)->GetStateDepth(), 1);
   EXPECT_EQ(gPauseDelays, 1);
 

@@ -104,7 +104,6 @@ class WorldManTest : public AttribTest {
     for (int t : {0, 1, 2, 3, 4, 5, 6, 7, 8})
       WorldMan::RegisterMinigameClass(static_cast<Enums::MinigameType>(t), &MakeTestGame);
     gLog = GameLog{};
-    *Audio::Instance() = Audio{};
     walkable_.mAreaManager = &area_;
     walkable_.mCharacterManager = &characters_;
     walkable_.mSpawnManager = &spawns_;
@@ -202,10 +201,6 @@ TEST_F(WorldManTest, StartWaitsForTheFadeThenBuildsTheGame) {
   world_.StartMinigame(MGID("TBLL"), 3, Enums::DIFFICULTY_MEDIUM, teams, rules_);
   EXPECT_TRUE(world_.mMinigamePending);
   EXPECT_FALSE(kid_->IsLocalControlActive()) << "the kid cannot move during the fade";
-  const Audio* audio = Audio::Instance();
-  EXPECT_EQ(audio->mLoadedSets & (1u << 2), 0u);
-  EXPECT_EQ(audio->mMusic, -1);
-  EXPECT_FALSE(audio->mAmbience);
   // The fade counts from the update after it was started, then 700 ms: seven
   // more frames of 100 ms. The world goes on meanwhile.
   EXPECT_EQ(RunUntilBuilt(), 8);
@@ -261,10 +256,6 @@ TEST_F(WorldManTest, GameEndsInTheFrameItsUpdateReturnsTwo) {
   EXPECT_FALSE(walkable_.GetMinigameFade().mbDrawBeforeUI);
   EXPECT_TRUE(walkable_.GetMinigameFade().mbDrawAfterUI);
   EXPECT_EQ(walkable_.mAreaSpawns, 1);
-  const Audio* audio = Audio::Instance();
-  EXPECT_EQ(audio->mMusic, 1);
-  EXPECT_TRUE(audio->mAmbience);
-  EXPECT_NE(audio->mLoadedSets & (1u << 2), 0u);
   EXPECT_EQ(kid_->mState.mPosition.x, 1.0f) << "back where the conversation started";
   EXPECT_TRUE(kid_->mState.mPositionPending);
   EXPECT_EQ(kid_->mState.mFacingAngle.GetValue(), 0.5f);
@@ -314,7 +305,6 @@ TEST_F(WorldManTest, MultiplayerSeriesLeavesTheWorldAlone) {
   EXPECT_EQ(GameState::CurrentState(), GameState::STATE_MP2FE);
   EXPECT_EQ(CameraManager::Get()->GetCameraType(0), CAMERA_FIXED);
   EXPECT_EQ(walkable_.mAreaSpawns + walkable_.mAreaRefills, 0);
-  EXPECT_EQ(Audio::Instance()->mMusic, -1) << "no music until the front end";
   EXPECT_FALSE(kid_->mState.mPositionPending);
   GameState::SetNewState(before);
 }
@@ -330,7 +320,6 @@ TEST_F(WorldManTest, CodesWithoutAGameBuildNothing) {
     // Nothing to play: the screen is uncovered and the kid can move again.
     EXPECT_EQ(walkable_.GetMinigameFade().GetAlpha(), 0.0f);
     EXPECT_TRUE(kid_->IsLocalControlActive());
-    EXPECT_EQ(Audio::Instance()->mMusic, 1);
   }
 }
 
@@ -441,13 +430,10 @@ TEST_F(WorldManTest, PauseMenuWaitsOutItsReopenDelay) {
   EXPECT_STREQ(FEManager::GetInstance()->GetOverlay(), "PreGameInstructions");
   EXPECT_EQ(PreGameHandlers::sInfo.mMode, 1);
   EXPECT_EQ(PreGameHandlers::sInfo.mPauseArg, 7);
-  EXPECT_TRUE(Audio::Instance()->mPaused);
-  EXPECT_EQ(Audio::Instance()->mLastSFX, 12);
   game.Update(5000);
   EXPECT_EQ(game.mPauseReopenDelay, 0) << "no delay runs while paused";
   game.OnPauseContinue();
   EXPECT_FALSE(game.mPaused);
-  EXPECT_FALSE(Audio::Instance()->mPaused);
   game.Update(1000);
   game.OpenPauseMenu(Enums::MINIGAME_TETHERBALL, 0);
   EXPECT_FALSE(game.mPauseMenuOpen) << "1000 ms after closing";

@@ -1,0 +1,68 @@
+// The game audio layer's enumerations, shared by the facade and its managers.
+#pragma once
+
+using AUDIOMODE = int;  // -1 none, 0 front end, 1 game
+
+// The sound data sets: which module banks, ambience streams and controller-speaker
+// banks are loaded together.
+enum AUDIODATA : int {
+  AUDIODATA_COMMON = 0,
+  AUDIODATA_FRONTEND = 1,
+  AUDIODATA_WORLD = 2,
+  AUDIODATA_AMB_SCHOOLYARD = 3,
+  AUDIODATA_AMB_PARK = 4,
+  AUDIODATA_AMB_STADIUM = 5,
+  AUDIODATA_AMB_NATUREFOREST = 6,
+  AUDIODATA_NIS = 7,
+  AUDIODATA_TETHERBALL = 8,
+  AUDIODATA_RC_OFFROAD = 9,
+  AUDIODATA_RC_TOURING = 10,
+  AUDIODATA_DODGEBALL = 11,
+  AUDIODATA_PAPERAIRPLANES = 12,
+  AUDIODATA_DARTSHOOTOUT = 13,
+  AUDIODATA_FOOTIE = 14,
+  AUDIODATA_WALLBALL = 15,
+  AUDIODATA_FREETHROW = 16,
+  AUDIODATA_BUGHUNT = 17,
+  AUDIODATA_DRIBBLING = 18,
+  AUDIODATA_COUNT = 19
+};
+
+// Music tracks; 1 is the world music of the current area.
+enum AUDIOMUSICTYPES : int {
+  AUDIOMUSIC_NONE = -1,
+  AUDIOMUSIC_FRONTEND = 0,
+  AUDIOMUSIC_WORLD = 1,
+  AUDIOMUSIC_TETHERBALL = 2,
+  AUDIOMUSIC_RC_OFFROAD = 3,
+  AUDIOMUSIC_RC_TOURING = 4,
+  AUDIOMUSIC_DODGEBALL = 5,
+  AUDIOMUSIC_PAPERAIRPLANES = 6,
+  AUDIOMUSIC_DARTSHOOTOUT = 7,
+  AUDIOMUSIC_FOOTIE = 8,
+  AUDIOMUSIC_WALLBALL = 9,
+  AUDIOMUSIC_COUNT = 10
+};
+
+enum AUDIOSOUNDOBJECTTYPE : int {
+  AUDIOSOUNDOBJECT_BUGHUNT_ICON = 0,
+  AUDIOSOUNDOBJECT_DRIBBLING_BALL = 1,
+  AUDIOSOUNDOBJECT_SWING_SET = 2,
+  AUDIOSOUNDOBJECT_RC_TRACK_CAR = 3,
+  AUDIOSOUNDOBJECT_CHARACTER = 4,
+  AUDIOSOUNDOBJECT_PLACEABLE = 5
+};
+
+// Distinct types, so the facade's PlaySFX forms tell them apart.
+enum AUDIOKRENTFEHUDSFX : int {};   // front-end and HUD sounds, 0 to 89
+enum AUDIOKRENTBESFX : int {};      // game sounds, 0 to 130
+enum AUDIOKRENTGLOBALTYPES : int {  // global sound variables
+  AUDIOGLOBAL_SFX_MASTER = 0,
+  AUDIOGLOBAL_AMBIENCE = 1,
+  AUDIOGLOBAL_FE_SFX = 2,
+  AUDIOGLOBAL_RC_ENGINE_1 = 3,
+  AUDIOGLOBAL_RC_ENGINE_2 = 4,
+  AUDIOGLOBAL_RC_ENGINE_3 = 5,
+  AUDIOGLOBAL_RC_ENGINE_4 = 6
+};
+enum AUDIOWIIMOTESFX : int {};      // controller-speaker sounds, 0 to 58

@@ -1,0 +1,80 @@
+// The controller-speaker manager over the test disc's global and dodgeball
+// banks (six patches each): which patch each value plays, from which bank, with
+// no direct signal, a full send to the controller's bus and half the volume.
+#include <gtest/gtest.h>
+
+#include <set>
+
+#include "audio/engine/sndvoice.h"
+#include "audio/game/AuWiimoteManager.h"
+#include "tests/audio/game/gameaudio_fixture.h"
+
+namespace {
+
+using gameaudio::GameAudio;
+
+const Snd::CHANPUB* VoiceOf(int handle) {
+  const int v = Snd::SNDVOICEI_get(handle);
+  return v >= 0 ? &Snd::sndvoices().voices[v] : nullptr;
+}
+
+TEST_F(GameAudio, ControllerSpeakerSoundsPlayTheirPatchOnTheControllersBus) {
+  ASSERT_TRUE(Audio::Instance()->Initialize());
+  AuWiimoteManager* w = AuWiimoteManager::Instance();
+  ASSERT_GE(w->GlobalBank(), 0);
+  EXPECT_EQ(w->MinigameBank(), -1);
+  const Snd::CHANPUB* v = VoiceOf(w->PlaySFX(2, AUDIOWIIMOTESFX(3), 4096));
+  ASSERT_NE(v, nullptr);
+  EXPECT_EQ(v->bank, w->GlobalBank());
+  EXPECT_EQ(v->patch, 3);
+  EXPECT_EQ(v->dryLevel, 0);
+  EXPECT_EQ(v->fxLevel[2], 1.0f);
+  EXPECT_EQ(v->fxLevel[0], 0.0f);
+  EXPECT_FLOAT_EQ(v->fadeLevel, 63.0f / 127.0f) << "127 x 0.5";
+  // Sets without a controller-speaker bank load nothing.
+  Audio::Instance()->LoadData(AUDIODATA_BUGHUNT);
+  Audio::Instance()->LoadData(AUDIODATA_WORLD);
+  EXPECT_EQ(w->MinigameBank(), -1);
+  Audio::Instance()->LoadData(AUDIODATA_DODGEBALL);
+  ASSERT_GE(w->MinigameBank(), 0);
+  v = VoiceOf(w->PlaySFX(0, AUDIOWIIMOTESFX(24), 4096));
+  ASSERT_NE(v, nullptr);
+  EXPECT_EQ(v->bank, w->MinigameBank());
+  EXPECT_EQ(v->patch, 4);
+  std::set<int> seen;
+  for (int i = 0; i < 60; ++i) {
+    bool global = true;
+    seen.insert(AuWiimoteManager::PatchOf(AUDIOWIIMOTESFX(22), &global));
+    EXPECT_FALSE(global);
+  }
+  EXPECT_EQ(seen, (std::set<int>{0, 1, 2}));
+  struct Case {
+    int sfx, patch;
+    bool global;
+  } cases[] = {{0, 0, true},   {5, 5, true},   {6, 0, false},  {10, 4, false}, {11, 0, false}, {21, 10, false},
+               {23, 3, false}, {27, 7, false}, {28, 0, false}, {33, 5, false}, {35, 0, false}, {37, 0, false},
+               {43, 6, false}, {44, 0, false}, {49, 5, false}, {50, 0, false}, {56, 6, false}, {58, 0, false}};
+  for (const Case& c : cases) {
+    bool global = !c.global;
+    EXPECT_EQ(AuWiimoteManager::PatchOf(AUDIOWIIMOTESFX(c.sfx), &global), c.patch) << c.sfx;
+    EXPECT_EQ(global, c.global) << c.sfx;
+  }
+  // A loop is kept until stopped, on its controller only; starting it again
+  // stops the old voice first.
+  Audio::Instance()->StartSFX(1, AUDIOWIIMOTESFX(57), 4096);
+  EXPECT_TRUE(Audio::Instance()->IsLoopPlaying(1, AUDIOWIIMOTESFX(57)));
+  EXPECT_FALSE(Audio::Instance()->IsLoopPlaying(0, AUDIOWIIMOTESFX(57)));
+  Audio::Instance()->StartSFX(1, AUDIOWIIMOTESFX(57), 4096);
+  Audio::Instance()->StartSFX(3, AUDIOWIIMOTESFX(57), 4096);
+  Audio::Instance()->StopSFX(1, AUDIOWIIMOTESFX(57));
+  EXPECT_FALSE(Audio::Instance()->IsLoopPlaying(1, AUDIOWIIMOTESFX(57)));
+  EXPECT_TRUE(Audio::Instance()->IsLoopPlaying(3, AUDIOWIIMOTESFX(57)));
+  Audio::Instance()->StopSFX(AUDIOWIIMOTESFX(57));
+  EXPECT_FALSE(Audio::Instance()->IsLoopPlaying(3, AUDIOWIIMOTESFX(57)));
+  // Unloading any set removes the minigame bank; a play then finds no bank.
+  Audio::Instance()->UnloadData(AUDIODATA_BUGHUNT);
+  EXPECT_EQ(w->MinigameBank(), -1);
+  EXPECT_LT(w->PlaySFX(0, AUDIOWIIMOTESFX(24), 4096), 0);
+}
+
+}  // namespace

@@ -1,0 +1,26 @@
+# The game's sound end to end: a headless run on the test disc with a scripted A
+# press writes its output to a WAV file (from the program's start). The engine
+# starts once the strap warning is dismissed (2.3 s into the run); at start-up
+# the common data set creates the Control instance, whose disc graph sounds a
+# 60 ms tone at the next module update; nothing else the game's audio plays is
+# due in the boot flow, the logo and the front end up to frame 300. So: silence
+# before the start, the tone within the next 100 ms, and silence after it.
+#   cmake -DBRISKO=... -DCHECK=... -DSCRIPT=... -DOUT=... -P run_audio.cmake
+file(REMOVE ${OUT})
+execute_process(COMMAND ${BRISKO} --headless --frames 300 --input ${SCRIPT} --wav ${OUT}
+                RESULT_VARIABLE rc TIMEOUT 240)
+if(NOT rc EQUAL 0)
+  message(FATAL_ERROR "brisko ended with ${rc}, not 0")
+endif()
+# window (ms of the WAV, which starts when the engine does) and what it holds
+foreach(w "${TONE_FROM}|${TONE_TO}|sound" "0|${TONE_FROM}|silence" "${QUIET_FROM}|-1|silence")
+  string(REPLACE "|" ";" f "${w}")
+  list(GET f 0 from)
+  list(GET f 1 to)
+  list(GET f 2 want)
+  execute_process(COMMAND ${CHECK} ${OUT} ${from} ${to} ${want} RESULT_VARIABLE crc OUTPUT_VARIABLE report)
+  message(STATUS "${report}")
+  if(NOT crc EQUAL 0)
+    message(FATAL_ERROR "expected ${want} in [${from}, ${to}) ms")
+  endif()
+endforeach()
