@@ -280,7 +280,7 @@ bool BriskoGate::RunGateNIS(int ms) {
           const GUID fx = gPartFxManager->CreatePartFx("bk_gate_open", gate.Vector("nis_particle_effect_location"));
           gPartFxManager->DestroyPartFx(fx, kParticleLifeMs);
         }
-        Audio::Instance()->PlaySFX(kGateOpenSound, 0, 100);
+        Audio::Instance()->PlaySFX(AUDIOKRENTFEHUDSFX(kGateOpenSound), 0, 100);
         mGateStep = 2;
       }
       break;

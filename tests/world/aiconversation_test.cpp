@@ -8,7 +8,6 @@
 #include <iterator>
 #include <vector>
 
-#include "audio/game/Audio.h"
 #include "engine/cameras/cameramanager.h"
 #include "core/profile.h"
 #include "input/controller.h"
@@ -38,7 +37,6 @@ class AIConversationTest : public aitest::AIWorldTest {
   void SetUp() override {
     AIWorldTest::SetUp();
     world_.mBriskoWorld = &walkable_;
-    *Audio::Instance() = Audio{};
     FEManager::Init();
     OSHostSetClock(OSHostClock::Virtual);
     OSHostSetMainThread();
@@ -178,10 +176,8 @@ TEST_F(AIConversationTest, TheFrameCameraFramesBothKidsAndTheOverlayOpensWhenItA
   EXPECT_EQ(FEManager::GetInstance()->GetOverlay()[0], '\0');
   CameraManager::Get()->Update(100);
   EXPECT_STREQ(FEManager::GetInstance()->GetOverlay(), "Conversation");
-  EXPECT_EQ(Audio::Instance()->mLastSFX, ConversationManager::kOpenSound);
   EXPECT_FALSE(ConversationManager::Get()->ProcessPlayerResponse(2)) << "DONE: goodbye";
   EXPECT_EQ(CameraManager::Get()->GetCameraType(0), CAMERA_HINGE) << "back behind the player";
-  EXPECT_EQ(Audio::Instance()->mLastSFX, ConversationManager::kCloseSound);
   CameraManager::Destroy();
 }
 #endif

@@ -104,7 +104,7 @@ void ConversationManager::ShowScreen() {
     fe->mKeepUIDrawn = fe->mKeepUIUpdated = true;
     fe->OpenVizoOverlay("Conversation");
   }
-  Audio::Instance()->PlaySFX(kOpenSound, 0, 100);
+  Audio::Instance()->PlaySFX(AUDIOKRENTFEHUDSFX(kOpenSound), 0, 100);
 }
 
 bool ConversationManager::PlayerInConversation() const {
@@ -220,7 +220,7 @@ void ConversationManager::ReturnSpeaker() {
 
 void ConversationManager::ExitConversation(int action) {
   if (FEManager* fe = FEManager::GetInstance()) fe->CloseVizoOverlay();
-  Audio::Instance()->PlaySFX(kCloseSound, 0, 100);
+  Audio::Instance()->PlaySFX(AUDIOKRENTFEHUDSFX(kCloseSound), 0, 100);
   if (action == RESPONSE_EXIT_TO_STORE) {
     SwitchAnimation(mSpeaker, AS::ANIM_SK_BAG_REACH);
     mStoreExitPending = true;
