@@ -227,6 +227,8 @@ void CleanRemList() {
     gRemList[i] = nullptr;
     if (h == nullptr) continue;
     h->SetOnRemovalList(false);
+    // A zombie keeps the list's reference while it waits for its functions.
+    if (h->IsZombie()) continue;
     if (h->GetRefCount() >= 2) {
       h->PreDestroy();
       h->DestroyGCPointers();

@@ -139,7 +139,8 @@ void ReferenceReplaceCb(VizoValue* owner, VizoValue** slot, const char*, int kin
         next = replacement;
         --VizoGC::pnRefCount;
       }
-    } else if (homeFunction) {
+    } else if (homeFunction && !clip->IsZombie()) {
+      // A zombie's own functions keep it: it waits for them.
       clip->DecZombieCount();
       if (replacement->isCIH()) {
         replacement->AddRef();

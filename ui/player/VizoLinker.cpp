@@ -6,6 +6,7 @@
 #include "ui/player/VizoActionInterpreter.h"
 #include "ui/player/VizoCIH.h"
 #include "ui/player/VizoCharacterAnimation.h"
+#include "ui/player/VizoGC.h"
 #include "ui/player/VizoGlobals.h"
 #include "ui/player/VizoHost.h"
 #include "ui/player/VizoLoader.h"
@@ -111,14 +112,19 @@ void VizoLinker::Notify(VizoFile* file) {
 
 void VizoLinker::Update() {
   if (mpLoader != nullptr) mpLoader->Update();
-  // Unloads.
+  // Unloads: each request goes before its target is emptied, and the walk
+  // starts over, as emptying may run scripts that change the list.
   for (Thingy** p = &mpHead; *p != nullptr;) {
-    if ((*p)->file->mState != VizoFile::kUnloadMarker) {
+    if ((*p)->file->mState != VizoFile::kUnloadMarker || (*p)->target == nullptr) {
       p = &(*p)->next;
       continue;
     }
-    if (mpUnload != nullptr) mpUnload((*p)->target, mpContext);
+    VizoValue* target = (*p)->target;
+    target->AddRef();
     Remove(p);
+    if (mpUnload != nullptr) mpUnload(target, mpContext);
+    target->Release();
+    p = &mpHead;
   }
   // Attachments, file by file in the order they became ready.
   const int ready = mReadyCount;
@@ -173,4 +179,43 @@ bool VizoLinker::IsDone(const VizoValue* target) const {
     if (t->target == target) return t->done;
   }
   return false;
+}
+
+VizoCIH* VizoLinker::ConvertToZombie(VizoCIH* old) {
+  if (old == nullptr) return nullptr;
+  if (!old->IsZombie()) {
+    old->SetLoadState(VizoCIH::kLoadWaiting);
+    return old;
+  }
+  if (Thingy** t = Find(old)) Remove(t);
+  VizoFile* file = old->GetInstance() != nullptr ? old->GetInstance()->GetFile() : nullptr;
+  if (file != nullptr && file->mState != VizoFile::kZombie) file->setState(VizoFile::kZombie);
+  VizoCIH* parent = old->GetParent();
+  VizoCIH* fresh = VizoCIH::Create(static_cast<const vizo_image::Character*>(nullptr), parent);
+  if (fresh == nullptr) return old;
+  if (parent != nullptr) {
+    if (parent->ReplaceZombieChild(fresh, old) == nullptr) {
+      fresh->AddRef();
+      fresh->Release();
+      return old;
+    }
+  } else {
+    int level = 0;
+    while (level < 25 && _VizoGetAnimationAtLevel(level) != old) ++level;
+    if (level == 25) {
+      fresh->AddRef();
+      fresh->Release();
+      return old;
+    }
+    fresh->SetName(old->GetName().c_str());
+    if (fresh->GetInstance() != nullptr && old->GetInstance() != nullptr)
+      fresh->GetInstance()->CopyRenderDataFrom(*old->GetInstance());
+    // The level's reference stays with the zombie.
+    old->AddRef();
+    VizoSetAnimationAtLevel(level, fresh);
+  }
+  old->setIsDefined(true);
+  old->incGCRoot();
+  ReplaceReferences(old, fresh);
+  return fresh;
 }
