@@ -225,7 +225,11 @@ void CleanRemList() {
   for (int i = 0; i < n; ++i) {
     VizoCIH* h = gRemList[i];
     gRemList[i] = nullptr;
-    if (h == nullptr) continue;
+    // A slot whose clip was replaced by another value holds no clip any more.
+    if (h == nullptr || h->GetKind() != VizoValue::kCIH) {
+      if (h != nullptr) h->Release();
+      continue;
+    }
     h->SetOnRemovalList(false);
     // A zombie keeps the list's reference while it waits for its functions.
     if (h->IsZombie()) continue;

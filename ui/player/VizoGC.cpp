@@ -2,6 +2,7 @@
 
 #include "ui/player/StringPool.h"
 #include "ui/player/VeskaPoolManager.h"
+#include "ui/player/VizoActionQueue.h"
 #include "ui/player/VizoCIH.h"
 #include "ui/player/VizoGlobals.h"
 #include "ui/player/VizoNumber.h"
@@ -185,6 +186,8 @@ void VizoPartialGarbageCollection() { gbGarbageCollectThisFrame = true; }
 
 void VizoRegisterGlobalReferences() {
   if (gpObjRegistrationHash != nullptr) gpObjRegistrationHash->RegisterReferences(nullptr);
+  // Queued work and the new and removed instances hold clips between action runs.
+  VizoAnimationTarget::RegisterReferences(nullptr);
   VizoListenerSetsRegisterReferences();
 }
 

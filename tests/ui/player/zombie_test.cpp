@@ -1,0 +1,169 @@
+// Zombies: a movie at level 1 that defined a function level 0 still holds is
+// unloaded through the linker. It waits, emptied, on the zombie list while a
+// fresh empty clip takes its level, and goes when the function goes.
+#include <map>
+#include <string>
+#include <vector>
+
+#include "tests/ui/player/clip_fixture.h"
+#include "ui/player/VizoGC.h"
+#include "ui/player/VizoLinker.h"
+#include "ui/player/VizoLoader.h"
+#include "ui/player/VizoPlayer.h"
+#include "ui/player/VizoTarget.h"
+
+namespace {
+
+std::map<std::string, brisko::tools::VizoFiles>* gMovies = nullptr;
+std::vector<std::string>* gReleased = nullptr;
+
+uint8_t* BankCopy(const std::vector<uint8_t>& v) {
+  auto* p = static_cast<uint8_t*>(gVizoFuncs.pAlloc(uint32_t(v.size())));
+  std::memcpy(p, v.data(), v.size());
+  return p;
+}
+void LoadMovie(const char* name, VizoFile* file) {
+  const auto& m = gMovies->at(name);
+  uint8_t* image = BankCopy(m.image);
+  VizoTarget::GetTarget()->GetLoader().CompleteLoad(file, image, uint32_t(m.image.size()), BankCopy(m.constants),
+                                                    uint32_t(m.constants.size()), image);
+  VizoFile::Release(file);
+}
+void FreeConstants(void* constants) { gVizoFuncs.pFree(constants); }
+void Released(int now, int zero, const char* clip, const char* movie) {
+  gReleased->push_back(std::to_string(now) + " " + std::to_string(zero) + " " + clip + " " + movie);
+}
+
+// The side movie gives level 0 a function f and a clip of its own.
+constexpr const char* kSide = R"(movie
+frame
+  place depth 1 char 1 flags 0x22 name "inner"
+  action asm "push \"_level0\"; GetVariable; push \"f\"; function -; push \"side f\"; Trace; end; SetMember; Stop"
+character 1 sprite
+frame
+)";
+
+class ZombieTest : public ClipTest {
+ protected:
+  void SetUp() override {
+    ClipTest::SetUp();
+    gMovies = &movies;
+    gReleased = &released;
+    gVizoFuncs.pLoadMovie = LoadMovie;
+    gVizoFuncs.pFreeConstantTable = FreeConstants;
+    gVizoFuncs.pMovieInstanceReleased = Released;
+    target = new VizoTarget(nullptr);
+    VizoTarget::SetTarget(target);
+    movies["side"] = Assemble(kSide);
+  }
+  void TearDown() override {
+    VizoSetAnimationAtLevel(1, nullptr);
+    VizoUpdateZombieVector(true);
+    delete target;
+    VizoTarget::SetTarget(nullptr);
+    ClipTest::TearDown();
+  }
+  static brisko::tools::VizoFiles Assemble(const char* text) {
+    brisko::tools::VizoMovieSource m;
+    std::string error;
+    EXPECT_TRUE(brisko::tools::VizoParseText(text, &m, &error)) << error;
+    return brisko::tools::VizoWrite(m);
+  }
+  // The side movie at level 1 (its first frame runs in the same update).
+  VizoCIH* LoadSide() {
+    VizoLoadAnimation("side", "_level1");
+    log.clear();
+    target->GetLinker().Update();
+    return _VizoGetAnimationAtLevel(1);
+  }
+  Log CallF() {
+    log.clear();
+    VizoCallFunction("f", nullptr, 0, nullptr, 0, nullptr);
+    return log;
+  }
+  std::map<std::string, brisko::tools::VizoFiles> movies;
+  std::vector<std::string> released;
+  VizoTarget* target = nullptr;
+};
+
+TEST_F(ZombieTest, AnUnloadedMovieWaitsForItsFunctions) {
+  ASSERT_TRUE(Show("movie\nframe\n  action asm \"Stop\"\n"));
+  Step();
+  VizoCIH* side = LoadSide();
+  ASSERT_NE(side, nullptr);
+  ASSERT_TRUE(side->IsAnimationInst());
+  EXPECT_EQ(side->GetZombieCount(), 1) << "f names level 1 as its root movie";
+  VizoFile* file = side->GetInstance()->GetFile();
+  ASSERT_NE(file, nullptr);
+  EXPECT_EQ(file->mState, VizoFile::kLinked);
+  EXPECT_EQ(CallF(), Log{"side f"});
+  VizoLoadAnimation("", "_level1");
+  target->GetLinker().Update();
+  VizoCIH* fresh = _VizoGetAnimationAtLevel(1);
+  ASSERT_NE(fresh, nullptr);
+  EXPECT_NE(fresh, side) << "a fresh clip took the level";
+  EXPECT_STREQ(fresh->GetName().c_str(), "_level1");
+  EXPECT_EQ(fresh->GetInstanceKind(), VizoCharacterInst::kLevel);
+  EXPECT_TRUE(side->IsZombie());
+  EXPECT_TRUE(side->IsDefined());
+  ASSERT_NE(gpZombieVector, nullptr);
+  EXPECT_EQ(gpZombieVector->GetCount(), 1);
+  EXPECT_EQ(file->mState, VizoFile::kZombie);
+  EXPECT_EQ(side->GetFirstChild(), nullptr) << "its display list was emptied";
+  EXPECT_EQ(released, std::vector<std::string>{"0 0 _level1 side"});
+  EXPECT_EQ(CallF(), Log{"side f"}) << "the function's code is still there";
+  EndFrame();
+  EXPECT_EQ(gpZombieVector->GetCount(), 1) << "a collection keeps a zombie with functions";
+
+  // The last function goes: the zombie leaves the list and the file is linked again.
+  // The collector frees the zombie at the end of the frame.
+  gVizoActionInterpreter.setVariable(level, nullptr, VornStringC("f"), gpUndefinedValue);
+  gpValuesToRelease->ReleaseValues();
+  EXPECT_EQ(gpZombieVector->GetCount(), 0);
+  EXPECT_FALSE(side->IsZombie());
+  EXPECT_EQ(side->GetInstance(), nullptr);
+  EXPECT_EQ(file->mState, VizoFile::kLinked);
+  EXPECT_TRUE(gbGarbageCollectThisFrame);
+  EndFrame();
+}
+
+// Without a zombie list the movie is cleared like any other, and the host is told so.
+TEST_F(ZombieTest, WithoutRoomTheMovieIsClearedAtOnce) {
+  ASSERT_TRUE(Show("movie\nframe\n  action asm \"Stop\"\n"));
+  Step();
+  VizoValueVector::Destroy(gpZombieVector);
+  gpZombieVector = nullptr;
+  VizoCIH* side = LoadSide();
+  ASSERT_NE(side, nullptr);
+  VizoLoadAnimation("", "_level1");
+  target->GetLinker().Update();
+  EXPECT_EQ(_VizoGetAnimationAtLevel(1), side) << "no zombie: the level keeps its clip";
+  EXPECT_EQ(side->GetLoadState(), VizoCIH::kLoadCleared);
+  EXPECT_EQ(side->GetInstanceKind(), VizoCharacterInst::kLevel);
+  EXPECT_EQ(released, std::vector<std::string>{"1 0 _level1 side"});
+  EXPECT_EQ(CallF(), Log{}) << "the movie's code is gone: f does nothing";
+  EndFrame();
+}
+
+TEST_F(ZombieTest, AValueVectorGivesUpOneEntry) {
+  VizoValueVector* v = VizoValueVector::Create(4);
+  ASSERT_NE(v, nullptr);
+  VizoValue* a = gpUndefinedValue;
+  VizoValue* b = gpUndefinedCIH;
+  VizoValue* c = gpGlobalMathObject;
+  for (VizoValue* x : {a, b, c}) v->PushValue(x);
+  v->RemoveAt(1);
+  ASSERT_EQ(v->GetCount(), 2);
+  EXPECT_EQ(v->At(0), a);
+  EXPECT_EQ(v->At(1), c);
+  v->RemoveAt(2);
+  v->RemoveAt(-1);
+  EXPECT_EQ(v->GetCount(), 2) << "a bad index changes nothing";
+  v->RemoveAt(0);
+  v->RemoveAt(0);
+  EXPECT_EQ(v->GetCount(), 0);
+  for (VizoValue* x : {a, b, c}) x->ClearReleaseAtEnd();
+  VizoValueVector::Destroy(v);
+}
+
+}  // namespace
