@@ -441,3 +441,92 @@ frame
 }
 
 }  // namespace
+
+namespace {
+
+// A button shows the records of its state at their index as depth: the up
+// state at placement, then the over state's record (states 2 and 4) alone.
+TEST_F(ClipTest, AButtonShowsTheRecordsOfItsState) {
+  ASSERT_TRUE(Show(R"(movie
+frame
+  place depth 1 char 1 flags 0x22 name "b"
+  action asm "Stop"
+character 1 button bounds 0 0 10 10
+  record states 1 char 2
+  record states 6 char 3 matrix 1 0 0 1 5 5
+character 2 shape bounds 0 0 10 10
+character 3 shape bounds 0 0 20 20
+)"));
+  EXPECT_EQ(Step(), (Log{"place b@1", "place @0"})) << "the button, then its up record";
+  VizoCIH* b = Child("b");
+  ASSERT_NE(b, nullptr);
+  VizoRect r;
+  b->GetBoundingRect(&r);
+  EXPECT_EQ(r.right, 10.0f);
+  log.clear();
+  b->gotoState(2);
+  EXPECT_EQ(log, (Log{"remove ", "place @1"}));
+  b->GetBoundingRect(&r);
+  EXPECT_EQ(r.left, 5.0f);
+  EXPECT_EQ(r.right, 25.0f);
+  log.clear();
+  b->gotoState(2);
+  EXPECT_EQ(log, Log{}) << "the same state changes nothing";
+  b->gotoState(8);
+  EXPECT_EQ(b->GetFirstChild(), nullptr) << "no record for the hit-test state";
+}
+
+// Unnamed clips are named by their depth when a path is built, and can then be
+// found by that name.
+TEST_F(ClipTest, UnnamedClipsGetTheirNamesFromTheirPaths) {
+  ASSERT_TRUE(Show(R"(movie
+frame
+  place depth 3 char 1 flags 0x02
+  place depth 4 char 1 flags 0x02
+  action asm "Stop"
+character 1 sprite
+frame
+)"));
+  Step();
+  VizoCIH* a = level->GetFirstChild();
+  ASSERT_NE(a, nullptr);
+  VizoCIH* b = a->GetNextSibling();
+  ASSERT_NE(b, nullptr);
+  VornStringC path;
+  a->GetPath(path, false);
+  EXPECT_STREQ(path.c_str(), "_level0.instance3");
+  b->GetPath(path, true);
+  EXPECT_STREQ(path.c_str(), "/instance4");
+  EXPECT_EQ(Child("instance3"), a);
+  EXPECT_EQ(Child("instance4"), b);
+}
+
+// A queued handler of pointer key input receives the input type (negated for
+// the wheel) and, taking two arguments, the instance under the pointer.
+TEST_F(ClipTest, QueuedPointerHandlersReceiveTheirArguments) {
+  ASSERT_TRUE(Show(R"(movie
+frame
+  action asm "push \"one\"; function - a; push \"a=\"; push \"a\"; GetVariable; Add2; Trace; end; SetVariable; push \"two\"; function - a b; push \"b=\"; push \"b\"; GetVariable; push \"_name\"; GetMember; Add2; push \" a=\"; Add2; push \"a\"; GetVariable; Add2; Trace; end; SetVariable; Stop"
+)"));
+  Step();
+  static VizoCIH* under = nullptr;
+  under = level;
+  VizoActionQueueC::spInstanceUnderPointer = [] { return static_cast<VizoValue*>(under); };
+  auto word = [](uint32_t type, uint32_t state, uint32_t controller) {
+    return 1u | (controller << 2) | (state << 10) | (type << 17);
+  };
+  auto f = [&](const char* name) { return gVizoActionInterpreter.getVariable(level, nullptr, VornStringC(name)); };
+  VizoActionQueueC& q = VizoAnimationTarget::Queue();
+  q.AddFunctionBack(level, f("one"), 0, word(7, 1, 1));
+  q.AddFunctionBack(level, f("one"), 0, word(3, 4, 1));
+  q.AddFunctionBack(level, f("two"), 0, word(9, 1, 1));
+  q.AddFunctionBack(level, f("one"), 0, word(7, 1, 2));
+  q.AddFunctionBack(level, f("one"), 0, word(7, 0, 1));
+  log.clear();
+  VizoAnimationTarget::RunActions();
+  VizoActionQueueC::spInstanceUnderPointer = nullptr;
+  EXPECT_EQ(log, (Log{"a=7", "a=-3", "b=_level0 a=9", "a=", "a="}))
+      << "another controller or state 0 passes nothing";
+}
+
+}  // namespace

@@ -1,6 +1,7 @@
-// Zombies: a movie at level 1 that defined a function level 0 still holds is
-// unloaded through the linker. It waits, emptied, on the zombie list while a
-// fresh empty clip takes its level, and goes when the function goes.
+// Movies shown through the loader and linker. Zombies: a movie at level 1 that
+// defined a function level 0 still holds is unloaded; it waits, emptied, on the
+// zombie list while a fresh empty clip takes its level, and goes when the
+// function goes. Imports: an imported character runs its own movie's init action.
 #include <map>
 #include <string>
 #include <vector>
@@ -43,7 +44,7 @@ character 1 sprite
 frame
 )";
 
-class ZombieTest : public ClipTest {
+class LinkedMovieTest : public ClipTest {
  protected:
   void SetUp() override {
     ClipTest::SetUp();
@@ -86,7 +87,7 @@ class ZombieTest : public ClipTest {
   VizoTarget* target = nullptr;
 };
 
-TEST_F(ZombieTest, AnUnloadedMovieWaitsForItsFunctions) {
+TEST_F(LinkedMovieTest, AnUnloadedMovieWaitsForItsFunctions) {
   ASSERT_TRUE(Show("movie\nframe\n  action asm \"Stop\"\n"));
   Step();
   VizoCIH* side = LoadSide();
@@ -128,7 +129,7 @@ TEST_F(ZombieTest, AnUnloadedMovieWaitsForItsFunctions) {
 }
 
 // Without a zombie list the movie is cleared like any other, and the host is told so.
-TEST_F(ZombieTest, WithoutRoomTheMovieIsClearedAtOnce) {
+TEST_F(LinkedMovieTest, WithoutRoomTheMovieIsClearedAtOnce) {
   ASSERT_TRUE(Show("movie\nframe\n  action asm \"Stop\"\n"));
   Step();
   VizoValueVector::Destroy(gpZombieVector);
@@ -145,7 +146,38 @@ TEST_F(ZombieTest, WithoutRoomTheMovieIsClearedAtOnce) {
   EndFrame();
 }
 
-TEST_F(ZombieTest, AValueVectorGivesUpOneEntry) {
+// main places the character it imports from lib: lib's init action for it runs
+// once, before the placement, and main's frame runs in the update that attaches it.
+TEST_F(LinkedMovieTest, AnImportedCharacterRunsItsMoviesInitAction) {
+  movies["lib"] = Assemble(R"(movie
+frame
+  init 1 asm "push \"lib init\"; Trace"
+character 1 sprite
+frame
+export "Thing" 1
+)");
+  movies["main"] = Assemble(R"(movie
+frame
+  place depth 1 char 5 flags 0x22 name "t"
+  action asm "push \"main\"; Trace; push \"t\"; GetVariable; TypeOf; Trace"
+frame
+  place depth 2 char 5 flags 0x22 name "u"
+  action asm "Stop"
+import "lib" "Thing" 5
+)");
+  VizoCIH* level0 = VizoCIH::Create("_level0", nullptr);
+  VizoSetAnimationAtLevel(0, level0);
+  gVizoDisplayHooks = {};
+  VizoLoadAnimation("main", "_level0");
+  log.clear();
+  target->GetLinker().Update();
+  EXPECT_EQ(log, (Log{"lib init", "main", "movieclip"}));
+  level = level0;
+  EXPECT_EQ(Step(), Log{}) << "the init action ran once";
+  EXPECT_NE(Child("u"), nullptr);
+}
+
+TEST_F(LinkedMovieTest, AValueVectorGivesUpOneEntry) {
   VizoValueVector* v = VizoValueVector::Create(4);
   ASSERT_NE(v, nullptr);
   VizoValue* a = gpUndefinedValue;
