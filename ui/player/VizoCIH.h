@@ -129,6 +129,9 @@ class VizoCIH : public VizoObject {
   bool tick();
   void jumpToFrame(int frame);
   int GetCurrentFrame() const { return mpInst != nullptr ? mpInst->mCurrentFrame : -1; }
+  // A clip with a "_type" or "_CustomControlType" member is drawn by the host:
+  // its description is brought up to date. False for any other clip.
+  bool ProcessCustomControls();
   // Buttons: shows the records of a state (1 up, 2 over, 4 down, 8 hit test).
   void gotoState(int state);
   bool HasEvent(uint32_t flags) const;

@@ -4,8 +4,10 @@
 
 #include "ui/player/VeskaPoolManager.h"
 #include "ui/player/VizoCharacterTextInst.h"
+#include "ui/player/VizoCustomControl.h"
 #include "ui/player/VizoDisplayList.h"
 #include "ui/player/VizoFile.h"
+#include "ui/player/VizoHost.h"
 #include "ui/player/VizoImage.h"
 #include "ui/player/VizoMovieTimeline.h"
 
@@ -52,9 +54,18 @@ VizoCharacterInst::VizoCharacterInst(int kind, const Character* character) : mKi
 VizoCharacterInst::~VizoCharacterInst() {
   delete mpList;
   delete mpText;
+  if (mpCustom != nullptr && mpCustom->handle != nullptr && gVizoFuncs.pCustomControlDestroy != nullptr &&
+      gVizoInitParms.flags[VizoInitParmsT::kCustomControls])
+    gVizoFuncs.pCustomControlDestroy(mpCustom->handle);
+  delete mpCustom;
   // The next instance of the movie runs its init actions again.
   if (mKind == kMovie) VizoMovie::ResetInitIndicators(GetMovie());
   VizoFile::Release(mpFile);
+}
+
+VizoCustomControl* VizoCharacterInst::GetCustomControl() {
+  if (mpCustom == nullptr) mpCustom = new VizoCustomControl();
+  return mpCustom;
 }
 
 void VizoCharacterInst::SetFile(VizoFile* file) {

@@ -56,7 +56,11 @@ void VizoCIH::SetIsPlaying(bool playing) {
 }
 
 bool VizoCIH::tick() {
-  if (!IsDirty() || mpInst == nullptr) return false;
+  if (mpInst == nullptr) return false;
+  if (!IsDirty()) {
+    ProcessCustomControls();
+    return false;
+  }
   VizoCharacterInst* inst = mpInst;
   AddRef();
   if (inst->IsSpriteInstBase()) {
@@ -102,6 +106,7 @@ bool VizoCIH::tick() {
         } else if (!(IsPlaying() && frames > 1)) {
           SetFlag(kDirtyBit, children);
         }
+        ProcessCustomControls();
       }
     }
   } else if (inst->GetKind() == VizoCharacterInst::kButton || inst->GetKind() == VizoCharacterInst::kLevel) {

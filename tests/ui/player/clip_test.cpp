@@ -13,6 +13,7 @@
 #include "tools/vizo/movie_text.h"
 #include "ui/player/VizoActionQueue.h"
 #include "ui/player/VizoBoolean.h"
+#include "ui/player/VizoCustomControl.h"
 #include "ui/player/VizoCIH.h"
 #include "ui/player/VizoCharacterAnimation.h"
 #include "ui/player/VizoClipControl.h"
@@ -527,6 +528,62 @@ frame
   VizoActionQueueC::spInstanceUnderPointer = nullptr;
   EXPECT_EQ(log, (Log{"a=7", "a=-3", "b=_level0 a=9", "a=", "a="}))
       << "another controller or state 0 passes nothing";
+}
+
+}  // namespace
+
+namespace {
+
+void* gControl = nullptr;
+std::vector<std::string>* gControlLog = nullptr;
+void* CreateControl(const void* arguments) {
+  const auto* a = static_cast<const VizoCustomControlCreateArgs*>(arguments);
+  gControlLog->push_back(std::string("create ") + a->target + (a->previous == nullptr ? " first" : " again"));
+  return &gControl;
+}
+void DestroyControl(void* control) { gControlLog->push_back(control == &gControl ? "destroy" : "destroy ?"); }
+
+// c names its host-drawn type (in its initialize event, before its first
+// tick): it is described by type, target and its "_" members; d asks the host
+// to create its control, again on every tick; e is an ordinary clip.
+TEST_F(ClipTest, CustomControlsAreDescribedToTheHost) {
+  std::vector<std::string> controls;
+  gControlLog = &controls;
+  gVizoFuncs.pCustomControlCreate = CreateControl;
+  gVizoFuncs.pCustomControlDestroy = DestroyControl;
+  gVizoInitParms.flags[VizoInitParmsT::kCustomControls] = 1;
+  ASSERT_TRUE(Show(R"(movie
+frame
+  place depth 1 char 1 flags 0xA2 name "c"
+    clip cond 0x200 0 asm "push \"_type\" \"slider\"; SetVariable; push \"_value\" 5; SetVariable; push \"plain\" 1; SetVariable"
+  place depth 2 char 1 flags 0xA2 name "d"
+    clip cond 0x200 0 asm "push \"_CustomControlType\" \"map\"; SetVariable"
+  place depth 3 char 1 flags 0x22 name "e"
+frame
+  action asm "Stop"
+character 1 sprite
+frame
+)"));
+  Step();
+  VizoCIH* c = Child("c");
+  VizoCIH* d = Child("d");
+  VizoCIH* e = Child("e");
+  ASSERT_TRUE(c != nullptr && d != nullptr && e != nullptr);
+  EXPECT_TRUE(c->ProcessCustomControls());
+  const VizoCustomControl* cc = c->GetInstance()->GetCustomControl();
+  EXPECT_STREQ(cc->type.c_str(), "slider");
+  EXPECT_STREQ(cc->target.c_str(), "/c");
+  EXPECT_STREQ(cc->parameters.c_str(), "_value=5") << "only the members that start with _, but _type";
+  EXPECT_FALSE(e->ProcessCustomControls());
+  Step();
+  EXPECT_EQ(d->GetInstance()->GetCustomControl()->handle, &gControl);
+  ASSERT_GE(controls.size(), 2u);
+  EXPECT_EQ(controls[0], "create /d first");
+  EXPECT_EQ(controls[1], "create /d again");
+  VizoSetAnimationAtLevel(0, nullptr);
+  EXPECT_EQ(controls.back(), "destroy");
+  gVizoInitParms.flags[VizoInitParmsT::kCustomControls] = 0;
+  gControlLog = nullptr;
 }
 
 }  // namespace

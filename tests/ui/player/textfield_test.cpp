@@ -62,7 +62,7 @@ frame
   action asm "Stop"
 character 1 text bounds 0 0 100 20 font 2 colour 0xFF112233 height 14 variable "score" text "7"
 character 2 font name "Sans" glyphs
-character 3 text bounds -1 -1 120 30 font -1 colour 0xFF000000 height 10
+character 3 text bounds -1 -1 120 30 font -1 colour 0xFF000000 height 10 wordwrap 0x1000000 multiline 0x2
 )";
 
 class TextFieldTest : public ClipTest {
@@ -135,6 +135,10 @@ TEST_F(TextFieldTest, AFieldBoundToAVariableFollowsIt) {
   VizoCIH* h = Child("h");
   EXPECT_EQ(Get(h, "variable"), "undefined");
   EXPECT_EQ(Get(h, "type"), "dynamic");
+  // Only the low 24 bits of the two words switch the field.
+  EXPECT_EQ(Get(h, "wordWrap"), "false");
+  EXPECT_EQ(Get(h, "multiline"), "true");
+  EXPECT_EQ(Get(f, "multiline"), "false");
   EXPECT_EQ(Get(h, "maxChars"), "undefined");
   EXPECT_EQ(Get(h, "hscroll"), "<none>") << "left to the generic lookup";
 }
