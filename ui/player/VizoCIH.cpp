@@ -6,8 +6,8 @@
 #include "ui/player/VizoDisplayList.h"
 #include "ui/player/VizoFile.h"
 #include "ui/player/VizoGC.h"
-#include "ui/player/VizoHost.h"
 #include "ui/player/VizoGlobals.h"
+#include "ui/player/VizoHost.h"
 #include "ui/player/VizoImage.h"
 #include "ui/player/VizoScriptFunction.h"
 #include "ui/player/VizoTarget.h"
@@ -330,15 +330,16 @@ void VizoCIH::ClearCIH(bool keep) {
       mHash.ClearData();
     }
     if (BecomeZombie()) return;
-    if (mpInst == nullptr) return;
-    VizoCharacterInst* old = mpInst;
-    mpInst = nullptr;
-    if (keep) {
-      mpInst = VizoCharacterInst::CreateOfKind(old->GetKind(), old->GetCharacter());
-      if (mpInst != nullptr) mpInst->CopyRenderDataFrom(*old);
+    // The unload handlers may have emptied the clip already.
+    if (VizoCharacterInst* old = mpInst) {
+      mpInst = nullptr;
+      if (keep) {
+        mpInst = VizoCharacterInst::CreateOfKind(old->GetKind(), old->GetCharacter());
+        if (mpInst != nullptr) mpInst->CopyRenderDataFrom(*old);
+      }
+      if (VizoDisplayList* list = old->GetDisplayList()) list->clear(false);
+      VizoCharacterInst::Destroy(old);
     }
-    if (VizoDisplayList* list = old->GetDisplayList()) list->clear(false);
-    VizoCharacterInst::Destroy(old);
   }
   SetScriptControlled(false);
   SetHasClass(0);

@@ -111,7 +111,20 @@ void VizoLinkMovieInto(VizoFile* file, VizoValue* target, void* context) {
   if (clip->GetInstance() != nullptr && clip->GetNativeHashVirtual() != nullptr &&
       clip->GetNativeHashVirtual()->GetFirstItem() != nullptr) {
     clip->ClearCIH(true);
-    clip->GetNativeHashVirtual()->ClearData();
+    // A movie whose functions live on stays behind as a zombie; a fresh clip in
+    // its place takes the new movie.
+    if (clip->IsZombie()) {
+      auto* linker = static_cast<VizoLinker*>(context);
+      VizoCIH* fresh = linker != nullptr ? linker->ConvertToZombie(clip) : nullptr;
+      if (fresh == nullptr || fresh == clip) {
+        clip->Release();
+        return;
+      }
+      fresh->AddRef();
+      clip->Release();
+      clip = fresh;
+    }
+    if (VizoNativeHash* h = clip->GetNativeHashVirtual()) h->ClearData();
   }
   clip->SetLoadState(VizoCIH::kLoadNormal);
   clip->setIsDefined(true);

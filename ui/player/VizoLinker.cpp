@@ -130,17 +130,26 @@ void VizoLinker::Update() {
   const int ready = mReadyCount;
   for (int i = 0; i < ready && i < mReadyCount; ++i) {
     VizoSharedPtr<VizoFile> file = mReady[i];
-    for (Thingy* t = mpHead; t != nullptr; t = t->next) {
-      if (t->file.get() != file.get() || t->done) continue;
+    // The request is marked done before the attachment runs, and the walk
+    // starts over after it: attaching may run scripts and change the list.
+    for (Thingy* t = mpHead; t != nullptr;) {
+      if (t->file.get() != file.get() || t->done) {
+        t = t->next;
+        continue;
+      }
+      t->done = true;
+      VizoValue* target = t->target;
+      target->AddRef();
       if (VizoGetSwfVersion() == 0 && file->mpImage != nullptr)
         VizoSetSwfVersion(VizoCharacterAnimation::GetSwfVersion(file->mpImage, 16));
-      if (mpAttach != nullptr) mpAttach(file.get(), t->target, mpContext);
-      t->done = true;
+      if (mpAttach != nullptr) mpAttach(file.get(), target, mpContext);
       if (gVizoFuncs.pMovieAttached != nullptr) {
         VornStringC name;
-        t->target->toString(name);
+        target->toString(name);
         gVizoFuncs.pMovieAttached(file->mName.c_str(), name.c_str());
       }
+      target->Release();
+      t = mpHead;
     }
   }
   if (mReadyCount > 0) {

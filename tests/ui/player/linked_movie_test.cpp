@@ -10,6 +10,7 @@
 #include "ui/player/VizoGC.h"
 #include "ui/player/VizoLinker.h"
 #include "ui/player/VizoLoader.h"
+#include "ui/player/VizoNumber.h"
 #include "ui/player/VizoPlayer.h"
 #include "ui/player/VizoTarget.h"
 
@@ -143,6 +144,28 @@ TEST_F(LinkedMovieTest, WithoutRoomTheMovieIsClearedAtOnce) {
   EXPECT_EQ(side->GetInstanceKind(), VizoCharacterInst::kLevel);
   EXPECT_EQ(released, std::vector<std::string>{"1 0 _level1 side"});
   EXPECT_EQ(CallF(), Log{}) << "the movie's code is gone: f does nothing";
+  EndFrame();
+}
+
+// A new movie for a level whose movie left members and a live function: the
+// old movie stays a zombie, a fresh clip takes the level and shows the new one.
+TEST_F(LinkedMovieTest, LoadingOverAMovieWithLiveFunctionsLeavesAZombie) {
+  movies["other"] = Assemble("movie\nframe\n  action asm \"push \\\"other\\\"; Trace; Stop\"\n");
+  ASSERT_TRUE(Show("movie\nframe\n  action asm \"Stop\"\n"));
+  Step();
+  VizoCIH* side = LoadSide();
+  ASSERT_NE(side, nullptr);
+  gVizoActionInterpreter.setVariable(side, nullptr, VornStringC("x"), VizoInteger::Create(1));
+  VizoLoadAnimation("other", "_level1");
+  log.clear();
+  target->GetLinker().Update();
+  // The zombie's children go; the fresh level takes the new movie and runs it.
+  EXPECT_EQ(log, (Log{"remove inner", "move _level1", "other"}));
+  VizoCIH* fresh = _VizoGetAnimationAtLevel(1);
+  ASSERT_NE(fresh, side);
+  EXPECT_TRUE(fresh->IsAnimationInst());
+  EXPECT_TRUE(side->IsZombie());
+  EXPECT_EQ(CallF(), Log{"side f"});
   EndFrame();
 }
 
