@@ -45,18 +45,19 @@ class ScriptObjectsTest : public ClipTest {
 // three undefined slots, Array(1, 2, 3) its elements; a String object's
 // length; an Error's message; TextFormat's font and size in argument order;
 // a Color's setRGB puts the colour in the additions; Math works on numbers;
-// typeof of a LoadVars (not a plain object) is the empty string.
+// typeof of a LoadVars (not a plain object) is the empty string; 1 January 2024
+// was a Monday (day 1); an XML without a document implementation names "null".
 TEST_F(ScriptObjectsTest, NewBuildsEachBuiltInClassFromAClipScript) {
   ASSERT_TRUE(Show(R"(movie
 frame
   place depth 1 char 1 flags 0x22 name "s"
-  action asm "push \"a\" 3 1 \"Array\"; NewObject; SetVariable; push \"a\"; GetVariable; push \"length\"; GetMember; Trace; push \"b\" 3 2 1 3 \"Array\"; NewObject; SetVariable; push 0; push \"b\"; GetVariable; push \"join\"; CallMethod; Trace; push \"ab\" 1 \"String\"; NewObject; push \"length\"; GetMember; Trace; push \"bad\" 1 \"Error\"; NewObject; push \"message\"; GetMember; Trace; push 12 \"Sans\" 2 \"TextFormat\"; NewObject; PushDuplicate; push \"font\"; GetMember; Trace; push \"size\"; GetMember; Trace; push \"c\" \"s\" 1 \"Color\"; NewObject; SetVariable; push 0xFF0000 1; push \"c\"; GetVariable; push \"setRGB\"; CallMethod; Pop; push 0; push \"c\"; GetVariable; push \"getRGB\"; CallMethod; Trace; push -3 1; push \"Math\"; GetVariable; push \"abs\"; CallMethod; Trace; push 0 \"LoadVars\"; NewObject; TypeOf; Trace; push \"snd\" 0 \"Sound\"; NewObject; SetVariable; push \"beep\" 1; push \"snd\"; GetVariable; push \"attachSound\"; CallMethod; Pop; push 0; push \"snd\"; GetVariable; push \"start\"; CallMethod; Pop; Stop"
+  action asm "push \"a\" 3 1 \"Array\"; NewObject; SetVariable; push \"a\"; GetVariable; push \"length\"; GetMember; Trace; push \"b\" 3 2 1 3 \"Array\"; NewObject; SetVariable; push 0; push \"b\"; GetVariable; push \"join\"; CallMethod; Trace; push \"ab\" 1 \"String\"; NewObject; push \"length\"; GetMember; Trace; push \"bad\" 1 \"Error\"; NewObject; push \"message\"; GetMember; Trace; push 12 \"Sans\" 2 \"TextFormat\"; NewObject; PushDuplicate; push \"font\"; GetMember; Trace; push \"size\"; GetMember; Trace; push \"c\" \"s\" 1 \"Color\"; NewObject; SetVariable; push 0xFF0000 1; push \"c\"; GetVariable; push \"setRGB\"; CallMethod; Pop; push 0; push \"c\"; GetVariable; push \"getRGB\"; CallMethod; Trace; push -3 1; push \"Math\"; GetVariable; push \"abs\"; CallMethod; Trace; push 0 \"LoadVars\"; NewObject; TypeOf; Trace; push 1 0 2024 3 \"Date\"; NewObject; push 0; StackSwap; push \"getDay\"; CallMethod; Trace; push \"<a/>\" 1 \"XML\"; NewObject; push \"nodeName\"; GetMember; Trace; push \"snd\" 0 \"Sound\"; NewObject; SetVariable; push \"beep\" 1; push \"snd\"; GetVariable; push \"attachSound\"; CallMethod; Pop; push 0; push \"snd\"; GetVariable; push \"start\"; CallMethod; Pop; Stop"
 character 1 sprite
 frame
 character 2 sound
 export "beep" 2
 )"));
-  EXPECT_EQ(Traces(Step()), (Log{"3", "1,2,3", "2", "bad", "Sans", "12", "16711680", "3", ""}));
+  EXPECT_EQ(Traces(Step()), (Log{"3", "1,2,3", "2", "bad", "Sans", "12", "16711680", "3", "", "1", "null"}));
   VizoCIH* s = Child("s");
   ASSERT_NE(s, nullptr);
   EXPECT_EQ(s->GetCXForm().add.GetUint32ARGB(), 0xFFFF0000u) << "the Color reached s by its path";
