@@ -61,17 +61,23 @@ Text* VizoCharacterHelper::GetVizoTextCharacter() {
   t->bounds.right = 2.0f;
   t->bounds.bottom = 2.0f;
   t->height = 12.0f;
-  t->font = -1;
+  SetMovieOwner(t, movie);
+  pDynamicText = t;
+  return t;
+}
+
+void VizoCharacterHelper::SetMovieOwner(Text* character, const Root* movie) {
+  if (character == nullptr || movie == nullptr) return;
+  character->owner = MEMHostToWord(movie);
+  character->font = -1;
   const auto* table = At<be_u32>(movie->characters);
   for (uint32_t i = 0; i < movie->characterCount; ++i) {
     const Character* c = At<Character>(table[i]);
     if (c != nullptr && c->kind == kFont) {
-      t->font = static_cast<int32_t>(i);
+      character->font = static_cast<int32_t>(i);
       break;
     }
   }
-  pDynamicText = t;
-  return t;
 }
 
 Sprite* VizoCharacterHelper::GetVizoMovieCharacter() {

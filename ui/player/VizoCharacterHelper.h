@@ -18,6 +18,8 @@ class VizoCharacterHelper {
   static vizo_image::Sprite* GetVizoMovieCharacter();
   // Points the empty clip at a movie, so library lookups from its instances search that file.
   static void SetMovieOwner(vizo_image::Sprite* character, const vizo_image::Root* movie);
+  // Points the text character at a movie and takes that movie's first font.
+  static void SetMovieOwner(vizo_image::Text* character, const vizo_image::Root* movie);
 
  private:
   static vizo_image::Text* pDynamicText;

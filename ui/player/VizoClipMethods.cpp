@@ -190,8 +190,11 @@ VizoValue* sMethod_createTextField(VizoValue* self, int argc) {
   const float x = Arg(argc, 2)->toFloat(), y = Arg(argc, 3)->toFloat();
   const float width = Arg(argc, 4)->toFloat(), height = Arg(argc, 5)->toFloat();
   Text* text = VizoCharacterHelper::GetVizoTextCharacter();
-  if (text == nullptr) return Undefined();
-  VizoCIH* field = InsertChild(c, nullptr, text, depth, name, nullptr);
+  if (text == nullptr || c->GetInstance() == nullptr) return Undefined();
+  // As for empty clips: the field belongs to (and takes its font from) the
+  // movie of the clip that made it, which outlives it.
+  VizoCharacterHelper::SetMovieOwner(text, c->GetInstance()->GetMovie());
+  VizoCIH* field = InsertChild(c, nullptr, text, depth, name, nullptr, c->GetInstance()->GetMovie());
   if (field != nullptr && field->IsDynamicTextInst()) field->InitScriptTextField(x, y, width, height);
   return Undefined();
 }

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "tests/ui/player/clip_fixture.h"
+#include "ui/player/VizoCharacterTextInst.h"
 #include "ui/player/VizoGC.h"
 #include "ui/player/VizoLinker.h"
 #include "ui/player/VizoLoader.h"
@@ -167,6 +168,31 @@ TEST_F(LinkedMovieTest, LoadingOverAMovieWithLiveFunctionsLeavesAZombie) {
   EXPECT_TRUE(side->IsZombie());
   EXPECT_EQ(CallF(), Log{"side f"});
   EndFrame();
+}
+
+std::string* gFont = nullptr;
+void* AllocateString(const VizoAllocateStringParameters* p) {
+  *gFont = p->fontName != nullptr ? p->fontName : "<null>";
+  return nullptr;
+}
+
+// A field made by a movie at level 1 takes that movie's first font, not level 0's.
+TEST_F(LinkedMovieTest, AScriptFieldTakesTheFontOfTheMovieThatMadeIt) {
+  std::string font;
+  gFont = &font;
+  gVizoFuncs.pAllocateString = AllocateString;
+  movies["fonts"] = Assemble(R"(movie
+frame
+  action asm "push 20 100 0 0 1 \"t\" 6; push \"this\"; GetVariable; push \"createTextField\"; CallMethod; Pop; push \"t\"; GetVariable; push \"text\" \"hi\"; SetMember; push \"t\"; GetVariable; push \"textWidth\"; GetMember; Pop; Stop"
+character 1 shape bounds 0 0 1 1
+character 2 font name "Side" glyphs
+)");
+  ASSERT_TRUE(Show("movie\nframe\n  action asm \"Stop\"\ncharacter 3 font name \"Mono\" glyphs\n"));
+  Step();
+  VizoLoadAnimation("fonts", "_level1");
+  target->GetLinker().Update();
+  EXPECT_EQ(font, "Side");
+  gFont = nullptr;
 }
 
 // main places the character it imports from lib: lib's init action for it runs
