@@ -298,6 +298,8 @@ bool VizoCIH::BecomeZombie() {
   SetHasClass(0);
   SetReleaseAtEnd();
   gpZombieVector->PushValue(this);
+  // The list holds no reference: as a root the zombie outlives collections.
+  incGCRoot();
   SetLoadState(kLoadZombie);
   if (VizoFile* file = mpInst->GetFile()) file->setState(VizoFile::kZombie);
   TellReleased(this, 0);

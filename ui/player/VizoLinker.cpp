@@ -224,7 +224,6 @@ VizoCIH* VizoLinker::ConvertToZombie(VizoCIH* old) {
     VizoSetAnimationAtLevel(level, fresh);
   }
   old->setIsDefined(true);
-  old->incGCRoot();
   ReplaceReferences(old, fresh);
   return fresh;
 }

@@ -195,6 +195,48 @@ character 2 font name "Side" glyphs
   gFont = nullptr;
 }
 
+// A clip showing a loaded movie is taken away by its parent's timeline while the
+// movie's function lives: the zombie survives collections until f goes.
+TEST_F(LinkedMovieTest, AZombieRemovedByATimelineOutlivesCollections) {
+  ASSERT_TRUE(Show(R"(movie
+frame
+  place depth 1 char 1 flags 0x22 name "holder"
+frame
+  remove 1
+  action asm "Stop"
+character 1 sprite
+frame
+)"));
+  Step();
+  VizoLoadAnimation("side", "holder");
+  target->GetLinker().Update();
+  VizoCIH* holder = Child("holder");
+  ASSERT_NE(holder, nullptr);
+  ASSERT_TRUE(holder->IsAnimationInst());
+  Step();
+  EXPECT_EQ(Child("holder"), nullptr);
+  ASSERT_EQ(gpZombieVector->GetCount(), 1);
+  EXPECT_EQ(gpZombieVector->At(0), holder);
+  VizoPartialGarbageCollection();
+  EndFrame();
+  EXPECT_EQ(gpZombieVector->GetCount(), 1);
+  EXPECT_TRUE(holder->IsZombie()) << "still there after a collection";
+  EXPECT_EQ(CallF(), Log{"side f"});
+  // f is left only in a cycle nothing reaches: the collector frees it, and the
+  // zombie (which nothing but f names) goes with it, off the list first.
+  VizoObject* o = VizoObject::Create();
+  ASSERT_NE(o, nullptr);
+  const VornStringC self("self"), fn("f");
+  o->GetHash().Set(&self, o);
+  o->GetHash().Set(&fn, gVizoActionInterpreter.getVariable(level, nullptr, fn));
+  gVizoActionInterpreter.setVariable(level, nullptr, fn, gpUndefinedValue);
+  VizoPartialGarbageCollection();
+  EndFrame();
+  EndFrame();
+  EXPECT_EQ(gpZombieVector->GetCount(), 0);
+  EndFrame();
+}
+
 // main places the character it imports from lib: lib's init action for it runs
 // once, before the placement, and main's frame runs in the update that attaches it.
 TEST_F(LinkedMovieTest, AnImportedCharacterRunsItsMoviesInitAction) {
