@@ -81,7 +81,7 @@ struct VizoCharacterSource {
   int32_t font = -1;
   uint32_t alignment = 0, colour = 0xFF000000;
   float height = 12;
-  uint32_t fieldWord = 0, multiLine = 0, further = 0;
+  uint32_t fieldWord = 0, multiLine = 0, further = 0;  // further: the word-wrap word
   bool hasInitialText = false, hasVariableName = false;
   std::string initialText, variableName;
   // Font.

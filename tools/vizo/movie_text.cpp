@@ -256,7 +256,7 @@ class Parser {
         if (!l.Int(&c.fieldWord)) return false;
       } else if (l.Take("multiline")) {
         if (!l.Int(&c.multiLine)) return false;
-      } else if (l.Take("further")) {
+      } else if (l.Take("wordwrap") || l.Take("further")) {
         if (!l.Int(&c.further)) return false;
       } else if (l.Take("text")) {
         c.hasInitialText = true;
@@ -513,7 +513,7 @@ std::string VizoFormatText(const VizoMovieSource& m) {
       case K::kButton: o << " bounds" << Fs(c.bounds); break;
       case K::kText:
         o << " bounds" << Fs(c.bounds) << " font " << c.font << " align " << c.alignment << " colour " << H(c.colour)
-          << " height " << F(c.height) << " field " << c.fieldWord << " multiline " << c.multiLine << " further "
+          << " height " << F(c.height) << " field " << c.fieldWord << " multiline " << c.multiLine << " wordwrap "
           << c.further;
         if (c.hasInitialText) o << " text " << Quote(c.initialText);
         if (c.hasVariableName) o << " variable " << Quote(c.variableName);

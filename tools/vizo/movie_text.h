@@ -7,7 +7,12 @@
 //                                              sound image morph statictext
 //     shape:      bounds L T R B
 //     text:       bounds L T R B font ID align N colour N height F field N
-//                 multiline N further N [text "..."] [variable "..."]
+//                 multiline N wordwrap N [text "..."] [variable "..."]
+//                 a dynamic text field: the font character (-1 none), the
+//                 alignment (0 left, 1 right, 2 centre, 3 justify), ARGB colour
+//                 and font height; multiline and wordwrap are on when their low
+//                 24 bits are not 0 ("further" is read as wordwrap); the initial
+//                 text and the variable the field shows ("$NAME": NAME itself)
 //     font:       [name "..."] glyphs ID...
 //     morph:      start ID end ID
 //     statictext: bounds L T R B [matrix A B C D TX TY]

@@ -10,6 +10,7 @@
 #include "ui/player/VizoCIH.h"
 #include "ui/player/VizoGlobals.h"
 #include "ui/player/VizoNumber.h"
+#include "ui/player/VizoScriptClasses.h"
 #include "ui/player/VizoString.h"
 
 namespace {
@@ -120,6 +121,11 @@ VizoValue* VizoActionInterpreter::_createObject(VizoValue* target, VizoValue* wi
   const char* name = className.c_str();
   VizoValue* object = nullptr;
   if (VizoClassFactory make = FactoryFor(name)) object = make(target, argc);
+  // The built-in classes (Array keeps the rule below).
+  for (int i = 0; object == nullptr && i < kVizoScriptClassCount; ++i) {
+    const VizoScriptClassFactory& f = kVizoScriptClassFactories[i];
+    if (strcasecmp(f.name, name) == 0 && strcasecmp(name, "Array") != 0) object = f.make(target, argc);
+  }
   if (object == nullptr) {
     if (strcasecmp(name, "Array") == 0) {
       VizoArray* a = VizoArray::Create();

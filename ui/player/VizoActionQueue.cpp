@@ -7,6 +7,8 @@
 #include "ui/player/VizoCIH.h"
 #include "ui/player/VizoDisplayList.h"
 #include "ui/player/VizoGC.h"
+#include "ui/player/VizoGlobals.h"
+#include "ui/player/VizoNumber.h"
 #include "ui/player/VizoKey.h"
 #include "ui/player/VizoScriptFunction.h"
 
@@ -105,6 +107,37 @@ void VizoActionQueueC::RegisterReferences(VizoValue* owner) {
   }
 }
 
+VizoValue* (*VizoActionQueueC::spInstanceUnderPointer)() = nullptr;
+
+namespace {
+
+// A key word of the pointer (low bits 01, controller 1) with a state: a handler
+// that takes arguments gets the input type (negated for the wheel, state 4)
+// and, taking two or more, the instance under the pointer after it.
+int PushPointerArguments(const VizoActionQueueC::Entry& e) {
+  const uint32_t w = e.input;
+  const uint32_t state = (w >> 10) & 0x7F;
+  if ((w & 3u) != 1u || ((w >> 2) & 0xFF) != 1u || state == 0) return 0;
+  const VizoValue* f = e.function;
+  if (f == nullptr || (f->GetKind() != VizoValue::kScriptFunction1 && f->GetKind() != VizoValue::kScriptFunction2))
+    return 0;
+  const int wanted = static_cast<const VizoScriptFunctionBase*>(f)->GetNumArguments();
+  if (wanted <= 0) return 0;
+  VizoActionInterpreter& vm = gVizoActionInterpreter;
+  int pushed = 0;
+  if (wanted >= 2) {
+    VizoValue* under = VizoActionQueueC::spInstanceUnderPointer != nullptr ? VizoActionQueueC::spInstanceUnderPointer() : nullptr;
+    vm.stackPush(under != nullptr ? under : gpUndefinedValue);
+    ++pushed;
+  }
+  const int type = static_cast<int>(w >> 17);
+  VizoValue* t = VizoInteger::Create(state == 4 ? -type : type);
+  vm.stackPush(t != nullptr ? t : gpUndefinedValue);
+  return pushed + 1;
+}
+
+}  // namespace
+
 void VizoActionQueueC::RunEntry(Entry& e) {
   VizoActionInterpreter& vm = gVizoActionInterpreter;
   const int base = vm.GetStackCount();
@@ -125,7 +158,7 @@ void VizoActionQueueC::RunEntry(Entry& e) {
     VizoAnimationTarget::TickNewInsts();
   } else if (e.type == kFunction) {
     const int saved = VizoScriptFunctionBase::PushStaticData();
-    vm.callFunction(e.thisObject, e.function, 0);
+    vm.callFunction(e.thisObject, e.function, PushPointerArguments(e));
     VizoScriptFunctionBase::PopStaticData(saved);
   }
   while (vm.GetStackCount() > base) vm.stackPop();
@@ -232,8 +265,14 @@ void CleanRemList() {
   for (int i = 0; i < n; ++i) {
     VizoCIH* h = gRemList[i];
     gRemList[i] = nullptr;
-    if (h == nullptr) continue;
+    // A slot whose clip was replaced by another value holds no clip any more.
+    if (h == nullptr || h->GetKind() != VizoValue::kCIH) {
+      if (h != nullptr) h->Release();
+      continue;
+    }
     h->SetOnRemovalList(false);
+    // A zombie keeps the list's reference while it waits for its functions.
+    if (h->IsZombie()) continue;
     if (h->GetRefCount() >= 2) {
       h->PreDestroy();
       h->DestroyGCPointers();

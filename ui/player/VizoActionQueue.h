@@ -41,6 +41,9 @@ class VizoActionQueueC {
   void RegisterReferences(VizoValue* owner);
   // Runs every entry, following the tail as it moves.
   void Run();
+  // The stage runtime's instance under the pointer, handed to handlers of
+  // pointer key input (null: none known, undefined is passed).
+  static VizoValue* (*spInstanceUnderPointer)();
 
  private:
   int Next(int i) const { return (i + 1) % mCapacity; }

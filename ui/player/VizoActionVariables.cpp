@@ -299,6 +299,21 @@ int ChainOf(VizoCIH* clip, VizoCIH** chain, int max) {
 
 }  // namespace
 
+namespace {
+
+// A clip without a name gets "instance" and its depth, and its parent knows it by it.
+const VornStringC& PathName(VizoCIH* c) {
+  if (c->GetName().IsEmpty() && c->GetParent() != nullptr) {
+    VornStringC name;
+    name.Format("instance%d", c->GetDepth());
+    c->SetName(name.c_str());
+    if (VizoNativeHash* h = c->GetParent()->GetNativeHashVirtual()) h->Set(&c->GetName(), c);
+  }
+  return c->GetName();
+}
+
+}  // namespace
+
 void VizoActionInterpreter::getName(VizoValue* clip, VornStringC* text) {
   text->Clear();
   VizoCIH* c = AsClip(clip);
@@ -308,7 +323,7 @@ void VizoActionInterpreter::getName(VizoValue* clip, VornStringC* text) {
   text->Format("_level%d", LevelOf(chain[n - 1]));
   for (int i = n - 2; i >= 0; --i) {
     *text += ".";
-    *text += chain[i]->GetName();
+    *text += PathName(chain[i]);
   }
 }
 
@@ -322,7 +337,7 @@ void VizoActionInterpreter::getName2(VizoValue* clip, VornStringC* text) {
     if (level != 0) text->Format("_level%d", level);
     for (int i = n - 2; i >= 0; --i) {
       *text += "/";
-      *text += chain[i]->GetName();
+      *text += PathName(chain[i]);
     }
   }
   if (text->IsEmpty()) *text = "/";

@@ -2,8 +2,12 @@
 
 #include "ui/player/VizoActionInterpreter.h"
 #include "ui/player/VizoActionQueue.h"
+#include "ui/player/VizoCharacterTextInst.h"
 #include "ui/player/VizoDisplayList.h"
+#include "ui/player/VizoFile.h"
+#include "ui/player/VizoGC.h"
 #include "ui/player/VizoGlobals.h"
+#include "ui/player/VizoHost.h"
 #include "ui/player/VizoImage.h"
 #include "ui/player/VizoScriptFunction.h"
 #include "ui/player/VizoTarget.h"
@@ -151,7 +155,13 @@ void VizoCIH::GetBoundingRect(const VizoMatrix& parentMatrix, VizoRect* rect) co
   const Rect* r = nullptr;
   switch (static_cast<uint32_t>(c->kind)) {
     case kShape: r = &static_cast<const Shape*>(c)->bounds; break;
-    case kText: r = &static_cast<const Text*>(c)->bounds; break;
+    case kText:
+      if (const VizoCharacterTextInst* t = mpInst->GetTextInst()) {
+        rect->Expand(m, t->mLeft, t->mTop, t->mRight, t->mBottom);
+        return;
+      }
+      r = &static_cast<const Text*>(c)->bounds;
+      break;
     case kStaticText: r = &static_cast<const StaticText*>(c)->bounds; break;
     default: break;
   }
@@ -256,11 +266,49 @@ void VizoCIH::Remove(bool keep) {
   if (VizoTarget* t = VizoTarget::GetTarget()) t->GetLinker().CancelLoad(this);
   VizoAnimationTarget::Queue().RemoveActionFor(this);
   ClearCIH(keep);
-  if (GetRefCount() >= 2) setIsDefined(false);
+  if (GetRefCount() >= 2 && !IsZombie()) setIsDefined(false);
+}
+
+namespace {
+
+void TellReleased(VizoCIH* clip, int releasedNow) {
+  if (gVizoFuncs.pMovieInstanceReleased == nullptr) return;
+  const VizoFile* file = clip->GetInstance() != nullptr ? clip->GetInstance()->GetFile() : nullptr;
+  gVizoFuncs.pMovieInstanceReleased(releasedNow, 0, clip->GetName().c_str(), file != nullptr ? file->mName.c_str() : "");
+}
+
+}  // namespace
+
+// A loaded movie whose functions live on becomes a zombie: emptied, listed, its
+// instance and file kept. False when it is cleared like any other clip.
+bool VizoCIH::BecomeZombie() {
+  if (gVizoActionInterpreter.mbShuttingDown || mRootCount <= 0 || !IsAnimationInst() ||
+      this == _VizoGetAnimationAtLevel(0))
+    return false;
+  if (gpZombieVector == nullptr || !gpZombieVector->HasRoom()) {
+    SetLoadState(kLoadCleared);
+    TellReleased(this, 1);
+    return false;
+  }
+  if (VizoDisplayList* list = mpInst->GetDisplayList()) list->clear(false);
+  // Functions only the release list still held let go of this movie now.
+  if (gpValuesToRelease != nullptr && gpValuesToRelease->GetCount() > 0) gpValuesToRelease->ReleaseValues();
+  if (mRootCount <= 0 || mpInst == nullptr) return false;
+  SetScriptControlled(false);
+  SetHasClass(0);
+  SetReleaseAtEnd();
+  gpZombieVector->PushValue(this);
+  // The list holds no reference: as a root the zombie outlives collections.
+  incGCRoot();
+  SetLoadState(kLoadZombie);
+  if (VizoFile* file = mpInst->GetFile()) file->setState(VizoFile::kZombie);
+  TellReleased(this, 0);
+  VizoPartialGarbageCollection();
+  return true;
 }
 
 void VizoCIH::ClearCIH(bool keep) {
-  if (!IsDefined() || GetKind() != kCIH) return;
+  if (IsZombie() || !IsDefined() || GetKind() != kCIH) return;
   SetDirtyState(false, false);
   VizoAnimationTarget::ForgetNewInst(this);
   Unmask();
@@ -283,14 +331,17 @@ void VizoCIH::ClearCIH(bool keep) {
     } else {
       mHash.ClearData();
     }
-    VizoCharacterInst* old = mpInst;
-    mpInst = nullptr;
-    if (keep) {
-      mpInst = VizoCharacterInst::CreateOfKind(old->GetKind(), old->GetCharacter());
-      if (mpInst != nullptr) mpInst->CopyRenderDataFrom(*old);
+    if (BecomeZombie()) return;
+    // The unload handlers may have emptied the clip already.
+    if (VizoCharacterInst* old = mpInst) {
+      mpInst = nullptr;
+      if (keep) {
+        mpInst = VizoCharacterInst::CreateOfKind(old->GetKind(), old->GetCharacter());
+        if (mpInst != nullptr) mpInst->CopyRenderDataFrom(*old);
+      }
+      if (VizoDisplayList* list = old->GetDisplayList()) list->clear(false);
+      VizoCharacterInst::Destroy(old);
     }
-    if (VizoDisplayList* list = old->GetDisplayList()) list->clear(false);
-    VizoCharacterInst::Destroy(old);
   }
   SetScriptControlled(false);
   SetHasClass(0);

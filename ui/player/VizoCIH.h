@@ -94,10 +94,22 @@ class VizoCIH : public VizoObject {
   void IncZombieCount() {
     if (mRootCount < 0xFFFF) ++mRootCount;
   }
-  void DecZombieCount() {
-    if (mRootCount > 0) --mRootCount;
-  }
+  // At 0 a zombie waiting for its functions may go (VizoUpdateZombieVector).
+  void DecZombieCount();
   int GetZombieCount() const { return mRootCount; }
+  // Load and unload state: live, a zombie on the zombie list, cleared (or a
+  // zombie the full list could not take), waiting for a movie.
+  enum LoadState { kLoadNormal = 0, kLoadZombie = 1, kLoadCleared = 2, kLoadWaiting = 3 };
+  int GetLoadState() const { return static_cast<int>((mFlags >> kLoadShift) & 3u); }
+  void SetLoadState(int state) {
+    mFlags = (mFlags & ~(3u << kLoadShift)) | ((static_cast<uint32_t>(state) & 3u) << kLoadShift);
+  }
+  bool IsZombie() const { return GetLoadState() == kLoadZombie; }
+  // A listed zombie's last reference is never given up through its count.
+  void Release() override;
+  // Puts fresh in the zombie's place (name, render data, siblings); the zombie
+  // waits on the delayed-release list. Null without a display list.
+  VizoCIH* ReplaceZombieChild(VizoCIH* fresh, VizoCIH* zombie);
   bool GetRunningConstructor() const { return (mFlags & kRunningConstructorBit) != 0; }
   int GetHasClass() const override { return (mFlags & kHasClassBit) ? 1 : 0; }
   void SetHasClass(int on) override { SetFlag(kHasClassBit, on != 0); }
@@ -117,6 +129,11 @@ class VizoCIH : public VizoObject {
   bool tick();
   void jumpToFrame(int frame);
   int GetCurrentFrame() const { return mpInst != nullptr ? mpInst->mCurrentFrame : -1; }
+  // A clip with a "_type" or "_CustomControlType" member is drawn by the host:
+  // its description is brought up to date. False for any other clip.
+  bool ProcessCustomControls();
+  // Buttons: shows the records of a state (1 up, 2 over, 4 down, 8 hit test).
+  void gotoState(int state);
   bool HasEvent(uint32_t flags) const;
   bool HasEventMember(uint32_t flags) const;
   bool queueClipEvents(uint32_t event, uint32_t input, bool withMembers);
@@ -130,6 +147,13 @@ class VizoCIH : public VizoObject {
   bool IsOnRemovalList() const { return (mFlags & kRemovalListBit) != 0; }
   void SetOnRemovalList(bool on) { SetFlag(kRemovalListBit, on); }
 
+  // Text fields: brings the layout up to date through the host (the parent's
+  // movie names the font); releases laid-out text down the display lists.
+  void EnsureStringAllocated(VizoCIH* parent);
+  void DeallocAssetStringRecursive();
+  // A field made by createTextField: at (x, y) with the box width by height.
+  void InitScriptTextField(float x, float y, float width, float height);
+
   // The shared method object of a movie-clip member number (100-127), or null.
   static VizoValue* GetMethod(int number);
   // Releases the method objects; at player shut-down.
@@ -141,12 +165,20 @@ class VizoCIH : public VizoObject {
 
  private:
   friend class VizoDisplayList;
+  static constexpr int kLoadShift = 29;
   static constexpr uint32_t kScriptControlledBit = 1u << 31, kHasClassBit = 1u << 28,
                             kRunningConstructorBit = 1u << 27, kRemovalListBit = 1u << 26, kDirtyBit = 1u << 25;
   void SetFlag(uint32_t bit, bool on) { mFlags = on ? (mFlags | bit) : (mFlags & ~bit); }
   void SetInstance(VizoCharacterInst* inst);
   void Unmask();
+  bool BecomeZombie();
   bool StoreEventMember(const VornStringC* name, int number, VizoValue* value);
+  // The text-member table of a field: null (lookup) or -1 (store) pass the name on.
+  VizoValue* TextMemberLookup(const VornStringC* name);
+  int TextMemberSet(const VornStringC* name, VizoValue* value);
+  void LayOutIfPending();
+  float TextFieldX();
+  float TextFieldY() const;
 
   VornStringC mName;
   uint32_t mFlags = 0;
@@ -167,6 +199,11 @@ class VizoCIHNone : public VizoCIH {
   void AddRef() override {}
   void Release() override {}
 };
+
+// Lets go of the zombies whose functions are all gone (force: every zombie).
+void VizoUpdateZombieVector(bool force);
+// Whether a zombie's count reached 0 while it could not be let go at once.
+bool VizoZombieUpdatePending();
 
 // The root clip handle of the movie at a level (0-24), or null.
 VizoCIH* _VizoGetAnimationAtLevel(int level);

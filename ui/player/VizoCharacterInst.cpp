@@ -3,8 +3,11 @@
 #include <cfloat>
 
 #include "ui/player/VeskaPoolManager.h"
+#include "ui/player/VizoCharacterTextInst.h"
+#include "ui/player/VizoCustomControl.h"
 #include "ui/player/VizoDisplayList.h"
 #include "ui/player/VizoFile.h"
+#include "ui/player/VizoHost.h"
 #include "ui/player/VizoImage.h"
 #include "ui/player/VizoMovieTimeline.h"
 
@@ -50,9 +53,19 @@ VizoCharacterInst::VizoCharacterInst(int kind, const Character* character) : mKi
 
 VizoCharacterInst::~VizoCharacterInst() {
   delete mpList;
+  delete mpText;
+  if (mpCustom != nullptr && mpCustom->handle != nullptr && gVizoFuncs.pCustomControlDestroy != nullptr &&
+      gVizoInitParms.flags[VizoInitParmsT::kCustomControls])
+    gVizoFuncs.pCustomControlDestroy(mpCustom->handle);
+  delete mpCustom;
   // The next instance of the movie runs its init actions again.
   if (mKind == kMovie) VizoMovie::ResetInitIndicators(GetMovie());
   VizoFile::Release(mpFile);
+}
+
+VizoCustomControl* VizoCharacterInst::GetCustomControl() {
+  if (mpCustom == nullptr) mpCustom = new VizoCustomControl();
+  return mpCustom;
 }
 
 void VizoCharacterInst::SetFile(VizoFile* file) {
@@ -67,6 +80,14 @@ VizoCharacterInst* VizoCharacterInst::CreateOfKind(int kind, const Character* ch
   if (kind == kButton || kind == kSprite || kind == kMovie || kind == kCustom || kind == kLevel) {
     inst->mpList = new VizoDisplayList();
     if (inst->mpList == nullptr) {
+      delete inst;
+      return nullptr;
+    }
+  }
+  if (kind == kDynamicText) {
+    const bool text = character != nullptr && character->kind == vizo_image::kText;
+    inst->mpText = new VizoCharacterTextInst(text ? static_cast<const Text*>(character) : nullptr);
+    if (inst->mpText == nullptr) {
       delete inst;
       return nullptr;
     }

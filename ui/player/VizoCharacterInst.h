@@ -16,6 +16,8 @@ struct Timeline;
 struct ClipActionList;
 }  // namespace vizo_image
 class VizoDisplayList;
+class VizoCharacterTextInst;
+struct VizoCustomControl;
 struct VizoFile;
 
 // Extends rectangles; empty is left and top at the largest float, right and
@@ -84,6 +86,10 @@ class VizoCharacterInst {
   void CopyRenderDataFrom(const VizoCharacterInst& other) { mRender = other.mRender; }
 
   VizoDisplayList* GetDisplayList() const { return mpList; }
+  // A dynamic text field's state, else null.
+  VizoCharacterTextInst* GetTextInst() const { return mpText; }
+  // A custom control's description, made on first use (null when the pool is exhausted).
+  VizoCustomControl* GetCustomControl();
   // A movie root keeps its file (counted) while it lives.
   void SetFile(VizoFile* file);
   VizoFile* GetFile() const { return mpFile; }
@@ -103,6 +109,8 @@ class VizoCharacterInst {
   VizoRenderData mRender;
   bool mbRenderChanged = false;
   VizoDisplayList* mpList = nullptr;
+  VizoCharacterTextInst* mpText = nullptr;
+  VizoCustomControl* mpCustom = nullptr;
   VizoFile* mpFile = nullptr;
   const vizo_image::Root* mpMovie = nullptr;
 };

@@ -10,6 +10,7 @@
 #include "ui/player/VizoFile.h"
 #include "ui/player/VizoHost.h"
 #include "ui/player/VizoImage.h"
+#include "ui/player/VizoLinker.h"
 #include "ui/player/VizoMovieTimeline.h"
 #include "ui/player/VizoTarget.h"
 
@@ -100,4 +101,58 @@ void VizoAttachMovie(VizoFile* file, VizoValue* target, void*) {
   VizoMovie::gbBackgroundColorSet = false;
   clip->ReplaceInstance(inst);
   clip->SetDirtyState(true, true);
+}
+
+void VizoLinkMovieInto(VizoFile* file, VizoValue* target, void* context) {
+  VizoCIH* clip = (target != nullptr && target->GetKind() == VizoValue::kCIH) ? static_cast<VizoCIH*>(target) : nullptr;
+  if (clip == nullptr || file == nullptr || file->mpRoot == nullptr) return;
+  clip->AddRef();
+  // A clip that scripts gave members is emptied first (its unload runs).
+  if (clip->GetInstance() != nullptr && clip->GetNativeHashVirtual() != nullptr &&
+      clip->GetNativeHashVirtual()->GetFirstItem() != nullptr) {
+    clip->ClearCIH(true);
+    // A movie whose functions live on stays behind as a zombie; a fresh clip in
+    // its place takes the new movie.
+    if (clip->IsZombie()) {
+      auto* linker = static_cast<VizoLinker*>(context);
+      VizoCIH* fresh = linker != nullptr ? linker->ConvertToZombie(clip) : nullptr;
+      if (fresh == nullptr || fresh == clip) {
+        clip->Release();
+        return;
+      }
+      fresh->AddRef();
+      clip->Release();
+      clip = fresh;
+    }
+    if (VizoNativeHash* h = clip->GetNativeHashVirtual()) h->ClearData();
+  }
+  clip->SetLoadState(VizoCIH::kLoadNormal);
+  clip->setIsDefined(true);
+  VizoAttachMovie(file, clip, context);
+  if (clip->GetInstance() != nullptr && clip->GetInstance()->GetFile() == file) {
+    clip->SetDirtyState(true, false);
+    clip->tick();
+    clip->SetDirtyState(true, true);
+  }
+  clip->Release();
+}
+
+void VizoUnloadMovie(VizoValue* target, void* context) {
+  VizoCIH* clip = (target != nullptr && target->GetKind() == VizoValue::kCIH && target->IsDefined())
+                      ? static_cast<VizoCIH*>(target)
+                      : nullptr;
+  if (clip == nullptr) return;
+  clip->AddRef();
+  const int depth = clip->GetDepth();
+  clip->SetLoadState(VizoCIH::kLoadNormal);
+  clip->ClearCIH(false);
+  if (clip->IsZombie()) {
+    auto* linker = static_cast<VizoLinker*>(context);
+    VizoCIH* fresh = linker != nullptr ? linker->ConvertToZombie(clip) : nullptr;
+    if (fresh != nullptr && fresh != clip) fresh->SetDepth(depth);
+  } else {
+    clip->ReplaceInstance(VizoCharacterInst::CreateOfKind(VizoCharacterInst::kLevel, nullptr));
+    clip->SetDepth(depth);
+  }
+  clip->Release();
 }

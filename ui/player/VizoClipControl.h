@@ -13,5 +13,11 @@ bool VizoScriptDepth(int scriptDepth, int* internal);
 // A copy of the source under its parent at the script depth (replacing what is
 // there), with its transform, colour and clip actions; null when refused.
 VizoCIH* VizoDuplicateClip(VizoCIH* source, const char* name, int scriptDepth);
-// The linker's attach callback: the target shows the file's movie from its first frame.
+// The target shows the file's movie, ready for its first tick.
 void VizoAttachMovie(VizoFile* file, VizoValue* target, void* context);
+// The linker's attach: an emptied target takes the movie, is ticked once (its
+// first frame is built and its actions queued) and stays dirty.
+void VizoLinkMovieInto(VizoFile* file, VizoValue* target, void* context);
+// The linker's unload (context: the linker): the target is emptied, or left a
+// zombie that a fresh empty clip replaces; either keeps the target's depth.
+void VizoUnloadMovie(VizoValue* target, void* context);

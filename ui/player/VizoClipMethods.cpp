@@ -7,6 +7,7 @@
 #include "ui/player/VizoActionInterpreter.h"
 #include "ui/player/VizoActionQueue.h"
 #include "ui/player/VizoCIH.h"
+#include "ui/player/VizoCharacterHelper.h"
 #include "ui/player/VizoClipControl.h"
 #include "ui/player/VizoClipOps.h"
 #include "ui/player/VizoDisplayList.h"
@@ -17,6 +18,7 @@
 #include "ui/player/VizoMovieTimeline.h"
 #include "ui/player/VizoNumber.h"
 #include "ui/player/VizoTarget.h"
+#include "ui/player/VizoTextField.h"
 
 using namespace vizo_image;
 
@@ -24,8 +26,6 @@ namespace {
 
 constexpr int kFirstMethod = 100, kMethodCount = 28;
 VizoNativeFunction* gMethods[kMethodCount] = {};
-// The character that script-made empty clips are instances of.
-Sprite* gpEmptyMovie = nullptr;
 
 VizoActionInterpreter& VM() { return gVizoActionInterpreter; }
 // Argument i of the call in progress, or null when it was not passed.
@@ -168,20 +168,35 @@ VizoValue* sMethod_createEmptyMovieClip(VizoValue* self, int argc) {
   VizoCIH* c = AsClip(self);
   if (c == nullptr || argc != 2 || c->GetInstance() == nullptr || c->GetInstance()->GetCharacter() == nullptr)
     return Undefined();
-  if (gpEmptyMovie == nullptr) {
-    // A sprite without frames; it lives in the bank like the movie images.
-    gpEmptyMovie = static_cast<Sprite*>(gVizoFuncs.pAlloc != nullptr ? gVizoFuncs.pAlloc(sizeof(Sprite)) : nullptr);
-    if (gpEmptyMovie == nullptr) return Undefined();
-    std::memset(static_cast<void*>(gpEmptyMovie), 0, sizeof(Sprite));
-    gpEmptyMovie->kind = kSprite;
-  }
+  Sprite* empty = VizoCharacterHelper::GetVizoMovieCharacter();
+  if (empty == nullptr) return Undefined();
+  // Library lookups from the new clip search the movie of the clip that made it.
+  VizoCharacterHelper::SetMovieOwner(empty, c->GetInstance()->GetMovie());
   VornStringC name;
   Arg(argc, 0)->toString(name);
-  VizoCIH* child = InsertChild(c, nullptr, gpEmptyMovie, Arg(argc, 1)->toInteger(), name, nullptr,
+  VizoCIH* child = InsertChild(c, nullptr, empty, Arg(argc, 1)->toInteger(), name, nullptr,
                                c->GetInstance()->GetMovie());
   if (child == nullptr) return Undefined();
   if (VizoCharacterInst* inst = child->GetInstance()) inst->GetRenderDataWritable().createdDynamic = true;
   return child;
+}
+
+VizoValue* sMethod_createTextField(VizoValue* self, int argc) {
+  VizoCIH* c = AsClip(self);
+  if (c == nullptr || argc != 6) return Undefined();
+  VornStringC name;
+  Arg(argc, 0)->toString(name);
+  const int depth = Arg(argc, 1)->toInteger();
+  const float x = Arg(argc, 2)->toFloat(), y = Arg(argc, 3)->toFloat();
+  const float width = Arg(argc, 4)->toFloat(), height = Arg(argc, 5)->toFloat();
+  Text* text = VizoCharacterHelper::GetVizoTextCharacter();
+  if (text == nullptr || c->GetInstance() == nullptr) return Undefined();
+  // As for empty clips: the field belongs to (and takes its font from) the
+  // movie of the clip that made it, which outlives it.
+  VizoCharacterHelper::SetMovieOwner(text, c->GetInstance()->GetMovie());
+  VizoCIH* field = InsertChild(c, nullptr, text, depth, name, nullptr, c->GetInstance()->GetMovie());
+  if (field != nullptr && field->IsDynamicTextInst()) field->InitScriptTextField(x, y, width, height);
+  return Undefined();
 }
 
 VizoValue* sMethod_removeMovieClip(VizoValue* self, int) {
@@ -378,9 +393,10 @@ VizoValue* sMethod_setMask(VizoValue* self, int argc) {
 constexpr VizoNativeEntry kEntries[kMethodCount] = {
     sMethod_attachMovie, sMethod_duplicateMovieClip, nullptr, sMethod_gotoAndPlay, sMethod_gotoAndStop,
     sMethod_loadMovie, sMethod_loadVariables, sMethod_play, sMethod_prevFrame, sMethod_removeMovieClip,
-    sMethod_stop, sMethod_getBytesLoaded, sMethod_getBytesTotal, sMethod_nextFrame, nullptr, sMethod_getDepth,
-    sMethod_createEmptyMovieClip, sMethod_getBounds, sMethod_hitTest, sMethod_removeMovieClip, sMethod_swapDepths,
-    sMethod_unloadMovie, sMethod_setMask, nullptr, nullptr, nullptr, sMethod_startDrag, sMethod_localToGlobal,
+    sMethod_stop, sMethod_getBytesLoaded, sMethod_getBytesTotal, sMethod_nextFrame, sMethod_createTextField,
+    sMethod_getDepth, sMethod_createEmptyMovieClip, sMethod_getBounds, sMethod_hitTest, sMethod_removeMovieClip,
+    sMethod_swapDepths, sMethod_unloadMovie, sMethod_setMask, VizoMethod_getNewTextFormat, VizoMethod_getTextFormat,
+    VizoMethod_setTextFormat, sMethod_startDrag, sMethod_localToGlobal,
 };
 
 }  // namespace
@@ -393,6 +409,4 @@ VizoValue* VizoCIH::GetMethod(int number) {
 
 void VizoCIH::CleanNativeFunctions() {
   for (VizoNativeFunction*& slot : gMethods) VizoCleanSharedMethod(slot);
-  if (gpEmptyMovie != nullptr && gVizoFuncs.pFree != nullptr) gVizoFuncs.pFree(gpEmptyMovie);
-  gpEmptyMovie = nullptr;
 }

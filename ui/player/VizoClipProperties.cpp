@@ -5,6 +5,7 @@
 #include "ui/player/VeskaPoolManager.h"
 #include "ui/player/VizoActionInterpreter.h"
 #include "ui/player/VizoBoolean.h"
+#include "ui/player/VizoCharacterTextInst.h"
 #include "ui/player/VizoCIH.h"
 #include "ui/player/VizoClipOps.h"
 #include "ui/player/VizoImage.h"
@@ -153,13 +154,15 @@ VizoValue* VizoCIH::objectMemberLookup(VizoValue*, const VornStringC* name) {
   if (GetKind() == kCIHNone) return gpUndefinedValue;
   // A removed handle answers as the empty one.
   if (mpInst == nullptr || name == nullptr) return nullptr;
+  const bool text = mpInst->GetTextInst() != nullptr;
+  if (text) {
+    if (VizoValue* v = TextMemberLookup(name)) return v;
+  }
   const VizoMemberEntry* e = SpriteMembersIndex::in_word_set(name->c_str(), name->GetLength());
   if (e == nullptr) return nullptr;
-  const bool text = IsDynamicTextInst();
-  const vizo_image::Text* field = text ? static_cast<const vizo_image::Text*>(mpInst->GetCharacter()) : nullptr;
   switch (e->number) {
-    case kMX: return Number(GetProceduralProperty(kX) + (field != nullptr ? static_cast<float>(field->bounds.left) : 0.0f));
-    case kMY: return Number(GetProceduralProperty(kY) + (field != nullptr ? static_cast<float>(field->bounds.top) : 0.0f));
+    case kMX: return Number(text ? TextFieldX() : GetProceduralProperty(kX));
+    case kMY: return Number(text ? TextFieldY() : GetProceduralProperty(kY));
     case kMXScale: return Number(GetProceduralProperty(kXScale));
     case kMYScale: return Number(GetProceduralProperty(kYScale));
     case kMCurrentFrame: return Number(static_cast<float>(mpInst->mCurrentFrame + 1));
@@ -199,6 +202,11 @@ VizoValue* VizoCIH::objectMemberLookup(VizoValue*, const VornStringC* name) {
 
 int VizoCIH::objectMemberSet(VizoValue*, const VornStringC* name, VizoValue* value) {
   if (GetKind() == kCIHNone || mpInst == nullptr || name == nullptr) return 0;
+  if (mpInst->GetTextInst() != nullptr) {
+    const int consumed = TextMemberSet(name, value);
+    if (consumed >= 0) return consumed;
+    if (mpInst == nullptr) return 0;
+  }
   const int kind = GetInstanceKind();
   if (!IsSpriteBased() && kind != 4 && kind != 2 && kind != 15) return 0;
   const VizoMemberEntry* e = SpriteMembersIndex::in_word_set(name->c_str(), name->GetLength());

@@ -56,7 +56,11 @@ void VizoCIH::SetIsPlaying(bool playing) {
 }
 
 bool VizoCIH::tick() {
-  if (!IsDirty() || mpInst == nullptr) return false;
+  if (mpInst == nullptr) return false;
+  if (!IsDirty()) {
+    ProcessCustomControls();
+    return false;
+  }
   VizoCharacterInst* inst = mpInst;
   AddRef();
   if (inst->IsSpriteInstBase()) {
@@ -102,6 +106,7 @@ bool VizoCIH::tick() {
         } else if (!(IsPlaying() && frames > 1)) {
           SetFlag(kDirtyBit, children);
         }
+        ProcessCustomControls();
       }
     }
   } else if (inst->GetKind() == VizoCharacterInst::kButton || inst->GetKind() == VizoCharacterInst::kLevel) {
@@ -135,6 +140,34 @@ void VizoCIH::jumpToFrame(int frame) {
   if (mpInst == inst) {
     inst->mLastQueued = inst->mCurrentFrame;
     VizoMovie::queueFrameActions(t, this, inst->mCurrentFrame);
+  }
+  Release();
+}
+
+void VizoCIH::gotoState(int state) {
+  if (mpInst == nullptr || !IsButtonInst() || mpInst->mButtonState == state) return;
+  const Character* c = mpInst->GetCharacter();
+  VizoDisplayList* list = mpInst->GetDisplayList();
+  mpInst->mButtonState = state;
+  if (list == nullptr) return;
+  AddRef();
+  list->clear(false);
+  const Button* b = (c != nullptr && c->kind == kButton) ? static_cast<const Button*>(c) : nullptr;
+  const ButtonRecord* records = b != nullptr ? At<ButtonRecord>(b->records) : nullptr;
+  const uint32_t count = records != nullptr ? static_cast<uint32_t>(b->recordCount) : 0u;
+  for (uint32_t i = 0; i < count && mpInst != nullptr && mpInst->GetDisplayList() == list; ++i) {
+    const ButtonRecord& r = records[i];
+    if ((static_cast<uint32_t>(r.states) & static_cast<uint32_t>(state)) == 0) continue;
+    const Character* shown = At<Character>(r.character);
+    if (shown == nullptr) continue;
+    VizoFloatArrayCXForm f;
+    for (int k = 0; k < 4; ++k) {
+      f.values[k] = r.cx.mult[k];
+      f.values[4 + k] = r.cx.add[k];
+    }
+    const VizoCXForm cx(&f);
+    const VizoMatrix m{r.matrix.a, r.matrix.b, r.matrix.c, r.matrix.d, r.matrix.tx, r.matrix.ty};
+    list->placeObject(nullptr, static_cast<int>(i), shown, nullptr, this, true, -1, &cx, &m, nullptr, 0);
   }
   Release();
 }

@@ -5,6 +5,7 @@
 #include "ui/player/StringPool.h"
 #include "ui/player/VizoActionInterpreter.h"
 #include "ui/player/VizoCIH.h"
+#include "ui/player/VizoDisplayList.h"
 #include "ui/player/VizoGlobals.h"
 #include "ui/player/VizoNativeArgs.h"
 #include "ui/player/VizoNumber.h"
@@ -91,6 +92,15 @@ VizoScriptColour* VizoScriptColour::Construct(int argc) {
   return new VizoScriptColour(target);
 }
 
+VizoScriptColour* VizoScriptColour::ConstructFrom(VizoValue* clip, int argc) {
+  if (clip == nullptr || argc < 1) return Construct(argc);
+  VizoValue* a = VizoNativeArg(0, argc);
+  if (!a->IsDefined() || a->GetKind() != kString) return Construct(argc);
+  VornStringC path;
+  a->toString(path);
+  return new VizoScriptColour(gVizoActionInterpreter.getObject(clip, nullptr, path));
+}
+
 VizoScriptColour::VizoScriptColour(VizoValue* target) : VizoObject(kColor, 8) {
   if (!UsableTarget(target)) return;
   mpTarget = static_cast<VizoCIH*>(target);
@@ -134,6 +144,7 @@ VizoValue* VizoScriptColour::sMethod_setRGB(VizoValue* self, int argc) {
   cx.add.SetValue(0xFF000000u | rgb);
   for (int c : {VizoColorHelper::kRed, VizoColorHelper::kGreen, VizoColorHelper::kBlue}) cx.multiply.SetValue(c, 0);
   t->SetScriptControlled();
+  if (gVizoDisplayHooks.moved != nullptr) gVizoDisplayHooks.moved(t);
   return gpUndefinedValue;
 }
 
@@ -170,5 +181,6 @@ VizoValue* VizoScriptColour::sMethod_setTransform(VizoValue* self, int argc) {
     if (v == nullptr) continue;
     (m.add ? cx.add : cx.multiply).SetValue(m.channel, v->toInteger());
   }
+  if (gVizoDisplayHooks.moved != nullptr) gVizoDisplayHooks.moved(t);
   return gpUndefinedValue;
 }

@@ -10,6 +10,8 @@ class VizoScriptColour : public VizoObject {
   // new Color(target): a text names a target path; the target is kept only when
   // it is a clip handle whose instance is a movie clip or a dynamic text field.
   static VizoScriptColour* Construct(int argumentCount);
+  // As above, a text resolved as a target path from the clip (through the interpreter).
+  static VizoScriptColour* ConstructFrom(VizoValue* clip, int argumentCount);
   explicit VizoScriptColour(VizoValue* target);
   VizoCIH* GetTarget() const { return mpTarget; }
   // setRGB, getRGB, getTransform and setTransform, ignoring case.

@@ -7,6 +7,7 @@
 #include "ui/player/VizoActionQueue.h"
 #include "ui/player/VizoCIH.h"
 #include "ui/player/VizoCharacterAnimation.h"
+#include "ui/player/VizoCharacterTextInst.h"
 #include "ui/player/VizoImage.h"
 #include "ui/player/VizoMovieTimeline.h"
 
@@ -261,6 +262,15 @@ VizoCIH* VizoDisplayList::Instantiate(int depth, const Character* character, con
     }
   }
   if (*isNew && (h->IsSpriteBased() || h->IsButtonInst())) VizoAnimationTarget::AddNewInst(h);
+  if (*isNew && h->mpInst != nullptr) {
+    // A text field takes its bound variable's text; a button shows its up state.
+    if (VizoCharacterTextInst* t = h->mpInst->GetTextInst()) {
+      t->SetText(parent);
+      t->Changed(VizoCharacterTextInst::kCreated | VizoCharacterTextInst::kMetrics);
+    } else if (h->IsButtonInst()) {
+      h->gotoState(1);
+    }
+  }
   return h;
 }
 

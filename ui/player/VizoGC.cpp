@@ -2,6 +2,7 @@
 
 #include "ui/player/StringPool.h"
 #include "ui/player/VeskaPoolManager.h"
+#include "ui/player/VizoActionQueue.h"
 #include "ui/player/VizoCIH.h"
 #include "ui/player/VizoGlobals.h"
 #include "ui/player/VizoNumber.h"
@@ -140,7 +141,8 @@ void ReferenceReplaceCb(VizoValue* owner, VizoValue** slot, const char*, int kin
         next = replacement;
         --VizoGC::pnRefCount;
       }
-    } else if (homeFunction) {
+    } else if (homeFunction && !clip->IsZombie()) {
+      // A zombie's own functions keep it: it waits for them.
       clip->DecZombieCount();
       if (replacement->isCIH()) {
         replacement->AddRef();
@@ -185,6 +187,8 @@ void VizoPartialGarbageCollection() { gbGarbageCollectThisFrame = true; }
 
 void VizoRegisterGlobalReferences() {
   if (gpObjRegistrationHash != nullptr) gpObjRegistrationHash->RegisterReferences(nullptr);
+  // Queued work and the new and removed instances hold clips between action runs.
+  VizoAnimationTarget::RegisterReferences(nullptr);
   VizoListenerSetsRegisterReferences();
   VizoAnimationTarget::StageInputRegisterReferences();
 }

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "ui/player/VizoBoolean.h"
+#include "ui/player/VizoCIH.h"
 #include "ui/player/VizoGlobals.h"
 #include "ui/player/VizoMemberTables.h"
 #include "ui/player/VizoNativeArgs.h"
@@ -47,8 +48,12 @@ VizoValue* Integer(int v) {
 VizoValue* AddTo(VizoValueSet<VizoValue*>* set, int argc) {
   if (argc != 1 || set == nullptr) return gpUndefinedValue;
   VizoValue* listener = VizoNativeArg(0, argc);
-  // A clip that is being unloaded is refused once clips carry their unload state.
+  // A clip being unloaded (a zombie, listed or not) is refused.
   if (VizoIsUndefined(listener) || set->has(listener)) return gpUndefinedValue;
+  if (listener->GetKind() == VizoValue::kCIH) {
+    const int state = static_cast<VizoCIH*>(listener)->GetLoadState();
+    if (state == VizoCIH::kLoadZombie || state == VizoCIH::kLoadCleared) return gpUndefinedValue;
+  }
   set->add(listener);
   return gpUndefinedValue;
 }

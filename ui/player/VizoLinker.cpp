@@ -6,6 +6,7 @@
 #include "ui/player/VizoActionInterpreter.h"
 #include "ui/player/VizoCIH.h"
 #include "ui/player/VizoCharacterAnimation.h"
+#include "ui/player/VizoGC.h"
 #include "ui/player/VizoGlobals.h"
 #include "ui/player/VizoHost.h"
 #include "ui/player/VizoLoader.h"
@@ -111,30 +112,44 @@ void VizoLinker::Notify(VizoFile* file) {
 
 void VizoLinker::Update() {
   if (mpLoader != nullptr) mpLoader->Update();
-  // Unloads.
+  // Unloads: each request goes before its target is emptied, and the walk
+  // starts over, as emptying may run scripts that change the list.
   for (Thingy** p = &mpHead; *p != nullptr;) {
-    if ((*p)->file->mState != VizoFile::kUnloadMarker) {
+    if ((*p)->file->mState != VizoFile::kUnloadMarker || (*p)->target == nullptr) {
       p = &(*p)->next;
       continue;
     }
-    if (mpUnload != nullptr) mpUnload((*p)->target, mpContext);
+    VizoValue* target = (*p)->target;
+    target->AddRef();
     Remove(p);
+    if (mpUnload != nullptr) mpUnload(target, mpContext);
+    target->Release();
+    p = &mpHead;
   }
   // Attachments, file by file in the order they became ready.
   const int ready = mReadyCount;
   for (int i = 0; i < ready && i < mReadyCount; ++i) {
     VizoSharedPtr<VizoFile> file = mReady[i];
-    for (Thingy* t = mpHead; t != nullptr; t = t->next) {
-      if (t->file.get() != file.get() || t->done) continue;
+    // The request is marked done before the attachment runs, and the walk
+    // starts over after it: attaching may run scripts and change the list.
+    for (Thingy* t = mpHead; t != nullptr;) {
+      if (t->file.get() != file.get() || t->done) {
+        t = t->next;
+        continue;
+      }
+      t->done = true;
+      VizoValue* target = t->target;
+      target->AddRef();
       if (VizoGetSwfVersion() == 0 && file->mpImage != nullptr)
         VizoSetSwfVersion(VizoCharacterAnimation::GetSwfVersion(file->mpImage, 16));
-      if (mpAttach != nullptr) mpAttach(file.get(), t->target, mpContext);
-      t->done = true;
+      if (mpAttach != nullptr) mpAttach(file.get(), target, mpContext);
       if (gVizoFuncs.pMovieAttached != nullptr) {
         VornStringC name;
-        t->target->toString(name);
+        target->toString(name);
         gVizoFuncs.pMovieAttached(file->mName.c_str(), name.c_str());
       }
+      target->Release();
+      t = mpHead;
     }
   }
   if (mReadyCount > 0) {
@@ -173,4 +188,42 @@ bool VizoLinker::IsDone(const VizoValue* target) const {
     if (t->target == target) return t->done;
   }
   return false;
+}
+
+VizoCIH* VizoLinker::ConvertToZombie(VizoCIH* old) {
+  if (old == nullptr) return nullptr;
+  if (!old->IsZombie()) {
+    old->SetLoadState(VizoCIH::kLoadWaiting);
+    return old;
+  }
+  if (Thingy** t = Find(old)) Remove(t);
+  VizoFile* file = old->GetInstance() != nullptr ? old->GetInstance()->GetFile() : nullptr;
+  if (file != nullptr && file->mState != VizoFile::kZombie) file->setState(VizoFile::kZombie);
+  VizoCIH* parent = old->GetParent();
+  VizoCIH* fresh = VizoCIH::Create(static_cast<const vizo_image::Character*>(nullptr), parent);
+  if (fresh == nullptr) return old;
+  if (parent != nullptr) {
+    if (parent->ReplaceZombieChild(fresh, old) == nullptr) {
+      fresh->AddRef();
+      fresh->Release();
+      return old;
+    }
+  } else {
+    int level = 0;
+    while (level < 25 && _VizoGetAnimationAtLevel(level) != old) ++level;
+    if (level == 25) {
+      fresh->AddRef();
+      fresh->Release();
+      return old;
+    }
+    fresh->SetName(old->GetName().c_str());
+    if (fresh->GetInstance() != nullptr && old->GetInstance() != nullptr)
+      fresh->GetInstance()->CopyRenderDataFrom(*old->GetInstance());
+    // The level's reference stays with the zombie.
+    old->AddRef();
+    VizoSetAnimationAtLevel(level, fresh);
+  }
+  old->setIsDefined(true);
+  ReplaceReferences(old, fresh);
+  return fresh;
 }

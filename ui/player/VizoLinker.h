@@ -7,6 +7,7 @@
 
 #include "ui/player/VizoFile.h"
 
+class VizoCIH;
 class VizoLoader;
 class VizoValue;
 
@@ -26,6 +27,11 @@ class VizoLinker {
   void Notify(VizoFile* file);
   void CancelLoad(VizoValue* target);
   bool isFileImported(const VizoFile* file) const;
+
+  // After an unload left the target a zombie: a fresh empty clip takes its place
+  // (and every reference to it) and is returned; the zombie waits on the zombie
+  // list. A target that is no zombie is marked waiting and returned.
+  VizoCIH* ConvertToZombie(VizoCIH* old);
 
   int GetRequestCount() const;
   // The file of the target's request, or null.

@@ -127,6 +127,13 @@ constexpr MemberIndex<16> kTextFormat(std::array<VizoMemberEntry, 16>{{
     {"size", 14}, {"underline", 15}, {"url", 16},
 }});
 
+constexpr MemberIndex<21> kText(std::array<VizoMemberEntry, 21>{{
+    {"autoSize", 1}, {"background", 2}, {"backgroundColor", 3}, {"border", 4}, {"borderColor", 5},
+    {"hscroll", 6}, {"length", 7}, {"maxChars", 8}, {"maxscroll", 9}, {"multiline", 10}, {"scroll", 11},
+    {"text", 12}, {"textColor", 13}, {"textHeight", 14}, {"textWidth", 15}, {"type", 16}, {"variable", 17},
+    {"wordWrap", 18}, {"_height", 19}, {"_width", 20}, {"mouseWheelEnabled", 21},
+}});
+
 // Clip-event flags of the event-handler members 200 to 218.
 constexpr unsigned kSpriteEventFlags[19] = {
     0x100, 0x10000, 0x8000, 0x2, 0x40, 0x80, 0, 0x1, 0x10, 0x8, 0x20, 0x400, 0x800, 0x1000, 0x4000, 0x2000, 0, 0x4,
@@ -171,6 +178,10 @@ const VizoMemberEntry* SoundMembersIndex::in_word_set(const char* name, size_t l
 }
 const VizoMemberEntry* TextFormatMembersIndex::in_word_set(const char* name, size_t length) {
   return kTextFormat.Find(name, length);
+}
+
+const VizoMemberEntry* TextMembersIndex::in_word_set(const char* name, size_t length) {
+  return kText.Find(name, length);
 }
 
 unsigned VizoSpriteEventFlag(int memberNumber) {

@@ -13,6 +13,10 @@ struct VizoMemberEntry {
 struct SpriteMembersIndex {
   static const VizoMemberEntry* in_word_set(const char* name, size_t length);
 };
+// Text-field members 1-21, looked up before the movie-clip members.
+struct TextMembersIndex {
+  static const VizoMemberEntry* in_word_set(const char* name, size_t length);
+};
 struct StageMembersIndex {
   static const VizoMemberEntry* in_word_set(const char* name, size_t length);
 };

@@ -4,8 +4,10 @@
 
 #include "ui/player/VizoActionInterpreter.h"
 #include "ui/player/VizoActionQueue.h"
+#include "ui/player/VizoCharacterAnimation.h"
 #include "ui/player/VizoCIH.h"
 #include "ui/player/VizoDisplayList.h"
+#include "ui/player/VizoFile.h"
 #include "ui/player/VizoHost.h"
 #include "ui/player/VizoHostHandles.h"
 #include "ui/player/VizoImage.h"
@@ -202,8 +204,25 @@ int labelToFrame(const Timeline* t, const char* label) {
 }
 
 void ExecuteInitActions(const Root* movie, VizoCIH* clip, int characterId) {
+  if (movie == nullptr) return;
   const VizoCharacterInst* inst = clip != nullptr ? clip->GetInstance() : nullptr;
   const Timeline* t = inst != nullptr ? inst->GetTimeline() : nullptr;
+  // An imported character's init actions are those of the movie that exports it,
+  // under the id it is exported as.
+  const int import = VizoCharacterAnimation::IsImport(movie, characterId);
+  if (import >= 0) {
+    const int id = VizoCharacterAnimation::GetIDFromImportFile(movie, import);
+    const auto& im = At<Import>(movie->imports)[import];
+    const VizoFile* file = At<VizoFile>(im.file);
+    const Root* other = file != nullptr ? file->mpRoot : nullptr;
+    if (id == -1 || other == nullptr) return;
+    characterId = id < 0 ? -id : id;
+    movie = other;
+    const Character* c = static_cast<uint32_t>(characterId) < other->characterCount
+                             ? At<Character>(At<be_u32>(other->characters)[characterId])
+                             : nullptr;
+    t = (c != nullptr && c->kind == kSprite) ? &static_cast<const Sprite*>(c)->timeline : nullptr;
+  }
   if (t != nullptr && t->frameCount > 0) {
     const be_u32* controls = nullptr;
     const uint32_t n = Controls(t, 0, &controls);

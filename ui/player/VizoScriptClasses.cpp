@@ -1,6 +1,7 @@
 #include "ui/player/VizoScriptClasses.h"
 
 #include "ui/player/VizoArray.h"
+#include "ui/player/VizoCIH.h"
 #include "ui/player/VizoColor.h"
 #include "ui/player/VizoDate.h"
 #include "ui/player/VizoError.h"
@@ -14,9 +15,15 @@ namespace {
 
 template <auto Construct> VizoValue* Make(VizoValue*, int argc) { return Construct(argc); }
 
-// The movie of the creating clip comes with clip instances; until then a Sound
-// made by script finds no exports.
-VizoValue* MakeSound(VizoValue*, int) { return VizoSound::Construct(nullptr); }
+// A Sound finds the exports of the movie of the clip whose script made it.
+VizoValue* MakeSound(VizoValue* target, int) {
+  const VizoCharacterInst* inst =
+      (target != nullptr && target->GetKind() == VizoValue::kCIH) ? static_cast<VizoCIH*>(target)->GetInstance() : nullptr;
+  return VizoSound::Construct(inst != nullptr ? inst->GetMovie() : nullptr);
+}
+
+// A Color's text argument is a target path from the creating clip.
+VizoValue* MakeColour(VizoValue* target, int argc) { return VizoScriptColour::ConstructFrom(target, argc); }
 
 }  // namespace
 
@@ -24,6 +31,6 @@ const VizoScriptClassFactory kVizoScriptClassFactories[kVizoScriptClassCount] = 
     {"Array", Make<VizoArray::Construct>},       {"LoadVars", Make<VizoLoadVars::Construct>},
     {"Error", Make<VizoError::Construct>},       {"String", Make<VizoStringObject::Construct>},
     {"Date", Make<VizoDate::Construct>},         {"XML", Make<VizoXml::Construct>},
-    {"Color", Make<VizoScriptColour::Construct>}, {"TextFormat", Make<VizoTextFormat::Construct>},
+    {"Color", MakeColour}, {"TextFormat", Make<VizoTextFormat::Construct>},
     {"Sound", MakeSound},
 };

@@ -4,6 +4,7 @@
 #include "ui/player/VizoActionInterpreter.h"
 #include "ui/player/VizoActionQueue.h"
 #include "ui/player/VizoCIH.h"
+#include "ui/player/VizoCharacterHelper.h"
 #include "ui/player/VizoGC.h"
 #include "ui/player/VizoGlobals.h"
 #include "ui/player/VizoNumber.h"
@@ -51,6 +52,7 @@ bool VizoUpdateInitialize(const VizoInitParmsT* parameters) {
     gpZombieVector = VizoValueVector::Create(zombies);
     if (gpZombieVector == nullptr) return false;
   }
+  VizoCharacterHelper::Initialize();
   if (!VizoValueInitialize()) return false;
   return gVizoActionInterpreter.initialize(gVizoInitParms);
 }
@@ -66,8 +68,10 @@ void VizoUpdateShutdown(int mode) {
   VizoAnimationTarget::Shutdown();
   CleanAllNativeFunctions();
   VizoValueShutdown(mode);
+  VizoUpdateZombieVector(true);
   VizoGC::CleanAll();
   if (gpValuesToRelease != nullptr) gpValuesToRelease->ReleaseValues();
+  VizoCharacterHelper::Shutdown();
   VizoValueVector::Destroy(gpZombieVector);
   gpZombieVector = nullptr;
   gUpdateUp = false;
@@ -76,6 +80,7 @@ void VizoUpdateShutdown(int mode) {
 
 void VizoUpdateEndOfFrame() {
   if (gpValuesToRelease != nullptr) gpValuesToRelease->ReleaseValues();
+  if (VizoZombieUpdatePending()) VizoUpdateZombieVector(false);
   if (gbGarbageCollectThisFrame) {
     VizoGC::CleanUnreachable();
     gbGarbageCollectThisFrame = false;

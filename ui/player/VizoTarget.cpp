@@ -1,5 +1,6 @@
 #include "ui/player/VizoTarget.h"
 
+#include "ui/player/VizoActionQueue.h"
 #include "ui/player/VizoClipControl.h"
 #include "ui/player/VizoHost.h"
 
@@ -15,7 +16,10 @@ VizoTarget::VizoTarget(const VizoInitParmsT* p) : mpLoader(new VizoLoader()), mp
     mParams.buttonSet = static_cast<uint32_t>(p->limits[L::kButtonSetCapacity]);
     mParams.actionQueue = static_cast<uint32_t>(p->limits[L::kActionQueueEntries]);
   }
-  mpLinker->mpAttach = VizoAttachMovie;
+  mpLinker->mpAttach = VizoLinkMovieInto;
+  mpLinker->mpUnload = VizoUnloadMovie;
+  mpLinker->mpRunActions = [](void*) { VizoAnimationTarget::RunActions(); };
+  mpLinker->mpContext = mpLinker;
 }
 
 VizoTarget::~VizoTarget() {

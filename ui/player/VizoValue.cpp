@@ -194,6 +194,12 @@ void VizoValueVector::PushValue(VizoValue* value) {
   mpValues[mCount++] = value;
 }
 
+void VizoValueVector::RemoveAt(int i) {
+  if (i < 0 || i >= mCount) return;
+  for (int k = i + 1; k < mCount; ++k) mpValues[k - 1] = mpValues[k];
+  --mCount;
+}
+
 void VizoValueVector::ReleaseValues() {
   while (mCount > 0) {
     VizoValue* v = mpValues[--mCount];

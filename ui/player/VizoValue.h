@@ -193,6 +193,8 @@ class VizoValueVector {
   int GetCapacity() const { return mCapacity; }
   bool HasRoom() const { return mCount < mCapacity; }
   VizoValue* At(int i) const { return mpValues[i]; }
+  // Takes one entry out, the later ones moving down; nothing for a bad index.
+  void RemoveAt(int i);
 
  private:
   int mCapacity = 0;

@@ -8,11 +8,12 @@
 #include <string>
 #include <vector>
 
-#include "tests/ui/player/player_fixture.h"
+#include "tests/ui/player/clip_fixture.h"
 #include "tools/vizo/movie.h"
 #include "tools/vizo/movie_text.h"
 #include "ui/player/VizoActionQueue.h"
 #include "ui/player/VizoBoolean.h"
+#include "ui/player/VizoCustomControl.h"
 #include "ui/player/VizoCIH.h"
 #include "ui/player/VizoCharacterAnimation.h"
 #include "ui/player/VizoClipControl.h"
@@ -24,102 +25,6 @@
 #include "ui/player/VizoString.h"
 
 namespace {
-
-std::vector<std::string>* gLog = nullptr;
-
-void Print(const char* format, ...) {
-  char line[512];
-  va_list ap;
-  va_start(ap, format);
-  std::vsnprintf(line, sizeof line, format, ap);
-  va_end(ap);
-  // One entry per trace line, without the prefix.
-  std::string s = line;
-  if (s.rfind("VizoTrace: ", 0) == 0) s = s.substr(11);
-  while (!s.empty() && s.back() == '\n') s.pop_back();
-  gLog->push_back(s);
-}
-std::string NameOf(VizoCIH* h) { return h->GetName().c_str(); }
-void Placed(VizoCIH* h) { gLog->push_back("place " + NameOf(h) + "@" + std::to_string(h->GetDepth())); }
-void Moved(VizoCIH* h) { gLog->push_back("move " + NameOf(h)); }
-void Removed(VizoCIH* h) { gLog->push_back("remove " + NameOf(h)); }
-void FreeImage(void* image) { gVizoFuncs.pFree(image); }
-
-class ClipTest : public PlayerTest {
- protected:
-  void SetUp() override {
-    PlayerTest::SetUp();
-    gLog = &log;
-    saved = gVizoFuncs;
-    gVizoFuncs.pPrint = Print;
-    gVizoFuncs.pFreeMovie = FreeImage;
-    VizoSetSwfVersion(7);
-  }
-  void TearDown() override {
-    gVizoDisplayHooks = {};
-    VizoSetAnimationAtLevel(0, nullptr);
-    VizoAnimationTarget::Shutdown();
-    gVizoFuncs = saved;
-    gLog = nullptr;
-    PlayerTest::TearDown();
-  }
-  static uint8_t* Bank(const std::vector<uint8_t>& v) {
-    auto* p = static_cast<uint8_t*>(gVizoFuncs.pAlloc(static_cast<unsigned>(v.size())));
-    std::memcpy(p, v.data(), v.size());
-    return p;
-  }
-  // Assembles the movie text, resolves and links it and shows it at level 0.
-  bool Show(const char* text) {
-    brisko::tools::VizoMovieSource m;
-    std::string error;
-    if (!brisko::tools::VizoParseText(text, &m, &error)) {
-      ADD_FAILURE() << error;
-      return false;
-    }
-    const brisko::tools::VizoFiles files = brisko::tools::VizoWrite(m);
-    uint8_t* image = Bank(files.image);
-    uint8_t* constants = Bank(files.constants);
-    vizo_image::Root* root = VizoCharacterAnimation::Resolve(image, uint32_t(files.image.size()), constants,
-                                                             uint32_t(files.constants.size()), image);
-    gVizoFuncs.pFree(constants);
-    if (root == nullptr) {
-      gVizoFuncs.pFree(image);
-      ADD_FAILURE() << "refused";
-      return false;
-    }
-    VizoCharacterAnimation::Link(root, image);
-    auto* file = new VizoFile(VornStringC("movie"));
-    file->mpImage = image;
-    file->mpRoot = root;
-    file->mpHostData = image;
-    file->mbLinked = true;
-    file->setState(VizoFile::kLinked);
-    ++file->mRefCount;
-    level = VizoCIH::Create("_level0", nullptr);
-    VizoSetAnimationAtLevel(0, level);
-    VizoAttachMovie(file, level, nullptr);
-    VizoFile::Release(file);
-    gVizoDisplayHooks = {Placed, Moved, Removed};
-    return true;
-  }
-  // One frame step; what it logged.
-  std::vector<std::string> Step() {
-    log.clear();
-    VizoAnimationTarget::FrameStep();
-    EndFrame();
-    return log;
-  }
-  VizoCIH* Child(const char* name) {
-    const VornStringC n(name);
-    VizoValue* v = level->GetNativeHashVirtual()->Lookup(&n);
-    return (v != nullptr && v->GetKind() == VizoValue::kCIH) ? static_cast<VizoCIH*>(v) : nullptr;
-  }
-
-  using Log = std::vector<std::string>;
-  Log log;
-  VizoCIH* level = nullptr;
-  VizoUserFunctions saved;
-};
 
 TEST_F(ClipTest, FramesRunInOrderAndTheLastLoopsToTheFirst) {
   ASSERT_TRUE(Show(R"(movie
@@ -534,6 +439,151 @@ frame
   EXPECT_EQ(c->GetMask(), d);
   Step();
   EXPECT_FALSE(d->IsMask()) << "removing the masked clip frees its mask";
+}
+
+}  // namespace
+
+namespace {
+
+// A button shows the records of its state at their index as depth: the up
+// state at placement, then the over state's record (states 2 and 4) alone.
+TEST_F(ClipTest, AButtonShowsTheRecordsOfItsState) {
+  ASSERT_TRUE(Show(R"(movie
+frame
+  place depth 1 char 1 flags 0x22 name "b"
+  action asm "Stop"
+character 1 button bounds 0 0 10 10
+  record states 1 char 2
+  record states 6 char 3 matrix 1 0 0 1 5 5
+character 2 shape bounds 0 0 10 10
+character 3 shape bounds 0 0 20 20
+)"));
+  EXPECT_EQ(Step(), (Log{"place b@1", "place @0"})) << "the button, then its up record";
+  VizoCIH* b = Child("b");
+  ASSERT_NE(b, nullptr);
+  VizoRect r;
+  b->GetBoundingRect(&r);
+  EXPECT_EQ(r.right, 10.0f);
+  log.clear();
+  b->gotoState(2);
+  EXPECT_EQ(log, (Log{"remove ", "place @1"}));
+  b->GetBoundingRect(&r);
+  EXPECT_EQ(r.left, 5.0f);
+  EXPECT_EQ(r.right, 25.0f);
+  log.clear();
+  b->gotoState(2);
+  EXPECT_EQ(log, Log{}) << "the same state changes nothing";
+  b->gotoState(8);
+  EXPECT_EQ(b->GetFirstChild(), nullptr) << "no record for the hit-test state";
+}
+
+// Unnamed clips are named by their depth when a path is built, and can then be
+// found by that name.
+TEST_F(ClipTest, UnnamedClipsGetTheirNamesFromTheirPaths) {
+  ASSERT_TRUE(Show(R"(movie
+frame
+  place depth 3 char 1 flags 0x02
+  place depth 4 char 1 flags 0x02
+  action asm "Stop"
+character 1 sprite
+frame
+)"));
+  Step();
+  VizoCIH* a = level->GetFirstChild();
+  ASSERT_NE(a, nullptr);
+  VizoCIH* b = a->GetNextSibling();
+  ASSERT_NE(b, nullptr);
+  VornStringC path;
+  a->GetPath(path, false);
+  EXPECT_STREQ(path.c_str(), "_level0.instance3");
+  b->GetPath(path, true);
+  EXPECT_STREQ(path.c_str(), "/instance4");
+  EXPECT_EQ(Child("instance3"), a);
+  EXPECT_EQ(Child("instance4"), b);
+}
+
+// A queued handler of pointer key input receives the input type (negated for
+// the wheel) and, taking two arguments, the instance under the pointer.
+TEST_F(ClipTest, QueuedPointerHandlersReceiveTheirArguments) {
+  ASSERT_TRUE(Show(R"(movie
+frame
+  action asm "push \"one\"; function - a; push \"a=\"; push \"a\"; GetVariable; Add2; Trace; end; SetVariable; push \"two\"; function - a b; push \"b=\"; push \"b\"; GetVariable; push \"_name\"; GetMember; Add2; push \" a=\"; Add2; push \"a\"; GetVariable; Add2; Trace; end; SetVariable; Stop"
+)"));
+  Step();
+  static VizoCIH* under = nullptr;
+  under = level;
+  VizoActionQueueC::spInstanceUnderPointer = [] { return static_cast<VizoValue*>(under); };
+  auto word = [](uint32_t type, uint32_t state, uint32_t controller) {
+    return 1u | (controller << 2) | (state << 10) | (type << 17);
+  };
+  auto f = [&](const char* name) { return gVizoActionInterpreter.getVariable(level, nullptr, VornStringC(name)); };
+  VizoActionQueueC& q = VizoAnimationTarget::Queue();
+  q.AddFunctionBack(level, f("one"), 0, word(7, 1, 1));
+  q.AddFunctionBack(level, f("one"), 0, word(3, 4, 1));
+  q.AddFunctionBack(level, f("two"), 0, word(9, 1, 1));
+  q.AddFunctionBack(level, f("one"), 0, word(7, 1, 2));
+  q.AddFunctionBack(level, f("one"), 0, word(7, 0, 1));
+  log.clear();
+  VizoAnimationTarget::RunActions();
+  VizoActionQueueC::spInstanceUnderPointer = nullptr;
+  EXPECT_EQ(log, (Log{"a=7", "a=-3", "b=_level0 a=9", "a=", "a="}))
+      << "another controller or state 0 passes nothing";
+}
+
+}  // namespace
+
+namespace {
+
+void* gControl = nullptr;
+std::vector<std::string>* gControlLog = nullptr;
+void* CreateControl(const void* arguments) {
+  const auto* a = static_cast<const VizoCustomControlCreateArgs*>(arguments);
+  gControlLog->push_back(std::string("create ") + a->target + (a->previous == nullptr ? " first" : " again"));
+  return &gControl;
+}
+void DestroyControl(void* control) { gControlLog->push_back(control == &gControl ? "destroy" : "destroy ?"); }
+
+// c names its host-drawn type (in its initialize event, before its first
+// tick): it is described by type, target and its "_" members; d asks the host
+// to create its control, again on every tick; e is an ordinary clip.
+TEST_F(ClipTest, CustomControlsAreDescribedToTheHost) {
+  std::vector<std::string> controls;
+  gControlLog = &controls;
+  gVizoFuncs.pCustomControlCreate = CreateControl;
+  gVizoFuncs.pCustomControlDestroy = DestroyControl;
+  gVizoInitParms.flags[VizoInitParmsT::kCustomControls] = 1;
+  ASSERT_TRUE(Show(R"(movie
+frame
+  place depth 1 char 1 flags 0xA2 name "c"
+    clip cond 0x200 0 asm "push \"_type\" \"slider\"; SetVariable; push \"_value\" 5; SetVariable; push \"plain\" 1; SetVariable"
+  place depth 2 char 1 flags 0xA2 name "d"
+    clip cond 0x200 0 asm "push \"_CustomControlType\" \"map\"; SetVariable"
+  place depth 3 char 1 flags 0x22 name "e"
+frame
+  action asm "Stop"
+character 1 sprite
+frame
+)"));
+  Step();
+  VizoCIH* c = Child("c");
+  VizoCIH* d = Child("d");
+  VizoCIH* e = Child("e");
+  ASSERT_TRUE(c != nullptr && d != nullptr && e != nullptr);
+  EXPECT_TRUE(c->ProcessCustomControls());
+  const VizoCustomControl* cc = c->GetInstance()->GetCustomControl();
+  EXPECT_STREQ(cc->type.c_str(), "slider");
+  EXPECT_STREQ(cc->target.c_str(), "/c");
+  EXPECT_STREQ(cc->parameters.c_str(), "_value=5") << "only the members that start with _, but _type";
+  EXPECT_FALSE(e->ProcessCustomControls());
+  Step();
+  EXPECT_EQ(d->GetInstance()->GetCustomControl()->handle, &gControl);
+  ASSERT_GE(controls.size(), 2u);
+  EXPECT_EQ(controls[0], "create /d first");
+  EXPECT_EQ(controls[1], "create /d again");
+  VizoSetAnimationAtLevel(0, nullptr);
+  EXPECT_EQ(controls.back(), "destroy");
+  gVizoInitParms.flags[VizoInitParmsT::kCustomControls] = 0;
+  gControlLog = nullptr;
 }
 
 }  // namespace

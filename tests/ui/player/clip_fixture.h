@@ -1,0 +1,120 @@
+// The clip tests' fixture: assembled movies shown at level 0, a recording host
+// that logs traces (without their prefix) and the display list's place, move and
+// remove, and one frame step at a time.
+#pragma once
+
+#include <cstdarg>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "tests/ui/player/player_fixture.h"
+#include "tools/vizo/movie.h"
+#include "tools/vizo/movie_text.h"
+#include "ui/player/VizoActionQueue.h"
+#include "ui/player/VizoCIH.h"
+#include "ui/player/VizoCharacterAnimation.h"
+#include "ui/player/VizoClipControl.h"
+#include "ui/player/VizoDisplayList.h"
+#include "ui/player/VizoFile.h"
+#include "ui/player/VizoGlobals.h"
+
+namespace {
+
+std::vector<std::string>* gLog = nullptr;
+
+void Print(const char* format, ...) {
+  char line[512];
+  va_list ap;
+  va_start(ap, format);
+  std::vsnprintf(line, sizeof line, format, ap);
+  va_end(ap);
+  // One entry per trace line, without the prefix.
+  std::string s = line;
+  if (s.rfind("VizoTrace: ", 0) == 0) s = s.substr(11);
+  while (!s.empty() && s.back() == '\n') s.pop_back();
+  gLog->push_back(s);
+}
+std::string NameOf(VizoCIH* h) { return h->GetName().c_str(); }
+void Placed(VizoCIH* h) { gLog->push_back("place " + NameOf(h) + "@" + std::to_string(h->GetDepth())); }
+void Moved(VizoCIH* h) { gLog->push_back("move " + NameOf(h)); }
+void Removed(VizoCIH* h) { gLog->push_back("remove " + NameOf(h)); }
+void FreeImage(void* image) { gVizoFuncs.pFree(image); }
+
+class ClipTest : public PlayerTest {
+ protected:
+  void SetUp() override {
+    PlayerTest::SetUp();
+    gLog = &log;
+    saved = gVizoFuncs;
+    gVizoFuncs.pPrint = Print;
+    gVizoFuncs.pFreeMovie = FreeImage;
+    VizoSetSwfVersion(7);
+  }
+  void TearDown() override {
+    gVizoDisplayHooks = {};
+    VizoSetAnimationAtLevel(0, nullptr);
+    VizoAnimationTarget::Shutdown();
+    gVizoFuncs = saved;
+    gLog = nullptr;
+    PlayerTest::TearDown();
+  }
+  static uint8_t* Bank(const std::vector<uint8_t>& v) {
+    auto* p = static_cast<uint8_t*>(gVizoFuncs.pAlloc(static_cast<unsigned>(v.size())));
+    std::memcpy(p, v.data(), v.size());
+    return p;
+  }
+  // Assembles the movie text, resolves and links it and shows it at level 0.
+  bool Show(const char* text) {
+    brisko::tools::VizoMovieSource m;
+    std::string error;
+    if (!brisko::tools::VizoParseText(text, &m, &error)) {
+      ADD_FAILURE() << error;
+      return false;
+    }
+    const brisko::tools::VizoFiles files = brisko::tools::VizoWrite(m);
+    uint8_t* image = Bank(files.image);
+    uint8_t* constants = Bank(files.constants);
+    vizo_image::Root* root = VizoCharacterAnimation::Resolve(image, uint32_t(files.image.size()), constants,
+                                                             uint32_t(files.constants.size()), image);
+    gVizoFuncs.pFree(constants);
+    if (root == nullptr) {
+      gVizoFuncs.pFree(image);
+      ADD_FAILURE() << "refused";
+      return false;
+    }
+    VizoCharacterAnimation::Link(root, image);
+    auto* file = new VizoFile(VornStringC("movie"));
+    file->mpImage = image;
+    file->mpRoot = root;
+    file->mpHostData = image;
+    file->mbLinked = true;
+    file->setState(VizoFile::kLinked);
+    ++file->mRefCount;
+    level = VizoCIH::Create("_level0", nullptr);
+    VizoSetAnimationAtLevel(0, level);
+    VizoAttachMovie(file, level, nullptr);
+    VizoFile::Release(file);
+    gVizoDisplayHooks = {Placed, Moved, Removed};
+    return true;
+  }
+  // One frame step; what it logged.
+  std::vector<std::string> Step() {
+    log.clear();
+    VizoAnimationTarget::FrameStep();
+    EndFrame();
+    return log;
+  }
+  VizoCIH* Child(const char* name) {
+    const VornStringC n(name);
+    VizoValue* v = level->GetNativeHashVirtual()->Lookup(&n);
+    return (v != nullptr && v->GetKind() == VizoValue::kCIH) ? static_cast<VizoCIH*>(v) : nullptr;
+  }
+
+  using Log = std::vector<std::string>;
+  Log log;
+  VizoCIH* level = nullptr;
+  VizoUserFunctions saved;
+};
+
+}  // namespace
