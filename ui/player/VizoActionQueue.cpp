@@ -8,8 +8,8 @@
 #include "ui/player/VizoDisplayList.h"
 #include "ui/player/VizoGC.h"
 #include "ui/player/VizoGlobals.h"
-#include "ui/player/VizoNumber.h"
 #include "ui/player/VizoKey.h"
+#include "ui/player/VizoNumber.h"
 #include "ui/player/VizoScriptFunction.h"
 
 VizoActionQueueC::VizoActionQueueC(int capacity) {
