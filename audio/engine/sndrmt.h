@@ -12,12 +12,36 @@ namespace Snd {
 
 struct BUSNODE_INSTANCE;
 
-// An effect-bus processor as far as the speakers use it.
+class FxPresetWiiRmtSpeaker;
+
+// How many effect buses the game uses (1 until set; the engine's tables hold
+// kMaxFxBuses whatever the setting).
+extern int gMaxFxBuses;
+
+// An effect-bus processor: binds one effect bus to a preset (here only the
+// controllers' speaker preset). Made from the engine heap by CreateInstance;
+// results are the facade's codes.
 struct GlobalFxProcessor {
   uint32_t magic = 0x46584253;  // "FXBS"; "CSBS" while bound to the speakers
   int bus = 0;
   int kind = 0;  // 2: a hardware controller output channel; 0: the software speaker effect
   BUSNODE_INSTANCE* effect = nullptr;
+  void* presets[6] = {};
+  int device = 0;
+  uint8_t reset = 1;  // no preset applied since the last reset
+  int lastReset = 0;
+
+  // Only before start-up; clamped to 1 .. kMaxFxBuses.
+  static int SetMaxBuses(int buses);
+  // The controllers a bus reaches (bit i: controller i; 0: the TV); -6 before start-up.
+  static int SetFxBusMapping(int bus, unsigned int mapping);
+  // -2 when the heap is full, -8 for a bus outside the table.
+  static int CreateInstance(int device, int bus, GlobalFxProcessor** out);
+  int Release();
+  // Resets first when a preset is applied; -9 when binding fails.
+  int SetPreset(FxPresetWiiRmtSpeaker* preset);
+  // Unbinds once until the next preset; only for a processor this module made.
+  int Reset();
 };
 
 class FxPresetWiiRmtSpeaker {

@@ -9,6 +9,7 @@
 #include "audio/engine/sndcritical.h"
 #include "audio/engine/snddriver.h"
 #include "audio/engine/sndfx.h"
+#include "audio/engine/sndsystem.h"
 #include "foundation/base/MemMgr.h"
 #include "foundation/base/bkFile.h"
 #include "foundation/math/mat4math.h"
@@ -67,18 +68,11 @@ AuWiimoteManager::AuWiimoteManager() {
 bool AuWiimoteManager::Initialize() {
   if (mInitialised) return true;
   mInitialised = true;
-  {
-    Critical c;
-    for (int i = 0; i < kControllers; ++i)
-      if (Snd::snddrv().buses != nullptr && Snd::snddrv().buses[i] != nullptr)
-        Snd::snddrv().buses[i]->mask = Snd::sWiiRmtChannel[i];
-  }
+  for (int i = 0; i < kControllers; ++i) Snd::GlobalFxProcessor::SetFxBusMapping(i, Snd::sWiiRmtChannel[i]);
   Snd::FxPresetWiiRmtSpeaker::CreateInstance(&mPreset);
   for (int i = 0; i < kControllers; ++i) {
-    mProcessors[i] = Snd::GlobalFxProcessor{};
-    mProcessors[i].bus = i;
-    mProcessors[i].kind = 0;
-    Snd::Hal::SetPresetFxEx(&mProcessors[i], mPreset);
+    if (Snd::GlobalFxProcessor::CreateInstance(Snd::kDevice0, i, &mProcessors[i]) == 0)
+      mProcessors[i]->SetPreset(mPreset);
     if (mPreset != nullptr) mPreset->SpeakerOn(i);
   }
   mGlobalBank = AddBank("global.bnk", &mGlobalImage);
@@ -90,7 +84,8 @@ void AuWiimoteManager::Destroy() {
     mInitialised = false;
     for (int i = 0; i < kControllers; ++i) {
       if (mPreset != nullptr) mPreset->SpeakerOff(i);
-      Snd::Hal::Reset(&mProcessors[i]);
+      if (mProcessors[i] != nullptr) mProcessors[i]->Release();
+      mProcessors[i] = nullptr;
     }
     if (mPreset != nullptr) mPreset->Release();
     mPreset = nullptr;

@@ -51,5 +51,5 @@ class AuWiimoteManager {
   int mMinigameBank = -1;
   int mLoops[kControllers][kSounds];
   Snd::FxPresetWiiRmtSpeaker* mPreset = nullptr;
-  Snd::GlobalFxProcessor mProcessors[kControllers];
+  Snd::GlobalFxProcessor* mProcessors[kControllers] = {};
 };

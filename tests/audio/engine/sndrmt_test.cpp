@@ -12,6 +12,7 @@
 #include "audio/engine/sndfx.h"
 #include "audio/engine/sndmix.h"
 #include "audio/engine/sndsys.h"
+#include "audio/engine/sndvoice.h"
 #include "sdk/ai/ai.h"
 #include "sdk/ax/ax.h"
 #include "sdk/mem/mem.h"
@@ -147,6 +148,34 @@ TEST_F(ControllerSpeakers, ABusRoutedToTwoControllersFeedsBothAndOnlyThem) {
   EXPECT_EQ(sndmix().busStates[1], 0);
   EXPECT_EQ(MIX_rmtspeakerbuffer(2), nullptr);  // no other bus feeds controller 2
   EXPECT_NE(MIX_rmtspeakerbuffer(0), nullptr);  // bus 0 still feeds controller 0
+}
+
+// The processor object the game uses: routing through SetFxBusMapping, the
+// preset bound once, a reset only once until the next preset, and the record
+// given back to the engine heap.
+TEST_F(ControllerSpeakers, AProcessorFromTheHeapBindsRoutesAndResetsOnce) {
+  EXPECT_EQ(GlobalFxProcessor::SetMaxBuses(4), -6) << "only before start-up";
+  EXPECT_EQ(GlobalFxProcessor::SetFxBusMapping(2, sWiiRmtChannel[0] | sWiiRmtChannel[3]), 0);
+  EXPECT_EQ(snddrv().buses[2]->mask, 9u);
+  EXPECT_EQ(GlobalFxProcessor::SetFxBusMapping(kMaxFxBuses, 1), -8);
+  GlobalFxProcessor* p = nullptr;
+  EXPECT_EQ(GlobalFxProcessor::CreateInstance(0, -1, &p), -8);
+  EXPECT_EQ(p, nullptr);
+  ASSERT_EQ(GlobalFxProcessor::CreateInstance(0, 2, &p), 0);
+  ASSERT_NE(p, nullptr);
+  EXPECT_EQ(p->magic, 0x46584253u);  // "FXBS"
+  EXPECT_EQ(p->reset, 1);
+  ASSERT_EQ(p->SetPreset(rmt), 0);
+  EXPECT_EQ(p->magic, 0x43534253u);  // "CSBS"
+  EXPECT_EQ(p->presets[5], rmt);
+  EXPECT_EQ(sndmix().busStates[2], 2);
+  ASSERT_EQ(p->SetPreset(rmt), 0) << "a second preset resets the first, then binds again";
+  EXPECT_EQ(sndmix().busStates[2], 2);
+  EXPECT_EQ(p->Reset(), 0);
+  EXPECT_EQ(sndmix().busStates[2], 0);
+  EXPECT_EQ(p->magic, 0x46584253u);
+  EXPECT_EQ(p->Reset(), 0) << "nothing left to unbind";
+  EXPECT_EQ(p->Release(), 0);
 }
 
 TEST_F(ControllerSpeakers, AFifthHardwareChannelBusFindsNoChannel) {
