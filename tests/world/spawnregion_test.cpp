@@ -252,6 +252,14 @@ TEST_F(SpawnRegionTest, ARegionCountsOutEachKidThatDespawns) {
   EXPECT_EQ(r->mKinds[2].mSpawned, 0) << "told at the removal";
   EXPECT_EQ(r->mKinds[1].mSpawned, 1);
   EXPECT_EQ(r->mKinds[0].mSpawned, 1);
+  EXPECT_EQ(characters_.GetNumCharacters(), 2);
+  // Despawned again at once while waiting: counted out once, removed now.
+  const GUID king = r->mSpawned[2];
+  characters_.DespawnCharacter(king, false);
+  characters_.DespawnCharacter(king, true);
+  EXPECT_EQ(characters_.GetCharacterByID(king), nullptr);
+  EXPECT_EQ(r->mKinds[1].mSpawned, 0);
+  EXPECT_EQ(characters_.GetNumCharacters(), 1) << "four kids, three gone";
   // A kid the manager spawned without a region tells nobody.
   Character* loose = SpawnKid("kid", 70.0f, 70.0f);
   ASSERT_NE(loose, nullptr);
@@ -260,7 +268,7 @@ TEST_F(SpawnRegionTest, ARegionCountsOutEachKidThatDespawns) {
   // Tearing the regions down despawns the rest, each counted out.
   spawns_.DestroyCurrentSpawnRegions();
   EXPECT_EQ(r->mKinds[0].mSpawned, 0);
-  EXPECT_EQ(r->mKinds[1].mSpawned, 0);
+  EXPECT_EQ(characters_.GetNumCharacters(), 0);
 }
 
 TEST_F(SpawnRegionTest, AfterUnInitializeRemovalsReachNoRegion) {
@@ -308,6 +316,39 @@ TEST_F(SpawnRegionTest, AStaticKidIsLinkedToItsPlaceable) {
   spawns_.DestroyCurrentSpawnRegions();
   area.GetPlaceableManager().UnInitialize();
   walkable_.mAreaManager = nullptr;
+}
+
+// Entering the walkable world loads the area's points of interest, then
+// spawns its kids with their brains; a minigame takes the kids away and gives
+// them back; leaving takes kids and points away.
+TEST_F(SpawnRegionTest, TheWalkableWorldSetsUpAndTearsDownItsArea) {
+  spawns_.UnInitialize();
+  walkable_.mSpawnManager = &spawns_;
+  walkable_.mCurrentArea = Enums::AREA_FOUNTAIN;
+  walkable_.InitializeCharacters();
+  EXPECT_TRUE(spawns_.IsInitialized());
+  ASSERT_EQ(spawns_.GetNumRegions(), 1);
+  EXPECT_EQ(characters_.GetNumCharacters(), 3);
+  EXPECT_EQ(ZizizurEvor::Get()->GetNumEntities(), 3);
+  const Character* first = characters_.GetCharacterByID(spawns_.GetRegion(0)->mSpawned[0]);
+  ASSERT_NE(first, nullptr);
+  EXPECT_EQ(first->GetPosition().x, 12.0f) << "the points were there before the kids";
+  EXPECT_EQ(first->GetPosition().z, 13.0f);
+
+  walkable_.UnSpawnCurrentArea();
+  EXPECT_EQ(characters_.GetNumCharacters(), 0);
+  walkable_.SpawnCurrentArea();
+  EXPECT_EQ(characters_.GetNumCharacters(), 3);
+  // A few frames of the AI system and the kids, as in the game's frame.
+  for (int i = 0; i < 5; ++i) Frame(16);
+
+  walkable_.UnInitializeCharacters();
+  EXPECT_FALSE(spawns_.IsInitialized());
+  EXPECT_EQ(characters_.GetNumCharacters(), 0);
+  EXPECT_EQ(ZizizurEvor::Get()->GetNumEntities(), 0);
+  EXPECT_EQ(Point("seat_a"), nullptr) << "the area's points of interest are unloaded";
+  walkable_.mSpawnManager = nullptr;
+  spawns_.Initialize(&characters_);
 }
 
 }  // namespace
