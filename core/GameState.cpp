@@ -701,6 +701,9 @@ void GameState::Shutdown() {
   DestroyScene(s2dScene);
   FEManager::Shutdown();
   BKZemba::Destroy();
+  // Brains still held by kids are not destroyed one by one: their memory goes
+  // with the pools.
+  ZizizurEvor::Destroy();
   Ren::WorldLightManager::Destroy();
   Ren::LightManager::Destroy();
   sInitialized = false;

@@ -4,6 +4,7 @@
 #include "core/GameState.h"
 #include "foundation/base/MemMgr.h"
 #include "world/accessibilitymanager.h"
+#include "world/ai/zizizurevor.h"
 #include "world/areamanager.h"
 #include "world/character.h"
 #include "world/charactermanager.h"
@@ -38,6 +39,11 @@ void BriskoWorld::UnInitializeScene() {
     mFadeRegistered = false;
   }
   if (!mOwnsManagers) return;
+  if (mSpawnManager != nullptr) {
+    if (mSpawnsInScene && s3dScene != nullptr) s3dScene->RemoveEntity(1, mSpawnManager);
+    mSpawnsInScene = false;
+    mSpawnManager->UnInitialize();
+  }
   AccessibilityManager::Destroy();
   WorldCameraView::Uninstall(this);
   delete mAreaManager;
@@ -47,6 +53,43 @@ void BriskoWorld::UnInitializeScene() {
   mCharacterManager = nullptr;
   mSpawnManager = nullptr;
   mOwnsManagers = false;
+}
+
+void BriskoWorld::InitializeCharacters() {
+  ++mCharacterInits;
+  if (mSpawnManager == nullptr || mCharacterManager == nullptr) return;
+  if (s3dScene != nullptr && !mSpawnsInScene) {
+    s3dScene->AddEntity(1, mSpawnManager);
+    mSpawnsInScene = true;
+  }
+  mSpawnManager->Initialize(mCharacterManager);
+  // The points of interest come first: the first kids of a region stand at
+  // its default points.
+  if (ZizizurEvor* ai = ZizizurEvor::Get()) {
+    ai->UnloadArea();
+    ai->LoadArea(mCurrentArea);
+  }
+  mSpawnManager->SetupArea(mCurrentArea);
+}
+
+void BriskoWorld::UnInitializeCharacters() {
+  ++mCharacterUnInits;
+  if (mSpawnManager != nullptr) {
+    if (mSpawnsInScene && s3dScene != nullptr) s3dScene->RemoveEntity(1, mSpawnManager);
+    mSpawnsInScene = false;
+    mSpawnManager->UnInitialize();
+  }
+  if (ZizizurEvor* ai = ZizizurEvor::Get()) ai->UnloadArea();
+}
+
+void BriskoWorld::UnSpawnCurrentArea() {
+  ++mAreaUnspawns;
+  if (mSpawnManager != nullptr) mSpawnManager->DestroyCurrentSpawnRegions();
+}
+
+void BriskoWorld::SpawnCurrentArea() {
+  ++mAreaSpawns;
+  if (mSpawnManager != nullptr && mSpawnManager->IsInitialized()) mSpawnManager->SetupArea(mCurrentArea);
 }
 
 int BriskoWorld::Update(int ms) {

@@ -25,9 +25,12 @@ class BriskoWorld : public World {
   // curved world; the tear-down frees them.
   void InitializeScene();
   void UnInitializeScene();
-  void InitializeCharacters() { ++mCharacterInits; }
+  // On each entry from the front end: the spawn manager joins the scene and
+  // the current area's points of interest and kids are set up; the tear-down
+  // takes them away again.
+  void InitializeCharacters();
   void HandleControllerDisconnect() override { ++mDisconnects; }
-  void UnInitializeCharacters() { ++mCharacterUnInits; }
+  void UnInitializeCharacters();
 
   // The fade to colour in front of a minigame; -1 the default length. While
   // it runs the player's kid is under AI control.
@@ -39,9 +42,9 @@ class BriskoWorld : public World {
 
   // The area's kids around a minigame.
   void CleanCurrentArea() { ++mAreaCleans; }
-  void UnSpawnCurrentArea() { ++mAreaUnspawns; }
+  void UnSpawnCurrentArea();
   void RefillCurrentArea() { ++mAreaRefills; }
-  void SpawnCurrentArea() { ++mAreaSpawns; }
+  void SpawnCurrentArea();
   bool IsBugHuntGameActive() const { return mBugHuntActive; }
   bool IsInDribblingGame() const { return mInDribblingGame; }
   Enums::AreaType GetCurrentAreaAbstract() const { return mCurrentArea; }
@@ -78,4 +81,5 @@ class BriskoWorld : public World {
   Ren::FadeToColourEffect mMinigameFade;
   bool mFadeRegistered = false;  // the full-screen effects manager updates it
   bool mOwnsManagers = false;
+  bool mSpawnsInScene = false;  // the spawn manager is in layer 1 of the 3D scene
 };

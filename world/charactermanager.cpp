@@ -342,9 +342,11 @@ void CharacterManager::DespawnCharacter(GUID id, bool removeNow) {
   const int slot = id.GetSlot();
   if (slot >= kMaxCharacters || mSlots[slot] == nullptr || mSlots[slot]->GetID() != id) return;
   Character* c = mSlots[slot];
+  // A kid already on its way out is counted out once; a later despawn at once
+  // only hurries its removal.
+  if (!c->mState.mDespawning) --mLiveCount;
   c->mState.mDespawning = true;
   UnSetPlayerCharacter(c);
-  --mLiveCount;
   if (removeNow) {
     WaitForDraws();
     c->RemoveFromScene(mScene);

@@ -13,6 +13,7 @@
 #include "foundation/base/guidmanager.h"
 #include "foundation/base/slotpool.h"
 #include "foundation/math/mat4math.h"
+#include "world/characterspawnlistener.h"
 
 class AnimationState;
 class Character;
@@ -32,15 +33,6 @@ namespace VornGLAnim {
 class Skeleton;
 }
 
-// Told when a kid spawned from a region is removed, so the region can count
-// the place free again; the spawn manager implements it.
-class CharacterSpawnListener {
- public:
-  virtual void OnCharacterRemoved(SpawnRegion* region, unsigned int spawnIndex) = 0;
-
- protected:
-  ~CharacterSpawnListener() = default;
-};
 
 struct CharacterAssetBundle {
   CString mName;

@@ -17,6 +17,7 @@
 #include "world/aicharactercontrol.h"
 #include "world/character.h"
 #include "world/charactermanager.h"
+#include "world/placeables.h"
 
 namespace {
 
@@ -129,6 +130,9 @@ void SpawnRegion::AddToSpawnQueue(unsigned int kind) {
   } else if (c->mState.mStatic) {
     if (auto* e = NewAIEntity<MetaWorldStaticAIEntity>(c)) {
       e->SetAnimID(c->mState.mStaticAnim);
+      if (c->mState.mLinkedPlaceableName.length() > 0)
+        if (PlaceableManager* placeables = aiworld::Placeables())
+          e->SetLinkedPlaceable(placeables->GetPlaceable(c->mState.mLinkedPlaceableName.c_str()));
       control->SetAIEntity(e);
     }
   } else if (auto* e = NewAIEntity<MetaWorldPlayAIEntity>(c)) {
@@ -200,15 +204,34 @@ uint64_t SpawnRegion::GetDefaultPoIKey(GUID kid) const {
   return 0;
 }
 
+SpawnManager::~SpawnManager() {
+  if (mCharacters != nullptr) mCharacters->SetSpawnListener(nullptr);
+}
+
 void SpawnManager::Initialize(CharacterManager* characters) {
+  if (mCharacters != nullptr && mCharacters != characters) mCharacters->SetSpawnListener(nullptr);
   mNumRegions = 0;
   mCharacters = characters;
+  if (mCharacters != nullptr) mCharacters->SetSpawnListener(this);
   mInitialized = true;
 }
 
 void SpawnManager::UnInitialize() {
   DestroyCurrentSpawnRegions();
+  // The kids despawned above have told their regions; later removals have no
+  // region left to tell.
+  if (mCharacters != nullptr) mCharacters->SetSpawnListener(nullptr);
+  mCharacters = nullptr;
   mInitialized = false;
+}
+
+void SpawnManager::OnCharacterRemoved(SpawnRegion* region, unsigned int spawnIndex) {
+  // Only regions of this manager; a stale pointer from another owner is ignored.
+  for (int i = 0; i < kMaxRegions; ++i)
+    if (region == &mRegions[i]) {
+      region->Despawn(spawnIndex);
+      return;
+    }
 }
 
 void SpawnManager::SetupArea(Enums::AreaType area) {

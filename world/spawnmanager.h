@@ -9,6 +9,7 @@
 #include "engine/render/scene.h"
 #include "foundation/base/GUID.h"
 #include "foundation/math/hmangle.h"
+#include "world/characterspawnlistener.h"
 
 class CharacterManager;
 namespace Enums {
@@ -63,12 +64,14 @@ class SpawnRegion {
   CharacterManager* mCharacters = nullptr;
 };
 
-class SpawnManager : public Ren::Entity {
+// Told by the character manager when a spawned kid goes, so its region
+// counts it out.
+class SpawnManager : public Ren::Entity, public CharacterSpawnListener {
  public:
   static constexpr int kMaxRegions = 16;
 
   SpawnManager() = default;
-  ~SpawnManager() override = default;
+  ~SpawnManager() override;
   SpawnManager(const SpawnManager&) = delete;
   SpawnManager& operator=(const SpawnManager&) = delete;
 
@@ -78,6 +81,7 @@ class SpawnManager : public Ren::Entity {
   void DestroyCurrentSpawnRegions();
   void Update(int ms);
   void Draw(Ren::SceneContext& context) override;
+  void OnCharacterRemoved(SpawnRegion* region, unsigned int spawnIndex) override;
 
   int GetNumRegions() const { return mNumRegions; }
   SpawnRegion* GetRegion(int i) { return i >= 0 && i < mNumRegions ? &mRegions[i] : nullptr; }

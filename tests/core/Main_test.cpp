@@ -10,6 +10,7 @@
 #include "core/strapwarn.h"
 #include "engine/render/engine.h"
 #include "sdk/os/os.h"
+#include "world/ai/zizizurevor.h"
 
 namespace {
 
@@ -51,10 +52,12 @@ TEST(Startup, OrderOfStartUpAndShutDown) {
   for (int i = 0; i < 120 && GameState::CurrentState() != GameState::STATE_FRONTEND; ++i) EXPECT_TRUE(GameState::Update());
   EXPECT_EQ(GameState::CurrentState(), GameState::STATE_FRONTEND);
 
+  EXPECT_NE(ZizizurEvor::Get(), nullptr) << "the boot flow creates the AI system";
   gSteps.clear();
   GameState::Shutdown();
   GameState::Shutdown();  // a second call does nothing
   EXPECT_FALSE(GameState::sInitialized);
+  EXPECT_EQ(ZizizurEvor::Get(), nullptr) << "and the shut-down destroys it";
   ShutdownAllModules();
   const std::vector<std::string> shutdown = {
       "release capture", "ini files", "database",      "audio",           "movie player",

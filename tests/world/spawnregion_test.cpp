@@ -9,7 +9,10 @@
 #include "tests/world/ai_fixture.h"
 #include "world/ai/poi.h"
 #include "world/ai/poiinterpreter.h"
+#include "world/ai/compulsions.h"
 #include "world/ai/worldaientities.h"
+#include "world/areamanager.h"
+#include "world/placeables.h"
 #include "world/spawnmanager.h"
 
 namespace {
@@ -26,6 +29,16 @@ bool has_stickerking_idle = true
 collection bestiary statue : kid
 bool ai_static = true
 string ai_static_anim = "ANIM_AI_SITBENCH"
+collection bestiary sitter : statue
+string ai_static_anim_linked_placeable = "swing"
+collection bestiary lost : statue
+string ai_static_anim_linked_placeable = "nowhere"
+class placeables
+collection placeables base
+collection placeables swing : base
+string id = "swing"
+string asset_name = "swing"
+hmVector3 position = (40 0 40)
 class points_of_interest
 collection points_of_interest seat_a
 bool active = true
@@ -47,6 +60,14 @@ Attrib::RefSpec kid3_id = bestiary/king
 uint8 kid3_count = 1
 Attrib::RefSpec kid5_id = bestiary/statue
 uint8 kid5_count = 1
+collection spawn_regions bench_spot : base
+int32 area = 4
+int16 active_state = 1
+hmVector3[] vertices = (40 0 41)
+Attrib::RefSpec kid0_id = bestiary/sitter
+uint8 kid0_count = 1
+Attrib::RefSpec kid1_id = bestiary/lost
+uint8 kid1_count = 1
 collection spawn_regions asleep : one_point
 int16 active_state = 0
 collection spawn_regions square : base
@@ -207,6 +228,127 @@ TEST_F(SpawnRegionTest, LimitsOfTwentyKidsThirtyTwoVerticesAndSixteenRegions) {
   spawns_.SetupArea(static_cast<Enums::AreaType>(7));
   EXPECT_EQ(spawns_.GetNumRegions(), 16);
   EXPECT_NE(attribtest::Printed().find("more than 16 regions"), std::string::npos);
+}
+
+// The character manager tells the region when one of its kids goes, at once
+// or at the next update, so the kind counts it out.
+TEST_F(SpawnRegionTest, ARegionCountsOutEachKidThatDespawns) {
+  spawns_.SetupArea(static_cast<Enums::AreaType>(2));
+  SpawnRegion* r = spawns_.GetRegion(0)->mActiveState != 0 ? spawns_.GetRegion(0) : spawns_.GetRegion(1);
+  ASSERT_EQ(r->mNumSpawned, 4);
+  ASSERT_EQ(r->mKinds[0].mSpawned, 2);
+  // Spawn order: two of kind 0, then the king (kind 1), then the statue (kind 2).
+  characters_.DespawnCharacter(r->mSpawned[0], true);
+  EXPECT_EQ(r->mKinds[0].mSpawned, 1) << "told at once";
+  const GUID statue = r->mSpawned[3];
+  characters_.DespawnCharacter(statue, false);
+  EXPECT_EQ(r->mKinds[2].mSpawned, 1) << "a deferred despawn waits for the removal";
+  // The kid leaves the scene first and is removed some frames later.
+  for (int frame = 0; frame < 10 && characters_.GetCharacterByID(statue) != nullptr; ++frame) {
+    EXPECT_EQ(r->mKinds[2].mSpawned, 1);
+    characters_.Update(16);
+  }
+  ASSERT_EQ(characters_.GetCharacterByID(statue), nullptr);
+  EXPECT_EQ(r->mKinds[2].mSpawned, 0) << "told at the removal";
+  EXPECT_EQ(r->mKinds[1].mSpawned, 1);
+  EXPECT_EQ(r->mKinds[0].mSpawned, 1);
+  EXPECT_EQ(characters_.GetNumCharacters(), 2);
+  // Despawned again at once while waiting: counted out once, removed now.
+  const GUID king = r->mSpawned[2];
+  characters_.DespawnCharacter(king, false);
+  characters_.DespawnCharacter(king, true);
+  EXPECT_EQ(characters_.GetCharacterByID(king), nullptr);
+  EXPECT_EQ(r->mKinds[1].mSpawned, 0);
+  EXPECT_EQ(characters_.GetNumCharacters(), 1) << "four kids, three gone";
+  // A kid the manager spawned without a region tells nobody.
+  Character* loose = SpawnKid("kid", 70.0f, 70.0f);
+  ASSERT_NE(loose, nullptr);
+  characters_.DespawnCharacter(loose, true);
+  EXPECT_EQ(r->mKinds[0].mSpawned, 1);
+  // Tearing the regions down despawns the rest, each counted out.
+  spawns_.DestroyCurrentSpawnRegions();
+  EXPECT_EQ(r->mKinds[0].mSpawned, 0);
+  EXPECT_EQ(characters_.GetNumCharacters(), 0);
+}
+
+TEST_F(SpawnRegionTest, AfterUnInitializeRemovalsReachNoRegion) {
+  spawns_.SetupArea(static_cast<Enums::AreaType>(2));
+  SpawnRegion* r = spawns_.GetRegion(0)->mActiveState != 0 ? spawns_.GetRegion(0) : spawns_.GetRegion(1);
+  spawns_.UnInitialize();
+  EXPECT_EQ(r->mKinds[0].mSpawned, 0);
+  r->mKinds[0].mSpawned = 2;
+  const hmVector3 at(5.0f, 0.0f, 5.0f);
+  Character* c = characters_.SpawnCharacter(Key("kid"), &at, r, 0, false, 0, -1);
+  ASSERT_NE(c, nullptr);
+  characters_.DespawnCharacter(c, true);
+  EXPECT_EQ(r->mKinds[0].mSpawned, 2) << "the manager is no longer told";
+  spawns_.Initialize(&characters_);
+}
+
+// A static kid keeps in step with the placeable its traits name, looked up in
+// the current world; a name that is not there links nothing.
+TEST_F(SpawnRegionTest, AStaticKidIsLinkedToItsPlaceable) {
+  AreaManager area;
+  area.GetPlaceableManager().Initialize();
+  walkable_.mAreaManager = &area;
+  Placeable* swing = area.GetPlaceableManager().GetPlaceable("swing");
+  ASSERT_NE(swing, nullptr);
+
+  spawns_.SetupArea(static_cast<Enums::AreaType>(4));
+  SpawnRegion* r = spawns_.GetRegion(0);
+  ASSERT_EQ(r->mNumSpawned, 2);
+  auto* sitter = dynamic_cast<MetaWorldStaticAIEntity*>(Control(characters_.GetCharacterByID(r->mSpawned[0]))->GetAIEntity());
+  auto* lost = dynamic_cast<MetaWorldStaticAIEntity*>(Control(characters_.GetCharacterByID(r->mSpawned[1]))->GetAIEntity());
+  ASSERT_NE(sitter, nullptr);
+  ASSERT_NE(lost, nullptr);
+  EXPECT_EQ(sitter->GetLinkedPlaceable(), swing);
+  EXPECT_EQ(sitter->GetAnimID(), AnimationStateGraph::ANIM_AI_SITBENCH);
+  EXPECT_EQ(lost->GetLinkedPlaceable(), nullptr);
+
+  // The swing has no animation on this disc: the sit starts from its beginning.
+  sitter->Think(16, static_cast<AIThinkDepth>(2));
+  const Edict* order = sitter->GetEdict();
+  ASSERT_NE(order, nullptr);
+  EXPECT_EQ(order->mKind, Edict::kAnimation);
+  EXPECT_EQ(order->mAnimation.mState, AnimationStateGraph::ANIM_AI_SITBENCH);
+  EXPECT_LT(order->mAnimation.mStartTime, 0.0f);
+
+  spawns_.DestroyCurrentSpawnRegions();
+  area.GetPlaceableManager().UnInitialize();
+  walkable_.mAreaManager = nullptr;
+}
+
+// Entering the walkable world loads the area's points of interest, then
+// spawns its kids with their brains; a minigame takes the kids away and gives
+// them back; leaving takes kids and points away.
+TEST_F(SpawnRegionTest, TheWalkableWorldSetsUpAndTearsDownItsArea) {
+  spawns_.UnInitialize();
+  walkable_.mSpawnManager = &spawns_;
+  walkable_.mCurrentArea = Enums::AREA_FOUNTAIN;
+  walkable_.InitializeCharacters();
+  EXPECT_TRUE(spawns_.IsInitialized());
+  ASSERT_EQ(spawns_.GetNumRegions(), 1);
+  EXPECT_EQ(characters_.GetNumCharacters(), 3);
+  EXPECT_EQ(ZizizurEvor::Get()->GetNumEntities(), 3);
+  const Character* first = characters_.GetCharacterByID(spawns_.GetRegion(0)->mSpawned[0]);
+  ASSERT_NE(first, nullptr);
+  EXPECT_EQ(first->GetPosition().x, 12.0f) << "the points were there before the kids";
+  EXPECT_EQ(first->GetPosition().z, 13.0f);
+
+  walkable_.UnSpawnCurrentArea();
+  EXPECT_EQ(characters_.GetNumCharacters(), 0);
+  walkable_.SpawnCurrentArea();
+  EXPECT_EQ(characters_.GetNumCharacters(), 3);
+  // A few frames of the AI system and the kids, as in the game's frame.
+  for (int i = 0; i < 5; ++i) Frame(16);
+
+  walkable_.UnInitializeCharacters();
+  EXPECT_FALSE(spawns_.IsInitialized());
+  EXPECT_EQ(characters_.GetNumCharacters(), 0);
+  EXPECT_EQ(ZizizurEvor::Get()->GetNumEntities(), 0);
+  EXPECT_EQ(Point("seat_a"), nullptr) << "the area's points of interest are unloaded";
+  walkable_.mSpawnManager = nullptr;
+  spawns_.Initialize(&characters_);
 }
 
 }  // namespace

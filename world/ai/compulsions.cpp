@@ -6,6 +6,7 @@
 #include "world/ai/aientity.h"
 #include "world/ai/zizizurevor.h"
 #include "world/character.h"
+#include "world/placeables.h"
 #include "world/spawnmanager.h"
 
 namespace {
@@ -89,7 +90,9 @@ bool StaticAnimCompulsion::Think(int) {
   mOwner->SetHeadTrackingWanted(false);
   if (mOrderIssued && mEdict.mAccomplished) mOrderIssued = false;
   if (mOrderIssued) return false;
-  const float start = mLinked != nullptr ? mLinked->GetStateTime() : -1.0f;
+  // A placeable without animation has no time to keep in step with.
+  const AnimationState* linked = mLinked != nullptr ? mLinked->GetAnimationState() : nullptr;
+  const float start = linked != nullptr ? linked->GetStateTime() : -1.0f;
   mEdict.SetAnimationInfo(mAnimState, -1, nullptr, start);
   mOrderIssued = true;
   return true;

@@ -4,7 +4,7 @@
 
 #include "world/ai/compulsion.h"
 
-class AnimationState;
+class Placeable;
 
 class WanderCompulsion : public Compulsion {
  public:
@@ -34,9 +34,9 @@ class WanderCompulsion : public Compulsion {
 
 class StaticAnimCompulsion : public Compulsion {
  public:
-  // The linked animation is the placeable's the kid keeps in step with (null
-  // when none).
-  StaticAnimCompulsion(AIEntity* owner, unsigned char priority, int animState, const AnimationState* linked)
+  // The linked placeable is the one whose animation the kid keeps in step
+  // with (null when none).
+  StaticAnimCompulsion(AIEntity* owner, unsigned char priority, int animState, const Placeable* linked)
       : Compulsion(owner, priority), mAnimState(animState), mLinked(linked) {}
   ~StaticAnimCompulsion() override;
   const char* GetName() const override { return "StaticAnimCompulsion"; }
@@ -45,7 +45,7 @@ class StaticAnimCompulsion : public Compulsion {
 
  private:
   int mAnimState;
-  const AnimationState* mLinked;
+  const Placeable* mLinked;
   bool mOrderIssued = false;
 };
 

@@ -8,8 +8,8 @@
 #include "engine/physics/physicscharacter.h"
 #include "world/ai/aientity.h"
 
-class AnimationState;
 class MetaWorldPlayAIEntity;
+class Placeable;
 
 // Keeps a wandering kid that overlaps something this frame from being
 // snapped through it onto its destination.
@@ -45,13 +45,14 @@ class MetaWorldStaticAIEntity : public AIEntity {
   explicit MetaWorldStaticAIEntity(Character* character) : AIEntity(character) {}
   void SetAnimID(int state);
   int GetAnimID() const { return mAnimState; }
-  // The placeable's animation the kid keeps in step with.
-  void SetLinkedPlaceable(const AnimationState* placeableAnimation) { mLinked = placeableAnimation; }
+  // The placeable whose animation the kid keeps in step with (null for none).
+  void SetLinkedPlaceable(Placeable* placeable) { mLinked = placeable; }
+  Placeable* GetLinkedPlaceable() const { return mLinked; }
   Compulsion* EvaluateCompulsions(int ms, unsigned char priority, AIThinkDepth depth, AIThinkLoD lod) override;
 
  private:
   int mAnimState = -1;
-  const AnimationState* mLinked = nullptr;
+  Placeable* mLinked = nullptr;
 };
 
 class SimpleMovementAIEntity : public AIEntity {
