@@ -162,19 +162,20 @@ TEST_F(StageJoinTest, ReplacingAMoviesInstanceEndsItsTimers) {
 TEST_F(StageJoinTest, AWheelHandlerIsGivenTheInstanceUnderThePointer) {
   ASSERT_TRUE(Show(R"(movie ms 30
 frame
-  place depth 1 char 20 flags 0x26 name "c" matrix 1 0 0 1 10 10
+  place depth 1 char 20 flags 0xA6 name "c" matrix 1 0 0 1 10 10
   clip cond 0x8 0 asm "push \"x\"; Pop"
-  action asm "push \"k\" 0 \"Object\"; NewObject; SetVariable; push \"k\"; GetVariable; push \"onMouseWheel\"; function - d u; push \"d\"; GetVariable; Trace; push \"u\"; GetVariable; Trace; end; SetMember; push \"k\"; GetVariable; push 1 \"Mouse\"; GetVariable; push \"addListener\"; CallMethod; Pop; Stop"
+  action asm "push \"k\" 0 \"Object\"; NewObject; SetVariable; push \"k\"; GetVariable; push \"onMouseWheel\"; function - d u; push \"d\"; GetVariable; Trace; push \"u\"; GetVariable; Trace; push \"u\"; GetVariable; TypeOf; Trace; end; SetMember; push \"k\"; GetVariable; push 1 \"Mouse\"; GetVariable; push \"addListener\"; CallMethod; Pop; Stop"
 character 20 sprite
 frame
   place depth 1 char 1 flags 0x02
 character 1 shape bounds 0 0 10 10
 )"));
   Update();
-  EXPECT_EQ(Input({VAT::PackPointer(15, 15), VAT::PackInput(3, 3, VAT::kPointerController)}),
-            (Log{"3", "_level0.c"}));
-  EXPECT_EQ(Input({VAT::PackPointer(80, 80), VAT::PackInput(2, 4, VAT::kPointerController)}), (Log{"-2", "undefined"}))
-      << "nothing under the pointer";
+  // The instance under the pointer is found at the first input of an update.
+  Input({VAT::PackPointer(15, 15)});
+  EXPECT_EQ(Input({VAT::PackInput(3, 3, VAT::kPointerController)}), (Log{"3", "c", "movieclip"}));
+  Input({VAT::PackPointer(80, 80)});
+  EXPECT_EQ(Input({VAT::PackInput(2, 4, VAT::kPointerController)}), (Log{"-2", "", "undefined"})) << "nothing under the pointer";
 }
 
 // mouseWheelEnabled puts a field among the mouse listeners (once) and takes it
