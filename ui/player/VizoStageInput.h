@@ -83,8 +83,8 @@ bool AddListenerToQueue(VizoValue* listener, uint32_t eventFlag, uint32_t word);
 void TickIntervalTimers(float elapsedMs);
 void RemoveTimerFunctions(const VizoCIH* handle);
 
-// A button's record-state change goes through this when set (the buttons place
-// the records of the new state); else only the state is stored.
+// A button's record-state change goes through this when set: by default the
+// button places the records of the new state; null stores only the state.
 extern void (*gpGotoStateHook)(VizoCIH* button, int state);
 
 }  // namespace VizoAnimationTarget

@@ -369,7 +369,8 @@ void VizoCIH::InitScriptTextField(float x, float y, float width, float height) {
   SetProceduralProperty(kY, y + 2, false);
   t->mRight = t->mLeft + width;
   t->mBottom = t->mTop + height;
-  if (gVizoInitParms.flags[VizoInitParmsT::kDefaultMouseWheel] != 0) VizoAnimationTarget::SetMouseWheelMember(this, true);
+  if (gVizoInitParms.flags[VizoInitParmsT::kDefaultMouseWheel] != 0)
+    VizoAnimationTarget::SetMouseWheelMember(this, true);
 }
 
 // ---- the text-format methods

@@ -175,7 +175,8 @@ character 1 shape bounds 0 0 10 10
   Input({VAT::PackPointer(15, 15)});
   EXPECT_EQ(Input({VAT::PackInput(3, 3, VAT::kPointerController)}), (Log{"3", "c", "movieclip"}));
   Input({VAT::PackPointer(80, 80)});
-  EXPECT_EQ(Input({VAT::PackInput(2, 4, VAT::kPointerController)}), (Log{"-2", "", "undefined"})) << "nothing under the pointer";
+  EXPECT_EQ(Input({VAT::PackInput(2, 4, VAT::kPointerController)}), (Log{"-2", "", "undefined"}))
+      << "nothing under the pointer";
 }
 
 // mouseWheelEnabled puts a field among the mouse listeners (once) and takes it
