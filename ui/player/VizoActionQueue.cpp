@@ -11,6 +11,7 @@
 #include "ui/player/VizoKey.h"
 #include "ui/player/VizoNumber.h"
 #include "ui/player/VizoScriptFunction.h"
+#include "ui/player/VizoStageInput.h"
 
 VizoActionQueueC::VizoActionQueueC(int capacity) {
   if (capacity < 2 || gpNonGCPoolManager == nullptr) return;
@@ -107,7 +108,11 @@ void VizoActionQueueC::RegisterReferences(VizoValue* owner) {
   }
 }
 
-VizoValue* (*VizoActionQueueC::spInstanceUnderPointer)() = nullptr;
+namespace {
+VizoValue* InstanceUnderPointer() { return VizoAnimationTarget::GetUnderPointer(); }
+}  // namespace
+
+VizoValue* (*VizoActionQueueC::spInstanceUnderPointer)() = InstanceUnderPointer;
 
 namespace {
 

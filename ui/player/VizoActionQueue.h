@@ -42,7 +42,7 @@ class VizoActionQueueC {
   // Runs every entry, following the tail as it moves.
   void Run();
   // The stage runtime's instance under the pointer, handed to handlers of
-  // pointer key input (null: none known, undefined is passed).
+  // pointer key input (by default the hit test's; null: none known, undefined is passed).
   static VizoValue* (*spInstanceUnderPointer)();
 
  private:

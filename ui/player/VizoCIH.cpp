@@ -10,6 +10,7 @@
 #include "ui/player/VizoHost.h"
 #include "ui/player/VizoImage.h"
 #include "ui/player/VizoScriptFunction.h"
+#include "ui/player/VizoStageInput.h"
 #include "ui/player/VizoTarget.h"
 
 using namespace vizo_image;
@@ -65,6 +66,8 @@ void VizoCIH::SetInstanceKind(int kind) {
 
 void VizoCIH::SetInstance(VizoCharacterInst* inst) {
   if (inst == mpInst) return;
+  // The timers of the movie going away would run its functions on the new one.
+  if (IsAnimationInst()) VizoAnimationTarget::RemoveTimerFunctions(this);
   VizoCharacterInst* old = mpInst;
   mpInst = inst;
   if (old != nullptr) {
@@ -264,7 +267,9 @@ void VizoCIH::SetMask(VizoCIH* mask) {
 
 void VizoCIH::Remove(bool keep) {
   if (VizoTarget* t = VizoTarget::GetTarget()) t->GetLinker().CancelLoad(this);
+  if (VizoAnimationTarget::GetFocusButton() == this) VizoAnimationTarget::SetFocusButton(nullptr);
   VizoAnimationTarget::Queue().RemoveActionFor(this);
+  VizoAnimationTarget::RemoveFromBIL(this);
   ClearCIH(keep);
   if (GetRefCount() >= 2 && !IsZombie()) setIsDefined(false);
 }
@@ -310,7 +315,9 @@ bool VizoCIH::BecomeZombie() {
 void VizoCIH::ClearCIH(bool keep) {
   if (IsZombie() || !IsDefined() || GetKind() != kCIH) return;
   SetDirtyState(false, false);
+  VizoAnimationTarget::RemoveFromStage(this);
   VizoAnimationTarget::ForgetNewInst(this);
+  if (IsAnimationInst()) VizoAnimationTarget::RemoveTimerFunctions(this);
   Unmask();
   if (mpInst != nullptr) {
     // The unload event: the clip actions are run at once, the member is called.

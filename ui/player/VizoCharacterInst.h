@@ -90,6 +90,8 @@ class VizoCharacterInst {
   VizoCharacterTextInst* GetTextInst() const { return mpText; }
   // A custom control's description, made on first use (null when the pool is exhausted).
   VizoCustomControl* GetCustomControl();
+  // The description if the clip has been found to be a custom control, else null.
+  const VizoCustomControl* PeekCustomControl() const { return mpCustom; }
   // A movie root keeps its file (counted) while it lives.
   void SetFile(VizoFile* file);
   VizoFile* GetFile() const { return mpFile; }

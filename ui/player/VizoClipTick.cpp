@@ -4,6 +4,7 @@
 #include "ui/player/VizoActionInterpreter.h"
 #include "ui/player/VizoActionQueue.h"
 #include "ui/player/VizoCIH.h"
+#include "ui/player/VizoCharacterTextInst.h"
 #include "ui/player/VizoDisplayList.h"
 #include "ui/player/VizoGlobals.h"
 #include "ui/player/VizoHost.h"
@@ -174,6 +175,11 @@ void VizoCIH::gotoState(int state) {
 
 bool VizoCIH::HasEvent(uint32_t flags) const {
   if (mpInst != nullptr && (mpInst->mEventFlags & flags) != 0) return true;
+  // A field scrolls by the wheel while its flag is set.
+  constexpr uint32_t kEvMouseWheel = 0x80000;
+  if ((flags & kEvMouseWheel) != 0 && mpInst != nullptr && mpInst->GetTextInst() != nullptr &&
+      mpInst->GetTextInst()->mMouseWheel)
+    return true;
   return HasEventMember(flags);
 }
 

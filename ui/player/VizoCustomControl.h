@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 
 #include "ui/player/VornString.h"
 
@@ -26,3 +27,11 @@ struct VizoCustomControl {
   void* handle = nullptr;     // from the host's create slot
   unsigned updateTick = 0;    // the player's tick when last described
 };
+
+class VizoCIH;
+
+// What the custom-control render item draws: the host's control handle, the
+// first child's character word and the three description texts. False when the
+// clip has no description or no content.
+bool VizoDescribeCustomControl(VizoCIH* control, void** controlHandle, uint32_t* characterData, const char** type,
+                               const char** target, const char** description);

@@ -2,16 +2,19 @@
 // movement by direction, and the actions of buttons.
 #include <cstdlib>
 #include <cstring>
+#include <initializer_list>
 
 #include "ui/player/VizoActionInterpreter.h"
 #include "ui/player/VizoActionQueue.h"
 #include "ui/player/VizoCIH.h"
+#include "ui/player/VizoCharacterTextInst.h"
 #include "ui/player/VizoClipOps.h"
 #include "ui/player/VizoDisplayList.h"
 #include "ui/player/VizoGlobals.h"
 #include "ui/player/VizoHost.h"
 #include "ui/player/VizoHostHandles.h"
 #include "ui/player/VizoImage.h"
+#include "ui/player/VizoKey.h"
 #include "ui/player/VizoNativeHash.h"
 #include "ui/player/VizoStageInput.h"
 #include "ui/player/VizoStageInputState.h"
@@ -21,7 +24,13 @@ using namespace vizo_image;
 namespace VizoAnimationTarget {
 
 const uint32_t gNullInput = 0;
-void (*gpGotoStateHook)(VizoCIH* button, int state) = nullptr;
+
+namespace {
+// The button places the records of its new state.
+void ShowButtonState(VizoCIH* button, int state) { button->gotoState(state); }
+}  // namespace
+
+void (*gpGotoStateHook)(VizoCIH* button, int state) = ShowButtonState;
 
 namespace {
 
@@ -53,11 +62,19 @@ bool IsButtonOrSprite(const VizoValue* v) {
   return h->IsButtonInst() || h->IsSpriteInst();
 }
 
+// Fields that joined the mouse listeners for the wheel take pointer input too.
+bool IsWheelField(const VizoCIH* h) {
+  const VizoCharacterTextInst* t = h->GetInstance()->GetTextInst();
+  return t != nullptr && t->mMouseWheel && gpMouseListeners != nullptr &&
+         gpMouseListeners->has(const_cast<VizoCIH*>(h));
+}
+
 void Gather(VizoCIH* h, int depth) {
   if (h == nullptr || depth > kMaxTreeDepth) return;
   if (IsLive(h)) {
     if (h->IsButtonInst()) gState.buttonSet.Add(h);
     if (h->IsSpriteBased() && h->HasEvent(VizoCIH::kEvInputMask)) gState.inputSet.Add(h);
+    if (IsWheelField(h)) gState.inputSet.Add(h);
   }
   for (VizoCIH* c = h->GetFirstChild(); c != nullptr; c = c->GetNextSibling()) Gather(c, depth + 1);
 }
@@ -262,10 +279,49 @@ void VizoHandleList::Add(VizoCIH* h) {
 void VizoHandleList::Clear() {
   const int n = count;
   count = 0;
-  for (int i = 0; i < n; ++i) items[i]->Release();
+  for (int i = 0; i < n; ++i) {
+    if (items[i] != nullptr) items[i]->Release();
+  }
 }
 
 VizoStageInputState& State() { return gState; }
+
+namespace {
+
+// Emptied in place: a pass may be walking the list (every walk skips what is
+// not live, so an empty slot too).
+void DropFrom(VizoHandleList& list, const VizoCIH* handle) {
+  for (int i = 0; i < list.count; ++i) {
+    if (list.items[i] != handle) continue;
+    VizoCIH* h = list.items[i];
+    list.items[i] = nullptr;
+    h->Release();
+  }
+}
+
+}  // namespace
+
+void RemoveFromStage(const VizoCIH* handle) {
+  if (handle == nullptr) return;
+  for (VizoCIH** slot : {&gState.pressed, &gState.rolled, &gState.underPointer}) {
+    if (*slot == handle) SetSlot(slot, nullptr);
+  }
+  DropFrom(gState.inputSet, handle);
+  DropFrom(gState.buttonSet, handle);
+  auto* v = const_cast<VizoCIH*>(handle);
+  if (gpKeyListeners != nullptr) gpKeyListeners->remove(v);
+  if (gpMouseListeners != nullptr) gpMouseListeners->remove(v);
+  RemoveFromBIL(handle);
+}
+
+void SetMouseWheelMember(VizoCIH* field, bool enabled) {
+  if (gpMouseListeners == nullptr || field == nullptr) return;
+  if (!enabled) {
+    gpMouseListeners->remove(field);
+  } else if (!gpMouseListeners->has(field)) {
+    gpMouseListeners->add(field);
+  }
+}
 
 void SetSlot(VizoCIH** slot, VizoCIH* h) {
   if (*slot == h) return;

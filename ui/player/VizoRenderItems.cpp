@@ -3,16 +3,18 @@
 #include <cmath>
 
 #include "ui/player/VizoCIH.h"
+#include "ui/player/VizoCustomControl.h"
 #include "ui/player/VizoHost.h"
 #include "ui/player/VizoHostHandles.h"
 #include "ui/player/VizoImage.h"
 #include "ui/player/VizoRenderContext.h"
 #include "ui/player/VizoStageInput.h"
+#include "ui/player/VizoTextField.h"
 
 using namespace vizo_image;
 
-VizoTextRenderSource gVizoTextRenderSource = {};
-VizoCustomControlSource gVizoCustomControlSource = {};
+VizoTextRenderSource gVizoTextRenderSource = {VizoFieldRenderedString};
+VizoCustomControlSource gVizoCustomControlSource = {VizoDescribeCustomControl};
 
 namespace {
 
@@ -230,7 +232,11 @@ const VizoRenderItem* VizoRenderItem::Manager_CreateItem(int instanceKind) {
 }
 
 const VizoRenderItem* VizoRenderItem::ForHandle(const VizoCIH* handle) {
-  return handle != nullptr ? Manager_CreateItem(handle->GetInstanceKind()) : nullptr;
+  if (handle == nullptr) return nullptr;
+  // A sprite found to be a custom control draws through the control's item.
+  const VizoCharacterInst* inst = handle->GetInstance();
+  if (inst != nullptr && inst->PeekCustomControl() != nullptr && handle->IsSpriteBased()) return &gItemCustomControl;
+  return Manager_CreateItem(handle->GetInstanceKind());
 }
 
 void PushMatrices(VizoRenderingContext& context, const VizoCIH* handle) {

@@ -33,10 +33,10 @@ void PushMatrices(VizoRenderingContext& context, const VizoCIH* handle);
 void PushMatricesAbsolute(VizoRenderingContext& context, const VizoCIH* handle);
 void PopMatrices(VizoRenderingContext& context, const VizoCIH* handle);
 
-// What a dynamic text field draws, filled by the text fields: the host string
+// What a dynamic text field draws: the host string
 // handle of the field's rendered text (built through host slot 18 when needed),
-// or null when the field has nothing to draw. With no source, text fields draw
-// nothing.
+// or null when the field has nothing to draw. The text fields fill it (the
+// field's own state, read again each frame); with no source they draw nothing.
 struct VizoTextRenderSource {
   void* (*renderedString)(VizoCIH* field);
 };
@@ -45,6 +45,7 @@ extern VizoTextRenderSource gVizoTextRenderSource;
 // What a custom control draws, filled by the custom controls: the control
 // handle (null: described by text), the first child's character data word and
 // the three strings of the description. False: the clip is no custom control.
+// Filled from the control's own description.
 struct VizoCustomControlSource {
   bool (*describe)(VizoCIH* control, void** controlHandle, uint32_t* characterData, const char** type,
                    const char** target, const char** description);

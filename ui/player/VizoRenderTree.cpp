@@ -89,7 +89,9 @@ void DrawNode(VizoCIH* h, VizoRenderingContext& context, int operation, int leve
   if (!h->IsMask()) {
     // A button notes where it was drawn from inside its own placement, also when
     // its state has no records (a button with only a hit area).
-    const int kind = h->GetInstanceKind();
+    // By the item: a clip described as a custom control is drawn by the host,
+    // its children with it.
+    const int kind = item->Kind();
     if ((HasDrawableChildren(h) || kind == 4) && kind != 16) {
       if (Room(context)) {
         item->PushRenderData(context, h, operation, contentLevel);

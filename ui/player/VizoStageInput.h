@@ -66,6 +66,13 @@ void MatrixVecMult(float x, float y, const VizoMatrix& m, float* outX, float* ou
 void AppendButtonToBIL(VizoCIH* handle, const VizoMatrix& matrix);
 void RemoveFromBIL(const VizoCIH* handle);
 void ClearBIL();
+// A clip being cleared leaves the pressed, rolled-over and under-pointer slots,
+// the input and button sets of a pass in progress, the listener sets and the
+// button instance list.
+void RemoveFromStage(const VizoCIH* handle);
+// A text field with its mouse-wheel flag set takes wheel input: it joins the
+// mouse listeners (and so the input set); a cleared flag takes it out of both.
+void SetMouseWheelMember(VizoCIH* field, bool enabled);
 int GetBILCount();
 VizoCIH* GetUnderPointer();
 void MoveDraggedClip();
@@ -76,8 +83,8 @@ bool AddListenerToQueue(VizoValue* listener, uint32_t eventFlag, uint32_t word);
 void TickIntervalTimers(float elapsedMs);
 void RemoveTimerFunctions(const VizoCIH* handle);
 
-// A button's record-state change goes through this when set (the buttons place
-// the records of the new state); else only the state is stored.
+// A button's record-state change goes through this when set: by default the
+// button places the records of the new state; null stores only the state.
 extern void (*gpGotoStateHook)(VizoCIH* button, int state);
 
 }  // namespace VizoAnimationTarget

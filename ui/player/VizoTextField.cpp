@@ -14,6 +14,7 @@
 #include "ui/player/VizoMemberTables.h"
 #include "ui/player/VizoNativeArgs.h"
 #include "ui/player/VizoNumber.h"
+#include "ui/player/VizoStageInput.h"
 #include "ui/player/VizoString.h"
 #include "ui/player/VizoTextFormat.h"
 
@@ -139,6 +140,18 @@ void VizoCIH::EnsureStringAllocated(VizoCIH* parent) {
   t->mTextHeight = p.textHeight;
   t->mThirdMetric = p.thirdMetric;
   t->mPending |= T::kLaidOut;
+}
+
+void* VizoFieldRenderedString(VizoCIH* field) {
+  T* t = field->GetInstance() != nullptr ? field->GetInstance()->GetTextInst() : nullptr;
+  if (t == nullptr) return nullptr;
+  t->UpdateText(field);
+  // Reading the variable may run a getter that changes the clip.
+  t = field->GetInstance() != nullptr ? field->GetInstance()->GetTextInst() : nullptr;
+  if (t == nullptr) return nullptr;
+  if (!t->HoldsHostHandle() || (t->mPending & T::kLaidOut) == 0) field->EnsureStringAllocated(field->GetParent());
+  t = field->GetInstance() != nullptr ? field->GetInstance()->GetTextInst() : nullptr;
+  return (t != nullptr && t->HoldsHostHandle()) ? t->GetZID() : nullptr;
 }
 
 void VizoCIH::DeallocAssetStringRecursive() {
@@ -337,7 +350,10 @@ int VizoCIH::TextMemberSet(const VornStringC* name, VizoValue* value) {
       }
       return 1;
     }
-    case kMMouseWheelEnabled: t->mMouseWheel = v->toBool(); return kPassOn;
+    case kMMouseWheelEnabled:
+      t->mMouseWheel = v->toBool();
+      VizoAnimationTarget::SetMouseWheelMember(this, t->mMouseWheel);
+      return kPassOn;
     default: return kPassOn;
   }
 }
@@ -353,6 +369,8 @@ void VizoCIH::InitScriptTextField(float x, float y, float width, float height) {
   SetProceduralProperty(kY, y + 2, false);
   t->mRight = t->mLeft + width;
   t->mBottom = t->mTop + height;
+  if (gVizoInitParms.flags[VizoInitParmsT::kDefaultMouseWheel] != 0)
+    VizoAnimationTarget::SetMouseWheelMember(this, true);
 }
 
 // ---- the text-format methods

@@ -512,6 +512,7 @@ frame
   Step();
   static VizoCIH* under = nullptr;
   under = level;
+  VizoValue* (*const hitTesting)() = VizoActionQueueC::spInstanceUnderPointer;
   VizoActionQueueC::spInstanceUnderPointer = [] { return static_cast<VizoValue*>(under); };
   auto word = [](uint32_t type, uint32_t state, uint32_t controller) {
     return 1u | (controller << 2) | (state << 10) | (type << 17);
@@ -525,7 +526,7 @@ frame
   q.AddFunctionBack(level, f("one"), 0, word(7, 0, 1));
   log.clear();
   VizoAnimationTarget::RunActions();
-  VizoActionQueueC::spInstanceUnderPointer = nullptr;
+  VizoActionQueueC::spInstanceUnderPointer = hitTesting;
   EXPECT_EQ(log, (Log{"a=7", "a=-3", "b=_level0 a=9", "a=", "a="}))
       << "another controller or state 0 passes nothing";
 }

@@ -178,14 +178,15 @@ frame
 character 30 text bounds 0 0 50 20 font -1 align 0 colour 0 height 12 field 0 multiline 0 further 0
 )") + kShapes));
   Update();
-  EXPECT_TRUE(Render().empty()) << "no text source";
+  EXPECT_TRUE(Render().empty()) << "an empty field draws nothing";
+  const VizoTextRenderSource fields = gVizoTextRenderSource;
   gVizoTextRenderSource.renderedString = RenderedString;
   gString = nullptr;
   EXPECT_TRUE(Render().empty()) << "nothing to draw";
   static int handle;
   gString = &handle;
   const std::vector<StageDraw> d = Render();
-  gVizoTextRenderSource.renderedString = nullptr;
+  gVizoTextRenderSource = fields;
   ASSERT_EQ(Brief(d), (Log{"text 0 0"}));
   EXPECT_EQ(d[0].matrix.tx, 7.0f);
   EXPECT_EQ(d[0].matrix.ty, 8.0f);
