@@ -2,10 +2,9 @@
 
 #include "audio/engine/krentclasses.h"
 #include "audio/engine/krentloader.h"
-#include "audio/engine/sndbank.h"
 #include "audio/engine/sndcritical.h"
 #include "audio/engine/sndopts.h"
-#include "audio/engine/sndsys.h"
+#include "audio/engine/sndsystem.h"
 #include "audio/engine/unpack/unpackvornlayer3.h"
 #include "audio/game/AuEnvironmentManager.h"
 #include "audio/game/AuHelpers.h"
@@ -26,30 +25,34 @@ namespace {
 
 void SNDAbortHandler(const char*) {}
 
-// The engine's options as the game sets them, then the engine started in `heap`.
-int StartEngine(void* heap) {
-  Snd::System::VectorToTivsMutex();
-  Snd::SNDSYSOPTS opts;
-  Snd::SNDSYS_getopts(&opts);
-  opts.set.maxBanks = 16;
-  opts.set.voicesDevice0 = 32;
-  opts.set.voicesDevice2 = 48;
-  opts.set.outputRate = 32000;
-  opts.set.resampleQuality = 100;
-  opts.set.stealEqualPriority = 0;
-  opts.set.heapThreshold = 95;
-  opts.abort = &SNDAbortHandler;
+// The engine configured as the game runs it; the service task goes on the
+// periodic task list so streams, fades and speech advance every frame.
+void ConfigureEngine() {
+  using namespace Snd;
+  System::VectorToHalx5();
+  System::VectorToTivsMutex();
+  System::SetMaxBanks(16);
+  System::SetVoices(kDevice0, 32);
+  System::SetVoices(kDevice2, 48);
+  System::SetOutputSampleRate(kDevice0, 32000);
+  System::SetResampleQuality(kDevice0, 1.0f);
+  System::SetStealEqualPriorityVoices(false);
+  System::SetAbortHandler(&SNDAbortHandler);
+  Memory::SetHeapThreshold(kDevice0, 0.95f);
   switch (SCGetSoundMode()) {
-    case 0: Snd::SNDPLATFORM_ModeSetUp(&opts, Snd::kOutputMono); break;
-    case 1: Snd::SNDPLATFORM_ModeSetUp(&opts, Snd::kOutputStereo); break;
-    case 2: Snd::SNDPLATFORM_ModeSetUp(&opts, Snd::kOutputSurround); break;
+    case 0: System::SetOutputMode(kOutputMono); break;
+    case 1: System::SetOutputMode(kOutputStereo); break;
+    case 2: System::SetOutputMode(kOutputSurround); break;
     default: break;
   }
-  Snd::SNDSYS_setopts(&opts);
-  // The engine's start keeps the bank table it has; it is sized from the options here.
-  Snd::SNDBANKI_settablesize(opts.set.maxBanks);
-  Snd::SNDSYS_linkvornlayer3();
-  return Snd::SNDSYSI_init(heap, Audio::kHeapBytes, Snd::SNDSYS_platformsettings());
+  SNDSYS_linkvornlayer3();
+}
+
+void ReleaseEngine(void*& heap) {
+  MemMgr::Free(heap);
+  heap = nullptr;
+  Tivs::System::Restore();
+  AuAllocator::Destroy();
 }
 
 }  // namespace
@@ -65,17 +68,15 @@ bool Audio::Initialize() {
   if (mRunning) return true;
   Tivs::System::SetAllocator(AuAllocator::Instance());
   Tivs::System::Init();
+  ConfigureEngine();
   mHeap = MemMgr::Alloc(kHeapBytes, MemMgr::AUD_POOL, MemMgr::ALLOC_BOTTOM, "Audio::Audio SND heap");
   if (mHeap == nullptr) {
     Tivs::System::Restore();
     AuAllocator::Destroy();
     return false;
   }
-  if (StartEngine(mHeap) < 0) {
-    MemMgr::Free(mHeap);
-    mHeap = nullptr;
-    Tivs::System::Restore();
-    AuAllocator::Destroy();
+  if (Snd::Memory::SetHeap(Snd::kDevice0, mHeap, kHeapBytes) < 0 || Snd::System::Init(0x90c00) < 0) {
+    ReleaseEngine(mHeap);
     return false;
   }
   AuKrentManager::Instance()->Initialize();
@@ -97,11 +98,8 @@ void Audio::Destroy() {
     AuMusicManager::Instance()->Destroy();
     AuSpeechManager::Instance()->Destroy();
     AuWiimoteManager::Instance()->Destroy();
-    Snd::SNDSYS_restore();
-    MemMgr::Free(mHeap);
-    mHeap = nullptr;
-    Tivs::System::Restore();
-    AuAllocator::Destroy();
+    Snd::System::Restore();
+    ReleaseEngine(mHeap);
     mRunning = false;
   }
   if (mInstance == this) mInstance = nullptr;
