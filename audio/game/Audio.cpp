@@ -6,6 +6,7 @@
 #include "audio/engine/sndopts.h"
 #include "audio/engine/sndsystem.h"
 #include "audio/engine/unpack/unpackvornlayer3.h"
+#include "audio/game/AuCharacterSoundObject.h"
 #include "audio/game/AuEnvironmentManager.h"
 #include "audio/game/AuHelpers.h"
 #include "audio/game/AuKrentManager.h"
@@ -20,6 +21,8 @@
 #include "platform/requirements/TRC.h"
 #include "sdk/os/os.h"
 #include "sdk/sc/sc.h"
+#include "world/character.h"
+#include "world/characteranimationevents.h"
 
 namespace {
 
@@ -47,6 +50,26 @@ void ConfigureEngine() {
   }
   SNDSYS_linkvornlayer3();
 }
+
+// What the kids' animation events sound through while the facade runs.
+class KidSounds : public CharacterSoundOutput {
+ public:
+  void PlayFootstep(Character* character, int sound, int volume) override {
+    Audio::Instance()->PlaySFX(AUDIOKRENTBESFX(sound), Audio::GetAzimuth(character->GetPosition()), volume);
+  }
+  void PlayAnimSFX(Character* character) override { Audio::Instance()->PlayAnimSFX(character); }
+  // The walkable world keeps no state value yet; 0 lets every footstep sound.
+  int GetWorldState() const override { return 0; }
+  void* CreateSoundObject(Character* character) override {
+    Audio::Instance()->CreateCharacterSoundObject(character);
+    return character->mSoundObject;
+  }
+  void DestroySoundObject(void* object) override {
+    if (object != nullptr)
+      Audio::Instance()->DeleteCharacterSoundObject(static_cast<AuCharacterSoundObject*>(object)->GetCharacter());
+  }
+};
+KidSounds sKidSounds;
 
 void ReleaseEngine(void*& heap) {
   MemMgr::Free(heap);
@@ -85,6 +108,7 @@ bool Audio::Initialize() {
   AuSpeechManager::Instance()->Initialize();
   AuWiimoteManager::Instance()->Initialize();
   mRunning = true;
+  SetCharacterSoundOutput(&sKidSounds);
   const int state = GameState::CurrentState();
   SetAudioMode(state == 1 || state == 3 || state == 4 || state == 6 ? 1 : 0);
   return true;
@@ -92,6 +116,7 @@ bool Audio::Initialize() {
 
 void Audio::Destroy() {
   if (mRunning) {
+    if (GetCharacterSoundOutput() == &sKidSounds) SetCharacterSoundOutput(nullptr);
     SetAudioMode(-1);
     AuEnvironmentManager::Instance()->Destroy();
     AuKrentManager::Instance()->Destroy();
@@ -224,6 +249,20 @@ void Audio::StopAmbience() {
 AuPlaceableSoundObject* Audio::CreatePlaceableSoundObject(AUDIOSOUNDOBJECTTYPE kind, const hmVector3& position,
                                                           float radius) {
   return mRunning ? AuEnvironmentManager::Instance()->CreatePlaceableSoundObject(kind, position, radius) : nullptr;
+}
+void Audio::CreateCharacterSoundObject(Character* character) {
+  if (mRunning) AuEnvironmentManager::Instance()->CreateCharacterSoundObject(character);
+}
+void Audio::DeleteCharacterSoundObject(Character* character) {
+  if (mRunning) AuEnvironmentManager::Instance()->DeleteCharacterSoundObject(character);
+}
+void Audio::PlayAnimSFX(Character* character) {
+  if (mRunning && character != nullptr && character->mSoundObject != nullptr)
+    static_cast<AuCharacterSoundObject*>(character->mSoundObject)->Play();
+}
+void Audio::StopAnimSFX(Character* character) {
+  if (mRunning && character != nullptr && character->mSoundObject != nullptr)
+    static_cast<AuCharacterSoundObject*>(character->mSoundObject)->Stop();
 }
 void Audio::DeletePlaceableSoundObject(AuPlaceableSoundObject* object) {
   if (mRunning) AuEnvironmentManager::Instance()->DeletePlaceableSoundObject(object);
