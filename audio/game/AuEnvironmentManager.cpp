@@ -3,6 +3,7 @@
 #include <new>
 
 #include "audio/engine/krentclasses.h"
+#include "audio/game/AuCharacterSoundObject.h"
 #include "audio/game/AuHelpers.h"
 #include "audio/game/AuMusicManager.h"
 #include "core/db.h"
@@ -139,6 +140,30 @@ void AuEnvironmentManager::DeletePlaceableSoundObject(AuPlaceableSoundObject* ob
   }
 }
 
+void AuEnvironmentManager::CreateCharacterSoundObject(Character* character) {
+  if (!mRunning || character == nullptr || mObjects.full()) return;
+  void* block = MemMgr::Alloc(sizeof(AuCharacterSoundObject), MemMgr::AUD_POOL, MemMgr::ALLOC_TOP,
+                              "Audio: character soundobj");
+  if (block == nullptr) return;
+  auto* o = new (block) AuCharacterSoundObject(character, AuCharacterSoundObject::kRadius);
+  character->mSoundObject = o;
+  mObjects.push_back(o);
+}
+
+void AuEnvironmentManager::DeleteCharacterSoundObject(Character* character) {
+  if (!mRunning || character == nullptr || character->mSoundObject == nullptr) return;
+  for (auto it = mObjects.begin(); it != mObjects.end(); ++it) {
+    if (*it != character->mSoundObject) continue;
+    auto* o = static_cast<AuCharacterSoundObject*>(*it);
+    character->mSoundObject = nullptr;
+    o->Stop();
+    o->~AuCharacterSoundObject();
+    MemMgr::Free(o);
+    mObjects.erase(it);
+    return;
+  }
+}
+
 void AuEnvironmentManager::SetupSpotAmbiences() {
   if (!mRunning) return;
   const int abstractArea = gWorld != nullptr ? int(gWorld->GetCurrentAreaAbstract()) : 0;
@@ -209,9 +234,16 @@ void AuEnvironmentManager::Update(int) {
     return;
   }
   // Front end, no mode, or a minigame: the playing objects sit at the listener.
-  for (AuSoundObject* o : mObjects)
-    if (o->IsPlaying()) o->Update(0, 0);
-  // No character sound objects exist here, so none needs the music ducked.
+  bool duck = false;
+  for (AuSoundObject* o : mObjects) {
+    if (!o->IsPlaying()) continue;
+    o->Update(0, 0);
+    if (o->GetKind() == AUDIOSOUNDOBJECT_CHARACTER && o->IsPlaying() &&
+        static_cast<AuCharacterSoundObject*>(o)->CurrentAnimNeedsDucking())
+      duck = true;
+  }
+  // A loud signature celebration ducks the music while it plays.
   AuMusicManager* music = AuMusicManager::Instance();
-  if (music->IsDucking()) music->Unduck();
+  if (duck && !music->IsDucking()) music->Duck(0.5f);
+  if (!duck && music->IsDucking()) music->Unduck();
 }

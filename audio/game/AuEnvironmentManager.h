@@ -9,6 +9,8 @@
 #include "audio/game/AuSoundObject.h"
 #include "audio/game/AuTypes.h"
 
+class Character;
+
 class AuEnvironmentManager {
  public:
   static constexpr int kSpotCapacity = 20;
@@ -28,6 +30,9 @@ class AuEnvironmentManager {
   void StopAmbience();
   AuPlaceableSoundObject* CreatePlaceableSoundObject(AUDIOSOUNDOBJECTTYPE kind, const hmVector3& position, float radius);
   void DeletePlaceableSoundObject(AuPlaceableSoundObject* object);
+  // The kid's object goes into its sound-object slot; delete clears the slot.
+  void CreateCharacterSoundObject(Character* character);
+  void DeleteCharacterSoundObject(Character* character);
   void CreateSoundObject(AUDIOSOUNDOBJECTTYPE kind, const hmVector3& position, float radius);
   void SetupSpotAmbiences();
   void ClearSpotAmbiences();

@@ -2,11 +2,11 @@
 
 #include "audio/engine/krentclasses.h"
 #include "audio/engine/krentloader.h"
-#include "audio/engine/sndbank.h"
 #include "audio/engine/sndcritical.h"
 #include "audio/engine/sndopts.h"
-#include "audio/engine/sndsys.h"
+#include "audio/engine/sndsystem.h"
 #include "audio/engine/unpack/unpackvornlayer3.h"
+#include "audio/game/AuCharacterSoundObject.h"
 #include "audio/game/AuEnvironmentManager.h"
 #include "audio/game/AuHelpers.h"
 #include "audio/game/AuKrentManager.h"
@@ -21,35 +21,61 @@
 #include "platform/requirements/TRC.h"
 #include "sdk/os/os.h"
 #include "sdk/sc/sc.h"
+#include "world/character.h"
+#include "world/characteranimationevents.h"
 
 namespace {
 
 void SNDAbortHandler(const char*) {}
 
-// The engine's options as the game sets them, then the engine started in `heap`.
-int StartEngine(void* heap) {
-  Snd::System::VectorToTivsMutex();
-  Snd::SNDSYSOPTS opts;
-  Snd::SNDSYS_getopts(&opts);
-  opts.set.maxBanks = 16;
-  opts.set.voicesDevice0 = 32;
-  opts.set.voicesDevice2 = 48;
-  opts.set.outputRate = 32000;
-  opts.set.resampleQuality = 100;
-  opts.set.stealEqualPriority = 0;
-  opts.set.heapThreshold = 95;
-  opts.abort = &SNDAbortHandler;
+// The engine configured as the game runs it; the service task goes on the
+// periodic task list so streams, fades and speech advance every frame.
+void ConfigureEngine() {
+  using namespace Snd;
+  System::VectorToHalx5();
+  System::VectorToTivsMutex();
+  System::SetMaxBanks(16);
+  System::SetVoices(kDevice0, 32);
+  System::SetVoices(kDevice2, 48);
+  System::SetOutputSampleRate(kDevice0, 32000);
+  System::SetResampleQuality(kDevice0, 1.0f);
+  System::SetStealEqualPriorityVoices(false);
+  System::SetAbortHandler(&SNDAbortHandler);
+  Memory::SetHeapThreshold(kDevice0, 0.95f);
   switch (SCGetSoundMode()) {
-    case 0: Snd::SNDPLATFORM_ModeSetUp(&opts, Snd::kOutputMono); break;
-    case 1: Snd::SNDPLATFORM_ModeSetUp(&opts, Snd::kOutputStereo); break;
-    case 2: Snd::SNDPLATFORM_ModeSetUp(&opts, Snd::kOutputSurround); break;
+    case 0: System::SetOutputMode(kOutputMono); break;
+    case 1: System::SetOutputMode(kOutputStereo); break;
+    case 2: System::SetOutputMode(kOutputSurround); break;
     default: break;
   }
-  Snd::SNDSYS_setopts(&opts);
-  // The engine's start keeps the bank table it has; it is sized from the options here.
-  Snd::SNDBANKI_settablesize(opts.set.maxBanks);
-  Snd::SNDSYS_linkvornlayer3();
-  return Snd::SNDSYSI_init(heap, Audio::kHeapBytes, Snd::SNDSYS_platformsettings());
+  SNDSYS_linkvornlayer3();
+}
+
+// What the kids' animation events sound through while the facade runs.
+class KidSounds : public CharacterSoundOutput {
+ public:
+  void PlayFootstep(Character* character, int sound, int volume) override {
+    Audio::Instance()->PlaySFX(AUDIOKRENTBESFX(sound), Audio::GetAzimuth(character->GetPosition()), volume);
+  }
+  void PlayAnimSFX(Character* character) override { Audio::Instance()->PlayAnimSFX(character); }
+  // The walkable world keeps no state value yet; 0 lets every footstep sound.
+  int GetWorldState() const override { return 0; }
+  void* CreateSoundObject(Character* character) override {
+    Audio::Instance()->CreateCharacterSoundObject(character);
+    return character->mSoundObject;
+  }
+  void DestroySoundObject(void* object) override {
+    if (object != nullptr)
+      Audio::Instance()->DeleteCharacterSoundObject(static_cast<AuCharacterSoundObject*>(object)->GetCharacter());
+  }
+};
+KidSounds sKidSounds;
+
+void ReleaseEngine(void*& heap) {
+  MemMgr::Free(heap);
+  heap = nullptr;
+  Tivs::System::Restore();
+  AuAllocator::Destroy();
 }
 
 }  // namespace
@@ -65,17 +91,15 @@ bool Audio::Initialize() {
   if (mRunning) return true;
   Tivs::System::SetAllocator(AuAllocator::Instance());
   Tivs::System::Init();
+  ConfigureEngine();
   mHeap = MemMgr::Alloc(kHeapBytes, MemMgr::AUD_POOL, MemMgr::ALLOC_BOTTOM, "Audio::Audio SND heap");
   if (mHeap == nullptr) {
     Tivs::System::Restore();
     AuAllocator::Destroy();
     return false;
   }
-  if (StartEngine(mHeap) < 0) {
-    MemMgr::Free(mHeap);
-    mHeap = nullptr;
-    Tivs::System::Restore();
-    AuAllocator::Destroy();
+  if (Snd::Memory::SetHeap(Snd::kDevice0, mHeap, kHeapBytes) < 0 || Snd::System::Init(0x90c00) < 0) {
+    ReleaseEngine(mHeap);
     return false;
   }
   AuKrentManager::Instance()->Initialize();
@@ -84,6 +108,7 @@ bool Audio::Initialize() {
   AuSpeechManager::Instance()->Initialize();
   AuWiimoteManager::Instance()->Initialize();
   mRunning = true;
+  SetCharacterSoundOutput(&sKidSounds);
   const int state = GameState::CurrentState();
   SetAudioMode(state == 1 || state == 3 || state == 4 || state == 6 ? 1 : 0);
   return true;
@@ -91,17 +116,15 @@ bool Audio::Initialize() {
 
 void Audio::Destroy() {
   if (mRunning) {
+    if (GetCharacterSoundOutput() == &sKidSounds) SetCharacterSoundOutput(nullptr);
     SetAudioMode(-1);
     AuEnvironmentManager::Instance()->Destroy();
     AuKrentManager::Instance()->Destroy();
     AuMusicManager::Instance()->Destroy();
     AuSpeechManager::Instance()->Destroy();
     AuWiimoteManager::Instance()->Destroy();
-    Snd::SNDSYS_restore();
-    MemMgr::Free(mHeap);
-    mHeap = nullptr;
-    Tivs::System::Restore();
-    AuAllocator::Destroy();
+    Snd::System::Restore();
+    ReleaseEngine(mHeap);
     mRunning = false;
   }
   if (mInstance == this) mInstance = nullptr;
@@ -226,6 +249,20 @@ void Audio::StopAmbience() {
 AuPlaceableSoundObject* Audio::CreatePlaceableSoundObject(AUDIOSOUNDOBJECTTYPE kind, const hmVector3& position,
                                                           float radius) {
   return mRunning ? AuEnvironmentManager::Instance()->CreatePlaceableSoundObject(kind, position, radius) : nullptr;
+}
+void Audio::CreateCharacterSoundObject(Character* character) {
+  if (mRunning) AuEnvironmentManager::Instance()->CreateCharacterSoundObject(character);
+}
+void Audio::DeleteCharacterSoundObject(Character* character) {
+  if (mRunning) AuEnvironmentManager::Instance()->DeleteCharacterSoundObject(character);
+}
+void Audio::PlayAnimSFX(Character* character) {
+  if (mRunning && character != nullptr && character->mSoundObject != nullptr)
+    static_cast<AuCharacterSoundObject*>(character->mSoundObject)->Play();
+}
+void Audio::StopAnimSFX(Character* character) {
+  if (mRunning && character != nullptr && character->mSoundObject != nullptr)
+    static_cast<AuCharacterSoundObject*>(character->mSoundObject)->Stop();
 }
 void Audio::DeletePlaceableSoundObject(AuPlaceableSoundObject* object) {
   if (mRunning) AuEnvironmentManager::Instance()->DeletePlaceableSoundObject(object);

@@ -60,6 +60,12 @@ class Audio {
   void LeaveArea();
   void StartAmbience();
   void StopAmbience();
+  // At a kid's spawn and removal; the object lives in the kid's sound-object slot.
+  void CreateCharacterSoundObject(Character* character);
+  void DeleteCharacterSoundObject(Character* character);
+  // From the kids' animation events; Stop when a front-end kid goes.
+  void PlayAnimSFX(Character* character);
+  void StopAnimSFX(Character* character);
   // Null when not running.
   AuPlaceableSoundObject* CreatePlaceableSoundObject(AUDIOSOUNDOBJECTTYPE kind, const hmVector3& position,
                                                      float radius);

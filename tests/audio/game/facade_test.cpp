@@ -6,8 +6,9 @@
 #include <set>
 #include <vector>
 
-#include "audio/engine/stream/sndstrm.h"
 #include "audio/engine/krentloader.h"
+#include "audio/engine/sndsystem.h"
+#include "audio/engine/stream/sndstrm.h"
 #include "audio/game/AuKrentManager.h"
 #include "audio/game/AuMusicManager.h"
 #include "foundation/system/systask.h"
@@ -34,6 +35,27 @@ TEST_F(GameAudio, NotStartedEveryCallDoesNothing) {
   EXPECT_EQ(a->GetMode(), -1);
   EXPECT_EQ(AuKrentManager::mInstance, nullptr) << "no manager was made";
   EXPECT_EQ(AuMusicManager::mInstance, nullptr);
+}
+
+// The engine runs with the game's settings while the facade runs, and stops
+// with it.
+TEST_F(GameAudio, TheStartSetsTheEngineUpAndTheShutDownStopsIt) {
+  ASSERT_TRUE(Audio::Instance()->Initialize());
+  EXPECT_TRUE(Snd::System::IsInited());
+  Snd::SNDSYSOPTS o;
+  Snd::SNDSYS_getopts(&o);
+  EXPECT_EQ(o.set.maxBanks, 16);
+  EXPECT_EQ(o.set.voicesDevice0, 32);
+  EXPECT_EQ(o.set.voicesDevice2, 48);
+  EXPECT_EQ(o.set.outputRate, 32000);
+  EXPECT_EQ(o.set.resampleQuality, 100) << "quality 1.0 as a percentage";
+  EXPECT_EQ(o.set.heapThreshold, 95);
+  EXPECT_EQ(o.set.stealEqualPriority, 0);
+  EXPECT_NE(o.abort, nullptr);
+  EXPECT_NE(o.abort, &Snd::SNDHALX_abortmsg) << "the game's own handler replaces the default one";
+  Audio::Instance()->Destroy();
+  EXPECT_EQ(Audio::mInstance, nullptr);
+  EXPECT_FALSE(Snd::System::IsInited());
 }
 
 int gTaskRuns = 0;

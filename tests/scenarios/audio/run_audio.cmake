@@ -2,9 +2,14 @@
 # press writes its output to a WAV file (from the program's start). The engine
 # starts once the strap warning is dismissed (2.3 s into the run); at start-up
 # the common data set creates the Control instance, whose disc graph sounds a
-# 60 ms tone at the next module update; nothing else the game's audio plays is
-# due in the boot flow, the logo and the front end up to frame 300. So: silence
-# before the start, the tone within the next 100 ms, and silence after it.
+# 60 ms tone at the next module update. The logo movie's first picture shows on
+# frame 139 (2317 ms at 60 frames a second) and its sound, which the engine's
+# service task streams, is a 500 Hz tone from 200 ms to 500 ms of the movie
+# (tests/disc/video/logo.txt): 2517 ms to 2817 ms, heard up to two frames
+# (33 ms) late. Nothing else the game's audio plays is due in the boot flow and
+# the front end up to frame 300. So: silence before the start, the start's tone
+# within the next 100 ms, silence until the logo's tone, the logo's tone in
+# every 10 ms, and silence after it.
 #   cmake -DBRISKO=... -DCHECK=... -DSCRIPT=... -DOUT=... -P run_audio.cmake
 file(REMOVE ${OUT})
 execute_process(COMMAND ${BRISKO} --headless --frames 300 --input ${SCRIPT} --wav ${OUT}
@@ -13,7 +18,8 @@ if(NOT rc EQUAL 0)
   message(FATAL_ERROR "brisko ended with ${rc}, not 0")
 endif()
 # window (ms of the WAV, which starts when the engine does) and what it holds
-foreach(w "${TONE_FROM}|${TONE_TO}|sound" "0|${TONE_FROM}|silence" "${QUIET_FROM}|-1|silence")
+foreach(w "${TONE_FROM}|${TONE_TO}|sound" "0|${TONE_FROM}|silence" "${QUIET_FROM}|2510|silence"
+         "2550|2815|steady" "2855|-1|silence")
   string(REPLACE "|" ";" f "${w}")
   list(GET f 0 from)
   list(GET f 1 to)
