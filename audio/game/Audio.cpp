@@ -4,6 +4,7 @@
 #include "audio/engine/krentloader.h"
 #include "audio/engine/sndcritical.h"
 #include "audio/engine/sndopts.h"
+#include "audio/engine/sndrmt.h"
 #include "audio/engine/sndsystem.h"
 #include "audio/engine/unpack/unpackvornlayer3.h"
 #include "audio/game/AuCharacterSoundObject.h"
@@ -42,6 +43,7 @@ void ConfigureEngine() {
   System::SetStealEqualPriorityVoices(false);
   System::SetAbortHandler(&SNDAbortHandler);
   Memory::SetHeapThreshold(kDevice0, 0.95f);
+  GlobalFxProcessor::SetMaxBuses(4);  // one per controller speaker
   switch (SCGetSoundMode()) {
     case 0: System::SetOutputMode(kOutputMono); break;
     case 1: System::SetOutputMode(kOutputStereo); break;

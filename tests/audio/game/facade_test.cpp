@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "audio/engine/krentloader.h"
+#include "audio/engine/sndrmt.h"
 #include "audio/engine/sndsystem.h"
 #include "audio/engine/stream/sndstrm.h"
 #include "audio/game/AuKrentManager.h"
@@ -53,6 +54,7 @@ TEST_F(GameAudio, TheStartSetsTheEngineUpAndTheShutDownStopsIt) {
   EXPECT_EQ(o.set.stealEqualPriority, 0);
   EXPECT_NE(o.abort, nullptr);
   EXPECT_NE(o.abort, &Snd::SNDHALX_abortmsg) << "the game's own handler replaces the default one";
+  EXPECT_EQ(Snd::gMaxFxBuses, 4);
   Audio::Instance()->Destroy();
   EXPECT_EQ(Audio::mInstance, nullptr);
   EXPECT_FALSE(Snd::System::IsInited());

@@ -5,6 +5,8 @@
 
 #include <set>
 
+#include "audio/engine/snddriver.h"
+#include "audio/engine/sndmix.h"
 #include "audio/engine/sndvoice.h"
 #include "audio/game/AuWiimoteManager.h"
 #include "tests/audio/game/gameaudio_fixture.h"
@@ -21,6 +23,12 @@ const Snd::CHANPUB* VoiceOf(int handle) {
 TEST_F(GameAudio, ControllerSpeakerSoundsPlayTheirPatchOnTheControllersBus) {
   ASSERT_TRUE(Audio::Instance()->Initialize());
   AuWiimoteManager* w = AuWiimoteManager::Instance();
+  // Bus i reaches controller i alone, each through the speaker effect.
+  for (int i = 0; i < 4; ++i) {
+    ASSERT_NE(Snd::snddrv().buses[i], nullptr);
+    EXPECT_EQ(Snd::snddrv().buses[i]->mask, 1u << i) << i;
+    EXPECT_EQ(Snd::sndmix().busStates[i], 2) << i;
+  }
   ASSERT_GE(w->GlobalBank(), 0);
   EXPECT_EQ(w->MinigameBank(), -1);
   const Snd::CHANPUB* v = VoiceOf(w->PlaySFX(2, AUDIOWIIMOTESFX(3), 4096));
