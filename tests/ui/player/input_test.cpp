@@ -394,6 +394,18 @@ frame
   EXPECT_EQ(c->GetProceduralProperty(VizoCIH::kY), 30.0f);
 }
 
+// A pointer word moves the pointer scripts read: _xmouse and _ymouse of the
+// root (identity matrix) are the word's position, from the frame after it.
+TEST_F(PointerTest, ScriptsReadThePointerTheInputWordsGave) {
+  gVizoMouseX = gVizoMouseY = 0;
+  const std::string trace = "  action asm \"push \\\"_xmouse\\\"; GetVariable; Trace; push \\\"_ymouse\\\"; GetVariable; Trace\"\n";
+  ASSERT_TRUE(Show("movie ms 30\nframe\n" + trace + "frame\n" + trace));
+  EXPECT_EQ(Update(), (Log{"0", "0"}));
+  const Log log = Input({At(50, 40)});
+  ASSERT_GE(log.size(), 2u);
+  EXPECT_EQ(Log(log.end() - 2, log.end()), (Log{"50", "40"}));
+}
+
 std::vector<int>* gSounds = nullptr;
 void* LoadSound(void*, int id, const char*) { return reinterpret_cast<void*>(static_cast<intptr_t>(id)); }
 void StartSound(void* sound, void*) { gSounds->push_back(static_cast<int>(reinterpret_cast<intptr_t>(sound))); }
