@@ -15,6 +15,7 @@
 
 #include "foundation/base/MemMgr.h"
 #include "sdk/mem/mem.h"
+#include "tests/support/vizo_show.h"
 #include "tools/vizo/movie.h"
 #include "tools/vizo/movie_text.h"
 #include "ui/player/VeskaPoolManager.h"
@@ -76,25 +77,7 @@ bool BringUp() {
     return false;
   }
   const brisko::tools::VizoFiles files = brisko::tools::VizoWrite(m);
-  auto* image = static_cast<uint8_t*>(gVizoFuncs.pAlloc(static_cast<unsigned>(files.image.size())));
-  auto* constants = static_cast<uint8_t*>(gVizoFuncs.pAlloc(static_cast<unsigned>(files.constants.size())));
-  std::memcpy(image, files.image.data(), files.image.size());
-  std::memcpy(constants, files.constants.data(), files.constants.size());
-  vizo_image::Root* root = VizoCharacterAnimation::Resolve(image, uint32_t(files.image.size()), constants,
-                                                           uint32_t(files.constants.size()), image);
-  if (root == nullptr) return false;
-  VizoCharacterAnimation::Link(root, image);
-  auto* file = new VizoFile(VornStringC("screen"));
-  file->mpImage = image;
-  file->mpRoot = root;
-  file->mpHostData = image;
-  file->mbLinked = true;
-  file->setState(VizoFile::kLinked);
-  ++file->mRefCount;
-  VizoCIH* level = VizoCIH::Create("_level0", nullptr);
-  VizoSetAnimationAtLevel(0, level);
-  VizoAttachMovie(file, level, nullptr);
-  VizoFile::Release(file);
+  if (VizoTestShowAtLevel0(files, "screen") == nullptr) return false;
   VizoUpdate(30, 0xFFFFFFFFu);
   return true;
 }

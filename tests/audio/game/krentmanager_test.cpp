@@ -26,9 +26,9 @@ std::vector<Created> gCreated;
 
 void Record(Tivs::Class* instance, Tivs::Parameter* p, void* user) {
   const int index = int(reinterpret_cast<intptr_t>(user));
-  const Tivs::ClassSpec& spec = Tivs::kBriskoKrentClasses[index];
+  const Tivs::ClassSpec& cls = Tivs::kBriskoKrentClasses[index];
   const auto* words = reinterpret_cast<const int32_t*>(p);
-  gCreated.push_back({spec.name, std::vector<int32_t>(words, words + spec.count), instance});
+  gCreated.push_back({cls.name, std::vector<int32_t>(words, words + cls.count), instance});
 }
 
 class KrentManager : public GameAudio {

@@ -6,6 +6,7 @@
 
 #include "tests/graphics/methods/quad_builder.h"
 #include "tests/graphics/methods/render_fixture.h"
+#include "tests/support/vizo_show.h"
 #include "tools/vizo/movie.h"
 #include "tools/vizo/movie_text.h"
 #include "ui/player/VeskaPoolManager.h"
@@ -70,30 +71,7 @@ class GxHostTest : public RenderTest {
       return false;
     }
     const brisko::tools::VizoFiles files = brisko::tools::VizoWrite(m);
-    auto* image = static_cast<uint8_t*>(gVizoFuncs.pAlloc(static_cast<unsigned>(files.image.size())));
-    auto* constants = static_cast<uint8_t*>(gVizoFuncs.pAlloc(static_cast<unsigned>(files.constants.size())));
-    std::memcpy(image, files.image.data(), files.image.size());
-    std::memcpy(constants, files.constants.data(), files.constants.size());
-    vizo_image::Root* root = VizoCharacterAnimation::Resolve(image, uint32_t(files.image.size()), constants,
-                                                             uint32_t(files.constants.size()), image);
-    gVizoFuncs.pFree(constants);
-    if (root == nullptr) {
-      gVizoFuncs.pFree(image);
-      return false;
-    }
-    VizoCharacterAnimation::Link(root, image);
-    auto* file = new VizoFile(VornStringC("screen"));
-    file->mpImage = image;
-    file->mpRoot = root;
-    file->mpHostData = image;
-    file->mbLinked = true;
-    file->setState(VizoFile::kLinked);
-    ++file->mRefCount;
-    VizoCIH* level = VizoCIH::Create("_level0", nullptr);
-    VizoSetAnimationAtLevel(0, level);
-    VizoAttachMovie(file, level, nullptr);
-    VizoFile::Release(file);
-    return true;
+    return VizoTestShowAtLevel0(files, "screen") != nullptr;
   }
   static void FreeImage(void* image) { gVizoFuncs.pFree(image); }
 };

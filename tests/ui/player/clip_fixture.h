@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/vizo_show.h"
 #include "tests/ui/player/player_fixture.h"
 #include "tools/vizo/movie.h"
 #include "tools/vizo/movie_text.h"
@@ -59,11 +60,7 @@ class ClipTest : public PlayerTest {
     gLog = nullptr;
     PlayerTest::TearDown();
   }
-  static uint8_t* Bank(const std::vector<uint8_t>& v) {
-    auto* p = static_cast<uint8_t*>(gVizoFuncs.pAlloc(static_cast<unsigned>(v.size())));
-    std::memcpy(p, v.data(), v.size());
-    return p;
-  }
+  static uint8_t* Bank(const std::vector<uint8_t>& v) { return VizoTestCopyToPlayer(v); }
   // Assembles the movie text, resolves and links it and shows it at level 0.
   bool Show(const char* text) {
     brisko::tools::VizoMovieSource m;
@@ -73,28 +70,11 @@ class ClipTest : public PlayerTest {
       return false;
     }
     const brisko::tools::VizoFiles files = brisko::tools::VizoWrite(m);
-    uint8_t* image = Bank(files.image);
-    uint8_t* constants = Bank(files.constants);
-    vizo_image::Root* root = VizoCharacterAnimation::Resolve(image, uint32_t(files.image.size()), constants,
-                                                             uint32_t(files.constants.size()), image);
-    gVizoFuncs.pFree(constants);
-    if (root == nullptr) {
-      gVizoFuncs.pFree(image);
+    level = VizoTestShowAtLevel0(files, "movie");
+    if (level == nullptr) {
       ADD_FAILURE() << "refused";
       return false;
     }
-    VizoCharacterAnimation::Link(root, image);
-    auto* file = new VizoFile(VornStringC("movie"));
-    file->mpImage = image;
-    file->mpRoot = root;
-    file->mpHostData = image;
-    file->mbLinked = true;
-    file->setState(VizoFile::kLinked);
-    ++file->mRefCount;
-    level = VizoCIH::Create("_level0", nullptr);
-    VizoSetAnimationAtLevel(0, level);
-    VizoAttachMovie(file, level, nullptr);
-    VizoFile::Release(file);
     gVizoDisplayHooks = {Placed, Moved, Removed};
     return true;
   }

@@ -1,0 +1,47 @@
+// Shows a movie written by the movie tools at level 0 of a running player: the
+// image and constants are copied into player memory, resolved, linked and
+// attached. Null (the copies freed) when the player refuses the image.
+#pragma once
+
+#include <cstdint>
+#include <cstring>
+#include <vector>
+
+#include "tools/vizo/movie.h"
+#include "ui/player/VizoCIH.h"
+#include "ui/player/VizoCharacterAnimation.h"
+#include "ui/player/VizoClipControl.h"
+#include "ui/player/VizoFile.h"
+#include "ui/player/VizoHost.h"
+#include "ui/player/VornString.h"
+
+inline uint8_t* VizoTestCopyToPlayer(const std::vector<uint8_t>& bytes) {
+  auto* p = static_cast<uint8_t*>(gVizoFuncs.pAlloc(static_cast<unsigned>(bytes.size())));
+  std::memcpy(p, bytes.data(), bytes.size());
+  return p;
+}
+
+inline VizoCIH* VizoTestShowAtLevel0(const brisko::tools::VizoFiles& files, const char* fileName) {
+  uint8_t* image = VizoTestCopyToPlayer(files.image);
+  uint8_t* constants = VizoTestCopyToPlayer(files.constants);
+  vizo_image::Root* root = VizoCharacterAnimation::Resolve(image, uint32_t(files.image.size()), constants,
+                                                           uint32_t(files.constants.size()), image);
+  gVizoFuncs.pFree(constants);
+  if (root == nullptr) {
+    gVizoFuncs.pFree(image);
+    return nullptr;
+  }
+  VizoCharacterAnimation::Link(root, image);
+  auto* file = new VizoFile(VornStringC(fileName));
+  file->mpImage = image;
+  file->mpRoot = root;
+  file->mpHostData = image;
+  file->mbLinked = true;
+  file->setState(VizoFile::kLinked);
+  ++file->mRefCount;
+  VizoCIH* level = VizoCIH::Create("_level0", nullptr);
+  VizoSetAnimationAtLevel(0, level);
+  VizoAttachMovie(file, level, nullptr);
+  VizoFile::Release(file);
+  return level;
+}
