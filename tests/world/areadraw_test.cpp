@@ -518,6 +518,30 @@ hmVector3[] vertices = (-2 0 5) (2 0 5)
   ExpectPixel(rgba, 320, 430, 0x000000, "another area's region");
   EXPECT_GT(lit(rgba), 0);
 
+  // On a curved world of radius 60 each corner bends down before the strip
+  // joins them: (x, z) goes to the up direction u = (sin(pi/2 - z/60)
+  // cos(pi/2 - x/60), sin(pi/2 - z/60) sin(pi/2 - x/60), cos(pi/2 - z/60))
+  // times 60.5, less 60 in y. The front corners land at y 0.467, z 0, row
+  // 224 + 517.3 x 2.034 / 10 = 329.2; the back ones at y 0.164, z -6.040,
+  // row 224 + 517.3 x 2.336 / 16.04 = 299.3.
+  {
+    AreaManager curved;
+    curved.SetCurvedWorldRadius(60);
+    BriskoWorld walkable;
+    WorldMan world;
+    walkable.mAreaManager = &curved;
+    world.mCurrentWorld = &walkable;
+    gWorld = &world;
+    gDrawSpawnRegions = true;
+    const std::vector<uint8_t> bent = DrawFrame();
+    gDrawSpawnRegions = false;
+    gWorld = nullptr;
+    ExpectPixel(bent, 320, 329, 0xFFFFFF, "the bent front edge");
+    ExpectPixel(bent, 320, 327, 0x000000, "where the flat front edge was");
+    ExpectPixel(bent, 320, 299, 0xFFFFFF, "the bent back edge");
+    ExpectPixel(bent, 320, 288, 0x000000, "where the flat back edge was");
+  }
+
   spawns.DestroyCurrentSpawnRegions();
   gDrawSpawnRegions = true;
   EXPECT_EQ(lit(DrawFrame()), 0) << "no regions once they are destroyed";
