@@ -9,6 +9,10 @@
 #include "engine/physics/physicsmanager.h"
 #include "foundation/math/trig.h"
 #include "foundation/system/printstr.h"
+#include "graphics/runtime/drawimmediate.h"
+#include "graphics/runtime/state.h"
+#include "world/WorldManager.h"
+#include "world/areamanager.h"
 #include "world/ai/aiworld.h"
 #include "world/ai/poi.h"
 #include "world/ai/poimanager.h"
@@ -206,6 +210,7 @@ uint64_t SpawnRegion::GetDefaultPoIKey(GUID kid) const {
 
 SpawnManager::~SpawnManager() {
   if (mCharacters != nullptr) mCharacters->SetSpawnListener(nullptr);
+  delete mDrawer;
 }
 
 void SpawnManager::Initialize(CharacterManager* characters) {
@@ -279,4 +284,36 @@ void SpawnManager::Update(int ms) {
 void SpawnManager::Draw(Ren::SceneContext&) {
   // The outlines are a developer aid; nothing is drawn while the switch is off.
   if (!gDrawSpawnRegions) return;
+  PhysicsManager* physics = aiworld::Physics();
+  const AreaManager* area = gWorld != nullptr && gWorld->mCurrentWorld != nullptr
+                                ? gWorld->mCurrentWorld->mAreaManager
+                                : nullptr;
+  for (int i = 0; i < mNumRegions; ++i) {
+    const SpawnRegion& r = mRegions[i];
+    if (!r.mInitialized || r.mNumVertices == 0) continue;
+    if (mDrawer == nullptr) mDrawer = new VornGL::DrawImmediate;
+    if (mDrawer == nullptr) return;
+    auto* state = static_cast<VornGL::GeoPrimStateExtension*>(mDrawer->GetState());
+    state->SetTextureEnable(false);
+    state->SetCullEnable(false);
+    static const MATRIX4 kIdentity = {{{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {0, 0, 0, 1}}};
+    mDrawer->SetLocalMatrix(&kIdentity);
+    mDrawer->SetTexture(nullptr);
+    mDrawer->SetVertexType(VornGL::VT_POSITION_F32 | VornGL::VT_COLOUR_RGBA8);
+    mDrawer->Begin(VornGL::PRIM_LINE_STRIP);
+    for (int v = 0; v < r.mNumVertices; ++v) {
+      hmVector3 p = r.mVertices[v];
+      if (physics != nullptr) p.y = physics->GetGroundHeight(&p, 50.0f);
+      p.y += kOutlineLift;
+      // Bent onto the curved world like everything else drawn on the ground.
+      if (area != nullptr) {
+        hmMatrix4 m;
+        area->CalcRenderingModelMatrix(p, m);
+        p = hmVector3(m.m[12], m.m[13], m.m[14]);
+      }
+      mDrawer->AddColour(kOutlineColour);
+      mDrawer->AddCoord(COORD3(p.x, p.y, p.z));
+    }
+    mDrawer->End();
+  }
 }

@@ -12,6 +12,9 @@
 #include "world/characterspawnlistener.h"
 
 class CharacterManager;
+namespace VornGL {
+class DrawImmediate;
+}
 namespace Enums {
 enum AreaType : int;
 }
@@ -69,6 +72,9 @@ class SpawnRegion {
 class SpawnManager : public Ren::Entity, public CharacterSpawnListener {
  public:
   static constexpr int kMaxRegions = 16;
+  // The outlines float this far above the ground so that it does not hide them.
+  static constexpr float kOutlineLift = 0.5f;
+  static constexpr unsigned kOutlineColour = 0xFFFFFFFFu;  // opaque white, RGBA
 
   SpawnManager() = default;
   ~SpawnManager() override;
@@ -92,4 +98,5 @@ class SpawnManager : public Ren::Entity, public CharacterSpawnListener {
   bool mInitialized = false;
   SpawnRegion mRegions[kMaxRegions];
   int mNumRegions = 0;
+  VornGL::DrawImmediate* mDrawer = nullptr;  // made on the first outline drawn
 };

@@ -32,6 +32,7 @@
 #include "world/WorldManager.h"
 #include "world/areamanager.h"
 #include "world/placeables.h"
+#include "world/spawnmanager.h"
 
 namespace {
 
@@ -460,5 +461,93 @@ TEST_F(TestDiscWorld, TheSchoolWithItsPlaceablesAndTheGateToTheStadium) {
 }
 
 #endif
+
+// A spawn region's outline under the developer switch: a white line strip
+// through its corners half a unit above the ground, and nothing without it.
+TEST_F(WorldDrawTest, SpawnRegionOutlinesOnlyUnderTheirSwitch) {
+  LoadDatabaseText(R"(
+class spawn_regions
+collection spawn_regions base
+int32 area = -1
+collection spawn_regions yard : base
+int32 area = 3
+int16 active_state = 0
+hmVector3[] vertices = (-2 0 0) (2 0 0) (2 0 -6) (-2 0 -6)
+collection spawn_regions elsewhere : base
+int32 area = 4
+int16 active_state = 0
+hmVector3[] vertices = (-2 0 5) (2 0 5)
+)");
+  SpawnManager spawns;
+  spawns.Initialize(nullptr);
+  spawns.SetupArea(static_cast<Enums::AreaType>(3));
+  ASSERT_EQ(spawns.GetNumRegions(), 1);
+  scene_ = MakeScene();
+  scene_->AddEntity(0, &spawns);
+  // Eye height 2.5, looking north: the outline at height 0.5 is 2 below.
+  Look(hmVector3(0, 2.5, 10), hmVector3(0, 2.5, 0));
+  auto lit = [](const std::vector<uint8_t>& rgba) {
+    int n = 0;
+    for (size_t i = 0; i < rgba.size(); i += 4) n += (rgba[i] | rgba[i + 1] | rgba[i + 2]) != 0;
+    return n;
+  };
+  ASSERT_FALSE(gDrawSpawnRegions);
+  EXPECT_EQ(lit(DrawFrame()), 0) << "the switch is off";
+
+  gDrawSpawnRegions = true;
+  const std::vector<uint8_t> rgba = DrawFrame();
+  gDrawSpawnRegions = false;
+  // 554.3 pixels per unit across and 517.3 up at distance 1. The front edge
+  // at distance 10: row 224 + 517.3 x 2 / 10 = 327.5, columns 209.1 to 430.9.
+  ExpectPixel(rgba, 320, 327, 0xFFFFFF, "the front edge");
+  ExpectPixel(rgba, 320, 325, 0x000000, "above the front edge");
+  ExpectPixel(rgba, 320, 329, 0x000000, "below the front edge");
+  ExpectPixel(rgba, 205, 327, 0x000000, "left of the first corner");
+  // The back edge at distance 16: row 224 + 517.3 x 2 / 16 = 288.7.
+  ExpectPixel(rgba, 320, 288, 0xFFFFFF, "the back edge");
+  ExpectPixel(rgba, 320, 290, 0x000000, "below the back edge");
+  // The east edge runs from (430.9, 327.5) to (389.3, 288.7): at column
+  // 400.5 it is at row 299.1.
+  ExpectPixel(rgba, 400, 299, 0xFFFFFF, "the east edge");
+  ExpectPixel(rgba, 400, 302, 0x000000, "below the east edge");
+  // A strip through the corners in order: the last corner is not joined
+  // back to the first, so the west side stays dark where its mirror is lit.
+  ExpectPixel(rgba, 239, 299, 0x000000, "no closing west edge");
+  // The region of another area was never set up; its edge at distance 5
+  // (row 430.9) is not drawn.
+  ExpectPixel(rgba, 320, 430, 0x000000, "another area's region");
+  EXPECT_GT(lit(rgba), 0);
+
+  // On a curved world of radius 60 each corner bends down before the strip
+  // joins them: (x, z) goes to the up direction u = (sin(pi/2 - z/60)
+  // cos(pi/2 - x/60), sin(pi/2 - z/60) sin(pi/2 - x/60), cos(pi/2 - z/60))
+  // times 60.5, less 60 in y. The front corners land at y 0.467, z 0, row
+  // 224 + 517.3 x 2.034 / 10 = 329.2; the back ones at y 0.164, z -6.040,
+  // row 224 + 517.3 x 2.336 / 16.04 = 299.3.
+  {
+    AreaManager curved;
+    curved.SetCurvedWorldRadius(60);
+    BriskoWorld walkable;
+    WorldMan world;
+    walkable.mAreaManager = &curved;
+    world.mCurrentWorld = &walkable;
+    gWorld = &world;
+    gDrawSpawnRegions = true;
+    const std::vector<uint8_t> bent = DrawFrame();
+    gDrawSpawnRegions = false;
+    gWorld = nullptr;
+    ExpectPixel(bent, 320, 329, 0xFFFFFF, "the bent front edge");
+    ExpectPixel(bent, 320, 327, 0x000000, "where the flat front edge was");
+    ExpectPixel(bent, 320, 299, 0xFFFFFF, "the bent back edge");
+    ExpectPixel(bent, 320, 288, 0x000000, "where the flat back edge was");
+  }
+
+  spawns.DestroyCurrentSpawnRegions();
+  gDrawSpawnRegions = true;
+  EXPECT_EQ(lit(DrawFrame()), 0) << "no regions once they are destroyed";
+  gDrawSpawnRegions = false;
+  scene_->RemoveEntity(0, &spawns);
+  spawns.UnInitialize();
+}
 
 }  // namespace
