@@ -130,6 +130,8 @@ void ConversationManager::GetText(char16_t* buffer, int length) {
       talk = hmRandRange(0, 1) == 0 ? AS::ANIM_CONV_01 : AS::ANIM_CONV_02;
     }
     SwitchAnimation(s, talk);
+    if (const auto* line = dynamic_cast<const ConversationBranchNode*>(mNode))
+      Audio::Instance()->PlaySpeech(AUDIOSPEECHGENDERTYPE(s->mState.mGender), s->mState.mPersonality, line->mValue);
   }
 }
 
@@ -147,7 +149,8 @@ void ConversationManager::GetResponse(int i, char16_t* buffer, int length) {
 }
 
 void ConversationManager::DoNextText() {
-  // The line's speech goes with the speaker's voice once speech is played here.
+  if (Character* s = mSpeaker)
+    Audio::Instance()->PlaySpeech(AUDIOSPEECHGENDERTYPE(s->mState.mGender), s->mState.mPersonality, 4);
 }
 
 void ConversationManager::SetRoot(int i) {
