@@ -70,14 +70,11 @@ bool BringUp() {
   gVizoFuncs.pDrawRenderingUnit = DrawUnit;
   VizoAllocatorInitialize(0x100000, 0x100000, 0x100000, 0x100000);
   if (!VizoInitialize(nullptr, false)) return false;
-  brisko::tools::VizoMovieSource m;
   std::string error;
-  if (!brisko::tools::VizoParseText(Screen(), &m, &error)) {
+  if (VizoTestShowText(Screen(), "screen", &error) == nullptr) {
     std::fprintf(stderr, "bench movie: %s\n", error.c_str());
     return false;
   }
-  const brisko::tools::VizoFiles files = brisko::tools::VizoWrite(m);
-  if (VizoTestShowAtLevel0(files, "screen") == nullptr) return false;
   VizoUpdate(30, 0xFFFFFFFFu);
   return true;
 }

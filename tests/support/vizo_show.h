@@ -5,9 +5,11 @@
 
 #include <cstdint>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "tools/vizo/movie.h"
+#include "tools/vizo/movie_text.h"
 #include "ui/player/VizoCIH.h"
 #include "ui/player/VizoCharacterAnimation.h"
 #include "ui/player/VizoClipControl.h"
@@ -43,5 +45,15 @@ inline VizoCIH* VizoTestShowAtLevel0(const brisko::tools::VizoFiles& files, cons
   VizoSetAnimationAtLevel(0, level);
   VizoAttachMovie(file, level, nullptr);
   VizoFile::Release(file);
+  return level;
+}
+
+// The movie in its text form, written and shown at level 0; null with the
+// reason in *error when the text does not parse or the player refuses it.
+inline VizoCIH* VizoTestShowText(const std::string& text, const char* fileName, std::string* error) {
+  brisko::tools::VizoMovieSource m;
+  if (!brisko::tools::VizoParseText(text, &m, error)) return nullptr;
+  VizoCIH* level = VizoTestShowAtLevel0(brisko::tools::VizoWrite(m), fileName);
+  if (level == nullptr) *error = "refused";
   return level;
 }

@@ -64,14 +64,10 @@ class GxHostTest : public RenderTest {
     return FirstModel(loader);
   }
   bool Show(const std::string& text) {
-    brisko::tools::VizoMovieSource m;
     std::string error;
-    if (!brisko::tools::VizoParseText(text, &m, &error)) {
-      ADD_FAILURE() << error;
-      return false;
-    }
-    const brisko::tools::VizoFiles files = brisko::tools::VizoWrite(m);
-    return VizoTestShowAtLevel0(files, "screen") != nullptr;
+    if (VizoTestShowText(text, "screen", &error) != nullptr) return true;
+    ADD_FAILURE() << error;
+    return false;
   }
   static void FreeImage(void* image) { gVizoFuncs.pFree(image); }
 };

@@ -91,16 +91,10 @@ class StageTest : public ::testing::Test {
   static uint8_t* Bank(const std::vector<uint8_t>& v) { return VizoTestCopyToPlayer(v); }
   // Assembles the movie text, resolves and links it and shows it at level 0.
   bool Show(const std::string& text) {
-    brisko::tools::VizoMovieSource m;
     std::string error;
-    if (!brisko::tools::VizoParseText(text, &m, &error)) {
-      ADD_FAILURE() << error;
-      return false;
-    }
-    const brisko::tools::VizoFiles files = brisko::tools::VizoWrite(m);
-    level = VizoTestShowAtLevel0(files, "movie");
+    level = VizoTestShowText(text, "movie", &error);
     if (level == nullptr) {
-      ADD_FAILURE() << "refused";
+      ADD_FAILURE() << error;
       return false;
     }
     return true;
