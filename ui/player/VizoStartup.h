@@ -1,6 +1,7 @@
-// Minimal form of the player's start-up and shut-down: the value-model halves of
-// the common and update sides, in the player's order. The player API replaces
-// this file whole when it lands.
+// The two halves of the player's start-up and shut-down that VizoInitialize and
+// VizoShutdown run: the common side (strings, the deferred-release list, the
+// number pools) and the update side (the stage runtime, the collector, the
+// zombie vector, the values and the interpreter), in the player's order.
 #pragma once
 
 #include "ui/player/VizoHost.h"
