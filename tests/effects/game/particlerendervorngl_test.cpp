@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "effects/particlerendervorngl.h"
+#include "effects/partfxworldbend.h"
 #include "effects/pyrelfx/particlebehaviour.h"
 #include "effects/pyrelfx/particledescriptor.h"
 #include "effects/pyrelfx/particlematerial.h"
@@ -45,6 +46,46 @@ TEST(ParticleRenderVornglUVs, FramesRunLeftToRightThenTopToBottom) {
   EXPECT_EQ(whole.umax, 1.0f);
   EXPECT_EQ(whole.vmax, 1.0f);
   EXPECT_EQ(ParticleRenderVorngl::VertexColour(0x44332211u), 0x11223344u);
+}
+
+// A world that lifts every point by 1 and turns what stands on it a quarter
+// round +y, and that hides points from the eye when told to.
+class LiftAndTurn : public PartFxWorldBend {
+ public:
+  void CalcRenderingPosUp(const hmVector3& p, hmVector3& pos, hmVector3& up) const override {
+    pos = hmVector3(p.x, p.y + 1, p.z);
+    up = hmVector3(0, 0, 1);
+  }
+  void CalcRenderingModelMatrix(const hmVector3& p, hmMatrix4& m) const override {
+    // Row vectors: local x goes to -z, local z to +x, the origin to the lifted point.
+    m = hmMatrix4(0, 0, -1, 0, 0, 1, 0, 0, 1, 0, 0, 0, p.x, p.y + 1, p.z, 1);
+  }
+  bool IsPointVisible(const hmVector3&, const hmVector3&) const override { return visible; }
+  bool visible = true;
+};
+
+TEST(PartFxWorldMappingTest, FlatWithoutABendAndTheWorldsOwnWithOne) {
+  cVector pos, up;
+  PartFxWorldMapping::CalcRenderingPosUp(cVector(1, 2, 3), pos, up);
+  EXPECT_EQ(pos.y, 2.0f);
+  EXPECT_EQ(up.y, 1.0f);
+  EXPECT_EQ(PartFxWorldMapping::CalcRenderingModelMatrix(cVector(1, 2, 3)).Apply(cVector(1, 0, 0)).x, 2.0f);
+
+  LiftAndTurn bend;
+  PartFxSetWorldBend(&bend);
+  PartFxWorldMapping::CalcRenderingPosUp(cVector(1, 2, 3), pos, up);
+  EXPECT_EQ(pos.y, 3.0f);
+  EXPECT_EQ(up.z, 1.0f);
+  // A quad corner one unit along local x and two along local z, at (1, 2, 3):
+  // x goes to -z and z to +x, so it lands at (1 + 2, 3, 3 - 1).
+  const cVector c = PartFxWorldMapping::CalcRenderingModelMatrix(cVector(1, 2, 3)).Apply(cVector(1, 0, 2));
+  EXPECT_FLOAT_EQ(c.x, 3.0f);
+  EXPECT_FLOAT_EQ(c.y, 3.0f);
+  EXPECT_FLOAT_EQ(c.z, 2.0f);
+  bend.visible = false;
+  EXPECT_FALSE(PartFxWorldMapping::IsPointVisible(cVector(), cVector(0, 1, 0)));
+  PartFxSetWorldBend(nullptr);
+  EXPECT_TRUE(PartFxWorldMapping::IsPointVisible(cVector(), cVector(0, 1, 0)));
 }
 
 class ParticleRenderVornglTest : public gfxtest::RenderTest {
@@ -181,6 +222,24 @@ TEST_F(ParticleRenderVornglTest, AdditiveSpriteUnderAnAlphaQuad) {
   uint32_t w = 0, h = 0;
   ASSERT_TRUE(VIHostReadPng(path, &want, &w, &h)) << path;
   EXPECT_EQ(want, shot);
+}
+
+TEST_F(ParticleRenderVornglTest, ABatchHiddenBehindTheWorldDrawsNothing) {
+  render_->SetViewPort(viewport_);
+  cMatrix identity = cMatrix::Identity();
+  cMatrix* matrices[1] = {&identity};
+  TestEmitter sprite(PD_SHAPE_SPRITE, 6);
+  sParticle s = Particle(0, 2, cColour8(0x40, 0x20, 0x10, 0xFF).rgba);
+  LiftAndTurn bend;
+  bend.visible = false;
+  PartFxSetWorldBend(&bend);
+  gNumParticlesRendered = 0;
+  render_->Render(&s, matrices, 1, &sprite.emitter);
+  EXPECT_EQ(gNumParticlesRendered, 0u);
+  bend.visible = true;
+  render_->Render(&s, matrices, 1, &sprite.emitter);
+  EXPECT_EQ(gNumParticlesRendered, 1u);
+  PartFxSetWorldBend(nullptr);
 }
 
 }  // namespace
