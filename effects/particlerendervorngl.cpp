@@ -317,8 +317,9 @@ void ParticleRenderVorngl::RenderTilts(const sParticle* p, cMatrix** matrices, u
                                        const cParticleEmitter* e) {
   const cParticleDescriptor* d = e->mDescriptor;
   const cVector pivot = d->mCurrentBehaviour ? d->mCurrentBehaviour->mPivotPoint : cVector();
-  cVector eye, eyeUp;
-  PartFxWorldMapping::CalcRenderingPosUp(CameraWorldMatrix().Trans(), eye, eyeUp);
+  // The viewport's camera already stands in rendering space: bending it again
+  // would move the eye on a curved world.
+  const cVector eye = CameraWorldMatrix().Trans();
   BeginBatch(d->mMaterial, VornGL::PRIM_TRIANGLES);
   for (unsigned i = 0; i < count; ++i) {
     cVector A, Bp, U, U2;

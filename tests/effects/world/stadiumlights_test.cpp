@@ -269,6 +269,10 @@ TEST_F(StadiumLights, PlacedFromTheDiscAndBentOntoTheCurvedWorld) {
   ExpectPixel(hidden, 167, 130, 0x4060A0, "the stands without the light");
   lights.SetEnabled(true);
   EXPECT_TRUE(gPartFxManager->GetPartFx(lights.GetEffect(0))->mEnabled);
+
+  // The world going takes its bend back: particles are flat again.
+  WorldCameraView::Uninstall(&walkable_);
+  EXPECT_EQ(PartFxGetWorldBend(), nullptr);
 }
 
 #endif
