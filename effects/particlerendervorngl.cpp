@@ -5,6 +5,7 @@
 #include <cstring>
 #include <strings.h>
 
+#include "effects/partfxworldbend.h"
 #include "effects/pyrelfx/particlebehaviour.h"
 #include "effects/pyrelfx/particledescriptor.h"
 #include "effects/pyrelfx/particlematerial.h"
@@ -20,18 +21,52 @@
 
 uint32_t gNumParticlesRendered = 0;
 
+namespace {
+
+hmVector3 ToHm(const cVector& v) { return hmVector3(v.x, v.y, v.z); }
+cVector ToC(const hmVector3& v) { return cVector(v.x, v.y, v.z); }
+
+}  // namespace
+
 void PartFxWorldMapping::CalcRenderingPosUp(const cVector& pos, cVector& renderPos, cVector& up) {
-  renderPos = cVector(pos.x, pos.y, pos.z);
-  up = cVector(0, 1, 0);
+  const PartFxWorldBend* bend = PartFxGetWorldBend();
+  if (!bend) {
+    renderPos = cVector(pos.x, pos.y, pos.z);
+    up = cVector(0, 1, 0);
+    return;
+  }
+  hmVector3 p, u;
+  bend->CalcRenderingPosUp(ToHm(pos), p, u);
+  renderPos = ToC(p);
+  up = ToC(u);
 }
 
 cMatrix PartFxWorldMapping::CalcRenderingModelMatrix(const cVector& pos) {
   cMatrix m = cMatrix::Identity();
-  m.SetTrans(pos);
+  const PartFxWorldBend* bend = PartFxGetWorldBend();
+  if (!bend) {
+    m.SetTrans(pos);
+    return m;
+  }
+  hmMatrix4 model;
+  bend->CalcRenderingModelMatrix(ToHm(pos), model);
+  // The rows are where the world's matrix takes the local axes and the origin,
+  // so Apply places a corner as the world's own models are placed.
+  hmVector3 origin, axis;
+  hmMult(hmVector3(0, 0, 0), model, origin);
+  const hmVector3 units[3] = {hmVector3(1, 0, 0), hmVector3(0, 1, 0), hmVector3(0, 0, 1)};
+  for (int r = 0; r < 3; ++r) {
+    hmMult(units[r], model, axis);
+    m.row[r].Set(axis.x - origin.x, axis.y - origin.y, axis.z - origin.z, 0);
+  }
+  m.SetTrans(ToC(origin));
   return m;
 }
 
-bool PartFxWorldMapping::IsPointVisible(const cVector&, const cVector&) { return true; }
+bool PartFxWorldMapping::IsPointVisible(const cVector& eye, const cVector& point) {
+  const PartFxWorldBend* bend = PartFxGetWorldBend();
+  return !bend || bend->IsPointVisible(ToHm(eye), ToHm(point));
+}
 
 namespace {
 
@@ -282,8 +317,9 @@ void ParticleRenderVorngl::RenderTilts(const sParticle* p, cMatrix** matrices, u
                                        const cParticleEmitter* e) {
   const cParticleDescriptor* d = e->mDescriptor;
   const cVector pivot = d->mCurrentBehaviour ? d->mCurrentBehaviour->mPivotPoint : cVector();
-  cVector eye, eyeUp;
-  PartFxWorldMapping::CalcRenderingPosUp(CameraWorldMatrix().Trans(), eye, eyeUp);
+  // The viewport's camera already stands in rendering space: bending it again
+  // would move the eye on a curved world.
+  const cVector eye = CameraWorldMatrix().Trans();
   BeginBatch(d->mMaterial, VornGL::PRIM_TRIANGLES);
   for (unsigned i = 0; i < count; ++i) {
     cVector A, Bp, U, U2;

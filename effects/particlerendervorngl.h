@@ -19,9 +19,8 @@ struct ParticleRenderQuadUVs {
   float umin = 0, umax = 1, vmin = 0, vmax = 1;
 };
 
-// Where the walkable world's curved rendering would bend positions. Until the
-// area manager exists the world is flat: render positions are world positions
-// and up is +y.
+// Particle positions bent onto the walkable world through the bend the world
+// installs (effects/partfxworldbend.h); flat without one.
 struct PartFxWorldMapping {
   static void CalcRenderingPosUp(const cVector& pos, cVector& renderPos, cVector& up);
   static cMatrix CalcRenderingModelMatrix(const cVector& pos);

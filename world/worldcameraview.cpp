@@ -1,5 +1,6 @@
 #include "world/worldcameraview.h"
 
+#include "effects/partfxworldbend.h"
 #include "engine/physics/physicsmanager.h"
 #include "engine/physics/physicsrenderbend.h"
 #include "world/World.h"
@@ -13,12 +14,26 @@ namespace {
 // The one view the cameras are given; it holds only a borrowed pointer.
 WorldCameraView sView;
 
+// The particles' bend: the walkable world's area manager, flat without one.
+class EffectsBend : public PartFxWorldBend {
+ public:
+  void CalcRenderingPosUp(const hmVector3& p, hmVector3& pos, hmVector3& up) const override {
+    sView.CalcRenderingPosUp(p, pos, up);
+  }
+  void CalcRenderingModelMatrix(const hmVector3& p, hmMatrix4& m) const override {
+    WorldCameraView::CalcRenderingModelMatrix(p, m);
+  }
+  bool IsPointVisible(const hmVector3& eye, const hmVector3& point) const override;
+};
+EffectsBend sEffectsBend;
+
 }  // namespace
 
 void WorldCameraView::Install(const World* walkable) {
   sView.mWalkable = walkable;
   CameraSetWorld(&sView);
   PhysicsSetRenderBend(&WorldCameraView::CalcRenderingModelMatrix);
+  PartFxSetWorldBend(&sEffectsBend);
 }
 
 void WorldCameraView::Uninstall(const World* walkable) {
@@ -26,6 +41,7 @@ void WorldCameraView::Uninstall(const World* walkable) {
   sView.mWalkable = nullptr;
   if (CameraGetWorld() == &sView) CameraSetWorld(nullptr);
   PhysicsSetRenderBend(nullptr);
+  if (PartFxGetWorldBend() == &sEffectsBend) PartFxSetWorldBend(nullptr);
 }
 
 namespace {
@@ -70,3 +86,12 @@ void WorldCameraView::CalcRenderingModelMatrix(const hmVector3& p, hmMatrix4& m)
   else
     hmMatrix4FromTranslation(p, m);
 }
+
+namespace {
+
+bool EffectsBend::IsPointVisible(const hmVector3& eye, const hmVector3& point) const {
+  const World* walkable = sView.Walkable();
+  return walkable == nullptr || walkable->mAreaManager == nullptr || walkable->mAreaManager->IsPointVisible(eye, point);
+}
+
+}  // namespace

@@ -63,18 +63,19 @@ TEST_F(WorldEffects, StadiumLightsOfTheTestDisc) {
   w.Initialize();
   EXPECT_TRUE(w.IsInitialised());
   EXPECT_TRUE(w.IsEnabled());
-  // base is skipped and kind 4 places nothing: the north and south lights.
+  // base is skipped and kind 4 places nothing: the west and east lights.
   ASSERT_EQ(w.GetCount(), 2);
-  float zs[2];
+  float xs[2];
   for (int i = 0; i < 2; ++i) {
     PartFx* fx = gPartFxManager->GetPartFx(w.GetEffect(i));
     ASSERT_NE(fx, nullptr);
     EXPECT_NE(fx->mpInstance, nullptr);
-    EXPECT_EQ(fx->mPos.y, 12.0f);
-    zs[i] = fx->mPos.z;
+    EXPECT_EQ(fx->mPos.y, 9.0f);
+    EXPECT_EQ(fx->mPos.z, -14.0f);
+    xs[i] = fx->mPos.x;
   }
-  EXPECT_EQ(zs[0] + zs[1], 0.0f);
-  EXPECT_EQ(std::abs(zs[0]), 40.0f);
+  EXPECT_EQ(xs[0] + xs[1], 120.0f);
+  EXPECT_EQ(std::abs(xs[0] - xs[1]), 12.0f);
 
   // Switching off twice touches the lights once; an effect destroyed meanwhile is passed over.
   PartFx* first = gPartFxManager->GetPartFx(w.GetEffect(0));
