@@ -415,6 +415,7 @@ TEST_F(TestDiscWorld, TheSchoolWithItsPlaceablesAndTheGateToTheStadium) {
   ASSERT_NE(swing, nullptr);
   ASSERT_NE(swing->GetAsset(), nullptr);
   EXPECT_TRUE(swing->GetAsset()->IsAnimated());
+  EXPECT_NE(swing->GetAsset()->mShadowModel, nullptr);
   ASSERT_NE(swing->GetAnimationState(), nullptr);
   area_->Update(100);  // the first step after the state starts may be skipped
   const float before = swing->GetAnimationState()->GetPosition();
