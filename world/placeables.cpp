@@ -3,6 +3,8 @@
 #include <cstring>
 #include <new>
 
+#include "audio/game/Audio.h"
+#include "audio/game/AuSoundObject.h"
 #include "core/attribclass.h"
 #include "core/db.h"
 #include "engine/animstate/animationmanager.h"
@@ -20,10 +22,12 @@
 #include "foundation/system/printstr.h"
 #include "graphics/runtime/model.h"
 #include "animation/Skeleton.h"
+#include "effects/partfxmanager.h"
 #include "world/BriskoWorld.h"
 #include "world/WorldManager.h"
 #include "world/areamanager.h"
 #include "world/contextview.h"
+#include "world/placeableanimationevents.h"
 
 const bool gPlaceableTypeRequiresSorting[4] = {false, true, true, true};
 
@@ -31,18 +35,6 @@ namespace {
 
 constexpr float kDegToRad = 3.14159265358979f / 180.0f;
 constexpr float kFadeMsPerUnit = 250.0f;
-
-// Animated placeables play their sound on the animation's "SFX_ANIM" event.
-class PlaceableAnimationEventHandler : public AnimationEventHandler {
- public:
-  void HandleEvent(const CString& name, void*) override {
-    // The placeable sound objects belong to the game audio, which has none
-    // yet; the event is recognised and goes nowhere.
-    if (std::strcmp(name.c_str(), "SFX_ANIM") == 0) ++mSoundEvents;
-  }
-  int mSoundEvents = 0;
-};
-PlaceableAnimationEventHandler sPlaceableAnimationEventHandler;
 
 PhysicsManager* WorldPhysics() {
   return gWorld != nullptr && gWorld->mBriskoWorld != nullptr ? gWorld->mBriskoWorld->mPhysicsManager : nullptr;
@@ -56,7 +48,43 @@ void MoveToward(float& current, float target, int ms) {
   else if (current > target) current = current - step < target ? target : current - step;
 }
 
+bool MinigameRunningOrPending() {
+  return gWorld != nullptr && (gWorld->mMinigameRunning || gWorld->mMinigamePending);
+}
+
+// The texture-matrix palette entries a placeable's texture animation names get
+// its matrices for one draw, and the identity back after it.
+class TextureMatrixBinding {
+ public:
+  TextureMatrixBinding(const PlaceableAsset& asset, const hmMatrix4* matrices) : mAsset(asset) {
+    if (matrices == nullptr) return;
+    for (int i = 0; i < asset.mTextureAnimCount; ++i)
+      Ren::gRenTextureMatrixPalette.Set(asset.mTextureAnimData[i], &matrices[i]);
+    mBound = true;
+  }
+  ~TextureMatrixBinding() {
+    if (!mBound) return;
+    for (int i = 0; i < mAsset.mTextureAnimCount; ++i) Ren::gRenTextureMatrixPalette.Set(mAsset.mTextureAnimData[i], nullptr);
+  }
+  TextureMatrixBinding(const TextureMatrixBinding&) = delete;
+  TextureMatrixBinding& operator=(const TextureMatrixBinding&) = delete;
+
+ private:
+  const PlaceableAsset& mAsset;
+  bool mBound = false;
+};
+
 }  // namespace
+
+PlaceableAnimationEventHandler sPlaceableAnimationEventHandler;
+
+void PlaceableAnimationEventHandler::HandleEvent(const CString& name, void* user) {
+  auto* p = static_cast<Placeable*>(user);
+  if (p == nullptr || std::strcmp(name.c_str(), "SFX_ANIM") != 0) return;
+  if (MinigameRunningOrPending() || p->GetSoundObject() == nullptr) return;
+  p->GetSoundObject()->Play();
+  ++mSoundsPlayed;
+}
 
 int PlaceableDrawKindFromName(const char* name) {
   const std::string s = name != nullptr ? name : "";
@@ -101,6 +129,17 @@ void Placeable::SetTextureMatrix(int i, const hmMatrix4& m) {
   mTextureMatrices[i] = m;
 }
 
+const hmMatrix4* Placeable::GetTextureMatrix(int i) const {
+  if (mAsset == nullptr || mTextureMatrices == nullptr || i < 0 || i >= mAsset->mTextureAnimCount) return nullptr;
+  return &mTextureMatrices[i];
+}
+
+void Placeable::SetParticleEffect(int i, GUID id) {
+  if (i >= 0 && i < kMaxEffects) mParticleEffects[i] = id;
+}
+
+GUID Placeable::GetParticleEffect(int i) const { return i >= 0 && i < kMaxEffects ? mParticleEffects[i] : GUID_BAD; }
+
 void Placeable::SetFadeState(FadeState state, float value) {
   if (mFadeState == FADE_NOT_VISIBLE) {
     mCurrentAlpha = mTargetAlpha = value;
@@ -118,6 +157,7 @@ void Placeable::Update(int ms) {
 
 void Placeable::DrawModel() {
   if (mAsset == nullptr) return;
+  const TextureMatrixBinding palette(*mAsset, mTextureMatrices);
   if (mAnimatedModel != nullptr && mAnimationState != nullptr) {
     mAnimatedModel->SetBoneMatrices(mAnimationState->GetBoneMatrices());
     mAnimatedModel->DrawAll(mRenderMatrix);
@@ -178,6 +218,14 @@ void PlaceableManager::Initialize() {
                      Placeable::kMaxActiveAreas);
       p.mNumActiveAreas = n < Placeable::kMaxActiveAreas ? n : Placeable::kMaxActiveAreas;
       for (int a = 0; a < p.mNumActiveAreas; ++a) p.mActiveAreas[a] = rec->GetInt32FromArray("active_areas", a);
+    }
+    if (rec->GetBoolFromArray("has_animtriggeredaudio", 0)) {
+      // The sound's loudness divides by its range: without one there is no sound.
+      const float range = rec->GetFloatFromArray("audio_range", 0);
+      if (!(range > 0.0f))
+        PRINT_string("PlaceableManager: %s has animation sounds but no audio_range; it stays silent\n", p.GetId());
+      else if (Audio* audio = Audio::Instance())
+        p.mSoundObject = audio->CreatePlaceableSoundObject(AUDIOSOUNDOBJECT_PLACEABLE, p.mPosition, range);
     }
     p.mHasCollisions = rec->GetBoolFromArray("has_collisions", 0);
     bkIDatabase::DestroyCollection(rec);
@@ -312,6 +360,13 @@ void PlaceableManager::FreePlaceable(Placeable& p) {
   if (p.mCollisionSlot >= 0)
     if (PhysicsManager* physics = WorldPhysics()) physics->UnloadPhysics(p.mCollisionSlot, true);
   p.mCollisionSlot = -1;
+  if (p.mSoundObject != nullptr)
+    if (Audio* audio = Audio::Instance()) audio->DeletePlaceableSoundObject(p.mSoundObject);
+  p.mSoundObject = nullptr;
+  for (GUID& fx : p.mParticleEffects) {
+    if (fx != GUID_BAD && gPartFxManager != nullptr) gPartFxManager->DestroyPartFx(fx, 0);
+    fx = GUID_BAD;
+  }
   delete[] p.mMarkers;
   p.mMarkers = nullptr;
   p.mNumMarkers = 0;

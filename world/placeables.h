@@ -10,10 +10,12 @@
 
 #include "core/profile.h"
 #include "engine/render/scene.h"
+#include "foundation/base/GUID.h"
 #include "foundation/math/mat4math.h"
 
 class AreaManager;
 class AnimationState;
+class AuPlaceableSoundObject;
 class Marker;
 struct AnimationAssets;
 struct MarkerSetAsset;
@@ -93,6 +95,13 @@ class Placeable {
   bool IsFadeable() const { return mFadeable; }
   AnimationState* GetAnimationState() const { return mAnimationState; }
   void SetAlphaMultiplier(float a) { mAlphaMultiplier = a; }
+  const hmMatrix4* GetTextureMatrix(int i) const;
+  // Null when it has none (no "has_animtriggeredaudio", no range, or no audio).
+  AuPlaceableSoundObject* GetSoundObject() const { return mSoundObject; }
+  // The particle effects that live and die with the placeable: an identifier
+  // kept here is destroyed at tear-down. Slots at or past 4 are ignored.
+  void SetParticleEffect(int i, GUID id);
+  GUID GetParticleEffect(int i) const;
 
  private:
   friend class PlaceableManager;
@@ -116,11 +125,13 @@ class Placeable {
   hmMatrix4* mTextureMatrices = nullptr;
   Marker* mMarkers = nullptr;
   int mNumMarkers = 0;
+  GUID mParticleEffects[kMaxEffects] = {GUID_BAD, GUID_BAD, GUID_BAD, GUID_BAD};
   int mActiveAreas[kMaxActiveAreas] = {};
   int mNumActiveAreas = 0;
   hmVector3 mPosition{0.0f, 0.0f, 0.0f};
   float mRotation = 0.0f;  // degrees
   float mAlphaMultiplier = 1.0f;
+  AuPlaceableSoundObject* mSoundObject = nullptr;
   int mCollisionSlot = -1;
   bool mHasCollisions = false;
 };

@@ -1,5 +1,6 @@
 #include "engine/render/engine.h"
 
+#include <cstdio>
 #include <new>
 
 #include "animation/MemoryPoolManager.h"
@@ -16,6 +17,7 @@ namespace Ren {
 uint8_t gEnableVSync = 1;
 AnimMatricesPointer gRenAnimMatrices;
 hmMatrix4* gRenOldAnimMatrices = nullptr;
+TextureMatrixPalette gRenTextureMatrixPalette;
 Engine* Engine::mInstance = nullptr;
 
 namespace {
@@ -25,6 +27,14 @@ EngineHooks gHooks;
 constexpr unsigned kFifoSize = 0x280000;
 constexpr unsigned kVolatileBufferSize = 0x80000;
 constexpr unsigned kAnimationPoolSize = 0x80000;
+
+// The linker keeps the names it is given, so they live as long as the program.
+const char* TextureMatrixName(int index) {
+  static char names[kNumTextureMatrixPalette][32];
+  if (names[index][0] == '\0')
+    std::snprintf(names[index], sizeof names[index], "%s::%d", TEXTURE_MATRIX_PALETTE_SYMBOL, index);
+  return names[index];
+}
 
 }  // namespace
 
@@ -36,6 +46,24 @@ AnimMatricesPointer& AnimMatricesPointer::operator=(hmMatrix4* palette) {
 
 AnimMatricesPointer::operator hmMatrix4*() const {
   return Engine::mInstance != nullptr ? Engine::mInstance->mAnimMatricesWord.get() : mpHostValue;
+}
+
+void TextureMatrixPalette::Set(int index, const hmMatrix4* matrix) {
+  Engine* e = Engine::mInstance;
+  if (e == nullptr || index < 0 || index >= kNumTextureMatrixPalette) return;
+  if (!MEMHostIsBankAddress(e, sizeof *e)) return;
+  if (matrix == nullptr || !MEMHostIsBankAddress(matrix, sizeof *matrix)) matrix = &e->mTextureMatrixIdentity;
+  e->mTextureMatrixWords[index] = const_cast<hmMatrix4*>(matrix);
+}
+
+const hmMatrix4* TextureMatrixPalette::Get(int index) const {
+  Engine* e = Engine::mInstance;
+  if (e == nullptr || index < 0 || index >= kNumTextureMatrixPalette) return nullptr;
+  return e->mTextureMatrixWords[index].get();
+}
+
+void TextureMatrixPalette::Reset() {
+  for (int i = 0; i < kNumTextureMatrixPalette; ++i) Set(i, nullptr);
 }
 
 void* RenEngineNewOverride(unsigned size, const char* /*label*/) {
@@ -96,6 +124,10 @@ Engine::Engine()
   for (hmMatrix4& m : mOldAnimMatrices) {
     m.Set(1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1);
   }
+  mTextureMatrixIdentity.Set(1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1);
+  // Only an engine in bank memory can be linked against (Create makes one).
+  if (MEMHostIsBankAddress(this, sizeof *this))
+    for (ptr32<hmMatrix4>& w : mTextureMatrixWords) w = &mTextureMatrixIdentity;
 }
 
 Engine::~Engine() {
@@ -129,6 +161,8 @@ void Engine::Initialize() {
   VornGL::DynamicLoader::RegisterVar(OLD_SKINNING_MATRICES_SYMBOL, mOldAnimMatrices, sizeof mOldAnimMatrices);
   VornGL::DynamicLoader::RegisterVar(ALPHA_SCALE_SYMBOL, &mAlphaScale, sizeof mAlphaScale);
   VornGL::DynamicLoader::RegisterVar(CULL_ENABLED_SYMBOL, &mCullingEnabled, sizeof mCullingEnabled);
+  for (int i = 0; i < kNumTextureMatrixPalette; ++i)
+    VornGL::DynamicLoader::RegisterVar(TextureMatrixName(i), &mTextureMatrixWords[i], sizeof mTextureMatrixWords[i]);
   mbInitialised = true;
 }
 

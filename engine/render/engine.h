@@ -24,6 +24,10 @@ constexpr const char* OLD_SKINNING_MATRICES_SYMBOL = "VornGLAnimationBuffer";
 constexpr const char* ALPHA_SCALE_SYMBOL = "AlphaScaleValue";
 constexpr const char* CULL_ENABLED_SYMBOL = "CullEnabled";
 constexpr int kNumOldSkinningMatrices = 128;
+// Asset fields link entry i of the texture-matrix palette as this name, "::",
+// then i in decimal.
+constexpr const char* TEXTURE_MATRIX_PALETTE_SYMBOL = "TextureMatrixPalette";
+constexpr int kNumTextureMatrixPalette = 16;
 
 // Applied by the next BeginFrame.
 extern uint8_t gEnableVSync;
@@ -45,6 +49,21 @@ extern AnimMatricesPointer gRenAnimMatrices;
 // The older path's palette of 128 matrices, identities until someone writes
 // them; inside the engine, null while there is none.
 extern hmMatrix4* gRenOldAnimMatrices;
+
+// The texture matrices that animated-texture primitives scroll their
+// coordinates through. A primitive links the word of one entry, which holds the
+// address of the matrix to use; an entry that is not set holds the engine's
+// identity. Drawers set entries just before a draw and reset them after it, so
+// no entry outlives the matrix it names. Matrices outside bank memory cannot be
+// linked and read as the identity.
+class TextureMatrixPalette {
+ public:
+  // Null, or an index outside the palette, is ignored / reads the identity.
+  void Set(int index, const hmMatrix4* matrix);
+  const hmMatrix4* Get(int index) const;
+  void Reset();
+};
+extern TextureMatrixPalette gRenTextureMatrixPalette;
 
 // The game's state as the frame pacing needs it. The render layer sits below
 // the game core, the world and the platform flows, so they install these; a
@@ -113,10 +132,13 @@ class Engine {
 
  private:
   friend class AnimMatricesPointer;
+  friend class TextureMatrixPalette;
   int mFlipRate;
   // Linked by asset files, hence kept in the engine's bank memory.
   ptr32<hmMatrix4> mAnimMatricesWord;
   hmMatrix4 mOldAnimMatrices[kNumOldSkinningMatrices];
+  ptr32<hmMatrix4> mTextureMatrixWords[kNumTextureMatrixPalette];
+  hmMatrix4 mTextureMatrixIdentity;
 };
 
 // The memory hooks handed to the libraries.

@@ -238,8 +238,10 @@ const PixelState* Snapshot(Processor& p) {
   s->numChans = p.xf.numChans;
   bool used[8] = {};
   const uint32_t n = s->numTevStages > 16 ? 16 : s->numTevStages;
+  // A stage with its texture switched off keeps the number of its map but reads
+  // nothing; what is loaded there may be memory the program has since freed.
   for (uint32_t i = 0; i < n; ++i)
-    if (s->stage[i].texMap < 8) used[s->stage[i].texMap] = true;
+    if (s->stage[i].texEnabled && s->stage[i].texMap < 8) used[s->stage[i].texMap] = true;
   for (uint32_t i = 0; i < s->numIndStages && i < 4; ++i)
     if (s->indOrder[i].map < 8) used[s->indOrder[i].map] = true;
   for (int m = 0; m < 8; ++m) {

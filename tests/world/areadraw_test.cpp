@@ -21,6 +21,7 @@
 #include "engine/cameras/camera.h"
 #include "engine/cameras/cameramanager.h"
 #include "engine/animstate/animationstate.h"
+#include "engine/render/engine.h"
 #include "engine/render/shadowmanager.h"
 #include "foundation/system/printstr.h"
 #include "sdk/vi/png.h"
@@ -332,6 +333,111 @@ TEST_F(AreaDraw, OtherCamerasFadeOnlyForTheNearPlaneAndTheOverrideLine) {
   EXPECT_EQ(Fade(0)->mFadeState, AreaDrawManager::FADE_FADING);
 }
 
+// A poster whose texture scrolls through entry 3 of the texture-matrix
+// palette: its left half samples the dark columns (0 to 3) of an 8 x 8
+// intensity image and its right half the bright ones (4 to 7). Its texture
+// animation has two entries, naming palette entries 5 and 3.
+std::vector<uint8_t> PosterModel() {
+  const VornGL::RenderMethod* method = VornGLInternal::RegisteredRenderMethod("BriskoAnimatedTexture");
+  brisko::tools::ModelWriter w;
+  brisko::tools::ShapeImage image;
+  image.name = "tex0";
+  image.type = 0x11;
+  image.width = image.height = 8;
+  image.pixels.resize(brisko::tools::ShapePixelBytes(0x11, 8, 8, 0));
+  for (size_t i = 0; i < image.pixels.size(); ++i) image.pixels[i] = i % 8 < 4 ? 0x40 : 0xC0;
+  w.AddShape({"tex0", brisko::tools::WriteShapeChain(image)});
+  brisko::tools::ModelDesc m;
+  m.name = "poster";
+  const float corners[12] = {-1, 0, 0, 1, 0, 0, 1, 2, 0, -1, 2, 0};
+  for (int k = 0; k < 3; ++k) m.boxMin[k] = corners[k], m.boxMax[k] = corners[6 + k];
+  brisko::tools::ModelGroup g;
+  g.name = "body";
+  for (int k = 0; k < 3; ++k) g.min[k] = m.boxMin[k], g.max[k] = m.boxMax[k];
+  brisko::tools::ModelPrimitive p = gfxtest::QuadBuilder{method, false, false}.Build();
+  p.fields[size_t(method->FieldIndex("Coordinates"))] =
+      brisko::tools::ModelField::Floats(std::vector<float>(corners, corners + 12), 4);
+  p.fields[size_t(method->FieldIndex("Colours"))] = brisko::tools::ModelField::Words(
+      {0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu}, 4);
+  p.fields[size_t(method->FieldIndex("textureMatrixPalette"))] =
+      brisko::tools::ModelField::Link("TextureMatrixPalette::3");
+  p.fields[size_t(method->FieldIndex("State"))] = brisko::tools::ModelField::State("48=0x80");
+  g.primitives.push_back(p);
+  m.groups.push_back(g);
+  w.AddModel(m);
+  return w.Emit();
+}
+
+class AnimatedTexture : public WorldDrawTest {
+ protected:
+  void SetUp() override {
+    WorldDrawTest::SetUp();
+    LoadDatabaseText(R"(
+class area
+collection area school
+string area_name = "school"
+int32 area_type = 0
+class placeables
+collection placeables base
+collection placeables poster
+string id = "poster"
+string asset_name = "poster"
+hmVector3 position = (0 0 0)
+bool default_visible = true
+)");
+    LoadArchive("data/world/world.big",
+                {{"world-low-all.o", GroupedModel("world-low-all", {{{-10, 0, 10, 10, 0, 10, 10, 0, -10, -10, 0, -10},
+                                                                     0x606060FFu}})}});
+    LoadArchive("data/placeables/poster.viv",
+                {{"poster.o", PosterModel()}, {"poster_tanim.csv", Text("PALETTE_INDEX\n5\n3\n")}});
+    MakeArea();
+    Look(hmVector3(0, 1, 4), hmVector3(0, 1, 0));
+  }
+  // At distance 4, x = -0.5 and 0.5 fall on columns 320 -/+ 554.3 x 0.5 / 4.
+  void ExpectHalves(uint32_t left, uint32_t right, const char* what) {
+    const std::vector<uint8_t> rgba = DrawFrame();
+    ExpectPixel(rgba, 251, 224, left, what);
+    ExpectPixel(rgba, 389, 224, right, what);
+  }
+};
+
+TEST_F(AnimatedTexture, APlaceablesTextureMatricesReachThePaletteEntriesItsAnimationNames) {
+  Placeable* poster = area_->GetPlaceableManager().GetPlaceable("poster");
+  ASSERT_NE(poster, nullptr);
+  ASSERT_EQ(poster->GetAsset()->mTextureAnimCount, 2);
+  EXPECT_EQ(poster->GetAsset()->mTextureAnimData[1], 3);
+  // The method doubles its colours (art authored at half intensity): 0x40
+  // shows as 0x80 and 0xC0 as 0xFF.
+  ExpectHalves(0x808080, 0xFFFFFF, "identity matrices: the image as it is");
+
+  // Entry 1 (palette 3) moves s by half the image: with the image repeating,
+  // the halves swap. Entry 0 (palette 5, not linked by the poster) squashes
+  // everything to one texel, which must not show.
+  hmMatrix4 shift, squash;
+  hmSetIdentity(shift);
+  shift.m[12] = 0.5f;
+  hmSetIdentity(squash);
+  squash.m[0] = squash.m[5] = 0.0f;
+  poster->SetTextureMatrix(1, shift);
+  poster->SetTextureMatrix(0, squash);
+  poster->SetTextureMatrix(2, squash);  // past the animation's entries: ignored
+  EXPECT_EQ(poster->GetTextureMatrix(1)->m[12], 0.5f);
+  EXPECT_EQ(poster->GetTextureMatrix(2), nullptr);
+  ExpectHalves(0xFFFFFF, 0x808080, "entry 1 through palette entry 3");
+
+  // After the draw the palette names the identity again, so nothing else
+  // drawn later reads the placeable's matrices.
+  for (int i : {3, 5}) {
+    const hmMatrix4* m = Ren::gRenTextureMatrixPalette.Get(i);
+    ASSERT_NE(m, nullptr);
+    EXPECT_EQ(m->m[0], 1.0f) << i;
+    EXPECT_EQ(m->m[12], 0.0f) << i;
+  }
+  // Fading draws through the order table with the same binding.
+  poster->SetAlphaMultiplier(0.999f);
+  ExpectHalves(0xFFFFFF, 0x808080, "drawn late, through the order table");
+}
+
 
 TEST(FadeBoxes, TableRecordsGiveTheBoxAndItsRigidInverse) {
   std::string text = std::string(kBoxHeader) + "0.3,1.5,5.5,0.8,0,0.6,0,1,0,-0.6,0,0.8,0.25,1.5,2\n1,2,3\n";
@@ -415,6 +521,7 @@ TEST_F(TestDiscWorld, TheSchoolWithItsPlaceablesAndTheGateToTheStadium) {
   ASSERT_NE(swing, nullptr);
   ASSERT_NE(swing->GetAsset(), nullptr);
   EXPECT_TRUE(swing->GetAsset()->IsAnimated());
+  EXPECT_NE(swing->GetAsset()->mShadowModel, nullptr);
   ASSERT_NE(swing->GetAnimationState(), nullptr);
   area_->Update(100);  // the first step after the state starts may be skipped
   const float before = swing->GetAnimationState()->GetPosition();

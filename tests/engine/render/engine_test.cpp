@@ -124,6 +124,41 @@ TEST_F(EngineTest, StartUpRoutesGraphicsMemoryAndSharesItsValues) {
   EXPECT_EQ(Ren::gRenOldAnimMatrices[127](3, 3), 1.0f);
 }
 
+TEST_F(EngineTest, TheTextureMatrixPaletteEntriesAreLinkedWordsThatStartAtTheIdentity) {
+  bool found = false;
+  auto* word3 =
+      static_cast<ptr32<hmMatrix4>*>(VornGL::DynamicLoader::gSymbolPool.Search("TextureMatrixPalette::3", found));
+  ASSERT_TRUE(found);
+  found = false;
+  VornGL::DynamicLoader::gSymbolPool.Search("TextureMatrixPalette::15", found);
+  EXPECT_TRUE(found) << "sixteen entries";
+  found = false;
+  VornGL::DynamicLoader::gSymbolPool.Search("TextureMatrixPalette::16", found);
+  EXPECT_FALSE(found);
+  const hmMatrix4* identity = Ren::gRenTextureMatrixPalette.Get(3);
+  ASSERT_NE(identity, nullptr);
+  EXPECT_EQ(word3->get(), identity);
+  EXPECT_EQ((*identity)(0, 0), 1.0f);
+  EXPECT_EQ((*identity)(3, 0), 0.0f);
+  EXPECT_EQ(Ren::gRenTextureMatrixPalette.Get(0), identity) << "one identity for every entry";
+
+  auto* m = static_cast<hmMatrix4*>(MemMgr::Alloc(64, MemMgr::DEF_POOL, MemMgr::ALLOC_BOTTOM, "texture matrix"));
+  Ren::gRenTextureMatrixPalette.Set(3, m);
+  EXPECT_EQ(word3->get(), m);
+  EXPECT_EQ(Ren::gRenTextureMatrixPalette.Get(4), identity) << "only the entry set";
+  // A matrix outside bank memory cannot go into a 32-bit word: the identity.
+  hmMatrix4 onTheStack;
+  Ren::gRenTextureMatrixPalette.Set(4, &onTheStack);
+  EXPECT_EQ(Ren::gRenTextureMatrixPalette.Get(4), identity);
+  // Indexes outside the palette change nothing.
+  Ren::gRenTextureMatrixPalette.Set(-1, m);
+  Ren::gRenTextureMatrixPalette.Set(16, m);
+  EXPECT_EQ(Ren::gRenTextureMatrixPalette.Get(16), nullptr);
+  Ren::gRenTextureMatrixPalette.Reset();
+  EXPECT_EQ(word3->get(), identity);
+  MemMgr::Free(m);
+}
+
 TEST_F(EngineTest, WaitForDrawsToCompleteMovesTheFrameNumberOn) {
   const unsigned before = VornGL::RenderContext::gCurrentFrameNumber;
   engine_->WaitForDrawsToComplete();

@@ -194,6 +194,37 @@ TEST_F(Textures, DecodesOncePerUploadNotPerSample) {
   EXPECT_EQ(after.textureDecodes - before.textureDecodes, 2u);
 }
 
+// A flat caster drawn after a textured one: its stage switches the texture off
+// but keeps map 0, whose image the program has freed (poisoned) and whose
+// bytes were reused. Nothing of it may be read, decoded or shown.
+TEST_F(Textures, AStageWithItsTextureOffReadsNothingOfItsMap) {
+  void* tex = MakeRgba8(4, 4, std::vector<uint32_t>(16, 0x0000FFFFu));
+  GXTexObj obj;
+  GXInitTexObj(&obj, tex, 4, 4, GX_TF_RGBA8, GX_CLAMP, GX_CLAMP, GX_FALSE);
+  GXLoadTexObj(&obj, GX_TEXMAP0);
+  TexturedSetup();
+  TexQuad(0, 0, 8, 8, 0, 0, 1, 1);
+  Finish();
+  ASSERT_EQ(Pixel(4, 4), 0xFF0000FFu);
+  GXHostStats before;
+  GXHostGetStats(&before);
+
+  const uint32_t bytes = GXHostTextureSize(GX_TF_RGBA8, 4, 4);
+  std::memset(tex, 0x5A, bytes);
+  GXInvalidateTexAll();
+  MEMHostPoison(tex, bytes);
+  GXSetTevOrder(GX_TEVSTAGE0, GX_TEXCOORD_NULL, GX_TEXMAP0 | GX_TEX_DISABLE, GX_COLOR0A0);
+  GXSetTevOp(GX_TEVSTAGE0, GX_PASSCLR);
+  TexQuad(16, 0, 24, 8, 0, 0, 1, 1, 0xFF0000FFu);
+  Finish();
+  MEMHostUnpoison(tex, bytes);
+
+  GXHostStats after;
+  GXHostGetStats(&after);
+  EXPECT_EQ(after.textureDecodes, before.textureDecodes);
+  EXPECT_EQ(Pixel(20, 4), 0xFFFF0000u);
+}
+
 TEST_F(Textures, PerspectiveCorrectAttributesOnATiltedQuad) {
   // A quad receding from z_eye = -1 (left) to -4 (right) under a perspective
   // projection; red runs 0 .. 255 across it in object space.
