@@ -18,6 +18,7 @@
 #include "ui/player/VeskaPoolManager.h"
 #include "ui/player/VizoCIH.h"
 #include "ui/player/VizoCharacterAnimation.h"
+#include "ui/player/VizoCharacterTextInst.h"
 #include "ui/player/VizoClipControl.h"
 #include "ui/player/VizoFile.h"
 #include "ui/player/VizoFrameCycle.h"
@@ -216,6 +217,8 @@ TEST_F(GxHostTest, AnUnknownMaskOrOneTooManyIsRefusedWithALine) {
   EXPECT_EQ(VizoGxHost::MaskCount(), VizoGxHost::kMaxMasks);
   for (int i = 0; i < VizoGxHost::kMaxMasks; ++i) DrawAt(4, 0, 0, -1);
   EXPECT_EQ(VizoGxHost::MaskCount(), 0);
+  PRINT_setchannelstate(PRINT_CH_GRAPHICS, 0);
+  PRINTdevicelist[3] = {nullptr, nullptr, 0};
 }
 
 // Each channel c x multiply / 255 + add, truncated, limited to 255; ARGB in,
@@ -289,6 +292,60 @@ textrecord font 20 at 0 0 height 10 glyphs 0:240 0:0
   EXPECT_EQ(PixelRGB(shot, 111, 85), 0x203040u) << "between the static glyphs";
   EXPECT_EQ(PixelRGB(shot, 117, 85), 0x0000FFu) << "the second, 12 to the right";
   CheckGolden("vizo_player_masked_text");
+}
+
+// "A" measures its 6 x 8 cell at 16 / 8 = 2: 12 x 16. Auto-size keeps the
+// named edge of the 0-30 box (centre: 15 - 6 to 15 + 6) and sets the bottom to
+// top + 16; without auto-size the box stays. A font name that matches none
+// takes the first font; with no font at all nothing is laid out.
+TEST_F(GxHostTest, TheLayoutMeasuresTheTextAndMovesAutoSizedEdges) {
+  const struct {
+    int autoSize;
+    float left, right, bottom;
+  } cases[] = {{0, 0, 12, 16}, {1, 18, 30, 16}, {2, 9, 21, 16}, {3, 0, 30, 20}};
+  VizoGxHost::AddFont("Body", BlockFont());
+  for (const auto& c : cases) {
+    VizoAllocateStringParameters p{};
+    p.fontName = "Headline";  // none of that name: the first font
+    p.left = 0;
+    p.top = 0;
+    p.right = 30;
+    p.bottom = 20;
+    p.autoSize = c.autoSize;
+    p.fontSize = 16;
+    p.textColour = 0xFFFFFFFFu;
+    p.text = "A";
+    void* s = gVizoFuncs.pAllocateString(&p);
+    ASSERT_NE(s, nullptr) << c.autoSize;
+    EXPECT_EQ(p.textWidth, 12.0f);
+    EXPECT_EQ(p.textHeight, 16.0f);
+    EXPECT_EQ(p.maxScroll, 1u);
+    EXPECT_EQ(p.left, c.left) << c.autoSize;
+    EXPECT_EQ(p.right, c.right) << c.autoSize;
+    EXPECT_EQ(p.bottom, c.bottom) << c.autoSize;
+    // A string drawn into the mask is listed and taken out again.
+    gVizoFuncs.pDrawString(s, 1, 1);
+    EXPECT_EQ(VizoGxHost::MaskCount(), 1);
+    gVizoFuncs.pDrawString(s, -1, 1);
+    EXPECT_EQ(VizoGxHost::MaskCount(), 0);
+    gVizoFuncs.pFreeString(s, 2);
+  }
+  EXPECT_EQ(VizoGxHost::DrawCount(), 0);
+}
+
+TEST_F(GxHostTest, WithoutAFontNothingIsLaidOut) {
+  PRINT_init();
+  PRINTdevicelist[3] = {"test", CapturePrint, 0};
+  PRINT_setdevicestate(3, 1);
+  PRINT_setchannelstate(PRINT_CH_FONT, 1);
+  gPrinted.clear();
+  VizoAllocateStringParameters p{};
+  p.fontName = "Body";
+  p.text = "A";
+  EXPECT_EQ(gVizoFuncs.pAllocateString(&p), nullptr);
+  EXPECT_NE(gPrinted.find("no font for \"Body\""), std::string::npos) << gPrinted;
+  PRINT_setchannelstate(PRINT_CH_FONT, 0);
+  PRINTdevicelist[3] = {nullptr, nullptr, 0};
 }
 
 }  // namespace
