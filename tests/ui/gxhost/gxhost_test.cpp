@@ -116,9 +116,16 @@ class GxHostTest : public RenderTest {
   }
   bool Show(const std::string& text) {
     std::string error;
-    if (VizoTestShowText(text, "screen", &error) != nullptr) return true;
+    level_ = VizoTestShowText(text, "screen", &error);
+    if (level_ != nullptr) return true;
     ADD_FAILURE() << error;
     return false;
+  }
+  // A clip of level 0 by instance name, or null.
+  VizoCIH* Child(const char* name) {
+    const VornStringC n(name);
+    VizoValue* v = level_->GetNativeHashVirtual()->Lookup(&n);
+    return (v != nullptr && v->GetKind() == VizoValue::kCIH) ? static_cast<VizoCIH*>(v) : nullptr;
   }
   static void FreeImage(void* image) { gVizoFuncs.pFree(image); }
   // A unit drawn straight through the slots: at (x, y), with an operation.
@@ -130,6 +137,7 @@ class GxHostTest : public RenderTest {
 
   uint8_t* fontFile_ = nullptr;
   FONT* font_ = nullptr;
+  VizoCIH* level_ = nullptr;
 };
 
 std::string gPrinted;
@@ -346,6 +354,39 @@ TEST_F(GxHostTest, WithoutAFontNothingIsLaidOut) {
   EXPECT_NE(gPrinted.find("no font for \"Body\""), std::string::npos) << gPrinted;
   PRINT_setchannelstate(PRINT_CH_FONT, 0);
   PRINTdevicelist[3] = {nullptr, nullptr, 0};
+}
+
+// A script mask: clip "a" holds a red 60 square at the origin; clip "m", a 40
+// square at (10, 10), becomes its mask. Only 10-50 of the red shows, and the
+// mask clip is not drawn as content.
+TEST_F(GxHostTest, AScriptMaskCutsItsClipOnScreen) {
+  gVizoFuncs.pFreeMovie = FreeImage;
+  VizoGxHost::AddUnit(1, Square(0xFF0000FFu), VizoRect{0, 0, 60, 60});
+  VizoGxHost::AddUnit(4, Square(0xFFFF00FFu, true), VizoRect{0, 0, 40, 40});
+  ASSERT_TRUE(Show(R"(movie size 160 128 ms 30
+frame
+  place depth 1 char 10 flags 0x22 name "a"
+  place depth 2 char 4 flags 0x26 name "m" matrix 1 0 0 1 10 10
+character 10 sprite
+frame
+  place depth 1 char 1 flags 0x02
+character 1 shape bounds 0 0 60 60
+character 4 shape bounds 0 0 40 40
+)"));
+  VizoUpdate(30, 0xFFFFFFFFu);
+  VizoCIH* a = Child("a");
+  VizoCIH* m = Child("m");
+  ASSERT_NE(a, nullptr);
+  ASSERT_NE(m, nullptr);
+  a->SetMask(m);
+  VizoRender(0xFFFFFFFFu);
+  EXPECT_EQ(VizoGxHost::MaskCount(), 0);
+  EXPECT_EQ(VizoGxHost::DrawCount(), 1) << "the red square; the mask is no content";
+  const std::vector<uint8_t> shot = Shot();
+  EXPECT_EQ(PixelRGB(shot, 30, 30), 0xFF0000u) << "inside the mask";
+  EXPECT_EQ(PixelRGB(shot, 49, 49), 0xFF0000u) << "the mask's last pixel";
+  EXPECT_EQ(PixelRGB(shot, 55, 45), 0x203040u) << "the red square beyond the mask";
+  EXPECT_EQ(PixelRGB(shot, 5, 30), 0x203040u) << "left of the mask";
 }
 
 }  // namespace
