@@ -217,8 +217,10 @@ VizoCIH* VizoLinker::ConvertToZombie(VizoCIH* old) {
       return old;
     }
     fresh->SetName(old->GetName().c_str());
-    if (fresh->GetInstance() != nullptr && old->GetInstance() != nullptr)
+    if (fresh->GetInstance() != nullptr && old->GetInstance() != nullptr) {
       fresh->GetInstance()->CopyRenderDataFrom(*old->GetInstance());
+      fresh->SetDepth(old->GetDepth());
+    }
     // The level's reference stays with the zombie.
     old->AddRef();
     VizoSetAnimationAtLevel(level, fresh);
