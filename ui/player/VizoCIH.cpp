@@ -359,7 +359,11 @@ void VizoCIH::ClearCIH(bool keep) {
       mpInst = nullptr;
       if (keep) {
         mpInst = VizoCharacterInst::CreateOfKind(old->GetKind(), old->GetCharacter());
-        if (mpInst != nullptr) mpInst->MoveRenderDataFrom(*old);
+        if (mpInst != nullptr) {
+          mpInst->MoveRenderDataFrom(*old);
+          // A kept movie instance still names the movie's root: its file must live as long.
+          mpInst->SetFile(old->GetFile());
+        }
       }
       if (VizoDisplayList* list = old->GetDisplayList()) list->clear(false);
       VizoCharacterInst::Destroy(old);

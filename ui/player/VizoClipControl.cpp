@@ -107,9 +107,9 @@ void VizoLinkMovieInto(VizoFile* file, VizoValue* target, void* context) {
   VizoCIH* clip = (target != nullptr && target->GetKind() == VizoValue::kCIH) ? static_cast<VizoCIH*>(target) : nullptr;
   if (clip == nullptr || file == nullptr || file->mpRoot == nullptr) return;
   clip->AddRef();
-  // A clip that scripts gave members is emptied first (its unload runs).
-  if (clip->GetInstance() != nullptr && clip->GetNativeHashVirtual() != nullptr &&
-      clip->GetNativeHashVirtual()->GetFirstItem() != nullptr) {
+  // A clip with a member table is emptied first (its unload runs): a movie
+  // whose functions live on stays behind as a zombie and keeps its image.
+  if (clip->GetInstance() != nullptr && clip->GetNativeHashVirtual() != nullptr) {
     clip->ClearCIH(true);
     // A movie whose functions live on stays behind as a zombie; a fresh clip in
     // its place takes the new movie.

@@ -341,7 +341,8 @@ bool VizoDisplayList::tick() {
   bool dirty = false;
   for (VizoCIH* c = mpFirst; c != nullptr;) {
     VizoCIH* next = c->mpNext;
-    if (c->IsSpriteBased() || c->IsButtonInst()) dirty |= c->tick();
+    // A clip waiting for a movie stands still until it arrives.
+    if ((c->IsSpriteBased() || c->IsButtonInst()) && c->GetLoadState() != VizoCIH::kLoadWaiting) dirty |= c->tick();
     c = next;
   }
   return dirty;
