@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "tests/ui/player/stage_fixture.h"
+#include "ui/player/VizoDisplayList.h"
 #include "ui/player/VizoFrameCycle.h"
 #include "ui/player/VizoLinker.h"
 #include "ui/player/VizoLoader.h"
@@ -184,6 +185,14 @@ frame
   EXPECT_EQ(Update(), Log{"late"}) << "into holder only";
   EXPECT_EQ(holder->GetLoadState(), VizoCIH::kLoadNormal);
   EXPECT_EQ(KindAt(2), VizoCharacterInst::kLevel);
+  // Taken out while something still holds it, the clip keeps its movie's file:
+  // the kept instance still names the movie's root.
+  holder->AddRef();
+  level->GetDisplayList()->removeObject(holder);
+  ASSERT_NE(holder->GetInstance(), nullptr);
+  ASSERT_NE(holder->GetInstance()->GetFile(), nullptr);
+  EXPECT_STREQ(holder->GetInstance()->GetFile()->mName.c_str(), "late");
+  holder->Release();
 }
 
 }  // namespace
