@@ -60,7 +60,7 @@ VizoCIH::~VizoCIH() {
 
 void VizoCIH::SetInstanceKind(int kind) {
   VizoCharacterInst* inst = VizoCharacterInst::CreateOfKind(kind, nullptr);
-  if (inst != nullptr && mpInst != nullptr) inst->CopyRenderDataFrom(*mpInst);
+  if (inst != nullptr && mpInst != nullptr) inst->MoveRenderDataFrom(*mpInst);
   SetInstance(inst);
 }
 
@@ -74,6 +74,7 @@ void VizoCIH::SetInstance(VizoCharacterInst* inst) {
     if (VizoDisplayList* list = old->GetDisplayList()) list->clear(false);
     VizoCharacterInst::Destroy(old);
   }
+  VizoRenderTreeItemMoved(this);
   if (gVizoDisplayHooks.moved != nullptr) gVizoDisplayHooks.moved(this);
 }
 
@@ -121,7 +122,7 @@ bool VizoCIH::IsParent(const VizoCIH* other) const {
 bool VizoCIH::IsVisible() const {
   int n = 0;
   for (const VizoCIH* c = this; c != nullptr && n < kChainMax; c = c->mpParent, ++n) {
-    if (c->mpInst != nullptr && !c->mpInst->GetRenderData().visible) return false;
+    if (c->mpInst != nullptr && !c->mpInst->GetRenderData().IsVisible()) return false;
   }
   return true;
 }
@@ -196,12 +197,22 @@ VizoCIH* ClipMember(VizoNativeHash& h, const VornStringC& name) {
   VizoValue* v = h.Lookup(&name);
   return (v != nullptr && v->GetKind() == VizoValue::kCIH) ? static_cast<VizoCIH*>(v) : nullptr;
 }
-void SetMaskState(VizoCIH* c, bool isMask, bool hasMask, bool which) {
+void Told(VizoCIH* c) {
+  if (gVizoDisplayHooks.moved != nullptr) gVizoDisplayHooks.moved(c);
+}
+// The clip stops being a mask.
+void EndMask(VizoCIH* c) {
   VizoCharacterInst* inst = c != nullptr ? c->GetInstance() : nullptr;
   if (inst == nullptr) return;
-  VizoRenderData& r = inst->GetRenderDataWritable();
-  (which ? r.isMask : r.hasMask) = which ? isMask : hasMask;
-  if (gVizoDisplayHooks.moved != nullptr) gVizoDisplayHooks.moved(c);
+  inst->GetRenderDataWritable().SetIsMask(false, nullptr);
+  Told(c);
+}
+// The clip stops being masked; its copy of the mask's record goes.
+void EndMasked(VizoCIH* c) {
+  VizoCharacterInst* inst = c != nullptr ? c->GetInstance() : nullptr;
+  if (inst == nullptr) return;
+  inst->GetRenderDataWritable().SetHasMask(false, nullptr);
+  Told(c);
 }
 
 }  // namespace
@@ -217,17 +228,17 @@ void VizoCIH::Unmask() {
   const VornStringC master = MasterName(), slave = SlaveName();
   AddRef();
   if (VizoCIH* mask = GetMask()) {
-    SetMaskState(mask, false, false, true);
+    EndMask(mask);
     mask->mHash.Unset(&slave);
   }
-  if (HasMask()) SetMaskState(this, false, false, false);
+  if (HasMask()) EndMasked(this);
   mHash.Unset(&master);
   if (IsMask()) {
     if (VizoCIH* masked = ClipMember(mHash, SlaveName())) {
-      SetMaskState(masked, false, false, false);
+      EndMasked(masked);
       masked->mHash.Unset(&master);
     }
-    SetMaskState(this, false, false, true);
+    EndMask(this);
     mHash.Unset(&slave);
   }
   Release();
@@ -239,17 +250,17 @@ void VizoCIH::SetMask(VizoCIH* mask) {
   mask->AddRef();
   if (HasMask()) {
     if (VizoCIH* old = GetMask()) {
-      SetMaskState(old, false, false, true);
+      EndMask(old);
       old->mHash.Unset(&slave);
     }
     mHash.Unset(&master);
   }
   if (mask->IsMask()) {
     if (VizoCIH* other = ClipMember(mask->mHash, SlaveName())) {
-      SetMaskState(other, false, false, false);
+      EndMasked(other);
       other->mHash.Unset(&master);
     }
-    SetMaskState(mask, false, false, true);
+    EndMask(mask);
     mask->mHash.Unset(&slave);
   }
   VizoMatrix m = VizoIdentityMatrix();
@@ -257,11 +268,15 @@ void VizoCIH::SetMask(VizoCIH* mask) {
   for (const VizoCIH* c = mpParent; c != nullptr && n < kChainMax; c = c->mpParent, ++n) {
     if (c->mpInst != nullptr) m = VizoMatMul(m, c->mpInst->GetRenderData().matrix);
   }
-  mask->mpInst->GetRenderDataWritable().maskMatrix = m;
-  SetMaskState(mask, true, false, true);
+  VizoRenderData& maskData = mask->mpInst->GetRenderDataWritable();
+  maskData.SetIsMask(true, &m);
+  Told(mask);
   mask->mHash.Set(&slave, this);
   mHash.Set(&master, mask);
-  SetMaskState(this, false, true, false);
+  // The masked record keeps a copy of the mask's own, so neither clip's
+  // record is ever freed through the other.
+  mpInst->GetRenderDataWritable().SetHasMask(true, maskData.Clone(maskData.GetTargetIndex(), true));
+  Told(this);
   mask->Release();
 }
 
@@ -344,7 +359,11 @@ void VizoCIH::ClearCIH(bool keep) {
       mpInst = nullptr;
       if (keep) {
         mpInst = VizoCharacterInst::CreateOfKind(old->GetKind(), old->GetCharacter());
-        if (mpInst != nullptr) mpInst->CopyRenderDataFrom(*old);
+        if (mpInst != nullptr) {
+          mpInst->MoveRenderDataFrom(*old);
+          // A kept movie instance still names the movie's root: its file must live as long.
+          mpInst->SetFile(old->GetFile());
+        }
       }
       if (VizoDisplayList* list = old->GetDisplayList()) list->clear(false);
       VizoCharacterInst::Destroy(old);
@@ -392,7 +411,9 @@ void VizoSetAnimationAtLevel(int level, VizoCIH* clip) {
   }
   VizoCIH* old = gLevels[level];
   gLevels[level] = clip;
+  if (clip != nullptr) VizoRenderTreeItemInserted(clip);
   if (old != nullptr) {
+    if (old != clip) VizoRenderTreeItemRemoved(old);
     // The level's children go with it, so nothing they hold outlives the level.
     if (VizoDisplayList* list = old->GetDisplayList()) list->clear(false);
     old->decGCRoot();

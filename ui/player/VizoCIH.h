@@ -80,8 +80,8 @@ class VizoCIH : public VizoObject {
   // Masks set by script; the pairing is kept as members of both clips.
   void SetMask(VizoCIH* mask);
   VizoCIH* GetMask() const;
-  bool HasMask() const { return mpInst != nullptr && mpInst->GetRenderData().hasMask; }
-  bool IsMask() const { return mpInst != nullptr && mpInst->GetRenderData().isMask; }
+  bool HasMask() const { return mpInst != nullptr && mpInst->GetRenderData().HasMask(); }
+  bool IsMask() const { return mpInst != nullptr && mpInst->GetRenderData().IsMask(); }
 
   // Clip properties.
   float GetProceduralProperty(int property) const;

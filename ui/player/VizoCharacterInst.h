@@ -8,6 +8,7 @@
 
 #include "ui/player/VizoCXForm.h"
 #include "ui/player/VizoMath.h"
+#include "ui/player/VizoRenderData.h"
 
 namespace vizo_image {
 struct Character;
@@ -33,20 +34,6 @@ struct VizoRect {
 // compose(A, B): B applied first, then A.
 VizoMatrix VizoMatMul(const VizoMatrix& a, const VizoMatrix& b);
 inline VizoMatrix VizoIdentityMatrix() { return VizoMatrix{1, 0, 0, 1, 0, 0}; }
-
-// What the drawing reads for an instance; the render items take it over.
-struct VizoRenderData {
-  VizoMatrix matrix = VizoIdentityMatrix();
-  VizoCXForm cx = VizoCXForm::Unit();
-  bool visible = true;
-  int16_t depth = 0;
-  int16_t clipDepth = -1;  // -1: not a mask layer
-  float ratio = 0;
-  bool createdDynamic = false;  // a sprite made by script
-  // Masks set by script: this item is masked, or is a mask drawn with maskMatrix.
-  bool hasMask = false, isMask = false;
-  VizoMatrix maskMatrix = VizoIdentityMatrix();
-};
 
 class VizoCharacterInst {
  public:
@@ -83,7 +70,12 @@ class VizoCharacterInst {
     return mRender;
   }
   bool RenderChanged() const { return mbRenderChanged; }
-  void CopyRenderDataFrom(const VizoCharacterInst& other) { mRender = other.mRender; }
+  // Placement, colour, clip depth and visibility of another instance; this
+  // one's depth and mask state stay.
+  void CopyRenderDataFrom(const VizoCharacterInst& other) { GetRenderDataWritable().CopyRenderDataFrom(other.mRender); }
+  // For an instance that takes the other's place: all of its render data, the
+  // depth and the mask state included.
+  void MoveRenderDataFrom(VizoCharacterInst& other) { GetRenderDataWritable().MoveRenderDataFrom(other.mRender); }
 
   VizoDisplayList* GetDisplayList() const { return mpList; }
   // A dynamic text field's state, else null.

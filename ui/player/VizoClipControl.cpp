@@ -87,7 +87,7 @@ VizoCIH* VizoDuplicateClip(VizoCIH* source, const char* name, int scriptDepth) {
   const VizoRenderData& r = inst->GetRenderData();
   VizoCIH* copy = list->placeObject(nullptr, depth, inst->GetCharacter(), name != nullptr ? name : "", parent, true,
                                     r.clipDepth, &r.cx, &r.matrix, inst->mpClipActions, r.ratio);
-  if (copy != nullptr && copy->GetInstance() != nullptr) copy->GetInstance()->GetRenderDataWritable().visible = r.visible;
+  if (copy != nullptr && copy->GetInstance() != nullptr) copy->GetInstance()->CopyRenderDataFrom(*inst);
   return copy;
 }
 
@@ -97,7 +97,7 @@ void VizoAttachMovie(VizoFile* file, VizoValue* target, void*) {
   VizoCharacterInst* inst = VizoCharacterInst::CreateOfKind(VizoCharacterInst::kMovie, file->mpRoot);
   if (inst == nullptr) return;
   inst->SetFile(file);
-  if (const VizoCharacterInst* old = clip->GetInstance()) inst->CopyRenderDataFrom(*old);
+  if (VizoCharacterInst* old = clip->GetInstance()) inst->MoveRenderDataFrom(*old);
   VizoMovie::gbBackgroundColorSet = false;
   clip->ReplaceInstance(inst);
   clip->SetDirtyState(true, true);
@@ -107,9 +107,9 @@ void VizoLinkMovieInto(VizoFile* file, VizoValue* target, void* context) {
   VizoCIH* clip = (target != nullptr && target->GetKind() == VizoValue::kCIH) ? static_cast<VizoCIH*>(target) : nullptr;
   if (clip == nullptr || file == nullptr || file->mpRoot == nullptr) return;
   clip->AddRef();
-  // A clip that scripts gave members is emptied first (its unload runs).
-  if (clip->GetInstance() != nullptr && clip->GetNativeHashVirtual() != nullptr &&
-      clip->GetNativeHashVirtual()->GetFirstItem() != nullptr) {
+  // A clip with a member table is emptied first (its unload runs): a movie
+  // whose functions live on stays behind as a zombie and keeps its image.
+  if (clip->GetInstance() != nullptr && clip->GetNativeHashVirtual() != nullptr) {
     clip->ClearCIH(true);
     // A movie whose functions live on stays behind as a zombie; a fresh clip in
     // its place takes the new movie.

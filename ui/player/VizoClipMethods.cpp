@@ -142,7 +142,7 @@ VizoValue* sMethod_attachMovie(VizoValue* self, int argc) {
   Arg(argc, 0)->toString(linkage);
   Arg(argc, 1)->toString(name);
   const int depth = Arg(argc, 2)->toInteger();
-  const bool dynamic = c->GetInstance() != nullptr && c->GetInstance()->GetRenderData().createdDynamic;
+  const bool dynamic = c->GetInstance() != nullptr && c->GetInstance()->GetRenderData().IsCreatedDynamic();
   VizoCIH* from = dynamic && c->GetParent() != nullptr ? c->GetParent() : c;
   const Character* character = FindCharacterInLibrary(from, linkage.c_str());
   if (character == nullptr) return Undefined();
@@ -177,7 +177,7 @@ VizoValue* sMethod_createEmptyMovieClip(VizoValue* self, int argc) {
   VizoCIH* child = InsertChild(c, nullptr, empty, Arg(argc, 1)->toInteger(), name, nullptr,
                                c->GetInstance()->GetMovie());
   if (child == nullptr) return Undefined();
-  if (VizoCharacterInst* inst = child->GetInstance()) inst->GetRenderDataWritable().createdDynamic = true;
+  if (VizoCharacterInst* inst = child->GetInstance()) inst->GetRenderDataWritable().SetCreatedDynamic(true);
   return child;
 }
 

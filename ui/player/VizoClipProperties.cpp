@@ -66,7 +66,7 @@ float VizoCIH::GetProceduralProperty(int property) const {
     case kAlpha: return static_cast<float>(r.cx.multiply.GetValue(0)) / 255.0f * 100.0f;
     case kChannel1: case kChannel2: case kChannel3:
       return static_cast<float>(r.cx.add.GetValue(property - kChannel1 + 1));
-    case kVisible: return r.visible ? 1.0f : 0.0f;
+    case kVisible: return r.IsVisible() ? 1.0f : 0.0f;
     default: return -1.0f;
   }
 }
@@ -137,7 +137,7 @@ void VizoCIH::SetProceduralProperty(int property, float v, bool byScript) {
     }
     case kAlpha: r.cx.multiply.SetValue(0, v < 0 ? 0.0f : 255.0f * (v / 100.0f)); break;
     case kChannel1: case kChannel2: case kChannel3: r.cx.add.SetValue(property - kChannel1 + 1, v); break;
-    case kVisible: r.visible = v > 0.5f; break;
+    case kVisible: r.SetIsVisible(v > 0.5f); break;
     default: break;
   }
 }

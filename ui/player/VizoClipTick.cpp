@@ -72,7 +72,7 @@ bool VizoCIH::tick() {
     inst->mLastQueued = -1;
     bool apply = playing;
     if (playing) {
-      if (inst->mCurrentFrame < 0 || !inst->GetRenderData().createdDynamic) ++inst->mCurrentFrame;
+      if (inst->mCurrentFrame < 0 || !inst->GetRenderData().IsCreatedDynamic()) ++inst->mCurrentFrame;
       if (inst->mCurrentFrame == 1 && frames == 1) {
         inst->mCurrentFrame = 0;
         apply = false;
@@ -237,7 +237,7 @@ bool VizoCIH::queueClipEvents(uint32_t event, uint32_t input, bool withMembers) 
 
 void VizoCIH::AssociateInstToClass() {
   VizoCharacterInst* inst = mpInst;
-  if (inst == nullptr || gpObjRegistrationHash == nullptr || inst->GetRenderData().createdDynamic) return;
+  if (inst == nullptr || gpObjRegistrationHash == nullptr || inst->GetRenderData().IsCreatedDynamic()) return;
   if (!IsSpriteInst() && !IsAnimationInst()) return;
   const Root* movie = inst->GetMovie();
   if (movie == nullptr) return;

@@ -10,6 +10,7 @@
 #include "ui/player/VizoCharacterTextInst.h"
 #include "ui/player/VizoImage.h"
 #include "ui/player/VizoMovieTimeline.h"
+#include "ui/player/VizoRenderTreeManager.h"
 
 using namespace vizo_image;
 
@@ -133,7 +134,10 @@ void VizoDisplayList::insert(VizoCIH* previous, VizoCIH* handle) {
   }
   if (handle->mpNext != nullptr) handle->mpNext->mpPrev = handle;
   handle->AddRef();
-  if (handle->mpInst != nullptr) Told(gVizoDisplayHooks.placed, handle);
+  if (handle->mpInst != nullptr) {
+    VizoRenderTreeItemInserted(handle);
+    Told(gVizoDisplayHooks.placed, handle);
+  }
 }
 
 void VizoDisplayList::insertAtDepth(int depth, VizoCIH* handle) {
@@ -163,6 +167,7 @@ void VizoDisplayList::ChangeDepth(int depth, VizoCIH* handle) {
   handle->SetDepth(depth);
   insert(prev, handle);
   handle->Release();  // insert took a second reference
+  VizoRenderTreeItemMoved(handle);
   Told(gVizoDisplayHooks.moved, handle);
 }
 
@@ -197,6 +202,7 @@ void VizoDisplayList::removeObject(VizoCIH* handle) {
   }
   handle->AddRef();
   removeItem(handle);
+  VizoRenderTreeItemRemoved(handle);
   Told(gVizoDisplayHooks.removed, handle);
   handle->Remove(true);
   handle->Release();  // the list's
@@ -250,7 +256,7 @@ VizoCIH* VizoDisplayList::Instantiate(int depth, const Character* character, con
     h->SetPlacementFrame(pi != nullptr && pi->IsSpriteInstBase() ? pi->mCurrentFrame : -1);
   } else if (h->mpInst != nullptr && h->mpInst->GetCharacter() != character && character != nullptr) {
     VizoCharacterInst* inst = VizoCharacterInst::Create(character);
-    if (inst != nullptr) inst->CopyRenderDataFrom(*h->mpInst);
+    if (inst != nullptr) inst->MoveRenderDataFrom(*h->mpInst);
     h->SetInstance(inst);
   }
   if (name != nullptr) {
@@ -295,7 +301,10 @@ VizoCIH* VizoDisplayList::placeObject(VizoCIH* handle, int depth, const Characte
       const ClipAction* a = vizo_image::At<ClipAction>(actions->actions);
       for (uint32_t i = 0; i < actions->count; ++i) inst->mEventFlags |= static_cast<uint32_t>(a[i].condition[0]);
     }
-    if (!isNew) Told(gVizoDisplayHooks.moved, handle);
+    if (!isNew) {
+      VizoRenderTreeItemMoved(handle);
+      Told(gVizoDisplayHooks.moved, handle);
+    }
   }
   if (isNew && inst != nullptr && inst->IsSpriteInstBase() && (inst->mEventFlags & (VizoCIH::kEvInitialize | VizoCIH::kEvConstruct))) {
     handle->queueClipEvents(VizoCIH::kEvInitialize, 0, false);
@@ -332,7 +341,8 @@ bool VizoDisplayList::tick() {
   bool dirty = false;
   for (VizoCIH* c = mpFirst; c != nullptr;) {
     VizoCIH* next = c->mpNext;
-    if (c->IsSpriteBased() || c->IsButtonInst()) dirty |= c->tick();
+    // A clip waiting for a movie stands still until it arrives.
+    if ((c->IsSpriteBased() || c->IsButtonInst()) && c->GetLoadState() != VizoCIH::kLoadWaiting) dirty |= c->tick();
     c = next;
   }
   return dirty;
@@ -379,6 +389,7 @@ void VizoDisplayList::Apply(VizoCIH* child, const VizoPseudoNode& node) {
     r.cx = VizoCXForm::Unit();
   }
   if (node.hasMatrix) r.matrix = node.matrix;
+  VizoRenderTreeItemMoved(child);
   Told(gVizoDisplayHooks.moved, child);
 }
 
@@ -400,7 +411,7 @@ void VizoDisplayList::mergeState(const VizoPseudoDisplayList& pseudo, VizoCIH* p
       continue;
     }
     // Equal depths.
-    const bool dynamicSprite = child->mpInst != nullptr && child->mpInst->GetRenderData().createdDynamic;
+    const bool dynamicSprite = child->mpInst != nullptr && child->mpInst->GetRenderData().IsCreatedDynamic();
     if (!dynamicSprite) {
       const bool root = child->IsAnimationInst();
       if (!node->hasData) {

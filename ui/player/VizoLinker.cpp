@@ -75,6 +75,9 @@ VizoValue* VizoLinker::TargetOf(const VornStringC& path) {
 void VizoLinker::Load(const VornStringC& movie, const VornStringC& targetPath) {
   VizoValue* target = TargetOf(targetPath);
   if (target == nullptr || !target->isCIH()) return;
+  auto* clip = static_cast<VizoCIH*>(target);
+  // A removed clip is no target; a listed zombie keeps its state for the zombie list.
+  if ((clip->GetKind() == VizoValue::kCIH && !clip->IsDefined()) || clip->IsZombie()) return;
   VizoSharedPtr<VizoFile> file;
   if (!movie.IsEmpty() && mpLoader != nullptr) {
     if (VizoFile* loaded = mpLoader->IsLoaded(movie)) {
@@ -88,9 +91,21 @@ void VizoLinker::Load(const VornStringC& movie, const VornStringC& targetPath) {
       }
     }
   }
+  // The target waits for its movie: it stops ticking until the attachment.
+  clip->setIsDefined(true);
+  clip->SetLoadState(VizoCIH::kLoadWaiting);
+  clip->SetDirtyState(false, false);
   if (Thingy** old = Find(target)) Remove(old);
   if (!file) {
-    // Unload: a file with the empty name stands for the emptied target.
+    // An empty target has nothing to unload; the newer request only cancelled
+    // a pending one, and nothing is left for it to wait for.
+    if (clip->GetInstanceKind() == VizoCharacterInst::kLevel) {
+      clip->SetLoadState(VizoCIH::kLoadNormal);
+      return;
+    }
+    // Unload: a file of its own with the empty name stands for the emptied
+    // target. Marking the movie's own file would unload every other target
+    // that shows the same movie, since their requests share it.
     file = VizoSharedPtr<VizoFile>(new VizoFile(VornStringC()));
     if (!file) return;
     file->setState(VizoFile::kUnloadMarker);
@@ -217,8 +232,10 @@ VizoCIH* VizoLinker::ConvertToZombie(VizoCIH* old) {
       return old;
     }
     fresh->SetName(old->GetName().c_str());
-    if (fresh->GetInstance() != nullptr && old->GetInstance() != nullptr)
+    if (fresh->GetInstance() != nullptr && old->GetInstance() != nullptr) {
       fresh->GetInstance()->CopyRenderDataFrom(*old->GetInstance());
+      fresh->SetDepth(old->GetDepth());
+    }
     // The level's reference stays with the zombie.
     old->AddRef();
     VizoSetAnimationAtLevel(level, fresh);

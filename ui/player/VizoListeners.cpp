@@ -7,6 +7,7 @@
 #include "ui/player/VizoKey.h"
 #include "ui/player/VizoNativeHash.h"
 #include "ui/player/VizoNumber.h"
+#include "ui/player/VizoScriptFunction.h"
 #include "ui/player/VizoStageInput.h"
 #include "ui/player/VizoStageInputState.h"
 
@@ -81,7 +82,17 @@ bool AddListenerToQueue(VizoValue* listener, uint32_t eventFlag, uint32_t word) 
     const VornStringC name(e.handler);
     VizoValue* f = listener->findChild(&name);
     if (f == nullptr || !f->IsDefined() || !IsScriptFunction(f)) continue;
-    queued |= Queue().AddFunctionBack(listener, f, 0, word);
+    auto* function = static_cast<VizoScriptFunctionBase*>(f);
+    const int argc = function->GetNumArguments();
+    // A handler defined elsewhere runs as the listener's own: a copy bound to
+    // the listener, a collector root while the queue holds it.
+    if (function->GetOwningClip() != listener) {
+      if (VizoScriptFunctionBase* bound = function->Duplicate(listener)) {
+        bound->setGCRoot(1);
+        function = bound;
+      }
+    }
+    queued |= Queue().AddFunctionBack(listener, function, argc, word);
   }
   return queued;
 }

@@ -253,7 +253,8 @@ void PushMatricesAbsolute(VizoRenderingContext& context, const VizoCIH* handle) 
   context.appendColourTransform(r != nullptr ? CXOf(*r) : &gIdentityCXForm);
   context.pushVertexMatrix();
   context.setVertexMatrix(gIdentityMatrix);
-  context.appendVertexMatrix(r != nullptr ? &r->maskMatrix : &gIdentityMatrix);
+  const VizoMatrix* mask = r != nullptr ? r->GetMaskMatrix() : nullptr;
+  context.appendVertexMatrix(mask != nullptr ? mask : &gIdentityMatrix);
 }
 
 void PopMatrices(VizoRenderingContext& context, const VizoCIH*) {

@@ -7,6 +7,7 @@
 
 #include "ui/player/VizoLinker.h"
 #include "ui/player/VizoLoader.h"
+#include "ui/player/VizoRenderTreeManager.h"
 
 struct VizoInitParmsT;
 
@@ -25,6 +26,7 @@ class VizoTarget {
   const VizoTargetInitParams& GetParams() const { return mParams; }
   VizoLoader& GetLoader() { return *mpLoader; }
   VizoLinker& GetLinker() { return *mpLinker; }
+  VizoBCRenderTreeManager& GetRenderTree() { return mRenderTree; }
 
   // The current simulation target; its loader becomes the loader files report to.
   static VizoTarget* GetTarget() { return spCurrent; }
@@ -32,6 +34,8 @@ class VizoTarget {
 
  private:
   VizoTargetInitParams mParams;
+  // Outlives the linker and loader, whose clips tell it of their records going.
+  VizoBCRenderTreeManager mRenderTree;
   // The linker goes before the loader, and files that die meanwhile leave this
   // loader's list, so both are torn down in that order by hand.
   VizoLoader* mpLoader;

@@ -362,8 +362,8 @@ void VizoCIH::InitScriptTextField(float x, float y, float width, float height) {
   T* t = mpInst != nullptr ? mpInst->GetTextInst() : nullptr;
   if (t == nullptr) return;
   VizoRenderData& r = mpInst->GetRenderDataWritable();
-  r.createdDynamic = true;
-  r.visible = true;
+  r.SetCreatedDynamic(true);
+  r.SetIsVisible(true);
   t->Changed(T::kCreated | T::kMetrics);
   SetProceduralProperty(kX, x + 2, false);
   SetProceduralProperty(kY, y + 2, false);

@@ -31,7 +31,10 @@ VizoCIH* VizoCIH::ReplaceZombieChild(VizoCIH* fresh, VizoCIH* zombie) {
   VizoDisplayList* list = GetDisplayList();
   if (list == nullptr || fresh == nullptr || zombie == nullptr) return nullptr;
   fresh->mName = zombie->mName;
-  if (fresh->mpInst != nullptr && zombie->mpInst != nullptr) fresh->mpInst->CopyRenderDataFrom(*zombie->mpInst);
+  if (fresh->mpInst != nullptr && zombie->mpInst != nullptr) {
+    fresh->mpInst->CopyRenderDataFrom(*zombie->mpInst);
+    fresh->SetDepth(zombie->GetDepth());
+  }
   VizoCIH* previous = zombie->mpPrev;
   // The list's reference stays with the zombie: it is what keeps it while it waits.
   list->removeItem(zombie);

@@ -374,6 +374,34 @@ frame
             (Log{"mouse up"}));
 }
 
+// A handler defined on the root for another listener runs as a copy bound to
+// that listener: its unqualified variable lands on the listener, not on the
+// root; the copy goes once its call has run, and the count of functions that
+// name level 0 as their movie is back where it was.
+TEST_F(InputTest, AListenersHandlerRunsBoundToTheListener) {
+  ASSERT_TRUE(Show(R"(movie ms 30
+frame
+  action asm "push \"k\" 0 \"Object\"; NewObject; SetVariable; push \"k\"; GetVariable; push \"onKeyDown\"; function -; push \"hit\" \"key\"; SetVariable; end; SetMember; push \"k\"; GetVariable; push 1 \"Key\"; GetVariable; push \"addListener\"; CallMethod; Pop; push \"m\" 0 \"Object\"; NewObject; SetVariable; push \"m\"; GetVariable; push \"onMouseDown\"; function -; push \"hit\" \"mouse\"; SetVariable; end; SetMember; push \"m\"; GetVariable; push 1 \"Mouse\"; GetVariable; push \"addListener\"; CallMethod; Pop; Stop"
+)"));
+  Update();
+  const int roots = level->GetZombieCount();
+  Input({VAT::PackInput(40, 0, kPad), VAT::PackInput(0, 0, VAT::kPointerController)});
+  const VornStringC hit("hit");
+  VizoValue* rootHit = level->GetNativeHashVirtual()->Lookup(&hit);
+  EXPECT_TRUE(rootHit == nullptr || !rootHit->IsDefined()) << "nothing landed on the root";
+  for (const char* listener : {"k", "m"}) {
+    const VornStringC name(listener);
+    VizoValue* object = level->GetNativeHashVirtual()->Lookup(&name);
+    ASSERT_NE(object, nullptr);
+    VizoValue* v = object->GetNativeHashVirtual()->Lookup(&hit);
+    ASSERT_NE(v, nullptr) << listener;
+    VornStringC text;
+    v->toString(text);
+    EXPECT_STREQ(text.c_str(), listener[0] == 'k' ? "key" : "mouse");
+  }
+  EXPECT_EQ(level->GetZombieCount(), roots) << "the bound copies went after their calls";
+}
+
 // startDrag(false, 0, 0, 120, 30) at a pointer of (0, 0) on a clip at x 100:
 // the grab offset is -100; the pointer at (50, 40) takes the clip to (150, 40),
 // held inside the constraint at (120, 30).

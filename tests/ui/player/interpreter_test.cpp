@@ -221,6 +221,8 @@ void LoadMovie(const char* movie, const char* target) { gClipCalls.push_back(std
 
 TEST_F(InterpreterTest, HostCommandsTellTargetAndLoads) {
   gVizoFuncs.pCommand = Command;
+  // The clip code's own entries come back afterwards for the tests that follow.
+  const VizoClipOps clipOps = gVizoClipOps;
   gVizoClipOps.setPlaying = SetPlaying;
   gVizoClipOps.load = LoadMovie;
   VizoCIH* a = VizoCIH::Create("a", root);
@@ -236,7 +238,7 @@ TEST_F(InterpreterTest, HostCommandsTellTargetAndLoads) {
   gVizoActionInterpreter.runStream(code, runner, -1, root);
   EXPECT_EQ(gCommand, "quit|1");
   EXPECT_EQ(gClipCalls, (std::vector<std::string>{"stop runner", "play a", "load menu _level0.a"}));
-  gVizoClipOps = VizoClipOps{};
+  gVizoClipOps = clipOps;
   gVizoFuncs.pCommand = nullptr;
 }
 

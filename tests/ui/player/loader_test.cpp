@@ -242,14 +242,24 @@ TEST_F(VizoLoaderTest, OneFileServesTwoLevelsInOneLinkerUpdate) {
   EXPECT_EQ(host.log, (std::vector<std::string>{"load menu", "attach menu to _level1", "attached menu _level1",
                                                 "attach menu to _level0", "attached menu _level0"}));
   EXPECT_TRUE(linker.IsDone(_VizoGetAnimationAtLevel(0)));
-  // A newer request for a target replaces the older one; an empty name unloads.
+  // A newer request for a target replaces the older one; an empty name unloads
+  // a target that shows something (the stand-in attach left both levels empty).
   linker.mpUnload = Unload;
+  _VizoGetAnimationAtLevel(1)->SetInstanceKind(VizoCharacterInst::kMovie);
   linker.Load(VornStringC(""), VornStringC("_level1"));
   EXPECT_EQ(linker.GetRequestCount(), 2);
+  EXPECT_EQ(_VizoGetAnimationAtLevel(1)->GetLoadState(), VizoCIH::kLoadWaiting);
   host.log.clear();
   linker.Update();
   EXPECT_EQ(host.log, (std::vector<std::string>{"unload _level1"}));
   EXPECT_EQ(linker.GetRequestCount(), 1);
+  // An empty level has nothing to unload: its request goes and nothing waits.
+  linker.Load(VornStringC(""), VornStringC("_level0"));
+  EXPECT_EQ(linker.GetRequestCount(), 0);
+  EXPECT_EQ(_VizoGetAnimationAtLevel(0)->GetLoadState(), VizoCIH::kLoadNormal);
+  host.log.clear();
+  linker.Update();
+  EXPECT_EQ(host.log, std::vector<std::string>{});
 }
 
 TEST_F(VizoLoaderTest, AnImportingMovieIsAttachedInTheUpdateItsImportLinks) {
