@@ -42,6 +42,9 @@ bool Device::Init() {
   // compressed vertex data without them.
   SymbolInit();
   gpDevice = this;
+  // The vertex description cache outlives a device; what a new device's
+  // processor holds is unknown, so its first draw sends its own.
+  GeoPrimStateExtension::gVertexFormatKnown = false;
   DynamicLoader::gConsPool.AddType(DynamicLoader::ModelType, VornGLInternal::ModelTypeConstructor,
                                    VornGLInternal::ModelTypeDestructor);
   DynamicLoader::gRuntimeAllocConsPool.AddType(kGeoPrimStateType, VornGLInternal::RuntimeAllocGeoPrimStateConstructor,

@@ -35,6 +35,7 @@ bool GeoPrimStateExtension::gZWritesEnable = true;
 bool GeoPrimStateExtension::gColourWritesEnable = true;
 unsigned GeoPrimStateExtension::gVertexFormat = 0;
 unsigned GeoPrimStateExtension::gVertexDataType = 0;
+bool GeoPrimStateExtension::gVertexFormatKnown = false;
 bool GeoPrimStateExtension::gCoPlanarZModeEnabled = false;
 
 GeoPrimState::GeoPrimState() : mWord0(kDefaultWord0), mWord1(kDefaultWord1) {}
@@ -262,7 +263,7 @@ void GeoPrimStateExtension::RestoreStates() {
 }
 
 void GeoPrimStateExtension::SetCurrentVertex(unsigned mask, unsigned type) {
-  if (mask == gVertexFormat && type == gVertexDataType) return;
+  if (gVertexFormatKnown && mask == gVertexFormat && type == gVertexDataType) return;
   if (type != 0xFFFFFFFFu) {
     // Bits 0-8 are the matrix indexes, then position, normal, the
     // normal-binormal-tangent set, two colours and eight texture coordinates.
@@ -277,6 +278,7 @@ void GeoPrimStateExtension::SetCurrentVertex(unsigned mask, unsigned type) {
   }
   gVertexFormat = mask;
   gVertexDataType = type;
+  gVertexFormatKnown = true;
 }
 
 void GeoPrimStateExtension::GetCurrentVertex(unsigned& mask, unsigned& type) {

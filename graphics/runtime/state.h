@@ -93,6 +93,7 @@ class GeoPrimStateExtension : public GeoPrimState {
   static bool gColourWritesEnable;
   static unsigned gVertexFormat;
   static unsigned gVertexDataType;
+  static bool gVertexFormatKnown;  // false: the next SetCurrentVertex sends
   static bool gCoPlanarZModeEnabled;
 };
 

@@ -39,12 +39,8 @@ class GxHostTest : public RenderTest {
     ASSERT_TRUE(VizoInitialize(nullptr, false));
     viewport_->SetViewMatrix(Identity());
     viewport_->SetOrthographicScreenSpace(0.1f, 10.0f);
-    // The library's vertex cache outlives the device; a new device starts
-    // with the processor's vertex description cleared, so the clear's quad
-    // must send its own. Colour and depth apart: together they may be left to
-    // the copy at the end of the frame.
-    VornGL::GeoPrimStateExtension::gVertexFormat = ~0u;
-    VornGL::GeoPrimStateExtension::gVertexDataType = ~0u;
+    // Colour and depth apart: together they may be left to the copy at the
+    // end of the frame.
     viewport_->ClearViewPort(VornGL::CLEAR_COLOUR);
     viewport_->ClearViewPort(VornGL::CLEAR_DEPTH);
   }
