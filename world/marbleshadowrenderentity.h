@@ -32,9 +32,10 @@ class MarbleShadowRenderEntity : public Ren::Entity {
 
   // Scale, then the curved-world matrix of the position.
   hmMatrix4 ModelMatrix(const hmVector3& position) const;
-  // Whether one of the box's eight corners, taken through modelView, has x
-  // and y both within [-1, 1].
-  bool IsInView(const hmMatrix4& modelView) const;
+  // Whether one of the box's eight corners, taken through toClip (model,
+  // view and projection), lands in front of the eye with x and y both within
+  // [-1, 1] once divided by w.
+  bool IsInView(const hmMatrix4& toClip) const;
 
   int GetCount() const { return mCount; }
   int GetLastDrawn() const { return mLastDrawn; }  // shadows drawn by the last Draw

@@ -268,15 +268,22 @@ TEST(MarbleShadows, AreScaledOntoTheWorldAndDrawnOnlyWithACornerInView) {
   EXPECT_EQ(m(3, 0), 3.0f);
   EXPECT_EQ(m(3, 1), 1.0f);
   EXPECT_EQ(m(3, 2), -2.0f);
-  // The corner lands at the view's (x, y): inside [-1, 1] only up to 1.
+  // A view moving the corner to (x, y, z) and a projection giving w = -z:
+  // in view when x / 5 and y / 5 lie within [-1, 1] in front of the eye.
   const struct {
-    float x, y;
+    float x, y, z;
     bool seen;
-  } cases[] = {{1.0f, -1.0f, true}, {0.0f, 0.0f, true}, {1.01f, 0.0f, false}, {0.0f, -1.5f, false}};
+  } cases[] = {
+      {5.0f, -5.0f, -5.0f, true}, {0.0f, 0.0f, -5.0f, true},   {5.05f, 0.0f, -5.0f, false},
+      {0.0f, -7.5f, -5.0f, false}, {0.0f, 0.0f, 5.0f, false},  // behind the eye
+      {1.5f, 0.0f, -5.0f, true},  // 1.5 m aside: seen (a view-space bound of 1 would hide it)
+  };
+  const hmMatrix4 project(1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, -1, 0, 0, 0, 0);
   for (const auto& c : cases) {
-    hmMatrix4 view;
-    hmMatrix4FromTranslation(hmVector3(c.x, c.y, -5.0f), view);
-    EXPECT_EQ(flat.IsInView(view), c.seen) << c.x << " " << c.y;
+    hmMatrix4 view, toClip;
+    hmMatrix4FromTranslation(hmVector3(c.x, c.y, c.z), view);
+    hmMult(view, project, toClip);
+    EXPECT_EQ(flat.IsInView(toClip), c.seen) << c.x << " " << c.y << " " << c.z;
   }
   BriskoWorld::Marble marbles[2];
   flat.SetMarbles(marbles, 2);
