@@ -250,6 +250,21 @@ TEST_F(Movement, TheDirectionPadGivesUnitStepsAndTheStickItsOwnValues) {
   EXPECT_EQ(c.mY, Controller::GetControllerAnalogScale(pad->mStick[1]));
   EXPECT_GT(std::hypot(c.mX, c.mY), 0.0f);
 
+  // Z with the stick also faces, by the values without a dead zone; B jumps
+  // first.
+  control->ClearHistory();
+  input_.Play("0 0 dev=nunchuk stick=60,-80 btn=Z+B\n");
+  input_.Frame();
+  walkable_.HandleActions(16);
+  ASSERT_EQ(control->GetQueuedCount(), 3);
+  EXPECT_EQ(control->GetQueued(0).mKind, LocalCharacterControl::CMD_JUMP);
+  EXPECT_EQ(control->GetQueued(1).mKind, LocalCharacterControl::CMD_ANALOG_MOVE);
+  const LocalCharacterControl::Command& face = control->GetQueued(2);
+  EXPECT_EQ(face.mKind, LocalCharacterControl::CMD_FACE);
+  EXPECT_EQ(face.mX, Controller::GetControllerAnalogScaleNoDeadZone(pad->mStick[0]));
+  EXPECT_EQ(face.mY, Controller::GetControllerAnalogScaleNoDeadZone(pad->mStick[1]));
+  EXPECT_NE(face.mX, Controller::GetControllerAnalogScale(pad->mStick[0])) << "no dead zone taken off";
+
   // Nothing while the world is paused.
   control->ClearHistory();
   walkable_.mPaused = true;
