@@ -5,7 +5,6 @@
 #include "core/profile.h"
 #include "effects/partfxmanager.h"
 #include "input/controller.h"
-#include "world/micro/freethrowposition.h"
 #include "ui/frontend/FEManager.h"
 #include "ui/frontend/handlers/WorldHudHandlers.h"
 #include "world/BriskoWorld.h"
@@ -16,6 +15,7 @@
 #include "world/micro/DribblingManager.h"
 #include "world/micro/HighFiveManager.h"
 #include "world/micro/MicroBugHuntManager.h"
+#include "world/micro/freethrowposition.h"
 
 namespace {
 
@@ -30,7 +30,8 @@ constexpr int kBugHuntEffectMs = 5000;
 bool PressedA() {
   const FEManager* fe = FEManager::GetInstance();
   const Controller* c = Controller::Get(0);
-  return fe != nullptr && fe->IsWorldHudLoaded() && c != nullptr && c->GetEventState(EVENT_CONVERSATION_START).mFired != 0;
+  return fe != nullptr && fe->IsWorldHudLoaded() && c != nullptr &&
+         c->GetEventState(EVENT_CONVERSATION_START).mFired != 0;
 }
 
 // The prompt follows the offer, told only on a change.
@@ -59,7 +60,9 @@ void BriskoWorld::OpenMicroGamePopup(Enums::AccessibilityPopupType type, const i
   popups->ShowPopup(type, 0);
 }
 
-bool BriskoWorld::IsBugHuntGameActive() const { return mMicroBugHuntManager != nullptr && mMicroBugHuntManager->mActive; }
+bool BriskoWorld::IsBugHuntGameActive() const {
+  return mMicroBugHuntManager != nullptr && mMicroBugHuntManager->mActive;
+}
 
 bool BriskoWorld::IsDribblingGameActive() const {
   return mDribblingManager != nullptr && mDribblingManager->mGameState != 0;
@@ -85,7 +88,7 @@ void BriskoWorld::UpdateMicroGameBugHunt(int ms) {
 void BriskoWorld::UpdateMicroGameFreeThrow(int) {
   Character* kid = PlayerKid();
   int spot = -1;
-  for (int i = 0; kid != nullptr && i < 3 && spot < 0; ++i)
+  for (int i = 0; kid != nullptr && i < kNumFreeThrowSpots && spot < 0; ++i)
     if (hmDistanceSquaredXZ(kid->GetPosition(), kFreeThrowPosition[i]) <= kFreeThrowReachSq) spot = i;
   ShowPressA(mFreeThrowPressAShown, spot >= 0);
   if (spot < 0 || !PressedA()) return;
@@ -178,7 +181,7 @@ void BriskoWorld::StartDribbling() {
 void BriskoWorld::CreateFreeThrowMarkers() {
   DestroyFreeThrowMarkers();
   if (gPartFxManager == nullptr) return;
-  for (int i = 0; i < 3; ++i) {
+  for (int i = 0; i < kNumFreeThrowSpots; ++i) {
     const hmVector3& p = kFreeThrowPosition[i];
     mFreeThrowMarkers[i] = gPartFxManager->CreatePartFx("bk_starburst", hmVector3(p.x, p.y + kMarkerRaise, p.z));
   }
