@@ -136,6 +136,22 @@ TEST_F(Marbles, AMarbleOnceTakenStaysGoneOnALaterVisit) {
   EXPECT_EQ(CharacterProfile::mInstance->GetTotalMarbleCount(), total);
 }
 
+TEST_F(Marbles, TheShadowsFollowTheIconsAwayAndBack) {
+  MarbleShadowRenderEntity shadows(nullptr);
+  walkable_.mMarbleShadowRenderEntity = &shadows;
+  walkable_.SetupMarblesForArea(Enums::AREA_SCHOOL);
+  EXPECT_EQ(shadows.GetCount(), 3);
+  walkable_.UnSpawnMarbleIcons();  // the area cleaned for a minigame
+  EXPECT_EQ(shadows.GetCount(), 0);
+  EXPECT_EQ(walkable_.mMarbleCount, 3) << "the records stay for the refill";
+  walkable_.SpawnMarbleIcons();
+  EXPECT_EQ(shadows.GetCount(), 3);
+  walkable_.UnLoadAllMarbles();
+  EXPECT_EQ(shadows.GetCount(), 0);
+  EXPECT_EQ(walkable_.mMarbleCount, 0);
+  walkable_.mMarbleShadowRenderEntity = nullptr;
+}
+
 TEST_F(Marbles, BobbingRaisesTheIconBySineOfThePhase) {
   walkable_.SetupMarblesForArea(Enums::AREA_SCHOOL);
   PlaceKid(50, 0, 50);
