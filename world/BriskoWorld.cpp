@@ -284,6 +284,8 @@ void BriskoWorld::InitializeCharacters() {
       } else {
         PRINT_string("BriskoWorld: the player's kid \"%s\" could not be spawned\n", name);
       }
+    } else {
+      PRINT_string("BriskoWorld: no player's kid at index %d of \"characterlist\"\n", index);
     }
   }
 
@@ -307,7 +309,8 @@ void BriskoWorld::InitializeCharacters() {
     BriskoGate& gate = mGates[i];
     gate.LockGate();
     if (gate.CheckForNewGateUnlock(stickers)) gate.UnlockGate();
-    if (gate.GetTransitionKey() != 0 && gate.GetSourceArea() == cameFrom && gate.GetTargetArea() == mCurrentArea)
+    if (mTransitionGate < 0 && gate.GetTransitionKey() != 0 && gate.GetSourceArea() == cameFrom &&
+        gate.GetTargetArea() == mCurrentArea)
       mTransitionGate = i;
   }
 
@@ -324,6 +327,8 @@ void BriskoWorld::InitializeCharacters() {
 void BriskoWorld::UnInitializeCharacters() {
   if (!mCharactersInitialized) return;
   mCharactersInitialized = false;
+  // Leaving in the middle of a load must not keep the home menu off.
+  SetLoadingGuard(false);
   ShutDownMicroGames();
   if (mHighFiveManager != nullptr) mHighFiveManager->ShutDown();
   if (mDribblingManager != nullptr) mDribblingManager->mEnabled = false;

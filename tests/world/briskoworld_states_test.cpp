@@ -270,3 +270,24 @@ TEST_F(WorldTest, CharacterTearDownLeavesNothingBehind) {
 }
 
 }  // namespace
+
+namespace {
+
+// The area introduction: the title sweeps in on the second update of the
+// introduction, with the fade clearing.
+TEST_F(WorldTest, AreaIntroductionTitleOnItsSecondUpdate) {
+  EnterAndWalk();
+  walkable_.mSequenceGate = GateIndex("school_to_stadium");
+  walkable_.mWorldState = BriskoWorld::STATE_AREA_NIS_START;
+  Frame(16);
+  EXPECT_EQ(walkable_.mWorldState, BriskoWorld::STATE_AREA_NIS);
+  EXPECT_EQ(walkable_.mWorldStateTimer, 0);
+  Frame(16);
+  EXPECT_EQ(WorldHudHandlers::GetState().mAreaTitleAnimations, 0) << "not on the first update";
+  Frame(16);
+  EXPECT_EQ(WorldHudHandlers::GetState().mAreaTitleAnimations, 1);
+  EXPECT_EQ(WorldHudHandlers::GetState().mAreaTitle, Enums::AREA_SCHOOL);
+  EXPECT_TRUE(walkable_.GetSequenceFade().mbPendingStart) << "the fade goes back from colour";
+}
+
+}  // namespace
