@@ -90,7 +90,7 @@ void BriskoWorld::StartEndgameNIS() {
   mWorldState = STATE_ENDGAME_FADE_OUT;
   Audio* audio = Audio::Instance();
   audio->UnloadData(AUDIODATA_WORLD);
-  audio->LoadData(static_cast<AUDIODATA>(7));
+  audio->LoadData(AUDIODATA_NIS);
 }
 
 void BriskoWorld::UpdateGauntletNIS(int) {
@@ -186,7 +186,7 @@ void BriskoWorld::UpdateEndgameNIS(int) {
       mCurrentArea = Enums::AREA_FOUNTAIN;
       SwitchArea(true);
       SetLoadingGuard(false);
-      audio->UnloadData(static_cast<AUDIODATA>(7));
+      audio->UnloadData(AUDIODATA_NIS);
       audio->LoadData(AUDIODATA_WORLD);
       audio->EnterArea();
       audio->StartAmbience();
