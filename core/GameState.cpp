@@ -677,6 +677,9 @@ bool GameState::Init() {
 
 void GameState::Shutdown() {
   if (!sInitialized) return;
+  // The walkable world holds archives, collision and kids: it goes while the
+  // scenes, the effects and the file system it points into still exist.
+  WorldMan::Destroy();
   if (gPartFxManager != nullptr) {
     RemoveEntity(s3dScene, 4, gPartFxManager);
     gPartFxManager->UnInitialize();
