@@ -244,6 +244,7 @@ TEST_F(Profile, MinigameResultsGiveCodesStickersMarblesAndDares) {
     SCOPED_TRACE(c.why);
     p_->StartNewProfile(0, false);
     characters_.UnInitializeBE();
+    walkable_.mPickUpPending = false;
     *StickerBookHandlers::GetInstance() = StickerBookHandlers{};
     Character* kid = Spawn("kid_tether", Enums::MINIGAME_TETHERBALL, 2, 3);
     Character* other = Spawn("kid_dodge", Enums::MINIGAME_DODGEBALL, 1, 3);
@@ -255,6 +256,7 @@ TEST_F(Profile, MinigameResultsGiveCodesStickersMarblesAndDares) {
     p_->StartInitialConversation(kid);
     kid->mState.mLastBranch = -1;
 
+    const int marblesBefore = p_->GetTotalMarbleCount();
     p_->EndMiniGame(c.result);
     EXPECT_EQ(p_->GetResult(), c.code);
     EXPECT_EQ(r.mWon, c.result == 1 || c.won);
@@ -280,6 +282,10 @@ TEST_F(Profile, MinigameResultsGiveCodesStickersMarblesAndDares) {
       p_->CheckForPopUpConversation();
     }
     EXPECT_EQ(kid->mState.mLastBranch, c.branch);
+    // The award reaches the world, which counts it into the profile and shows
+    // it once the kid is free.
+    EXPECT_EQ(p_->GetTotalMarbleCount() - marblesBefore, int(c.marbles));
+    EXPECT_EQ(walkable_.mPickUpPending, c.code >= 1 && c.code <= 4);
     EXPECT_FALSE(p_->IsPending());
     EXPECT_EQ(p_->GetNPCKey(), 0u);
   }
