@@ -158,46 +158,17 @@ void VizoActionInterpreter::CleanupAfterExecution(int state) {
 
 // --- stacks ---
 
-bool VizoActionInterpreter::stackPush(VizoValue* value) {
+VizoValue* VizoActionInterpreter::UndefinedValue() { return gpUndefinedValue; }
+
+bool VizoActionInterpreter::stackPushSlow(VizoValue* value, bool count) {
   if (value == nullptr) value = gpUndefinedValue;
   if (mCount >= mCapacity) {
     Fault("value stack full");
     return false;
   }
-  value->AddRef();
+  if (count) value->Retain();
   mStack[mCount++] = value;
   return true;
-}
-
-bool VizoActionInterpreter::stackPushNoRef(VizoValue* value) {
-  if (value == nullptr) value = gpUndefinedValue;
-  if (mCount >= mCapacity) {
-    Fault("value stack full");
-    return false;
-  }
-  mStack[mCount++] = value;
-  return true;
-}
-
-void VizoActionInterpreter::stackPop() {
-  if (mCount == 0) return;
-  VizoValue* v = mStack[--mCount];
-  mStack[mCount] = nullptr;
-  v->Release();
-}
-
-void VizoActionInterpreter::stackPopN(int n) {
-  if (n <= 0 || n > mCount) return;
-  while (n-- > 0) stackPop();
-}
-
-void VizoActionInterpreter::stackPopNPush(int n, VizoValue* value) {
-  if (value == nullptr) value = gpUndefinedValue;
-  if (n < 0 || n > mCount) return;
-  value->AddRef();
-  stackPopN(n);
-  stackPush(value);
-  value->Release();
 }
 
 void VizoActionInterpreter::stackPushIndirect(VizoValue* entry) {
@@ -210,7 +181,11 @@ void VizoActionInterpreter::stackPushIndirect(VizoValue* entry) {
       stackPush(PoolEntry(mPool, static_cast<uint32_t>(static_cast<VizoLookup*>(entry)->GetIndex())));
       return;
     case VizoValue::kRegister:
-      stackPush(VizoScriptFunctionBase::GetRegisterValue(static_cast<VizoRegister*>(entry)->GetIndex()));
+      if (VizoValue** slot = VizoScriptFunctionBase::RegisterSlot(static_cast<VizoRegister*>(entry)->GetIndex())) {
+        stackPushRaw(*slot);
+      } else {
+        stackPush(gpUndefinedValue);
+      }
       return;
     default: stackPush(entry);
   }
@@ -283,10 +258,10 @@ const uint8_t* VizoActionInterpreter::runStream(const uint8_t* stream, VizoValue
   if (cx.end != nullptr) {
     if (above > 1) {
       VizoValue* keep = mStack[mStackBase];
-      keep->AddRef();
+      if (!VizoValue::IsImmediate(keep)) keep->AddRef();
       stackPopN(above);
-      stackPush(keep);
-      keep->Release();
+      stackPushRaw(keep);
+      if (!VizoValue::IsImmediate(keep)) keep->Release();
     } else if (above <= 0 && mCount < mCapacity) {
       stackPush(gpUndefinedValue);
     }
@@ -296,7 +271,7 @@ const uint8_t* VizoActionInterpreter::runStream(const uint8_t* stream, VizoValue
   mStackBase = savedBase;
   if (pushedThis) mThis.Pop();
   if (gpValuesToRelease != nullptr && gpValuesToRelease->GetCount() > 0 &&
-      (mCount == 0 || (mCount == 1 && !mStack[0]->IsDefined()))) {
+      (mCount == 0 || (mCount == 1 && !VizoValue::IsImmediate(mStack[0]) && !mStack[0]->IsDefined()))) {
     gpValuesToRelease->ReleaseValues();
   }
   --mDepth;

@@ -108,17 +108,69 @@ class VizoActionInterpreter {
   uint32_t GetInstructionsExecuted() const { return mExecuted; }
 
   // Stack helpers (the first native argument is on top).
-  bool stackPush(VizoValue* value);
-  bool stackPushNoRef(VizoValue* value);
-  void stackPop();
-  void stackPopN(int n);
-  void stackPopNPush(int n, VizoValue* value);
+  // Inline for the dispatch loop; a null value stands for undefined.
+  bool stackPush(VizoValue* value) {
+    if (value == nullptr || mCount >= mCapacity) return stackPushSlow(value, true);
+    value->Retain();
+    mStack[mCount++] = value;
+    return true;
+  }
+  // The stack takes over a reference the caller holds.
+  // A slot's content as it is: an immediate stays one.
+  bool stackPushRaw(VizoValue* value) {
+    if (!VizoValue::IsImmediate(value)) return stackPush(value);
+    if (mCount >= mCapacity) {
+      Fault("value stack full");
+      return false;
+    }
+    mStack[mCount++] = value;
+    return true;
+  }
+  bool stackPushNoRef(VizoValue* value) {
+    if (value == nullptr || mCount >= mCapacity) return stackPushSlow(value, false);
+    mStack[mCount++] = value;
+    return true;
+  }
+  void stackPop() {
+    if (mCount == 0) return;
+    VizoValue* v = mStack[--mCount];
+    mStack[mCount] = nullptr;
+    VizoValue::DropSlot(v);
+  }
+  void stackPopN(int n) {
+    if (n <= 0 || n > mCount) return;
+    while (n-- > 0) stackPop();
+  }
+  void stackPopNPush(int n, VizoValue* value) {
+    if (value == nullptr) value = UndefinedValue();
+    if (n < 0 || n > mCount) return;
+    value->Retain();
+    stackPopN(n);
+    // The reference taken above becomes the stack's.
+    if (mCount < mCapacity) {
+      mStack[mCount++] = value;
+      return;
+    }
+    Fault("value stack full");
+    value->Drop();
+  }
   void stackSafePopN(int n) {
     if (n > 0) stackPopN(n);
   }
-  VizoValue* stackTop() const { return mCount > 0 ? mStack[mCount - 1] : nullptr; }
-  VizoValue* stackPeek(int depth) const {
-    return (depth >= 0 && depth < mCount) ? mStack[mCount - 1 - depth] : nullptr;
+  // A stack entry as a real value (an immediate integer is made into one).
+  VizoValue* stackTop() { return mCount > 0 ? SlotValue(mCount - 1) : nullptr; }
+  VizoValue* stackPeek(int depth) {
+    return (depth >= 0 && depth < mCount) ? SlotValue(mCount - 1 - depth) : nullptr;
+  }
+  // The fast paths' view: the entry as it is, possibly an immediate.
+  VizoValue* stackRaw(int depth) const { return mStack[mCount - 1 - depth]; }
+  bool stackPushImmediate(int n) {
+    if (mCount >= mCapacity) {
+      Fault("value stack full");
+      return false;
+    }
+    mStack[mCount++] = VizoValue::MakeImmediate(n);
+    return true;
   }
   void stackPushIndirect(VizoValue* entry);
   int GetStackCount() const { return mCount; }
@@ -195,6 +247,12 @@ class VizoActionInterpreter {
  private:
   friend struct VizoActionOps;
   bool CountInstruction();
+  static VizoValue* UndefinedValue();
+  VizoValue* SlotValue(int i) {
+    VizoValue* v = mStack[i];
+    return VizoValue::IsImmediate(v) ? VizoValue::Materialize(&mStack[i]) : v;
+  }
+  bool stackPushSlow(VizoValue* value, bool count);
 
   VizoValue* mStack[kMaxValueStack] = {};
   int mCount = 0;

@@ -111,7 +111,7 @@ struct VizoActionOps {
     if (last) Flush();
   }
   static void PushDuplicate(VM& vm, CX&) {
-    if (vm.mCount > 0) vm.stackPush(vm.stackTop());
+    if (vm.mCount > 0) vm.stackPushRaw(vm.stackRaw(0));
   }
   static void StackSwap(VM& vm, CX&) {
     if (vm.mCount < 2) return;
@@ -126,8 +126,9 @@ struct VizoActionOps {
   }
   static void BranchAlways(VM& vm, CX& cx) { Branch(vm, cx, true); }
   static bool PopBool(VM& vm) {
-    VizoValue* t = vm.stackTop();
-    const bool b = t != nullptr && t->toBool();
+    if (vm.mCount == 0) return false;
+    VizoValue* t = vm.stackRaw(0);
+    const bool b = VizoValue::IsImmediate(t) ? VizoValue::ImmediateValue(t) != 0 : t->toBool();
     vm.stackPop();
     return b;
   }
@@ -138,7 +139,17 @@ struct VizoActionOps {
     const uint32_t count = ReadBE32(o);
     const uint8_t* list = MEMHostFromWord<const uint8_t>(ReadBE32(o + 4));
     for (uint32_t i = 0; i < count && !vm.Stopped(); ++i) {
-      vm.stackPushIndirect(MEMHostFromWord<VizoValue>(ReadBE32(list + 4 * i)));
+      VizoValue* entry = MEMHostFromWord<VizoValue>(ReadBE32(list + 4 * i));
+      // Registers and pool entries are the common case: read in place.
+      if (entry != nullptr && entry->GetKind() == VizoValue::kRegister) {
+        const int r = static_cast<VizoRegister*>(entry)->GetIndex();
+        const int at = VizoScriptFunctionBase::snRegBlockCurrentFrameBase + r;
+        if (VizoScriptFunctionBase::spRegBlockBase != nullptr && at < VizoScriptFunctionBase::snRegisterBlockSize) {
+          vm.stackPushRaw(VizoScriptFunctionBase::spRegBlockBase[at]);
+          continue;
+        }
+      }
+      vm.stackPushIndirect(entry);
     }
   }
   static void DefineDictionary(VM& vm, CX& cx) {
@@ -156,6 +167,52 @@ struct VizoActionOps {
     if (vm.mCount < 1) return;
     vm.stackPopNPush(1, F(vm.stackTop()));
   }
+  // Two integers take the short way: the operator's integer rule gives an
+  // immediate integer (or a boolean) without a value record; anything else goes
+  // to the operator function.
+  static bool IntOf(const VizoValue* v, int* out) {
+    if (VizoValue::IsImmediate(v)) {
+      *out = VizoValue::ImmediateValue(v);
+      return true;
+    }
+    constexpr uint32_t kMask = VizoValue::kKindMask | VizoValue::kDefined;
+    if ((v->HeaderWord() & kMask) != (VizoValue::kInteger | VizoValue::kDefined)) return false;
+    *out = static_cast<const VizoInteger*>(v)->GetValue();
+    return true;
+  }
+  template <VizoValue* (*F)(VizoValue*, VizoValue*), int (*I)(int, int)> static void IntArith(VM& vm, CX& cx) {
+    int a, b;
+    if (vm.mCount >= 2 && IntOf(vm.stackRaw(1), &a) && IntOf(vm.stackRaw(0), &b)) {
+      vm.stackPopN(2);
+      vm.stackPushImmediate(I(a, b));
+      return;
+    }
+    Binary<F>(vm, cx);
+  }
+  template <VizoValue* (*F)(VizoValue*, VizoValue*), bool (*I)(int, int)> static void IntCompare(VM& vm, CX& cx) {
+    int a, b;
+    if (vm.mCount >= 2 && IntOf(vm.stackRaw(1), &a) && IntOf(vm.stackRaw(0), &b)) {
+      vm.stackPopNPush(2, VizoBoolean::Get(I(a, b)));
+      return;
+    }
+    Binary<F>(vm, cx);
+  }
+  template <VizoValue* (*F)(VizoValue*), int Step> static void IntStep(VM& vm, CX& cx) {
+    int a;
+    if (vm.mCount >= 1 && IntOf(vm.stackRaw(0), &a)) {
+      vm.stackPop();
+      vm.stackPushImmediate(static_cast<int>(static_cast<uint32_t>(a) + static_cast<uint32_t>(Step)));
+      return;
+    }
+    Unary<F>(vm, cx);
+  }
+  // 32-bit wrap-around without signed overflow.
+  static int AddInt(int a, int b) { return static_cast<int>(static_cast<uint32_t>(a) + static_cast<uint32_t>(b)); }
+  static int SubInt(int a, int b) { return static_cast<int>(static_cast<uint32_t>(a) - static_cast<uint32_t>(b)); }
+  static int MulInt(int a, int b) { return static_cast<int>(static_cast<uint32_t>(a) * static_cast<uint32_t>(b)); }
+  static bool LessInt(int a, int b) { return a < b; }
+  static bool GreaterInt(int a, int b) { return a > b; }
+  static bool EqualInt(int a, int b) { return a == b; }
   static void SubString(VM& vm, CX&) {
     if (vm.mCount < 3) return;
     vm.stackPopNPush(3, VizoOp_SubString(vm.stackPeek(2), vm.stackPeek(1), vm.stackPeek(0)));
@@ -497,7 +554,7 @@ struct VizoActionOps {
   static void DefineFunction2(VM& vm, CX& cx) { DefineFunctionOp(vm, cx, true); }
   static void StoreRegister(VM& vm, CX& cx) {
     const uint8_t* o = Operand(cx, 4);
-    if (VizoValue* t = vm.stackTop()) VizoScriptFunctionBase::SetRegisterValue(static_cast<int>(ReadBE32(o)), t);
+    if (vm.mCount > 0) VizoScriptFunctionBase::SetRegisterSlot(static_cast<int>(ReadBE32(o)), vm.stackRaw(0));
   }
 
   // --- classes, exceptions, enumeration ---
@@ -852,8 +909,8 @@ struct VizoActionOps {
   static void PushText(VM& vm, const char* text) { vm.stackPush(NewString(text)); }
   static void PushThis(VM& vm, CX&) { PushText(vm, "this"); }
   static void PushGlobal(VM& vm, CX&) { PushText(vm, "_global"); }
-  static void Push0(VM& vm, CX&) { vm.stackPush(Int(0)); }
-  static void Push1(VM& vm, CX&) { vm.stackPush(Int(1)); }
+  static void Push0(VM& vm, CX&) { vm.stackPushImmediate(0); }
+  static void Push1(VM& vm, CX&) { vm.stackPushImmediate(1); }
   static void PopResult(VM& vm) {
     vm.stackPop();
     vm.FlushIfQuiet();
@@ -940,16 +997,16 @@ struct VizoActionOps {
     VizoValue* v = VizoFloat::Create(f);
     vm.stackPush(v != nullptr ? v : gpUndefinedValue);
   }
-  static void PushByte(VM& vm, CX& cx) { vm.stackPush(Int(static_cast<int8_t>(*cx.pc++))); }
+  static void PushByte(VM& vm, CX& cx) { vm.stackPushImmediate(static_cast<int8_t>(*cx.pc++)); }
   static void PushWord(VM& vm, CX& cx) {
     const int16_t w = static_cast<int16_t>(ReadBE16(cx.pc));
     cx.pc += 2;
-    vm.stackPush(Int(w));
+    vm.stackPushImmediate(w);
   }
   static void PushDWord(VM& vm, CX& cx) {
     const int32_t w = static_cast<int32_t>(ReadBE32(cx.pc));
     cx.pc += 4;
-    vm.stackPush(Int(w));
+    vm.stackPushImmediate(w);
   }
 
   static const VizoActionHandler* Build() {
@@ -962,12 +1019,12 @@ struct VizoActionOps {
     t[kToggleQuality] = t[kStopSounds] = t[kWaitForFrame] = Nop;
     t[kStringLessThan] = t[kMBLength] = t[kCharToAscii] = t[kMBSubString] = t[kMBCharToAscii] = Nop;
     t[kMBAsciiToChar] = t[kBitURShift] = Nop;
-    t[kAdd] = Binary<VizoOp_Add>;
-    t[kSubtract] = Binary<VizoOp_Subtract>;
-    t[kMultiply] = Binary<VizoOp_Multiply>;
+    t[kAdd] = IntArith<VizoOp_Add, AddInt>;
+    t[kSubtract] = IntArith<VizoOp_Subtract, SubInt>;
+    t[kMultiply] = IntArith<VizoOp_Multiply, MulInt>;
     t[kDivide] = Binary<VizoOp_Divide>;
-    t[kEquals] = Binary<VizoOp_Equals>;
-    t[kLessThan] = Binary<VizoOp_LessThan>;
+    t[kEquals] = IntCompare<VizoOp_Equals, EqualInt>;
+    t[kLessThan] = IntCompare<VizoOp_LessThan, LessInt>;
     t[kAnd] = Binary<VizoOp_And>;
     t[kOr] = Binary<VizoOp_Or>;
     t[kNot] = Unary<VizoOp_Not>;
@@ -1006,17 +1063,17 @@ struct VizoActionOps {
     t[kTypeOf] = Unary<VizoOp_TypeOf>;
     t[kTargetPath] = TargetPath;
     t[kEnumerate] = t[kEnumerate2] = Enumerate;
-    t[kAdd2] = Binary<VizoOp_Add2>;
-    t[kLessThan2] = Binary<VizoOp_LessThan2>;
-    t[kEquals2] = Binary<VizoOp_Equals2>;
+    t[kAdd2] = IntArith<VizoOp_Add2, AddInt>;
+    t[kLessThan2] = IntCompare<VizoOp_LessThan2, LessInt>;
+    t[kEquals2] = IntCompare<VizoOp_Equals2, EqualInt>;
     t[kToNumber] = Unary<VizoOp_ToNumber>;
     t[kToString] = Unary<VizoOp_ToString>;
     t[kPushDuplicate] = PushDuplicate;
     t[kStackSwap] = StackSwap;
     t[kGetMember] = GetMember;
     t[kSetMember] = SetMember;
-    t[kIncrement] = Unary<VizoOp_Increment>;
-    t[kDecrement] = Unary<VizoOp_Decrement>;
+    t[kIncrement] = IntStep<VizoOp_Increment, 1>;
+    t[kDecrement] = IntStep<VizoOp_Decrement, -1>;
     t[kCallMethod] = CallMethodOp;
     t[kNewMethod] = NewMethod;
     t[kInstanceOf] = InstanceOf;
@@ -1033,8 +1090,8 @@ struct VizoActionOps {
     t[kBitXor] = Binary<VizoOp_BitXor>;
     t[kBitLShift] = Binary<VizoOp_BitLShift>;
     t[kBitRShift] = Binary<VizoOp_BitRShift>;
-    t[kStrictEquals] = Binary<VizoOp_StrictEquals>;
-    t[kGreater] = Binary<VizoOp_Greater>;
+    t[kStrictEquals] = IntCompare<VizoOp_StrictEquals, EqualInt>;
+    t[kGreater] = IntCompare<VizoOp_Greater, GreaterInt>;
     t[kExtends] = Extends;
     t[kPushThisVariable] = PushThisVariable;
     t[kPushGlobalVariable] = PushGlobalVariable;

@@ -169,7 +169,7 @@ void VizoScriptFunctionBase::ReleaseFrame(int base, int count) {
   for (int i = base; i < base + count && i < snRegisterBlockSize; ++i) {
     VizoValue* old = spRegBlockBase[i];
     spRegBlockBase[i] = gpUndefinedValue;
-    if (old != nullptr) old->Release();
+    if (old != nullptr) VizoValue::DropSlot(old);
   }
 }
 
@@ -196,7 +196,18 @@ void VizoScriptFunctionBase::PopStaticData(int saved) {
 VizoValue* VizoScriptFunctionBase::GetRegisterValue(int i) {
   const int at = snRegBlockCurrentFrameBase + i;
   if (spRegBlockBase == nullptr || i < 0 || at >= snRegisterBlockSize) return gpUndefinedValue;
-  return spRegBlockBase[at];
+  return VizoValue::Materialize(&spRegBlockBase[at]);
+}
+
+bool VizoScriptFunctionBase::SetRegisterSlot(int i, VizoValue* value) {
+  if (!VizoValue::IsImmediate(value)) return SetRegisterValue(i, value);
+  const int at = snRegBlockCurrentFrameBase + i;
+  if (spRegBlockBase == nullptr || i < 0 || at >= snRegisterBlockSize) return false;
+  if (i + 1 > snRegBlockCurrentFrameCount) snRegBlockCurrentFrameCount = i + 1;
+  VizoValue* old = spRegBlockBase[at];
+  spRegBlockBase[at] = value;
+  if (old != nullptr) VizoValue::DropSlot(old);
+  return true;
 }
 
 bool VizoScriptFunctionBase::SetRegisterValue(int i, VizoValue* value) {
@@ -204,10 +215,10 @@ bool VizoScriptFunctionBase::SetRegisterValue(int i, VizoValue* value) {
   if (spRegBlockBase == nullptr || i < 0 || at >= snRegisterBlockSize) return false;
   if (i + 1 > snRegBlockCurrentFrameCount) snRegBlockCurrentFrameCount = i + 1;
   value = OrUndefined(value);
-  value->AddRef();
+  value->Retain();
   VizoValue* old = spRegBlockBase[at];
   spRegBlockBase[at] = value;
-  if (old != nullptr) old->Release();
+  if (old != nullptr) VizoValue::DropSlot(old);
   return true;
 }
 

@@ -101,6 +101,15 @@ class VizoScriptFunctionBase : public VizoObject {
   static VizoValue* GetRegisterValue(int i);
   // False (nothing stored) when i lies outside the block.
   static bool SetRegisterValue(int i, VizoValue* value);
+  // Slot i of the current frame as it is (it may hold an immediate integer);
+  // null outside the block.
+  static VizoValue** RegisterSlot(int i) {
+    const int at = snRegBlockCurrentFrameBase + i;
+    if (spRegBlockBase == nullptr || i < 0 || at >= snRegisterBlockSize) return nullptr;
+    return &spRegBlockBase[at];
+  }
+  // SetRegisterValue for a slot's content, an immediate kept as it is.
+  static bool SetRegisterSlot(int i, VizoValue* value);
 
   static VizoFrameStack* spFrameStack;
   static VizoValue** spRegBlockBase;
