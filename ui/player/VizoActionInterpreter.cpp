@@ -49,8 +49,33 @@ struct VizoActionInterpreter::FunctionRecords {
   }
 };
 
+// Names of operand texts by the text's address. Each use compares the text, so an
+// image freed and another loaded at the same address only misses.
+struct VizoActionInterpreter::NameCache {
+  static constexpr int kSize = 64;
+  struct Entry {
+    const char* text = nullptr;
+    VornStringC name;
+  };
+  Entry entries[kSize];
+};
+
 VizoActionInterpreter::VizoActionInterpreter() = default;
-VizoActionInterpreter::~VizoActionInterpreter() { delete mpRecords; }
+VizoActionInterpreter::~VizoActionInterpreter() {
+  delete mpRecords;
+  delete mpNames;
+}
+
+VornStringC VizoActionInterpreter::OperandName(const char* text) {
+  if (mpNames == nullptr) return VornStringC(text);
+  const uintptr_t a = reinterpret_cast<uintptr_t>(text);
+  NameCache::Entry& e = mpNames->entries[((a >> 2) ^ (a >> 8)) % NameCache::kSize];
+  if (e.text == text && std::strcmp(e.name.c_str(), text) == 0) return e.name;
+  e.text = text;
+  e.name = VornStringC(text);
+  e.name.UpdateHashValue();
+  return e.name;
+}
 
 namespace {
 
@@ -73,6 +98,7 @@ bool VizoActionInterpreter::initialize(const VizoInitParmsT& parameters) {
   mbShuttingDown = false;
   StartFrame();
   if (mpRecords == nullptr) mpRecords = new FunctionRecords();
+  if (mpNames == nullptr) mpNames = new NameCache();
   return VizoScriptFunctionBase::InitializeStaticData(parameters.limits[VizoInitParmsT::kRegisterBlockSize]);
 }
 
@@ -93,6 +119,8 @@ void VizoActionInterpreter::shutdown() {
   }
   delete mpRecords;
   mpRecords = nullptr;
+  delete mpNames;
+  mpNames = nullptr;
   VizoScriptFunctionBase::ShutdownStaticData();
 }
 
@@ -224,24 +252,33 @@ const uint8_t* VizoActionInterpreter::runStream(const uint8_t* stream, VizoValue
   const VizoActionHandler* const table = VizoActionTable();
   const int savedBase = mStackBase;
   mStackBase = mCount;
-  while (!Stopped()) {
-    if (cx.withEnd != nullptr && cx.withEnd == cx.pc) {
+  // The loop reads each rare condition once per instruction; a bounded block's
+  // end and the budget are folded into single comparisons.
+  const uint8_t* const end = cx.end != nullptr ? cx.end : reinterpret_cast<const uint8_t*>(UINTPTR_MAX);
+  uint8_t lastOp = 0;
+  while (mpException == nullptr && !mAbort) {
+    const uint8_t* pc = cx.pc;
+    if (cx.withEnd == pc) {
       VizoValue* w = cx.withObject;
       cx.withObject = nullptr;
       cx.withEnd = nullptr;
       if (w != nullptr) w->Release();
     }
     if (cx.stop) {
-      if (cx.lastOpcode == kEnd && cx.end != nullptr) stackPush(gpUndefinedValue);
+      if (lastOp == kEnd && cx.end != nullptr) stackPush(gpUndefinedValue);
       break;
     }
-    if (cx.end != nullptr && cx.pc >= cx.end) {
+    if (pc >= end) {
       stackPush(gpUndefinedValue);
       break;
     }
-    if (!CountInstruction()) break;
-    const uint8_t op = *cx.pc++;
-    cx.lastOpcode = op;
+    if (++mExecuted > mBudget && mBudget != 0) {
+      --mExecuted;
+      if (!CountInstruction()) break;
+    }
+    const uint8_t op = *pc;
+    cx.pc = pc + 1;
+    lastOp = op;
     const VizoActionHandler h = op < kOpcodeCount ? table[op] : nullptr;
     if (h == nullptr) {
       Fault("unassigned opcode");

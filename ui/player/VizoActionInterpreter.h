@@ -28,7 +28,6 @@ struct LocalContextT {
   uint8_t stop = 0;
   VizoValue* rootInstance = nullptr;
   const uint8_t* end = nullptr;  // a bounded block's end; null runs until End
-  uint8_t lastOpcode = 0;
 };
 
 using VizoActionHandler = void (*)(VizoActionInterpreter& vm, LocalContextT& cx);
@@ -204,6 +203,9 @@ class VizoActionInterpreter {
   // Calls and construction. callFunction leaves one result in place of the
   // arguments and returns it.
   VizoValue* callFunction(VizoValue* thisObject, VizoValue* function, int argc);
+  // callFunction without handing out the result (it stays on the stack as it
+  // is); false when the scripts stopped.
+  bool invokeFunction(VizoValue* thisObject, VizoValue* function, int argc);
   VizoValue* _createObject(VizoValue* target, VizoValue* with, const VornStringC& className, int argc,
                            bool runConstructor);
   static void RegisterClassFactory(const char* className, VizoClassFactory factory);
@@ -228,6 +230,10 @@ class VizoActionInterpreter {
   // block (null when the block was not prepared).
   VizoDefineFunctionRecord* FunctionRecord1(const uint8_t* operand);
   VizoDefineFunction2Record* FunctionRecord2(const uint8_t* operand);
+
+  // The name an operand text of prepared byte code stands for, its text and hash
+  // made once and shared by later uses of the same text.
+  VornStringC OperandName(const char* text);
 
   // The four words the value start-up clears.
   void ClearState();
@@ -272,6 +278,8 @@ class VizoActionInterpreter {
   int mActiveTimers = 0;
   struct FunctionRecords;
   FunctionRecords* mpRecords = nullptr;
+  struct NameCache;
+  NameCache* mpNames = nullptr;
 };
 
 extern VizoActionInterpreter gVizoActionInterpreter;

@@ -128,7 +128,14 @@ struct VizoActionOps {
   static bool PopBool(VM& vm) {
     if (vm.mCount == 0) return false;
     VizoValue* t = vm.stackRaw(0);
-    const bool b = VizoValue::IsImmediate(t) ? VizoValue::ImmediateValue(t) != 0 : t->toBool();
+    bool b;
+    if (VizoValue::IsImmediate(t)) {
+      b = VizoValue::ImmediateValue(t) != 0;
+    } else if (t == VizoBoolean::spBooleanTrue || t == VizoBoolean::spBooleanFalse) {
+      b = t == VizoBoolean::spBooleanTrue;
+    } else {
+      b = t->toBool();
+    }
     vm.stackPop();
     return b;
   }
@@ -138,18 +145,29 @@ struct VizoActionOps {
     const uint8_t* o = Operand(cx, 8);
     const uint32_t count = ReadBE32(o);
     const uint8_t* list = MEMHostFromWord<const uint8_t>(ReadBE32(o + 4));
-    for (uint32_t i = 0; i < count && !vm.Stopped(); ++i) {
-      VizoValue* entry = MEMHostFromWord<VizoValue>(ReadBE32(list + 4 * i));
-      // Registers and pool entries are the common case: read in place.
-      if (entry != nullptr && entry->GetKind() == VizoValue::kRegister) {
-        const int r = static_cast<VizoRegister*>(entry)->GetIndex();
-        const int at = VizoScriptFunctionBase::snRegBlockCurrentFrameBase + r;
-        if (VizoScriptFunctionBase::spRegBlockBase != nullptr && at < VizoScriptFunctionBase::snRegisterBlockSize) {
-          vm.stackPushRaw(VizoScriptFunctionBase::spRegBlockBase[at]);
-          continue;
+    // Registers and constants are the common entries: read in place, straight onto the stack.
+    VizoValue** const regs = VizoScriptFunctionBase::spRegBlockBase;
+    const int base = VizoScriptFunctionBase::snRegBlockCurrentFrameBase;
+    const int regLimit = VizoScriptFunctionBase::snRegisterBlockSize - base;
+    for (uint32_t i = 0; i < count; ++i) {
+      VizoValue* v = MEMHostFromWord<VizoValue>(ReadBE32(list + 4 * i));
+      if (v == nullptr) {
+        v = gpUndefinedValue;
+      } else {
+        const uint32_t kind = v->HeaderWord() & VizoValue::kKindMask;
+        if (kind == VizoValue::kRegister) {
+          const int r = static_cast<VizoRegister*>(v)->GetIndex();
+          v = (regs != nullptr && r < regLimit && regs[base + r] != nullptr) ? regs[base + r] : gpUndefinedValue;
+        } else if (kind == VizoValue::kLookup) {
+          v = PoolEntry(vm.mPool, static_cast<uint32_t>(static_cast<VizoLookup*>(v)->GetIndex()));
         }
       }
-      vm.stackPushIndirect(entry);
+      if (vm.mCount >= vm.mCapacity) {
+        vm.Fault("value stack full");
+        return;
+      }
+      if (!VizoValue::IsImmediate(v)) v->Retain();
+      vm.mStack[vm.mCount++] = v;
     }
   }
   static void DefineDictionary(VM& vm, CX& cx) {
@@ -183,8 +201,10 @@ struct VizoActionOps {
   template <VizoValue* (*F)(VizoValue*, VizoValue*), int (*I)(int, int)> static void IntArith(VM& vm, CX& cx) {
     int a, b;
     if (vm.mCount >= 2 && IntOf(vm.stackRaw(1), &a) && IntOf(vm.stackRaw(0), &b)) {
-      vm.stackPopN(2);
-      vm.stackPushImmediate(I(a, b));
+      vm.stackPop();
+      VizoValue* second = vm.mStack[vm.mCount - 1];
+      vm.mStack[vm.mCount - 1] = VizoValue::MakeImmediate(I(a, b));
+      VizoValue::DropSlot(second);
       return;
     }
     Binary<F>(vm, cx);
@@ -192,7 +212,10 @@ struct VizoActionOps {
   template <VizoValue* (*F)(VizoValue*, VizoValue*), bool (*I)(int, int)> static void IntCompare(VM& vm, CX& cx) {
     int a, b;
     if (vm.mCount >= 2 && IntOf(vm.stackRaw(1), &a) && IntOf(vm.stackRaw(0), &b)) {
-      vm.stackPopNPush(2, VizoBoolean::Get(I(a, b)));
+      vm.stackPop();
+      VizoValue* second = vm.mStack[vm.mCount - 1];
+      vm.mStack[vm.mCount - 1] = VizoBoolean::Get(I(a, b));  // the booleans are uncounted
+      VizoValue::DropSlot(second);
       return;
     }
     Binary<F>(vm, cx);
@@ -200,8 +223,9 @@ struct VizoActionOps {
   template <VizoValue* (*F)(VizoValue*), int Step> static void IntStep(VM& vm, CX& cx) {
     int a;
     if (vm.mCount >= 1 && IntOf(vm.stackRaw(0), &a)) {
-      vm.stackPop();
-      vm.stackPushImmediate(static_cast<int>(static_cast<uint32_t>(a) + static_cast<uint32_t>(Step)));
+      VizoValue* old = vm.mStack[vm.mCount - 1];
+      vm.mStack[vm.mCount - 1] = VizoValue::MakeImmediate(static_cast<int>(static_cast<uint32_t>(a) + static_cast<uint32_t>(Step)));
+      VizoValue::DropSlot(old);
       return;
     }
     Unary<F>(vm, cx);
@@ -338,7 +362,8 @@ struct VizoActionOps {
   static void CallFunctionOp(VM& vm, CX& cx) {
     if (vm.mCount < 2) return;
     VizoValue* name = vm.stackPeek(0);
-    int argc = vm.stackPeek(1)->toInteger();
+    int argc = 0;
+    if (!IntOf(vm.stackRaw(1), &argc)) argc = vm.stackPeek(1)->toInteger();
     VizoValue* self = cx.target;
     VizoValue* function = name;
     if (name->GetKind() == VizoValue::kArray) {
@@ -357,14 +382,14 @@ struct VizoActionOps {
         function = vm.getVariable(cx.target, cx.withObject, text, true, false);
       }
     }
-    function->AddRef();
-    self->AddRef();
+    function->Retain();
+    self->Retain();
     vm.stackPopN(2);
     if (argc < 0) argc = 0;
     if (argc > vm.mCount - vm.mStackBase) argc = vm.mCount - vm.mStackBase;
-    vm.callFunction(self, function, argc);
-    self->Release();
-    function->Release();
+    vm.invokeFunction(self, function, argc);
+    self->Drop();
+    function->Drop();
   }
   static void CallMethodOp(VM& vm, CX& cx) {
     if (vm.mCount < 3) return;
@@ -554,7 +579,18 @@ struct VizoActionOps {
   static void DefineFunction2(VM& vm, CX& cx) { DefineFunctionOp(vm, cx, true); }
   static void StoreRegister(VM& vm, CX& cx) {
     const uint8_t* o = Operand(cx, 4);
-    if (vm.mCount > 0) VizoScriptFunctionBase::SetRegisterSlot(static_cast<int>(ReadBE32(o)), vm.stackRaw(0));
+    if (vm.mCount == 0) return;
+    const int r = static_cast<int>(ReadBE32(o));
+    VizoValue* v = vm.stackRaw(0);
+    VizoValue** slot = VizoScriptFunctionBase::RegisterSlot(r);
+    if (slot == nullptr || r + 1 > VizoScriptFunctionBase::snRegBlockCurrentFrameCount) {
+      VizoScriptFunctionBase::SetRegisterSlot(r, v);
+      return;
+    }
+    if (!VizoValue::IsImmediate(v)) v->Retain();
+    VizoValue* old = *slot;
+    *slot = v;
+    if (old != nullptr) VizoValue::DropSlot(old);
   }
 
   // --- classes, exceptions, enumeration ---
@@ -950,11 +986,26 @@ struct VizoActionOps {
     cx.pc += 2;
     vm.stackPush(PoolEntry(vm.mPool, i));
   }
-  static void PushStringGetVar(VM& vm, CX& cx) { GetVariableNamed(vm, cx, VornStringC(Text(Operand(cx, 4)))); }
+  static void PushStringGetVar(VM& vm, CX& cx) { GetVariableNamed(vm, cx, vm.OperandName(Text(Operand(cx, 4)))); }
+  // GetMember with the name pushed, without a string value made for the name.
   static void PushStringGetMember(VM& vm, CX& cx) {
     const char* text = Text(Operand(cx, 4));
-    PushText(vm, text);
-    GetMember(vm, cx);
+    if (vm.mCount < 1) {
+      PushText(vm, text);  // nothing to read the member of: the name stays
+      return;
+    }
+    const VornStringC name = vm.OperandName(text);
+    VizoValue* object = vm.stackPeek(0);
+    VizoValue* v = gpUndefinedValue;
+    if (!object->IsDefined()) {
+      v = gpUndefinedValue;
+    } else if (object->GetKind() == VizoValue::kExtern) {
+      VizoValue* e = gVizoFuncs.pGetExternVariable != nullptr ? gVizoFuncs.pGetExternVariable(name.c_str()) : nullptr;
+      v = e != nullptr ? e : gpUndefinedValue;
+    } else {
+      v = vm.getVariable(object, nullptr, name, false, true);
+    }
+    vm.stackPopNPush(1, v);
   }
   static void PushStringSetVar(VM& vm, CX& cx) {
     PushText(vm, Text(Operand(cx, 4)));

@@ -169,6 +169,9 @@ class VizoScriptFunction2 final
   using VizoRecordFunction::VizoRecordFunction;
   void SetupBeforeExecution(_VizoScriptFunctionState* state, VizoValue* thisObject) override;
   void SetArgument(VizoValue* value, int index) override;
+  // SetArgument for a stack slot's content: an immediate integer bound to a
+  // register stays immediate; false when the argument needs a real value.
+  bool SetArgumentSlot(VizoValue* slot, int index);
   void CleanupAfterExecution(_VizoScriptFunctionState* state) override;
 };
 
