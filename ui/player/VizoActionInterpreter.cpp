@@ -219,12 +219,6 @@ void VizoActionInterpreter::stackPushIndirect(VizoValue* entry) {
   }
 }
 
-void VizoActionInterpreter::FlushIfQuiet() {
-  if (mCount == 0 && gpValuesToRelease != nullptr && gpValuesToRelease->GetCount() > 0) {
-    gpValuesToRelease->ReleaseValues();
-  }
-}
-
 // --- the dispatch loop ---
 
 const uint8_t* VizoActionInterpreter::runStream(const uint8_t* stream, VizoValue* target, int length,

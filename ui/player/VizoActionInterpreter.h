@@ -243,7 +243,12 @@ class VizoActionInterpreter {
   // Reports a fault of the running scripts once and stops every running block.
   void Fault(const char* what);
   bool Stopped() const { return mpException != nullptr || mAbort; }
-  void FlushIfQuiet();
+  // The deferred releases once nothing is on the stack.
+  void FlushIfQuiet() {
+    if (mCount == 0 && gpValuesToRelease != nullptr && gpValuesToRelease->GetCount() > 0) {
+      gpValuesToRelease->ReleaseValues();
+    }
+  }
 
   VizoValue* mpRunningFunction = nullptr;  // the script function whose code runs
   VizoConstantPool mPool = {0, nullptr};

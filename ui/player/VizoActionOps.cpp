@@ -56,6 +56,13 @@ void NameOf(const VizoValue* v, VornStringC& out) {
     v->toString(out);
   }
 }
+// The same without even sharing: a string value's own text, else the text made
+// into scratch.
+const VornStringC& NameRef(const VizoValue* v, VornStringC& scratch) {
+  if (v->GetKind() == VizoValue::kString) return static_cast<const VizoString*>(v)->GetText();
+  v->toString(scratch);
+  return scratch;
+}
 
 const uint8_t* Operand(CX& cx, int bytes) {
   const uint8_t* o = AlignUp(cx.pc);
@@ -307,8 +314,8 @@ struct VizoActionOps {
       VizoValue* e = static_cast<VizoArray*>(object)->GetAt(name->toInteger());
       return e != nullptr ? e : gpUndefinedValue;
     }
-    VornStringC text;
-    NameOf(name, text);
+    VornStringC scratch;
+    const VornStringC& text = NameRef(name, scratch);
     if (object->GetKind() == VizoValue::kExtern) {
       VizoValue* v = gVizoFuncs.pGetExternVariable != nullptr ? gVizoFuncs.pGetExternVariable(text.c_str()) : nullptr;
       return v != nullptr ? v : gpUndefinedValue;
@@ -324,8 +331,8 @@ struct VizoActionOps {
       static_cast<VizoArray*>(object)->set(name->toInteger(), value);
       return;
     }
-    VornStringC text;
-    NameOf(name, text);
+    VornStringC scratch;
+    const VornStringC& text = NameRef(name, scratch);
     if (object->GetKind() == VizoValue::kExtern) {
       VornStringC v;
       value->toString(v);
