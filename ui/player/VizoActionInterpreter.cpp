@@ -221,6 +221,26 @@ void VizoActionInterpreter::stackPushIndirect(VizoValue* entry) {
 
 // --- the dispatch loop ---
 
+namespace {
+
+void Unassigned(VizoActionInterpreter& vm, LocalContextT&) { vm.Fault("unassigned opcode"); }
+
+// The handler table over every byte value: an opcode without a handler faults
+// through its entry, so the loop needs no test of its own.
+const VizoActionHandler* FullTable() {
+  static const VizoActionHandler* const table = [] {
+    static VizoActionHandler t[256];
+    const VizoActionHandler* assigned = VizoActionTable();
+    for (int op = 0; op < 256; ++op) {
+      t[op] = (op < kOpcodeCount && assigned[op] != nullptr) ? assigned[op] : Unassigned;
+    }
+    return static_cast<const VizoActionHandler*>(t);
+  }();
+  return table;
+}
+
+}  // namespace
+
 const uint8_t* VizoActionInterpreter::runStream(const uint8_t* stream, VizoValue* target, int length,
                                                 VizoValue* rootInstance) {
   if (stream == nullptr || target == nullptr) {
@@ -243,7 +263,7 @@ const uint8_t* VizoActionInterpreter::runStream(const uint8_t* stream, VizoValue
   cx.end = length >= 0 ? stream + length : nullptr;
   cx.super = getVariable(target, nullptr, StringPool::saConstant[StringPool::kSuper], true, false);
 
-  const VizoActionHandler* const table = VizoActionTable();
+  const VizoActionHandler* const table = FullTable();
   const int savedBase = mStackBase;
   mStackBase = mCount;
   // The loop reads each rare condition once per instruction; a bounded block's
@@ -273,12 +293,7 @@ const uint8_t* VizoActionInterpreter::runStream(const uint8_t* stream, VizoValue
     const uint8_t op = *pc;
     cx.pc = pc + 1;
     lastOp = op;
-    const VizoActionHandler h = op < kOpcodeCount ? table[op] : nullptr;
-    if (h == nullptr) {
-      Fault("unassigned opcode");
-      break;
-    }
-    h(*this, cx);
+    table[op](*this, cx);
   }
   if (VizoValue* w = cx.withObject) {
     cx.withObject = nullptr;

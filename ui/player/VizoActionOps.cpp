@@ -231,7 +231,8 @@ struct VizoActionOps {
     int a;
     if (vm.mCount >= 1 && IntOf(vm.stackRaw(0), &a)) {
       VizoValue* old = vm.mStack[vm.mCount - 1];
-      vm.mStack[vm.mCount - 1] = VizoValue::MakeImmediate(static_cast<int>(static_cast<uint32_t>(a) + static_cast<uint32_t>(Step)));
+      const int n = static_cast<int>(static_cast<uint32_t>(a) + static_cast<uint32_t>(Step));
+      vm.mStack[vm.mCount - 1] = VizoValue::MakeImmediate(n);
       VizoValue::DropSlot(old);
       return;
     }

@@ -25,7 +25,9 @@ template <size_t N> class MemberIndex {
       // A longer name would not be found: stopping the constant evaluation here
       // (the index past the end) makes it a build error.
       if (n.size() > kMaxLength) mStart[mStart.size()] = 0;
-      if (!n.empty()) mFirst[static_cast<unsigned char>(n[0]) / 64] |= uint64_t{1} << (static_cast<unsigned char>(n[0]) % 64);
+      if (n.empty()) continue;
+      const auto c = static_cast<unsigned char>(n[0]);
+      mFirst[c / 64] |= uint64_t{1} << (c % 64);
     }
   }
   // One binary search among the names of the same length; most names a script
