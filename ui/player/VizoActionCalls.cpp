@@ -56,6 +56,12 @@ void VizoActionInterpreter::RegisterClassFactory(const char* className, VizoClas
 }
 
 VizoValue* VizoActionInterpreter::callFunction(VizoValue* thisObject, VizoValue* function, int argc) {
+  const int base = mCount - (argc < 0 ? 0 : (argc > mCount ? mCount : argc));
+  if (!invokeFunction(thisObject, function, argc)) return gpUndefinedValue;
+  return mCount > base ? stackTop() : gpUndefinedValue;
+}
+
+bool VizoActionInterpreter::invokeFunction(VizoValue* thisObject, VizoValue* function, int argc) {
   if (argc < 0) argc = 0;
   if (argc > mCount) argc = mCount;
   const int base = mCount - argc;
@@ -82,19 +88,24 @@ VizoValue* VizoActionInterpreter::callFunction(VizoValue* thisObject, VizoValue*
       Fault("calls nested too deeply");
       stackPopN(argc);
     } else {
-      f->AddRef();
+      f->Retain();
       _VizoScriptFunctionState state = {};
       f->SetupBeforeExecution(&state, thisObject);
       const int n = f->GetNumArguments();
       int passed = argc < n ? argc : n;
       if (passed > mCount) passed = mCount;
-      for (int i = 0; i < passed; ++i) f->SetArgument(stackPeek(i), i);
+      auto* two = f->GetKind() == VizoValue::kScriptFunction2 ? static_cast<VizoScriptFunction2*>(f) : nullptr;
+      for (int i = 0; i < passed; ++i) {
+        if (two == nullptr || !VizoValue::IsImmediate(stackRaw(i)) || !two->SetArgumentSlot(stackRaw(i), i)) {
+          f->SetArgument(stackPeek(i), i);
+        }
+      }
       for (int i = passed; i < n; ++i) f->SetArgument(gpUndefinedValue, i);
       stackPopN(argc);
       runStream(f->GetByteCodeBase(), f->GetOwningClip(), static_cast<int>(f->GetByteCodeSize()), f->GetRoot());
       f->CleanupAfterExecution(&state);
       mThis.Pop();
-      f->Release();
+      f->Drop();
     }
     mpRunningFunction = savedFunction;
     mPool = pool;
@@ -104,9 +115,9 @@ VizoValue* VizoActionInterpreter::callFunction(VizoValue* thisObject, VizoValue*
   }
   if (Stopped()) {
     while (mCount > base && mCount > 0) stackPop();
-    return gpUndefinedValue;
+    return false;
   }
-  return mCount > base ? stackTop() : gpUndefinedValue;
+  return true;
 }
 
 VizoValue* VizoActionInterpreter::_createObject(VizoValue* target, VizoValue* with, const VornStringC& className,

@@ -49,8 +49,33 @@ struct VizoActionInterpreter::FunctionRecords {
   }
 };
 
+// Names of operand texts by the text's address. Each use compares the text, so an
+// image freed and another loaded at the same address only misses.
+struct VizoActionInterpreter::NameCache {
+  static constexpr int kSize = 64;
+  struct Entry {
+    const char* text = nullptr;
+    VornStringC name;
+  };
+  Entry entries[kSize];
+};
+
 VizoActionInterpreter::VizoActionInterpreter() = default;
-VizoActionInterpreter::~VizoActionInterpreter() { delete mpRecords; }
+VizoActionInterpreter::~VizoActionInterpreter() {
+  delete mpRecords;
+  delete mpNames;
+}
+
+VornStringC VizoActionInterpreter::OperandName(const char* text) {
+  if (mpNames == nullptr) return VornStringC(text);
+  const uintptr_t a = reinterpret_cast<uintptr_t>(text);
+  NameCache::Entry& e = mpNames->entries[((a >> 2) ^ (a >> 8)) % NameCache::kSize];
+  if (e.text == text && std::strcmp(e.name.c_str(), text) == 0) return e.name;
+  e.text = text;
+  e.name = VornStringC(text);
+  e.name.UpdateHashValue();
+  return e.name;
+}
 
 namespace {
 
@@ -73,6 +98,7 @@ bool VizoActionInterpreter::initialize(const VizoInitParmsT& parameters) {
   mbShuttingDown = false;
   StartFrame();
   if (mpRecords == nullptr) mpRecords = new FunctionRecords();
+  if (mpNames == nullptr) mpNames = new NameCache();
   return VizoScriptFunctionBase::InitializeStaticData(parameters.limits[VizoInitParmsT::kRegisterBlockSize]);
 }
 
@@ -93,6 +119,8 @@ void VizoActionInterpreter::shutdown() {
   }
   delete mpRecords;
   mpRecords = nullptr;
+  delete mpNames;
+  mpNames = nullptr;
   VizoScriptFunctionBase::ShutdownStaticData();
 }
 
@@ -158,46 +186,17 @@ void VizoActionInterpreter::CleanupAfterExecution(int state) {
 
 // --- stacks ---
 
-bool VizoActionInterpreter::stackPush(VizoValue* value) {
+VizoValue* VizoActionInterpreter::UndefinedValue() { return gpUndefinedValue; }
+
+bool VizoActionInterpreter::stackPushSlow(VizoValue* value, bool count) {
   if (value == nullptr) value = gpUndefinedValue;
   if (mCount >= mCapacity) {
     Fault("value stack full");
     return false;
   }
-  value->AddRef();
+  if (count) value->Retain();
   mStack[mCount++] = value;
   return true;
-}
-
-bool VizoActionInterpreter::stackPushNoRef(VizoValue* value) {
-  if (value == nullptr) value = gpUndefinedValue;
-  if (mCount >= mCapacity) {
-    Fault("value stack full");
-    return false;
-  }
-  mStack[mCount++] = value;
-  return true;
-}
-
-void VizoActionInterpreter::stackPop() {
-  if (mCount == 0) return;
-  VizoValue* v = mStack[--mCount];
-  mStack[mCount] = nullptr;
-  v->Release();
-}
-
-void VizoActionInterpreter::stackPopN(int n) {
-  if (n <= 0 || n > mCount) return;
-  while (n-- > 0) stackPop();
-}
-
-void VizoActionInterpreter::stackPopNPush(int n, VizoValue* value) {
-  if (value == nullptr) value = gpUndefinedValue;
-  if (n < 0 || n > mCount) return;
-  value->AddRef();
-  stackPopN(n);
-  stackPush(value);
-  value->Release();
 }
 
 void VizoActionInterpreter::stackPushIndirect(VizoValue* entry) {
@@ -210,19 +209,37 @@ void VizoActionInterpreter::stackPushIndirect(VizoValue* entry) {
       stackPush(PoolEntry(mPool, static_cast<uint32_t>(static_cast<VizoLookup*>(entry)->GetIndex())));
       return;
     case VizoValue::kRegister:
-      stackPush(VizoScriptFunctionBase::GetRegisterValue(static_cast<VizoRegister*>(entry)->GetIndex()));
+      if (VizoValue** slot = VizoScriptFunctionBase::RegisterSlot(static_cast<VizoRegister*>(entry)->GetIndex())) {
+        stackPushRaw(*slot);
+      } else {
+        stackPush(gpUndefinedValue);
+      }
       return;
     default: stackPush(entry);
   }
 }
 
-void VizoActionInterpreter::FlushIfQuiet() {
-  if (mCount == 0 && gpValuesToRelease != nullptr && gpValuesToRelease->GetCount() > 0) {
-    gpValuesToRelease->ReleaseValues();
-  }
+// --- the dispatch loop ---
+
+namespace {
+
+void Unassigned(VizoActionInterpreter& vm, LocalContextT&) { vm.Fault("unassigned opcode"); }
+
+// The handler table over every byte value: an opcode without a handler faults
+// through its entry, so the loop needs no test of its own.
+const VizoActionHandler* FullTable() {
+  static const VizoActionHandler* const table = [] {
+    static VizoActionHandler t[256];
+    const VizoActionHandler* assigned = VizoActionTable();
+    for (int op = 0; op < 256; ++op) {
+      t[op] = (op < kOpcodeCount && assigned[op] != nullptr) ? assigned[op] : Unassigned;
+    }
+    return static_cast<const VizoActionHandler*>(t);
+  }();
+  return table;
 }
 
-// --- the dispatch loop ---
+}  // namespace
 
 const uint8_t* VizoActionInterpreter::runStream(const uint8_t* stream, VizoValue* target, int length,
                                                 VizoValue* rootInstance) {
@@ -246,33 +263,37 @@ const uint8_t* VizoActionInterpreter::runStream(const uint8_t* stream, VizoValue
   cx.end = length >= 0 ? stream + length : nullptr;
   cx.super = getVariable(target, nullptr, StringPool::saConstant[StringPool::kSuper], true, false);
 
-  const VizoActionHandler* const table = VizoActionTable();
+  const VizoActionHandler* const table = FullTable();
   const int savedBase = mStackBase;
   mStackBase = mCount;
-  while (!Stopped()) {
-    if (cx.withEnd != nullptr && cx.withEnd == cx.pc) {
+  // The loop reads each rare condition once per instruction; a bounded block's
+  // end and the budget are folded into single comparisons.
+  const uint8_t* const end = cx.end != nullptr ? cx.end : reinterpret_cast<const uint8_t*>(UINTPTR_MAX);
+  uint8_t lastOp = 0;
+  while (mpException == nullptr && !mAbort) {
+    const uint8_t* pc = cx.pc;
+    if (cx.withEnd == pc) {
       VizoValue* w = cx.withObject;
       cx.withObject = nullptr;
       cx.withEnd = nullptr;
       if (w != nullptr) w->Release();
     }
     if (cx.stop) {
-      if (cx.lastOpcode == kEnd && cx.end != nullptr) stackPush(gpUndefinedValue);
+      if (lastOp == kEnd && cx.end != nullptr) stackPush(gpUndefinedValue);
       break;
     }
-    if (cx.end != nullptr && cx.pc >= cx.end) {
+    if (pc >= end) {
       stackPush(gpUndefinedValue);
       break;
     }
-    if (!CountInstruction()) break;
-    const uint8_t op = *cx.pc++;
-    cx.lastOpcode = op;
-    const VizoActionHandler h = op < kOpcodeCount ? table[op] : nullptr;
-    if (h == nullptr) {
-      Fault("unassigned opcode");
-      break;
+    if (++mExecuted > mBudget && mBudget != 0) {
+      --mExecuted;
+      if (!CountInstruction()) break;
     }
-    h(*this, cx);
+    const uint8_t op = *pc;
+    cx.pc = pc + 1;
+    lastOp = op;
+    table[op](*this, cx);
   }
   if (VizoValue* w = cx.withObject) {
     cx.withObject = nullptr;
@@ -283,10 +304,10 @@ const uint8_t* VizoActionInterpreter::runStream(const uint8_t* stream, VizoValue
   if (cx.end != nullptr) {
     if (above > 1) {
       VizoValue* keep = mStack[mStackBase];
-      keep->AddRef();
+      if (!VizoValue::IsImmediate(keep)) keep->AddRef();
       stackPopN(above);
-      stackPush(keep);
-      keep->Release();
+      stackPushRaw(keep);
+      if (!VizoValue::IsImmediate(keep)) keep->Release();
     } else if (above <= 0 && mCount < mCapacity) {
       stackPush(gpUndefinedValue);
     }
@@ -296,7 +317,7 @@ const uint8_t* VizoActionInterpreter::runStream(const uint8_t* stream, VizoValue
   mStackBase = savedBase;
   if (pushedThis) mThis.Pop();
   if (gpValuesToRelease != nullptr && gpValuesToRelease->GetCount() > 0 &&
-      (mCount == 0 || (mCount == 1 && !mStack[0]->IsDefined()))) {
+      (mCount == 0 || (mCount == 1 && !VizoValue::IsImmediate(mStack[0]) && !mStack[0]->IsDefined()))) {
     gpValuesToRelease->ReleaseValues();
   }
   --mDepth;

@@ -28,7 +28,6 @@ struct LocalContextT {
   uint8_t stop = 0;
   VizoValue* rootInstance = nullptr;
   const uint8_t* end = nullptr;  // a bounded block's end; null runs until End
-  uint8_t lastOpcode = 0;
 };
 
 using VizoActionHandler = void (*)(VizoActionInterpreter& vm, LocalContextT& cx);
@@ -108,17 +107,69 @@ class VizoActionInterpreter {
   uint32_t GetInstructionsExecuted() const { return mExecuted; }
 
   // Stack helpers (the first native argument is on top).
-  bool stackPush(VizoValue* value);
-  bool stackPushNoRef(VizoValue* value);
-  void stackPop();
-  void stackPopN(int n);
-  void stackPopNPush(int n, VizoValue* value);
+  // Inline for the dispatch loop; a null value stands for undefined.
+  bool stackPush(VizoValue* value) {
+    if (value == nullptr || mCount >= mCapacity) return stackPushSlow(value, true);
+    value->Retain();
+    mStack[mCount++] = value;
+    return true;
+  }
+  // The stack takes over a reference the caller holds.
+  // A slot's content as it is: an immediate stays one.
+  bool stackPushRaw(VizoValue* value) {
+    if (!VizoValue::IsImmediate(value)) return stackPush(value);
+    if (mCount >= mCapacity) {
+      Fault("value stack full");
+      return false;
+    }
+    mStack[mCount++] = value;
+    return true;
+  }
+  bool stackPushNoRef(VizoValue* value) {
+    if (value == nullptr || mCount >= mCapacity) return stackPushSlow(value, false);
+    mStack[mCount++] = value;
+    return true;
+  }
+  void stackPop() {
+    if (mCount == 0) return;
+    VizoValue* v = mStack[--mCount];
+    mStack[mCount] = nullptr;
+    VizoValue::DropSlot(v);
+  }
+  void stackPopN(int n) {
+    if (n <= 0 || n > mCount) return;
+    while (n-- > 0) stackPop();
+  }
+  void stackPopNPush(int n, VizoValue* value) {
+    if (value == nullptr) value = UndefinedValue();
+    if (n < 0 || n > mCount) return;
+    value->Retain();
+    stackPopN(n);
+    // The reference taken above becomes the stack's.
+    if (mCount < mCapacity) {
+      mStack[mCount++] = value;
+      return;
+    }
+    Fault("value stack full");
+    value->Drop();
+  }
   void stackSafePopN(int n) {
     if (n > 0) stackPopN(n);
   }
-  VizoValue* stackTop() const { return mCount > 0 ? mStack[mCount - 1] : nullptr; }
-  VizoValue* stackPeek(int depth) const {
-    return (depth >= 0 && depth < mCount) ? mStack[mCount - 1 - depth] : nullptr;
+  // A stack entry as a real value (an immediate integer is made into one).
+  VizoValue* stackTop() { return mCount > 0 ? SlotValue(mCount - 1) : nullptr; }
+  VizoValue* stackPeek(int depth) {
+    return (depth >= 0 && depth < mCount) ? SlotValue(mCount - 1 - depth) : nullptr;
+  }
+  // The fast paths' view: the entry as it is, possibly an immediate.
+  VizoValue* stackRaw(int depth) const { return mStack[mCount - 1 - depth]; }
+  bool stackPushImmediate(int n) {
+    if (mCount >= mCapacity) {
+      Fault("value stack full");
+      return false;
+    }
+    mStack[mCount++] = VizoValue::MakeImmediate(n);
+    return true;
   }
   void stackPushIndirect(VizoValue* entry);
   int GetStackCount() const { return mCount; }
@@ -152,6 +203,9 @@ class VizoActionInterpreter {
   // Calls and construction. callFunction leaves one result in place of the
   // arguments and returns it.
   VizoValue* callFunction(VizoValue* thisObject, VizoValue* function, int argc);
+  // callFunction without handing out the result (it stays on the stack as it
+  // is); false when the scripts stopped.
+  bool invokeFunction(VizoValue* thisObject, VizoValue* function, int argc);
   VizoValue* _createObject(VizoValue* target, VizoValue* with, const VornStringC& className, int argc,
                            bool runConstructor);
   static void RegisterClassFactory(const char* className, VizoClassFactory factory);
@@ -177,6 +231,10 @@ class VizoActionInterpreter {
   VizoDefineFunctionRecord* FunctionRecord1(const uint8_t* operand);
   VizoDefineFunction2Record* FunctionRecord2(const uint8_t* operand);
 
+  // The name an operand text of prepared byte code stands for, its text and hash
+  // made once and shared by later uses of the same text.
+  VornStringC OperandName(const char* text);
+
   // The four words the value start-up clears.
   void ClearState();
   // Releases whatever the stacks still hold.
@@ -185,7 +243,12 @@ class VizoActionInterpreter {
   // Reports a fault of the running scripts once and stops every running block.
   void Fault(const char* what);
   bool Stopped() const { return mpException != nullptr || mAbort; }
-  void FlushIfQuiet();
+  // The deferred releases once nothing is on the stack.
+  void FlushIfQuiet() {
+    if (mCount == 0 && gpValuesToRelease != nullptr && gpValuesToRelease->GetCount() > 0) {
+      gpValuesToRelease->ReleaseValues();
+    }
+  }
 
   VizoValue* mpRunningFunction = nullptr;  // the script function whose code runs
   VizoConstantPool mPool = {0, nullptr};
@@ -195,6 +258,12 @@ class VizoActionInterpreter {
  private:
   friend struct VizoActionOps;
   bool CountInstruction();
+  static VizoValue* UndefinedValue();
+  VizoValue* SlotValue(int i) {
+    VizoValue* v = mStack[i];
+    return VizoValue::IsImmediate(v) ? VizoValue::Materialize(&mStack[i]) : v;
+  }
+  bool stackPushSlow(VizoValue* value, bool count);
 
   VizoValue* mStack[kMaxValueStack] = {};
   int mCount = 0;
@@ -214,6 +283,8 @@ class VizoActionInterpreter {
   int mActiveTimers = 0;
   struct FunctionRecords;
   FunctionRecords* mpRecords = nullptr;
+  struct NameCache;
+  NameCache* mpNames = nullptr;
 };
 
 extern VizoActionInterpreter gVizoActionInterpreter;

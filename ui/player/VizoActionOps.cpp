@@ -56,6 +56,13 @@ void NameOf(const VizoValue* v, VornStringC& out) {
     v->toString(out);
   }
 }
+// The same without even sharing: a string value's own text, else the text made
+// into scratch.
+const VornStringC& NameRef(const VizoValue* v, VornStringC& scratch) {
+  if (v->GetKind() == VizoValue::kString) return static_cast<const VizoString*>(v)->GetText();
+  v->toString(scratch);
+  return scratch;
+}
 
 const uint8_t* Operand(CX& cx, int bytes) {
   const uint8_t* o = AlignUp(cx.pc);
@@ -111,7 +118,7 @@ struct VizoActionOps {
     if (last) Flush();
   }
   static void PushDuplicate(VM& vm, CX&) {
-    if (vm.mCount > 0) vm.stackPush(vm.stackTop());
+    if (vm.mCount > 0) vm.stackPushRaw(vm.stackRaw(0));
   }
   static void StackSwap(VM& vm, CX&) {
     if (vm.mCount < 2) return;
@@ -126,8 +133,16 @@ struct VizoActionOps {
   }
   static void BranchAlways(VM& vm, CX& cx) { Branch(vm, cx, true); }
   static bool PopBool(VM& vm) {
-    VizoValue* t = vm.stackTop();
-    const bool b = t != nullptr && t->toBool();
+    if (vm.mCount == 0) return false;
+    VizoValue* t = vm.stackRaw(0);
+    bool b;
+    if (VizoValue::IsImmediate(t)) {
+      b = VizoValue::ImmediateValue(t) != 0;
+    } else if (t == VizoBoolean::spBooleanTrue || t == VizoBoolean::spBooleanFalse) {
+      b = t == VizoBoolean::spBooleanTrue;
+    } else {
+      b = t->toBool();
+    }
     vm.stackPop();
     return b;
   }
@@ -137,8 +152,29 @@ struct VizoActionOps {
     const uint8_t* o = Operand(cx, 8);
     const uint32_t count = ReadBE32(o);
     const uint8_t* list = MEMHostFromWord<const uint8_t>(ReadBE32(o + 4));
-    for (uint32_t i = 0; i < count && !vm.Stopped(); ++i) {
-      vm.stackPushIndirect(MEMHostFromWord<VizoValue>(ReadBE32(list + 4 * i)));
+    // Registers and constants are the common entries: read in place, straight onto the stack.
+    VizoValue** const regs = VizoScriptFunctionBase::spRegBlockBase;
+    const int base = VizoScriptFunctionBase::snRegBlockCurrentFrameBase;
+    const int regLimit = VizoScriptFunctionBase::snRegisterBlockSize - base;
+    for (uint32_t i = 0; i < count; ++i) {
+      VizoValue* v = MEMHostFromWord<VizoValue>(ReadBE32(list + 4 * i));
+      if (v == nullptr) {
+        v = gpUndefinedValue;
+      } else {
+        const uint32_t kind = v->HeaderWord() & VizoValue::kKindMask;
+        if (kind == VizoValue::kRegister) {
+          const int r = static_cast<VizoRegister*>(v)->GetIndex();
+          v = (regs != nullptr && r < regLimit && regs[base + r] != nullptr) ? regs[base + r] : gpUndefinedValue;
+        } else if (kind == VizoValue::kLookup) {
+          v = PoolEntry(vm.mPool, static_cast<uint32_t>(static_cast<VizoLookup*>(v)->GetIndex()));
+        }
+      }
+      if (vm.mCount >= vm.mCapacity) {
+        vm.Fault("value stack full");
+        return;
+      }
+      if (!VizoValue::IsImmediate(v)) v->Retain();
+      vm.mStack[vm.mCount++] = v;
     }
   }
   static void DefineDictionary(VM& vm, CX& cx) {
@@ -156,6 +192,59 @@ struct VizoActionOps {
     if (vm.mCount < 1) return;
     vm.stackPopNPush(1, F(vm.stackTop()));
   }
+  // Two integers take the short way: the operator's integer rule gives an
+  // immediate integer (or a boolean) without a value record; anything else goes
+  // to the operator function.
+  static bool IntOf(const VizoValue* v, int* out) {
+    if (VizoValue::IsImmediate(v)) {
+      *out = VizoValue::ImmediateValue(v);
+      return true;
+    }
+    constexpr uint32_t kMask = VizoValue::kKindMask | VizoValue::kDefined;
+    if ((v->HeaderWord() & kMask) != (VizoValue::kInteger | VizoValue::kDefined)) return false;
+    *out = static_cast<const VizoInteger*>(v)->GetValue();
+    return true;
+  }
+  template <VizoValue* (*F)(VizoValue*, VizoValue*), int (*I)(int, int)> static void IntArith(VM& vm, CX& cx) {
+    int a, b;
+    if (vm.mCount >= 2 && IntOf(vm.stackRaw(1), &a) && IntOf(vm.stackRaw(0), &b)) {
+      vm.stackPop();
+      VizoValue* second = vm.mStack[vm.mCount - 1];
+      vm.mStack[vm.mCount - 1] = VizoValue::MakeImmediate(I(a, b));
+      VizoValue::DropSlot(second);
+      return;
+    }
+    Binary<F>(vm, cx);
+  }
+  template <VizoValue* (*F)(VizoValue*, VizoValue*), bool (*I)(int, int)> static void IntCompare(VM& vm, CX& cx) {
+    int a, b;
+    if (vm.mCount >= 2 && IntOf(vm.stackRaw(1), &a) && IntOf(vm.stackRaw(0), &b)) {
+      vm.stackPop();
+      VizoValue* second = vm.mStack[vm.mCount - 1];
+      vm.mStack[vm.mCount - 1] = VizoBoolean::Get(I(a, b));  // the booleans are uncounted
+      VizoValue::DropSlot(second);
+      return;
+    }
+    Binary<F>(vm, cx);
+  }
+  template <VizoValue* (*F)(VizoValue*), int Step> static void IntStep(VM& vm, CX& cx) {
+    int a;
+    if (vm.mCount >= 1 && IntOf(vm.stackRaw(0), &a)) {
+      VizoValue* old = vm.mStack[vm.mCount - 1];
+      const int n = static_cast<int>(static_cast<uint32_t>(a) + static_cast<uint32_t>(Step));
+      vm.mStack[vm.mCount - 1] = VizoValue::MakeImmediate(n);
+      VizoValue::DropSlot(old);
+      return;
+    }
+    Unary<F>(vm, cx);
+  }
+  // 32-bit wrap-around without signed overflow.
+  static int AddInt(int a, int b) { return static_cast<int>(static_cast<uint32_t>(a) + static_cast<uint32_t>(b)); }
+  static int SubInt(int a, int b) { return static_cast<int>(static_cast<uint32_t>(a) - static_cast<uint32_t>(b)); }
+  static int MulInt(int a, int b) { return static_cast<int>(static_cast<uint32_t>(a) * static_cast<uint32_t>(b)); }
+  static bool LessInt(int a, int b) { return a < b; }
+  static bool GreaterInt(int a, int b) { return a > b; }
+  static bool EqualInt(int a, int b) { return a == b; }
   static void SubString(VM& vm, CX&) {
     if (vm.mCount < 3) return;
     vm.stackPopNPush(3, VizoOp_SubString(vm.stackPeek(2), vm.stackPeek(1), vm.stackPeek(0)));
@@ -226,8 +315,8 @@ struct VizoActionOps {
       VizoValue* e = static_cast<VizoArray*>(object)->GetAt(name->toInteger());
       return e != nullptr ? e : gpUndefinedValue;
     }
-    VornStringC text;
-    NameOf(name, text);
+    VornStringC scratch;
+    const VornStringC& text = NameRef(name, scratch);
     if (object->GetKind() == VizoValue::kExtern) {
       VizoValue* v = gVizoFuncs.pGetExternVariable != nullptr ? gVizoFuncs.pGetExternVariable(text.c_str()) : nullptr;
       return v != nullptr ? v : gpUndefinedValue;
@@ -243,8 +332,8 @@ struct VizoActionOps {
       static_cast<VizoArray*>(object)->set(name->toInteger(), value);
       return;
     }
-    VornStringC text;
-    NameOf(name, text);
+    VornStringC scratch;
+    const VornStringC& text = NameRef(name, scratch);
     if (object->GetKind() == VizoValue::kExtern) {
       VornStringC v;
       value->toString(v);
@@ -281,7 +370,8 @@ struct VizoActionOps {
   static void CallFunctionOp(VM& vm, CX& cx) {
     if (vm.mCount < 2) return;
     VizoValue* name = vm.stackPeek(0);
-    int argc = vm.stackPeek(1)->toInteger();
+    int argc = 0;
+    if (!IntOf(vm.stackRaw(1), &argc)) argc = vm.stackPeek(1)->toInteger();
     VizoValue* self = cx.target;
     VizoValue* function = name;
     if (name->GetKind() == VizoValue::kArray) {
@@ -300,14 +390,14 @@ struct VizoActionOps {
         function = vm.getVariable(cx.target, cx.withObject, text, true, false);
       }
     }
-    function->AddRef();
-    self->AddRef();
+    function->Retain();
+    self->Retain();
     vm.stackPopN(2);
     if (argc < 0) argc = 0;
     if (argc > vm.mCount - vm.mStackBase) argc = vm.mCount - vm.mStackBase;
-    vm.callFunction(self, function, argc);
-    self->Release();
-    function->Release();
+    vm.invokeFunction(self, function, argc);
+    self->Drop();
+    function->Drop();
   }
   static void CallMethodOp(VM& vm, CX& cx) {
     if (vm.mCount < 3) return;
@@ -497,7 +587,18 @@ struct VizoActionOps {
   static void DefineFunction2(VM& vm, CX& cx) { DefineFunctionOp(vm, cx, true); }
   static void StoreRegister(VM& vm, CX& cx) {
     const uint8_t* o = Operand(cx, 4);
-    if (VizoValue* t = vm.stackTop()) VizoScriptFunctionBase::SetRegisterValue(static_cast<int>(ReadBE32(o)), t);
+    if (vm.mCount == 0) return;
+    const int r = static_cast<int>(ReadBE32(o));
+    VizoValue* v = vm.stackRaw(0);
+    VizoValue** slot = VizoScriptFunctionBase::RegisterSlot(r);
+    if (slot == nullptr || r + 1 > VizoScriptFunctionBase::snRegBlockCurrentFrameCount) {
+      VizoScriptFunctionBase::SetRegisterSlot(r, v);
+      return;
+    }
+    if (!VizoValue::IsImmediate(v)) v->Retain();
+    VizoValue* old = *slot;
+    *slot = v;
+    if (old != nullptr) VizoValue::DropSlot(old);
   }
 
   // --- classes, exceptions, enumeration ---
@@ -852,8 +953,8 @@ struct VizoActionOps {
   static void PushText(VM& vm, const char* text) { vm.stackPush(NewString(text)); }
   static void PushThis(VM& vm, CX&) { PushText(vm, "this"); }
   static void PushGlobal(VM& vm, CX&) { PushText(vm, "_global"); }
-  static void Push0(VM& vm, CX&) { vm.stackPush(Int(0)); }
-  static void Push1(VM& vm, CX&) { vm.stackPush(Int(1)); }
+  static void Push0(VM& vm, CX&) { vm.stackPushImmediate(0); }
+  static void Push1(VM& vm, CX&) { vm.stackPushImmediate(1); }
   static void PopResult(VM& vm) {
     vm.stackPop();
     vm.FlushIfQuiet();
@@ -893,11 +994,26 @@ struct VizoActionOps {
     cx.pc += 2;
     vm.stackPush(PoolEntry(vm.mPool, i));
   }
-  static void PushStringGetVar(VM& vm, CX& cx) { GetVariableNamed(vm, cx, VornStringC(Text(Operand(cx, 4)))); }
+  static void PushStringGetVar(VM& vm, CX& cx) { GetVariableNamed(vm, cx, vm.OperandName(Text(Operand(cx, 4)))); }
+  // GetMember with the name pushed, without a string value made for the name.
   static void PushStringGetMember(VM& vm, CX& cx) {
     const char* text = Text(Operand(cx, 4));
-    PushText(vm, text);
-    GetMember(vm, cx);
+    if (vm.mCount < 1) {
+      PushText(vm, text);  // nothing to read the member of: the name stays
+      return;
+    }
+    const VornStringC name = vm.OperandName(text);
+    VizoValue* object = vm.stackPeek(0);
+    VizoValue* v = gpUndefinedValue;
+    if (!object->IsDefined()) {
+      v = gpUndefinedValue;
+    } else if (object->GetKind() == VizoValue::kExtern) {
+      VizoValue* e = gVizoFuncs.pGetExternVariable != nullptr ? gVizoFuncs.pGetExternVariable(name.c_str()) : nullptr;
+      v = e != nullptr ? e : gpUndefinedValue;
+    } else {
+      v = vm.getVariable(object, nullptr, name, false, true);
+    }
+    vm.stackPopNPush(1, v);
   }
   static void PushStringSetVar(VM& vm, CX& cx) {
     PushText(vm, Text(Operand(cx, 4)));
@@ -940,16 +1056,16 @@ struct VizoActionOps {
     VizoValue* v = VizoFloat::Create(f);
     vm.stackPush(v != nullptr ? v : gpUndefinedValue);
   }
-  static void PushByte(VM& vm, CX& cx) { vm.stackPush(Int(static_cast<int8_t>(*cx.pc++))); }
+  static void PushByte(VM& vm, CX& cx) { vm.stackPushImmediate(static_cast<int8_t>(*cx.pc++)); }
   static void PushWord(VM& vm, CX& cx) {
     const int16_t w = static_cast<int16_t>(ReadBE16(cx.pc));
     cx.pc += 2;
-    vm.stackPush(Int(w));
+    vm.stackPushImmediate(w);
   }
   static void PushDWord(VM& vm, CX& cx) {
     const int32_t w = static_cast<int32_t>(ReadBE32(cx.pc));
     cx.pc += 4;
-    vm.stackPush(Int(w));
+    vm.stackPushImmediate(w);
   }
 
   static const VizoActionHandler* Build() {
@@ -962,12 +1078,12 @@ struct VizoActionOps {
     t[kToggleQuality] = t[kStopSounds] = t[kWaitForFrame] = Nop;
     t[kStringLessThan] = t[kMBLength] = t[kCharToAscii] = t[kMBSubString] = t[kMBCharToAscii] = Nop;
     t[kMBAsciiToChar] = t[kBitURShift] = Nop;
-    t[kAdd] = Binary<VizoOp_Add>;
-    t[kSubtract] = Binary<VizoOp_Subtract>;
-    t[kMultiply] = Binary<VizoOp_Multiply>;
+    t[kAdd] = IntArith<VizoOp_Add, AddInt>;
+    t[kSubtract] = IntArith<VizoOp_Subtract, SubInt>;
+    t[kMultiply] = IntArith<VizoOp_Multiply, MulInt>;
     t[kDivide] = Binary<VizoOp_Divide>;
-    t[kEquals] = Binary<VizoOp_Equals>;
-    t[kLessThan] = Binary<VizoOp_LessThan>;
+    t[kEquals] = IntCompare<VizoOp_Equals, EqualInt>;
+    t[kLessThan] = IntCompare<VizoOp_LessThan, LessInt>;
     t[kAnd] = Binary<VizoOp_And>;
     t[kOr] = Binary<VizoOp_Or>;
     t[kNot] = Unary<VizoOp_Not>;
@@ -1006,17 +1122,17 @@ struct VizoActionOps {
     t[kTypeOf] = Unary<VizoOp_TypeOf>;
     t[kTargetPath] = TargetPath;
     t[kEnumerate] = t[kEnumerate2] = Enumerate;
-    t[kAdd2] = Binary<VizoOp_Add2>;
-    t[kLessThan2] = Binary<VizoOp_LessThan2>;
-    t[kEquals2] = Binary<VizoOp_Equals2>;
+    t[kAdd2] = IntArith<VizoOp_Add2, AddInt>;
+    t[kLessThan2] = IntCompare<VizoOp_LessThan2, LessInt>;
+    t[kEquals2] = IntCompare<VizoOp_Equals2, EqualInt>;
     t[kToNumber] = Unary<VizoOp_ToNumber>;
     t[kToString] = Unary<VizoOp_ToString>;
     t[kPushDuplicate] = PushDuplicate;
     t[kStackSwap] = StackSwap;
     t[kGetMember] = GetMember;
     t[kSetMember] = SetMember;
-    t[kIncrement] = Unary<VizoOp_Increment>;
-    t[kDecrement] = Unary<VizoOp_Decrement>;
+    t[kIncrement] = IntStep<VizoOp_Increment, 1>;
+    t[kDecrement] = IntStep<VizoOp_Decrement, -1>;
     t[kCallMethod] = CallMethodOp;
     t[kNewMethod] = NewMethod;
     t[kInstanceOf] = InstanceOf;
@@ -1033,8 +1149,8 @@ struct VizoActionOps {
     t[kBitXor] = Binary<VizoOp_BitXor>;
     t[kBitLShift] = Binary<VizoOp_BitLShift>;
     t[kBitRShift] = Binary<VizoOp_BitRShift>;
-    t[kStrictEquals] = Binary<VizoOp_StrictEquals>;
-    t[kGreater] = Binary<VizoOp_Greater>;
+    t[kStrictEquals] = IntCompare<VizoOp_StrictEquals, EqualInt>;
+    t[kGreater] = IntCompare<VizoOp_Greater, GreaterInt>;
     t[kExtends] = Extends;
     t[kPushThisVariable] = PushThisVariable;
     t[kPushGlobalVariable] = PushGlobalVariable;

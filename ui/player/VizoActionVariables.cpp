@@ -129,13 +129,15 @@ VizoValue* VizoActionInterpreter::getVariable(VizoValue* target, VizoValue* with
       return s != nullptr ? s : gpUndefinedValue;
     }
     VizoValue* object = target;
-    VornStringC last;
+    // A plain name is its own last segment: no copy of it is made.
+    VornStringC split;
+    const VornStringC* lastName = &name;
     int absolute = 0;
-    if (noPath) {
-      last = name;
-    } else {
-      absolute = getContext(target, with, name, &object, &last);
+    if (!noPath && (with != nullptr || HasPathCharacter(name.c_str()))) {
+      absolute = getContext(target, with, name, &object, &split);
+      lastName = &split;
     }
+    const VornStringC& last = *lastName;
     if (last.IsEmpty()) return object != nullptr ? object : gpUndefinedValue;
     if (absolute && object != nullptr) {
       if (VizoValue* v = object->findChild(&last, with)) return v;
@@ -173,12 +175,13 @@ VizoValue* VizoActionInterpreter::getVariable(VizoValue* target, VizoValue* with
 int VizoActionInterpreter::setVariable(VizoValue* target, VizoValue* with, const VornStringC& name, VizoValue* value,
                                        bool global, bool scopeChain, bool noPath) {
   VizoValue* object = target;
-  VornStringC last;
-  if (noPath) {
-    last = name;
-  } else {
-    getContext(target, with, name, &object, &last);
+  VornStringC split;
+  const VornStringC* lastName = &name;
+  if (!noPath && (with != nullptr || HasPathCharacter(name.c_str()))) {
+    getContext(target, with, name, &object, &split);
+    lastName = &split;
   }
+  const VornStringC& last = *lastName;
   if (object == nullptr || last.IsEmpty()) return 0;
   if (const VizoCIH* clip = AsClip(object); clip != nullptr && clip->GetInstanceKind() == 1) return 0;
   if (object->IsDefined() && object->objectMemberSet(target, &last, value) != 0) return 1;

@@ -8,6 +8,7 @@ VizoBoolean* VizoBoolean::spBooleanTrue = nullptr;
 VizoBoolean::VizoBoolean(bool value) : VizoValueNoGC(kBoolean), mValue(value ? 1 : 0) {
   setIsDefined(true);
   setRefCount(kMaxRefCount);
+  MarkUncounted();
 }
 
 bool VizoBoolean::Initialize() {

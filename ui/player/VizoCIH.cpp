@@ -399,6 +399,7 @@ VizoCIHNone* VizoCIHNone::Create() { return new VizoCIHNone(); }
 VizoCIHNone::VizoCIHNone() : VizoCIH(kCIHNone, CIHOnlyT{}) {
   SetName("EmptyCIH");
   setRefCount(kMaxRefCount);
+  MarkUncounted();
 }
 
 VizoCIH* _VizoGetAnimationAtLevel(int level) { return (level >= 0 && level < kLevelCount) ? gLevels[level] : nullptr; }

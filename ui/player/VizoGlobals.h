@@ -14,7 +14,7 @@ class VizoString;
 
 class VizoNone : public VizoValueNoGC {
  public:
-  VizoNone() : VizoValueNoGC(kUndefined, CIHOnlyT{}) {}
+  VizoNone() : VizoValueNoGC(kUndefined, CIHOnlyT{}) { MarkUncounted(); }
   void AddRef() override {}
   void Release() override {}
 };
@@ -22,7 +22,7 @@ class VizoNone : public VizoValueNoGC {
 // The host variable space: a store to one of its members goes to the host.
 class VizoExtern : public VizoValueNoGC {
  public:
-  VizoExtern() : VizoValueNoGC(kExtern, CIHOnlyT{}) {}
+  VizoExtern() : VizoValueNoGC(kExtern, CIHOnlyT{}) { MarkUncounted(); }
   void AddRef() override {}
   void Release() override {}
   int objectMemberSet(VizoValue* target, const VornStringC* name, VizoValue* value) override;

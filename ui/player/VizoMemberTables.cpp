@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
 #include <string_view>
 
 namespace {
@@ -13,23 +14,59 @@ template <size_t N> class MemberIndex {
  public:
   constexpr explicit MemberIndex(const std::array<VizoMemberEntry, N>& entries) : mEntries(entries) {
     std::sort(mEntries.begin(), mEntries.end(), Less);
+    // Where each length's run of entries starts (the entries are ordered by length).
+    size_t at = 0;
+    for (size_t len = 0; len <= kMaxLength + 1; ++len) {
+      while (at < N && std::string_view(mEntries[at].name).size() < len) ++at;
+      mStart[len] = static_cast<uint8_t>(at);
+    }
+    for (size_t i = 0; i < N; ++i) {
+      const std::string_view n(mEntries[i].name);
+      // A longer name would not be found: stopping the constant evaluation here
+      // (the index past the end) makes it a build error.
+      if (n.size() > kMaxLength) mStart[mStart.size()] = 0;
+      if (n.empty()) continue;
+      const auto c = static_cast<unsigned char>(n[0]);
+      mFirst[c / 64] |= uint64_t{1} << (c % 64);
+    }
   }
+  // One binary search among the names of the same length; most names a script
+  // uses are its own and their first letter or length rules them out at once.
   const VizoMemberEntry* Find(const char* name, size_t length) const {
-    if (name == nullptr) return nullptr;
-    const std::string_view key(name, length);
-    const auto* it = std::lower_bound(mEntries.begin(), mEntries.end(), key, [](const VizoMemberEntry& e, std::string_view k) {
-      const std::string_view n(e.name);
-      return n.size() != k.size() ? n.size() < k.size() : n < k;
-    });
-    return (it != mEntries.end() && std::string_view(it->name) == key) ? it : nullptr;
+    if (name == nullptr || length == 0 || length > kMaxLength) return nullptr;
+    const auto c = static_cast<unsigned char>(name[0]);
+    if ((mFirst[c / 64] & (uint64_t{1} << (c % 64))) == 0) return nullptr;
+    size_t lo = mStart[length], hi = mStart[length + 1];
+    while (lo < hi) {
+      const size_t mid = (lo + hi) / 2;
+      const int order = Compare(mEntries[mid].name, name, length);
+      if (order == 0) return &mEntries[mid];
+      if (order < 0) {
+        lo = mid + 1;
+      } else {
+        hi = mid;
+      }
+    }
+    return nullptr;
   }
 
  private:
+  static constexpr size_t kMaxLength = 31;
+  // The order of std::string_view::compare for names this short, without the library call.
+  static int Compare(const char* a, const char* b, size_t n) {
+    for (size_t i = 0; i < n; ++i) {
+      const auto x = static_cast<unsigned char>(a[i]), y = static_cast<unsigned char>(b[i]);
+      if (x != y) return x < y ? -1 : 1;
+    }
+    return 0;
+  }
   static constexpr bool Less(const VizoMemberEntry& a, const VizoMemberEntry& b) {
     const std::string_view x(a.name), y(b.name);
     return x.size() != y.size() ? x.size() < y.size() : x < y;
   }
   std::array<VizoMemberEntry, N> mEntries;
+  std::array<uint8_t, kMaxLength + 2> mStart{};
+  std::array<uint64_t, 4> mFirst{};
 };
 
 constexpr MemberIndex<80> kSprite(std::array<VizoMemberEntry, 80>{{

@@ -1,6 +1,5 @@
 #include "ui/player/VizoNativeHash.h"
 
-#include <cctype>
 #include <cstring>
 #include <new>
 
@@ -16,9 +15,15 @@ constexpr uint16_t k__proto__Hash = 27581;
 
 using Data = VornStringC::StringDataC;
 
+// The C locale's tolower without the library call.
+inline unsigned char Lower(char c) {
+  const auto u = static_cast<unsigned char>(c);
+  return (u >= 'A' && u <= 'Z') ? static_cast<unsigned char>(u + ('a' - 'A')) : u;
+}
+
 bool NoCaseEqual(const char* a, const char* b) {
   for (;; ++a, ++b) {
-    if (std::tolower(static_cast<unsigned char>(*a)) != std::tolower(static_cast<unsigned char>(*b))) return false;
+    if (Lower(*a) != Lower(*b)) return false;
     if (*a == 0) return true;
   }
 }

@@ -78,7 +78,10 @@ template <typename Derived, int KindNumber, int SizeLimit> class VizoIndexTable 
   static inline Derived* sTable = nullptr;
   static inline int sCount = 0;
 
-  explicit VizoIndexTable(int index) : VizoValueNoGC(KindNumber, CIHOnlyT{}), mIndex(index) { setRefCount(kMaxRefCount); }
+  explicit VizoIndexTable(int index) : VizoValueNoGC(KindNumber, CIHOnlyT{}), mIndex(index) {
+    setRefCount(kMaxRefCount);
+    MarkUncounted();
+  }
 
  private:
   int mIndex;

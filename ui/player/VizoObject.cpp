@@ -16,7 +16,10 @@ namespace {
 constexpr const char* kInterfacesStored = "__INTERFACEs__";
 constexpr const char* kInterfacesRead = "__INTERFACES__";
 
-bool Is(const VornStringC* name, const char* text) { return name != nullptr && std::strcmp(name->c_str(), text) == 0; }
+// A name shorter than the text cannot match: most names are ruled out without a compare.
+bool Is(const VornStringC* name, const char* text) {
+  return name != nullptr && name->GetLength() >= std::strlen(text) && std::strcmp(name->c_str(), text) == 0;
+}
 
 }  // namespace
 

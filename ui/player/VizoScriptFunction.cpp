@@ -169,7 +169,7 @@ void VizoScriptFunctionBase::ReleaseFrame(int base, int count) {
   for (int i = base; i < base + count && i < snRegisterBlockSize; ++i) {
     VizoValue* old = spRegBlockBase[i];
     spRegBlockBase[i] = gpUndefinedValue;
-    if (old != nullptr) old->Release();
+    if (old != nullptr) VizoValue::DropSlot(old);
   }
 }
 
@@ -196,7 +196,18 @@ void VizoScriptFunctionBase::PopStaticData(int saved) {
 VizoValue* VizoScriptFunctionBase::GetRegisterValue(int i) {
   const int at = snRegBlockCurrentFrameBase + i;
   if (spRegBlockBase == nullptr || i < 0 || at >= snRegisterBlockSize) return gpUndefinedValue;
-  return spRegBlockBase[at];
+  return VizoValue::Materialize(&spRegBlockBase[at]);
+}
+
+bool VizoScriptFunctionBase::SetRegisterSlot(int i, VizoValue* value) {
+  if (!VizoValue::IsImmediate(value)) return SetRegisterValue(i, value);
+  const int at = snRegBlockCurrentFrameBase + i;
+  if (spRegBlockBase == nullptr || i < 0 || at >= snRegisterBlockSize) return false;
+  if (i + 1 > snRegBlockCurrentFrameCount) snRegBlockCurrentFrameCount = i + 1;
+  VizoValue* old = spRegBlockBase[at];
+  spRegBlockBase[at] = value;
+  if (old != nullptr) VizoValue::DropSlot(old);
+  return true;
 }
 
 bool VizoScriptFunctionBase::SetRegisterValue(int i, VizoValue* value) {
@@ -204,10 +215,10 @@ bool VizoScriptFunctionBase::SetRegisterValue(int i, VizoValue* value) {
   if (spRegBlockBase == nullptr || i < 0 || at >= snRegisterBlockSize) return false;
   if (i + 1 > snRegBlockCurrentFrameCount) snRegBlockCurrentFrameCount = i + 1;
   value = OrUndefined(value);
-  value->AddRef();
+  value->Retain();
   VizoValue* old = spRegBlockBase[at];
   spRegBlockBase[at] = value;
-  if (old != nullptr) old->Release();
+  if (old != nullptr) VizoValue::DropSlot(old);
   return true;
 }
 
@@ -258,6 +269,16 @@ void VizoScriptFunction2::SetArgument(VizoValue* value, int index) {
   if (spFrameStack == nullptr || p.name == nullptr) return;
   const VornStringC name(p.name);
   spFrameStack->GetHash().Set(&name, OrUndefined(value));
+}
+
+bool VizoScriptFunction2::SetArgumentSlot(VizoValue* slot, int index) {
+  const bool bound =
+      index >= 0 && static_cast<uint32_t>(index) < mpRecord->parameterCount && mpRecord->parameters != nullptr;
+  if (!bound) return true;  // an argument past the parameters is dropped
+  const VizoFunction2Parameter& p = mpRecord->parameters[index];
+  if (p.reg == 0) return false;
+  SetRegisterSlot(static_cast<int>(p.reg), slot);
+  return true;
 }
 
 void VizoScriptFunction2::CleanupAfterExecution(_VizoScriptFunctionState* state) {

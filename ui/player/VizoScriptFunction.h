@@ -101,6 +101,15 @@ class VizoScriptFunctionBase : public VizoObject {
   static VizoValue* GetRegisterValue(int i);
   // False (nothing stored) when i lies outside the block.
   static bool SetRegisterValue(int i, VizoValue* value);
+  // Slot i of the current frame as it is (it may hold an immediate integer);
+  // null outside the block.
+  static VizoValue** RegisterSlot(int i) {
+    const int at = snRegBlockCurrentFrameBase + i;
+    if (spRegBlockBase == nullptr || i < 0 || at >= snRegisterBlockSize) return nullptr;
+    return &spRegBlockBase[at];
+  }
+  // SetRegisterValue for a slot's content, an immediate kept as it is.
+  static bool SetRegisterSlot(int i, VizoValue* value);
 
   static VizoFrameStack* spFrameStack;
   static VizoValue** spRegBlockBase;
@@ -160,6 +169,9 @@ class VizoScriptFunction2 final
   using VizoRecordFunction::VizoRecordFunction;
   void SetupBeforeExecution(_VizoScriptFunctionState* state, VizoValue* thisObject) override;
   void SetArgument(VizoValue* value, int index) override;
+  // SetArgument for a stack slot's content: an immediate integer bound to a
+  // register stays immediate; false when the argument needs a real value.
+  bool SetArgumentSlot(VizoValue* slot, int index);
   void CleanupAfterExecution(_VizoScriptFunctionState* state) override;
 };
 

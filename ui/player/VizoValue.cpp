@@ -137,6 +137,16 @@ int VizoValue::DecrementVizoValue() {
   return n;
 }
 
+VizoValue* VizoValue::Materialize(VizoValue** slot) {
+  VizoValue* v = *slot;
+  if (!IsImmediate(v)) return v;
+  VizoValue* made = VizoInteger::Create(ImmediateValue(v));
+  if (made == nullptr) made = gpUndefinedValue;
+  made->Retain();
+  *slot = made;
+  return made;
+}
+
 void VizoValue::ReportReference(VizoValue* owner, VizoValue** slot, const char* label, int kind) {
   if (sReferenceRegistrationCb != nullptr && slot != nullptr && *slot != nullptr) {
     sReferenceRegistrationCb(owner, slot, label, kind);

@@ -7,6 +7,8 @@
 #include <cstddef>
 #include <cstdint>
 
+static_assert(sizeof(void*) == 8, "immediate integers need 64-bit slots");
+
 class VizoNativeHash;
 class VornStringC;
 
@@ -60,6 +62,9 @@ class VizoValue {
   static constexpr uint32_t kRefMask = 0xFFFu << kRefShift;
   static constexpr uint32_t kAllowDelayedDeletion = 1u << 26;
   static constexpr uint32_t kDefined = 1u << 27;
+  // A shared constant whose AddRef and Release do nothing (undefined, the booleans,
+  // the index tables, the empty clip): Retain and Drop skip it without a call.
+  static constexpr uint32_t kUncounted = 1u << 28;
   static constexpr uint32_t kQueued = 1u << 29;
   static constexpr uint32_t kGCMark = 1u << 30;
   static constexpr uint32_t kPoolMark = 1u << 31;  // the value pool's, never the value's
@@ -113,6 +118,45 @@ class VizoValue {
   void SetAllowDelayedDeletion(bool on) { SetBit(kAllowDelayedDeletion, on); }
   void IncrementVizoValue();
   int DecrementVizoValue();
+  // AddRef and Release without the virtual call where the outcome is plain
+  // counting: a kind that overrides AddRef must be uncounted, and a clip handle
+  // or a last reference still goes through Release.
+  void Retain() {
+    if (mHeader & kUncounted) return;
+    if ((mHeader & kRefMask) == kRefMask) {
+      mHeader |= kSticky;
+      return;
+    }
+    mHeader += 1u << kRefShift;
+  }
+  void Drop() {
+    if (mHeader & kUncounted) return;
+    if ((mHeader & kRefMask) > (1u << kRefShift) && (mHeader & kKindMask) != kCIH) {
+      mHeader -= 1u << kRefShift;
+      return;
+    }
+    Release();
+  }
+  bool IsUncounted() const { return (mHeader & kUncounted) != 0; }
+
+  // Immediate integers: the interpreter's value stack and registers may hold an
+  // int32 in the slot itself (low bit set, the number in the upper half), made
+  // and dropped without a record or a count. Everything that reads a slot from
+  // outside gets a real integer value made on the spot.
+  static bool IsImmediate(const VizoValue* v) { return (reinterpret_cast<uintptr_t>(v) & 1u) != 0; }
+  static VizoValue* MakeImmediate(int n) {
+    return reinterpret_cast<VizoValue*>((static_cast<uintptr_t>(static_cast<uint32_t>(n)) << 32) | 1u);
+  }
+  static int ImmediateValue(const VizoValue* v) {
+    return static_cast<int>(static_cast<uint32_t>(reinterpret_cast<uintptr_t>(v) >> 32));
+  }
+  // A real value for a slot: an immediate is replaced by a counted integer (the
+  // undefined value when the pool is exhausted).
+  static VizoValue* Materialize(VizoValue** slot);
+  // What a slot holds is let go of: nothing for an immediate.
+  static void DropSlot(VizoValue* v) {
+    if (!IsImmediate(v)) v->Drop();
+  }
   uint32_t HeaderWord() const { return mHeader; }
 
   // Conversions: every kind has a result, malformed text converts to 0.
@@ -152,6 +196,7 @@ class VizoValue {
 
  protected:
   void SetBit(uint32_t bit, bool on) { mHeader = on ? (mHeader | bit) : (mHeader & ~bit); }
+  void MarkUncounted() { mHeader |= kUncounted; }
   // Destroy and give the record back, whatever the kind's recycling.
   void DestroyRecord() { delete this; }
 

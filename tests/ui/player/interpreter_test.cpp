@@ -207,6 +207,39 @@ TEST_F(InterpreterTest, CompactOpcodes) {
   Table(kCases);
 }
 
+// Integers made by the compact pushes and the integer operators live in stack
+// slots and registers without a value record; each case crosses them with
+// something that needs a real value (a member, a parameter, a float, a text).
+TEST_F(InterpreterTest, IntegersHeldInSlotsBehaveAsValues) {
+  static const Case kCases[] = {
+      {"register loop", "function2 s 3 0\nPush0\nStoreRegister 1\nPop\nPush0\nStoreRegister 2\nPop\nloop:\n"
+                        "push r1 r2\nAdd\nStoreRegister 1\nPop\npush r2\nIncrement\nStoreRegister 2\npush 5\n"
+                        "LessThan\nBranchIfTrue loop\npush r1\nTrace\nend\npush 0 \"s\"\nCallFunction\nPop", "10"},
+      {"wrap around", "PushDWord 2147483647\nIncrement\nTrace\nPushDWord -2147483648\nDecrement\nTrace\n"
+                      "PushDWord -2147483648\nPush1\nSubtract\nTrace\nPushDWord 65536\nPushDWord 65536\nMultiply\nTrace",
+       "-2147483648|2147483647|2147483647|0"},
+      {"meets a float", "Push1\nPushFloat 0.5\nAdd\nTrace\nPushByte 3\nPushFloat 2.5\nLessThan\nTrace", "1.500000|false"},
+      {"meets a text", "Push1\npush \"a\"\nAdd2\nTrace\nPushByte 7\npush \"7\"\nEquals2\nTrace", "1a|true"},
+      {"type and text", "PushByte 3\nTypeOf\nTrace\nPushByte 12\nToString\nStringLength\nTrace", "number|2"},
+      {"comparisons", "Push1\npush 1\nStrictEquals\nTrace\nPushByte 2\nPushByte 3\nEquals\nTrace\nPush0\nPush0\n"
+                      "Equals2\nTrace\nPushByte 3\nPushByte 2\nGreater\nTrace\nPushByte 3\nPushByte 2\nLessThan2\nTrace",
+       "true|false|true|true|false"},
+      {"stack shuffles", "PushByte 4\nPushDuplicate\nMultiply\nTrace\nPushByte 1\nPushByte 2\nStackSwap\nSubtract\nTrace",
+       "16|1"},
+      {"branches", "Push0\nBranchIfTrue a\npush \"ran\"\nTrace\na:\nPushByte 2\nBranchIfTrue b\npush \"no\"\nTrace\n"
+                   "b:\npush \"yes\"\nTrace", "ran|yes"},
+      {"member store and read", "push \"o\" 0\nInitObject\nSetVariable\npush \"o\"\nGetVariable\npush \"n\"\n"
+                                "PushByte 7\nIncrement\nSetMember\npush \"o\"\nGetVariable\nPushStringGetMember \"n\"\n"
+                                "Increment\nTrace", "9"},
+      {"register parameter", "function2 id 2 0 1:a\npush r1\nReturn\nend\nPushByte 41\nIncrement\npush 1 \"id\"\n"
+                             "CallFunction\nIncrement\nTrace", "43"},
+      {"named parameter", "function f a\npush \"a\"\nGetVariable\nReturn\nend\nPushByte 5\npush 1 \"f\"\n"
+                          "CallFunction\nTrace", "5"},
+      {"variable", "push \"v\"\nPushWord 300\nDecrement\nSetVariable\npush \"v\"\nGetVariable\nTrace", "299"},
+  };
+  Table(kCases);
+}
+
 namespace {
 std::string gCommand;
 std::vector<std::string> gClipCalls;
