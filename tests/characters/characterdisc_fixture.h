@@ -25,16 +25,9 @@
 #include "foundation/base/MemMgr.h"
 #include "foundation/base/assetmanager.h"
 #include "foundation/base/bkFile.h"
-#include "foundation/system/filesys.h"
-#include "foundation/system/printstr.h"
-#include "foundation/system/timerthread.h"
 #include "graphics/runtime/assettypes.h"
-#include "sdk/dvd/dvd.h"
 #include "sdk/gx/gx.h"
-#include "sdk/host/options/options.h"
-#include "sdk/os/clock.h"
-#include "sdk/os/os.h"
-#include "tests/support/memreset.h"
+#include "tests/support/headlessboot.h"
 #include "world/BriskoWorld.h"
 #include "world/WorldManager.h"
 #include "world/character.h"
@@ -44,10 +37,7 @@ namespace chartest {
 
 namespace fs = std::filesystem;
 
-inline std::string& Printed() {
-  static std::string text;
-  return text;
-}
+using testboot::Printed;
 
 // A camera that stays where it is put, with a rotation for the stick rule.
 class FixedCamera : public Camera {
@@ -77,34 +67,10 @@ class CharacterDiscTest : public ::testing::Test {
     root_ = tmpl;
     fs::create_directories(root_ / "host");
     setenv("XDG_CONFIG_HOME", (root_ / "config").c_str(), 1);
-    static char name[] = "brisko_character_tests";
-    static char headless[] = "--headless";
-    static char* argv[] = {name, headless, nullptr};
-    OSHostSetArgs(2, argv);
-    OSInit();
-    OSHostSetClock(OSHostClock::Virtual);
-    OSHostSetMainThread();
-    THREAD_init();
-    ResetMemoryManager();
-    ASSERT_TRUE(MemMgr::InitPoolConfig(MemMgr::INIT_PHASE1));
-    ASSERT_TRUE(MemMgr::InitPoolConfig(MemMgr::INIT_PHASE2));
+    ASSERT_TRUE(testboot::BootHeadless("brisko_character_tests"));
     CString::InitPool();
-    PRINT_init();
-    PRINTdevicelist[3] = PRINTDEVICEINFO{"test", [](PRINTCHANNEL, const char* text) { Printed() += text; }, 0};
-    PRINT_setdevicestate(3, 1);
-    Printed().clear();
-    HostOptions o = HostGetOptions();
-    o.discDir = BRISKO_TEST_DISC_DIR;
-    o.hostDir = (root_ / "host").string();
-    HostSetOptions(o);
-    DVDInit();
-    FILESYSOPTS opts;
-    opts.size = sizeof opts;
-    FILESYS_getopts(&opts);
-    opts.alloc = &HALXFile_MemAlloc;
-    opts.free = &HALXFile_MemFree;
-    FILESYS_setopts(&opts);
-    ASSERT_EQ(FILESYS_init(48, 0, 48), 1);
+    testboot::CapturePrint();
+    ASSERT_TRUE(testboot::MountDisc(BRISKO_TEST_DISC_DIR, (root_ / "host").string()));
     booted_ = true;
     bkIO::Create();
     bkIDatabase::Create();
@@ -149,10 +115,8 @@ class CharacterDiscTest : public ::testing::Test {
     AssetManager::Destroy();
     Attrib::ShutdownVaults();
     bkIDatabase::Destroy();
-    OSHostWaitIdle();
-    FILESYS_restore();
-    PRINT_setdevicestate(3, 0);
-    PRINTdevicelist[3] = PRINTDEVICEINFO{nullptr, nullptr, 0};
+    testboot::UnmountDisc();
+    testboot::StopPrintCapture();
     std::error_code ec;
     fs::remove_all(root_, ec);
   }
