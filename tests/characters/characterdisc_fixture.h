@@ -9,6 +9,7 @@
 #include <stdlib.h>
 
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -93,16 +94,19 @@ class CharacterDiscTest : public ::testing::Test {
     camera_.Place(hmVector3(0.0f, 2.2f, 4.5f), hmVector3(0.0f, 1.0f, 0.0f));
 
     walkable_.mPhysicsManager = physics_;
-    walkable_.mCharacterManager = &manager_;
+    // Made after the pools are: it takes blocks from them as it is made.
+    manager_ = std::make_unique<CharacterManager>();
+    walkable_.mCharacterManager = manager_.get();
     world_.mCurrentWorld = &walkable_;
     gWorld = &world_;
-    manager_.Initialize();
-    manager_.InitializeBE();
+    manager_->Initialize();
+    manager_->InitializeBE();
   }
 
   void TearDown() override {
     if (!booted_) return;
-    manager_.UnInitialize();
+    if (manager_ != nullptr) manager_->UnInitialize();
+    manager_.reset();
     gWorld = nullptr;
     walkable_.mCharacterManager = nullptr;
     walkable_.mPhysicsManager = nullptr;
@@ -113,6 +117,9 @@ class CharacterDiscTest : public ::testing::Test {
     PhysicsManager::Destroy();
     PhysicsMemory::Destroy();
     AssetManager::Destroy();
+    // The engine's device keeps its symbol tables in the banks the next test resets.
+    Ren::Engine::Destroy();
+    engine_ = nullptr;
     Attrib::ShutdownVaults();
     bkIDatabase::Destroy();
     testboot::UnmountDisc();
@@ -123,11 +130,11 @@ class CharacterDiscTest : public ::testing::Test {
 
   Character* Spawn(const char* key, float x, float z, bool player = false, int variation = -1) {
     const hmVector3 at(x, 0.0f, z);
-    return manager_.SpawnCharacter(bkIDatabase::GetKey(key), &at, nullptr, 0, player, player ? 0 : -1, variation);
+    return manager_->SpawnCharacter(bkIDatabase::GetKey(key), &at, nullptr, 0, player, player ? 0 : -1, variation);
   }
   // One game frame of the kids: the manager, then the physics world.
   void Frame(int ms) {
-    manager_.Update(ms);
+    manager_->Update(ms);
     physics_->Update(ms);
   }
 
@@ -139,7 +146,7 @@ class CharacterDiscTest : public ::testing::Test {
   FixedCamera camera_;
   WorldMan world_;
   BriskoWorld walkable_;
-  CharacterManager manager_;
+  std::unique_ptr<CharacterManager> manager_;
 };
 
 #endif
