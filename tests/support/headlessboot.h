@@ -56,8 +56,16 @@ inline ::testing::AssertionResult MountDisc(const std::string& discDir, const st
   return ::testing::AssertionSuccess();
 }
 
-// Waits for the file system's reads to finish, then puts it back as it was.
+// Takes bkIO down (it lives in the banks the next test resets, and a later
+// bkIO::Create would keep it), waits for the file system's reads to finish and
+// puts the file system back as it was.
 inline void UnmountDisc() {
+  if (bkIO::mInstance != nullptr) {
+    // Made with the pools' placement new: not every test program routes delete to them.
+    bkIO::mInstance->~bkIO();
+    MemMgr::Free(bkIO::mInstance);
+    bkIO::mInstance = nullptr;
+  }
   OSHostWaitIdle();
   FILESYS_restore();
 }
