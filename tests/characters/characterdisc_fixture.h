@@ -9,6 +9,7 @@
 #include <stdlib.h>
 
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -25,16 +26,9 @@
 #include "foundation/base/MemMgr.h"
 #include "foundation/base/assetmanager.h"
 #include "foundation/base/bkFile.h"
-#include "foundation/system/filesys.h"
-#include "foundation/system/printstr.h"
-#include "foundation/system/timerthread.h"
 #include "graphics/runtime/assettypes.h"
-#include "sdk/dvd/dvd.h"
 #include "sdk/gx/gx.h"
-#include "sdk/host/options/options.h"
-#include "sdk/os/clock.h"
-#include "sdk/os/os.h"
-#include "tests/support/memreset.h"
+#include "tests/support/headlessboot.h"
 #include "world/BriskoWorld.h"
 #include "world/WorldManager.h"
 #include "world/character.h"
@@ -44,10 +38,7 @@ namespace chartest {
 
 namespace fs = std::filesystem;
 
-inline std::string& Printed() {
-  static std::string text;
-  return text;
-}
+using testboot::Printed;
 
 // A camera that stays where it is put, with a rotation for the stick rule.
 class FixedCamera : public Camera {
@@ -77,34 +68,10 @@ class CharacterDiscTest : public ::testing::Test {
     root_ = tmpl;
     fs::create_directories(root_ / "host");
     setenv("XDG_CONFIG_HOME", (root_ / "config").c_str(), 1);
-    static char name[] = "brisko_character_tests";
-    static char headless[] = "--headless";
-    static char* argv[] = {name, headless, nullptr};
-    OSHostSetArgs(2, argv);
-    OSInit();
-    OSHostSetClock(OSHostClock::Virtual);
-    OSHostSetMainThread();
-    THREAD_init();
-    ResetMemoryManager();
-    ASSERT_TRUE(MemMgr::InitPoolConfig(MemMgr::INIT_PHASE1));
-    ASSERT_TRUE(MemMgr::InitPoolConfig(MemMgr::INIT_PHASE2));
+    ASSERT_TRUE(testboot::BootHeadless("brisko_character_tests"));
     CString::InitPool();
-    PRINT_init();
-    PRINTdevicelist[3] = PRINTDEVICEINFO{"test", [](PRINTCHANNEL, const char* text) { Printed() += text; }, 0};
-    PRINT_setdevicestate(3, 1);
-    Printed().clear();
-    HostOptions o = HostGetOptions();
-    o.discDir = BRISKO_TEST_DISC_DIR;
-    o.hostDir = (root_ / "host").string();
-    HostSetOptions(o);
-    DVDInit();
-    FILESYSOPTS opts;
-    opts.size = sizeof opts;
-    FILESYS_getopts(&opts);
-    opts.alloc = &HALXFile_MemAlloc;
-    opts.free = &HALXFile_MemFree;
-    FILESYS_setopts(&opts);
-    ASSERT_EQ(FILESYS_init(48, 0, 48), 1);
+    testboot::CapturePrint();
+    ASSERT_TRUE(testboot::MountDisc(BRISKO_TEST_DISC_DIR, (root_ / "host").string()));
     booted_ = true;
     bkIO::Create();
     bkIDatabase::Create();
@@ -127,16 +94,19 @@ class CharacterDiscTest : public ::testing::Test {
     camera_.Place(hmVector3(0.0f, 2.2f, 4.5f), hmVector3(0.0f, 1.0f, 0.0f));
 
     walkable_.mPhysicsManager = physics_;
-    walkable_.mCharacterManager = &manager_;
+    // Made after the pools are: it takes blocks from them as it is made.
+    manager_ = std::make_unique<CharacterManager>();
+    walkable_.mCharacterManager = manager_.get();
     world_.mCurrentWorld = &walkable_;
     gWorld = &world_;
-    manager_.Initialize();
-    manager_.InitializeBE();
+    manager_->Initialize();
+    manager_->InitializeBE();
   }
 
   void TearDown() override {
     if (!booted_) return;
-    manager_.UnInitialize();
+    if (manager_ != nullptr) manager_->UnInitialize();
+    manager_.reset();
     gWorld = nullptr;
     walkable_.mCharacterManager = nullptr;
     walkable_.mPhysicsManager = nullptr;
@@ -147,23 +117,24 @@ class CharacterDiscTest : public ::testing::Test {
     PhysicsManager::Destroy();
     PhysicsMemory::Destroy();
     AssetManager::Destroy();
+    // The engine's device keeps its symbol tables in the banks the next test resets.
+    Ren::Engine::Destroy();
+    engine_ = nullptr;
     Attrib::ShutdownVaults();
     bkIDatabase::Destroy();
-    OSHostWaitIdle();
-    FILESYS_restore();
-    PRINT_setdevicestate(3, 0);
-    PRINTdevicelist[3] = PRINTDEVICEINFO{nullptr, nullptr, 0};
+    testboot::UnmountDisc();
+    testboot::StopPrintCapture();
     std::error_code ec;
     fs::remove_all(root_, ec);
   }
 
   Character* Spawn(const char* key, float x, float z, bool player = false, int variation = -1) {
     const hmVector3 at(x, 0.0f, z);
-    return manager_.SpawnCharacter(bkIDatabase::GetKey(key), &at, nullptr, 0, player, player ? 0 : -1, variation);
+    return manager_->SpawnCharacter(bkIDatabase::GetKey(key), &at, nullptr, 0, player, player ? 0 : -1, variation);
   }
   // One game frame of the kids: the manager, then the physics world.
   void Frame(int ms) {
-    manager_.Update(ms);
+    manager_->Update(ms);
     physics_->Update(ms);
   }
 
@@ -175,7 +146,7 @@ class CharacterDiscTest : public ::testing::Test {
   FixedCamera camera_;
   WorldMan world_;
   BriskoWorld walkable_;
-  CharacterManager manager_;
+  std::unique_ptr<CharacterManager> manager_;
 };
 
 #endif

@@ -35,16 +35,16 @@ TEST(TextureVariant, OnlyADigitSuffixNamesAVariant) {
 #ifdef BRISKO_TEST_DISC_DIR
 
 TEST_F(CharacterDiscTest, ThreeKidsSpawnWithTheirModelsTraitsAndRunningAnimations) {
-  ASSERT_NE(manager_.GetPlayerSkeleton(), nullptr) << Printed();
-  ASSERT_NE(manager_.GetAnimationAssets(0), nullptr) << Printed();
-  ASSERT_NE(manager_.GetAnimationAssets(1), nullptr) << "the female table over the male bank";
+  ASSERT_NE(manager_->GetPlayerSkeleton(), nullptr) << Printed();
+  ASSERT_NE(manager_->GetAnimationAssets(0), nullptr) << Printed();
+  ASSERT_NE(manager_->GetAnimationAssets(1), nullptr) << "the female table over the male bank";
   Character* player = Spawn("kid_player", 0.0f, 0.0f, true);
   Character* red = Spawn("kid_red", -1.2f, 0.0f);
   Character* green = Spawn("kid_green", 1.2f, 0.0f);
   ASSERT_NE(player, nullptr);
   ASSERT_NE(red, nullptr);
   ASSERT_NE(green, nullptr);
-  EXPECT_EQ(manager_.GetBundlesInUse(), 3);
+  EXPECT_EQ(manager_->GetBundlesInUse(), 3);
 
   // Traits from the disc's database.
   EXPECT_FLOAT_EQ(player->mState.mWalkSpeed, 1.5f);
@@ -146,18 +146,18 @@ TEST_F(CharacterDiscTest, AMovieMovesThePlayerAnimationsAwayAndBack) {
   ASSERT_TRUE(kid->mAnimationReady);
   kid->mForcedVisible = true;
   kid->mState.mMovementAnimations = false;
-  manager_.ReLocateDataForMovies();
-  EXPECT_EQ(manager_.GetAnimationAssets(0), nullptr) << "released while the block is away";
-  EXPECT_EQ(manager_.GetPlayerSkeleton(), nullptr);
+  manager_->ReLocateDataForMovies();
+  EXPECT_EQ(manager_->GetAnimationAssets(0), nullptr) << "released while the block is away";
+  EXPECT_EQ(manager_->GetPlayerSkeleton(), nullptr);
   EXPECT_FALSE(kid->mAnimationReady) << "the kid's player reads nothing meanwhile";
   Frame(16);
   // Something else takes memory in between, so the block need not come back
   // where it was.
   void* other = MemMgr::Alloc(4096, MemMgr::MOVIECHAR_POOL, MemMgr::ALLOC_BOTTOM, 32, 0, "movie frame");
-  manager_.UnReLocateDataForMovies();
-  ASSERT_NE(manager_.GetAnimationAssets(0), nullptr) << Printed();
-  ASSERT_NE(manager_.GetAnimationAssets(1), nullptr);
-  ASSERT_NE(manager_.GetPlayerSkeleton(), nullptr);
+  manager_->UnReLocateDataForMovies();
+  ASSERT_NE(manager_->GetAnimationAssets(0), nullptr) << Printed();
+  ASSERT_NE(manager_->GetAnimationAssets(1), nullptr);
+  ASSERT_NE(manager_->GetPlayerSkeleton(), nullptr);
   EXPECT_TRUE(kid->mAnimationReady) << "the kid's player was set up again";
   ASSERT_TRUE(kid->mAnimation->SetNextAnimState(AnimationStateGraph::ANIM_WALK, false, -1));
   for (int i = 0; i < 20; ++i) Frame(16);
@@ -234,9 +234,9 @@ TEST_F(CharacterDiscTest, FootstepsSoundTheGroundUnderThePlayerOnly) {
   // Each kid got its sound object at its spawn and gives it back when removed.
   EXPECT_EQ(sounds.made, 2);
   EXPECT_EQ(player->mSoundObject, &sounds.objects[0]);
-  manager_.DespawnCharacter(npc, true);
+  manager_->DespawnCharacter(npc, true);
   EXPECT_EQ(sounds.freed, 1);
-  manager_.UnInitializeBE();
+  manager_->UnInitializeBE();
   EXPECT_EQ(sounds.freed, 2);
   SetCharacterSoundOutput(nullptr);
 }
@@ -252,30 +252,30 @@ struct RecordingRegions : CharacterSpawnListener {
 
 TEST_F(CharacterDiscTest, RemovingAKidTellsItsSpawnRegion) {
   RecordingRegions listener;
-  manager_.SetSpawnListener(&listener);
+  manager_->SetSpawnListener(&listener);
   int places[2];
   auto* region = reinterpret_cast<SpawnRegion*>(&places[0]);
   const hmVector3 at(0, 0, 0);
-  Character* a = manager_.SpawnCharacter(bkIDatabase::GetKey("kid_red"), &at, region, 7, false, -1, -1);
-  Character* b = manager_.SpawnCharacter(bkIDatabase::GetKey("kid_green"), &at, region, 9, false, -1, -1);
+  Character* a = manager_->SpawnCharacter(bkIDatabase::GetKey("kid_red"), &at, region, 7, false, -1, -1);
+  Character* b = manager_->SpawnCharacter(bkIDatabase::GetKey("kid_green"), &at, region, 9, false, -1, -1);
   Character* loose = Spawn("kid_green", 1.0f, 1.0f);
   ASSERT_NE(a, nullptr);
   ASSERT_NE(b, nullptr);
   ASSERT_NE(loose, nullptr);
-  manager_.DespawnCharacter(a, true);
+  manager_->DespawnCharacter(a, true);
   ASSERT_EQ(listener.indices.size(), 1u) << "at once";
   EXPECT_EQ(listener.regions[0], region);
   EXPECT_EQ(listener.indices[0], 7u);
-  manager_.DespawnCharacter(b, false);
+  manager_->DespawnCharacter(b, false);
   Frame(16);
   Frame(16);
   EXPECT_EQ(listener.indices.size(), 1u) << "a deferred despawn is told when it is freed";
   Frame(16);
   ASSERT_EQ(listener.indices.size(), 2u);
   EXPECT_EQ(listener.indices[1], 9u);
-  manager_.DespawnCharacter(loose, true);
+  manager_->DespawnCharacter(loose, true);
   EXPECT_EQ(listener.indices.size(), 2u) << "a kid from no region tells nobody";
-  manager_.SetSpawnListener(nullptr);
+  manager_->SetSpawnListener(nullptr);
 }
 
 TEST_F(CharacterDiscTest, ThePromptGoesThroughTheHud) {

@@ -67,7 +67,7 @@ class StaticEntity : public Ren::Entity {
 class CharacterSceneTest : public CharacterDiscTest {
  protected:
   void TearDown() override {
-    if (booted_) manager_.UnInitializeBE();
+    if (booted_) manager_->UnInitializeBE();
     Ren::ShadowManager::Destroy();
     Ren::WorldLightManager::Destroy();
     CharacterDiscTest::TearDown();
@@ -107,7 +107,7 @@ TEST_F(CharacterSceneTest, ThreeKidsWithShadowsAndABubble) {
   ASSERT_NE(world, nullptr);
   world->SetViewMatrix(camera_.GetViewMatrix(), 0);
   world->AddEntity(0, &ground);
-  manager_.mScene = world;
+  manager_->mScene = world;
 
   // All three face the camera (+z), a metre and a fifth apart.
   Character* player = Spawn("kid_player", 0.0f, 0.0f, true);
@@ -159,10 +159,10 @@ TEST_F(CharacterSceneTest, ThreeKidsWithShadowsAndABubble) {
   EXPECT_GT(red->mIndicator->mDraws, 0);
   EXPECT_FLOAT_EQ(red->mIndicator->mDrawnHalfWidth, 0.37f);
   EXPECT_FLOAT_EQ(red->mIndicator->mDrawnHalfHeight, 0.23f);
-  manager_.UnInitializeBE();
+  manager_->UnInitializeBE();
   world->RemoveEntity(0, &ground);
   engine_->DestroyScene(world);
-  manager_.mScene = nullptr;
+  manager_->mScene = nullptr;
 
   // The camera at (0, 2.2, 4.5) looks at (0, 1, 0): right (1, 0, 0), up
   // (0, 0.9663, -0.2577), back (0, 0.2577, 0.9663); the view spans

@@ -31,7 +31,7 @@ TEST_F(CharacterDiscTest, AScriptedStickMovesTheKidRelativeToTheCamera) {
   // On open grass, clear of the playground's crate, ball and ramp.
   Character* kid = Spawn("kid_player", 2.0f, -6.0f, true);  // walk 1.5, run 4.0 m/s
   ASSERT_NE(kid, nullptr);
-  LocalCharacterControl* control = manager_.GetLocalControl(0);
+  LocalCharacterControl* control = manager_->GetLocalControl(0);
   ASSERT_EQ(kid->GetCurrentCharacterControl(), control);
   camera_.mRotation = 90.0f;  // C = pi/2: a facing F is the stick angle F - C - pi
   Frame(16);  // the body takes the spawn position

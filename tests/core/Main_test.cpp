@@ -7,9 +7,16 @@
 
 #include "core/GameState.h"
 #include "core/ProductCode.h"
+#include "core/attribvault.h"
 #include "core/strapwarn.h"
 #include "engine/render/engine.h"
+#include "engine/render/shadowmanager.h"
+#include "engine/render/skydome.h"
+#include "foundation/base/assetmanager.h"
+#include "foundation/base/bkFile.h"
 #include "sdk/os/os.h"
+#include "tests/core/gamestate_fixture.h"
+#include "tests/support/memreset.h"
 #include "world/ai/zizizurevor.h"
 
 namespace {
@@ -27,6 +34,8 @@ TEST(Startup, OrderOfStartUpAndShutDown) {
   static char* argv[] = {name, headless, frames, zero, nullptr};
   OSHostSetArgs(4, argv);
   SetStartupTrace(&Record);
+  // The program starts with no memory classes; earlier tests in this process made some.
+  ForgetMemoryManager();
 
   InitAllModules();
   const std::vector<std::string> startup = {
@@ -54,10 +63,22 @@ TEST(Startup, OrderOfStartUpAndShutDown) {
 
   EXPECT_NE(ZizizurEvor::Get(), nullptr) << "the boot flow creates the AI system";
   gSteps.clear();
+  // The game's shut-down leaves the world to the end of the process; its areas
+  // still hold entities in the scenes the shut-down destroys.
+  WorldMan::Destroy();
   GameState::Shutdown();
   GameState::Shutdown();  // a second call does nothing
   EXPECT_FALSE(GameState::sInitialized);
   EXPECT_EQ(ZizizurEvor::Get(), nullptr) << "and the shut-down destroys it";
+  // What the program's shut-down leaves (the process ends after it) lives in
+  // the pools: take it down while they are still there, for the tests after.
+  Attrib::ShutdownVaults();
+  Ren::ShadowManager::Destroy();
+  DestroySkyDome();
+  AssetManager::Destroy();
+  delete bkIO::mInstance;
+  bkIO::mInstance = nullptr;
+  gstest::TakeDownBootFlow();
   ShutdownAllModules();
   const std::vector<std::string> shutdown = {
       "release capture", "ini files", "database",      "audio",           "movie player",
@@ -65,6 +86,7 @@ TEST(Startup, OrderOfStartUpAndShutDown) {
   };
   EXPECT_EQ(gSteps, shutdown);
   SetStartupTrace(nullptr);
+  ForgetMemoryManager();  // the CString pools and the classes pointed into what the shut-down freed
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include "core/db.h"
 #include "foundation/base/MemMgr.h"
 #include "foundation/system/printstr.h"
+#include "tests/support/memreset.h"
 #include "tools/vault/vault.h"
 
 namespace attribtest {
@@ -30,7 +31,8 @@ inline void BringUp() {
   static bool up = false;
   if (up) return;
   up = true;
-  MemMgr::Create();
+  // From nothing: tests before these in the process left their pools behind.
+  ResetMemoryManager();
   MemMgr::InitPoolConfig(MemMgr::INIT_PHASE1);
   PRINT_init();
   PRINTdevicelist[3] = PRINTDEVICEINFO{"test", CapturePrint, 0};

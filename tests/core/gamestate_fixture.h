@@ -5,6 +5,10 @@
 #include <gtest/gtest.h>
 
 #include "core/GameState.h"
+#include "effects/partfxmanager.h"
+#include "engine/cameras/cameramanager.h"
+#include "engine/physics/physicsmanager.h"
+#include "engine/physics/physicsmemory.h"
 #include "foundation/base/MemMgr.h"
 #include "foundation/system/memalloc.h"
 #include "input/controller.h"
@@ -13,13 +17,45 @@
 #include "platform/requirements/TRC.h"
 #include "platform/requirements/TRCWiiCoreHandlers.h"
 #include "platform/requirements/TRCWiiHomeButton.h"
+#include "sdk/host/input/hostinput.h"
 #include "sdk/mem/mem.h"
 #include "sdk/os/clock.h"
 #include "sdk/os/os.h"
 #include "sdk/pad/pad.h"
+#include "sdk/wpad/wpad.h"
 #include "ui/frontend/FEManager.h"
+#include "world/WorldManager.h"
+#include "world/ai/zizizurevor.h"
+#include "world/conversation/conversationmanager.h"
 
 namespace gstest {
+
+// What the boot flow and the program's start-up make and leave behind them
+// (the process ends after the game's own shut-down), taken down while the pools
+// they live in are still there: the pad layer and the remote driver keep their
+// work areas in the pools too.
+inline void TakeDownBootFlow() {
+  if (gPartFxManager != nullptr) {
+    gPartFxManager->UnInitialize();
+    gPartFxManager->~PartFxManager();
+    MemMgr::Free(gPartFxManager);
+    gPartFxManager = nullptr;
+  }
+  WorldMan::Destroy();
+  CameraManager::Destroy();
+  ZizizurEvor::Destroy();
+  PhysicsManager::Destroy();
+  PhysicsMemory::Destroy();
+  ConversationManager::Destroy();
+  FEManager::Shutdown();
+  Controller::Destroy();
+  TRCHomeButton::Destroy();
+  TRCWiiCoreHandlers::Destroy();
+  PAD_hostreset();
+  WPADHostReset();
+  PADHostReset();
+  HostInputReset();
+}
 
 class GameStateTest : public ::testing::Test {
  protected:
@@ -45,9 +81,11 @@ class GameStateTest : public ::testing::Test {
     FEManager::Init();
     BKMoviePlayer::Create();
   }
+  // Everything SetUp made lives in the banks the next test resets.
   void TearDown() override {
     FEManager::sSetStateObserver = nullptr;
-    BKMoviePlayer::Destroy();  // it lives in the banks the next test resets
+    BKMoviePlayer::Destroy();
+    TakeDownBootFlow();
   }
 
   FEManager* FE() const { return FEManager::GetInstance(); }

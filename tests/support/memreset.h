@@ -1,5 +1,6 @@
 // Brings the memory manager up from nothing, for tests that run it more than once
 // in one process: the banks go back to empty and every class and pool is forgotten.
+// ForgetMemoryManager stops there, for a test that starts the manager itself.
 #pragma once
 
 #include "foundation/base/CString.h"
@@ -7,7 +8,7 @@
 #include "foundation/system/memalloc.h"
 #include "sdk/mem/mem.h"
 
-inline void ResetMemoryManager() {
+inline void ForgetMemoryManager() {
   MEMHostInitBanks();
   MEMHostResetBanks();
   CString::ForgetPools();
@@ -15,5 +16,9 @@ inline void ResetMemoryManager() {
   MemMgr::sDefaultPool = -1;
   MemMgr::s_Initialized = false;
   for (auto& p : MemMgr::sPoolParameters) p.block = nullptr;
+}
+
+inline void ResetMemoryManager() {
+  ForgetMemoryManager();
   MemMgr::Create();
 }

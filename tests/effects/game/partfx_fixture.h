@@ -11,18 +11,8 @@
 
 #include "core/Main.h"
 #include "effects/partfxmanager.h"
-#include "foundation/base/MemMgr.h"
 #include "foundation/base/bkFile.h"
-#include "foundation/system/filesys.h"
-#include "foundation/system/memalloc.h"
-#include "foundation/system/printstr.h"
-#include "foundation/system/timerthread.h"
-#include "sdk/dvd/dvd.h"
-#include "sdk/host/options/options.h"
-#include "sdk/mem/mem.h"
-#include "sdk/os/clock.h"
-#include "sdk/os/os.h"
-#include "tests/support/memreset.h"
+#include "tests/support/headlessboot.h"
 
 namespace fxtest {
 
@@ -43,45 +33,17 @@ class PartFxDisc : public ::testing::Test {
   void Boot() {
     if (booted_) return;
     booted_ = true;
-    static char name[] = "brisko_effects_tests";
-    static char headless[] = "--headless";
-    static char* argv[] = {name, headless, nullptr};
-    OSHostSetArgs(2, argv);
-    OSInit();
-    OSHostSetClock(OSHostClock::Virtual);
-    OSHostSetMainThread();
-    THREAD_init();
-    ResetMemoryManager();
-    ASSERT_TRUE(MemMgr::InitPoolConfig(MemMgr::INIT_PHASE1));
-    ASSERT_TRUE(MemMgr::InitPoolConfig(MemMgr::INIT_PHASE2));
-    HostOptions o = HostGetOptions();
-    o.discDir = (root_ / "disc").string();
-    o.hostDir = (root_ / "host").string();
-    HostSetOptions(o);
-    DVDInit();
-    FILESYSOPTS opts;
-    opts.size = sizeof opts;
-    FILESYS_getopts(&opts);
-    opts.alloc = &HALXFile_MemAlloc;
-    opts.free = &HALXFile_MemFree;
-    FILESYS_setopts(&opts);
-    ASSERT_EQ(FILESYS_init(48, 0, 48), 1);
+    ASSERT_TRUE(testboot::BootHeadless("brisko_effects_tests"));
+    ASSERT_TRUE(testboot::MountDisc((root_ / "disc").string(), (root_ / "host").string()));
     bkIO::Create();
-    PRINT_init();
-    PRINTdevicelist[3] = PRINTDEVICEINFO{"test", [](PRINTCHANNEL, const char* text) { Lines() += text; }, 0};
-    PRINT_setdevicestate(3, 1);
-    Lines().clear();
+    testboot::CapturePrint();
   }
-  static std::string& Lines() {
-    static std::string lines;
-    return lines;
-  }
+  // What the print channel printed since Boot.
+  static std::string& Lines() { return testboot::Printed(); }
   void TearDown() override {
     if (!booted_) return;
-    OSHostWaitIdle();
-    FILESYS_restore();
-    PRINT_setdevicestate(3, 0);
-    PRINTdevicelist[3] = PRINTDEVICEINFO{nullptr, nullptr, 0};
+    testboot::UnmountDisc();
+    testboot::StopPrintCapture();
   }
   void RemoveDisc() {
     std::error_code ec;

@@ -29,18 +29,11 @@
 #include "foundation/base/MemMgr.h"
 #include "foundation/base/assetmanager.h"
 #include "foundation/base/bkFile.h"
-#include "foundation/system/filesys.h"
-#include "foundation/system/printstr.h"
-#include "foundation/system/timerthread.h"
 #include "graphics/runtime/assettypes.h"
 #include "graphics/runtime/state.h"
-#include "sdk/dvd/dvd.h"
 #include "sdk/gx/gx.h"
-#include "sdk/host/options/options.h"
-#include "sdk/os/clock.h"
-#include "sdk/os/os.h"
 #include "sdk/vi/png.h"
-#include "tests/support/memreset.h"
+#include "tests/support/headlessboot.h"
 #include "world/BriskoWorld.h"
 #include "world/areamanager.h"
 #include "world/worldcameraview.h"
@@ -51,10 +44,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string& Printed() {
-  static std::string text;
-  return text;
-}
+using testboot::Printed;
 
 constexpr int kW = 640, kH = 448;
 
@@ -71,34 +61,10 @@ class StadiumLights : public ::testing::Test {
     root_ = tmpl;
     fs::create_directories(root_ / "host");
     setenv("XDG_CONFIG_HOME", (root_ / "config").c_str(), 1);
-    static char name[] = "brisko_effects_world_tests";
-    static char headless[] = "--headless";
-    static char* argv[] = {name, headless, nullptr};
-    OSHostSetArgs(2, argv);
-    OSInit();
-    OSHostSetClock(OSHostClock::Virtual);
-    OSHostSetMainThread();
-    THREAD_init();
-    ResetMemoryManager();
-    ASSERT_TRUE(MemMgr::InitPoolConfig(MemMgr::INIT_PHASE1));
-    ASSERT_TRUE(MemMgr::InitPoolConfig(MemMgr::INIT_PHASE2));
+    ASSERT_TRUE(testboot::BootHeadless("brisko_effects_world_tests"));
     CString::InitPool();
-    PRINT_init();
-    PRINTdevicelist[3] = PRINTDEVICEINFO{"test", [](PRINTCHANNEL, const char* text) { Printed() += text; }, 0};
-    PRINT_setdevicestate(3, 1);
-    Printed().clear();
-    HostOptions o = HostGetOptions();
-    o.discDir = BRISKO_TEST_DISC_DIR;
-    o.hostDir = (root_ / "host").string();
-    HostSetOptions(o);
-    DVDInit();
-    FILESYSOPTS opts;
-    opts.size = sizeof opts;
-    FILESYS_getopts(&opts);
-    opts.alloc = &HALXFile_MemAlloc;
-    opts.free = &HALXFile_MemFree;
-    FILESYS_setopts(&opts);
-    ASSERT_EQ(FILESYS_init(48, 0, 48), 1);
+    testboot::CapturePrint();
+    ASSERT_TRUE(testboot::MountDisc(BRISKO_TEST_DISC_DIR, (root_ / "host").string()));
     booted_ = true;
     bkIO::Create();
     ASSERT_NE(bkIO::mInstance->AddBigFile("data/csvs.viv"), 0);
@@ -156,10 +122,8 @@ class StadiumLights : public ::testing::Test {
     AssetManager::Destroy();
     Attrib::ShutdownVaults();
     bkIDatabase::Destroy();
-    OSHostWaitIdle();
-    FILESYS_restore();
-    PRINT_setdevicestate(3, 0);
-    PRINTdevicelist[3] = PRINTDEVICEINFO{nullptr, nullptr, 0};
+    testboot::UnmountDisc();
+    testboot::StopPrintCapture();
     std::error_code ec;
     fs::remove_all(root_, ec);
   }
