@@ -20,7 +20,7 @@ class WorldDisc : public chartest::CharacterDiscTest {};
 
 TEST_F(WorldDisc, SetsUpRunsAndTearsDownOnTheTestDisc) {
   // The world brings its own physics, characters and cameras.
-  manager_.UnInitialize();
+  manager_->UnInitialize();
   delete physics_;
   physics_ = nullptr;
   walkable_.mPhysicsManager = nullptr;
