@@ -5,6 +5,7 @@
 // through what the silent audio facade is asked.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <set>
 #include <vector>
