@@ -72,6 +72,11 @@ class KidSounds : public CharacterSoundOutput {
   }
 };
 KidSounds sKidSounds;
+Audio::RequestObserver sRequestObserver = nullptr;
+
+void Tell(Audio::Request request, int value, int a = -1, int b = -1, int c = -1) {
+  if (sRequestObserver != nullptr) sRequestObserver(request, value, a, b, c);
+}
 
 void ReleaseEngine(void*& heap) {
   MemMgr::Free(heap);
@@ -160,12 +165,16 @@ void Audio::SetAudioMode(AUDIOMODE mode) {
   mMode = mode;
 }
 
+void Audio::SetRequestObserver(RequestObserver observer) { sRequestObserver = observer; }
+
 void Audio::LoadData(AUDIODATA set) {
+  Tell(REQUEST_LOAD_DATA, set);
   if (!mRunning) return;
   AuKrentManager::Instance()->LoadData(set);
   AuWiimoteManager::Instance()->LoadData(set);
 }
 void Audio::UnloadData(AUDIODATA set) {
+  Tell(REQUEST_UNLOAD_DATA, set);
   if (!mRunning) return;
   AuKrentManager::Instance()->UnloadData(set);
   AuWiimoteManager::Instance()->UnloadData(set);
@@ -181,18 +190,22 @@ void Audio::PlaySFX(const char* name) {
   if (mRunning) AuKrentManager::Instance()->PlaySFX(name);
 }
 void Audio::PlaySFX(AUDIOKRENTBESFX sfx, int azimuth, int volume) {
+  Tell(REQUEST_PLAY_SFX, sfx, azimuth, volume);
   if (mRunning) AuKrentManager::Instance()->PlaySFX(sfx, azimuth, volume);
 }
 void Audio::StartSFX(AUDIOKRENTBESFX sfx, int azimuth, int volume) {
+  Tell(REQUEST_START_SFX, sfx, azimuth, volume);
   if (mRunning) AuKrentManager::Instance()->StartSFX(sfx, azimuth, volume);
 }
 void Audio::StopSFX(AUDIOKRENTBESFX sfx) {
+  Tell(REQUEST_STOP_SFX, sfx);
   if (mRunning) AuKrentManager::Instance()->StopSFX(sfx);
 }
 void Audio::StopAllSFX(AUDIOKRENTBESFX sfx) {
   if (mRunning) AuKrentManager::Instance()->StopAllSFX(sfx);
 }
 void Audio::UpdateSFX(AUDIOKRENTBESFX sfx, int a, int b, int c) {
+  Tell(REQUEST_UPDATE_SFX, sfx, a, b, c);
   if (mRunning) AuKrentManager::Instance()->UpdateSFX(sfx, a, b, c);
 }
 bool Audio::IsSFXActive(AUDIOKRENTBESFX sfx) { return mRunning && AuKrentManager::Instance()->IsSFXActive(sfx); }

@@ -82,6 +82,14 @@ class Audio {
   static int GetMPAzimuth(int player, int playerCount);
   static int GetMPVolumeScale(int player, int playerCount);
 
+  // What callers asked of the data sets and game sounds, told whether or not
+  // the facade runs, so a silent game can still be followed (null: nobody
+  // watches). Arguments as the request got them; -1 where it has none.
+  enum Request : int { REQUEST_LOAD_DATA, REQUEST_UNLOAD_DATA, REQUEST_PLAY_SFX, REQUEST_START_SFX,
+                       REQUEST_STOP_SFX, REQUEST_UPDATE_SFX };
+  using RequestObserver = void (*)(Request request, int value, int a, int b, int c);
+  static void SetRequestObserver(RequestObserver observer);
+
   bool IsRunning() const { return mRunning; }
   AUDIOMODE GetMode() const { return mMode; }
   PAUSEMODE GetPauseMode() const { return mPauseMode; }

@@ -25,7 +25,7 @@
 #include "engine/render/shadowmanager.h"
 #include "foundation/system/printstr.h"
 #include "sdk/vi/png.h"
-#include "tests/engine/render/world_fixture.h"
+#include "tests/world/worlddraw_fixture.h"
 #include "tools/markers/markers.h"
 #include "tools/vault/vault.h"
 #include "world/BriskoGate.h"
@@ -109,11 +109,13 @@ constexpr const char* kBoxHeader =
 
 // The render engine, the asset manager, a database and a hinge camera; the
 // area manager is made once the test has handed the asset manager its models.
-class WorldDrawTest : public rentest::WorldRenderTest {
+class WorldDrawTest : public worldtest::WorldDrawFixture {
  protected:
   void SetUp() override {
-    WorldRenderTest::SetUp();
+    WorldDrawFixture::SetUp();
     PRINT_init();
+    // The capture ends with the test; whatever the slot held comes back then.
+    savedPrint_ = PRINTdevicelist[3];
     PRINTdevicelist[3] = PRINTDEVICEINFO{"test", [](PRINTCHANNEL, const char* t) { Printed() += t; }, 0};
     PRINT_setdevicestate(3, 1);
     Printed().clear();
@@ -129,7 +131,8 @@ class WorldDrawTest : public rentest::WorldRenderTest {
     CameraManager::Destroy();
     Attrib::ShutdownVaults();
     for (void* p : buffers_) bkAttribFree(p);
-    WorldRenderTest::TearDown();
+    PRINTdevicelist[3] = savedPrint_;
+    WorldDrawFixture::TearDown();
   }
   void LoadDatabase(const std::vector<uint8_t>& vlt, const std::vector<uint8_t>& bin) {
     for (auto* bytes : {&vlt, &bin}) {
@@ -206,6 +209,7 @@ class WorldDrawTest : public rentest::WorldRenderTest {
   }
 
   std::vector<void*> buffers_;
+  PRINTDEVICEINFO savedPrint_{};
   AreaManager* area_ = nullptr;
   Ren::Scene* scene_ = nullptr;
 };

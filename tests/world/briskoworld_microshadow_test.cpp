@@ -4,16 +4,16 @@
 #include <cstring>
 
 #include "core/GameState.h"
-#include "tests/engine/render/world_fixture.h"
+#include "tests/world/worlddraw_fixture.h"
 #include "world/BriskoWorld.h"
 #include "world/marbleshadowrenderentity.h"
 
 namespace {
 
-class MarbleShadowDraw : public rentest::WorldRenderTest {
+class MarbleShadowDraw : public worldtest::WorldDrawFixture {
  protected:
   void SetUp() override {
-    WorldRenderTest::SetUp();
+    WorldDrawFixture::SetUp();
     // A white square of half-width 0.25 facing the camera: 0.45 once scaled.
     const rentest::QuadSpec square{{-0.25f, -0.25f, 0, 0.25f, -0.25f, 0, 0.25f, 0.25f, 0, -0.25f, 0.25f, 0},
                                    0xFFFFFFFFu};
@@ -37,7 +37,7 @@ class MarbleShadowDraw : public rentest::WorldRenderTest {
     world_.UnLoadMicrogameModels();
     s3dScene = saved_;
     engine_->DestroyScene(scene_);
-    WorldRenderTest::TearDown();
+    WorldDrawFixture::TearDown();
   }
   std::vector<uint8_t> DrawFrame() {
     engine_->BeginFrame();

@@ -15,6 +15,7 @@
 #include "core/attribvault.h"
 #include "core/db.h"
 #include "engine/physics/physicsrigidbody.h"
+#include "foundation/system/printstr.h"
 #include "tests/engine/physics/physics_fixture.h"
 #include "world/BriskoGate.h"
 #include "world/BriskoWorld.h"
@@ -33,6 +34,9 @@ filetest::Bytes ReadDisc(const std::string& path) {
 class GatePhysics : public phystest::PhysicsTest {
  protected:
   void SetUp() override {
+    // The physics fixture takes over the print channel's capture; the test
+    // gives back whatever the slot held.
+    savedPrint_ = PRINTdevicelist[3];
     PhysicsTest::SetUp();
     for (const char* f : {"data/physics/playground.phys", "data/physics/gate_door.phys", "data/physics/bench.phys"})
       WriteDisc(f, ReadDisc(f));
@@ -57,8 +61,10 @@ class GatePhysics : public phystest::PhysicsTest {
     Attrib::ShutdownVaults();
     for (void* p : buffers_) bkAttribFree(p);
     PhysicsTest::TearDown();  // checks that no physics block is left behind
+    PRINTdevicelist[3] = savedPrint_;
   }
 
+  PRINTDEVICEINFO savedPrint_{};
   std::vector<void*> buffers_;
   AreaManager area_;
   BriskoWorld walkable_;

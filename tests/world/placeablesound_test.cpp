@@ -142,6 +142,9 @@ TEST_F(PlaceableSound, WithoutTheAudioThereIsNoSoundObject) {
 class PlaceableEffects : public fxtest::PartFxDisc {
  protected:
   void SetUp() override {
+    // The effects fixture takes the print channel's capture and clears it at
+    // the end; the test gives back whatever the slot held.
+    savedPrint_ = PRINTdevicelist[3];
     PartFxDisc::SetUp();
     WriteTestDisc();
     Boot();
@@ -157,7 +160,9 @@ class PlaceableEffects : public fxtest::PartFxDisc {
     db_.Close();
     PartFxDisc::TearDown();
     RemoveDisc();
+    PRINTdevicelist[3] = savedPrint_;
   }
+  PRINTDEVICEINFO savedPrint_{};
   PlaceableManager manager_{nullptr};
   Database db_;
 };
