@@ -24,9 +24,12 @@ bool IsScriptFunction(const VizoValue* v) {
   return k == VizoValue::kScriptFunction1 || k == VizoValue::kScriptFunction2 || k == VizoValue::kByteCodeBlock;
 }
 
-// A function whose clip has gone runs no more.
-bool ClipUsable(const VizoValue* clip) {
-  return clip != nullptr && clip->IsDefined() && clip->GetKind() != VizoValue::kCIHNone;
+// A function whose clip has gone runs no more, nor one whose movie was put back
+// (its record emptied, or the block's code gone).
+bool Runnable(const VizoScriptFunctionBase* f) {
+  const VizoValue* clip = f->GetOwningClip();
+  return clip != nullptr && clip->IsDefined() && clip->GetKind() != VizoValue::kCIHNone &&
+         f->GetByteCodeBase() != nullptr;
 }
 
 struct Factory {
@@ -68,20 +71,22 @@ bool VizoActionInterpreter::invokeFunction(VizoValue* thisObject, VizoValue* fun
   if (thisObject == nullptr) thisObject = gpUndefinedValue;
   if (function != nullptr && function->IsDefined() && function->GetKind() == VizoValue::kNativeFunction) {
     const VizoConstantPool pool = mPool;
+    ++mCallDepth;
     VizoValue* r = static_cast<VizoNativeFunction*>(function)->GetEntry()(thisObject, argc);
+    --mCallDepth;
     if (r == nullptr) r = gpUndefinedValue;
     r->AddRef();
     stackPopN(argc);
     stackPush(r);
     r->Release();
-    mPool = pool;
+    mPool = PoolAfterCall(pool);
   } else if (IsScriptFunction(function)) {
     auto* f = static_cast<VizoScriptFunctionBase*>(function);
     const VizoConstantPool pool = mPool;
     VizoValue* savedFunction = mpRunningFunction;
     mpRunningFunction = f;
     mPool = f->GetConstantPool();
-    if (!ClipUsable(f->GetOwningClip())) {
+    if (!Runnable(f)) {
       stackPopN(argc);
       stackPush(gpUndefinedValue);
     } else if (!mThis.Push(thisObject)) {
@@ -102,13 +107,15 @@ bool VizoActionInterpreter::invokeFunction(VizoValue* thisObject, VizoValue* fun
       }
       for (int i = passed; i < n; ++i) f->SetArgument(gpUndefinedValue, i);
       stackPopN(argc);
+      ++mCallDepth;
       runStream(f->GetByteCodeBase(), f->GetOwningClip(), static_cast<int>(f->GetByteCodeSize()), f->GetRoot());
+      --mCallDepth;
       f->CleanupAfterExecution(&state);
       mThis.Pop();
       f->Drop();
     }
     mpRunningFunction = savedFunction;
-    mPool = pool;
+    mPool = PoolAfterCall(pool);
   } else {
     stackPopN(argc);
     stackPush(gpUndefinedValue);

@@ -47,6 +47,9 @@ struct VizoActionInterpreter::FunctionRecords {
     retired.push_back(std::move(it->second));
     byOperand.erase(it);
   }
+  // Dictionaries put back while a call was in flight: the pool a caller saved
+  // is not restored if it is one of them.
+  std::vector<const uint8_t*> forgotten;
 };
 
 // Names of operand texts by the text's address. Each use compares the text, so an
@@ -690,6 +693,7 @@ void VizoActionInterpreter::unresolveStream(uint8_t* stream, const uint8_t* imag
           }
           WriteBE32(array + 4 * k, counter != nullptr ? (*counter)++ : 0u);
         }
+        if (op == kDefineDictionary && array != nullptr) ForgetDictionary(array);
         if (count != 0) toOffset(operand + 4);
         break;
       }
@@ -716,6 +720,29 @@ void VizoActionInterpreter::unresolveStream(uint8_t* stream, const uint8_t* imag
     pc = next;
   }
   FlushDeferred();
+}
+
+// The dictionary is interpreter state that code of any movie may read and that
+// functions take when they are defined: once its movie is put back, it is no
+// one's any more.
+void VizoActionInterpreter::ForgetDictionary(const uint8_t* entries) {
+  if (mPool.entries == entries) mPool = {0, nullptr};
+  if (mpRecords == nullptr) return;
+  for (auto& [operand, one] : mpRecords->byOperand) {
+    if (one->f1.pool.entries == entries) one->f1.pool = {0, nullptr};
+    if (one->f2.pool.entries == entries) one->f2.pool = {0, nullptr};
+  }
+  if (mCallDepth > 0) mpRecords->forgotten.push_back(entries);
+}
+
+VizoConstantPool VizoActionInterpreter::PoolAfterCall(const VizoConstantPool& saved) {
+  if (mpRecords == nullptr || mpRecords->forgotten.empty()) return saved;
+  VizoConstantPool pool = saved;
+  for (const uint8_t* entries : mpRecords->forgotten) {
+    if (pool.entries == entries) pool = {0, nullptr};
+  }
+  if (mCallDepth == 0) mpRecords->forgotten.clear();
+  return pool;
 }
 
 VizoDefineFunctionRecord* VizoActionInterpreter::FunctionRecord1(const uint8_t* operand) {

@@ -231,6 +231,11 @@ class VizoActionInterpreter {
   VizoDefineFunctionRecord* FunctionRecord1(const uint8_t* operand);
   VizoDefineFunction2Record* FunctionRecord2(const uint8_t* operand);
 
+  // Drops every use of a dictionary whose byte code is put back: the current
+  // pool, the pools functions took when they were defined, and pools saved by
+  // calls in flight.
+  void ForgetDictionary(const uint8_t* entries);
+
   // The name an operand text of prepared byte code stands for, its text and hash
   // made once and shared by later uses of the same text.
   VornStringC OperandName(const char* text);
@@ -264,6 +269,8 @@ class VizoActionInterpreter {
     return VizoValue::IsImmediate(v) ? VizoValue::Materialize(&mStack[i]) : v;
   }
   bool stackPushSlow(VizoValue* value, bool count);
+  // The pool a call saved, unless its dictionary was put back meanwhile.
+  VizoConstantPool PoolAfterCall(const VizoConstantPool& saved);
 
   VizoValue* mStack[kMaxValueStack] = {};
   int mCount = 0;
@@ -273,6 +280,7 @@ class VizoActionInterpreter {
   VizoPointerStack mSpare;
   VizoPointerStack mThis;
   int mDepth = 0;
+  int mCallDepth = 0;  // invokeFunction calls in flight
   bool mAbort = false;
   bool mBudgetOut = false;
   bool mFaultReported = false;

@@ -66,17 +66,12 @@ bool VizoCIH::ProcessCustomControls() {
   return true;
 }
 
-bool VizoDescribeCustomControl(VizoCIH* control, void** controlHandle, uint32_t* characterData, const char** type,
-                               const char** target, const char** description) {
+const VizoCustomControl* VizoDescribeCustomControl(VizoCIH* control, uint32_t* characterData) {
   const VizoCharacterInst* inst = control != nullptr ? control->GetInstance() : nullptr;
   const VizoCustomControl* cc = inst != nullptr ? inst->PeekCustomControl() : nullptr;
   const VizoCIH* first = cc != nullptr ? control->GetFirstChild() : nullptr;
-  if (first == nullptr) return false;
+  if (first == nullptr) return nullptr;
   const vizo_image::Character* c = first->GetInstance() != nullptr ? first->GetInstance()->GetCharacter() : nullptr;
-  *controlHandle = cc->handle;
   *characterData = c != nullptr ? static_cast<uint32_t>(c->kind) : 0u;
-  *type = cc->type.c_str();
-  *target = cc->target.c_str();
-  *description = cc->parameters.c_str();
-  return true;
+  return cc;
 }

@@ -30,8 +30,7 @@ struct VizoCustomControl {
 
 class VizoCIH;
 
-// What the custom-control render item draws: the host's control handle, the
-// first child's character word and the three description texts. False when the
-// clip has no description or no content.
-bool VizoDescribeCustomControl(VizoCIH* control, void** controlHandle, uint32_t* characterData, const char** type,
-                               const char** target, const char** description);
+// What the custom-control render item draws: the control's description and
+// the first child's character word; null when the clip has no description or
+// no content.
+const VizoCustomControl* VizoDescribeCustomControl(VizoCIH* control, uint32_t* characterData);

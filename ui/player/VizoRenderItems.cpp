@@ -80,24 +80,25 @@ class Button final : public Sprite {
   }
 };
 
+// The strings and handle are read from the control's own description, which
+// outlives the draw.
 class CustomControl final : public Sprite {
  public:
   int Kind() const override { return 16; }
   void Render(VizoRenderingContext& cx, VizoCIH* h, int operation, int level) const override {
     VizoCIH* child = h->GetFirstChild();
-    void* control = nullptr;
     uint32_t data = 0;
-    const char *type = "", *target = "", *description = "";
-    if (child == nullptr || gVizoCustomControlSource.describe == nullptr ||
-        !gVizoCustomControlSource.describe(h, &control, &data, &type, &target, &description))
-      return;
+    if (child == nullptr || gVizoCustomControlSource.describe == nullptr) return;
+    const VizoCustomControl* d = gVizoCustomControlSource.describe(h, &data);
+    if (d == nullptr) return;
     PushMatrices(cx, h);
     PushMatrices(cx, child);
     const bool controlsOn = gVizoInitParms.flags[VizoInitParmsT::kCustomControls] != 0;
-    if (controlsOn && (type == nullptr || type[0] == 0)) {
-      if (gVizoFuncs.pCustomControlDraw != nullptr) gVizoFuncs.pCustomControlDraw(control, &data, operation, level);
+    if (controlsOn && d->type.c_str()[0] == 0) {
+      if (gVizoFuncs.pCustomControlDraw != nullptr) gVizoFuncs.pCustomControlDraw(d->handle, &data, operation, level);
     } else if (gVizoFuncs.pCustomControlRender != nullptr) {
-      gVizoFuncs.pCustomControlRender(type, target, &data, description, operation, level);
+      gVizoFuncs.pCustomControlRender(d->type.c_str(), d->target.c_str(), &data, d->parameters.c_str(), operation,
+                                      level);
     }
     PopMatrices(cx, child);
     PopMatrices(cx, h);

@@ -42,12 +42,12 @@ struct VizoTextRenderSource {
 };
 extern VizoTextRenderSource gVizoTextRenderSource;
 
-// What a custom control draws, filled by the custom controls: the control
-// handle (null: described by text), the first child's character data word and
-// the three strings of the description. False: the clip is no custom control.
-// Filled from the control's own description.
+// What a custom control draws, filled by the custom controls: the control's own
+// description (the host's control handle, null when described by text, and the
+// three strings), read again each frame, and the first child's character data
+// word. Null: the clip is no custom control or has no content.
+struct VizoCustomControl;
 struct VizoCustomControlSource {
-  bool (*describe)(VizoCIH* control, void** controlHandle, uint32_t* characterData, const char** type,
-                   const char** target, const char** description);
+  const VizoCustomControl* (*describe)(VizoCIH* control, uint32_t* characterData);
 };
 extern VizoCustomControlSource gVizoCustomControlSource;
