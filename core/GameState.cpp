@@ -699,6 +699,13 @@ bool GameState::Init() {
 
 void GameState::Shutdown() {
   if (!sInitialized) return;
+  // The world's archives are mounted in pools that the modules' shut-down
+  // takes away before the file system's, so the world goes first.
+  if (gWorld != nullptr) {
+    if (sCurrentGameState == STATE_BRISKO) gWorld->UnInitialize(1);
+    gWorld->UnInitialize(0);
+    WorldMan::Destroy();
+  }
   if (gPartFxManager != nullptr) {
     RemoveEntity(s3dScene, 4, gPartFxManager);
     gPartFxManager->UnInitialize();
