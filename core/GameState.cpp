@@ -699,13 +699,9 @@ bool GameState::Init() {
 
 void GameState::Shutdown() {
   if (!sInitialized) return;
-  // The world's archives are mounted in pools that the modules' shut-down
-  // takes away before the file system's, so the world goes first.
-  if (gWorld != nullptr) {
-    if (sCurrentGameState == STATE_BRISKO) gWorld->UnInitialize(1);
-    gWorld->UnInitialize(0);
-    WorldMan::Destroy();
-  }
+  // The walkable world holds archives, collision and kids: it goes while the
+  // scenes, the effects and the file system it points into still exist.
+  WorldMan::Destroy();
   if (gPartFxManager != nullptr) {
     RemoveEntity(s3dScene, 4, gPartFxManager);
     gPartFxManager->UnInitialize();

@@ -13,6 +13,8 @@ class SlerpPanCamera : public PlacedCamera {
 
   void Initialize(const hmVector3& startPos, const hmVector3& endPos, const hmVector3& startTarget,
                   const hmVector3& endTarget, int moveMs, int startHoldMs, int endHoldMs);
+  // The elapsed time has reached the total, both holds included.
+  bool IsFinished() const { return mElapsed >= mTotal; }
 
  private:
   hmVector3 mStartPos;

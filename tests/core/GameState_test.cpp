@@ -155,11 +155,21 @@ TEST_F(GameStateTest, ALostRemoteTakesTheWorldFrameToItsDisconnectPath) {
   ASSERT_TRUE(script.Parse("0 0 dev=core\n10 0 dev=none\n30 0 dev=core\n", &line, &error)) << error;
   HostInputSetSource(&script);
   WorldMan::Create();
-  gWorld->Initialize(0);  // the walkable world's scene, where the path ends
+  gWorld->Initialize(0);  // the walkable world's scene
+  // The path ends in the current world's disconnect handler.
+  struct CountingWorld : World {
+    void Draw(Ren::SceneContext&) override {}
+    void UnInitialize() override {}
+    int Update(int) override { return 1; }
+    void HandleControllerDisconnect() override { ++mDisconnects; }
+    int mDisconnects = 0;
+  } counting;
+  World* const walkable = gWorld->mCurrentWorld;
+  gWorld->mCurrentWorld = &counting;
   TRC::RegisterCoreController(0, true);
   GameState::SetNewState(GameState::STATE_BRISKO);
   std::vector<int> path;  // 1 for a frame that took the disconnect path
-  auto disconnects = [] { return gWorld->mBriskoWorld != nullptr ? gWorld->mBriskoWorld->mDisconnects : 0; };
+  auto disconnects = [&counting] { return counting.mDisconnects; };
   for (int f = 0; f < 45; ++f) {
     const int before = disconnects();
     OSHostAdvanceRetrace();
@@ -168,6 +178,7 @@ TEST_F(GameStateTest, ALostRemoteTakesTheWorldFrameToItsDisconnectPath) {
   }
   HostInputSetSource(nullptr);
   TRC::RegisterCoreController(0, false);
+  gWorld->mCurrentWorld = walkable;
   // The drop and the return each reach the game within a few frames.
   EXPECT_EQ(path[5], 0);
   EXPECT_EQ(path[20], 1);

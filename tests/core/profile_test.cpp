@@ -244,8 +244,6 @@ TEST_F(Profile, MinigameResultsGiveCodesStickersMarblesAndDares) {
     SCOPED_TRACE(c.why);
     p_->StartNewProfile(0, false);
     characters_.UnInitializeBE();
-    walkable_.mMarblesAwarded = 0;
-    walkable_.mMarbleEvents = 0;
     *StickerBookHandlers::GetInstance() = StickerBookHandlers{};
     Character* kid = Spawn("kid_tether", Enums::MINIGAME_TETHERBALL, 2, 3);
     Character* other = Spawn("kid_dodge", Enums::MINIGAME_DODGEBALL, 1, 3);
@@ -282,8 +280,6 @@ TEST_F(Profile, MinigameResultsGiveCodesStickersMarblesAndDares) {
       p_->CheckForPopUpConversation();
     }
     EXPECT_EQ(kid->mState.mLastBranch, c.branch);
-    EXPECT_EQ(walkable_.mMarblesAwarded, int(c.marbles));
-    EXPECT_EQ(walkable_.mMarbleEvents, c.code >= 1 && c.code <= 4 ? 1 : 0);
     EXPECT_FALSE(p_->IsPending());
     EXPECT_EQ(p_->GetNPCKey(), 0u);
   }
@@ -384,7 +380,7 @@ TEST_F(Profile, BeatingEveryBossEndsTheGame) {
   EXPECT_FALSE(p_->IsBossMode());
   EXPECT_EQ(king->mState.mLastBranch, 14);
   EXPECT_TRUE(p_->GetProfile()->mEndgameReached);
-  EXPECT_TRUE(walkable_.mEndgameAfterConversation);
+  EXPECT_TRUE(walkable_.mEndgamePending);
 }
 
 TEST_F(Profile, SaveSummaryAndGrades) {

@@ -47,6 +47,12 @@ bool default_behaviour = true
 hmVector4 position = (12 0 13 0)
 collection points_of_interest seat_b : seat_a
 hmVector4 position = (18 0 17 0)
+collection points_of_interest yard_a : seat_a
+int32 area = 0
+hmVector4 position = (102 0 103 0)
+collection points_of_interest yard_b : seat_a
+int32 area = 0
+hmVector4 position = (108 0 107 0)
 class spawn_regions
 collection spawn_regions base
 int32 area = -1
@@ -77,6 +83,13 @@ hmVector3[] vertices = (10 0 10) (20 0 10) (20 0 20) (10 0 20)
 Attrib::RefSpec kid0_id = bestiary/kid
 uint8 kid0_count = 3
 Attrib::RefSpec[] default_pois = points_of_interest/seat_a points_of_interest/seat_b
+collection spawn_regions yard : base
+int32 area = 0
+int16 active_state = 1
+hmVector3[] vertices = (100 0 100) (110 0 100) (110 0 110) (100 0 110)
+Attrib::RefSpec kid0_id = bestiary/kid
+uint8 kid0_count = 3
+Attrib::RefSpec[] default_pois = points_of_interest/yard_a points_of_interest/yard_b
 collection spawn_regions thin : base
 int32 area = 1
 int16 active_state = 1
@@ -324,16 +337,16 @@ TEST_F(SpawnRegionTest, AStaticKidIsLinkedToItsPlaceable) {
 TEST_F(SpawnRegionTest, TheWalkableWorldSetsUpAndTearsDownItsArea) {
   spawns_.UnInitialize();
   walkable_.mSpawnManager = &spawns_;
-  walkable_.mCurrentArea = Enums::AREA_FOUNTAIN;
-  walkable_.InitializeCharacters();
+  walkable_.InitializeCharacters();  // the school yard, without a profile
+  EXPECT_EQ(walkable_.GetCurrentAreaAbstract(), Enums::AREA_SCHOOL);
   EXPECT_TRUE(spawns_.IsInitialized());
   ASSERT_EQ(spawns_.GetNumRegions(), 1);
   EXPECT_EQ(characters_.GetNumCharacters(), 3);
   EXPECT_EQ(ZizizurEvor::Get()->GetNumEntities(), 3);
   const Character* first = characters_.GetCharacterByID(spawns_.GetRegion(0)->mSpawned[0]);
   ASSERT_NE(first, nullptr);
-  EXPECT_EQ(first->GetPosition().x, 12.0f) << "the points were there before the kids";
-  EXPECT_EQ(first->GetPosition().z, 13.0f);
+  EXPECT_EQ(first->GetPosition().x, 102.0f) << "the points were there before the kids";
+  EXPECT_EQ(first->GetPosition().z, 103.0f);
 
   walkable_.UnSpawnCurrentArea();
   EXPECT_EQ(characters_.GetNumCharacters(), 0);
@@ -346,7 +359,7 @@ TEST_F(SpawnRegionTest, TheWalkableWorldSetsUpAndTearsDownItsArea) {
   EXPECT_FALSE(spawns_.IsInitialized());
   EXPECT_EQ(characters_.GetNumCharacters(), 0);
   EXPECT_EQ(ZizizurEvor::Get()->GetNumEntities(), 0);
-  EXPECT_EQ(Point("seat_a"), nullptr) << "the area's points of interest are unloaded";
+  EXPECT_EQ(Point("yard_a"), nullptr) << "the area's points of interest are unloaded";
   walkable_.mSpawnManager = nullptr;
   spawns_.Initialize(&characters_);
 }

@@ -27,6 +27,7 @@
 #include "world/areamanager.h"
 #include "world/character.h"
 #include "world/charactermanager.h"
+#include "world/micro/HighFiveManager.h"
 #include "world/spawnmanager.h"
 
 namespace {
@@ -108,6 +109,7 @@ class WorldManTest : public AttribTest {
     walkable_.mCharacterManager = &characters_;
     walkable_.mSpawnManager = &spawns_;
     walkable_.mWorldEffectManager = &effects_;
+    walkable_.mHighFiveManager = &highFive_;
     const hmVector3 at(1, 0, 2);
     kid_ = characters_.SpawnCharacter(bkIDatabase::GetKey("kid_player"), &at, nullptr, 0, true, 0, -1);
     ASSERT_NE(kid_, nullptr);
@@ -121,6 +123,7 @@ class WorldManTest : public AttribTest {
     ASSERT_NE(CameraManager::Create(), nullptr);
   }
   void TearDown() override {
+    walkable_.mHighFiveManager = nullptr;
     CameraManager::Destroy();
     FEManager::Shutdown();
     MultiplayerMode::Destroy();
@@ -148,6 +151,7 @@ class WorldManTest : public AttribTest {
   CharacterManager characters_;
   SpawnManager spawns_;
   WorldEffectManager effects_;
+  HighFiveManager highFive_;
   Character* kid_ = nullptr;
   BriskoWorld walkable_;
   WorldMan world_;
@@ -177,14 +181,17 @@ TEST_F(WorldManTest, InitializeBuildsTheSceneAndTheCharacters) {
   EXPECT_NE(walkable->mAreaManager, nullptr);
   EXPECT_NE(walkable->mCharacterManager, nullptr);
   EXPECT_NE(CameraGetWorld(), nullptr) << "the cameras see the curved world";
-  EXPECT_EQ(walkable->mCharacterInits, 0);
+  EXPECT_EQ(walkable->mWorldState, BriskoWorld::STATE_WALKING) << "no characters yet";
   world.Initialize(1);
-  EXPECT_EQ(walkable->mCharacterInits, 1);
+  EXPECT_EQ(walkable->mWorldState, BriskoWorld::STATE_ENTRY_FADE);
+  EXPECT_STREQ(FEManager::GetInstance()->GetTopScreen(), "WorldHud");
+  walkable->mWorldState = BriskoWorld::STATE_WALKING;
   world.Initialize(2);
   EXPECT_EQ(world.mBriskoWorld, walkable) << "one walkable world";
-  EXPECT_EQ(walkable->mCharacterInits, 2);
+  EXPECT_EQ(walkable->mWorldState, BriskoWorld::STATE_ENTRY_FADE) << "every entry starts with the pan";
+  const int screens = FEManager::GetInstance()->GetNumScreens();
   world.UnInitialize(1);
-  EXPECT_EQ(walkable->mCharacterUnInits, 1);
+  EXPECT_EQ(FEManager::GetInstance()->GetNumScreens(), screens - 1) << "the display closed";
   world.UnInitialize(0);
   EXPECT_EQ(walkable->mAreaManager, nullptr);
   EXPECT_EQ(CameraGetWorld(), nullptr);
@@ -229,8 +236,8 @@ TEST_F(WorldManTest, StartWaitsForTheFadeThenBuildsTheGame) {
   EXPECT_EQ(game->mSpawnManager, &spawns_);
   EXPECT_EQ(game->mWorldEffectManager, nullptr) << "the effects stay the world's";
   EXPECT_EQ(world_.GetPlayerCharacter(0), kid_) << "through the borrowed characters";
-  EXPECT_EQ(walkable_.mAreaUnspawns, 1);
-  EXPECT_EQ(walkable_.mAreaCleans, 0);
+  EXPECT_EQ(highFive_.mShutDowns, 1) << "the area was cleaned";
+  EXPECT_EQ(FEManager::GetInstance()->GetNumScreens(), 0) << "and its display closed";
   EXPECT_EQ(kid_->mState.GetConversationPosition().x, 1.0f);
   EXPECT_EQ(kid_->mState.GetConversationRotation(), 0.5f);
   EXPECT_TRUE(walkable_.GetMinigameFade().mbDrawBeforeUI);
@@ -255,7 +262,8 @@ TEST_F(WorldManTest, GameEndsInTheFrameItsUpdateReturnsTwo) {
   EXPECT_TRUE(walkable_.GetMinigameFade().mbPendingStart) << "fading back from colour";
   EXPECT_FALSE(walkable_.GetMinigameFade().mbDrawBeforeUI);
   EXPECT_TRUE(walkable_.GetMinigameFade().mbDrawAfterUI);
-  EXPECT_EQ(walkable_.mAreaSpawns, 1);
+  EXPECT_EQ(highFive_.mStartUps, 1) << "the area was refilled";
+  EXPECT_STREQ(FEManager::GetInstance()->GetTopScreen(), "WorldHud") << "and its display opened";
   EXPECT_EQ(kid_->mState.mPosition.x, 1.0f) << "back where the conversation started";
   EXPECT_TRUE(kid_->mState.mPositionPending);
   EXPECT_EQ(kid_->mState.mFacingAngle.GetValue(), 0.5f);
@@ -283,11 +291,11 @@ TEST_F(WorldManTest, FreeThrowCleansAndRefillsTheArea) {
   TestGame* game = Start("FRTH");
   ASSERT_NE(game, nullptr);
   EXPECT_EQ(gLog.label, "MGFreeThrow");
-  EXPECT_EQ(walkable_.mAreaCleans, 1);
-  EXPECT_EQ(walkable_.mAreaUnspawns, 0);
+  EXPECT_EQ(highFive_.mShutDowns, 1) << "cleaned";
+  EXPECT_EQ(FEManager::GetInstance()->GetNumScreens(), 0) << "no display closed or opened";
   world_.EndMinigame(false);
-  EXPECT_EQ(walkable_.mAreaRefills, 1);
-  EXPECT_EQ(walkable_.mAreaSpawns, 0);
+  EXPECT_EQ(highFive_.mStartUps, 1) << "refilled";
+  EXPECT_EQ(FEManager::GetInstance()->GetNumScreens(), 0) << "none opened";
 }
 
 TEST_F(WorldManTest, MultiplayerSeriesLeavesTheWorldAlone) {
@@ -299,12 +307,12 @@ TEST_F(WorldManTest, MultiplayerSeriesLeavesTheWorldAlone) {
   const GameState::State before = GameState::CurrentState();
   TestGame* game = Start("WBLL");
   ASSERT_NE(game, nullptr);
-  EXPECT_EQ(walkable_.mAreaUnspawns + walkable_.mAreaCleans, 0);
+  EXPECT_EQ(highFive_.mShutDowns, 0) << "not cleaned";
   EXPECT_EQ(kid_->mState.GetConversationRotation(), 0.0f) << "nothing saved";
   world_.EndMinigame(false);
   EXPECT_EQ(GameState::CurrentState(), GameState::STATE_MP2FE);
   EXPECT_EQ(CameraManager::Get()->GetCameraType(0), CAMERA_FIXED);
-  EXPECT_EQ(walkable_.mAreaSpawns + walkable_.mAreaRefills, 0);
+  EXPECT_EQ(highFive_.mStartUps, 0) << "not refilled";
   EXPECT_FALSE(kid_->mState.mPositionPending);
   GameState::SetNewState(before);
 }

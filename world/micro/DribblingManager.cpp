@@ -1,0 +1,15 @@
+// Minimal form, to be replaced when the court minigames land.
+#include "world/micro/DribblingManager.h"
+
+void DribblingManager::ChangeArea(Enums::AreaType physical) { mArea = static_cast<int>(physical); }
+
+void DribblingManager::StartUp() {
+  mStarting = true;
+  mGameState = 1;
+}
+
+void DribblingManager::ShutDown() {
+  mStarting = false;
+  mGameState = 0;
+  ++mShutDowns;
+}

@@ -1,0 +1,6 @@
+// Minimal form, to be replaced when the court minigames land.
+#include "world/micro/freethrowposition.h"
+
+// School, park, stadium.
+const hmVector3 kFreeThrowPosition[3] = {
+    hmVector3(45.63f, 0.02f, -54.87f), hmVector3(27.04f, 0.0f, -13.26f), hmVector3(-54.7745f, 1.14f, 12.539f)};
