@@ -191,6 +191,12 @@ class BriskoWorld : public World {
 
   void HandleActions(int ms);
 
+  // The icon's rise above its marble at a bob phase: 0.2 x 0.5 x (1 + sin).
+  static float MarbleBobHeight(float phase);
+  // Shows a micro game's help pop-up with its values unless one is up;
+  // closing it calls AccessibilityPopupClosed with this world.
+  void OpenMicroGamePopup(Enums::AccessibilityPopupType type, const int* data, int count);
+
   bool mPickUpPending = false;
   Marble mMarbles[kMaxMarbles];
   int mMarbleCount = 0;

@@ -37,6 +37,8 @@ class LocalCharacterControl : public CharacterControl {
   int GetRefCount() const { return mHoldCount; }
   int GetPlayerIndex() const { return mPlayerIndex; }
   int GetQueuedCount() const { return mQueuedCount; }
+  // Command i of those queued since the last update; i below the count.
+  const Command& GetQueued(int i) const { return mQueue[i]; }
   float GetDigitalX() const { return mDigitalStick[0]; }
   float GetDigitalY() const { return mDigitalStick[1]; }
 

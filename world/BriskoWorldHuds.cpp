@@ -1,0 +1,59 @@
+// The walking game's displays: the marble and sticker counters and the two
+// help hints come up once the player has stood still for a moment and go
+// away as soon as the player moves, talks or plays a micro game.
+#include "core/profile.h"
+#include "ui/frontend/handlers/WorldHudHandlers.h"
+#include "world/BriskoWorld.h"
+#include "world/character.h"
+#include "world/charactermovement.h"
+#include "world/micro/HighFiveManager.h"
+#include "world/micro/MicroBugHuntManager.h"
+
+namespace {
+
+constexpr int kDisplayIdleMs = 1500;
+
+}  // namespace
+
+void BriskoWorld::UpdateWorldHuds(int ms) {
+  Character* kid = PlayerKid();
+  if (kid == nullptr) return;
+  if (kid->mState.IsInConversation() || IsInDribblingGame()) {
+    SetBriskoHudsVisible(false);
+    mHudIdleTimer = 0;
+    return;
+  }
+  const bool moving = kid->mMovement != nullptr && kid->mMovement->GetMoveSpeed() != 0.0f;
+  const int highFive = mHighFiveManager != nullptr ? mHighFiveManager->mState : 0;
+  if (moving || (highFive != 0 && highFive != 1)) {
+    mHudIdleTimer = 0;
+    SetBriskoHudsVisible(false);
+    return;
+  }
+  if (mHudIdleTimer <= kDisplayIdleMs) {
+    mHudIdleTimer += ms;
+    return;
+  }
+  if (!IsInDribblingGame() && !IsBugHuntGameActive()) SetBriskoHudsVisible(true);
+}
+
+void BriskoWorld::SetBriskoHudsVisible(bool visible) {
+  if (visible == mDisplaysVisible) return;
+  mDisplaysVisible = visible;
+  if (!visible) {
+    WorldHudHandlers::MarbleCounter_SetVisible(0, 0, 0);
+    WorldHudHandlers::StickerCounter_SetVisible(0, 0, 0, 0);
+    WorldHudHandlers::StickerbookHelpHud_SetVisible(0);
+    WorldHudHandlers::ReportCardHelpHud_SetVisible(0);
+    return;
+  }
+  CharacterProfile* profile = CharacterProfile::mInstance;
+  const bool ready = profile != nullptr && profile->GetProfile() != nullptr;
+  const int marbles = ready ? profile->GetTotalMarbleCount() : 0;
+  const int stickers = ready ? profile->GetTotalStickerCount(false) : 0;
+  const int most = profile != nullptr ? profile->GetMaxGameStickers() : 0;
+  WorldHudHandlers::MarbleCounter_SetVisible(1, marbles, marbles);
+  WorldHudHandlers::StickerCounter_SetVisible(1, stickers, stickers, most);
+  WorldHudHandlers::StickerbookHelpHud_SetVisible(1);
+  WorldHudHandlers::ReportCardHelpHud_SetVisible(1);
+}
