@@ -450,12 +450,21 @@ bool GameState::STATEFN_UPDATE_Boot2FE(unsigned) {
 namespace {
 
 // What the front end's screens do beyond its own flow: leaving for the world,
-// an answer on the conversation overlay, and the button it reads.
+// an answer on the conversation overlay, closing the sticker book and the
+// help pop-up, and the button it reads.
 void FrontEndRequestsState(int state) { GameState::SetNewState(static_cast<GameState::State>(state), "front end"); }
 
 bool FrontEndConversationChoice(int choice) {
   ConversationManager* conversations = ConversationManager::Get();
   return conversations != nullptr && conversations->ProcessPlayerResponse(choice);
+}
+
+void FrontEndClosesStickerBook() {
+  if (CharacterProfile::mInstance != nullptr) CharacterProfile::mInstance->CloseStickerBook();
+}
+
+void FrontEndInfoDialogueClosed() {
+  if (AccessibilityManager::mInstance != nullptr) AccessibilityManager::mInstance->PopupClosed();
 }
 
 bool FrontEndButtonAHeld() {
@@ -684,6 +693,8 @@ bool GameState::Init() {
   FEManager::sRequestGameState = &FrontEndRequestsState;
   FEManager::sConversationChoice = &FrontEndConversationChoice;
   FEManager::sButtonAHeld = &FrontEndButtonAHeld;
+  FEManager::sCloseStickerBook = &FrontEndClosesStickerBook;
+  FEManager::sInfoDialogueClosed = &FrontEndInfoDialogueClosed;
   TRC::StartInitTRC();
   TRC::FinishInitTRC();
   BKZemba::Create();

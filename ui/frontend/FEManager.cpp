@@ -4,10 +4,14 @@
 #include <cstdio>
 #include <cstring>
 
+#include "ui/frontend/handlers/WorldHudHandlers.h"
+
 FEManager* FEManager::sInstance = nullptr;
 void (*FEManager::sSetStateObserver)(int) = nullptr;
 void (*FEManager::sRequestGameState)(int) = nullptr;
 bool (*FEManager::sConversationChoice)(int) = nullptr;
+void (*FEManager::sCloseStickerBook)() = nullptr;
+void (*FEManager::sInfoDialogueClosed)() = nullptr;
 bool (*FEManager::sButtonAHeld)() = nullptr;
 
 void FEManager::Update(unsigned ms) {
@@ -18,6 +22,13 @@ void FEManager::Update(unsigned ms) {
   const bool conversation = std::strcmp(mOverlay, "Conversation") == 0;
   if (conversation && mConversationShown && pressed && sConversationChoice != nullptr) sConversationChoice(0);
   mConversationShown = std::strcmp(mOverlay, "Conversation") == 0;
+  const char* top = GetTopScreen();
+  if (pressed && top != nullptr && std::strcmp(top, "StickerBookGame") == 0 && sCloseStickerBook != nullptr)
+    sCloseStickerBook();
+  if (pressed && WorldHudHandlers::GetState().mInfoDialogueVisible) {
+    WorldHudHandlers::InfoDialogue_SetVisible(false);
+    if (sInfoDialogueClosed != nullptr) sInfoDialogueClosed();
+  }
   if (mState != 1) return;
   switch (mFEGameState) {
     case kFlowBootIntro:
@@ -45,6 +56,7 @@ void FEManager::SetFEGameState(int state) {
     case kFlowMainMenu: OpenVizoScreen("MainMenu"); break;
     case kFlowFadeToWorld: StartFadeOutEffect(); break;
     case kFlowLeave:
+      ClearScreenStack();
       if (sRequestGameState != nullptr) sRequestGameState(1);
       break;
     default: break;

@@ -4,7 +4,9 @@
 // conversions. Nothing is drawn. The flow keeps only the way into the world:
 // the boot intro (1 s) leads to the title; there, or on the main menu, a press
 // of A starts the game (the 700 ms fade, then the request for the world); on
-// the conversation overlay a press of A takes the first answer.
+// the conversation overlay a press of A takes the first answer, on the
+// sticker book a won game opens it closes the book, and it closes the world
+// display's information dialogue.
 #pragma once
 
 #include <cstdint>
@@ -52,6 +54,8 @@ class FEManager {
   // conversation overlay (answers whether the conversation goes on).
   static void (*sRequestGameState)(int state);
   static bool (*sConversationChoice)(int choice);
+  static void (*sCloseStickerBook)();
+  static void (*sInfoDialogueClosed)();
   // Whether A is held on controller 0 now; read once an update.
   static bool (*sButtonAHeld)();
   void StartFadeOutEffect() { ++mFadeOuts; }
