@@ -8,12 +8,15 @@
 #include <vector>
 
 #include "ui/frontend/FEManager.h"
+#include "ui/frontend/handlers/WorldHudHandlers.h"
 
 namespace {
 
 bool gAHeld = false;
 std::vector<int> gRequests;
 std::vector<int> gChoices;
+int gBookCloses = 0;
+int gDialogueCloses = 0;
 
 class FEFlowTest : public ::testing::Test {
  protected:
@@ -28,12 +31,18 @@ class FEFlowTest : public ::testing::Test {
       gChoices.push_back(c);
       return true;
     };
+    FEManager::sCloseStickerBook = [] { ++gBookCloses; };
+    FEManager::sInfoDialogueClosed = [] { ++gDialogueCloses; };
+    gBookCloses = gDialogueCloses = 0;
     fe_ = FEManager::GetInstance();
   }
   void TearDown() override {
     FEManager::sButtonAHeld = nullptr;
     FEManager::sRequestGameState = nullptr;
     FEManager::sConversationChoice = nullptr;
+    FEManager::sCloseStickerBook = nullptr;
+    FEManager::sInfoDialogueClosed = nullptr;
+    WorldHudHandlers::InfoDialogue_SetVisible(false);
     FEManager::Shutdown();
   }
   // One update with A held or not.
@@ -80,6 +89,28 @@ TEST_F(FEFlowTest, APressOnTheTitleFadesForSevenHundredMsThenAsksForTheWorldOnce
   Step(16, true);
   Step(16, false);
   EXPECT_EQ(gRequests.size(), 1u) << "leaving asks once";
+  EXPECT_EQ(fe_->GetNumScreens(), 0) << "the title goes with the front end";
+}
+
+TEST_F(FEFlowTest, APressClosesTheStickerBookAndTheHelpDialogueInTheWorld) {
+  fe_->SetState(3);
+  fe_->OpenVizoScreen("WorldHud");
+  Step(16, false);
+  Step(16, true);
+  EXPECT_EQ(gBookCloses, 0) << "not on the world display";
+  fe_->OpenVizoScreen("StickerBookGame");
+  Step(16, false);
+  Step(16, true);
+  EXPECT_EQ(gBookCloses, 1);
+  fe_->CloseVizoScreen();
+  WorldHudHandlers::InfoDialogue_SetVisible(true);
+  Step(16, false);
+  Step(16, true);
+  EXPECT_EQ(gDialogueCloses, 1);
+  EXPECT_FALSE(WorldHudHandlers::GetState().mInfoDialogueVisible);
+  Step(16, false);
+  Step(16, true);
+  EXPECT_EQ(gDialogueCloses, 1) << "nothing to close";
 }
 
 TEST_F(FEFlowTest, OnlyAFreshPressInModeOneStartsTheGame) {
