@@ -46,6 +46,7 @@
 #include "world/character.h"
 #include "world/WorldManager.h"
 #include "world/accessibilitymanager.h"
+#include "world/conversation/conversationmanager.h"
 #include "world/ai/zizizurevor.h"
 
 bool gFrameCapEnabled = true;
@@ -446,6 +447,33 @@ bool GameState::STATEFN_UPDATE_Boot2FE(unsigned) {
   return true;
 }
 
+namespace {
+
+// What the front end's screens do beyond its own flow: leaving for the world,
+// an answer on the conversation overlay, closing the sticker book and the
+// help pop-up, and the button it reads.
+void FrontEndRequestsState(int state) { GameState::SetNewState(static_cast<GameState::State>(state), "front end"); }
+
+bool FrontEndConversationChoice(int choice) {
+  ConversationManager* conversations = ConversationManager::Get();
+  return conversations != nullptr && conversations->ProcessPlayerResponse(choice);
+}
+
+void FrontEndClosesStickerBook() {
+  if (CharacterProfile::mInstance != nullptr) CharacterProfile::mInstance->CloseStickerBook();
+}
+
+void FrontEndInfoDialogueClosed() {
+  if (AccessibilityManager::mInstance != nullptr) AccessibilityManager::mInstance->PopupClosed();
+}
+
+bool FrontEndButtonAHeld() {
+  const Controller* c0 = Controller::Get(0);
+  return c0 != nullptr && (c0->mHeldButtons & GameState::kHeldButtonA) != 0;
+}
+
+}  // namespace
+
 bool GameState::InitPostStrapScreen() {
   void* block = MemMgr::Alloc(sizeof(PartFxManager), MemMgr::PYREL_POOL, MemMgr::ALLOC_BOTTOM, "PartFxManager");
   if (block == nullptr) return true;
@@ -662,6 +690,11 @@ bool GameState::Init() {
   AddEntity(sSkyDomeScene, 0, gSkyDome);
 
   FEManager::Init();
+  FEManager::sRequestGameState = &FrontEndRequestsState;
+  FEManager::sConversationChoice = &FrontEndConversationChoice;
+  FEManager::sButtonAHeld = &FrontEndButtonAHeld;
+  FEManager::sCloseStickerBook = &FrontEndClosesStickerBook;
+  FEManager::sInfoDialogueClosed = &FrontEndInfoDialogueClosed;
   TRC::StartInitTRC();
   TRC::FinishInitTRC();
   BKZemba::Create();

@@ -60,7 +60,8 @@ class AIConversationTest : public aitest::AIWorldTest {
     std::ifstream in(BRISKO_TEST_DISC_DIR "/data/conversation/conversation.viv", std::ios::binary);
     ASSERT_TRUE(in);
     const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    ASSERT_EQ(ConversationManager::Get()->LoadConversationArchive(ToPool(bytes), static_cast<int>(bytes.size())), 3);
+    // kid_tether, kid_hello, ai_talker and the walk's walk_talker.
+    ASSERT_EQ(ConversationManager::Get()->LoadConversationArchive(ToPool(bytes), static_cast<int>(bytes.size())), 4);
   }
   void TearDown() override {
     characters_.UnInitialize();

@@ -26,7 +26,7 @@ TEST_F(ConversationDisc, LoadsEveryConversationOfTheDisc) {
   ASSERT_TRUE(in);
   const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   ConversationManager* m = ConversationManager::Get();
-  ASSERT_EQ(m->LoadConversationArchive(ToPool(bytes), static_cast<int>(bytes.size())), 3);
+  ASSERT_EQ(m->LoadConversationArchive(ToPool(bytes), static_cast<int>(bytes.size())), 4);
   const Conversation* tether = m->FindConversation(ComputeHash32("kid_tether"));
   ASSERT_NE(tether, nullptr);
   ASSERT_EQ(tether->mNumRoots, 1);
@@ -37,6 +37,15 @@ TEST_F(ConversationDisc, LoadsEveryConversationOfTheDisc) {
   const Conversation* hello = m->FindConversation(ComputeHash32("kid_hello"));
   ASSERT_NE(hello, nullptr) << "the packed entry";
   EXPECT_EQ(hello->mResponses[0].mAction, RESPONSE_EXIT);
+  // The walk's talker: a root for each branch up to the first win (7); the
+  // first meeting offers the game first, the first win only says goodbye.
+  const Conversation* walk = m->FindConversation(ComputeHash32("walk_talker"));
+  ASSERT_NE(walk, nullptr);
+  ASSERT_EQ(walk->mNumRoots, 8);
+  ASSERT_EQ(walk->mNumResponses, 2);
+  EXPECT_EQ(walk->mResponses[walk->mRoots[1].GetChildId(0)].mAction, RESPONSE_START_MINIGAME);
+  ASSERT_EQ(walk->mRoots[7].GetNumChild(), 1);
+  EXPECT_EQ(walk->mResponses[walk->mRoots[7].GetChildId(0)].mAction, RESPONSE_EXIT_FAREWELL);
 }
 #endif
 

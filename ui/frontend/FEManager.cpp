@@ -2,9 +2,66 @@
 #include "ui/frontend/FEManager.h"
 
 #include <cstdio>
+#include <cstring>
+
+#include "ui/frontend/handlers/WorldHudHandlers.h"
 
 FEManager* FEManager::sInstance = nullptr;
 void (*FEManager::sSetStateObserver)(int) = nullptr;
+void (*FEManager::sRequestGameState)(int) = nullptr;
+bool (*FEManager::sConversationChoice)(int) = nullptr;
+void (*FEManager::sCloseStickerBook)() = nullptr;
+void (*FEManager::sInfoDialogueClosed)() = nullptr;
+bool (*FEManager::sButtonAHeld)() = nullptr;
+
+void FEManager::Update(unsigned ms) {
+  mUpdatedMs += ms;
+  const bool held = sButtonAHeld != nullptr && sButtonAHeld();
+  const bool pressed = held && !mAHeld;
+  mAHeld = held;
+  const bool conversation = std::strcmp(mOverlay, "Conversation") == 0;
+  if (conversation && mConversationShown && pressed && sConversationChoice != nullptr) sConversationChoice(0);
+  mConversationShown = std::strcmp(mOverlay, "Conversation") == 0;
+  const char* top = GetTopScreen();
+  if (pressed && top != nullptr && std::strcmp(top, "StickerBookGame") == 0 && sCloseStickerBook != nullptr)
+    sCloseStickerBook();
+  if (pressed && WorldHudHandlers::GetState().mInfoDialogueVisible) {
+    WorldHudHandlers::InfoDialogue_SetVisible(false);
+    if (sInfoDialogueClosed != nullptr) sInfoDialogueClosed();
+  }
+  if (mState != 1) return;
+  switch (mFEGameState) {
+    case kFlowBootIntro:
+      mFlowTimer += ms;
+      if (mFlowTimer >= kBootIntroMs) SetFEGameState(kFlowTitle);
+      break;
+    case kFlowTitle:
+    case kFlowMainMenu:
+      if (pressed) SetFEGameState(kFlowFadeToWorld);
+      break;
+    case kFlowFadeToWorld:
+      mFlowTimer += ms;
+      if (mFlowTimer >= kFadeToWorldMs) SetFEGameState(kFlowLeave);
+      break;
+    default: break;
+  }
+}
+
+void FEManager::SetFEGameState(int state) {
+  if (state == mFEGameState) return;
+  mFEGameState = state;
+  mFlowTimer = 0;
+  switch (state) {
+    case kFlowTitle: ReplaceVizoScreen("Title"); break;
+    case kFlowMainMenu: OpenVizoScreen("MainMenu"); break;
+    case kFlowFadeToWorld: StartFadeOutEffect(); break;
+    case kFlowLeave:
+      ClearScreenStack();
+      if (sRequestGameState != nullptr) sRequestGameState(1);
+      break;
+    default: break;
+  }
+}
 
 void FEManager::Init() {
   if (sInstance == nullptr) sInstance = new FEManager;

@@ -1,7 +1,12 @@
 // Minimal form of the front-end manager, to be replaced when the front end
 // lands: a stack of screen names instead of UI movies, the two world-mode
 // flags, the front-end mode and flow state, the string table, and the text
-// conversions. Nothing is drawn.
+// conversions. Nothing is drawn. The flow keeps only the way into the world:
+// the boot intro (1 s) leads to the title; there, or on the main menu, a press
+// of A starts the game (the 700 ms fade, then the request for the world); on
+// the conversation overlay a press of A takes the first answer, on the
+// sticker book a won game opens it closes the book, and it closes the world
+// display's information dialogue.
 #pragma once
 
 #include <cstdint>
@@ -21,7 +26,18 @@ class FEManager {
   // Null while none exists.
   static FEManager* GetInstance() { return sInstance; }
 
-  void Update(unsigned ms) { mUpdatedMs += ms; }
+  // Flow states used here: -1 leave for the world, 0 boot intro, 2 title,
+  // 13 main menu, 20 fade to the world.
+  static constexpr int kFlowLeave = -1;
+  static constexpr int kFlowBootIntro = 0;
+  static constexpr int kFlowTitle = 2;
+  static constexpr int kFlowMainMenu = 13;
+  static constexpr int kFlowFadeToWorld = 20;
+  static constexpr unsigned kBootIntroMs = 1000;
+  static constexpr unsigned kFadeToWorldMs = 700;
+
+  // Once a frame in every game state; the flow runs in mode 1.
+  void Update(unsigned ms);
   // 0 boot, 1 front end, 2 transition, 3 world, 4 loading.
   void SetState(int mode) {
     mState = mode;
@@ -30,7 +46,18 @@ class FEManager {
   // Told of every mode switch. The real switch loads and unloads handler
   // sets; tests stand in for that load here.
   static void (*sSetStateObserver)(int mode);
-  void SetFEGameState(int state) { mFEGameState = state; }
+  // Leaves the current flow state and enters the new one (nothing when equal).
+  void SetFEGameState(int state);
+  int GetFEGameState() const { return mFEGameState; }
+  // What the screens' handler sets do outside the front end, bound by the
+  // game: leaving for the world requests game state 1; a choice on the
+  // conversation overlay (answers whether the conversation goes on).
+  static void (*sRequestGameState)(int state);
+  static bool (*sConversationChoice)(int choice);
+  static void (*sCloseStickerBook)();
+  static void (*sInfoDialogueClosed)();
+  // Whether A is held on controller 0 now; read once an update.
+  static bool (*sButtonAHeld)();
   void StartFadeOutEffect() { ++mFadeOuts; }
   void ResetPanCamera() {}
   void UpdateCamera(int) {}
@@ -79,4 +106,7 @@ class FEManager {
   char mScreens[kMaxScreens][kMaxScreenName] = {};
   char mOverlay[kMaxScreenName] = {};
   int mNumScreens = 0;
+  unsigned mFlowTimer = 0;
+  bool mAHeld = true;  // a press counts only once A was seen up
+  bool mConversationShown = false;  // the overlay was up at the last update
 };
