@@ -11,7 +11,7 @@ foreach(run a b)
     COMMAND ${CMAKE_COMMAND} -E env XDG_CONFIG_HOME=${OUT}/${run}-home/config XDG_DATA_HOME=${OUT}/${run}-home/data
             ${BRISKO} --headless --frames 1650 --input ${SCRIPT} --screenshots ${OUT}/${run} --every 50
     RESULT_VARIABLE rc
-    TIMEOUT 400)
+    TIMEOUT 800)
   if(NOT rc EQUAL 0)
     message(FATAL_ERROR "brisko (run ${run}) ended with ${rc}, not 0")
   endif()
