@@ -5,7 +5,6 @@
 // everything else. The picture is compared with a golden image and a few
 // pixels worked out by hand.
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
 #include <cmath>
 #include <cstdlib>
@@ -56,15 +55,7 @@ constexpr int kW = 640, kH = 448;
 class StadiumLights : public ::testing::Test {
  protected:
   void SetUp() override {
-    char tmpl[] = "/tmp/brisko_lights_XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    root_ = tmpl;
-    fs::create_directories(root_ / "host");
-    setenv("XDG_CONFIG_HOME", (root_ / "config").c_str(), 1);
-    ASSERT_TRUE(testboot::BootHeadless("brisko_effects_world_tests"));
-    CString::InitPool();
-    testboot::CapturePrint();
-    ASSERT_TRUE(testboot::MountDisc(BRISKO_TEST_DISC_DIR, (root_ / "host").string()));
+    ASSERT_TRUE(testboot::BootOnDisc("brisko_effects_world_tests", "/tmp/brisko_lights_XXXXXX", BRISKO_TEST_DISC_DIR, &root_));
     booted_ = true;
     bkIO::Create();
     ASSERT_NE(bkIO::mInstance->AddBigFile("data/csvs.viv"), 0);
