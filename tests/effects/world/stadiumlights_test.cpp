@@ -31,7 +31,7 @@
 #include "graphics/runtime/assettypes.h"
 #include "graphics/runtime/state.h"
 #include "sdk/gx/gx.h"
-#include "sdk/vi/png.h"
+#include "tests/support/golden.h"
 #include "tests/support/headlessboot.h"
 #include "world/BriskoWorld.h"
 #include "world/areamanager.h"
@@ -145,18 +145,7 @@ class StadiumLights : public ::testing::Test {
     EXPECT_NEAR(p[2], int(rgb & 0xFF), 6) << what;
   }
   static void CheckGolden(const char* name, const std::vector<uint8_t>& rgba) {
-    const std::string path = std::string(BRISKO_SOURCE_DIR) + "/tests/effects/golden/" + name + ".png";
-    if (const char* update = std::getenv("BRISKO_UPDATE_GOLDEN"); update != nullptr && std::string(update) == "1") {
-      ASSERT_TRUE(VIHostWritePng(path, rgba.data(), kW, kH));
-      return;
-    }
-    std::vector<uint8_t> expected;
-    uint32_t w = 0, h = 0;
-    ASSERT_TRUE(VIHostReadPng(path, &expected, &w, &h)) << path;
-    if (expected != rgba) {
-      VIHostWritePng(std::string(name) + ".actual.png", rgba.data(), kW, kH);
-      ADD_FAILURE() << "picture differs from " << path << "; see " << name << ".actual.png";
-    }
+    testgolden::CheckGolden("tests/effects/golden", name, rgba, kW, kH);
   }
 
   fs::path root_;
