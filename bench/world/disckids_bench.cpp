@@ -24,13 +24,8 @@
 #include "foundation/base/MemMgr.h"
 #include "foundation/base/assetmanager.h"
 #include "foundation/base/bkFile.h"
-#include "foundation/system/filesys.h"
-#include "foundation/system/timerthread.h"
 #include "graphics/runtime/assettypes.h"
-#include "sdk/dvd/dvd.h"
-#include "sdk/host/options/options.h"
-#include "sdk/os/clock.h"
-#include "sdk/os/os.h"
+#include "tests/support/headlessdisc.h"
 #include "world/BriskoWorld.h"
 #include "world/WorldManager.h"
 #include "world/character.h"
@@ -62,35 +57,16 @@ bool BringUp(PhysicsManager** physics) {
   *physics = world;
   if (up) return ok;
   up = true;
-  static char name[] = "brisko_world_bench";
-  static char headless[] = "--headless";
-  static char* argv[] = {name, headless, nullptr};
-  OSHostSetArgs(2, argv);
-  OSInit();
-  OSHostSetClock(OSHostClock::Virtual);
-  OSHostSetMainThread();
-  THREAD_init();
+  testboot::StartHeadlessConsole("brisko_world_bench");
   // The other benchmark of this program may have brought the pools up.
   if (!MemMgr::IsUp()) {
     MemMgr::Create();
-    MemMgr::InitPoolConfig(MemMgr::INIT_PHASE1);
-    MemMgr::InitPoolConfig(MemMgr::INIT_PHASE2);
+    if (!MemMgr::InitPoolConfig(MemMgr::INIT_PHASE1) || !MemMgr::InitPoolConfig(MemMgr::INIT_PHASE2)) return false;
     CString::InitPool();
   }
   const std::filesystem::path host = std::filesystem::temp_directory_path() / "brisko_bench_host";
   std::filesystem::create_directories(host);
-  HostOptions o = HostGetOptions();
-  o.discDir = BRISKO_TEST_DISC_DIR;
-  o.hostDir = host.string();
-  HostSetOptions(o);
-  DVDInit();
-  FILESYSOPTS opts;
-  opts.size = sizeof opts;
-  FILESYS_getopts(&opts);
-  opts.alloc = &HALXFile_MemAlloc;
-  opts.free = &HALXFile_MemFree;
-  FILESYS_setopts(&opts);
-  if (FILESYS_init(48, 0, 48) != 1) return false;
+  if (!testboot::MountDiscFolders(BRISKO_TEST_DISC_DIR, host.string())) return false;
   bkIO::Create();
   bkIDatabase::Create();
   if (!bkIDatabase::InitialiseDatabase()) return false;

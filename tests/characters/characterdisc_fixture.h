@@ -6,7 +6,6 @@
 #pragma once
 
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
 #include <filesystem>
 #include <memory>
@@ -63,15 +62,7 @@ class FixedCamera : public Camera {
 class CharacterDiscTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    char tmpl[] = "/tmp/brisko_kids_XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    root_ = tmpl;
-    fs::create_directories(root_ / "host");
-    setenv("XDG_CONFIG_HOME", (root_ / "config").c_str(), 1);
-    ASSERT_TRUE(testboot::BootHeadless("brisko_character_tests"));
-    CString::InitPool();
-    testboot::CapturePrint();
-    ASSERT_TRUE(testboot::MountDisc(BRISKO_TEST_DISC_DIR, (root_ / "host").string()));
+    ASSERT_TRUE(testboot::BootOnDisc("brisko_character_tests", "/tmp/brisko_kids_XXXXXX", BRISKO_TEST_DISC_DIR, &root_));
     booted_ = true;
     bkIO::Create();
     bkIDatabase::Create();

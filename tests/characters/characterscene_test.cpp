@@ -14,8 +14,8 @@
 #include "engine/render/worldlightmanager.h"
 #include "engine/render/cachedmodel.h"
 #include "graphics/runtime/state.h"
-#include "sdk/vi/png.h"
 #include "tests/characters/characterdisc_fixture.h"
+#include "tests/support/golden.h"
 #include "world/npcindicator.h"
 
 namespace chartest {
@@ -23,23 +23,9 @@ namespace {
 
 #ifdef BRISKO_TEST_DISC_DIR
 
-// Compares with tests/characters/golden/<name>.png (BRISKO_UPDATE_GOLDEN=1
-// rewrites it; look at it before keeping it).
+// Compares with tests/characters/golden/<name>.png.
 void CheckGolden(const std::string& name, const std::vector<uint8_t>& rgba, uint32_t w, uint32_t h) {
-  const std::string path = std::string(BRISKO_SOURCE_DIR) + "/tests/characters/golden/" + name + ".png";
-  if (const char* update = std::getenv("BRISKO_UPDATE_GOLDEN"); update != nullptr && std::string(update) == "1") {
-    ASSERT_TRUE(VIHostWritePng(path, rgba.data(), w, h));
-    return;
-  }
-  std::vector<uint8_t> golden;
-  uint32_t gw = 0, gh = 0;
-  ASSERT_TRUE(VIHostReadPng(path, &golden, &gw, &gh)) << path;
-  ASSERT_EQ(gw, w);
-  ASSERT_EQ(gh, h);
-  if (golden != rgba) {
-    VIHostWritePng(name + ".actual.png", rgba.data(), w, h);
-    ADD_FAILURE() << "picture differs from " << path << "; see " << name << ".actual.png";
-  }
+  testgolden::CheckGolden("tests/characters/golden", name, rgba, w, h);
 }
 
 std::vector<uint8_t> ReadFrameBuffer(int x, int y, int w, int h) {

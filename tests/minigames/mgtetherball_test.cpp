@@ -4,13 +4,12 @@
 
 #include "core/GameState.h"
 #include "foundation/base/MemMgr.h"
-#include "foundation/system/memalloc.h"
 #include "input/controller.h"
 #include "input/pad.h"
 #include "minigames/court/mgtetherball.h"
-#include "sdk/mem/mem.h"
 #include "sdk/os/os.h"
 #include "sdk/pad/pad.h"
+#include "tests/support/memreset.h"
 #include "world/WorldManager.h"
 
 namespace {
@@ -23,10 +22,7 @@ class MGTetherballTest : public ::testing::Test {
     static char* argv[] = {name, headless, nullptr};
     OSHostSetArgs(2, argv);
     OSInit();
-    MEMHostInitBanks();
-    MEMHostResetBanks();
-    for (MEMCLASS*& c : memclass) c = nullptr;
-    MemMgr::Create();
+    ResetMemoryManager();
     ASSERT_TRUE(MemMgr::InitPoolConfig(MemMgr::INIT_PHASE1));
     ASSERT_TRUE(MemMgr::InitPoolConfig(MemMgr::INIT_PHASE2));
     PADInit();

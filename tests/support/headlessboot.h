@@ -6,17 +6,16 @@
 
 #include <gtest/gtest.h>
 
+#include <stdlib.h>
+
+#include <filesystem>
 #include <string>
 
+#include "foundation/base/CString.h"
 #include "foundation/base/MemMgr.h"
 #include "foundation/base/bkFile.h"
-#include "foundation/system/filesys.h"
 #include "foundation/system/printstr.h"
-#include "foundation/system/timerthread.h"
-#include "sdk/dvd/dvd.h"
-#include "sdk/host/options/options.h"
-#include "sdk/os/clock.h"
-#include "sdk/os/os.h"
+#include "tests/support/headlessdisc.h"
 #include "tests/support/memreset.h"
 
 namespace testboot {
@@ -24,35 +23,16 @@ namespace testboot {
 // The console as `program --headless` on the virtual clock, this thread the
 // main one, and both phases of the memory pools on empty banks.
 inline ::testing::AssertionResult BootHeadless(const char* program) {
-  std::string name = program;
-  std::string headless = "--headless";
-  char* argv[] = {name.data(), headless.data(), nullptr};
-  OSHostSetArgs(2, argv);
-  OSInit();
-  OSHostSetClock(OSHostClock::Virtual);
-  OSHostSetMainThread();
-  THREAD_init();
+  StartHeadlessConsole(program);
   ResetMemoryManager();
   if (!MemMgr::InitPoolConfig(MemMgr::INIT_PHASE1)) return ::testing::AssertionFailure() << "pool phase 1";
   if (!MemMgr::InitPoolConfig(MemMgr::INIT_PHASE2)) return ::testing::AssertionFailure() << "pool phase 2";
   return ::testing::AssertionSuccess();
 }
 
-// The drive on `discDir` (it reads its table of files now: write the disc
-// first), the host folder `hostDir`, and the file system over both.
+// The drive and the file system on `discDir` and `hostDir` (see MountDiscFolders).
 inline ::testing::AssertionResult MountDisc(const std::string& discDir, const std::string& hostDir) {
-  HostOptions o = HostGetOptions();
-  o.discDir = discDir;
-  o.hostDir = hostDir;
-  HostSetOptions(o);
-  DVDInit();
-  FILESYSOPTS opts;
-  opts.size = sizeof opts;
-  FILESYS_getopts(&opts);
-  opts.alloc = &HALXFile_MemAlloc;
-  opts.free = &HALXFile_MemFree;
-  FILESYS_setopts(&opts);
-  if (FILESYS_init(48, 0, 48) != 1) return ::testing::AssertionFailure() << "FILESYS_init on " << discDir;
+  if (!MountDiscFolders(discDir, hostDir)) return ::testing::AssertionFailure() << "FILESYS_init on " << discDir;
   return ::testing::AssertionSuccess();
 }
 
@@ -87,6 +67,22 @@ inline void CapturePrint() {
 inline void StopPrintCapture() {
   PRINT_setdevicestate(3, 0);
   PRINTdevicelist[3] = PRINTDEVICEINFO{nullptr, nullptr, 0};
+}
+
+// A fresh folder made from `pattern` (mkdtemp's form) in `*root` with the host
+// folder and the configuration in it, the console booted as `program` with the
+// string pools, the print channel captured, and the drive and the file system
+// on `discDir`. Once it succeeds, the caller unmounts and stops the capture.
+inline ::testing::AssertionResult BootOnDisc(const char* program, std::string pattern, const std::string& discDir,
+                                             std::filesystem::path* root) {
+  if (mkdtemp(pattern.data()) == nullptr) return ::testing::AssertionFailure() << "mkdtemp " << pattern;
+  *root = pattern;
+  std::filesystem::create_directories(*root / "host");
+  setenv("XDG_CONFIG_HOME", (*root / "config").c_str(), 1);
+  if (::testing::AssertionResult up = BootHeadless(program); !up) return up;
+  CString::InitPool();
+  CapturePrint();
+  return MountDisc(discDir, (*root / "host").string());
 }
 
 }  // namespace testboot

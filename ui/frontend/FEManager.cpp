@@ -21,7 +21,7 @@ void FEManager::Update(unsigned ms) {
   mAHeld = held;
   const bool conversation = std::strcmp(mOverlay, "Conversation") == 0;
   if (conversation && mConversationShown && pressed && sConversationChoice != nullptr) sConversationChoice(0);
-  mConversationShown = std::strcmp(mOverlay, "Conversation") == 0;
+  mConversationShown = conversation;
   const char* top = GetTopScreen();
   if (pressed && top != nullptr && std::strcmp(top, "StickerBookGame") == 0 && sCloseStickerBook != nullptr)
     sCloseStickerBook();

@@ -5,7 +5,6 @@
 // everything else. The picture is compared with a golden image and a few
 // pixels worked out by hand.
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
 #include <cmath>
 #include <cstdlib>
@@ -32,7 +31,7 @@
 #include "graphics/runtime/assettypes.h"
 #include "graphics/runtime/state.h"
 #include "sdk/gx/gx.h"
-#include "sdk/vi/png.h"
+#include "tests/support/golden.h"
 #include "tests/support/headlessboot.h"
 #include "world/BriskoWorld.h"
 #include "world/areamanager.h"
@@ -56,15 +55,7 @@ constexpr int kW = 640, kH = 448;
 class StadiumLights : public ::testing::Test {
  protected:
   void SetUp() override {
-    char tmpl[] = "/tmp/brisko_lights_XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    root_ = tmpl;
-    fs::create_directories(root_ / "host");
-    setenv("XDG_CONFIG_HOME", (root_ / "config").c_str(), 1);
-    ASSERT_TRUE(testboot::BootHeadless("brisko_effects_world_tests"));
-    CString::InitPool();
-    testboot::CapturePrint();
-    ASSERT_TRUE(testboot::MountDisc(BRISKO_TEST_DISC_DIR, (root_ / "host").string()));
+    ASSERT_TRUE(testboot::BootOnDisc("brisko_effects_world_tests", "/tmp/brisko_lights_XXXXXX", BRISKO_TEST_DISC_DIR, &root_));
     booted_ = true;
     bkIO::Create();
     ASSERT_NE(bkIO::mInstance->AddBigFile("data/csvs.viv"), 0);
@@ -154,18 +145,7 @@ class StadiumLights : public ::testing::Test {
     EXPECT_NEAR(p[2], int(rgb & 0xFF), 6) << what;
   }
   static void CheckGolden(const char* name, const std::vector<uint8_t>& rgba) {
-    const std::string path = std::string(BRISKO_SOURCE_DIR) + "/tests/effects/golden/" + name + ".png";
-    if (const char* update = std::getenv("BRISKO_UPDATE_GOLDEN"); update != nullptr && std::string(update) == "1") {
-      ASSERT_TRUE(VIHostWritePng(path, rgba.data(), kW, kH));
-      return;
-    }
-    std::vector<uint8_t> expected;
-    uint32_t w = 0, h = 0;
-    ASSERT_TRUE(VIHostReadPng(path, &expected, &w, &h)) << path;
-    if (expected != rgba) {
-      VIHostWritePng(std::string(name) + ".actual.png", rgba.data(), kW, kH);
-      ADD_FAILURE() << "picture differs from " << path << "; see " << name << ".actual.png";
-    }
+    testgolden::CheckGolden("tests/effects/golden", name, rgba, kW, kH);
   }
 
   fs::path root_;

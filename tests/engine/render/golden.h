@@ -1,35 +1,17 @@
-// Golden pictures of the engine tests, found in the source tree (a compiler
-// cache may hand the compiler relative paths, so __FILE__ is no guide).
+// Golden pictures of the engine tests, in golden/ beside them.
 #pragma once
 
-#include <gtest/gtest.h>
-
 #include <cstdint>
-#include <cstdlib>
 #include <string>
 #include <vector>
 
-#include "sdk/vi/png.h"
+#include "tests/support/golden.h"
 
 namespace rentest {
 
-// Compares a picture with golden/<name>.png beside these tests
-// (BRISKO_UPDATE_GOLDEN=1 rewrites it; look at it before keeping it).
+// Compares a picture with golden/<name>.png beside these tests.
 inline void CheckGolden(const std::string& name, const std::vector<uint8_t>& rgba, uint32_t w, uint32_t h) {
-  const std::string path = std::string(BRISKO_SOURCE_DIR) + "/tests/engine/render/golden/" + name + ".png";
-  if (const char* update = std::getenv("BRISKO_UPDATE_GOLDEN"); update != nullptr && std::string(update) == "1") {
-    ASSERT_TRUE(VIHostWritePng(path, rgba.data(), w, h));
-    return;
-  }
-  std::vector<uint8_t> golden;
-  uint32_t gw = 0, gh = 0;
-  ASSERT_TRUE(VIHostReadPng(path, &golden, &gw, &gh)) << path;
-  ASSERT_EQ(gw, w);
-  ASSERT_EQ(gh, h);
-  if (golden != rgba) {
-    VIHostWritePng(name + ".actual.png", rgba.data(), w, h);
-    ADD_FAILURE() << "picture differs from " << path << "; see " << name << ".actual.png";
-  }
+  testgolden::CheckGolden("tests/engine/render/golden", name, rgba, w, h);
 }
 
 }  // namespace rentest
