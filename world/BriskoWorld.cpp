@@ -841,47 +841,44 @@ void BriskoWorld::UnloadAreaPhysics() {
   Unload(mPhysicsManager, mSchoolCameraCollision);
 }
 
-void BriskoWorld::LoadAreaPhysics(int area) {
+namespace {
+
+// An area's ground and camera collision: the handles and the names they load.
+struct AreaCollision {
   int* ground = nullptr;
   int* camera = nullptr;
   const char* groundName = nullptr;
   const char* cameraName = nullptr;
+};
+
+// Areas 1 to 3 have their own pair; the school's camera collision goes with
+// all areas, and other areas have none.
+AreaCollision CollisionOf(BriskoWorld& w, int area) {
   switch (area) {
     case 1:
-      ground = &mStadiumCollision, camera = &mStadiumCameraCollision;
-      groundName = "brisko_stadium", cameraName = "brisko_stadium_camera";
-      break;
+      return {&w.mStadiumCollision, &w.mStadiumCameraCollision, "brisko_stadium", "brisko_stadium_camera"};
     case 2:
-      ground = &mNatureCollision, camera = &mNatureCameraCollision;
-      groundName = "brisko_nature", cameraName = "brisko_nature_camera";
-      break;
+      return {&w.mNatureCollision, &w.mNatureCameraCollision, "brisko_nature", "brisko_nature_camera"};
     case 3:
-      ground = &mParkCollision, camera = &mParkCameraCollision;
-      groundName = "brisko_park", cameraName = "brisko_park_camera";
-      break;
+      return {&w.mParkCollision, &w.mParkCameraCollision, "brisko_park", "brisko_park_camera"};
     default:
-      return;
+      return {};
   }
+}
+
+}  // namespace
+
+void BriskoWorld::LoadAreaPhysics(int area) {
+  const AreaCollision c = CollisionOf(*this, area);
+  if (c.ground == nullptr) return;
   // Loading a pair twice would leak the first handles.
-  if (*ground == -1) *ground = Load(mPhysicsManager, groundName, kAreaLayer);
-  if (*camera == -1) *camera = Load(mPhysicsManager, cameraName, kCameraLayer);
+  if (*c.ground == -1) *c.ground = Load(mPhysicsManager, c.groundName, kAreaLayer);
+  if (*c.camera == -1) *c.camera = Load(mPhysicsManager, c.cameraName, kCameraLayer);
 }
 
 void BriskoWorld::UnloadAreaPhysics(int area) {
-  switch (area) {
-    case 1:
-      Unload(mPhysicsManager, mStadiumCollision);
-      Unload(mPhysicsManager, mStadiumCameraCollision);
-      break;
-    case 2:
-      Unload(mPhysicsManager, mNatureCollision);
-      Unload(mPhysicsManager, mNatureCameraCollision);
-      break;
-    case 3:
-      Unload(mPhysicsManager, mParkCollision);
-      Unload(mPhysicsManager, mParkCameraCollision);
-      break;
-    default:
-      break;
-  }
+  const AreaCollision c = CollisionOf(*this, area);
+  if (c.ground == nullptr) return;
+  Unload(mPhysicsManager, *c.ground);
+  Unload(mPhysicsManager, *c.camera);
 }
