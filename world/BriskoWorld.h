@@ -251,6 +251,11 @@ class BriskoWorld : public World {
   void PlacePlayerFromNis(const char* collection);
   void ShutDownMicroGames();
   Character* PlayerKid() const;
+  // Player 0's camera turned to follow the kid again.
+  static void ReorientCamera();
+  static void StopMusicAndAmbience();
+  // The world's music, the area's entry and its ambience started.
+  static void StartAreaAudio();
   void UpdateStickerStoreExit(int ms);
 
   bool mSceneInitialized = false;
