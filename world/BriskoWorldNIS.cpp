@@ -34,6 +34,14 @@ void WaitForDraws() {
 
 }  // namespace
 
+void BriskoWorld::ClearAreaForSequence(bool unloadAiArea) {
+  SetLoadingGuard(true);
+  if (ZizizurEvor* ai = ZizizurEvor::Get(); ai != nullptr && unloadAiArea) ai->UnloadArea();
+  if (mSpawnManager != nullptr) mSpawnManager->DestroyCurrentSpawnRegions();
+  ShutDownMicroGames();
+  WaitForDraws();
+}
+
 void BriskoWorld::PlacePlayerFromNis(const char* collection) {
   Character* kid = PlayerKid();
   if (kid == nullptr) return;
@@ -66,11 +74,7 @@ void BriskoWorld::StartEndgameNIS() {
 
 void BriskoWorld::UpdateGauntletNIS(int) {
   if (!mSequenceFade.IsFinished()) return;
-  SetLoadingGuard(true);
-  if (ZizizurEvor* ai = ZizizurEvor::Get()) ai->UnloadArea();
-  if (mSpawnManager != nullptr) mSpawnManager->DestroyCurrentSpawnRegions();
-  ShutDownMicroGames();
-  WaitForDraws();
+  ClearAreaForSequence(true);
   mCurrentArea = kGauntletFountain;
   // The post-apocalypse fountain has no points of interest of its own.
   SwitchArea(false);
@@ -95,10 +99,7 @@ void BriskoWorld::UpdateEndgameNIS(int) {
   switch (mWorldState) {
     case STATE_ENDGAME_FADE_OUT: {
       if (!mSequenceFade.IsFinished()) return;
-      SetLoadingGuard(true);
-      if (mSpawnManager != nullptr) mSpawnManager->DestroyCurrentSpawnRegions();
-      ShutDownMicroGames();
-      WaitForDraws();
+      ClearAreaForSequence(false);
       mCurrentArea = kEndgameArea;
       SwitchArea(false);
       SetLoadingGuard(false);
@@ -146,11 +147,7 @@ void BriskoWorld::UpdateEndgameNIS(int) {
       return;
     case STATE_ENDGAME_RETURN:
       if (!mSequenceFade.IsFinished()) return;
-      SetLoadingGuard(true);
-      if (ZizizurEvor* ai = ZizizurEvor::Get()) ai->UnloadArea();
-      if (mSpawnManager != nullptr) mSpawnManager->DestroyCurrentSpawnRegions();
-      ShutDownMicroGames();
-      WaitForDraws();
+      ClearAreaForSequence(true);
       audio->StopSFX(static_cast<AUDIOKRENTBESFX>(kEndgameLoop));
       audio->StopAmbience();
       audio->LeaveArea();
