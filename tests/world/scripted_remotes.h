@@ -18,7 +18,7 @@ struct ScriptedRemotes : inputtest::InputTest {
     PADInit();
     PAD_init();
     Controller::Create(CONTROL_TYPE_WORLD);
-    const std::string map =
+    std::string map =
         "ACTION_EVENT,CONTROLLER_STATE,CONTROLLER_STATE_TRANSITION,CONTROLLER_EVENT,MOD1,MOD2,BUTTON\n" + rows;
     Controller::Get(0)->LoadActionMap(map.data(), static_cast<int>(map.size()), mapName);
   }
