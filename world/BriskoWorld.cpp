@@ -27,6 +27,7 @@
 #include "world/character.h"
 #include "world/charactermanager.h"
 #include "world/conversation/conversationmanager.h"
+#include "world/dbrecord.h"
 #include "world/micro/DribblingManager.h"
 #include "world/micro/HighFiveManager.h"
 #include "world/micro/MicroBugHuntManager.h"
@@ -44,45 +45,9 @@ constexpr float kDegToRad = 3.14159265358979f / 180.0f;
 constexpr int kStickerKingIdleAnim = 239;
 constexpr int kMusicWorld = 1;
 
-// An open "nis" or other record, released when it goes; a missing one reads
-// as zero vectors and numbers.
-class Record {
- public:
-  Record(const char* cls, const char* name) : mRecord(bkIDatabase::GetCollection(cls, name)) {}
-  ~Record() {
-    if (mRecord != nullptr) bkIDatabase::DestroyCollection(mRecord);
-  }
-  Record(const Record&) = delete;
-  Record& operator=(const Record&) = delete;
-  bool Exists() const { return mRecord != nullptr; }
-  hmVector3 Vector(const char* name) const {
-    hmVector3 v(0.0f, 0.0f, 0.0f);
-    if (mRecord != nullptr) mRecord->GetVector3FromArray(name, 0, v);
-    return v;
-  }
-  int Int(const char* name) const { return mRecord != nullptr ? mRecord->GetInt32FromArray(name, 0) : 0; }
-  const char* ArrayString(const char* name, int i) const {
-    return mRecord != nullptr ? mRecord->GetArrayString(name, i) : nullptr;
-  }
-
- private:
-  bkDBCollection* mRecord;
-};
-
 CharacterProfile* Profile() { return CharacterProfile::mInstance; }
 
 Controller* Pad0() { return Controller::Get(0); }
-
-void StopMusicAndAmbience() {
-  Audio* audio = Audio::Instance();
-  audio->StopMusic();
-  audio->StopAmbience();
-}
-
-void ReorientCamera() {
-  if (CameraManager* cm = CameraManager::Get())
-    if (Camera* cam = cm->GetCamera(0)) cam->Reorient();
-}
 
 // True when the gate has a "gates" record (one with doors and sequences).
 bool GateHasRecord(const BriskoGate& gate) { return gate.GetGateKey() != 0; }
@@ -116,6 +81,24 @@ Enums::AreaType BriskoWorld::ConvertAreaAbstractToPhysical(Enums::AreaType area)
   if (a >= 4 && a <= 7) return static_cast<Enums::AreaType>(a - 4);
   if (a == 8) return Enums::AREA_FOUNTAIN;
   return area;
+}
+
+void BriskoWorld::StopMusicAndAmbience() {
+  Audio* audio = Audio::Instance();
+  audio->StopMusic();
+  audio->StopAmbience();
+}
+
+void BriskoWorld::StartAreaAudio() {
+  Audio* audio = Audio::Instance();
+  audio->PlayMusic(static_cast<AUDIOMUSICTYPES>(kMusicWorld));
+  audio->EnterArea();
+  audio->StartAmbience();
+}
+
+void BriskoWorld::ReorientCamera() {
+  if (CameraManager* cm = CameraManager::Get())
+    if (Camera* cam = cm->GetCamera(0)) cam->Reorient();
 }
 
 Character* BriskoWorld::PlayerKid() const {
@@ -262,7 +245,7 @@ void BriskoWorld::InitializeCharacters() {
   mCharactersInitialized = true;
 
   {
-    Record player("character_info", "player");
+    DBRecord player("character_info", "player");
     mEntryPosition = player.Vector("start_location");
     const hmVector3 dir = player.Vector("start_direction");
     mEntryFacing = hmAngle(dir).GetValue();
@@ -270,7 +253,7 @@ void BriskoWorld::InitializeCharacters() {
 
   CharacterProfile* profile = Profile();
   {
-    Record select("character_select", "character");
+    DBRecord select("character_select", "character");
     const int index = profile != nullptr ? static_cast<int>(profile->GetProfile()->mCharacterId.get()) : 0;
     const char* name = select.ArrayString("characterlist", index < 0 ? 0 : index);
     if (name != nullptr && name[0] != '\0') {
@@ -548,7 +531,7 @@ void BriskoWorld::StartSchoolEntrancePan() {
   mWorldState = STATE_SCHOOL_PAN;
   CameraManager* cm = CameraManager::Get();
   if (cm != nullptr) cm->ReInitialize(CAMERA_PAN, 0);
-  Record nis("nis", "school_entrance");
+  DBRecord nis("nis", "school_entrance");
   if (cm != nullptr && cm->GetCameraType(0) == CAMERA_PAN)
     if (auto* pan = static_cast<PanCamera*>(cm->GetCamera(0)))
       pan->Initialize(nis.Vector("cam_start_pos"), nis.Vector("cam_end_pos"), nis.Vector("cam_start_target"),
@@ -619,10 +602,7 @@ void BriskoWorld::RunWorldState(int ms) {
         mWorldStateTimer = 0;
       }
       SetLoadingGuard(false);
-      Audio* audio = Audio::Instance();
-      audio->PlayMusic(static_cast<AUDIOMUSICTYPES>(kMusicWorld));
-      audio->EnterArea();
-      audio->StartAmbience();
+      StartAreaAudio();
       ++mWorldStateTimer;
       break;
     }
@@ -841,47 +821,44 @@ void BriskoWorld::UnloadAreaPhysics() {
   Unload(mPhysicsManager, mSchoolCameraCollision);
 }
 
-void BriskoWorld::LoadAreaPhysics(int area) {
+namespace {
+
+// An area's ground and camera collision: the handles and the names they load.
+struct AreaCollision {
   int* ground = nullptr;
   int* camera = nullptr;
   const char* groundName = nullptr;
   const char* cameraName = nullptr;
+};
+
+// Areas 1 to 3 have their own pair; the school's camera collision goes with
+// all areas, and other areas have none.
+AreaCollision CollisionOf(BriskoWorld& w, int area) {
   switch (area) {
     case 1:
-      ground = &mStadiumCollision, camera = &mStadiumCameraCollision;
-      groundName = "brisko_stadium", cameraName = "brisko_stadium_camera";
-      break;
+      return {&w.mStadiumCollision, &w.mStadiumCameraCollision, "brisko_stadium", "brisko_stadium_camera"};
     case 2:
-      ground = &mNatureCollision, camera = &mNatureCameraCollision;
-      groundName = "brisko_nature", cameraName = "brisko_nature_camera";
-      break;
+      return {&w.mNatureCollision, &w.mNatureCameraCollision, "brisko_nature", "brisko_nature_camera"};
     case 3:
-      ground = &mParkCollision, camera = &mParkCameraCollision;
-      groundName = "brisko_park", cameraName = "brisko_park_camera";
-      break;
+      return {&w.mParkCollision, &w.mParkCameraCollision, "brisko_park", "brisko_park_camera"};
     default:
-      return;
+      return {};
   }
+}
+
+}  // namespace
+
+void BriskoWorld::LoadAreaPhysics(int area) {
+  const AreaCollision c = CollisionOf(*this, area);
+  if (c.ground == nullptr) return;
   // Loading a pair twice would leak the first handles.
-  if (*ground == -1) *ground = Load(mPhysicsManager, groundName, kAreaLayer);
-  if (*camera == -1) *camera = Load(mPhysicsManager, cameraName, kCameraLayer);
+  if (*c.ground == -1) *c.ground = Load(mPhysicsManager, c.groundName, kAreaLayer);
+  if (*c.camera == -1) *c.camera = Load(mPhysicsManager, c.cameraName, kCameraLayer);
 }
 
 void BriskoWorld::UnloadAreaPhysics(int area) {
-  switch (area) {
-    case 1:
-      Unload(mPhysicsManager, mStadiumCollision);
-      Unload(mPhysicsManager, mStadiumCameraCollision);
-      break;
-    case 2:
-      Unload(mPhysicsManager, mNatureCollision);
-      Unload(mPhysicsManager, mNatureCameraCollision);
-      break;
-    case 3:
-      Unload(mPhysicsManager, mParkCollision);
-      Unload(mPhysicsManager, mParkCameraCollision);
-      break;
-    default:
-      break;
-  }
+  const AreaCollision c = CollisionOf(*this, area);
+  if (c.ground == nullptr) return;
+  Unload(mPhysicsManager, *c.ground);
+  Unload(mPhysicsManager, *c.camera);
 }

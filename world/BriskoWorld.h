@@ -249,8 +249,17 @@ class BriskoWorld : public World {
   // Places the player's kid from a "nis" collection and puts it under an AI
   // walk with no destination.
   void PlacePlayerFromNis(const char* collection);
+  // Before a sequence switches the area: the home menu held off, the area's
+  // kids (and, when asked, its points of interest) and micro games gone, and
+  // the last frame drawn.
+  void ClearAreaForSequence(bool unloadAiArea);
   void ShutDownMicroGames();
   Character* PlayerKid() const;
+  // Player 0's camera turned to follow the kid again.
+  static void ReorientCamera();
+  static void StopMusicAndAmbience();
+  // The world's music, the area's entry and its ambience started.
+  static void StartAreaAudio();
   void UpdateStickerStoreExit(int ms);
 
   bool mSceneInitialized = false;

@@ -42,6 +42,12 @@ CharacterProfile* Profile() {
   return p != nullptr && p->GetProfile() != nullptr ? p : nullptr;
 }
 
+// Its icon effect, if it has one, destroyed.
+void DestroyIcon(BriskoWorld::Marble& m) {
+  if (gPartFxManager != nullptr && m.mIconEffect != GUID_BAD) gPartFxManager->DestroyPartFx(m.mIconEffect, 0);
+  m.mIconEffect = GUID_BAD;
+}
+
 }  // namespace
 
 void BriskoWorld::SetupMarblesForArea(Enums::AreaType physical) {
@@ -81,29 +87,20 @@ void BriskoWorld::LoadMarbleInfoFromProfileAndDB(const char* name) {
 }
 
 void BriskoWorld::UnLoadAllMarbles() {
-  for (int i = 0; i < mMarbleCount; ++i)
-    if (gPartFxManager != nullptr && mMarbles[i].mIconEffect != GUID_BAD)
-      gPartFxManager->DestroyPartFx(mMarbles[i].mIconEffect, 0);
+  UnSpawnMarbleIcons();
   // The records no longer stand for an area's marbles.
-  for (int i = 0; i < mMarbleCount; ++i) mMarbles[i].mIconEffect = GUID_BAD;
   mMarbleCount = 0;
-  if (mMarbleShadowRenderEntity != nullptr) mMarbleShadowRenderEntity->SetMarbles(mMarbles, 0);
 }
 
 void BriskoWorld::UnSpawnMarbleIcons() {
-  for (int i = 0; i < mMarbleCount; ++i) {
-    if (gPartFxManager != nullptr && mMarbles[i].mIconEffect != GUID_BAD)
-      gPartFxManager->DestroyPartFx(mMarbles[i].mIconEffect, 0);
-    mMarbles[i].mIconEffect = GUID_BAD;
-  }
+  for (int i = 0; i < mMarbleCount; ++i) DestroyIcon(mMarbles[i]);
   if (mMarbleShadowRenderEntity != nullptr) mMarbleShadowRenderEntity->SetMarbles(mMarbles, 0);
 }
 
 void BriskoWorld::SpawnMarbleIcons() {
   for (int i = 0; i < mMarbleCount; ++i) {
     Marble& m = mMarbles[i];
-    if (gPartFxManager != nullptr && m.mIconEffect != GUID_BAD) gPartFxManager->DestroyPartFx(m.mIconEffect, 0);
-    m.mIconEffect = GUID_BAD;
+    DestroyIcon(m);
     if (!m.mCollected && gPartFxManager != nullptr)
       m.mIconEffect = gPartFxManager->CreatePartFx(
           "bk_marble_icon", hmVector3(m.mPosition.x, m.mPosition.y + kIconRaise, m.mPosition.z));
@@ -120,8 +117,7 @@ void BriskoWorld::UpdateMarbles(int ms) {
   for (int i = 0; i < mMarbleCount; ++i) {
     Marble& m = mMarbles[i];
     if (m.mCollected || hmDistanceSquared(m.mPosition, kid->GetPosition()) > kPickUpDistanceSq) continue;
-    if (gPartFxManager != nullptr && m.mIconEffect != GUID_BAD) gPartFxManager->DestroyPartFx(m.mIconEffect, 0);
-    m.mIconEffect = GUID_BAD;
+    DestroyIcon(m);
     m.mCollected = true;
     // The profile keeps 50 flags for each of the four physical areas.
     if (CharacterProfile* profile = Profile(); profile != nullptr && ValidPhysicalArea(area))

@@ -14,12 +14,12 @@
 #include "world/character.h"
 #include "world/charactermanager.h"
 #include "world/charactermovement.h"
+#include "world/dbrecord.h"
 #include "world/spawnmanager.h"
 
 namespace {
 
 constexpr float kDegToRad = 3.14159265358979f / 180.0f;
-constexpr int kMusicWorld = 1;
 constexpr int kEndgameSting = 5;
 constexpr int kEndgameLoop = 6;
 constexpr int kFullVolume = 100;
@@ -28,42 +28,24 @@ constexpr Enums::AreaType kGauntletFrom = static_cast<Enums::AreaType>(4);
 constexpr Enums::AreaType kGauntletFountain = static_cast<Enums::AreaType>(7);
 constexpr Enums::AreaType kEndgameArea = static_cast<Enums::AreaType>(8);
 
-class NisRecord {
- public:
-  explicit NisRecord(const char* name) : mRecord(bkIDatabase::GetCollection("nis", name)) {}
-  ~NisRecord() {
-    if (mRecord != nullptr) bkIDatabase::DestroyCollection(mRecord);
-  }
-  NisRecord(const NisRecord&) = delete;
-  NisRecord& operator=(const NisRecord&) = delete;
-  hmVector3 Vector(const char* name) const {
-    hmVector3 v(0.0f, 0.0f, 0.0f);
-    if (mRecord != nullptr) mRecord->GetVector3FromArray(name, 0, v);
-    return v;
-  }
-  int Int(const char* name) const { return mRecord != nullptr ? mRecord->GetInt32FromArray(name, 0) : 0; }
-
- private:
-  bkDBCollection* mRecord;
-};
-
 void WaitForDraws() {
   if (Ren::Engine* engine = Ren::Engine::GetInstance()) engine->WaitForDrawsToComplete();
 }
 
-void MusicAmbienceAndArea() {
-  Audio* audio = Audio::Instance();
-  audio->PlayMusic(static_cast<AUDIOMUSICTYPES>(kMusicWorld));
-  audio->EnterArea();
-  audio->StartAmbience();
-}
-
 }  // namespace
+
+void BriskoWorld::ClearAreaForSequence(bool unloadAiArea) {
+  SetLoadingGuard(true);
+  if (ZizizurEvor* ai = ZizizurEvor::Get(); ai != nullptr && unloadAiArea) ai->UnloadArea();
+  if (mSpawnManager != nullptr) mSpawnManager->DestroyCurrentSpawnRegions();
+  ShutDownMicroGames();
+  WaitForDraws();
+}
 
 void BriskoWorld::PlacePlayerFromNis(const char* collection) {
   Character* kid = PlayerKid();
   if (kid == nullptr) return;
-  NisRecord nis(collection);
+  DBRecord nis("nis", collection);
   // Set from outside: the physics body follows the kid.
   kid->mState.SetPosition(nis.Vector("player_start_pos"));
   kid->mState.SetRot(static_cast<float>(nis.Int("player_start_dir")) * kDegToRad);
@@ -76,13 +58,10 @@ void BriskoWorld::StartGauntletNIS() {
   StartAIWalk(PlayerKid(), nullptr, nullptr, nullptr, kDefaultWander);
   LockPlayer();
   WorldHudHandlers::PressA_SetVisible(0);
-  if (CameraManager* cm = CameraManager::Get())
-    if (Camera* cam = cm->GetCamera(0)) cam->Reorient();
+  ReorientCamera();
   mSequenceFade.StartFadeIn(kFadeMs);
-  Audio* audio = Audio::Instance();
-  audio->StopMusic();
-  audio->StopAmbience();
-  audio->LeaveArea();
+  StopMusicAndAmbience();
+  Audio::Instance()->LeaveArea();
 }
 
 void BriskoWorld::StartEndgameNIS() {
@@ -95,11 +74,7 @@ void BriskoWorld::StartEndgameNIS() {
 
 void BriskoWorld::UpdateGauntletNIS(int) {
   if (!mSequenceFade.IsFinished()) return;
-  SetLoadingGuard(true);
-  if (ZizizurEvor* ai = ZizizurEvor::Get()) ai->UnloadArea();
-  if (mSpawnManager != nullptr) mSpawnManager->DestroyCurrentSpawnRegions();
-  ShutDownMicroGames();
-  WaitForDraws();
+  ClearAreaForSequence(true);
   mCurrentArea = kGauntletFountain;
   // The post-apocalypse fountain has no points of interest of its own.
   SwitchArea(false);
@@ -114,7 +89,7 @@ void BriskoWorld::UpdateGauntletNIS(int) {
   }
   mWorldState = STATE_AREA_NIS_START;
   SetLoadingGuard(false);
-  MusicAmbienceAndArea();
+  StartAreaAudio();
   PlacePlayerFromNis("fountain_entrance_postapoc");
 }
 
@@ -124,19 +99,16 @@ void BriskoWorld::UpdateEndgameNIS(int) {
   switch (mWorldState) {
     case STATE_ENDGAME_FADE_OUT: {
       if (!mSequenceFade.IsFinished()) return;
-      SetLoadingGuard(true);
-      if (mSpawnManager != nullptr) mSpawnManager->DestroyCurrentSpawnRegions();
-      ShutDownMicroGames();
-      WaitForDraws();
+      ClearAreaForSequence(false);
       mCurrentArea = kEndgameArea;
       SwitchArea(false);
       SetLoadingGuard(false);
-      MusicAmbienceAndArea();
+      StartAreaAudio();
       audio->DuckMusic(kEndgameDuck);
       audio->PlaySFX(static_cast<AUDIOKRENTBESFX>(kEndgameSting), 0, kFullVolume);
       audio->StartSFX(static_cast<AUDIOKRENTBESFX>(kEndgameLoop), 0, kFullVolume);
       PlacePlayerFromNis("fountain_endgame");
-      NisRecord nis("fountain_endgame");
+      DBRecord nis("nis", "fountain_endgame");
       if (cm != nullptr) {
         cm->ReInitialize(CAMERA_SLERPPAN, 0);
         if (cm->GetCameraType(0) == CAMERA_SLERPPAN)
@@ -175,11 +147,7 @@ void BriskoWorld::UpdateEndgameNIS(int) {
       return;
     case STATE_ENDGAME_RETURN:
       if (!mSequenceFade.IsFinished()) return;
-      SetLoadingGuard(true);
-      if (ZizizurEvor* ai = ZizizurEvor::Get()) ai->UnloadArea();
-      if (mSpawnManager != nullptr) mSpawnManager->DestroyCurrentSpawnRegions();
-      ShutDownMicroGames();
-      WaitForDraws();
+      ClearAreaForSequence(true);
       audio->StopSFX(static_cast<AUDIOKRENTBESFX>(kEndgameLoop));
       audio->StopAmbience();
       audio->LeaveArea();

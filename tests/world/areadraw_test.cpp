@@ -177,13 +177,6 @@ class WorldDrawTest : public worldtest::WorldDrawFixture {
                          -hmDot(eye, b), 1);
     scene_->SetViewMatrix(view, 0);
   }
-  std::vector<uint8_t> DrawFrame() {
-    engine_->BeginFrame();
-    scene_->Draw(0, true, true, -1, -1, false);
-    std::vector<uint8_t> rgba = ReadFrameBuffer(0, 0, 640, 448);
-    engine_->EndFrame();
-    return rgba;
-  }
   AreaDrawManager::FadeableGeometry* Fade(int g, int set = 0) {
     return area_->GetAreaDrawManager().GetFadeable(set, AreaDrawManager::CONTAINER_FADE, g);
   }
@@ -211,7 +204,6 @@ class WorldDrawTest : public worldtest::WorldDrawFixture {
   std::vector<void*> buffers_;
   PRINTDEVICEINFO savedPrint_{};
   AreaManager* area_ = nullptr;
-  Ren::Scene* scene_ = nullptr;
 };
 
 class AreaDraw : public WorldDrawTest {

@@ -12,9 +12,8 @@
 #include "core/profile.h"
 #include "engine/cameras/cameramanager.h"
 #include "input/controller.h"
-#include "input/pad.h"
 #include "tests/core/attrib_fixture.h"
-#include "tests/sdk/host_input/input_test_support.h"
+#include "tests/world/scripted_remotes.h"
 #include "ui/frontend/FEManager.h"
 #include "ui/frontend/handlers/WorldHudHandlers.h"
 #include "world/BriskoWorld.h"
@@ -62,7 +61,16 @@ class MicroWorld : public attribtest::AttribTest {
     AttribTest::SetUp();
     attribtest::BringUpGamePools();
     ASSERT_TRUE(Load(Write(Database())));
-    input_.Start();
+    input_.Start(
+        "EVENT_CONVERSATION_START,STATE_COMBAT,,BUTTON_DOWN,,,A\n"
+        "EVENT_PLAYER_MOVE,STATE_COMBAT,,BUTTON_PRESSED,,,ANALOG\n"
+        "EVENT_PLAYER_FACEDIRECTION,STATE_COMBAT,,BUTTON_PRESSED,Z,,ANALOG\n"
+        "EVENT_PLAYER_MOVE_FORWARD,STATE_COMBAT,,BUTTON_PRESSED,,,UP\n"
+        "EVENT_PLAYER_MOVE_BACKWARD,STATE_COMBAT,,BUTTON_PRESSED,,,DOWN\n"
+        "EVENT_PLAYER_MOVE_LEFT,STATE_COMBAT,,BUTTON_PRESSED,,,LEFT\n"
+        "EVENT_PLAYER_MOVE_RIGHT,STATE_COMBAT,,BUTTON_PRESSED,,,RIGHT\n"
+        "EVENT_PLAYER_JUMP,STATE_COMBAT,,BUTTON_DOWN,,,B\n",
+        "micro.csv");
     walkable_.mAreaManager = &area_;
     walkable_.mCharacterManager = &characters_;
     walkable_.mMicroBugHuntManager = &bugHunt_;
@@ -116,38 +124,8 @@ class MicroWorld : public attribtest::AttribTest {
     input_.Frame();
   }
 
-  // Scripted remotes feeding the controllers.
-  struct Input : inputtest::InputTest {
-    void TestBody() override {}
-    void Start() {
-      SetUp();
-      PAD_hostreset();
-      PADInit();
-      PAD_init();
-      Controller::Create(CONTROL_TYPE_WORLD);
-      std::string map =
-          "ACTION_EVENT,CONTROLLER_STATE,CONTROLLER_STATE_TRANSITION,CONTROLLER_EVENT,MOD1,MOD2,BUTTON\n"
-          "EVENT_CONVERSATION_START,STATE_COMBAT,,BUTTON_DOWN,,,A\n"
-          "EVENT_PLAYER_MOVE,STATE_COMBAT,,BUTTON_PRESSED,,,ANALOG\n"
-          "EVENT_PLAYER_FACEDIRECTION,STATE_COMBAT,,BUTTON_PRESSED,Z,,ANALOG\n"
-          "EVENT_PLAYER_MOVE_FORWARD,STATE_COMBAT,,BUTTON_PRESSED,,,UP\n"
-          "EVENT_PLAYER_MOVE_BACKWARD,STATE_COMBAT,,BUTTON_PRESSED,,,DOWN\n"
-          "EVENT_PLAYER_MOVE_LEFT,STATE_COMBAT,,BUTTON_PRESSED,,,LEFT\n"
-          "EVENT_PLAYER_MOVE_RIGHT,STATE_COMBAT,,BUTTON_PRESSED,,,RIGHT\n"
-          "EVENT_PLAYER_JUMP,STATE_COMBAT,,BUTTON_DOWN,,,B\n";
-      Controller::Get(0)->LoadActionMap(map.data(), static_cast<int>(map.size()), "micro.csv");
-    }
-    void Stop() {
-      Controller::Destroy();
-      PAD_hostreset();
-      TearDown();
-    }
-    void Play(const std::string& text) { Script(text); }
-    void Frame() {
-      NextRetrace();
-      Controller::Update(16);
-    }
-  } input_;
+  // Scripted remotes: A offers, the direction pad and the Nunchuk's stick move.
+  worldtest::ScriptedRemotes input_;
 
   AreaManager area_;
   CharacterManager characters_;

@@ -231,11 +231,15 @@ TEST_F(Movement, TheDirectionPadGivesUnitStepsAndTheStickItsOwnValues) {
       {"RIGHT", 1.0f, 0.0f},             {"UP", 0.0f, -1.0f},
       {"UP+DOWN", 0.0f, -1.0f},  // forward wins
   };
-  for (const auto& p : pads) {
+  // One frame of the scripted remotes handed to the world, its commands fresh.
+  const auto act = [&](const std::string& script) {
     control->ClearHistory();
-    input_.Play(std::string("0 0 dev=core btn=") + p.buttons + "\n");
+    input_.Play(script);
     input_.Frame();
     walkable_.HandleActions(16);
+  };
+  for (const auto& p : pads) {
+    act(std::string("0 0 dev=core btn=") + p.buttons + "\n");
     ASSERT_EQ(control->GetQueuedCount(), 1) << p.buttons;
     const LocalCharacterControl::Command& c = control->GetQueued(0);
     EXPECT_EQ(c.mKind, LocalCharacterControl::CMD_DIGITAL_MOVE) << p.buttons;
@@ -245,19 +249,13 @@ TEST_F(Movement, TheDirectionPadGivesUnitStepsAndTheStickItsOwnValues) {
     EXPECT_NEAR(std::hypot(c.mX, c.mY), 1.0f, 1e-6f);
   }
   // Nothing held: a stop.
-  control->ClearHistory();
-  input_.Play("0 0 dev=core btn=-\n");
-  input_.Frame();
-  walkable_.HandleActions(16);
+  act("0 0 dev=core btn=-\n");
   ASSERT_EQ(control->GetQueuedCount(), 1);
   EXPECT_EQ(control->GetQueued(0).mKind, LocalCharacterControl::CMD_STOP);
 
   // The stick: its analog values as they are, even on a diagonal.
   gEnableNunchuck = true;
-  control->ClearHistory();
-  input_.Play("0 0 dev=nunchuk stick=70,-90 btn=-\n");
-  input_.Frame();
-  walkable_.HandleActions(16);
+  act("0 0 dev=nunchuk stick=70,-90 btn=-\n");
   const Controller* pad = Controller::Get(0);
   ASSERT_EQ(control->GetQueuedCount(), 1);
   const LocalCharacterControl::Command& c = control->GetQueued(0);
@@ -268,10 +266,7 @@ TEST_F(Movement, TheDirectionPadGivesUnitStepsAndTheStickItsOwnValues) {
 
   // Z with the stick also faces, by the values without a dead zone; B jumps
   // first.
-  control->ClearHistory();
-  input_.Play("0 0 dev=nunchuk stick=60,-80 btn=Z+B\n");
-  input_.Frame();
-  walkable_.HandleActions(16);
+  act("0 0 dev=nunchuk stick=60,-80 btn=Z+B\n");
   ASSERT_EQ(control->GetQueuedCount(), 3);
   EXPECT_EQ(control->GetQueued(0).mKind, LocalCharacterControl::CMD_JUMP);
   EXPECT_EQ(control->GetQueued(1).mKind, LocalCharacterControl::CMD_ANALOG_MOVE);

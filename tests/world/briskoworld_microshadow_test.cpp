@@ -39,16 +39,8 @@ class MarbleShadowDraw : public worldtest::WorldDrawFixture {
     engine_->DestroyScene(scene_);
     WorldDrawFixture::TearDown();
   }
-  std::vector<uint8_t> DrawFrame() {
-    engine_->BeginFrame();
-    scene_->Draw(0, true, true, -1, -1, false);
-    std::vector<uint8_t> rgba = ReadFrameBuffer(0, 0, 640, 448);
-    engine_->EndFrame();
-    return rgba;
-  }
   static int Red(const std::vector<uint8_t>& rgba, int x, int y) { return rgba[(size_t(y) * 640 + x) * 4]; }
 
-  Ren::Scene* scene_ = nullptr;
   Ren::Scene* saved_ = nullptr;
   BriskoWorld world_;
 };

@@ -13,9 +13,8 @@
 #include "engine/cameras/cameramanager.h"
 #include "engine/cameras/pancamera.h"
 #include "input/controller.h"
-#include "input/pad.h"
 #include "tests/core/attrib_fixture.h"
-#include "tests/sdk/host_input/input_test_support.h"
+#include "tests/world/scripted_remotes.h"
 #include "ui/frontend/FEManager.h"
 #include "ui/frontend/handlers/WorldHudHandlers.h"
 #include "world/BriskoWorld.h"
@@ -103,7 +102,7 @@ class Gates : public attribtest::AttribTest {
     AttribTest::SetUp();
     attribtest::BringUpGamePools();
     ASSERT_TRUE(Load(Write(kDatabase)));
-    input_.Start();
+    input_.Start("EVENT_CONVERSATION_START,STATE_COMBAT,,BUTTON_DOWN,,,A\n", "gate.csv");
     walkable_.mAreaManager = &area_;
     walkable_.mCharacterManager = &characters_;
     world_.mBriskoWorld = &walkable_;
@@ -143,31 +142,8 @@ class Gates : public attribtest::AttribTest {
     return -1;
   }
 
-  // Scripted remotes feeding the controllers; A fires the conversation start.
-  struct Input : inputtest::InputTest {
-    void TestBody() override {}
-    void Start() {
-      SetUp();
-      PAD_hostreset();
-      PADInit();
-      PAD_init();
-      Controller::Create(CONTROL_TYPE_WORLD);
-      std::string map =
-          "ACTION_EVENT,CONTROLLER_STATE,CONTROLLER_STATE_TRANSITION,CONTROLLER_EVENT,MOD1,MOD2,BUTTON\n"
-          "EVENT_CONVERSATION_START,STATE_COMBAT,,BUTTON_DOWN,,,A\n";
-      Controller::Get(0)->LoadActionMap(map.data(), static_cast<int>(map.size()), "gate.csv");
-    }
-    void Stop() {
-      Controller::Destroy();
-      PAD_hostreset();
-      TearDown();
-    }
-    void Play(const std::string& text) { Script(text); }
-    void Frame() {
-      NextRetrace();
-      Controller::Update(16);
-    }
-  } input_;
+  // A fires the conversation start.
+  worldtest::ScriptedRemotes input_;
 
   AreaManager area_;
   CharacterManager characters_;

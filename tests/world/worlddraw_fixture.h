@@ -4,7 +4,11 @@
 // device keeps its symbol tables in those banks.
 #pragma once
 
+#include <cstdint>
+#include <vector>
+
 #include "engine/render/engine.h"
+#include "engine/render/scene.h"
 #include "tests/engine/render/world_fixture.h"
 #include "tests/support/memreset.h"
 
@@ -20,6 +24,16 @@ class WorldDrawFixture : public rentest::WorldRenderTest {
     WorldRenderTest::TearDown();
     Ren::Engine::Destroy();
   }
+  // One frame of the test's scene, read back as 640 by 448 RGBA.
+  std::vector<uint8_t> DrawFrame() {
+    engine_->BeginFrame();
+    scene_->Draw(0, true, true, -1, -1, false);
+    std::vector<uint8_t> rgba = ReadFrameBuffer(0, 0, 640, 448);
+    engine_->EndFrame();
+    return rgba;
+  }
+
+  Ren::Scene* scene_ = nullptr;
 };
 
 }  // namespace worldtest
