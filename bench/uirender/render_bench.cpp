@@ -9,20 +9,13 @@
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
-#include <cstring>
 #include <string>
 #include <vector>
 
 #include "foundation/base/MemMgr.h"
 #include "sdk/mem/mem.h"
 #include "tests/support/vizo_show.h"
-#include "tools/vizo/movie.h"
-#include "tools/vizo/movie_text.h"
 #include "ui/player/VeskaPoolManager.h"
-#include "ui/player/VizoCIH.h"
-#include "ui/player/VizoCharacterAnimation.h"
-#include "ui/player/VizoClipControl.h"
-#include "ui/player/VizoFile.h"
 #include "ui/player/VizoFrameCycle.h"
 #include "ui/player/VizoHost.h"
 

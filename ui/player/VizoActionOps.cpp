@@ -316,12 +316,15 @@ struct VizoActionOps {
       return e != nullptr ? e : gpUndefinedValue;
     }
     VornStringC scratch;
-    const VornStringC& text = NameRef(name, scratch);
+    return NamedMemberOf(vm, object, NameRef(name, scratch));
+  }
+  // A defined object's member by name: the host's for an extern object.
+  static VizoValue* NamedMemberOf(VM& vm, VizoValue* object, const VornStringC& name) {
     if (object->GetKind() == VizoValue::kExtern) {
-      VizoValue* v = gVizoFuncs.pGetExternVariable != nullptr ? gVizoFuncs.pGetExternVariable(text.c_str()) : nullptr;
+      VizoValue* v = gVizoFuncs.pGetExternVariable != nullptr ? gVizoFuncs.pGetExternVariable(name.c_str()) : nullptr;
       return v != nullptr ? v : gpUndefinedValue;
     }
-    return vm.getVariable(object, nullptr, text, false, true);
+    return vm.getVariable(object, nullptr, name, false, true);
   }
   static void GetMember(VM& vm, CX&) {
     if (vm.mCount < 2) return;
@@ -1002,18 +1005,8 @@ struct VizoActionOps {
       PushText(vm, text);  // nothing to read the member of: the name stays
       return;
     }
-    const VornStringC name = vm.OperandName(text);
     VizoValue* object = vm.stackPeek(0);
-    VizoValue* v = gpUndefinedValue;
-    if (!object->IsDefined()) {
-      v = gpUndefinedValue;
-    } else if (object->GetKind() == VizoValue::kExtern) {
-      VizoValue* e = gVizoFuncs.pGetExternVariable != nullptr ? gVizoFuncs.pGetExternVariable(name.c_str()) : nullptr;
-      v = e != nullptr ? e : gpUndefinedValue;
-    } else {
-      v = vm.getVariable(object, nullptr, name, false, true);
-    }
-    vm.stackPopNPush(1, v);
+    vm.stackPopNPush(1, object->IsDefined() ? NamedMemberOf(vm, object, vm.OperandName(text)) : gpUndefinedValue);
   }
   static void PushStringSetVar(VM& vm, CX& cx) {
     PushText(vm, Text(Operand(cx, 4)));

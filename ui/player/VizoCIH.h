@@ -15,7 +15,8 @@ class VizoCIH : public VizoObject {
                             kChannel3, kVisible };
   // Event flags of clip actions and event members.
   static constexpr uint32_t kEvLoad = 0x1, kEvEnterFrame = 0x2, kEvUnload = 0x4, kEvInitialize = 0x200,
-                            kEvKeyPress = 0x20000, kEvConstruct = 0x40000, kEvInputMask = 0xBFCF8;
+                            kEvKeyPress = 0x20000, kEvConstruct = 0x40000, kEvMouseWheel = 0x80000,
+                            kEvInputMask = 0xBFCF8;
 
   // A handle with an instance for the character (null: an empty level root,
   // kind 15); null when a pool is exhausted.

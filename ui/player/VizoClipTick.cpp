@@ -176,7 +176,6 @@ void VizoCIH::gotoState(int state) {
 bool VizoCIH::HasEvent(uint32_t flags) const {
   if (mpInst != nullptr && (mpInst->mEventFlags & flags) != 0) return true;
   // A field scrolls by the wheel while its flag is set.
-  constexpr uint32_t kEvMouseWheel = 0x80000;
   if ((flags & kEvMouseWheel) != 0 && mpInst != nullptr && mpInst->GetTextInst() != nullptr &&
       mpInst->GetTextInst()->mMouseWheel)
     return true;

@@ -21,9 +21,15 @@ namespace {
 // Depths above this belong to instances made by scripts.
 constexpr int kScriptDepths = 0x3FFF;
 
-void Told(void (*hook)(VizoCIH*), VizoCIH* h) {
+// The render tree and then the display hook hear of every placement, move and
+// removal.
+void Told(void (*tree)(VizoCIH*), void (*hook)(VizoCIH*), VizoCIH* h) {
+  tree(h);
   if (hook != nullptr) hook(h);
 }
+void ToldPlaced(VizoCIH* h) { Told(VizoRenderTreeItemInserted, gVizoDisplayHooks.placed, h); }
+void ToldMoved(VizoCIH* h) { Told(VizoRenderTreeItemMoved, gVizoDisplayHooks.moved, h); }
+void ToldRemoved(VizoCIH* h) { Told(VizoRenderTreeItemRemoved, gVizoDisplayHooks.removed, h); }
 
 const Character* CharacterOf(const Root* movie, int32_t id) {
   if (movie == nullptr || id < 0 || static_cast<uint32_t>(id) >= movie->characterCount) return nullptr;
@@ -134,10 +140,7 @@ void VizoDisplayList::insert(VizoCIH* previous, VizoCIH* handle) {
   }
   if (handle->mpNext != nullptr) handle->mpNext->mpPrev = handle;
   handle->AddRef();
-  if (handle->mpInst != nullptr) {
-    VizoRenderTreeItemInserted(handle);
-    Told(gVizoDisplayHooks.placed, handle);
-  }
+  if (handle->mpInst != nullptr) ToldPlaced(handle);
 }
 
 void VizoDisplayList::insertAtDepth(int depth, VizoCIH* handle) {
@@ -167,8 +170,7 @@ void VizoDisplayList::ChangeDepth(int depth, VizoCIH* handle) {
   handle->SetDepth(depth);
   insert(prev, handle);
   handle->Release();  // insert took a second reference
-  VizoRenderTreeItemMoved(handle);
-  Told(gVizoDisplayHooks.moved, handle);
+  ToldMoved(handle);
 }
 
 void VizoDisplayList::swapDepths(VizoCIH* a, VizoCIH* b) {
@@ -202,8 +204,7 @@ void VizoDisplayList::removeObject(VizoCIH* handle) {
   }
   handle->AddRef();
   removeItem(handle);
-  VizoRenderTreeItemRemoved(handle);
-  Told(gVizoDisplayHooks.removed, handle);
+  ToldRemoved(handle);
   handle->Remove(true);
   handle->Release();  // the list's
   if (handle->GetRefCount() >= 2) VizoAnimationTarget::AddToRemList(handle);
@@ -301,10 +302,7 @@ VizoCIH* VizoDisplayList::placeObject(VizoCIH* handle, int depth, const Characte
       const ClipAction* a = vizo_image::At<ClipAction>(actions->actions);
       for (uint32_t i = 0; i < actions->count; ++i) inst->mEventFlags |= static_cast<uint32_t>(a[i].condition[0]);
     }
-    if (!isNew) {
-      VizoRenderTreeItemMoved(handle);
-      Told(gVizoDisplayHooks.moved, handle);
-    }
+    if (!isNew) ToldMoved(handle);
   }
   if (isNew && inst != nullptr && inst->IsSpriteInstBase() && (inst->mEventFlags & (VizoCIH::kEvInitialize | VizoCIH::kEvConstruct))) {
     handle->queueClipEvents(VizoCIH::kEvInitialize, 0, false);
@@ -389,8 +387,7 @@ void VizoDisplayList::Apply(VizoCIH* child, const VizoPseudoNode& node) {
     r.cx = VizoCXForm::Unit();
   }
   if (node.hasMatrix) r.matrix = node.matrix;
-  VizoRenderTreeItemMoved(child);
-  Told(gVizoDisplayHooks.moved, child);
+  ToldMoved(child);
 }
 
 void VizoDisplayList::mergeState(const VizoPseudoDisplayList& pseudo, VizoCIH* parent, bool keepExtra) {

@@ -72,8 +72,8 @@ void DrawUnit(void* handle, int operation, int) {
   // Red, green, blue, alpha, as the UI methods read them; alpha at most 1.
   const int order[4] = {VizoColorHelper::kRed, VizoColorHelper::kGreen, VizoColorHelper::kBlue, VizoColorHelper::kAlpha};
   for (int i = 0; i < 4; ++i) {
-    gpModulator[i] = static_cast<float>(gCX.multiply.GetValue(order[i])) / 255.0f;
-    gpTranslate[i] = static_cast<float>(gCX.add.GetValue(order[i])) / 255.0f;
+    gpModulator[i] = gCX.multiply.GetValuef(order[i]);
+    gpTranslate[i] = gCX.add.GetValuef(order[i]);
   }
   BeginScreenView();
   u->model->Draw(world);

@@ -194,33 +194,26 @@ void VizoScriptFunctionBase::PopStaticData(int saved) {
 }
 
 VizoValue* VizoScriptFunctionBase::GetRegisterValue(int i) {
-  const int at = snRegBlockCurrentFrameBase + i;
-  if (spRegBlockBase == nullptr || i < 0 || at >= snRegisterBlockSize) return gpUndefinedValue;
-  return VizoValue::Materialize(&spRegBlockBase[at]);
+  VizoValue** slot = RegisterSlot(i);
+  return slot != nullptr ? VizoValue::Materialize(slot) : gpUndefinedValue;
 }
 
 bool VizoScriptFunctionBase::SetRegisterSlot(int i, VizoValue* value) {
-  if (!VizoValue::IsImmediate(value)) return SetRegisterValue(i, value);
-  const int at = snRegBlockCurrentFrameBase + i;
-  if (spRegBlockBase == nullptr || i < 0 || at >= snRegisterBlockSize) return false;
+  VizoValue** slot = RegisterSlot(i);
+  if (slot == nullptr) return false;
   if (i + 1 > snRegBlockCurrentFrameCount) snRegBlockCurrentFrameCount = i + 1;
-  VizoValue* old = spRegBlockBase[at];
-  spRegBlockBase[at] = value;
+  // An immediate is kept as it is; anything else is counted.
+  if (!VizoValue::IsImmediate(value)) {
+    value = OrUndefined(value);
+    value->Retain();
+  }
+  VizoValue* old = *slot;
+  *slot = value;
   if (old != nullptr) VizoValue::DropSlot(old);
   return true;
 }
 
-bool VizoScriptFunctionBase::SetRegisterValue(int i, VizoValue* value) {
-  const int at = snRegBlockCurrentFrameBase + i;
-  if (spRegBlockBase == nullptr || i < 0 || at >= snRegisterBlockSize) return false;
-  if (i + 1 > snRegBlockCurrentFrameCount) snRegBlockCurrentFrameCount = i + 1;
-  value = OrUndefined(value);
-  value->Retain();
-  VizoValue* old = spRegBlockBase[at];
-  spRegBlockBase[at] = value;
-  if (old != nullptr) VizoValue::DropSlot(old);
-  return true;
-}
+bool VizoScriptFunctionBase::SetRegisterValue(int i, VizoValue* value) { return SetRegisterSlot(i, value); }
 
 // --- DefineFunction ---
 

@@ -108,7 +108,8 @@ class VizoScriptFunctionBase : public VizoObject {
     if (spRegBlockBase == nullptr || i < 0 || at >= snRegisterBlockSize) return nullptr;
     return &spRegBlockBase[at];
   }
-  // SetRegisterValue for a slot's content, an immediate kept as it is.
+  // SetRegisterValue for a slot's content, an immediate kept as it is
+  // (SetRegisterValue forwards here).
   static bool SetRegisterSlot(int i, VizoValue* value);
 
   static VizoFrameStack* spFrameStack;

@@ -29,6 +29,9 @@ namespace {
 
 using namespace gfxtest;
 
+std::string gPrinted;
+void CapturePrint(PRINTCHANNEL, const char* text) { gPrinted += text; }
+
 class GxHostTest : public RenderTest {
  protected:
   void SetUp() override {
@@ -45,6 +48,10 @@ class GxHostTest : public RenderTest {
     viewport_->ClearViewPort(VornGL::CLEAR_DEPTH);
   }
   void TearDown() override {
+    if (capturing_) {
+      PRINT_setchannelstate(captured_, 0);
+      PRINTdevicelist[3] = {nullptr, nullptr, 0};
+    }
     VizoShutdown(0);
     VizoAllocatorShutdown();
     VizoGxHost::Uninstall();
@@ -131,13 +138,23 @@ class GxHostTest : public RenderTest {
     gVizoFuncs.pDrawRenderingUnit(gVizoFuncs.pLoadRenderingUnit(nullptr, id), operation, operation != 0 ? 1 : 0);
   }
 
+  // What is printed on the channel gathers in gPrinted until the test ends.
+  void CapturePrints(PRINTCHANNEL channel) {
+    PRINT_init();
+    PRINTdevicelist[3] = {"test", CapturePrint, 0};
+    PRINT_setdevicestate(3, 1);
+    PRINT_setchannelstate(channel, 1);
+    gPrinted.clear();
+    captured_ = channel;
+    capturing_ = true;
+  }
+
   uint8_t* fontFile_ = nullptr;
   FONT* font_ = nullptr;
   VizoCIH* level_ = nullptr;
+  PRINTCHANNEL captured_{};
+  bool capturing_ = false;
 };
-
-std::string gPrinted;
-void CapturePrint(PRINTCHANNEL, const char* text) { gPrinted += text; }
 
 // Red at (10, 10), 40 square; green at (60, 10) turned red by its colour
 // transform (green x 0, red + 255); blue in a sprite moved to (20, 70) and
@@ -202,11 +219,7 @@ TEST_F(GxHostTest, TheMaskIsRebuiltWithWhatRemainsAndClearedWhenEmpty) {
 // Taking away a mask that is not in force, and a mask past the list's room,
 // change nothing and say so.
 TEST_F(GxHostTest, AnUnknownMaskOrOneTooManyIsRefusedWithALine) {
-  PRINT_init();
-  PRINTdevicelist[3] = {"test", CapturePrint, 0};
-  PRINT_setdevicestate(3, 1);
-  PRINT_setchannelstate(PRINT_CH_GRAPHICS, 1);
-  gPrinted.clear();
+  CapturePrints(PRINT_CH_GRAPHICS);
   VizoGxHost::AddUnit(4, Square(0xFFFF00FFu, true), VizoRect{0, 0, 4, 4});
   VizoGxHost::AddUnit(5, Square(0xFFFF00FFu, true), VizoRect{0, 0, 4, 4});
   DrawAt(4, 0, 0, -1);
@@ -221,8 +234,6 @@ TEST_F(GxHostTest, AnUnknownMaskOrOneTooManyIsRefusedWithALine) {
   EXPECT_EQ(VizoGxHost::MaskCount(), VizoGxHost::kMaxMasks);
   for (int i = 0; i < VizoGxHost::kMaxMasks; ++i) DrawAt(4, 0, 0, -1);
   EXPECT_EQ(VizoGxHost::MaskCount(), 0);
-  PRINT_setchannelstate(PRINT_CH_GRAPHICS, 0);
-  PRINTdevicelist[3] = {nullptr, nullptr, 0};
 }
 
 // Each channel c x multiply / 255 + add, truncated, limited to 255; ARGB in,
@@ -338,18 +349,12 @@ TEST_F(GxHostTest, TheLayoutMeasuresTheTextAndMovesAutoSizedEdges) {
 }
 
 TEST_F(GxHostTest, WithoutAFontNothingIsLaidOut) {
-  PRINT_init();
-  PRINTdevicelist[3] = {"test", CapturePrint, 0};
-  PRINT_setdevicestate(3, 1);
-  PRINT_setchannelstate(PRINT_CH_FONT, 1);
-  gPrinted.clear();
+  CapturePrints(PRINT_CH_FONT);
   VizoAllocateStringParameters p{};
   p.fontName = "Body";
   p.text = "A";
   EXPECT_EQ(gVizoFuncs.pAllocateString(&p), nullptr);
   EXPECT_NE(gPrinted.find("no font for \"Body\""), std::string::npos) << gPrinted;
-  PRINT_setchannelstate(PRINT_CH_FONT, 0);
-  PRINTdevicelist[3] = {nullptr, nullptr, 0};
 }
 
 // A script mask: clip "a" holds a red 60 square at the origin; clip "m", a 40
