@@ -34,7 +34,7 @@ std::vector<uint8_t> ConvWriteRecord(const ConvSpec& conv) {
   std::vector<uint8_t> b;
   Put8(b, conv.kind);
   Put8(b, static_cast<int>(conv.name.size()));
-  b.insert(b.end(), conv.name.begin(), conv.name.end());
+  for (char c : conv.name) b.push_back(static_cast<uint8_t>(c));
   Put8(b, static_cast<int>(conv.roots.size()));
   Put8(b, static_cast<int>(conv.dialogs.size()));
   Put8(b, static_cast<int>(conv.responses.size()));

@@ -429,7 +429,10 @@ std::string H(uint32_t v) {
 }
 template <size_t N> std::string Fs(const std::array<float, N>& a) {
   std::string s;
-  for (float f : a) s += " " + F(f);
+  for (float f : a) {
+    s += ' ';
+    s += F(f);
+  }
   return s;
 }
 std::string Code(const std::vector<uint8_t>& code) {

@@ -368,7 +368,10 @@ bool HostInputScript::Parse(const std::string& text, int* errorLine, std::string
     for (int t = 2; t < count; ++t) {
       const size_t eq = tokens[t].find('=');
       if (eq == std::string_view::npos || eq == 0) {
-        return fail("'" + std::string(tokens[t]) + "' is not field=value");
+        std::string what = "'";
+        what += tokens[t];
+        what += "' is not field=value";
+        return fail(what);
       }
       Field field;
       std::string message;
