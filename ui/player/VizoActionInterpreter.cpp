@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <map>
 #include <memory>
 #include <unordered_map>
 #include <vector>
@@ -12,6 +13,7 @@
 #include "ui/player/VizoActionCode.h"
 #include "ui/player/VizoBoolean.h"
 #include "ui/player/VizoClipOps.h"
+#include "ui/player/VizoFusedForms.h"
 #include "ui/player/VizoGlobals.h"
 #include "ui/player/VizoHost.h"
 #include "ui/player/VizoNumber.h"
@@ -63,10 +65,50 @@ struct VizoActionInterpreter::NameCache {
   Entry entries[kSize];
 };
 
+// The fused-form tables by the start of their stream.
+struct VizoActionInterpreter::FusedTables {
+  std::map<const uint8_t*, std::unique_ptr<VizoFusedTable>> byStream;
+  const VizoFusedTable* last = nullptr;
+
+  const VizoFusedTable* Find(const uint8_t* pc) {
+    if (last != nullptr && last->Covers(pc)) return last;
+    auto it = byStream.upper_bound(pc);
+    if (it == byStream.begin()) return nullptr;
+    --it;
+    if (!it->second->Covers(pc)) return nullptr;
+    last = it->second.get();
+    return last;
+  }
+};
+
 VizoActionInterpreter::VizoActionInterpreter() = default;
 VizoActionInterpreter::~VizoActionInterpreter() {
   delete mpRecords;
   delete mpNames;
+  delete mpFused;
+}
+
+// Every table over bytes of [from, to) goes: the stream was put back, or its
+// memory holds another stream now.
+void VizoActionInterpreter::DropFusedTables(const uint8_t* from, const uint8_t* to) {
+  ++mFusedEpoch;
+  if (mpFused == nullptr) return;
+  mpFused->last = nullptr;
+  for (auto it = mpFused->byStream.begin(); it != mpFused->byStream.end();) {
+    if (it->second->Begin() < to && it->second->Limit() > from) {
+      it = mpFused->byStream.erase(it);
+    } else {
+      ++it;
+    }
+  }
+}
+
+int VizoActionInterpreter::FusedFormAt(const uint8_t* pc) const {
+  if (mpFused == nullptr) return 0;
+  const VizoFusedTable* t = mpFused->Find(pc);
+  if (t == nullptr || !t->HasForms()) return 0;
+  const uint16_t e = t->Index()[pc - t->Begin()];
+  return e != 0 ? t->Form(e).count : 0;
 }
 
 VornStringC VizoActionInterpreter::OperandName(const char* text) {
@@ -124,6 +166,9 @@ void VizoActionInterpreter::shutdown() {
   mpRecords = nullptr;
   delete mpNames;
   mpNames = nullptr;
+  delete mpFused;
+  mpFused = nullptr;
+  ++mFusedEpoch;
   VizoScriptFunctionBase::ShutdownStaticData();
 }
 
@@ -264,7 +309,23 @@ const uint8_t* VizoActionInterpreter::runStream(const uint8_t* stream, VizoValue
   cx.target = target;
   cx.rootInstance = rootInstance;
   cx.end = length >= 0 ? stream + length : nullptr;
-  cx.super = getVariable(target, nullptr, StringPool::saConstant[StringPool::kSuper], true, false);
+  uint32_t epoch = mFusedEpoch;
+  const VizoFusedTable* fused = mpFused != nullptr ? mpFused->Find(stream) : nullptr;
+  // Only method calls read the super value; its look-up is skipped when the
+  // block has none and no host hook would see the look-up.
+  if (fused == nullptr || gVizoFuncs.pVariableNotFound != nullptr || fused->BlockCallsMethod(stream, length)) {
+    cx.super = getVariable(target, nullptr, StringPool::saConstant[StringPool::kSuper], true, false);
+  }
+  const uint16_t* fusedIndex = nullptr;
+  const uint8_t* fusedBegin = nullptr;
+  size_t fusedSize = 0;
+  auto SelectFused = [&](const VizoFusedTable* t) {
+    fused = t != nullptr && t->HasForms() ? t : nullptr;
+    fusedIndex = fused != nullptr ? fused->Index() : nullptr;
+    fusedBegin = fused != nullptr ? fused->Begin() : nullptr;
+    fusedSize = fused != nullptr ? static_cast<size_t>(fused->Limit() - fused->Begin()) : 0;
+  };
+  SelectFused(fused);
 
   const VizoActionHandler* const table = FullTable();
   const int savedBase = mStackBase;
@@ -288,6 +349,27 @@ const uint8_t* VizoActionInterpreter::runStream(const uint8_t* stream, VizoValue
     if (pc >= end) {
       stackPush(gpUndefinedValue);
       break;
+    }
+    if (fusedIndex != nullptr) {
+      if (epoch != mFusedEpoch) {
+        // Tables were made or dropped meanwhile: look again.
+        epoch = mFusedEpoch;
+        SelectFused(mpFused != nullptr ? mpFused->Find(pc) : nullptr);
+        continue;
+      }
+      const size_t at = static_cast<size_t>(pc - fusedBegin);
+      if (at < fusedSize) {
+        if (const uint16_t e = fusedIndex[at]) {
+          // A form runs only when all its opcodes fit in the budget and the block;
+          // otherwise the plain opcodes stop where they would.
+          const VizoFusedForm& f = fused->Form(e);
+          if ((mBudget == 0 || mExecuted + f.count <= mBudget) && f.next <= end && f.run(*this, cx, f)) {
+            mExecuted += f.count;
+            lastOp = f.lastOp;
+            continue;
+          }
+        }
+      }
     }
     if (++mExecuted > mBudget && mBudget != 0) {
       --mExecuted;
@@ -656,12 +738,17 @@ bool VizoActionInterpreter::resolveStream(uint8_t* stream, uint8_t* image, uint3
     }
   }
   FlushDeferred();
+  if (mpFused == nullptr) mpFused = new FusedTables();
+  auto table = std::make_unique<VizoFusedTable>(stream);
+  DropFusedTables(table->Begin(), table->Limit());
+  mpFused->byStream[stream] = std::move(table);
   return true;
 }
 
 void VizoActionInterpreter::unresolveStream(uint8_t* stream, const uint8_t* image, uint32_t* counter) {
   if (stream == nullptr || image == nullptr) return;
   FlushDeferred();
+  DropFusedTables(stream, stream + 1);
   auto toOffset = [&](uint8_t* word) {
     const uint32_t a = ReadBE32(word);
     if (a != 0) WriteBE32(word, static_cast<uint32_t>(MEMHostFromWord<const uint8_t>(a) - image));

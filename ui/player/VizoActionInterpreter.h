@@ -96,6 +96,8 @@ class VizoActionInterpreter {
   // The walk backwards: offsets again, values released, list entries numbered
   // from *counter on, function constant-pool slots marked.
   void unresolveStream(uint8_t* stream, const uint8_t* image, uint32_t* counter);
+  // The opcodes the fused form starting at pc stands for; 0 when none starts there.
+  int FusedFormAt(const uint8_t* pc) const;
   // Runs one block; length -1 runs until End. Returns the pc where it stopped.
   const uint8_t* runStream(const uint8_t* stream, VizoValue* target, int length, VizoValue* rootInstance);
 
@@ -262,6 +264,7 @@ class VizoActionInterpreter {
 
  private:
   friend struct VizoActionOps;
+  friend struct VizoFusedOps;
   bool CountInstruction();
   static VizoValue* UndefinedValue();
   VizoValue* SlotValue(int i) {
@@ -293,6 +296,12 @@ class VizoActionInterpreter {
   FunctionRecords* mpRecords = nullptr;
   struct NameCache;
   NameCache* mpNames = nullptr;
+  // The fused-form tables of prepared streams. The epoch moves whenever a table
+  // is made or dropped, so a running block never reads one that is gone.
+  struct FusedTables;
+  FusedTables* mpFused = nullptr;
+  uint32_t mFusedEpoch = 0;
+  void DropFusedTables(const uint8_t* from, const uint8_t* to);
 };
 
 extern VizoActionInterpreter gVizoActionInterpreter;

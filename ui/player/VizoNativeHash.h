@@ -31,6 +31,10 @@ class VizoNativeHash {
   static void Destroy(VizoNativeHash* table);
 
   VizoValue* Lookup(const VornStringC* name) const;
+  // The slot of a member that Set would overwrite in place, or -1; with
+  // ValueAt and SetAt a read and a store of one member find it once.
+  int FindLive(const VornStringC& name) const { return FindSlot(name); }
+  VizoValue* ValueAt(int slot) const { return mpSlots[slot].mpValue; }
   // A null value unsets; an empty name stores nothing.
   void Set(const VornStringC* name, VizoValue* value);
   void SetIfNotExists(const VornStringC* name, VizoValue* value);

@@ -1,0 +1,147 @@
+// The runners of the fused forms. Each checks, before it changes anything, that
+// its values are the ones it handles (integers, a plain object) and declines
+// otherwise; what it then does is what the covered opcodes do, in their order:
+// the same register stores, conversions and deferred releases.
+#include "ui/player/VizoActionEncoding.h"
+#include "ui/player/VizoActionInterpreter.h"
+#include "ui/player/VizoFusedForms.h"
+#include "ui/player/VizoGlobals.h"
+#include "ui/player/VizoHost.h"
+#include "ui/player/VizoNativeHash.h"
+#include "ui/player/VizoNumber.h"
+#include "ui/player/VizoString.h"
+
+using namespace vizo_code;
+
+struct VizoFusedOps {
+  using VM = VizoActionInterpreter;
+  using Base = VizoScriptFunctionBase;
+
+  static bool IntOf(const VizoValue* v, int* out) {
+    if (VizoValue::IsImmediate(v)) {
+      *out = VizoValue::ImmediateValue(v);
+      return true;
+    }
+    constexpr uint32_t kMask = VizoValue::kKindMask | VizoValue::kDefined;
+    if ((v->HeaderWord() & kMask) != (VizoValue::kInteger | VizoValue::kDefined)) return false;
+    *out = static_cast<const VizoInteger*>(v)->GetValue();
+    return true;
+  }
+  // A register as Push reads it.
+  static VizoValue* ReadRegister(int r) {
+    VizoValue** const regs = Base::spRegBlockBase;
+    const int base = Base::snRegBlockCurrentFrameBase;
+    if (regs == nullptr || r >= Base::snRegisterBlockSize - base || regs[base + r] == nullptr) return gpUndefinedValue;
+    return regs[base + r];
+  }
+  // StoreRegister of an immediate.
+  static void StoreImmediate(int r, int n) {
+    VizoValue* v = VizoValue::MakeImmediate(n);
+    VizoValue** slot = Base::RegisterSlot(r);
+    if (slot == nullptr || r + 1 > Base::snRegBlockCurrentFrameCount) {
+      Base::SetRegisterSlot(r, v);
+      return;
+    }
+    VizoValue* old = *slot;
+    *slot = v;
+    if (old != nullptr) VizoValue::DropSlot(old);
+  }
+  static int Wrap(uint32_t n) { return static_cast<int>(n); }
+  static int Step(uint8_t op, int a) {
+    return Wrap(static_cast<uint32_t>(a) + (op == kIncrement ? 1u : 0xFFFFFFFFu));
+  }
+  static void Flush() {
+    if (gpValuesToRelease != nullptr && gpValuesToRelease->GetCount() > 0) gpValuesToRelease->ReleaseValues();
+  }
+
+  static bool RegArithStore(VM& vm, LocalContextT& cx, const VizoFusedForm& f) {
+    const int c = vm.mCount;
+    // The Pop at the end pops only above the block's base.
+    if (c + 2 > vm.mCapacity || c < vm.mStackBase) return false;
+    int a, b;
+    if (!IntOf(ReadRegister(f.regA), &a) || !IntOf(ReadRegister(f.regB), &b)) return false;
+    const uint32_t x = static_cast<uint32_t>(a), y = static_cast<uint32_t>(b);
+    const int r = f.op == kSubtract ? Wrap(x - y) : f.op == kMultiply ? Wrap(x * y) : Wrap(x + y);
+    StoreImmediate(f.regC, r);
+    if (c == 0) Flush();  // the Pop took the last entry
+    cx.pc = f.next;
+    return true;
+  }
+
+  static bool Compare(uint8_t op, int a, int b) {
+    switch (op) {
+      case kLessThan: case kLessThan2: return a < b;
+      case kGreater: return a > b;
+      default: return a == b;
+    }
+  }
+  static bool RegStepCompareBranch(VM& vm, LocalContextT& cx, const VizoFusedForm& f) {
+    if (vm.mCount + 2 > vm.mCapacity) return false;
+    int a, b;
+    if (!IntOf(ReadRegister(f.regA), &a)) return false;
+    // A store outside the register block is left to the plain opcodes.
+    if (Base::RegisterSlot(f.regB) == nullptr) return false;
+    const int n = Step(f.op, a);
+    // The second push reads after the store.
+    if (f.constant != nullptr) {
+      b = static_cast<const VizoInteger*>(f.constant)->GetValue();
+    } else if (f.regC == f.regB) {
+      b = n;
+    } else if (!IntOf(ReadRegister(f.regC), &b)) {
+      return false;
+    }
+    StoreImmediate(f.regB, n);
+    const bool t = Compare(f.compare, n, b);
+    cx.pc = (f.branch == kBranchIfTrue ? t : !t) ? f.target : f.next;
+    vm.FlushIfQuiet();
+    return true;
+  }
+
+  static bool MemberStep(VM& vm, LocalContextT& cx, const VizoFusedForm& f) {
+    // The lookup is free of side effects only without the host's not-found hook.
+    if (vm.mCount + 3 > vm.mCapacity || gVizoFuncs.pVariableNotFound != nullptr) return false;
+    VizoValue* o = ReadRegister(f.regA);
+    if (VizoValue::IsImmediate(o) || o->GetKind() != VizoValue::kObject || !o->IsDefined()) return false;
+    // The pushed name's own text, as SetMember reads it (the same text as the operand's).
+    const VornStringC& name = static_cast<const VizoString*>(f.constant)->GetText();
+    int n;
+    VizoNativeHash* h = o->ContainsNativeHashVirtual() ? o->GetNativeHashVirtual() : nullptr;
+    // An own member of a plain name: the look-up and the store both end at its slot.
+    if (f.plainName && h != nullptr && o != gpGlobalObjectPrototype) {
+      const int at = h->FindLive(name);
+      if (at >= 0) {
+        if (!IntOf(h->ValueAt(at), &n)) return false;
+        VizoValue* slot = VizoValue::MakeImmediate(Step(f.op, n));
+        h->SetAt(at, VizoValue::Materialize(&slot));
+        VizoValue::DropSlot(slot);
+        vm.FlushIfQuiet();
+        cx.pc = f.next;
+        return true;
+      }
+    }
+    if (!IntOf(vm.getVariable(o, nullptr, name, false, true), &n)) return false;
+    // SetMember reads the stepped value as a real one, counted while it is on the stack.
+    VizoValue* slot = VizoValue::MakeImmediate(Step(f.op, n));
+    VizoValue* value = VizoValue::Materialize(&slot);
+    if (o->ContainsNativeHashVirtual() && o->GetNativeHashVirtual() != nullptr) {
+      vm.setVariable(o, cx.withObject, name, value, true, false, true);
+      if (VizoNativeHash::Is__Proto__Name(name)) o->SetHasClass(1);
+    }
+    VizoValue::DropSlot(slot);
+    vm.FlushIfQuiet();
+    cx.pc = f.next;
+    return true;
+  }
+};
+
+namespace vizo_fused {
+bool RegArithStore(VizoActionInterpreter& vm, LocalContextT& cx, const VizoFusedForm& form) {
+  return VizoFusedOps::RegArithStore(vm, cx, form);
+}
+bool RegStepCompareBranch(VizoActionInterpreter& vm, LocalContextT& cx, const VizoFusedForm& form) {
+  return VizoFusedOps::RegStepCompareBranch(vm, cx, form);
+}
+bool MemberStep(VizoActionInterpreter& vm, LocalContextT& cx, const VizoFusedForm& form) {
+  return VizoFusedOps::MemberStep(vm, cx, form);
+}
+}  // namespace vizo_fused

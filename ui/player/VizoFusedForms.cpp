@@ -1,0 +1,215 @@
+// Finding the fused forms of a prepared stream.
+#include "ui/player/VizoFusedForms.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "sdk/mem/ptr32.h"
+#include "ui/player/VizoActionEncoding.h"
+#include "ui/player/VizoMemberTables.h"
+#include "ui/player/VizoNativeHash.h"
+#include "ui/player/VizoNumber.h"
+#include "ui/player/VizoString.h"
+
+using namespace vizo_code;
+
+namespace {
+
+struct Instr {
+  const uint8_t* at;
+  uint8_t op;
+  const uint8_t* operand;
+  const uint8_t* next;
+};
+
+// A Push list as its entries (a null entry reads as undefined, never matched).
+struct List {
+  uint32_t count = 0;
+  const uint8_t* words = nullptr;
+  VizoValue* At(uint32_t i) const { return MEMHostFromWord<VizoValue>(ReadBE32(words + 4 * i)); }
+};
+List ListOf(const Instr& in) {
+  List l;
+  if (in.op != kPush) return l;
+  l.count = ReadBE32(in.operand);
+  l.words = l.count != 0 ? MEMHostFromWord<const uint8_t>(ReadBE32(in.operand + 4)) : nullptr;
+  return l;
+}
+
+bool RegisterOf(VizoValue* v, int32_t* reg) {
+  if (v == nullptr || v->GetKind() != VizoValue::kRegister) return false;
+  *reg = static_cast<VizoRegister*>(v)->GetIndex();
+  return true;
+}
+bool IntegerConstant(VizoValue* v) {
+  return v != nullptr && v->GetKind() == VizoValue::kInteger && v->IsDefined();
+}
+int32_t RegisterOperand(const Instr& in) { return static_cast<int32_t>(ReadBE32(in.operand)); }
+const char* TextOperand(const Instr& in) { return MEMHostFromWord<const char>(ReadBE32(in.operand)); }
+
+bool IsArith(uint8_t op) { return op == kAdd || op == kAdd2 || op == kSubtract || op == kMultiply; }
+bool IsStep(uint8_t op) { return op == kIncrement || op == kDecrement; }
+bool IsCompare(uint8_t op) {
+  return op == kLessThan || op == kLessThan2 || op == kGreater || op == kEquals || op == kEquals2 ||
+         op == kStrictEquals;
+}
+bool IsMethodCall(uint8_t op) {
+  return op == kCallMethod || op == kCallMethodPop || op == kCallMethodSetVar || op == kDictCallMethodPop ||
+         op == kDictCallMethodSetVar;
+}
+
+// push rA rB; Add; StoreRegister rC; Pop
+bool MatchArith(const Instr* in, size_t n, VizoFusedForm* f) {
+  if (n < 4 || !IsArith(in[1].op) || in[2].op != kStoreRegister || in[3].op != kPop)
+    return false;
+  const List l = ListOf(in[0]);
+  if (l.count != 2 || !RegisterOf(l.At(0), &f->regA) || !RegisterOf(l.At(1), &f->regB)) return false;
+  f->run = vizo_fused::RegArithStore;
+  f->count = 4;
+  f->op = in[1].op;
+  f->regC = RegisterOperand(in[2]);
+  return true;
+}
+
+// push rA; Increment; StoreRegister rB; push rC or an integer; LessThan; BranchIfTrue
+bool MatchStepCompare(const Instr* in, size_t n, VizoFusedForm* f) {
+  if (n < 6 || !IsStep(in[1].op) || in[2].op != kStoreRegister || !IsCompare(in[4].op) ||
+      (in[5].op != kBranchIfTrue && in[5].op != kBranchIfFalse))
+    return false;
+  const List a = ListOf(in[0]);
+  const List b = ListOf(in[3]);
+  if (a.count != 1 || b.count != 1 || !RegisterOf(a.At(0), &f->regA)) return false;
+  f->regC = -1;
+  if (!RegisterOf(b.At(0), &f->regC)) {
+    if (!IntegerConstant(b.At(0))) return false;
+    f->constant = b.At(0);
+  }
+  f->run = vizo_fused::RegStepCompareBranch;
+  f->count = 6;
+  f->op = in[1].op;
+  f->regB = RegisterOperand(in[2]);
+  f->compare = in[4].op;
+  f->branch = in[5].op;
+  f->target = in[5].next + static_cast<int32_t>(ReadBE32(in[5].operand));
+  return true;
+}
+
+// push rO "name" rO; PushStringGetMember "name"; Increment; SetMember
+bool MatchMemberStep(const Instr* in, size_t n, VizoFusedForm* f) {
+  if (n < 4 || in[1].op != kPushStringGetMember || !IsStep(in[2].op) || in[3].op != kSetMember) return false;
+  const List l = ListOf(in[0]);
+  int32_t again = -1;
+  if (l.count != 3 || !RegisterOf(l.At(0), &f->regA) || !RegisterOf(l.At(2), &again) || again != f->regA)
+    return false;
+  VizoValue* name = l.At(1);
+  const char* text = TextOperand(in[1]);
+  if (name == nullptr || name->GetKind() != VizoValue::kString || text == nullptr || text[0] == 0 || text[0] == '$')
+    return false;
+  if (std::strcmp(static_cast<VizoString*>(name)->GetText().c_str(), text) != 0) return false;
+  // A name any look-up or store treats apart keeps to the general path.
+  const VornStringC key(text);
+  const size_t length = std::strlen(text);
+  const VizoMemberEntry* e = SpriteMembersIndex::in_word_set(text, length);
+  f->plainName = ObjectIndex::in_word_set(text, length) == nullptr && std::strcmp(text, "registerClass") != 0 &&
+                 !VizoNativeHash::IsPrototypeName(key) && !VizoNativeHash::Is__Proto__Name(key) &&
+                 (e == nullptr || VizoSpriteEventFlag(e->number) == 0);
+  f->run = vizo_fused::MemberStep;
+  f->count = 4;
+  f->op = in[2].op;
+  f->constant = name;
+  f->text = text;
+  return true;
+}
+
+}  // namespace
+
+VizoFusedTable::VizoFusedTable(const uint8_t* stream) : mBegin(stream) {
+  std::vector<Instr> code;
+  std::vector<const uint8_t*> targets;
+  std::vector<std::pair<const uint8_t*, const uint8_t*>> jumps;  // from, to
+  const uint8_t* pc = stream;
+  for (;;) {
+    const uint8_t op = *pc;
+    const OperandLayout& l = LayoutOf(op);
+    const uint8_t* operand = l.aligned ? AlignUp(pc + 1) : pc + 1;
+    const uint8_t* next = operand + l.bytes;
+    code.push_back({pc, op, operand, next});
+    if (op == kEnd) break;
+    switch (op) {
+      case kBranchAlways: case kBranchIfTrue: case kBranchIfFalse:
+        targets.push_back(next + static_cast<int32_t>(ReadBE32(operand)));
+        jumps.emplace_back(pc, targets.back());
+        break;
+      case kWith:
+        targets.push_back(MEMHostFromWord<const uint8_t>(ReadBE32(operand)));
+        jumps.emplace_back(pc, targets.back());
+        break;
+      case kDefineFunction: case kDefineFunction2:
+        targets.push_back(next + ReadBE32(operand + (op == kDefineFunction ? 12 : 16)));
+        mBlocks.push_back({next, targets.back(), false});
+        break;
+      case kTry: {
+        const uint32_t a = ReadBE32(operand), b = ReadBE32(operand + 4), c = ReadBE32(operand + 8);
+        targets.push_back(next + a);
+        targets.push_back(next + a + b);
+        targets.push_back(next + a + b + c);
+        mBlocks.push_back({next, next + a, false});
+        mBlocks.push_back({next + a, next + a + b, false});
+        mBlocks.push_back({next + a + b, next + a + b + c, false});
+        for (int k = 0; k < 3; ++k) jumps.emplace_back(pc, targets[targets.size() - 1 - k]);
+        break;
+      }
+      default: break;
+    }
+    mCallsMethod = mCallsMethod || IsMethodCall(op);
+    pc = next;
+  }
+  mLimit = pc + 1;
+  // A block calls a method when one lies in its range or its code jumps out of it.
+  for (Block& b : mBlocks) {
+    for (const Instr& in : code) {
+      if (in.at >= b.start && in.at < b.end && IsMethodCall(in.op)) b.callsMethod = true;
+    }
+    for (const auto& [from, to] : jumps) {
+      if (from >= b.start && from < b.end && (to < b.start || to > b.end)) b.callsMethod = true;
+    }
+  }
+  std::sort(mBlocks.begin(), mBlocks.end(), [](const Block& x, const Block& y) {
+    return x.start != y.start ? x.start < y.start : x.end < y.end;
+  });
+  std::sort(targets.begin(), targets.end());
+  // A form may be entered only at its first opcode.
+  auto entered = [&](size_t first, size_t count) {
+    for (size_t k = first + 1; k < first + count; ++k) {
+      if (std::binary_search(targets.begin(), targets.end(), code[k].at)) return true;
+    }
+    return false;
+  };
+  for (size_t i = 0; i < code.size(); ++i) {
+    if (code[i].op != kPush || mForms.size() >= 0xFFFE) continue;
+    VizoFusedForm f;
+    const Instr* in = &code[i];
+    const size_t n = code.size() - i;
+    if (!MatchArith(in, n, &f) && !MatchStepCompare(in, n, &f) && !MatchMemberStep(in, n, &f)) continue;
+    if (entered(i, f.count)) continue;
+    f.next = code[i + f.count - 1].next;
+    f.span = static_cast<uint32_t>(f.next - code[i].at);
+    f.lastOp = code[i + f.count - 1].op;
+    if (mIndex.empty()) mIndex.assign(static_cast<size_t>(mLimit - mBegin), 0);
+    mForms.push_back(f);
+    mIndex[static_cast<size_t>(code[i].at - mBegin)] = static_cast<uint16_t>(mForms.size());
+    i += f.count - 1;
+  }
+}
+
+bool VizoFusedTable::BlockCallsMethod(const uint8_t* start, int length) const {
+  if (!mCallsMethod) return false;
+  if (length < 0) return true;
+  const uint8_t* end = start + length;
+  auto it = std::lower_bound(mBlocks.begin(), mBlocks.end(), start,
+                             [](const Block& b, const uint8_t* s) { return b.start < s; });
+  for (; it != mBlocks.end() && it->start == start; ++it) {
+    if (it->end == end) return it->callsMethod;
+  }
+  return true;
+}

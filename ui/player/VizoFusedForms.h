@@ -1,0 +1,72 @@
+// Fused forms: frequent runs of opcodes in prepared byte code, found once when a
+// stream is prepared and run as one step. The byte code is left as it is; the
+// forms live in a host-side table per stream, dropped when the stream is put
+// back. A form stands for exactly the opcodes it covers: it declines (and the
+// plain opcodes run) whenever its values are not the ones it handles, so its
+// results, conversions and instruction count are those of the opcodes.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+class VizoActionInterpreter;
+class VizoValue;
+struct LocalContextT;
+struct VizoFusedForm;
+
+// Runs the form at cx.pc; false (nothing done) when it declines.
+using VizoFusedRun = bool (*)(VizoActionInterpreter& vm, LocalContextT& cx, const VizoFusedForm& form);
+
+struct VizoFusedForm {
+  VizoFusedRun run = nullptr;
+  uint8_t count = 0;   // opcodes covered, each counted toward the budget
+  uint8_t op = 0;      // the arithmetic, step or compare opcode it stands for
+  uint8_t compare = 0;  // the compare opcode (compare forms)
+  uint8_t branch = 0;   // the branch opcode (compare forms)
+  uint8_t lastOp = 0;  // the last opcode covered
+  uint32_t span = 0;   // bytes covered
+  int32_t regA = 0, regB = 0, regC = 0;
+  VizoValue* constant = nullptr;  // a list entry (held by the stream's list)
+  const char* text = nullptr;     // a member name (the stream's own text)
+  bool plainName = false;  // no keyword, built-in member, event or dedicated slot
+  const uint8_t* next = nullptr;  // the opcode after the form
+  const uint8_t* target = nullptr;  // the branch target
+};
+
+class VizoFusedTable {
+ public:
+  // Walks a prepared stream from its start to its End.
+  explicit VizoFusedTable(const uint8_t* stream);
+
+  const uint8_t* Begin() const { return mBegin; }
+  // Past the stream's End.
+  const uint8_t* Limit() const { return mLimit; }
+  bool Covers(const uint8_t* pc) const { return pc >= mBegin && pc < mLimit; }
+  bool HasForms() const { return !mForms.empty(); }
+  // Per byte of the stream: the form starting there plus one, or 0.
+  const uint16_t* Index() const { return mIndex.data(); }
+  const VizoFusedForm& Form(uint16_t entry) const { return mForms[entry - 1u]; }
+  // Whether a block run from start (length -1: until End) may reach a method
+  // call, the one user of its super value; unknown blocks may.
+  bool BlockCallsMethod(const uint8_t* start, int length) const;
+
+ private:
+  const uint8_t* mBegin;
+  const uint8_t* mLimit = nullptr;
+  std::vector<uint16_t> mIndex;
+  std::vector<VizoFusedForm> mForms;
+  struct Block {
+    const uint8_t* start;
+    const uint8_t* end;
+    bool callsMethod;
+  };
+  std::vector<Block> mBlocks;  // function bodies and try blocks, by start
+  bool mCallsMethod = false;   // anywhere in the stream
+};
+
+// The runners the table points its forms at (VizoActionFusedOps.cpp).
+namespace vizo_fused {
+bool RegArithStore(VizoActionInterpreter& vm, LocalContextT& cx, const VizoFusedForm& form);
+bool RegStepCompareBranch(VizoActionInterpreter& vm, LocalContextT& cx, const VizoFusedForm& form);
+bool MemberStep(VizoActionInterpreter& vm, LocalContextT& cx, const VizoFusedForm& form);
+}  // namespace vizo_fused
