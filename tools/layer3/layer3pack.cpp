@@ -55,11 +55,12 @@ constexpr int kBitrates[2][16] = {{0, 32, 40, 48, 56, 64, 80, 96, 112, 128, 160,
 std::vector<uint8_t> MakeTestWav(int rate, int channels, double seconds) {
   const int frames = int(rate * seconds);
   std::vector<uint8_t> out;
-  const char* riff = "RIFF";
-  out.insert(out.end(), riff, riff + 4);
+  auto tag = [&out](const char* text) {
+    for (; *text != 0; ++text) out.push_back(uint8_t(*text));
+  };
+  tag("RIFF");
   Put32(&out, uint32_t(36 + frames * channels * 2));
-  const char* fmt = "WAVEfmt ";
-  out.insert(out.end(), fmt, fmt + 8);
+  tag("WAVEfmt ");
   Put32(&out, 16);
   Put16(&out, 1);
   Put16(&out, uint32_t(channels));
@@ -67,8 +68,7 @@ std::vector<uint8_t> MakeTestWav(int rate, int channels, double seconds) {
   Put32(&out, uint32_t(rate * channels * 2));
   Put16(&out, uint32_t(channels * 2));
   Put16(&out, 16);
-  const char* data = "data";
-  out.insert(out.end(), data, data + 4);
+  tag("data");
   Put32(&out, uint32_t(frames * channels * 2));
   uint32_t noise = 12345;
   const double top = std::min(8000.0, rate * 0.4);

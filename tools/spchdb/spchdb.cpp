@@ -232,7 +232,10 @@ std::vector<uint8_t> DemoData(const BankDesc& bank, int index) {
 }
 
 std::vector<uint8_t> FuzzInput(const std::vector<uint8_t>& bank, const std::vector<uint8_t>& db) {
-  std::vector<uint8_t> out{uint8_t(bank.size() >> 8), uint8_t(bank.size())};
+  std::vector<uint8_t> out;
+  out.reserve(2 + bank.size() + db.size());
+  out.push_back(uint8_t(bank.size() >> 8));
+  out.push_back(uint8_t(bank.size()));
   out.insert(out.end(), bank.begin(), bank.end());
   out.insert(out.end(), db.begin(), db.end());
   return out;
