@@ -338,12 +338,21 @@ void GXHostGetStats(GXHostStats* s) {
 bool GXHostIsStalled() {
   Fifo& f = TheFifo();
   if (f.base == nullptr) return true;
+  // An interrupt held back for the idle process stops the processor too; waiting
+  // here must not be what lets it go.
+  if (f.interruptPending.load()) return true;
   return f.stalled.load() &&
          (f.read.load() == f.published.load() || f.atBreakPoint.load());
 }
 
-void GXHostWaitStalled() {
+void GXHostWaitStopped() {
   Fifo& f = TheFifo();
   if (f.base == nullptr) return;
   while (!GXHostIsStalled()) FifoWaitProgress();
+}
+
+void GXHostWaitStalled() {
+  do {
+    GXHostWaitStopped();
+  } while (ProcessorReleaseHeldInterrupt());
 }

@@ -15,6 +15,7 @@
 #include "sdk/gx/texture_sampler.h"
 #include "sdk/gx/transform.h"
 #include "sdk/gx/vertex_loader.h"
+#include "sdk/os/clock.h"
 
 namespace sdk::gx {
 
@@ -91,6 +92,24 @@ template <typename F> void Interrupt(F fn) {
   fn();
   OSRestoreInterrupts(level);
 }
+
+// Under the virtual clock a callback must not land wherever the game happens to
+// be when this thread gets there: it waits, stopped, until the game's side is
+// idle and the clock's idle hook lets it go. The callback is looked up after the
+// wait, as the game may have taken it away meanwhile.
+template <typename F, typename Call> void RaiseInterrupt(const std::atomic<F>& callback, Call call) {
+  if (callback.load() == nullptr) return;
+  if (OSHostGetClock() == OSHostClock::Virtual) {
+    Fifo& f = TheFifo();
+    f.interruptPending.store(true);
+    FifoSignalProgress();
+    OSMessage m;
+    OSReceiveMessage(&f.interruptRelease, &m, OS_MESSAGE_BLOCK);
+  }
+  if (const F cb = callback.load()) Interrupt([&] { call(cb); });
+}
+
+
 
 // ---- reading the stream -------------------------------------------------------
 
@@ -517,14 +536,14 @@ void ApplyReg(Processor& p, Reg id, const uint32_t* a, uint32_t n) {
       ProcessorFlushBatch();
       const uint16_t token = uint16_t(arg(0));
       TheFifo().token.store(token);
-      if (GXDrawSyncCallback cb = gDrawSyncCallback.load()) Interrupt([&] { cb(token); });
+      RaiseInterrupt(gDrawSyncCallback, [&](GXDrawSyncCallback cb) { cb(token); });
       FifoSignalProgress();
       break;
     }
     case Reg::DrawDone: {
       ProcessorFlushBatch();
       TheFifo().drawDoneCompleted.store(arg(0));
-      if (GXDrawDoneCallback cb = gDrawDoneCallback.load()) Interrupt([&] { cb(); });
+      RaiseInterrupt(gDrawDoneCallback, [](GXDrawDoneCallback cb) { cb(); });
       FifoSignalProgress();
       break;
     }
@@ -706,7 +725,7 @@ void* ProcessorMain(void*) {
       ProcessorFlushBatch();
       f.atBreakPoint.store(true);
       if (fire) {
-        if (GXBreakPtCallback cb = gBreakPtCallback.load()) Interrupt([&] { cb(); });
+        RaiseInterrupt(gBreakPtCallback, [](GXBreakPtCallback cb) { cb(); });
         continue;
       }
       f.stalled.store(true);
@@ -742,6 +761,14 @@ void* ProcessorMain(void*) {
 
 ProcessorCounters& TheCounters() { return gCounters; }
 
+bool ProcessorReleaseHeldInterrupt() {
+  Fifo& f = TheFifo();
+  if (!f.interruptPending.load()) return false;
+  f.interruptPending.store(false);
+  OSSendMessage(&f.interruptRelease, nullptr, OS_MESSAGE_NOBLOCK);
+  return true;
+}
+
 void ProcessorFlushBatch() {
   Processor& p = *gProc;
   FinishDrawing(p);
@@ -762,6 +789,7 @@ void ProcessorStart() {
   if (gProc == nullptr) gProc = new Processor;
   ResetState(*gProc);
   if (!gThreadStarted) {
+    OSHostSetIdleHook(&ProcessorReleaseHeldInterrupt);
     OSCreateThread(&gThread, ProcessorMain, nullptr, nullptr, 0, 4, OS_THREAD_ATTR_DETACH);
     OSResumeThread(&gThread);
     gThreadStarted = true;

@@ -31,5 +31,8 @@ ProcessorCounters& TheCounters();
 void ProcessorExecuteList(const uint8_t* data, uint32_t size);
 // Draws whatever is batched (the processor thread does it before every sync).
 void ProcessorFlushBatch();
+// Lets go an interrupt the processor holds back under the virtual clock (the
+// clock's idle hook); false when it holds none.
+bool ProcessorReleaseHeldInterrupt();
 
 }  // namespace sdk::gx

@@ -59,6 +59,7 @@ void FifoInit(void* base, uint32_t size) {
     OSInitMutex(&f.mutex);
     OSInitMessageQueue(&f.kick, f.kickSlots, 4);
     OSInitMessageQueue(&f.progress, f.progressSlots, 8);
+    OSInitMessageQueue(&f.interruptRelease, f.interruptReleaseSlots, 1);
     f.initialised = true;
   }
   f.base = static_cast<uint8_t*>(base);

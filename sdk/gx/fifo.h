@@ -29,6 +29,12 @@ struct Fifo {
   OSMessageQueue progress;  // the main thread waits here for space, draw-done, stall
   OSMessage progressSlots[8];
 
+  // Under the virtual clock the processor holds an interrupt back until the
+  // game's side is idle: pending while it waits for the release.
+  std::atomic<bool> interruptPending{false};
+  OSMessageQueue interruptRelease;
+  OSMessage interruptReleaseSlots[1];
+
   std::atomic<uint32_t> drawDoneRequested{0};
   std::atomic<uint32_t> drawDoneCompleted{0};
   std::atomic<bool> stalled{true};

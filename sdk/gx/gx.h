@@ -505,10 +505,16 @@ struct GXHostStats {
   uint64_t textureDecodes;  // textures (levels) decoded into the cache
 };
 void GXHostGetStats(GXHostStats* stats);
-// The processor has read everything that was flushed and sits idle or at a break point.
+// The processor has read everything that was flushed and sits idle or at a break
+// point, or it holds an interrupt back for the idle process (virtual clock).
 bool GXHostIsStalled();
-// Blocks until GXHostIsStalled (used by the video stand-in before it scans out).
+// Blocks until GXHostIsStalled with no interrupt held back: one that is held is
+// let go and the wait goes on.
 void GXHostWaitStalled();
+// Blocks until GXHostIsStalled and leaves a held interrupt where it is: what the
+// video stand-in waits for before a screenshot, which must not change when the
+// game gets its callbacks.
+void GXHostWaitStopped();
 
 // ---- the write-gather port and immediate vertex data --------------------------
 struct GXHostWGCursor {

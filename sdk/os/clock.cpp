@@ -14,6 +14,7 @@ namespace {
 std::atomic<OSHostClock> gClock{OSHostClock::Real};
 std::atomic<OSTime> gVirtualNow{0};
 std::atomic<OSHostRetraceHook> gRetraceHook{nullptr};
+std::atomic<OSHostIdleHook> gIdleHook{nullptr};
 
 // Seconds from 1970-01-01 to 2000-01-01, where the console's time base starts.
 constexpr int64_t kEpochOffsetSeconds = 946684800;
@@ -65,7 +66,7 @@ void AdvanceBy(OSTime ticks) {
   std::lock_guard<std::recursive_mutex> advancing(AdvanceLock());
   const OSTime target = osi::VirtualNow() + std::max<OSTime>(ticks, 0);
   for (;;) {
-    osi::WaitIdle();
+    osi::Settle();
     const BOOL level = OSDisableInterrupts();
     OSTime alarmAt = 0;
     OSTime sleeperAt = 0;
@@ -93,6 +94,18 @@ namespace osi {
 
 OSTime VirtualNow() { return gVirtualNow.load(); }
 void SetVirtualNow(OSTime now) { gVirtualNow.store(now); }
+
+bool RaiseHeldInterrupts() {
+  if (HoldsInterrupts()) return false;
+  const OSHostIdleHook hook = gIdleHook.load();
+  return hook != nullptr && hook();
+}
+
+void Settle() {
+  do {
+    WaitIdle();
+  } while (RaiseHeldInterrupts());
+}
 
 int64_t TicksToNanoseconds(OSTime ticks) {
   constexpr int64_t kNum = 1000000000 / 250000;  // 4000
@@ -133,3 +146,5 @@ void OSHostAdvanceRetrace() {
 }
 
 void OSHostSetRetraceHook(OSHostRetraceHook hook) { gRetraceHook.store(hook); }
+
+void OSHostSetIdleHook(OSHostIdleHook hook) { gIdleHook.store(hook); }

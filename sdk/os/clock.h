@@ -28,6 +28,13 @@
 //     alarm-posted message makes progress.
 // Sleeps on other threads block until the virtual time reaches their deadline.
 //
+// A device that runs beside the game on threads of its own (the graphics
+// processor) holds back the interrupts it raises until the process is idle, so
+// that a callback never lands at a point of the game's code that depends on how
+// fast the host ran the device. The main thread lets them run (OSHostSetIdleHook)
+// whenever it would otherwise move time on, when it blocks and nothing else can
+// run, and when it yields.
+//
 // The one exception: a thread holding the interrupt lock (an alarm handler, a
 // retrace callback) cannot wait for the others, since they may be waiting for that
 // lock; its advances do not wait for idleness.
@@ -56,6 +63,12 @@ void OSHostAdvanceTicks(OSTime ticks);
 // virtual clock passes a retrace.
 using OSHostRetraceHook = void (*)();
 void OSHostSetRetraceHook(OSHostRetraceHook hook);
+
+// Under the virtual clock, called on the main thread with the process idle: a
+// device raises what it held back and returns true if it let anything run, after
+// which the process settles and the hook is called again. One hook.
+using OSHostIdleHook = bool (*)();
+void OSHostSetIdleHook(OSHostIdleHook hook);
 
 // Returns once every thread made with OSCreateThread, other than the caller, is
 // blocked in an OS wait or has ended. Under either clock. Returns at once when the

@@ -105,6 +105,12 @@ void CountStopped(OSThreadHost* host);
 // Returns once the runnable count, the caller left out, is 0 (at once when the
 // caller holds the interrupt lock).
 void WaitIdle();
+// Under the virtual clock, once the process is idle: lets the devices raise what
+// they hold (OSHostSetIdleHook); true if something was let run. Never while the
+// caller holds the interrupt lock.
+bool RaiseHeldInterrupts();
+// WaitIdle, then the held interrupts and what they wake, until nothing is left.
+void Settle();
 
 // Virtual-clock sleepers: the earliest deadline, and waking all that are due.
 bool EarliestSleeper(OSTime* deadline);

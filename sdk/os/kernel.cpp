@@ -187,7 +187,9 @@ WakeReason Block(std::unique_lock<std::mutex>& lk, WaitList* list, OSTime timeou
       self->cv.wait(lk, [&] { return !self->blocked || K().runnable == 0; });
       if (!self->blocked) break;
       lk.unlock();
-      OSHostAdvanceRetrace();
+      // What a device held back may be what this thread waits for; time moves
+      // on only once nothing is left to run.
+      if (!RaiseHeldInterrupts()) OSHostAdvanceRetrace();
       lk.lock();
     }
     RemoveIdleWatcher(self);

@@ -2,6 +2,7 @@
 #include <condition_variable>
 #include <thread>
 
+#include "sdk/os/clock.h"
 #include "sdk/os/internal.h"
 
 namespace {
@@ -156,6 +157,13 @@ void OSYieldThread() {
     cancelled = self->cancelled && !self->adopted;
   }
   if (cancelled) osi::ExitCurrent(nullptr);
+  // A main thread that yields under the virtual clock is polling for another
+  // thread's work: let that work run to its end first, so that what the poll
+  // sees does not depend on how fast the host ran the other threads.
+  if (OSHostGetClock() == OSHostClock::Virtual && osi::IsMain(self)) {
+    osi::Settle();
+    return;
+  }
   std::this_thread::yield();
 }
 

@@ -58,8 +58,10 @@ void OnFrameDone(int64_t frame) {
   }
   Vi& vi = TheVi();
   // Under the virtual clock the picture must not depend on thread timing: let
-  // the processor finish what it was given before the picture is read.
-  if (vi.virtualClock) GXHostWaitStalled();
+  // the processor finish what it was given before the picture is read, without
+  // letting go an interrupt it holds (the game would get it sooner on the frames
+  // that are shot).
+  if (vi.virtualClock) GXHostWaitStopped();
   std::vector<uint8_t> picture(kVIHostMaxPicture);
   uint32_t w = 0, h = 0;
   const BOOL level = OSDisableInterrupts();

@@ -21,14 +21,10 @@ list(LENGTH shots count)
 if(NOT count EQUAL 33)
   message(FATAL_ERROR "run a wrote ${count} screenshots, not 33")
 endif()
-# Under a heavily loaded machine the run does not yet repeat exactly (the
-# graphics processor's timing reaches the game's frame times), so the repeat,
-# the goldens and the scene's own colours are reported, not failed; the
-# borders and the ground, which no small drift moves, must hold.
 foreach(shot IN LISTS shots)
   execute_process(COMMAND ${CMAKE_COMMAND} -E compare_files ${OUT}/a/${shot} ${OUT}/b/${shot} RESULT_VARIABLE diff)
   if(NOT diff EQUAL 0)
-    message(WARNING "the second run's ${shot} differs from the first's")
+    message(FATAL_ERROR "the second run's ${shot} differs from the first's")
   endif()
 endforeach()
 # Hand-worked colours: the screen's black top and bottom borders (16 rows),
@@ -49,10 +45,10 @@ foreach(pair ${WALK_GOLDENS})
   endif()
   execute_process(COMMAND ${CHECK} ${shot} ${WALK_POINTS_${name}} RESULT_VARIABLE bad)
   if(NOT bad EQUAL 0)
-    message(WARNING "${shot} does not show the colours worked out for ${name}")
+    message(FATAL_ERROR "${shot} does not show the colours worked out for ${name}")
   endif()
   execute_process(COMMAND ${CMAKE_COMMAND} -E compare_files ${shot} ${GOLDEN}/${name}.png RESULT_VARIABLE diff)
   if(NOT diff EQUAL 0)
-    message(WARNING "${shot} differs from the golden ${name}.png")
+    message(FATAL_ERROR "${shot} differs from the golden ${name}.png")
   endif()
 endforeach()

@@ -1,6 +1,7 @@
 // The frame protocol the graphics library runs on top of break points and
 // retrace callbacks: the processor stops before each frame's display copy
 // until the frame is released, so the game runs at most one frame ahead.
+#include <atomic>
 #include <vector>
 
 #include "gx_test_support.h"
@@ -171,6 +172,37 @@ TEST_F(Frames, TheGameRunsAtMostOneFrameAhead) {
   // Releases come every flip-rate retraces.
   for (size_t i = 1; i < P->releasedAt.size(); ++i)
     EXPECT_EQ(P->releasedAt[i] - P->releasedAt[i - 1], 2u) << i;
+}
+
+// Under the virtual clock a break-point callback does not land wherever the game
+// happens to be when the processor gets there, but where the game next waits or
+// yields, so a fast processor and a slow one give the game the same answer.
+TEST_F(Frames, BreakPointCallbackLandsWhereTheGameNextYields) {
+  static std::atomic<int> stage{0};
+  static std::atomic<int> seen{-1};
+  GXSetBreakPtCallback([] { seen = stage.load(); });
+  for (const bool slow : {false, true}) {
+    SCOPED_TRACE(slow ? "slow processor" : "fast processor");
+    stage = 0;
+    seen = -1;
+    if (slow) {
+      for (int i = 0; i < 40; ++i) Rect(0, 0, 640, 480, 0, 0x808080FFu);
+    }
+    GXFlush();
+    void* readPtr;
+    void* writePtr;
+    GXGetFifoPtrs(GXGetCPUFifo(), &readPtr, &writePtr);
+    GXEnableBreakPt(writePtr);
+    // Work of the game's own, without an OS call, long enough for the processor
+    // to get to the break point.
+    volatile uint64_t sink = 0;
+    for (int i = 0; i < 20000000; ++i) sink = sink + uint64_t(i);
+    stage = 1;
+    OSYieldThread();
+    EXPECT_EQ(seen.load(), 1);
+    GXDisableBreakPt();
+  }
+  GXSetBreakPtCallback(nullptr);
 }
 
 TEST_F(Frames, DrawSyncTokensArriveInOrderAfterTheirDrawing) {

@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -17,11 +19,18 @@
 
 namespace gxtest {
 
-// Bump allocation from the second bank; tests never free.
+// Bump allocation from the second bank; tests never free, and each test starts
+// the bank again from empty (GxTest::SetUp).
 inline void* BankAlloc(uint32_t size, uint32_t align = 32) {
   MEMHostInitBanks();
   uintptr_t lo = reinterpret_cast<uintptr_t>(OSGetMEM2ArenaLo());
   lo = (lo + align - 1) & ~uintptr_t(align - 1);
+  // Past the end would be someone else's memory, or none: stop here, not in a
+  // later test that happens to touch it.
+  if (lo + size > reinterpret_cast<uintptr_t>(OSGetMEM2ArenaHi())) {
+    std::fprintf(stderr, "BankAlloc: %u bytes do not fit in the second bank\n", size);
+    std::abort();
+  }
   OSSetMEM2ArenaLo(reinterpret_cast<void*>(lo + size));
   std::memset(reinterpret_cast<void*>(lo), 0, size);
   return reinterpret_cast<void*>(lo);
@@ -105,6 +114,10 @@ class GxTest : public ::testing::Test {
   void SetUp() override {
     OSHostSetClock(OSHostClock::Virtual);
     MEMHostInitBanks();
+    // The last test's processor may still be reading its memory: let it stop,
+    // then give the bank back, or a whole binary's tests run the bank out.
+    GXHostWaitStalled();
+    MEMHostResetBanks();
     fifo_ = BankAlloc(kFifoSize);
     GXInit(fifo_, kFifoSize);
     GXHostSetRasterThreads(Threads());
