@@ -222,6 +222,16 @@ struct VizoFusedOps {
     cx.pc = next;
     return true;
   }
+
+  static bool PushReturn(VM& vm, LocalContextT& cx, const VizoFusedForm& f) {
+    if (vm.mCount >= vm.mCapacity) return false;
+    VizoValue* v = EntryValue(vm, f.list, 0);
+    if (!VizoValue::IsImmediate(v)) v->Retain();
+    vm.mStack[vm.mCount++] = v;
+    cx.stop = 1;  // Return ends the block as End does
+    cx.pc = f.next;
+    return true;
+  }
 };
 
 namespace vizo_fused {
@@ -236,5 +246,8 @@ bool MemberStep(VizoActionInterpreter& vm, LocalContextT& cx, const VizoFusedFor
 }
 bool CallPop(VizoActionInterpreter& vm, LocalContextT& cx, const VizoFusedForm& form) {
   return VizoFusedOps::CallPop(vm, cx, form);
+}
+bool PushReturn(VizoActionInterpreter& vm, LocalContextT& cx, const VizoFusedForm& form) {
+  return VizoFusedOps::PushReturn(vm, cx, form);
 }
 }  // namespace vizo_fused

@@ -155,6 +155,17 @@ bool MatchCallPop(const Instr* in, size_t n, VizoFusedForm* f) {
   return true;
 }
 
+// push value; Return
+bool MatchPushReturn(const Instr* in, size_t n, VizoFusedForm* f) {
+  if (n < 2 || in[1].op != kReturn) return false;
+  const List l = ListOf(in[0]);
+  if (l.count != 1) return false;
+  f->run = vizo_fused::PushReturn;
+  f->count = 2;
+  f->list = l.words;
+  return true;
+}
+
 }  // namespace
 
 VizoFusedTable::VizoFusedTable(const uint8_t* stream) : mBegin(stream) {
@@ -225,7 +236,7 @@ VizoFusedTable::VizoFusedTable(const uint8_t* stream) : mBegin(stream) {
     const Instr* in = &code[i];
     const size_t n = code.size() - i;
     if (!MatchArith(in, n, &f) && !MatchStepCompare(in, n, &f) && !MatchMemberStep(in, n, &f) &&
-        !MatchCallPop(in, n, &f))
+        !MatchCallPop(in, n, &f) && !MatchPushReturn(in, n, &f))
       continue;
     if (entered(i, f.count)) continue;
     f.next = code[i + f.count - 1].next;

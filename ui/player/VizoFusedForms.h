@@ -85,4 +85,5 @@ bool RegArithStore(VizoActionInterpreter& vm, LocalContextT& cx, const VizoFused
 bool RegStepCompareBranch(VizoActionInterpreter& vm, LocalContextT& cx, const VizoFusedForm& form);
 bool MemberStep(VizoActionInterpreter& vm, LocalContextT& cx, const VizoFusedForm& form);
 bool CallPop(VizoActionInterpreter& vm, LocalContextT& cx, const VizoFusedForm& form);
+bool PushReturn(VizoActionInterpreter& vm, LocalContextT& cx, const VizoFusedForm& form);
 }  // namespace vizo_fused
