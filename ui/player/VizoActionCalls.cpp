@@ -96,6 +96,9 @@ template <typename F> void VizoActionInterpreter::invokeScript(F* f, VizoValue* 
   mPool = PoolAfterCall(pool);
 }
 
+// The fused call form enters function2 calls here directly.
+template void VizoActionInterpreter::invokeScript<VizoScriptFunction2>(VizoScriptFunction2*, VizoValue*, int);
+
 VizoValue* VizoActionInterpreter::callFunction(VizoValue* thisObject, VizoValue* function, int argc) {
   const int base = mCount - (argc < 0 ? 0 : (argc > mCount ? mCount : argc));
   if (!invokeFunction(thisObject, function, argc)) return gpUndefinedValue;

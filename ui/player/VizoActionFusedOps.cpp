@@ -205,7 +205,16 @@ struct VizoFusedOps {
     // The callee may drop this stream's table: nothing of the form is read after it.
     const uint8_t* const pop = f.target;
     const uint8_t* const next = f.next;
-    vm.invokeFunction(self, function, argc);
+    if (function->IsDefined() && function->GetKind() == VizoValue::kScriptFunction2) {
+      // invokeFunction's function2 path, without its dispatch on the kind.
+      const int base = vm.mCount - argc;
+      vm.invokeScript(static_cast<VizoScriptFunction2*>(function), self, argc);
+      if (vm.Stopped()) {
+        while (vm.mCount > base && vm.mCount > 0) vm.stackPop();
+      }
+    } else {
+      vm.invokeFunction(self, function, argc);
+    }
     self->Drop();
     function->Drop();
     // Stopped, or no budget left for the Pop: the plain loop goes on from the Pop.

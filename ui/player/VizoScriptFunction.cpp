@@ -264,16 +264,6 @@ void VizoScriptFunction2::SetArgument(VizoValue* value, int index) {
   spFrameStack->GetHash().Set(&name, OrUndefined(value));
 }
 
-bool VizoScriptFunction2::SetArgumentSlot(VizoValue* slot, int index) {
-  const bool bound =
-      index >= 0 && static_cast<uint32_t>(index) < mpRecord->parameterCount && mpRecord->parameters != nullptr;
-  if (!bound) return true;  // an argument past the parameters is dropped
-  const VizoFunction2Parameter& p = mpRecord->parameters[index];
-  if (p.reg == 0) return false;
-  SetRegisterSlot(static_cast<int>(p.reg), slot);
-  return true;
-}
-
 void VizoScriptFunction2::CleanupAfterExecution(_VizoScriptFunctionState* state) {
   VizoScriptFunctionBase::CleanupAfterExecution(state);
   PopStaticData(state->savedFrameBase);

@@ -172,7 +172,24 @@ class VizoScriptFunction2 final
   void SetArgument(VizoValue* value, int index) override;
   // SetArgument for a stack slot's content: an immediate integer bound to a
   // register stays immediate; false when the argument needs a real value.
-  bool SetArgumentSlot(VizoValue* slot, int index);
+  // An immediate argument straight into its parameter's register; false when the
+  // parameter has none.
+  bool SetArgumentSlot(VizoValue* slot, int index) {
+    if (index < 0 || static_cast<uint32_t>(index) >= mpRecord->parameterCount || mpRecord->parameters == nullptr)
+      return true;  // an argument past the parameters is dropped
+    const int reg = static_cast<int>(mpRecord->parameters[index].reg);
+    if (reg == 0) return false;
+    VizoValue** r = RegisterSlot(reg);
+    if (r == nullptr || !VizoValue::IsImmediate(slot)) {
+      SetRegisterSlot(reg, slot);
+      return true;
+    }
+    if (reg + 1 > snRegBlockCurrentFrameCount) snRegBlockCurrentFrameCount = reg + 1;
+    VizoValue* old = *r;
+    *r = slot;
+    if (old != nullptr) VizoValue::DropSlot(old);
+    return true;
+  }
   void CleanupAfterExecution(_VizoScriptFunctionState* state) override;
 };
 
