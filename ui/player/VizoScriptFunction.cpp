@@ -227,10 +227,7 @@ void VizoScriptFunction1::SetArgument(VizoValue* value, int index) {
 
 // --- DefineFunction2 ---
 
-void VizoScriptFunction2::SetupBeforeExecution(_VizoScriptFunctionState* state, VizoValue* thisObject) {
-  state->savedFrameStack = spFrameStack;
-  spFrameStack = nullptr;
-  state->savedFrameBase = PushStaticData();
+void VizoScriptFunction2::Preload(VizoValue* thisObject) {
   const uint16_t flags = mpRecord->flags;
   int r = 1;
   if (flags & kPreloadThis) SetRegisterValue(r++, OrUndefined(FindOn(mpOwningClip, StringPool::kThis)));
@@ -264,10 +261,6 @@ void VizoScriptFunction2::SetArgument(VizoValue* value, int index) {
   spFrameStack->GetHash().Set(&name, OrUndefined(value));
 }
 
-void VizoScriptFunction2::CleanupAfterExecution(_VizoScriptFunctionState* state) {
-  VizoScriptFunctionBase::CleanupAfterExecution(state);
-  PopStaticData(state->savedFrameBase);
-}
 
 // --- code blocks ---
 
