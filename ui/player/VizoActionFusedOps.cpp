@@ -145,11 +145,12 @@ struct VizoFusedOps {
     if (kind == VizoValue::kLookup) return PoolEntry(vm.mPool, static_cast<uint32_t>(static_cast<VizoLookup*>(v)->GetIndex()));
     return v;
   }
-  // The scope chain a look-up by name starts with.
+  // The scope chain a look-up by name starts with; none outside a running function.
   static const void* ScopeOf(const VM& vm) {
-    if (Base::spFrameStack != nullptr) return Base::spFrameStack;
     const VizoValue* r = vm.mpRunningFunction;
-    const int k = r != nullptr ? r->GetKind() : 0;
+    if (r == nullptr) return nullptr;
+    if (Base::spFrameStack != nullptr) return Base::spFrameStack;
+    const int k = r->GetKind();
     if (k != VizoValue::kScriptFunction1 && k != VizoValue::kScriptFunction2 && k != VizoValue::kByteCodeBlock)
       return nullptr;
     return static_cast<const Base*>(r)->GetScope();
