@@ -166,9 +166,13 @@ void VizoScriptFunctionBase::ShutdownStaticData() {
 }
 
 void VizoScriptFunctionBase::ReleaseFrame(int base, int count) {
-  for (int i = base; i < base + count && i < snRegisterBlockSize; ++i) {
-    VizoValue* old = spRegBlockBase[i];
-    spRegBlockBase[i] = gpUndefinedValue;
+  // Read once: a release never moves the block.
+  VizoValue** const regs = spRegBlockBase;
+  VizoValue* const undefined = gpUndefinedValue;
+  const int end = base + count < snRegisterBlockSize ? base + count : snRegisterBlockSize;
+  for (int i = base; i < end; ++i) {
+    VizoValue* old = regs[i];
+    regs[i] = undefined;
     if (old != nullptr) VizoValue::DropSlot(old);
   }
 }
