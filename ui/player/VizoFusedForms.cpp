@@ -249,8 +249,7 @@ VizoFusedTable::VizoFusedTable(const uint8_t* stream) : mBegin(stream) {
   }
 }
 
-bool VizoFusedTable::BlockCallsMethod(const uint8_t* start, int length) const {
-  if (!mCallsMethod) return false;
+bool VizoFusedTable::BlockMayCallMethod(const uint8_t* start, int length) const {
   if (length < 0) return true;
   const uint8_t* end = start + length;
   auto it = std::lower_bound(mBlocks.begin(), mBlocks.end(), start,

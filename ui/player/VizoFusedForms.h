@@ -63,9 +63,12 @@ class VizoFusedTable {
   const VizoFusedForm& Form(uint16_t entry) const { return mForms[entry - 1u]; }
   // Whether a block run from start (length -1: until End) may reach a method
   // call, the one user of its super value; unknown blocks may.
-  bool BlockCallsMethod(const uint8_t* start, int length) const;
+  bool BlockCallsMethod(const uint8_t* start, int length) const {
+    return mCallsMethod && BlockMayCallMethod(start, length);
+  }
 
  private:
+  bool BlockMayCallMethod(const uint8_t* start, int length) const;
   const uint8_t* mBegin;
   const uint8_t* mLimit = nullptr;
   std::vector<uint16_t> mIndex;
