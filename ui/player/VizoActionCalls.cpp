@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 #include <strings.h>
+#include <type_traits>
 
 #include "ui/player/StringPool.h"
 #include "ui/player/VizoActionInterpreter.h"
@@ -26,7 +27,7 @@ bool IsScriptFunction(const VizoValue* v) {
 
 // A function whose clip has gone runs no more, nor one whose movie was put back
 // (its record emptied, or the block's code gone).
-bool Runnable(const VizoScriptFunctionBase* f) {
+template <typename F> bool Runnable(const F* f) {
   const VizoValue* clip = f->GetOwningClip();
   return clip != nullptr && clip->IsDefined() && clip->GetKind() != VizoValue::kCIHNone &&
          f->GetByteCodeBase() != nullptr;
@@ -58,6 +59,46 @@ void VizoActionInterpreter::RegisterClassFactory(const char* className, VizoClas
   }
 }
 
+template <typename F> void VizoActionInterpreter::invokeScript(F* f, VizoValue* thisObject, int argc) {
+  const VizoConstantPool pool = mPool;
+  VizoValue* savedFunction = mpRunningFunction;
+  mpRunningFunction = f;
+  mPool = f->GetConstantPool();
+  if (!Runnable(f)) {
+    stackPopN(argc);
+    stackPush(gpUndefinedValue);
+  } else if (!mThis.Push(thisObject)) {
+    Fault("calls nested too deeply");
+    stackPopN(argc);
+  } else {
+    f->Retain();
+    _VizoScriptFunctionState state = {};
+    f->SetupBeforeExecution(&state, thisObject);
+    const int n = f->GetNumArguments();
+    int passed = argc < n ? argc : n;
+    if (passed > mCount) passed = mCount;
+    for (int i = 0; i < passed; ++i) {
+      if constexpr (std::is_same_v<F, VizoScriptFunction2>) {
+        if (VizoValue::IsImmediate(stackRaw(i)) && f->SetArgumentSlot(stackRaw(i), i)) continue;
+      }
+      f->SetArgument(stackPeek(i), i);
+    }
+    for (int i = passed; i < n; ++i) f->SetArgument(gpUndefinedValue, i);
+    stackPopN(argc);
+    ++mCallDepth;
+    runStream(f->GetByteCodeBase(), f->GetOwningClip(), static_cast<int>(f->GetByteCodeSize()), f->GetRoot());
+    --mCallDepth;
+    f->CleanupAfterExecution(&state);
+    mThis.Pop();
+    f->Drop();
+  }
+  mpRunningFunction = savedFunction;
+  mPool = PoolAfterCall(pool);
+}
+
+// The fused call form enters function2 calls here directly.
+template void VizoActionInterpreter::invokeScript<VizoScriptFunction2>(VizoScriptFunction2*, VizoValue*, int);
+
 VizoValue* VizoActionInterpreter::callFunction(VizoValue* thisObject, VizoValue* function, int argc) {
   const int base = mCount - (argc < 0 ? 0 : (argc > mCount ? mCount : argc));
   if (!invokeFunction(thisObject, function, argc)) return gpUndefinedValue;
@@ -81,41 +122,12 @@ bool VizoActionInterpreter::invokeFunction(VizoValue* thisObject, VizoValue* fun
     r->Release();
     mPool = PoolAfterCall(pool);
   } else if (IsScriptFunction(function)) {
-    auto* f = static_cast<VizoScriptFunctionBase*>(function);
-    const VizoConstantPool pool = mPool;
-    VizoValue* savedFunction = mpRunningFunction;
-    mpRunningFunction = f;
-    mPool = f->GetConstantPool();
-    if (!Runnable(f)) {
-      stackPopN(argc);
-      stackPush(gpUndefinedValue);
-    } else if (!mThis.Push(thisObject)) {
-      Fault("calls nested too deeply");
-      stackPopN(argc);
+    // The final function2 class is called without the virtual dispatch.
+    if (function->GetKind() == VizoValue::kScriptFunction2) {
+      invokeScript(static_cast<VizoScriptFunction2*>(function), thisObject, argc);
     } else {
-      f->Retain();
-      _VizoScriptFunctionState state = {};
-      f->SetupBeforeExecution(&state, thisObject);
-      const int n = f->GetNumArguments();
-      int passed = argc < n ? argc : n;
-      if (passed > mCount) passed = mCount;
-      auto* two = f->GetKind() == VizoValue::kScriptFunction2 ? static_cast<VizoScriptFunction2*>(f) : nullptr;
-      for (int i = 0; i < passed; ++i) {
-        if (two == nullptr || !VizoValue::IsImmediate(stackRaw(i)) || !two->SetArgumentSlot(stackRaw(i), i)) {
-          f->SetArgument(stackPeek(i), i);
-        }
-      }
-      for (int i = passed; i < n; ++i) f->SetArgument(gpUndefinedValue, i);
-      stackPopN(argc);
-      ++mCallDepth;
-      runStream(f->GetByteCodeBase(), f->GetOwningClip(), static_cast<int>(f->GetByteCodeSize()), f->GetRoot());
-      --mCallDepth;
-      f->CleanupAfterExecution(&state);
-      mThis.Pop();
-      f->Drop();
+      invokeScript(static_cast<VizoScriptFunctionBase*>(function), thisObject, argc);
     }
-    mpRunningFunction = savedFunction;
-    mPool = PoolAfterCall(pool);
   } else {
     stackPopN(argc);
     stackPush(gpUndefinedValue);

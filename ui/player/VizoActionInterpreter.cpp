@@ -363,9 +363,12 @@ const uint8_t* VizoActionInterpreter::runStream(const uint8_t* stream, VizoValue
           // A form runs only when all its opcodes fit in the budget and the block;
           // otherwise the plain opcodes stop where they would.
           const VizoFusedForm& f = fused->Form(e);
+          // A call form's callee may drop the table: what the loop needs is read first.
+          const uint32_t counted = f.countsItself ? 0u : f.count;
+          const uint8_t formLast = f.lastOp;
           if ((mBudget == 0 || mExecuted + f.count <= mBudget) && f.next <= end && f.run(*this, cx, f)) {
-            mExecuted += f.count;
-            lastOp = f.lastOp;
+            mExecuted += counted;
+            lastOp = formLast;
             continue;
           }
         }

@@ -272,6 +272,8 @@ class VizoActionInterpreter {
     return VizoValue::IsImmediate(v) ? VizoValue::Materialize(&mStack[i]) : v;
   }
   bool stackPushSlow(VizoValue* value, bool count);
+  // The script-function part of invokeFunction, per function class.
+  template <typename F> void invokeScript(F* f, VizoValue* thisObject, int argc);
   // The pool a call saved, unless its dictionary was put back meanwhile.
   VizoConstantPool PoolAfterCall(const VizoConstantPool& saved);
 

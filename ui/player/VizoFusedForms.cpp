@@ -121,6 +121,51 @@ bool MatchMemberStep(const Instr* in, size_t n, VizoFusedForm* f) {
   return true;
 }
 
+bool HasPathCharacter(const char* s) {
+  for (; *s != 0; ++s) {
+    if (*s == '.' || *s == '/' || *s == ':') return true;
+  }
+  return false;
+}
+
+// push args.. n "name"; CallFunction; Pop, of a plain name
+bool MatchCallPop(const Instr* in, size_t n, VizoFusedForm* f) {
+  if (n < 3 || in[1].op != kCallFunction || in[2].op != kPop) return false;
+  const List l = ListOf(in[0]);
+  if (l.count < 2 || l.count > 255) return false;
+  VizoValue* count = l.At(l.count - 2);
+  VizoValue* name = l.At(l.count - 1);
+  if (!IntegerConstant(count) || name == nullptr || name->GetKind() != VizoValue::kString || !name->IsDefined())
+    return false;
+  const char* text = static_cast<VizoString*>(name)->GetText().c_str();
+  if (text[0] == 0 || text[0] == '$' || HasPathCharacter(text)) return false;
+  // A keyword or built-in member resolves apart from the member tables: never cached.
+  const size_t length = std::strlen(text);
+  f->plainName =
+      ObjectIndex::in_word_set(text, length) == nullptr && SpriteMembersIndex::in_word_set(text, length) == nullptr;
+  f->run = vizo_fused::CallPop;
+  f->count = 3;
+  f->countsItself = true;
+  f->regA = static_cast<int32_t>(l.count - 2);
+  f->regB = static_cast<const VizoInteger*>(count)->GetValue();
+  f->constant = name;
+  f->text = text;
+  f->list = l.words;
+  f->target = in[2].at;  // where a stopped call leaves the block
+  return true;
+}
+
+// push value; Return
+bool MatchPushReturn(const Instr* in, size_t n, VizoFusedForm* f) {
+  if (n < 2 || in[1].op != kReturn) return false;
+  const List l = ListOf(in[0]);
+  if (l.count != 1) return false;
+  f->run = vizo_fused::PushReturn;
+  f->count = 2;
+  f->list = l.words;
+  return true;
+}
+
 }  // namespace
 
 VizoFusedTable::VizoFusedTable(const uint8_t* stream) : mBegin(stream) {
@@ -190,7 +235,9 @@ VizoFusedTable::VizoFusedTable(const uint8_t* stream) : mBegin(stream) {
     VizoFusedForm f;
     const Instr* in = &code[i];
     const size_t n = code.size() - i;
-    if (!MatchArith(in, n, &f) && !MatchStepCompare(in, n, &f) && !MatchMemberStep(in, n, &f)) continue;
+    if (!MatchArith(in, n, &f) && !MatchStepCompare(in, n, &f) && !MatchMemberStep(in, n, &f) &&
+        !MatchCallPop(in, n, &f) && !MatchPushReturn(in, n, &f))
+      continue;
     if (entered(i, f.count)) continue;
     f.next = code[i + f.count - 1].next;
     f.span = static_cast<uint32_t>(f.next - code[i].at);
@@ -202,8 +249,7 @@ VizoFusedTable::VizoFusedTable(const uint8_t* stream) : mBegin(stream) {
   }
 }
 
-bool VizoFusedTable::BlockCallsMethod(const uint8_t* start, int length) const {
-  if (!mCallsMethod) return false;
+bool VizoFusedTable::BlockMayCallMethod(const uint8_t* start, int length) const {
   if (length < 0) return true;
   const uint8_t* end = start + length;
   auto it = std::lower_bound(mBlocks.begin(), mBlocks.end(), start,

@@ -17,9 +17,22 @@ struct VizoFusedForm;
 // Runs the form at cx.pc; false (nothing done) when it declines.
 using VizoFusedRun = bool (*)(VizoActionInterpreter& vm, LocalContextT& cx, const VizoFusedForm& form);
 
+// A call site's last callee, good while the binding epoch and everything else a
+// plain name's look-up starts from (the target, the scope chain, the global
+// objects) are as they were when it was found.
+struct VizoCallCache {
+  uint64_t epoch = 0;
+  VizoValue* target = nullptr;
+  const void* scope = nullptr;
+  const void* global = nullptr;
+  const void* extension = nullptr;
+  VizoValue* function = nullptr;  // null: empty; held by the table it was found in
+};
+
 struct VizoFusedForm {
   VizoFusedRun run = nullptr;
   uint8_t count = 0;   // opcodes covered, each counted toward the budget
+  bool countsItself = false;  // the runner counts its opcodes as they run
   uint8_t op = 0;      // the arithmetic, step or compare opcode it stands for
   uint8_t compare = 0;  // the compare opcode (compare forms)
   uint8_t branch = 0;   // the branch opcode (compare forms)
@@ -31,6 +44,8 @@ struct VizoFusedForm {
   bool plainName = false;  // no keyword, built-in member, event or dedicated slot
   const uint8_t* next = nullptr;  // the opcode after the form
   const uint8_t* target = nullptr;  // the branch target
+  const uint8_t* list = nullptr;    // a Push list's entry words (call forms)
+  mutable VizoCallCache call;       // call forms
 };
 
 class VizoFusedTable {
@@ -48,9 +63,12 @@ class VizoFusedTable {
   const VizoFusedForm& Form(uint16_t entry) const { return mForms[entry - 1u]; }
   // Whether a block run from start (length -1: until End) may reach a method
   // call, the one user of its super value; unknown blocks may.
-  bool BlockCallsMethod(const uint8_t* start, int length) const;
+  bool BlockCallsMethod(const uint8_t* start, int length) const {
+    return mCallsMethod && BlockMayCallMethod(start, length);
+  }
 
  private:
+  bool BlockMayCallMethod(const uint8_t* start, int length) const;
   const uint8_t* mBegin;
   const uint8_t* mLimit = nullptr;
   std::vector<uint16_t> mIndex;
@@ -69,4 +87,6 @@ namespace vizo_fused {
 bool RegArithStore(VizoActionInterpreter& vm, LocalContextT& cx, const VizoFusedForm& form);
 bool RegStepCompareBranch(VizoActionInterpreter& vm, LocalContextT& cx, const VizoFusedForm& form);
 bool MemberStep(VizoActionInterpreter& vm, LocalContextT& cx, const VizoFusedForm& form);
+bool CallPop(VizoActionInterpreter& vm, LocalContextT& cx, const VizoFusedForm& form);
+bool PushReturn(VizoActionInterpreter& vm, LocalContextT& cx, const VizoFusedForm& form);
 }  // namespace vizo_fused

@@ -167,6 +167,7 @@ void ReferenceReplaceCb(VizoValue* owner, VizoValue** slot, const char*, int kin
 
 void VizoGC::CleanUnreachable() {
   if (gpGCPoolManager == nullptr) return;
+  ++gVizoBindingEpoch;
   ReleaseListed();
   MarkAll();
   TearDown(true);
@@ -176,6 +177,7 @@ void VizoGC::CleanUnreachable() {
 
 void VizoGC::CleanAll() {
   if (gpGCPoolManager == nullptr) return;
+  ++gVizoBindingEpoch;
   ReleaseListed();
   TearDown(false);
   ReleaseListed();
@@ -195,6 +197,8 @@ void VizoRegisterGlobalReferences() {
 
 void ReplaceReferences(VizoValue* oldValue, VizoValue* replacement) {
   if (oldValue == nullptr) return;
+  // Table slots are rewritten in place, past the tables' own stores.
+  ++gVizoBindingEpoch;
   VizoGC::gpRefernceValue = oldValue;
   VizoGC::gpRefernceValueReplace = replacement;
   VizoGC::pnRefCount = oldValue->GetRefCount();

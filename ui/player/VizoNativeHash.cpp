@@ -49,7 +49,10 @@ VornStringC VizoHashItem::GetName() const {
 
 VizoNativeHash::VizoNativeHash(int slotCount) : mSlotCount(RoundUpPowerOfTwo(slotCount < 1 ? 1 : slotCount)) {}
 
+uint64_t gVizoBindingEpoch = 0;
+
 VizoNativeHash::~VizoNativeHash() {
+  ++gVizoBindingEpoch;
   if (mpSlots != nullptr || mp__proto__ != nullptr || mpPrototype != nullptr) DestroyGCPointers();
 }
 
@@ -138,6 +141,7 @@ bool VizoNativeHash::FirstAllocation() {
 }
 
 void VizoNativeHash::Set(const VornStringC* name, VizoValue* value) {
+  ++gVizoBindingEpoch;
   if (name == nullptr) return;
   if (value == nullptr) {
     Unset(name);
@@ -218,6 +222,7 @@ bool VizoNativeHash::Expand() {
 }
 
 void VizoNativeHash::SetAt(int slot, VizoValue* value) {
+  ++gVizoBindingEpoch;
   if (mpSlots == nullptr || slot < 0 || slot >= mSlotCount || !IsLive(mpSlots[slot]) || value == nullptr) return;
   value->AddRef();
   VizoValue* old = mpSlots[slot].mpValue;
@@ -226,6 +231,7 @@ void VizoNativeHash::SetAt(int slot, VizoValue* value) {
 }
 
 void VizoNativeHash::Unset(const VornStringC* name) {
+  ++gVizoBindingEpoch;
   if (name == nullptr || name->IsEmpty()) return;
   const int slot = FindSlot(*name);
   if (slot >= 0) {
@@ -247,6 +253,7 @@ void VizoNativeHash::Unset(const VornStringC* name) {
 namespace {
 
 void Relink(VizoValue*& slot, VizoValue* value) {
+  ++gVizoBindingEpoch;
   if (value != nullptr) value->AddRef();
   VizoValue* old = slot;
   slot = value;
@@ -289,6 +296,7 @@ void VizoNativeHash::UpdateObjectMethods(VizoValue* object, const VornStringC* n
 // The array leaves the table before anything is released, so a value freed on
 // the way never sees a half-emptied table.
 void VizoNativeHash::ClearData() {
+  ++gVizoBindingEpoch;
   VizoValue* prototype = mpPrototype;
   VizoValue* proto = mp__proto__;
   VizoHashItem* slots = mpSlots;

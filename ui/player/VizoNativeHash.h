@@ -11,6 +11,11 @@
 
 class VizoValue;
 
+// Moves on every change that could alter what a name resolves to through member
+// tables: any store, removal or relink in any table, a table cleared or gone,
+// and the collector's rewrites. Caches of resolved names hold while it stays.
+extern uint64_t gVizoBindingEpoch;
+
 struct VizoHashItem {
   // Null: never used since the array was made; the shared empty block: removed.
   VornStringC::StringDataC* mpKey;

@@ -166,9 +166,13 @@ void VizoScriptFunctionBase::ShutdownStaticData() {
 }
 
 void VizoScriptFunctionBase::ReleaseFrame(int base, int count) {
-  for (int i = base; i < base + count && i < snRegisterBlockSize; ++i) {
-    VizoValue* old = spRegBlockBase[i];
-    spRegBlockBase[i] = gpUndefinedValue;
+  // Read once: a release never moves the block.
+  VizoValue** const regs = spRegBlockBase;
+  VizoValue* const undefined = gpUndefinedValue;
+  const int end = base + count < snRegisterBlockSize ? base + count : snRegisterBlockSize;
+  for (int i = base; i < end; ++i) {
+    VizoValue* old = regs[i];
+    regs[i] = undefined;
     if (old != nullptr) VizoValue::DropSlot(old);
   }
 }
@@ -227,10 +231,7 @@ void VizoScriptFunction1::SetArgument(VizoValue* value, int index) {
 
 // --- DefineFunction2 ---
 
-void VizoScriptFunction2::SetupBeforeExecution(_VizoScriptFunctionState* state, VizoValue* thisObject) {
-  state->savedFrameStack = spFrameStack;
-  spFrameStack = nullptr;
-  state->savedFrameBase = PushStaticData();
+void VizoScriptFunction2::Preload(VizoValue* thisObject) {
   const uint16_t flags = mpRecord->flags;
   int r = 1;
   if (flags & kPreloadThis) SetRegisterValue(r++, OrUndefined(FindOn(mpOwningClip, StringPool::kThis)));
@@ -264,20 +265,6 @@ void VizoScriptFunction2::SetArgument(VizoValue* value, int index) {
   spFrameStack->GetHash().Set(&name, OrUndefined(value));
 }
 
-bool VizoScriptFunction2::SetArgumentSlot(VizoValue* slot, int index) {
-  const bool bound =
-      index >= 0 && static_cast<uint32_t>(index) < mpRecord->parameterCount && mpRecord->parameters != nullptr;
-  if (!bound) return true;  // an argument past the parameters is dropped
-  const VizoFunction2Parameter& p = mpRecord->parameters[index];
-  if (p.reg == 0) return false;
-  SetRegisterSlot(static_cast<int>(p.reg), slot);
-  return true;
-}
-
-void VizoScriptFunction2::CleanupAfterExecution(_VizoScriptFunctionState* state) {
-  VizoScriptFunctionBase::CleanupAfterExecution(state);
-  PopStaticData(state->savedFrameBase);
-}
 
 // --- code blocks ---
 

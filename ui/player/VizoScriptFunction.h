@@ -168,12 +168,47 @@ class VizoScriptFunction2 final
     : public VizoRecordFunction<VizoScriptFunction2, VizoDefineFunction2Record, VizoValue::kScriptFunction2> {
  public:
   using VizoRecordFunction::VizoRecordFunction;
-  void SetupBeforeExecution(_VizoScriptFunctionState* state, VizoValue* thisObject) override;
+  // Inline for calls: the preloads run only when the flags ask for one.
+  void SetupBeforeExecution(_VizoScriptFunctionState* state, VizoValue* thisObject) override {
+    state->savedFrameStack = spFrameStack;
+    spFrameStack = nullptr;
+    state->savedFrameBase = PushStaticData();
+    constexpr uint16_t kAnyPreload =
+        kPreloadThis | kPreloadArguments | kPreloadSuper | kPreloadRoot | kPreloadParent | kPreloadGlobal;
+    if ((mpRecord->flags & kAnyPreload) != 0) Preload(thisObject);
+  }
   void SetArgument(VizoValue* value, int index) override;
   // SetArgument for a stack slot's content: an immediate integer bound to a
   // register stays immediate; false when the argument needs a real value.
-  bool SetArgumentSlot(VizoValue* slot, int index);
-  void CleanupAfterExecution(_VizoScriptFunctionState* state) override;
+  bool SetArgumentSlot(VizoValue* slot, int index) {
+    if (index < 0 || static_cast<uint32_t>(index) >= mpRecord->parameterCount || mpRecord->parameters == nullptr)
+      return true;  // an argument past the parameters is dropped
+    const int reg = static_cast<int>(mpRecord->parameters[index].reg);
+    if (reg == 0) return false;
+    VizoValue** r = RegisterSlot(reg);
+    if (r == nullptr || !VizoValue::IsImmediate(slot)) {
+      SetRegisterSlot(reg, slot);
+      return true;
+    }
+    if (reg + 1 > snRegBlockCurrentFrameCount) snRegBlockCurrentFrameCount = reg + 1;
+    VizoValue* old = *r;
+    *r = slot;
+    if (old != nullptr) VizoValue::DropSlot(old);
+    return true;
+  }
+  void CleanupAfterExecution(_VizoScriptFunctionState* state) override {
+    // Without an activation record only the saved one comes back.
+    if (spFrameStack != nullptr) {
+      VizoScriptFunctionBase::CleanupAfterExecution(state);
+    } else {
+      spFrameStack = state->savedFrameStack;
+    }
+    PopStaticData(state->savedFrameBase);
+  }
+
+ private:
+  // The registers the flags ask for, from register 1 on.
+  void Preload(VizoValue* thisObject);
 };
 
 class VizoScriptFunctionByteCodeBlock : public VizoScriptFunctionBase {

@@ -190,3 +190,26 @@ TEST_F(FusedFormsTest, UnresolveDropsTheTableAndResolveMakesANewOne) {
   EXPECT_EQ(FormsInLast(), 1);
   EXPECT_EQ(RunCode(code), "VizoTrace: 41\n");
 }
+
+// push value; Return — what the caller gets back, and nothing after the Return runs.
+TEST_F(FusedFormsTest, PushReturnGivesTheValueBack) {
+  auto body = [](const char* lines) {
+    return std::string("function2 f 3 0 1:a\n") + lines + "\nend\npush 7 1 \"f\"\nCallFunction\nTrace";
+  };
+  const std::string s[] = {
+      body("push r1\nReturn"),         body("push \"k\"\nReturn"),
+      body("push r2\nReturn"),         body("push 1.5\nReturn"),
+      body("push 1\nReturn\npush \"no\"\nTrace"),
+  };
+  const Case cases[] = {
+      {"the argument", s[0].c_str(), "7", 1},
+      {"a constant", s[1].c_str(), "k", 1},
+      {"an unset register (undefined as text is empty)", s[2].c_str(), "", 1},
+      {"a float", s[3].c_str(), "1.500000", 1},
+      {"code after the return", s[4].c_str(), "1", 1},
+  };
+  Table(cases, sizeof cases / sizeof cases[0]);
+  // DefineFunction2, the caller's Push, CallFunction, the form's two, Trace and End.
+  Run(s[0]);
+  EXPECT_EQ(gVizoActionInterpreter.GetInstructionsExecuted(), 7u);
+}

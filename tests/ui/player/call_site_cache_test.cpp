@@ -1,0 +1,173 @@
+// The fused "push args n name; CallFunction; Pop" form and its call-site cache of
+// the callee: whatever changes between calls of one site, the call reaches what
+// a fresh look-up of the name would. Expected traces are worked out by hand from
+// the look-up order: the scope chain, the clip's own members and prototypes,
+// then _global.
+#include <string>
+
+#include "tests/ui/player/script_fixture.h"
+
+namespace {
+
+// A function2 named `name` that traces `text`.
+std::string Tracer(const char* name, const char* text) {
+  return std::string("function2 ") + name + " 1 0\npush \"" + text + "\"\nTrace\nend\n";
+}
+// One call site, inside `site`, calling f with no arguments.
+const char* const kSite = "function2 site 1 0\npush 0 \"f\"\nCallFunction\nPop\nend\n";
+const char* const kCallSite = "push 0 \"site\"\nCallFunction\nPop\n";
+
+std::string Lines(const char* const* lines, size_t n) {
+  std::string out;
+  for (size_t i = 0; i < n; ++i) out += std::string("VizoTrace: ") + lines[i] + "\n";
+  return out;
+}
+
+}  // namespace
+
+class CallSiteCacheTest : public ScriptTest {
+ protected:
+  int FormsInLast() const {
+    const Loaded& l = loaded.back();
+    int n = 0;
+    for (const uint8_t* p = l.image + l.codeOffset; p < l.image + l.imageSize; ++p) {
+      n += gVizoActionInterpreter.FusedFormAt(p) == 3 ? 1 : 0;
+    }
+    return n;
+  }
+  std::string RunOn(const uint8_t* code, VizoCIH* target) {
+    gScriptPrinted.clear();
+    gVizoActionInterpreter.StartFrame();
+    const int state = gVizoActionInterpreter.PrepareForExecution();
+    gVizoActionInterpreter.runStream(code, target, -1, target);
+    gVizoActionInterpreter.CleanupAfterExecution(state);
+    EXPECT_EQ(gVizoActionInterpreter.GetStackCount(), 0);
+    return gScriptPrinted;
+  }
+};
+
+// The binding changes between two calls of the same site.
+TEST_F(CallSiteCacheTest, TheSiteFollowsTheNamesBinding) {
+  const std::string global = "push \"_global\"\nGetVariable\npush \"f\" \"gf\"\nGetVariable\nSetMember\n";
+  const std::string deleteF = "push \"f\"\nDelete2\nPop\n";
+  const struct {
+    const char* name;
+    std::string script;
+    std::string traced;
+  } cases[] = {
+      {"redefined", std::string(kSite) + Tracer("f", "a") + kCallSite + Tracer("f", "b") + kCallSite,
+       "VizoTrace: a\nVizoTrace: b\n"},
+      {"deleted, then not a function",
+       std::string(kSite) + Tracer("f", "a") + kCallSite + deleteF + kCallSite + "push \"f\" 5\nSetVariable\n" +
+           kCallSite + "push \"end\"\nTrace\n",
+       "VizoTrace: a\nVizoTrace: end\n"},
+      {"a clip member shadows _global, then uncovers it",
+       std::string(kSite) + Tracer("gf", "global") + global + kCallSite + Tracer("f", "clip") + kCallSite + deleteF +
+           kCallSite,
+       "VizoTrace: global\nVizoTrace: clip\nVizoTrace: global\n"},
+      {"_global's member replaced",
+       std::string(kSite) + Tracer("gf", "one") + global + kCallSite + Tracer("gf", "two") + global + kCallSite,
+       "VizoTrace: one\nVizoTrace: two\n"},
+      {"the callee rebinds its own name",
+       Tracer("g", "g") + "function2 f 1 0\npush \"f\"\nTrace\npush \"f\" \"g\"\nGetVariable\nSetVariable\nend\n" +
+           "push 0\nStoreRegister 1\nPop\nloop:\npush 0 \"f\"\nCallFunction\nPop\npush r1\nIncrement\n"
+           "StoreRegister 1\npush 3\nLessThan\nBranchIfTrue loop\n",
+       "VizoTrace: f\nVizoTrace: g\nVizoTrace: g\n"},
+  };
+  // Each case starts with no f on the clip or on _global.
+  const std::string clean = deleteF + "push \"_global\"\nGetVariable\npush \"f\"\nDelete\nPop\n";
+  for (const auto& c : cases) {
+    EXPECT_EQ(Run(clean + c.script), c.traced) << c.name;
+    EXPECT_GT(FormsInLast(), 0) << c.name;
+  }
+}
+
+// Inside a with-block the object's member comes first; outside it the clip's.
+TEST_F(CallSiteCacheTest, AWithObjectShadowsTheClipsFunction) {
+  const std::string script = Tracer("f", "clip") + Tracer("of", "object") +
+                             "push \"f\" \"of\"\nGetVariable\npush 1\nInitObject\nStoreRegister 1\nPop\n"
+                             "push 0 \"f\"\nCallFunction\nPop\npush r1\nwith\npush 0 \"f\"\nCallFunction\nPop\nend\n"
+                             "push 0 \"f\"\nCallFunction\nPop\n";
+  const char* const traced[] = {"clip", "object", "clip"};
+  EXPECT_EQ(Run(script), Lines(traced, 3));
+}
+
+// A function calling itself by name through one site, with its argument below
+// the site's own push.
+TEST_F(CallSiteCacheTest, RecursionThroughOneSite) {
+  const char* script =
+      "function2 down 2 0 1:n\npush r1\nTrace\npush r1 0\nGreater\nNot\nBranchIfTrue done\npush r1\nDecrement\n"
+      "push 1 \"down\"\nCallFunction\nPop\ndone:\nend\npush 3 1 \"down\"\nCallFunction\nPop\n";
+  const char* const traced[] = {"3", "2", "1", "0"};
+  EXPECT_EQ(Run(script), Lines(traced, 4));
+  EXPECT_EQ(FormsInLast(), 2);
+}
+
+// Without a bound the nesting limit stops the scripts where the plain opcodes do:
+// as many bodies run, and each runs one instruction more when its site is split.
+TEST_F(CallSiteCacheTest, UnboundedRecursionStopsWhereThePlainOpcodesStop) {
+  auto deep = [](const char* push) {
+    return std::string("function2 deep 1 0\npush \"n\" \"n\"\nGetVariable\nIncrement\nSetVariable\n") + push +
+           "CallFunction\nPop\nend\npush \"n\" 0\nSetVariable\npush 0 \"deep\"\nCallFunction\nPop\n"
+           "push \"n\"\nGetVariable\nTrace\n";
+  };
+  auto bodies = [&] {
+    const VornStringC n("n");
+    return gVizoActionInterpreter.getVariable(root, nullptr, n, false, true)->toInteger();
+  };
+  const std::string fused = Run(deep("push 0 \"deep\"\n"));
+  EXPECT_EQ(FormsInLast(), 2);
+  const uint32_t fusedCount = gVizoActionInterpreter.GetInstructionsExecuted();
+  const int fusedBodies = bodies();
+  const std::string plain = Run(deep("push 0\npush \"deep\"\n"));
+  EXPECT_EQ(FormsInLast(), 1);
+  EXPECT_EQ(plain, fused);
+  EXPECT_GT(fusedBodies, 1);
+  EXPECT_EQ(bodies(), fusedBodies);
+  EXPECT_EQ(gVizoActionInterpreter.GetInstructionsExecuted(), fusedCount + static_cast<uint32_t>(fusedBodies));
+  // The fault ends the scripts: the last trace never runs.
+  EXPECT_EQ(fused.find("VizoTrace:"), std::string::npos) << fused;
+}
+
+// One site run on two movies' clips reaches each clip's own function.
+TEST_F(CallSiteCacheTest, OneSiteOnTwoMovies) {
+  VizoCIH* other = VizoCIH::Create("", nullptr);
+  other->SetInstanceKind(9);
+  VizoSetAnimationAtLevel(1, other);
+  const uint8_t* a = Load(Tracer("f", "A"));
+  const uint8_t* b = Load(Tracer("f", "B"));
+  const uint8_t* site = Load("push 0 \"f\"\nCallFunction\nPop\n");
+  ASSERT_TRUE(a != nullptr && b != nullptr && site != nullptr);
+  EXPECT_EQ(RunOn(a, root), "");
+  EXPECT_EQ(RunOn(b, other), "");
+  const struct {
+    VizoCIH* target;
+    const char* traced;
+  } cases[] = {{root, "VizoTrace: A\n"}, {other, "VizoTrace: B\n"}, {root, "VizoTrace: A\n"}, {root, "VizoTrace: A\n"}};
+  for (const auto& c : cases) EXPECT_EQ(RunOn(site, c.target), c.traced);
+  VizoSetAnimationAtLevel(1, nullptr);
+}
+
+// The budget ends at each opcode of a fused call in turn: the refused opcode is
+// counted and nothing after it runs. Opcodes: 1 DefineFunction2, 2 Push,
+// 3 CallFunction, 4 and 5 the callee's Push and Trace, 6 Pop, 7 Push, 8 Trace, 9 End.
+TEST_F(CallSiteCacheTest, BudgetRunningOutAroundAFusedCall) {
+  const std::string script = Tracer("f", "x") + "push 0 \"f\"\nCallFunction\nPop\npush \"after\"\nTrace";
+  for (uint32_t budget = 2; budget <= 9; ++budget) {
+    gVizoActionInterpreter.SetInstructionBudget(budget);
+    const std::string out = Run(script);
+    EXPECT_EQ(gVizoActionInterpreter.GetInstructionsExecuted(), budget + 1 < 9 ? budget + 1 : 9) << budget;
+    EXPECT_EQ(out.find("VizoTrace: x\n") != std::string::npos, budget >= 5) << budget << out;
+    EXPECT_EQ(out.find("VizoTrace: after\n") != std::string::npos, budget >= 8) << budget << out;
+  }
+  gVizoActionInterpreter.SetInstructionBudget(VizoActionInterpreter::kDefaultBudget);
+}
+
+// An exception thrown in the callee leaves the calling block at once.
+TEST_F(CallSiteCacheTest, AnExceptionLeavesThroughAFusedCall) {
+  const std::string script = "function2 thrower 1 0\npush \"deep\"\nThrow\nend\ntry e\npush 0 \"thrower\"\n"
+                             "CallFunction\nPop\npush \"not\"\nTrace\ncatch\npush \"e\"\nGetVariable\nTrace\nend\n"
+                             "push \"after\"\nTrace\n";
+  const char* const traced[] = {"deep", "after"};
+  EXPECT_EQ(Run(script), Lines(traced, 2));
+}
