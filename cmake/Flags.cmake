@@ -17,6 +17,13 @@ target_include_directories(brisko_options INTERFACE ${CMAKE_SOURCE_DIR} ${CMAKE_
 # The game's numbers (trig polynomials, random generators, hashes) must come out
 # bit-exact, so the compiler may never fuse a multiply and an add on its own.
 target_compile_options(brisko_options INTERFACE -Wall -Wextra -ffp-contract=off -fno-strict-aliasing)
+# GCC 12 at -O3 reports overlaps and overflows inside the standard library's own
+# string and vector code that cannot happen (string concatenation, vector
+# inserts); the other build types keep these warnings on.
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
+  target_compile_options(brisko_options INTERFACE
+    $<$<CONFIG:Release>:-Wno-restrict -Wno-array-bounds -Wno-stringop-overflow -Wno-stringop-overread>)
+endif()
 if(BRISKO_SANITIZE)
   target_compile_options(brisko_options INTERFACE
     -fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer)
