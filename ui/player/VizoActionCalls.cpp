@@ -86,7 +86,11 @@ template <typename F> void VizoActionInterpreter::invokeScript(F* f, VizoValue* 
     for (int i = passed; i < n; ++i) f->SetArgument(gpUndefinedValue, i);
     stackPopN(argc);
     ++mCallDepth;
-    runStream(f->GetByteCodeBase(), f->GetOwningClip(), static_cast<int>(f->GetByteCodeSize()), f->GetRoot());
+    if constexpr (std::is_same_v<F, VizoScriptFunction2>) {
+      runBody(f->GetByteCodeBase(), f->GetOwningClip(), static_cast<int>(f->GetByteCodeSize()), f->GetRoot());
+    } else {
+      runStream(f->GetByteCodeBase(), f->GetOwningClip(), static_cast<int>(f->GetByteCodeSize()), f->GetRoot());
+    }
     --mCallDepth;
     f->CleanupAfterExecution(&state);
     mThis.Pop();

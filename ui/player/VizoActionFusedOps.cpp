@@ -199,7 +199,6 @@ struct VizoFusedOps {
     }
     VizoValue* self = cx.target;
     VizoValue* function = Callee(vm, f, self);
-    function->Retain();
     self->Retain();
     int argc = f.regB < 0 ? 0 : f.regB;
     if (argc > vm.mCount - vm.mStackBase) argc = vm.mCount - vm.mStackBase;
@@ -207,17 +206,19 @@ struct VizoFusedOps {
     const uint8_t* const pop = f.target;
     const uint8_t* const next = f.next;
     if (function->IsDefined() && function->GetKind() == VizoValue::kScriptFunction2) {
-      // invokeFunction's function2 path, without its dispatch on the kind.
+      // invokeFunction's function2 path, without its dispatch on the kind; the
+      // function is held by invokeScript for the call, so not here as well.
       const int base = vm.mCount - argc;
       vm.invokeScript(static_cast<VizoScriptFunction2*>(function), self, argc);
       if (vm.Stopped()) {
         while (vm.mCount > base && vm.mCount > 0) vm.stackPop();
       }
     } else {
+      function->Retain();
       vm.invokeFunction(self, function, argc);
+      function->Drop();
     }
     self->Drop();
-    function->Drop();
     // Stopped, or no budget left for the Pop: the plain loop goes on from the Pop.
     if (vm.Stopped() || (vm.mBudget != 0 && vm.mExecuted + 1 > vm.mBudget)) {
       cx.pc = pop;

@@ -412,6 +412,48 @@ const uint8_t* VizoActionInterpreter::runStream(const uint8_t* stream, VizoValue
   return cx.pc;
 }
 
+const uint8_t* VizoActionInterpreter::runBody(const uint8_t* stream, VizoValue* target, int length,
+                                              VizoValue* rootInstance) {
+  // A body that is one push-and-return form runs it without the loop: no with
+  // block, try or later opcode can be reached, and nothing in it reads super.
+  // Anything else, or any condition runStream would act on, goes to runStream.
+  if (mpFused != nullptr && mDepth < kMaxDepth && !Stopped() && gVizoFuncs.pVariableNotFound == nullptr) {
+    const VizoFusedTable* t = mpFused->Find(stream);
+    if (t != nullptr && t->HasForms() && !t->BlockCallsMethod(stream, length)) {
+      const uint16_t e = t->Index()[stream - t->Begin()];
+      const uint8_t* const end = stream + length;
+      if (e != 0) {
+        const VizoFusedForm& f = t->Form(e);
+        if (f.run == vizo_fused::PushReturn && f.next <= end && (mBudget == 0 || mExecuted + f.count <= mBudget)) {
+          const uint32_t counted = f.countsItself ? 0u : f.count;
+          LocalContextT cx;
+          cx.pc = stream;
+          cx.target = target;
+          cx.rootInstance = rootInstance;
+          cx.end = end;
+          ++mDepth;
+          const int savedBase = mStackBase;
+          mStackBase = mCount;
+          if (f.run(*this, cx, f)) {
+            mExecuted += counted;
+            // runStream's clean-up for exactly one value left above the base.
+            mStackBase = savedBase;
+            if (gpValuesToRelease != nullptr && gpValuesToRelease->GetCount() > 0 &&
+                (mCount == 0 || (mCount == 1 && !VizoValue::IsImmediate(mStack[0]) && !mStack[0]->IsDefined()))) {
+              gpValuesToRelease->ReleaseValues();
+            }
+            --mDepth;
+            return cx.pc;
+          }
+          mStackBase = savedBase;
+          --mDepth;
+        }
+      }
+    }
+  }
+  return runStream(stream, target, length, rootInstance);
+}
+
 // --- load-time preparation ---
 
 namespace {

@@ -100,6 +100,8 @@ class VizoActionInterpreter {
   int FusedFormAt(const uint8_t* pc) const;
   // Runs one block; length -1 runs until End. Returns the pc where it stopped.
   const uint8_t* runStream(const uint8_t* stream, VizoValue* target, int length, VizoValue* rootInstance);
+  // runStream for a function's bounded body, with a lean path for the bodies it can take.
+  const uint8_t* runBody(const uint8_t* stream, VizoValue* target, int length, VizoValue* rootInstance);
 
   int PrepareForExecution();
   void CleanupAfterExecution(int state);

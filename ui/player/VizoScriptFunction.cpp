@@ -177,26 +177,6 @@ void VizoScriptFunctionBase::ReleaseFrame(int base, int count) {
   }
 }
 
-// A frame that would start past the block's end starts at its end instead and has
-// no slots: its register writes are refused.
-int VizoScriptFunctionBase::PushStaticData() {
-  const int saved = snRegBlockCurrentFrameBase;
-  int base = snRegBlockCurrentFrameBase + snRegBlockCurrentFrameCount;
-  if (base > snRegisterBlockSize) base = snRegisterBlockSize;
-  snRegBlockCurrentFrameBase = base;
-  snRegBlockCurrentFrameCount = 0;
-  return saved;
-}
-
-void VizoScriptFunctionBase::PopStaticData(int saved) {
-  if (spRegBlockBase == nullptr) return;
-  const int popped = snRegBlockCurrentFrameBase;
-  ReleaseFrame(popped, snRegBlockCurrentFrameCount);
-  if (saved < 0 || saved > popped) saved = popped;
-  snRegBlockCurrentFrameBase = saved;
-  snRegBlockCurrentFrameCount = popped - saved;
-}
-
 VizoValue* VizoScriptFunctionBase::GetRegisterValue(int i) {
   VizoValue** slot = RegisterSlot(i);
   return slot != nullptr ? VizoValue::Materialize(slot) : gpUndefinedValue;

@@ -95,8 +95,25 @@ class VizoScriptFunctionBase : public VizoObject {
   // The register block.
   static bool InitializeStaticData(int registerBlockSize);
   static void ShutdownStaticData();
-  static int PushStaticData();
-  static void PopStaticData(int saved);
+  // Inline: every script call pushes and pops a frame.
+  // A frame that would start past the block's end starts at its end instead and
+  // has no slots: its register writes are refused.
+  static int PushStaticData() {
+    const int saved = snRegBlockCurrentFrameBase;
+    int base = snRegBlockCurrentFrameBase + snRegBlockCurrentFrameCount;
+    if (base > snRegisterBlockSize) base = snRegisterBlockSize;
+    snRegBlockCurrentFrameBase = base;
+    snRegBlockCurrentFrameCount = 0;
+    return saved;
+  }
+  static void PopStaticData(int saved) {
+    if (spRegBlockBase == nullptr) return;
+    const int popped = snRegBlockCurrentFrameBase;
+    if (snRegBlockCurrentFrameCount > 0) ReleaseFrame(popped, snRegBlockCurrentFrameCount);
+    if (saved < 0 || saved > popped) saved = popped;
+    snRegBlockCurrentFrameBase = saved;
+    snRegBlockCurrentFrameCount = popped - saved;
+  }
   // Slot i of the current frame; the undefined value outside the block.
   static VizoValue* GetRegisterValue(int i);
   // False (nothing stored) when i lies outside the block.

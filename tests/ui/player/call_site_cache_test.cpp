@@ -171,3 +171,16 @@ TEST_F(CallSiteCacheTest, AnExceptionLeavesThroughAFusedCall) {
   const char* const traced[] = {"deep", "after"};
   EXPECT_EQ(Run(script), Lines(traced, 2));
 }
+
+// `this` names whatever the call made it: a site calling it is looked up afresh.
+TEST_F(CallSiteCacheTest, CallingThisFollowsTheCall) {
+  auto siteCall = [](const char* self) {
+    return std::string("push \"") + self + "\"\nGetVariable\npush 1\npush \"site\"\nGetVariable\npush \"call\"\n"
+           "CallMethod\nPop\n";
+  };
+  const std::string script = Tracer("a", "a") + Tracer("b", "b") +
+                             "function2 site 1 0\npush 0 \"this\"\nCallFunction\nPop\nend\n" + siteCall("a") +
+                             siteCall("b") + siteCall("a");
+  const char* const traced[] = {"a", "b", "a"};
+  EXPECT_EQ(Run(script), Lines(traced, 3));
+}

@@ -213,3 +213,23 @@ TEST_F(FusedFormsTest, PushReturnGivesTheValueBack) {
   Run(s[0]);
   EXPECT_EQ(gVizoActionInterpreter.GetInstructionsExecuted(), 7u);
 }
+
+// A one-form body entered from a fused call site: the budget stops it where the
+// plain opcodes stop, the refused opcode counted too.
+TEST_F(FusedFormsTest, BudgetRunningOutInAPushReturnBody) {
+  // 1 DefineFunction2, 2 Push, 3 CallFunction, 4 and 5 the body, 6 Pop, 7 Push, 8 Trace, 9 End.
+  const char* script =
+      "function2 f 3 0 1:a\npush r1\nReturn\nend\npush 7 1 \"f\"\nCallFunction\nPop\npush \"done\"\nTrace";
+  const struct {
+    uint32_t budget;
+    uint32_t executed;
+    bool traced;
+  } cases[] = {{3, 4, false}, {4, 5, false}, {5, 6, false}, {6, 7, false}, {7, 8, false}, {8, 9, true}, {9, 9, true}};
+  for (const auto& c : cases) {
+    gVizoActionInterpreter.SetInstructionBudget(c.budget);
+    const std::string out = Run(script);
+    EXPECT_EQ(gVizoActionInterpreter.GetInstructionsExecuted(), c.executed) << c.budget;
+    EXPECT_EQ(out.find("VizoTrace: done\n") != std::string::npos, c.traced) << c.budget << out;
+  }
+  gVizoActionInterpreter.SetInstructionBudget(VizoActionInterpreter::kDefaultBudget);
+}
