@@ -20,16 +20,7 @@ struct VizoFusedOps {
   using VM = VizoActionInterpreter;
   using Base = VizoScriptFunctionBase;
 
-  static bool IntOf(const VizoValue* v, int* out) {
-    if (VizoValue::IsImmediate(v)) {
-      *out = VizoValue::ImmediateValue(v);
-      return true;
-    }
-    constexpr uint32_t kMask = VizoValue::kKindMask | VizoValue::kDefined;
-    if ((v->HeaderWord() & kMask) != (VizoValue::kInteger | VizoValue::kDefined)) return false;
-    *out = static_cast<const VizoInteger*>(v)->GetValue();
-    return true;
-  }
+  static bool IntOf(const VizoValue* v, int* out) { return VizoIntegerOf(v, out); }
   // A register as Push reads it.
   static VizoValue* ReadRegister(int r) {
     VizoValue** const regs = Base::spRegBlockBase;

@@ -202,16 +202,7 @@ struct VizoActionOps {
   // Two integers take the short way: the operator's integer rule gives an
   // immediate integer (or a boolean) without a value record; anything else goes
   // to the operator function.
-  static bool IntOf(const VizoValue* v, int* out) {
-    if (VizoValue::IsImmediate(v)) {
-      *out = VizoValue::ImmediateValue(v);
-      return true;
-    }
-    constexpr uint32_t kMask = VizoValue::kKindMask | VizoValue::kDefined;
-    if ((v->HeaderWord() & kMask) != (VizoValue::kInteger | VizoValue::kDefined)) return false;
-    *out = static_cast<const VizoInteger*>(v)->GetValue();
-    return true;
-  }
+  static bool IntOf(const VizoValue* v, int* out) { return VizoIntegerOf(v, out); }
   template <VizoValue* (*F)(VizoValue*, VizoValue*), int (*I)(int, int)> static void IntArith(VM& vm, CX& cx) {
     int a, b;
     if (vm.mCount >= 2 && IntOf(vm.stackRaw(1), &a) && IntOf(vm.stackRaw(0), &b)) {

@@ -59,6 +59,19 @@ class VizoInteger final : public VizoPooledNumber<VizoInteger, int, VizoValue::k
   explicit VizoInteger(int value) : VizoPooledNumber(value) {}
 };
 
+// The int32 a slot holds, immediate or a defined integer record; false for any
+// other value (the interpreter's short ways for two integers).
+inline bool VizoIntegerOf(const VizoValue* v, int* out) {
+  if (VizoValue::IsImmediate(v)) {
+    *out = VizoValue::ImmediateValue(v);
+    return true;
+  }
+  constexpr uint32_t kMask = VizoValue::kKindMask | VizoValue::kDefined;
+  if ((v->HeaderWord() & kMask) != (VizoValue::kInteger | VizoValue::kDefined)) return false;
+  *out = static_cast<const VizoInteger*>(v)->GetValue();
+  return true;
+}
+
 // A fixed table of shared index values, one per index, built as one block that
 // remembers its own size. Every entry is defined, has the count 4095 and is never
 // counted or freed one by one.
