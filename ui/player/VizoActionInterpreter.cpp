@@ -418,13 +418,28 @@ const uint8_t* VizoActionInterpreter::runBody(const uint8_t* stream, VizoValue* 
   // block, try or later opcode can be reached, and nothing in it reads super.
   // Anything else, or any condition runStream would act on, goes to runStream.
   if (mpFused != nullptr && mDepth < kMaxDepth && !Stopped() && gVizoFuncs.pVariableNotFound == nullptr) {
-    const VizoFusedTable* t = mpFused->Find(stream);
-    if (t != nullptr && t->HasForms() && !t->BlockCallsMethod(stream, length)) {
-      const uint16_t e = t->Index()[stream - t->Begin()];
+    // The last body found to be one such form; good while no table was made or dropped.
+    const VizoFusedForm* body = nullptr;
+    if (mBodyStream == stream && mBodyLength == length && mBodyEpoch == mFusedEpoch) {
+      body = mpBodyForm;
+    } else {
+      const VizoFusedTable* t = mpFused->Find(stream);
+      if (t != nullptr && t->HasForms() && !t->BlockCallsMethod(stream, length)) {
+        const uint16_t e = t->Index()[stream - t->Begin()];
+        if (e != 0 && t->Form(e).run == vizo_fused::PushReturn && t->Form(e).next <= stream + length) {
+          body = &t->Form(e);
+          mBodyStream = stream;
+          mBodyLength = length;
+          mBodyEpoch = mFusedEpoch;
+          mpBodyForm = body;
+        }
+      }
+    }
+    {
       const uint8_t* const end = stream + length;
-      if (e != 0) {
-        const VizoFusedForm& f = t->Form(e);
-        if (f.run == vizo_fused::PushReturn && f.next <= end && (mBudget == 0 || mExecuted + f.count <= mBudget)) {
+      if (body != nullptr) {
+        const VizoFusedForm& f = *body;
+        if (mBudget == 0 || mExecuted + f.count <= mBudget) {
           const uint32_t counted = f.countsItself ? 0u : f.count;
           LocalContextT cx;
           cx.pc = stream;
@@ -864,16 +879,25 @@ void VizoActionInterpreter::ForgetDictionary(const uint8_t* entries) {
     if (one->f1.pool.entries == entries) one->f1.pool = {0, nullptr};
     if (one->f2.pool.entries == entries) one->f2.pool = {0, nullptr};
   }
-  if (mCallDepth > 0) mpRecords->forgotten.push_back(entries);
+  if (mCallDepth > 0) {
+    mpRecords->forgotten.push_back(entries);
+    mAnyForgotten = true;
+  }
 }
 
-VizoConstantPool VizoActionInterpreter::PoolAfterCall(const VizoConstantPool& saved) {
-  if (mpRecords == nullptr || mpRecords->forgotten.empty()) return saved;
+VizoConstantPool VizoActionInterpreter::PoolAfterForgetting(const VizoConstantPool& saved) {
+  if (mpRecords == nullptr || mpRecords->forgotten.empty()) {
+    mAnyForgotten = false;
+    return saved;
+  }
   VizoConstantPool pool = saved;
   for (const uint8_t* entries : mpRecords->forgotten) {
     if (pool.entries == entries) pool = {0, nullptr};
   }
-  if (mCallDepth == 0) mpRecords->forgotten.clear();
+  if (mCallDepth == 0) {
+    mpRecords->forgotten.clear();
+    mAnyForgotten = false;
+  }
   return pool;
 }
 

@@ -14,6 +14,7 @@
 class VornStringC;
 class VizoActionInterpreter;
 struct VizoInitParmsT;
+struct VizoFusedForm;
 
 // The movie clock: milliseconds of movie time, advanced by whole frames.
 extern uint32_t gnCurTick;
@@ -277,7 +278,10 @@ class VizoActionInterpreter {
   // The script-function part of invokeFunction, per function class.
   template <typename F> void invokeScript(F* f, VizoValue* thisObject, int argc);
   // The pool a call saved, unless its dictionary was put back meanwhile.
-  VizoConstantPool PoolAfterCall(const VizoConstantPool& saved);
+  VizoConstantPool PoolAfterCall(const VizoConstantPool& saved) {
+    return mAnyForgotten ? PoolAfterForgetting(saved) : saved;
+  }
+  VizoConstantPool PoolAfterForgetting(const VizoConstantPool& saved);
 
   VizoValue* mStack[kMaxValueStack] = {};
   int mCount = 0;
@@ -305,6 +309,13 @@ class VizoActionInterpreter {
   struct FusedTables;
   FusedTables* mpFused = nullptr;
   uint32_t mFusedEpoch = 0;
+  // runBody's last push-and-return body (see there).
+  const uint8_t* mBodyStream = nullptr;
+  int mBodyLength = 0;
+  uint32_t mBodyEpoch = 0;
+  const VizoFusedForm* mpBodyForm = nullptr;
+  // Whether a dictionary may have been put back during a call (PoolAfterCall).
+  bool mAnyForgotten = false;
   void DropFusedTables(const uint8_t* from, const uint8_t* to);
 };
 
