@@ -27,22 +27,12 @@ std::string Lines(const char* const* lines, size_t n) {
 
 class CallSiteCacheTest : public ScriptTest {
  protected:
-  int FormsInLast() const {
-    const Loaded& l = loaded.back();
-    int n = 0;
-    for (const uint8_t* p = l.image + l.codeOffset; p < l.image + l.imageSize; ++p) {
-      n += gVizoActionInterpreter.FusedFormAt(p) == 3 ? 1 : 0;
-    }
-    return n;
-  }
+  // Call forms (push n "name"; CallFunction; Pop) in the last loaded script.
+  int FormsInLast() const { return FusedFormsInLast(3); }
   std::string RunOn(const uint8_t* code, VizoCIH* target) {
-    gScriptPrinted.clear();
-    gVizoActionInterpreter.StartFrame();
-    const int state = gVizoActionInterpreter.PrepareForExecution();
-    gVizoActionInterpreter.runStream(code, target, -1, target);
-    gVizoActionInterpreter.CleanupAfterExecution(state);
+    std::string traced = RunFrame(code, target);
     EXPECT_EQ(gVizoActionInterpreter.GetStackCount(), 0);
-    return gScriptPrinted;
+    return traced;
   }
 };
 

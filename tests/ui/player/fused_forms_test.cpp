@@ -18,23 +18,8 @@ struct Case {
 
 class FusedFormsTest : public ScriptTest {
  protected:
-  // Forms over the last loaded script, from its code to the image's end.
-  int FormsInLast() const {
-    const Loaded& l = loaded.back();
-    int n = 0;
-    for (const uint8_t* p = l.image + l.codeOffset; p < l.image + l.imageSize; ++p) {
-      n += gVizoActionInterpreter.FusedFormAt(p) > 0 ? 1 : 0;
-    }
-    return n;
-  }
-  std::string RunCode(const uint8_t* code) {
-    gScriptPrinted.clear();
-    gVizoActionInterpreter.StartFrame();
-    const int state = gVizoActionInterpreter.PrepareForExecution();
-    gVizoActionInterpreter.runStream(code, root, -1, root);
-    gVizoActionInterpreter.CleanupAfterExecution(state);
-    return gScriptPrinted;
-  }
+  int FormsInLast() const { return FusedFormsInLast(); }
+  std::string RunCode(const uint8_t* code) { return RunFrame(code, root); }
   void Table(const Case* cases, size_t n) {
     for (size_t i = 0; i < n; ++i) {
       const Case& c = cases[i];

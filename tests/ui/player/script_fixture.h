@@ -79,17 +79,33 @@ class ScriptTest : public PlayerTest {
     loaded.push_back(l);
     return l.image + l.codeOffset;
   }
+  // Runs loaded code as one frame's action list on target and gives what it traced.
+  std::string RunFrame(const uint8_t* code, VizoCIH* target) {
+    gScriptPrinted.clear();
+    gVizoActionInterpreter.StartFrame();
+    const int state = gVizoActionInterpreter.PrepareForExecution();
+    gVizoActionInterpreter.runStream(code, target, -1, target);
+    gVizoActionInterpreter.CleanupAfterExecution(state);
+    return gScriptPrinted;
+  }
   // Runs a script as a frame action list and gives what it traced.
   std::string Run(const std::string& text) {
     const uint8_t* code = Load(text);
     if (code == nullptr) return "<refused>";
-    gScriptPrinted.clear();
-    gVizoActionInterpreter.StartFrame();
-    const int state = gVizoActionInterpreter.PrepareForExecution();
-    gVizoActionInterpreter.runStream(code, root, -1, root);
-    gVizoActionInterpreter.CleanupAfterExecution(state);
+    std::string traced = RunFrame(code, root);
     EXPECT_EQ(gVizoActionInterpreter.GetStackCount(), 0);
-    return gScriptPrinted;
+    return traced;
+  }
+  // Fused forms starting in the last loaded script, from its code to the image's
+  // end; with opcodes > 0 only the forms covering that many opcodes.
+  int FusedFormsInLast(int opcodes = 0) const {
+    const Loaded& l = loaded.back();
+    int n = 0;
+    for (const uint8_t* p = l.image + l.codeOffset; p < l.image + l.imageSize; ++p) {
+      const int covered = gVizoActionInterpreter.FusedFormAt(p);
+      n += covered > 0 && (opcodes == 0 || covered == opcodes) ? 1 : 0;
+    }
+    return n;
   }
 
   VizoCIH* root = nullptr;
