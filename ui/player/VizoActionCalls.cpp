@@ -25,14 +25,6 @@ bool IsScriptFunction(const VizoValue* v) {
   return k == VizoValue::kScriptFunction1 || k == VizoValue::kScriptFunction2 || k == VizoValue::kByteCodeBlock;
 }
 
-// A function whose clip has gone runs no more, nor one whose movie was put back
-// (its record emptied, or the block's code gone).
-template <typename F> bool Runnable(const F* f) {
-  const VizoValue* clip = f->GetOwningClip();
-  return clip != nullptr && clip->IsDefined() && clip->GetKind() != VizoValue::kCIHNone &&
-         f->GetByteCodeBase() != nullptr;
-}
-
 struct Factory {
   char name[24];
   VizoClassFactory make;
@@ -64,7 +56,7 @@ template <typename F> void VizoActionInterpreter::invokeScript(F* f, VizoValue* 
   VizoValue* savedFunction = mpRunningFunction;
   mpRunningFunction = f;
   mPool = f->GetConstantPool();
-  if (!Runnable(f)) {
+  if (!VizoRunnable(f)) {
     stackPopN(argc);
     stackPush(gpUndefinedValue);
   } else if (!mThis.Push(thisObject)) {

@@ -14,6 +14,7 @@
 #include "ui/player/VizoBoolean.h"
 #include "ui/player/VizoClipOps.h"
 #include "ui/player/VizoFusedForms.h"
+#include "ui/player/VizoFusedOps.h"
 #include "ui/player/VizoGlobals.h"
 #include "ui/player/VizoHost.h"
 #include "ui/player/VizoNumber.h"
@@ -362,7 +363,31 @@ const uint8_t* VizoActionInterpreter::runStream(const uint8_t* stream, VizoValue
         if (const uint16_t e = fusedIndex[at]) {
           // A form runs only when all its opcodes fit in the budget and the block;
           // otherwise the plain opcodes stop where they would.
-          const VizoFusedForm& f = fused->Form(e);
+          const VizoFusedForm* r = &fused->Form(e);
+          if (r->registers != VizoFusedForm::kNotRegisters) {
+            // Loops are made of register forms back to back: they run one after
+            // another here, the position kept in a local, until one declines or
+            // the next step is not one (or is past the end, a with-block's end,
+            // the budget, or something stopped the scripts or changed the tables).
+            const uint8_t* at = pc;
+            while ((mBudget == 0 || mExecuted + r->count <= mBudget) && r->next <= end) {
+              const uint8_t* next = VizoFusedOps::RunRegisterForm(*this, *r);
+              if (next == nullptr) break;
+              mExecuted += r->count;
+              lastOp = r->lastOp;
+              at = next;
+              if (at >= end || at == cx.withEnd || Stopped() || epoch != mFusedEpoch) break;
+              const size_t i = static_cast<size_t>(at - fusedBegin);
+              const uint16_t n = i < fusedSize ? fusedIndex[i] : 0;
+              if (n == 0 || fused->Form(n).registers == VizoFusedForm::kNotRegisters) break;
+              r = &fused->Form(n);
+            }
+            if (at != pc) {
+              cx.pc = at;
+              continue;
+            }
+          }
+          const VizoFusedForm& f = *r;
           // A call form's callee may drop the table: what the loop needs is read first.
           const uint32_t counted = f.countsItself ? 0u : f.count;
           const uint8_t formLast = f.lastOp;
@@ -404,12 +429,17 @@ const uint8_t* VizoActionInterpreter::runStream(const uint8_t* stream, VizoValue
   }
   mStackBase = savedBase;
   if (pushedThis) mThis.Pop();
-  if (gpValuesToRelease != nullptr && gpValuesToRelease->GetCount() > 0 &&
-      (mCount == 0 || (mCount == 1 && !VizoValue::IsImmediate(mStack[0]) && !mStack[0]->IsDefined()))) {
-    gpValuesToRelease->ReleaseValues();
-  }
+  FlushAfterBlock();
   --mDepth;
   return cx.pc;
+}
+
+const VizoFusedForm* VizoActionInterpreter::ReturnBody(const uint8_t* stream, int length) const {
+  const VizoFusedTable* t = mpFused != nullptr && stream != nullptr ? mpFused->Find(stream) : nullptr;
+  if (t == nullptr || !t->HasForms() || t->BlockCallsMethod(stream, length)) return nullptr;
+  const uint16_t e = t->Index()[stream - t->Begin()];
+  if (e == 0 || t->Form(e).run != vizo_fused::PushReturn || t->Form(e).next > stream + length) return nullptr;
+  return &t->Form(e);
 }
 
 const uint8_t* VizoActionInterpreter::runBody(const uint8_t* stream, VizoValue* target, int length,
@@ -418,22 +448,17 @@ const uint8_t* VizoActionInterpreter::runBody(const uint8_t* stream, VizoValue* 
   // block, try or later opcode can be reached, and nothing in it reads super.
   // Anything else, or any condition runStream would act on, goes to runStream.
   if (mpFused != nullptr && mDepth < kMaxDepth && !Stopped() && gVizoFuncs.pVariableNotFound == nullptr) {
-    // The last body found to be one such form; good while no table was made or dropped.
+    // The last body looked up, whether or not it was one such form; good while no
+    // table was made or dropped.
     const VizoFusedForm* body = nullptr;
     if (mBodyStream == stream && mBodyLength == length && mBodyEpoch == mFusedEpoch) {
       body = mpBodyForm;
     } else {
-      const VizoFusedTable* t = mpFused->Find(stream);
-      if (t != nullptr && t->HasForms() && !t->BlockCallsMethod(stream, length)) {
-        const uint16_t e = t->Index()[stream - t->Begin()];
-        if (e != 0 && t->Form(e).run == vizo_fused::PushReturn && t->Form(e).next <= stream + length) {
-          body = &t->Form(e);
-          mBodyStream = stream;
-          mBodyLength = length;
-          mBodyEpoch = mFusedEpoch;
-          mpBodyForm = body;
-        }
-      }
+      body = ReturnBody(stream, length);
+      mBodyStream = stream;
+      mBodyLength = length;
+      mBodyEpoch = mFusedEpoch;
+      mpBodyForm = body;
     }
     {
       const uint8_t* const end = stream + length;
@@ -453,10 +478,7 @@ const uint8_t* VizoActionInterpreter::runBody(const uint8_t* stream, VizoValue* 
             mExecuted += counted;
             // runStream's clean-up for exactly one value left above the base.
             mStackBase = savedBase;
-            if (gpValuesToRelease != nullptr && gpValuesToRelease->GetCount() > 0 &&
-                (mCount == 0 || (mCount == 1 && !VizoValue::IsImmediate(mStack[0]) && !mStack[0]->IsDefined()))) {
-              gpValuesToRelease->ReleaseValues();
-            }
+            FlushAfterBlock();
             --mDepth;
             return cx.pc;
           }

@@ -260,6 +260,14 @@ class VizoActionInterpreter {
     }
   }
 
+  // The deferred releases at a block's end, once at most an undefined value is left.
+  void FlushAfterBlock() {
+    if (gpValuesToRelease != nullptr && gpValuesToRelease->GetCount() > 0 &&
+        (mCount == 0 || (mCount == 1 && !VizoValue::IsImmediate(mStack[0]) && !mStack[0]->IsDefined()))) {
+      gpValuesToRelease->ReleaseValues();
+    }
+  }
+
   VizoValue* mpRunningFunction = nullptr;  // the script function whose code runs
   VizoConstantPool mPool = {0, nullptr};
   VizoValue* mpException = nullptr;  // counted
@@ -309,6 +317,9 @@ class VizoActionInterpreter {
   struct FusedTables;
   FusedTables* mpFused = nullptr;
   uint32_t mFusedEpoch = 0;
+  // The form of a function body that is one push-and-return (null otherwise);
+  // good until the fused-form epoch moves.
+  const VizoFusedForm* ReturnBody(const uint8_t* stream, int length) const;
   // runBody's last push-and-return body (see there).
   const uint8_t* mBodyStream = nullptr;
   int mBodyLength = 0;

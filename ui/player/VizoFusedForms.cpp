@@ -65,6 +65,7 @@ bool MatchArith(const Instr* in, size_t n, VizoFusedForm* f) {
   const List l = ListOf(in[0]);
   if (l.count != 2 || !RegisterOf(l.At(0), &f->regA) || !RegisterOf(l.At(1), &f->regB)) return false;
   f->run = vizo_fused::RegArithStore;
+  f->registers = VizoFusedForm::kArithmetic;
   f->count = 4;
   f->op = in[1].op;
   f->regC = RegisterOperand(in[2]);
@@ -85,6 +86,7 @@ bool MatchStepCompare(const Instr* in, size_t n, VizoFusedForm* f) {
     f->constant = b.At(0);
   }
   f->run = vizo_fused::RegStepCompareBranch;
+  f->registers = VizoFusedForm::kCounterLoop;
   f->count = 6;
   f->op = in[1].op;
   f->regB = RegisterOperand(in[2]);

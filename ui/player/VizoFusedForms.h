@@ -27,10 +27,19 @@ struct VizoCallCache {
   const void* global = nullptr;
   const void* extension = nullptr;
   VizoValue* function = nullptr;  // null: empty; held by the table it was found in
+  // The callee's body when it is one push-and-return form, as looked up at the
+  // fused-form epoch bodyEpoch (looked up again once the epoch moved).
+  bool bodyKnown = false;
+  uint32_t bodyEpoch = 0;
+  const VizoFusedForm* body = nullptr;
 };
 
 struct VizoFusedForm {
+  // The forms that only read and store registers, which the interpreter's loop
+  // runs in line.
+  enum Registers : uint8_t { kNotRegisters, kArithmetic, kCounterLoop };
   VizoFusedRun run = nullptr;
+  Registers registers = kNotRegisters;
   uint8_t count = 0;   // opcodes covered, each counted toward the budget
   bool countsItself = false;  // the runner counts its opcodes as they run
   uint8_t op = 0;      // the arithmetic, step or compare opcode it stands for

@@ -185,13 +185,13 @@ class VizoScriptFunction2 final
     : public VizoRecordFunction<VizoScriptFunction2, VizoDefineFunction2Record, VizoValue::kScriptFunction2> {
  public:
   using VizoRecordFunction::VizoRecordFunction;
+  static constexpr uint16_t kAnyPreload =
+      kPreloadThis | kPreloadArguments | kPreloadSuper | kPreloadRoot | kPreloadParent | kPreloadGlobal;
   // Inline for calls: the preloads run only when the flags ask for one.
   void SetupBeforeExecution(_VizoScriptFunctionState* state, VizoValue* thisObject) override {
     state->savedFrameStack = spFrameStack;
     spFrameStack = nullptr;
     state->savedFrameBase = PushStaticData();
-    constexpr uint16_t kAnyPreload =
-        kPreloadThis | kPreloadArguments | kPreloadSuper | kPreloadRoot | kPreloadParent | kPreloadGlobal;
     if ((mpRecord->flags & kAnyPreload) != 0) Preload(thisObject);
   }
   void SetArgument(VizoValue* value, int index) override;
@@ -213,6 +213,15 @@ class VizoScriptFunction2 final
     if (old != nullptr) VizoValue::DropSlot(old);
     return true;
   }
+  // Whether a call with argc arguments binds exactly the parameters, each to a
+  // register, and preloads nothing: its entry then only stores registers.
+  bool EntersThroughRegisters(int argc) const {
+    if ((mpRecord->flags & kAnyPreload) != 0 || static_cast<uint32_t>(argc) != mpRecord->parameterCount) return false;
+    for (int i = 0; i < argc; ++i) {
+      if (mpRecord->parameters == nullptr || mpRecord->parameters[i].reg == 0) return false;
+    }
+    return true;
+  }
   void CleanupAfterExecution(_VizoScriptFunctionState* state) override {
     // Without an activation record only the saved one comes back.
     if (spFrameStack != nullptr) {
@@ -227,6 +236,14 @@ class VizoScriptFunction2 final
   // The registers the flags ask for, from register 1 on.
   void Preload(VizoValue* thisObject);
 };
+
+// A function whose clip has gone runs no more, nor one whose movie was put back
+// (its record emptied, or the block's code gone).
+template <typename F> bool VizoRunnable(const F* f) {
+  const VizoValue* clip = f->GetOwningClip();
+  return clip != nullptr && clip->IsDefined() && clip->GetKind() != VizoValue::kCIHNone &&
+         f->GetByteCodeBase() != nullptr;
+}
 
 class VizoScriptFunctionByteCodeBlock : public VizoScriptFunctionBase {
  public:

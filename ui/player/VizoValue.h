@@ -154,6 +154,12 @@ class VizoValue {
   // undefined value when the pool is exhausted).
   static VizoValue* Materialize(VizoValue** slot);
   // What a slot holds is let go of: nothing for an immediate.
+  // Whether a Drop of one reference to the value only counts down, with nothing
+  // released: the value is held by someone else as well (or not counted at all).
+  bool HeldElsewhere() const {
+    if (mHeader & kUncounted) return true;
+    return (mHeader & kRefMask) > (1u << kRefShift) && (mHeader & kKindMask) != kCIH;
+  }
   static void DropSlot(VizoValue* v) {
     if (!IsImmediate(v)) v->Drop();
   }

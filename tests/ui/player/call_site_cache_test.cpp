@@ -34,6 +34,28 @@ class CallSiteCacheTest : public ScriptTest {
     EXPECT_EQ(gVizoActionInterpreter.GetStackCount(), 0);
     return traced;
   }
+  // An unbounded recursion counting its bodies in n, its site (made by `script`)
+  // fused with `fusedPush` and split with `plainPush`: both stop at the nesting
+  // limit after as many bodies, each running one instruction more when split, and
+  // the fault ends the scripts before the last trace.
+  void StopsAtTheNestingLimit(std::string (*script)(const char* push), const char* fusedPush, const char* plainPush,
+                              int fusedForms) {
+    auto bodies = [&] {
+      const VornStringC n("n");
+      return gVizoActionInterpreter.getVariable(root, nullptr, n, false, true)->toInteger();
+    };
+    const std::string fused = Run(script(fusedPush));
+    EXPECT_EQ(FormsInLast(), fusedForms);
+    const uint32_t fusedCount = gVizoActionInterpreter.GetInstructionsExecuted();
+    const int fusedBodies = bodies();
+    const std::string plain = Run(script(plainPush));
+    EXPECT_EQ(FormsInLast(), fusedForms - 1);
+    EXPECT_EQ(plain, fused);
+    EXPECT_GT(fusedBodies, 1);
+    EXPECT_EQ(bodies(), fusedBodies);
+    EXPECT_EQ(gVizoActionInterpreter.GetInstructionsExecuted(), fusedCount + static_cast<uint32_t>(fusedBodies));
+    EXPECT_EQ(fused.find("VizoTrace:"), std::string::npos) << fused;
+  }
 };
 
 // The binding changes between two calls of the same site.
@@ -93,30 +115,15 @@ TEST_F(CallSiteCacheTest, RecursionThroughOneSite) {
   EXPECT_EQ(FormsInLast(), 2);
 }
 
-// Without a bound the nesting limit stops the scripts where the plain opcodes do:
-// as many bodies run, and each runs one instruction more when its site is split.
+// Without a bound the nesting limit stops the scripts where the plain opcodes do.
 TEST_F(CallSiteCacheTest, UnboundedRecursionStopsWhereThePlainOpcodesStop) {
-  auto deep = [](const char* push) {
-    return std::string("function2 deep 1 0\npush \"n\" \"n\"\nGetVariable\nIncrement\nSetVariable\n") + push +
-           "CallFunction\nPop\nend\npush \"n\" 0\nSetVariable\npush 0 \"deep\"\nCallFunction\nPop\n"
-           "push \"n\"\nGetVariable\nTrace\n";
-  };
-  auto bodies = [&] {
-    const VornStringC n("n");
-    return gVizoActionInterpreter.getVariable(root, nullptr, n, false, true)->toInteger();
-  };
-  const std::string fused = Run(deep("push 0 \"deep\"\n"));
-  EXPECT_EQ(FormsInLast(), 2);
-  const uint32_t fusedCount = gVizoActionInterpreter.GetInstructionsExecuted();
-  const int fusedBodies = bodies();
-  const std::string plain = Run(deep("push 0\npush \"deep\"\n"));
-  EXPECT_EQ(FormsInLast(), 1);
-  EXPECT_EQ(plain, fused);
-  EXPECT_GT(fusedBodies, 1);
-  EXPECT_EQ(bodies(), fusedBodies);
-  EXPECT_EQ(gVizoActionInterpreter.GetInstructionsExecuted(), fusedCount + static_cast<uint32_t>(fusedBodies));
-  // The fault ends the scripts: the last trace never runs.
-  EXPECT_EQ(fused.find("VizoTrace:"), std::string::npos) << fused;
+  StopsAtTheNestingLimit(
+      [](const char* push) {
+        return std::string("function2 deep 1 0\npush \"n\" \"n\"\nGetVariable\nIncrement\nSetVariable\n") + push +
+               "CallFunction\nPop\nend\npush \"n\" 0\nSetVariable\npush 0 \"deep\"\nCallFunction\nPop\n"
+               "push \"n\"\nGetVariable\nTrace\n";
+      },
+      "push 0 \"deep\"\n", "push 0\npush \"deep\"\n", 2);
 }
 
 // One site run on two movies' clips reaches each clip's own function.
@@ -173,4 +180,45 @@ TEST_F(CallSiteCacheTest, CallingThisFollowsTheCall) {
                              siteCall("b") + siteCall("a");
   const char* const traced[] = {"a", "b", "a"};
   EXPECT_EQ(Run(script), Lines(traced, 3));
+}
+
+// A callee whose body is one push-and-return runs without a block of its own:
+// its registers are a frame above the caller's, gone after the call; a call that
+// does not bind exactly its one parameter takes the full call. Either way the
+// caller's registers are as they were (r1 = 5, r2 never set).
+TEST_F(CallSiteCacheTest, AOneExpressionCalleeLeavesTheCallersRegisters) {
+  auto caller = [](const char* push) {
+    return std::string("function2 id 2 0 1:a\npush r1\nReturn\nend\nfunction2 main 3 0\npush 5\nStoreRegister 1\n"
+                       "Pop\n") +
+           push + " \"id\"\nCallFunction\nPop\npush r1\nTrace\npush r2\nTrace\nend\n"
+                  "push 0 \"main\"\nCallFunction\nPop\n";
+  };
+  const struct {
+    const char* name;
+    const char* push;
+  } cases[] = {{"an integer", "push 9 1"},         {"a register's integer", "push r1 1"},
+               {"a text", "push \"s\" 1"},         {"a float", "push 1.5 1"},
+               {"no argument", "push 0"},           {"two arguments", "push 8 9 2"}};
+  for (const auto& c : cases) {
+    EXPECT_EQ(Run(caller(c.push)), "VizoTrace: 5\nVizoTrace: \n") << c.name;
+    EXPECT_EQ(FormsInLast(), 2) << c.name;
+  }
+  // 2 DefineFunction2, the site's Push and CallFunction, main's 3, its site's Push
+  // and CallFunction, id's 2, Pop, 4 to trace, then the top level's Pop and End.
+  Run(caller("push 9 1"));
+  EXPECT_EQ(gVizoActionInterpreter.GetInstructionsExecuted(), 18u);
+}
+
+// Calls of a one-expression callee at every level of an unbounded recursion: the
+// this-stack fills at one of them, and the scripts stop there as with the plain
+// opcodes.
+TEST_F(CallSiteCacheTest, AOneExpressionCalleeAtTheNestingLimit) {
+  StopsAtTheNestingLimit(
+      [](const char* push) {
+        return std::string("function2 id 2 0 1:a\npush r1\nReturn\nend\nfunction2 deep 1 0\npush \"n\" \"n\"\n"
+                           "GetVariable\nIncrement\nSetVariable\n") +
+               push + "CallFunction\nPop\npush 0 \"deep\"\nCallFunction\nPop\nend\npush \"n\" 0\nSetVariable\n"
+                      "push 0 \"deep\"\nCallFunction\nPop\npush \"n\"\nGetVariable\nTrace\n";
+      },
+      "push 1 1 \"id\"\n", "push 1 1\npush \"id\"\n", 3);
 }

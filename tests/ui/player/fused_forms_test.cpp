@@ -137,6 +137,35 @@ TEST_F(FusedFormsTest, BudgetRunningOutInsideAForm) {
   gVizoActionInterpreter.SetInstructionBudget(VizoActionInterpreter::kDefaultBudget);
 }
 
+// Register forms back to back run one after another; the budget still stops them
+// where the plain opcodes stop. Opcodes: 1 to 6 set r1 and r2 to 0, each of the
+// two rounds runs 4 + 6 in two forms, 27 and 28 push and trace r1 = 0 + 1, 29 is End.
+TEST_F(FusedFormsTest, BudgetRunningOutInALoopOfForms) {
+  const char* script =
+      "push 0\nStoreRegister 1\nPop\npush 0\nStoreRegister 2\nPop\nloop:\npush r1 r2\nAdd\nStoreRegister 1\n"
+      "Pop\npush r2\nIncrement\nStoreRegister 2\npush 2\nLessThan\nBranchIfTrue loop\npush r1\nTrace";
+  for (uint32_t budget = 6; budget <= 29; ++budget) {
+    gVizoActionInterpreter.SetInstructionBudget(budget);
+    const std::string out = Run(script);
+    EXPECT_EQ(gVizoActionInterpreter.GetInstructionsExecuted(), budget < 29 ? budget + 1 : 29) << budget;
+    EXPECT_EQ(out.find("VizoTrace: 1\n") != std::string::npos, budget >= 28) << budget << out;
+    EXPECT_EQ(FormsInLast(), 2);
+  }
+  gVizoActionInterpreter.SetInstructionBudget(VizoActionInterpreter::kDefaultBudget);
+}
+
+// A with-block ending where the next register form starts: the with object is
+// gone for what follows (x names the clip's "clip", not the object's "obj"), and
+// r3 = (1 + 2) + 1.
+TEST_F(FusedFormsTest, AWithBlockEndsBetweenTwoForms) {
+  EXPECT_EQ(Run("push \"x\" \"obj\" 1\nInitObject\nStoreRegister 4\nPop\npush \"x\" \"clip\"\nSetVariable\n"
+                "push 1\nStoreRegister 1\nPop\npush 2\nStoreRegister 2\nPop\npush r4\nwith\npush r1 r2\nAdd\n"
+                "StoreRegister 3\nPop\nend\npush r3 r1\nAdd\nStoreRegister 3\nPop\npush \"x\"\nGetVariable\nTrace\n"
+                "push r3\nTrace"),
+            "VizoTrace: clip\nVizoTrace: 4\n");
+  EXPECT_EQ(FormsInLast(), 2);
+}
+
 // A branch landing inside a would-be form keeps it unfused.
 TEST_F(FusedFormsTest, ABranchIntoTheMiddleKeepsTheOpcodesApart) {
   const char* head = "push 1\nStoreRegister 1\nPop\npush 2\nStoreRegister 2\nPop\n";
