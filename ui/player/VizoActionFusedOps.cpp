@@ -24,8 +24,8 @@ bool VizoFusedOps::MemberStep(VM& vm, LocalContextT& cx, const VizoFusedForm& f)
       VizoValue* slot = VizoValue::MakeImmediate(Step(f.op, n));
       h->SetAt(at, VizoValue::Materialize(&slot));
       VizoValue::DropSlot(slot);
-      vm.FlushIfQuiet();
       cx.pc = f.next;
+      vm.FlushIfQuiet();
       return true;
     }
   }
@@ -38,8 +38,8 @@ bool VizoFusedOps::MemberStep(VM& vm, LocalContextT& cx, const VizoFusedForm& f)
     if (VizoNativeHash::Is__Proto__Name(name)) o->SetHasClass(1);
   }
   VizoValue::DropSlot(slot);
-  vm.FlushIfQuiet();
   cx.pc = f.next;
+  vm.FlushIfQuiet();
   return true;
 }
 
@@ -177,15 +177,13 @@ bool VizoFusedOps::CallPop(VM& vm, LocalContextT& cx, const VizoFusedForm& f) {
 }
 
 namespace vizo_fused {
+// The interpreter's loop runs the register forms itself (RunRegisterForms); these
+// run one form alone, as every form's runner does.
 bool RegArithStore(VizoActionInterpreter& vm, LocalContextT& cx, const VizoFusedForm& form) {
-  const uint8_t* next = VizoFusedOps::RegArithStore(vm, form);
-  if (next != nullptr) cx.pc = next;
-  return next != nullptr;
+  return VizoFusedOps::RunOneRegisterForm(vm, cx, form);
 }
 bool RegStepCompareBranch(VizoActionInterpreter& vm, LocalContextT& cx, const VizoFusedForm& form) {
-  const uint8_t* next = VizoFusedOps::RegStepCompareBranch(vm, form);
-  if (next != nullptr) cx.pc = next;
-  return next != nullptr;
+  return VizoFusedOps::RunOneRegisterForm(vm, cx, form);
 }
 bool MemberStep(VizoActionInterpreter& vm, LocalContextT& cx, const VizoFusedForm& form) {
   return VizoFusedOps::MemberStep(vm, cx, form);

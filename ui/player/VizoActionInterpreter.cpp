@@ -363,38 +363,23 @@ const uint8_t* VizoActionInterpreter::runStream(const uint8_t* stream, VizoValue
         if (const uint16_t e = fusedIndex[at]) {
           // A form runs only when all its opcodes fit in the budget and the block;
           // otherwise the plain opcodes stop where they would.
-          const VizoFusedForm* r = &fused->Form(e);
-          if (r->registers != VizoFusedForm::kNotRegisters) {
-            // Loops are made of register forms back to back: they run one after
-            // another here, the position kept in a local, until one declines or
-            // the next step is not one (or is past the end, a with-block's end,
-            // the budget, or something stopped the scripts or changed the tables).
-            const uint8_t* at = pc;
-            while ((mBudget == 0 || mExecuted + r->count <= mBudget) && r->next <= end) {
-              const uint8_t* next = VizoFusedOps::RunRegisterForm(*this, *r);
-              if (next == nullptr) break;
-              mExecuted += r->count;
-              lastOp = r->lastOp;
-              at = next;
-              if (at >= end || at == cx.withEnd || Stopped() || epoch != mFusedEpoch) break;
-              const size_t i = static_cast<size_t>(at - fusedBegin);
-              const uint16_t n = i < fusedSize ? fusedIndex[i] : 0;
-              if (n == 0 || fused->Form(n).registers == VizoFusedForm::kNotRegisters) break;
-              r = &fused->Form(n);
-            }
-            if (at != pc) {
-              cx.pc = at;
+          const VizoFusedForm& f = fused->Form(e);
+          if (f.registers != VizoFusedForm::kNotRegisters) {
+            // Loops are made of register forms back to back: they run as one run.
+            const uint8_t* const to = VizoFusedOps::RunRegisterForms(*this, *fused, &f, pc, end, cx.withEnd, &lastOp);
+            if (to != pc) {
+              cx.pc = to;
               continue;
             }
-          }
-          const VizoFusedForm& f = *r;
-          // A call form's callee may drop the table: what the loop needs is read first.
-          const uint32_t counted = f.countsItself ? 0u : f.count;
-          const uint8_t formLast = f.lastOp;
-          if ((mBudget == 0 || mExecuted + f.count <= mBudget) && f.next <= end && f.run(*this, cx, f)) {
-            mExecuted += counted;
-            lastOp = formLast;
-            continue;
+          } else {
+            // A call form's callee may drop the table: what the loop needs is read first.
+            const uint32_t counted = f.countsItself ? 0u : f.count;
+            const uint8_t formLast = f.lastOp;
+            if ((mBudget == 0 || mExecuted + f.count <= mBudget) && f.next <= end && f.run(*this, cx, f)) {
+              mExecuted += counted;
+              lastOp = formLast;
+              continue;
+            }
           }
         }
       }

@@ -31,18 +31,6 @@ struct VizoFusedOps {
     if (regs == nullptr || r >= Base::snRegisterBlockSize - base || regs[base + r] == nullptr) return gpUndefinedValue;
     return regs[base + r];
   }
-  // StoreRegister of an immediate.
-  static void StoreImmediate(int r, int n) {
-    VizoValue* v = VizoValue::MakeImmediate(n);
-    VizoValue** slot = Base::RegisterSlot(r);
-    if (slot == nullptr || r + 1 > Base::snRegBlockCurrentFrameCount) {
-      Base::SetRegisterSlot(r, v);
-      return;
-    }
-    VizoValue* old = *slot;
-    *slot = v;
-    if (old != nullptr) VizoValue::DropSlot(old);
-  }
   static int Wrap(uint32_t n) { return static_cast<int>(n); }
   static int Step(uint8_t op, int a) {
     return Wrap(static_cast<uint32_t>(a) + (op == vizo_code::kIncrement ? 1u : 0xFFFFFFFFu));
@@ -50,22 +38,6 @@ struct VizoFusedOps {
   static void Flush() {
     if (gpValuesToRelease != nullptr && gpValuesToRelease->GetCount() > 0) gpValuesToRelease->ReleaseValues();
   }
-
-  // The register forms return where the block goes on, null when they decline;
-  // they touch nothing but registers and the deferred releases.
-  static const uint8_t* RegArithStore(VM& vm, const VizoFusedForm& f) {
-    const int c = vm.mCount;
-    // The Pop at the end pops only above the block's base.
-    if (c + 2 > vm.mCapacity || c < vm.mStackBase) return nullptr;
-    int a, b;
-    if (!IntOf(ReadRegister(f.regA), &a) || !IntOf(ReadRegister(f.regB), &b)) return nullptr;
-    const uint32_t x = static_cast<uint32_t>(a), y = static_cast<uint32_t>(b);
-    const int r = f.op == vizo_code::kSubtract ? Wrap(x - y) : f.op == vizo_code::kMultiply ? Wrap(x * y) : Wrap(x + y);
-    StoreImmediate(f.regC, r);
-    if (c == 0) Flush();  // the Pop took the last entry
-    return f.next;
-  }
-
   static bool Compare(uint8_t op, int a, int b) {
     switch (op) {
       case vizo_code::kLessThan: case vizo_code::kLessThan2: return a < b;
@@ -73,28 +45,127 @@ struct VizoFusedOps {
       default: return a == b;
     }
   }
-  static const uint8_t* RegStepCompareBranch(VM& vm, const VizoFusedForm& f) {
-    if (vm.mCount + 2 > vm.mCapacity) return nullptr;
+
+  // The register forms see the current register frame through a copy read once:
+  // they store only into slots the frame already uses, so it stays as it was.
+  struct Frame {
+    VizoValue** slots;  // the frame's first slot
+    unsigned limit;     // slots from there to the block's end
+    unsigned used;      // the frame's slots in use
+  };
+  static bool CurrentFrame(Frame* fr) {
+    if (Base::spRegBlockBase == nullptr) return false;
+    const int base = Base::snRegBlockCurrentFrameBase;
+    fr->slots = Base::spRegBlockBase + base;
+    fr->limit = static_cast<unsigned>(Base::snRegisterBlockSize - base);
+    fr->used = static_cast<unsigned>(Base::snRegBlockCurrentFrameCount);
+    return true;
+  }
+  // Push's read of register r.
+  static VizoValue* Read(const Frame& fr, int r) {
+    VizoValue* v = static_cast<unsigned>(r) < fr.limit ? fr.slots[r] : nullptr;
+    return v != nullptr ? v : gpUndefinedValue;
+  }
+  // StoreRegister of an immediate into a slot in use; true when dropping the old
+  // content may have released something.
+  static bool Store(const Frame& fr, int r, int n) {
+    VizoValue* old = fr.slots[r];
+    fr.slots[r] = VizoValue::MakeImmediate(n);
+    if (old == nullptr || VizoValue::IsImmediate(old)) return false;
+    const bool releases = !old->HeldElsewhere();
+    old->Drop();
+    return releases;
+  }
+  static bool InUse(const Frame& fr, int r) { return static_cast<unsigned>(r) < fr.used; }
+
+  // The register forms return where the block goes on, null (nothing done) when
+  // they decline, the store outside the slots in use included: the plain opcodes
+  // then make the slot. Neither pushes for good, so the stack's deferred-release
+  // point is the caller's to check; *dropped tells that a counted value went.
+  // push rA rB; arithmetic; StoreRegister rC; Pop
+  static const uint8_t* Arithmetic(const Frame& fr, const VizoFusedForm& f, bool* dropped) {
     int a, b;
-    if (!IntOf(ReadRegister(f.regA), &a)) return nullptr;
-    // A store outside the register block is left to the plain opcodes.
-    if (Base::RegisterSlot(f.regB) == nullptr) return nullptr;
+    if (!InUse(fr, f.regC) || !IntOf(Read(fr, f.regA), &a) || !IntOf(Read(fr, f.regB), &b)) return nullptr;
+    const uint32_t x = static_cast<uint32_t>(a), y = static_cast<uint32_t>(b);
+    const int r = f.op == vizo_code::kSubtract ? Wrap(x - y) : f.op == vizo_code::kMultiply ? Wrap(x * y) : Wrap(x + y);
+    const uint8_t* const next = f.next;  // read before the drop
+    *dropped = Store(fr, f.regC, r);
+    return next;
+  }
+  // push rA; step; StoreRegister rB; push rC or an integer; compare; branch
+  static const uint8_t* CounterLoop(const Frame& fr, const VizoFusedForm& f, bool* dropped) {
+    int a, b;
+    if (!InUse(fr, f.regB) || !IntOf(Read(fr, f.regA), &a)) return nullptr;
     const int n = Step(f.op, a);
     // The second push reads after the store.
     if (f.constant != nullptr) {
       b = static_cast<const VizoInteger*>(f.constant)->GetValue();
     } else if (f.regC == f.regB) {
       b = n;
-    } else if (!IntOf(ReadRegister(f.regC), &b)) {
+    } else if (!IntOf(Read(fr, f.regC), &b)) {
       return nullptr;
     }
-    StoreImmediate(f.regB, n);
     const bool t = Compare(f.compare, n, b);
-    vm.FlushIfQuiet();
-    return (f.branch == vizo_code::kBranchIfTrue ? t : !t) ? f.target : f.next;
+    const uint8_t* const next = (f.branch == vizo_code::kBranchIfTrue ? t : !t) ? f.target : f.next;
+    *dropped = Store(fr, f.regB, n);
+    return next;
   }
-  static const uint8_t* RunRegisterForm(VM& vm, const VizoFusedForm& f) {
-    return f.registers == VizoFusedForm::kCounterLoop ? RegStepCompareBranch(vm, f) : RegArithStore(vm, f);
+  // Whether the stack lets either form run: room for its two pushes, and the
+  // arithmetic form's Pop pops above the block's base.
+  static bool StackFitsRegisterForms(const VM& vm) {
+    return vm.mCount + 2 <= vm.mCapacity && vm.mCount >= vm.mStackBase;
+  }
+  static const uint8_t* RunRegisterForm(const Frame& fr, const VizoFusedForm& f, bool* dropped) {
+    return f.registers == VizoFusedForm::kCounterLoop ? CounterLoop(fr, f, dropped) : Arithmetic(fr, f, dropped);
+  }
+
+  static bool RunOneRegisterForm(VM& vm, LocalContextT& cx, const VizoFusedForm& f) {
+    Frame fr;
+    if (!StackFitsRegisterForms(vm) || !CurrentFrame(&fr)) return false;
+    bool dropped = false;
+    const uint8_t* const next = RunRegisterForm(fr, f, &dropped);
+    if (next == nullptr) return false;
+    cx.pc = next;
+    vm.FlushIfQuiet();
+    return true;
+  }
+  // Register forms back to back, from form r at pc on, as loops are made of them:
+  // each runs while its opcodes fit the budget and the block, until one declines
+  // or the next step is not one, is a with-block's end, or a drop or deferred
+  // release happened (anything may have changed then). Returns where the block
+  // goes on: pc itself when the first declined.
+  static const uint8_t* RunRegisterForms(VM& vm, const VizoFusedTable& table, const VizoFusedForm* r,
+                                         const uint8_t* pc, const uint8_t* end, const uint8_t* withEnd,
+                                         uint8_t* lastOp) {
+    Frame fr;
+    if (!StackFitsRegisterForms(vm) || !CurrentFrame(&fr)) return pc;
+    const bool quiet = vm.mCount == 0;  // the point where deferred releases go
+    const uint32_t budget = vm.mBudget;
+    uint32_t executed = vm.mExecuted;
+    const uint16_t* const index = table.Index();
+    const size_t size = static_cast<size_t>(table.Limit() - table.Begin());
+    const uint8_t* at = pc;
+    for (;;) {
+      if ((budget != 0 && executed + r->count > budget) || r->next > end) break;
+      const uint8_t count = r->count, last = r->lastOp;
+      bool dropped = false;
+      const uint8_t* const next = RunRegisterForm(fr, *r, &dropped);
+      if (next == nullptr) break;
+      executed += count;
+      *lastOp = last;
+      at = next;
+      if (quiet && gpValuesToRelease != nullptr && gpValuesToRelease->GetCount() > 0) {
+        gpValuesToRelease->ReleaseValues();
+        break;
+      }
+      if (dropped || at >= end || at == withEnd) break;
+      const size_t i = static_cast<size_t>(at - table.Begin());
+      const uint16_t e = i < size ? index[i] : 0;
+      if (e == 0 || table.Form(e).registers == VizoFusedForm::kNotRegisters) break;
+      r = &table.Form(e);
+    }
+    vm.mExecuted = executed;
+    return at;
   }
 
   // A Push list entry as Push reads it.

@@ -156,13 +156,14 @@ TEST_F(FusedFormsTest, BudgetRunningOutInALoopOfForms) {
 
 // A with-block ending where the next register form starts: the with object is
 // gone for what follows (x names the clip's "clip", not the object's "obj"), and
-// r3 = (1 + 2) + 1.
+// r3 = (1 + 2) + 1. The "k" kept on the stack keeps deferred releases from
+// running in between.
 TEST_F(FusedFormsTest, AWithBlockEndsBetweenTwoForms) {
   EXPECT_EQ(Run("push \"x\" \"obj\" 1\nInitObject\nStoreRegister 4\nPop\npush \"x\" \"clip\"\nSetVariable\n"
-                "push 1\nStoreRegister 1\nPop\npush 2\nStoreRegister 2\nPop\npush r4\nwith\npush r1 r2\nAdd\n"
+                "push 1\nStoreRegister 1\nPop\npush 2\nStoreRegister 2\nPop\npush \"k\" r4\nwith\npush r1 r2\nAdd\n"
                 "StoreRegister 3\nPop\nend\npush r3 r1\nAdd\nStoreRegister 3\nPop\npush \"x\"\nGetVariable\nTrace\n"
-                "push r3\nTrace"),
-            "VizoTrace: clip\nVizoTrace: 4\n");
+                "push r3\nTrace\nTrace"),
+            "VizoTrace: clip\nVizoTrace: 4\nVizoTrace: k\n");
   EXPECT_EQ(FormsInLast(), 2);
 }
 
