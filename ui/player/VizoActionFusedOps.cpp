@@ -43,16 +43,6 @@ bool VizoFusedOps::MemberStep(VM& vm, LocalContextT& cx, const VizoFusedForm& f)
   return true;
 }
 
-const void* VizoFusedOps::ScopeOf(const VM& vm) {
-  const VizoValue* r = vm.mpRunningFunction;
-  if (r == nullptr) return nullptr;
-  if (Base::spFrameStack != nullptr) return Base::spFrameStack;
-  const int k = r->GetKind();
-  if (k != VizoValue::kScriptFunction1 && k != VizoValue::kScriptFunction2 && k != VizoValue::kByteCodeBlock)
-    return nullptr;
-  return static_cast<const Base*>(r)->GetScope();
-}
-
 bool VizoFusedOps::PlainTarget(VizoValue* t) {
   if (t == gpUndefinedCIH || t->GetKind() != VizoValue::kCIH || !t->IsDefined()) return false;
   const VizoCharacterInst* inst = static_cast<VizoCIH*>(t)->GetInstance();
@@ -67,7 +57,7 @@ bool VizoFusedOps::IsFunction(const VizoValue* v) {
 
 VizoValue* VizoFusedOps::Callee(VM& vm, const VizoFusedForm& f, VizoValue* target) {
   VizoCallCache& c = f.call;
-  const void* scope = ScopeOf(vm);
+  const void* scope = vm.NameScope();
   if (c.function != nullptr && c.epoch == gVizoBindingEpoch && c.target == target && c.scope == scope &&
       c.global == gpGlobalGlobalObject && c.extension == gpGlobalExtensionObject && PlainTarget(target)) {
     return c.function;

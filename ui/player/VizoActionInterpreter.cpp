@@ -445,32 +445,26 @@ const uint8_t* VizoActionInterpreter::runBody(const uint8_t* stream, VizoValue* 
       mBodyEpoch = mFusedEpoch;
       mpBodyForm = body;
     }
-    {
-      const uint8_t* const end = stream + length;
-      if (body != nullptr) {
-        const VizoFusedForm& f = *body;
-        if (mBudget == 0 || mExecuted + f.count <= mBudget) {
-          const uint32_t counted = f.countsItself ? 0u : f.count;
-          LocalContextT cx;
-          cx.pc = stream;
-          cx.target = target;
-          cx.rootInstance = rootInstance;
-          cx.end = end;
-          ++mDepth;
-          const int savedBase = mStackBase;
-          mStackBase = mCount;
-          if (f.run(*this, cx, f)) {
-            mExecuted += counted;
-            // runStream's clean-up for exactly one value left above the base.
-            mStackBase = savedBase;
-            FlushAfterBlock();
-            --mDepth;
-            return cx.pc;
-          }
-          mStackBase = savedBase;
-          --mDepth;
-        }
+    if (body != nullptr && (mBudget == 0 || mExecuted + body->count <= mBudget)) {
+      const VizoFusedForm& f = *body;
+      const uint32_t counted = f.countsItself ? 0u : f.count;
+      LocalContextT cx;
+      cx.pc = stream;
+      cx.target = target;
+      cx.rootInstance = rootInstance;
+      cx.end = stream + length;
+      ++mDepth;
+      const int savedBase = mStackBase;
+      mStackBase = mCount;
+      const bool ran = f.run(*this, cx, f);
+      mStackBase = savedBase;
+      if (ran) {
+        mExecuted += counted;
+        // runStream's clean-up for exactly one value left above the base.
+        FlushAfterBlock();
       }
+      --mDepth;
+      if (ran) return cx.pc;
     }
   }
   return runStream(stream, target, length, rootInstance);

@@ -13,6 +13,7 @@
 
 class VornStringC;
 class VizoActionInterpreter;
+class VizoFrameStack;
 struct VizoInitParmsT;
 struct VizoFusedForm;
 
@@ -195,6 +196,10 @@ class VizoActionInterpreter {
   int GetCallTargetCount() const { return mClassContext.count; }
 
   // Names.
+  // Whether a name is a path ('.', '/' or ':' in it), taken apart before a look-up.
+  static bool IsPath(const char* name);
+  // The scope chain a look-up by name starts with; none outside a running function.
+  VizoFrameStack* NameScope() const;
   VizoValue* getVariable(VizoValue* target, VizoValue* with, const VornStringC& name, bool scopeChain = true,
                          bool noPath = false);
   int setVariable(VizoValue* target, VizoValue* with, const VornStringC& name, VizoValue* value, bool global = true,

@@ -64,13 +64,6 @@ const VornStringC& NameRef(const VizoValue* v, VornStringC& scratch) {
   return scratch;
 }
 
-bool HasPathCharacter(const char* s) {
-  for (; *s != 0; ++s) {
-    if (*s == '.' || *s == '/' || *s == ':') return true;
-  }
-  return false;
-}
-
 const uint8_t* Operand(CX& cx, int bytes) {
   const uint8_t* o = AlignUp(cx.pc);
   cx.pc = o + bytes;
@@ -380,7 +373,7 @@ struct VizoActionOps {
       if (function == nullptr) function = gpUndefinedValue;
     }
     if (function->IsDefined() && function->GetKind() == VizoValue::kString && cx.withObject == nullptr &&
-        !HasPathCharacter(static_cast<VizoString*>(function)->GetText().c_str())) {
+        !VM::IsPath(static_cast<VizoString*>(function)->GetText().c_str())) {
       // A plain name is looked up on the target as it is: no path to take apart.
       function = vm.getVariable(cx.target, nullptr, static_cast<VizoString*>(function)->GetText(), true, true);
     } else if (function->IsDefined() && function->isString()) {

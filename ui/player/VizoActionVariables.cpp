@@ -32,21 +32,26 @@ VizoFrameStack* ScopeChain(VizoValue* running) {
   VizoScriptFunctionBase* f = Running(running);
   return f != nullptr ? f->GetScope() : nullptr;
 }
-bool HasPathCharacter(const char* s) {
-  for (; *s != 0; ++s) {
-    if (*s == '.' || *s == '/' || *s == ':') return true;
-  }
-  return false;
-}
 
 constexpr unsigned kSegmentMax = 255;
 
 }  // namespace
 
+bool VizoActionInterpreter::IsPath(const char* name) {
+  for (; *name != 0; ++name) {
+    if (*name == '.' || *name == '/' || *name == ':') return true;
+  }
+  return false;
+}
+
+VizoFrameStack* VizoActionInterpreter::NameScope() const {
+  return mpRunningFunction != nullptr ? ScopeChain(mpRunningFunction) : nullptr;
+}
+
 int VizoActionInterpreter::getContext(VizoValue* start, VizoValue* with, const VornStringC& path, VizoValue** object,
                                       VornStringC* name) {
   const char* p = path.c_str();
-  if (with == nullptr && !HasPathCharacter(p)) {
+  if (with == nullptr && !VizoActionInterpreter::IsPath(p)) {
     *object = start;
     *name = path;
     return 0;
@@ -133,7 +138,7 @@ VizoValue* VizoActionInterpreter::getVariable(VizoValue* target, VizoValue* with
     VornStringC split;
     const VornStringC* lastName = &name;
     int absolute = 0;
-    if (!noPath && (with != nullptr || HasPathCharacter(name.c_str()))) {
+    if (!noPath && (with != nullptr || IsPath(name.c_str()))) {
       absolute = getContext(target, with, name, &object, &split);
       lastName = &split;
     }
@@ -142,8 +147,8 @@ VizoValue* VizoActionInterpreter::getVariable(VizoValue* target, VizoValue* with
     if (absolute && object != nullptr) {
       if (VizoValue* v = object->findChild(&last, with)) return v;
     }
-    if (scopeChain && mpRunningFunction != nullptr) {
-      for (VizoFrameStack* f = ScopeChain(mpRunningFunction); f != nullptr; f = f->GetParentScope()) {
+    if (scopeChain) {
+      for (VizoFrameStack* f = NameScope(); f != nullptr; f = f->GetParentScope()) {
         if (VizoValue* v = f->GetHash().Lookup(&last)) return v;
       }
     }
@@ -177,7 +182,7 @@ int VizoActionInterpreter::setVariable(VizoValue* target, VizoValue* with, const
   VizoValue* object = target;
   VornStringC split;
   const VornStringC* lastName = &name;
-  if (!noPath && (with != nullptr || HasPathCharacter(name.c_str()))) {
+  if (!noPath && (with != nullptr || IsPath(name.c_str()))) {
     getContext(target, with, name, &object, &split);
     lastName = &split;
   }

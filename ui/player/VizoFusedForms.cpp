@@ -6,6 +6,7 @@
 
 #include "sdk/mem/ptr32.h"
 #include "ui/player/VizoActionEncoding.h"
+#include "ui/player/VizoActionInterpreter.h"
 #include "ui/player/VizoMemberTables.h"
 #include "ui/player/VizoNativeHash.h"
 #include "ui/player/VizoNumber.h"
@@ -123,13 +124,6 @@ bool MatchMemberStep(const Instr* in, size_t n, VizoFusedForm* f) {
   return true;
 }
 
-bool HasPathCharacter(const char* s) {
-  for (; *s != 0; ++s) {
-    if (*s == '.' || *s == '/' || *s == ':') return true;
-  }
-  return false;
-}
-
 // push args.. n "name"; CallFunction; Pop, of a plain name
 bool MatchCallPop(const Instr* in, size_t n, VizoFusedForm* f) {
   if (n < 3 || in[1].op != kCallFunction || in[2].op != kPop) return false;
@@ -140,7 +134,7 @@ bool MatchCallPop(const Instr* in, size_t n, VizoFusedForm* f) {
   if (!IntegerConstant(count) || name == nullptr || name->GetKind() != VizoValue::kString || !name->IsDefined())
     return false;
   const char* text = static_cast<VizoString*>(name)->GetText().c_str();
-  if (text[0] == 0 || text[0] == '$' || HasPathCharacter(text)) return false;
+  if (text[0] == 0 || text[0] == '$' || VizoActionInterpreter::IsPath(text)) return false;
   // A keyword or built-in member resolves apart from the member tables: never cached.
   const size_t length = std::strlen(text);
   f->plainName =

@@ -24,13 +24,6 @@ struct VizoFusedOps {
   using Base = VizoScriptFunctionBase;
 
   static bool IntOf(const VizoValue* v, int* out) { return VizoIntegerOf(v, out); }
-  // A register as Push reads it.
-  static VizoValue* ReadRegister(int r) {
-    VizoValue** const regs = Base::spRegBlockBase;
-    const int base = Base::snRegBlockCurrentFrameBase;
-    if (regs == nullptr || r >= Base::snRegisterBlockSize - base || regs[base + r] == nullptr) return gpUndefinedValue;
-    return regs[base + r];
-  }
   static int Wrap(uint32_t n) { return static_cast<int>(n); }
   static int Step(uint8_t op, int a) {
     return Wrap(static_cast<uint32_t>(a) + (op == vizo_code::kIncrement ? 1u : 0xFFFFFFFFu));
@@ -77,6 +70,11 @@ struct VizoFusedOps {
     return releases;
   }
   static bool InUse(const Frame& fr, int r) { return static_cast<unsigned>(r) < fr.used; }
+  // Push's read of register r in the current frame.
+  static VizoValue* ReadRegister(int r) {
+    Frame fr;
+    return CurrentFrame(&fr) ? Read(fr, r) : gpUndefinedValue;
+  }
 
   // The register forms return where the block goes on, null (nothing done) when
   // they decline, the store outside the slots in use included: the plain opcodes
@@ -191,8 +189,6 @@ struct VizoFusedOps {
 
   // Out of line: they look names up and make calls.
   static bool MemberStep(VM& vm, LocalContextT& cx, const VizoFusedForm& f);
-  // The scope chain a look-up by name starts with; none outside a running function.
-  static const void* ScopeOf(const VM& vm);
   // A clip whose plain names resolve through member tables alone (no text field members).
   static bool PlainTarget(VizoValue* t);
   static bool IsFunction(const VizoValue* v);

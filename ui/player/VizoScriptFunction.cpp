@@ -182,19 +182,10 @@ VizoValue* VizoScriptFunctionBase::GetRegisterValue(int i) {
   return slot != nullptr ? VizoValue::Materialize(slot) : gpUndefinedValue;
 }
 
-bool VizoScriptFunctionBase::SetRegisterSlot(int i, VizoValue* value) {
-  VizoValue** slot = RegisterSlot(i);
-  if (slot == nullptr) return false;
-  if (i + 1 > snRegBlockCurrentFrameCount) snRegBlockCurrentFrameCount = i + 1;
-  // An immediate is kept as it is; anything else is counted.
-  if (!VizoValue::IsImmediate(value)) {
-    value = OrUndefined(value);
-    value->Retain();
-  }
-  VizoValue* old = *slot;
-  *slot = value;
-  if (old != nullptr) VizoValue::DropSlot(old);
-  return true;
+VizoValue* VizoScriptFunctionBase::CountedForRegister(VizoValue* value) {
+  value = OrUndefined(value);
+  value->Retain();
+  return value;
 }
 
 bool VizoScriptFunctionBase::SetRegisterValue(int i, VizoValue* value) { return SetRegisterSlot(i, value); }

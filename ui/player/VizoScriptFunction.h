@@ -126,8 +126,18 @@ class VizoScriptFunctionBase : public VizoObject {
     return &spRegBlockBase[at];
   }
   // SetRegisterValue for a slot's content, an immediate kept as it is
-  // (SetRegisterValue forwards here).
-  static bool SetRegisterSlot(int i, VizoValue* value);
+  // (SetRegisterValue forwards here). Inline: calls store their arguments here.
+  static bool SetRegisterSlot(int i, VizoValue* value) {
+    VizoValue** slot = RegisterSlot(i);
+    if (slot == nullptr) return false;
+    if (i + 1 > snRegBlockCurrentFrameCount) snRegBlockCurrentFrameCount = i + 1;
+    // An immediate is kept as it is; anything else is counted.
+    if (!VizoValue::IsImmediate(value)) value = CountedForRegister(value);
+    VizoValue* old = *slot;
+    *slot = value;
+    if (old != nullptr) VizoValue::DropSlot(old);
+    return true;
+  }
 
   static VizoFrameStack* spFrameStack;
   static VizoValue** spRegBlockBase;
@@ -141,6 +151,8 @@ class VizoScriptFunctionBase : public VizoObject {
   VizoScriptFunctionBase(int kind, const VizoScriptFunctionBase& source, VizoValue* clip);
   void BindClip(VizoValue* clip);
   static void ReleaseFrame(int base, int count);
+  // A real value as a register holds it: the undefined value for null, counted.
+  static VizoValue* CountedForRegister(VizoValue* value);
 
   VizoValue* mpOwningClip = nullptr;  // counted, never null
   VizoValue* mpRoot = nullptr;        // counted, and a function root of that clip
@@ -202,15 +214,7 @@ class VizoScriptFunction2 final
       return true;  // an argument past the parameters is dropped
     const int reg = static_cast<int>(mpRecord->parameters[index].reg);
     if (reg == 0) return false;
-    VizoValue** r = RegisterSlot(reg);
-    if (r == nullptr || !VizoValue::IsImmediate(slot)) {
-      SetRegisterSlot(reg, slot);
-      return true;
-    }
-    if (reg + 1 > snRegBlockCurrentFrameCount) snRegBlockCurrentFrameCount = reg + 1;
-    VizoValue* old = *r;
-    *r = slot;
-    if (old != nullptr) VizoValue::DropSlot(old);
+    SetRegisterSlot(reg, slot);
     return true;
   }
   // Whether a call with argc arguments binds exactly the parameters, each to a
