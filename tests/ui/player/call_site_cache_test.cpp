@@ -150,14 +150,7 @@ TEST_F(CallSiteCacheTest, OneSiteOnTwoMovies) {
 // 3 CallFunction, 4 and 5 the callee's Push and Trace, 6 Pop, 7 Push, 8 Trace, 9 End.
 TEST_F(CallSiteCacheTest, BudgetRunningOutAroundAFusedCall) {
   const std::string script = Tracer("f", "x") + "push 0 \"f\"\nCallFunction\nPop\npush \"after\"\nTrace";
-  for (uint32_t budget = 2; budget <= 9; ++budget) {
-    gVizoActionInterpreter.SetInstructionBudget(budget);
-    const std::string out = Run(script);
-    EXPECT_EQ(gVizoActionInterpreter.GetInstructionsExecuted(), budget + 1 < 9 ? budget + 1 : 9) << budget;
-    EXPECT_EQ(out.find("VizoTrace: x\n") != std::string::npos, budget >= 5) << budget << out;
-    EXPECT_EQ(out.find("VizoTrace: after\n") != std::string::npos, budget >= 8) << budget << out;
-  }
-  gVizoActionInterpreter.SetInstructionBudget(VizoActionInterpreter::kDefaultBudget);
+  ExpectBudgetStops(script, 2, 9, {{"x", 5}, {"after", 8}});
 }
 
 // An exception thrown in the callee leaves the calling block at once.

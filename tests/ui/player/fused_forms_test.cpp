@@ -9,7 +9,7 @@ namespace {
 
 struct Case {
   const char* name;
-  const char* script;
+  std::string script;
   const char* traced;  // the one traced value
   int forms;           // fused forms found in the script
 };
@@ -36,20 +36,15 @@ TEST_F(FusedFormsTest, RegisterArithmeticMatchesTheOpcodes) {
     return std::string("push ") + a + "\n" + set + b + "\nStoreRegister 2\nPop\npush r1 r2\n" + op +
            "\nStoreRegister 3\nPop\npush r3\nTrace";
   };
-  const std::string s[] = {
-      script("2", "3", "Add"),          script("2147483647", "1", "Add"),  script("1.5", "2.25", "Add"),
-      script("\"ab\"", "1", "Add2"),    script("undefined", "1", "Add"),   script("10", "4", "Subtract"),
-      script("65536", "65536", "Multiply"), script("\"x\"", "2", "Add"),
-  };
   const Case cases[] = {
-      {"ints", s[0].c_str(), "5", 1},
-      {"wraps", s[1].c_str(), "-2147483648", 1},
-      {"floats", s[2].c_str(), "3.750000", 1},
-      {"string joins", s[3].c_str(), "ab1", 1},
-      {"undefined is 0", s[4].c_str(), "1", 1},
-      {"subtract", s[5].c_str(), "6", 1},
-      {"multiply wraps", s[6].c_str(), "0", 1},
-      {"malformed text is 0", s[7].c_str(), "2", 1},
+      {"ints", script("2", "3", "Add"), "5", 1},
+      {"wraps", script("2147483647", "1", "Add"), "-2147483648", 1},
+      {"floats", script("1.5", "2.25", "Add"), "3.750000", 1},
+      {"string joins", script("\"ab\"", "1", "Add2"), "ab1", 1},
+      {"undefined is 0", script("undefined", "1", "Add"), "1", 1},
+      {"subtract", script("10", "4", "Subtract"), "6", 1},
+      {"multiply wraps", script("65536", "65536", "Multiply"), "0", 1},
+      {"malformed text is 0", script("\"x\"", "2", "Add"), "2", 1},
   };
   Table(cases, sizeof cases / sizeof cases[0]);
 }
@@ -60,29 +55,19 @@ TEST_F(FusedFormsTest, CounterLoopsMatchTheOpcodes) {
     return std::string("push 3\nStoreRegister 3\nPop\npush ") + start + "\nStoreRegister 2\nPop\nloop:\npush r2\n" +
            step + "\nStoreRegister 2\npush " + bound + "\n" + compare + "\n" + branch + " loop\npush r2\nTrace";
   };
-  const std::string s[] = {
-      loop("0", "Increment", "3", "LessThan", "BranchIfTrue"),
-      loop("0.5", "Increment", "3", "LessThan", "BranchIfTrue"),
-      loop("\"1\"", "Increment", "3", "LessThan", "BranchIfTrue"),
-      loop("undefined", "Increment", "3", "LessThan", "BranchIfTrue"),
-      loop("5", "Decrement", "2", "Greater", "BranchIfTrue"),
-      loop("0", "Increment", "r3", "LessThan2", "BranchIfTrue"),
-      loop("0", "Increment", "4", "Equals2", "BranchIfFalse"),
-      loop("2147483646", "Increment", "0", "Greater", "BranchIfTrue"),
-  };
   const Case cases[] = {
-      {"ints", s[0].c_str(), "3", 1},
-      {"float start", s[1].c_str(), "3.500000", 1},
-      {"text start", s[2].c_str(), "3", 1},
-      {"undefined start", s[3].c_str(), "3", 1},
-      {"count down", s[4].c_str(), "2", 1},
-      {"bound in a register", s[5].c_str(), "3", 1},
-      {"until equal", s[6].c_str(), "4", 1},
-      {"wraps to negative", s[7].c_str(), "-2147483648", 1},
+      {"ints", loop("0", "Increment", "3", "LessThan", "BranchIfTrue"), "3", 1},
+      {"float start", loop("0.5", "Increment", "3", "LessThan", "BranchIfTrue"), "3.500000", 1},
+      {"text start", loop("\"1\"", "Increment", "3", "LessThan", "BranchIfTrue"), "3", 1},
+      {"undefined start", loop("undefined", "Increment", "3", "LessThan", "BranchIfTrue"), "3", 1},
+      {"count down", loop("5", "Decrement", "2", "Greater", "BranchIfTrue"), "2", 1},
+      {"bound in a register", loop("0", "Increment", "r3", "LessThan2", "BranchIfTrue"), "3", 1},
+      {"until equal", loop("0", "Increment", "4", "Equals2", "BranchIfFalse"), "4", 1},
+      {"wraps to negative", loop("2147483646", "Increment", "0", "Greater", "BranchIfTrue"), "-2147483648", 1},
   };
   Table(cases, sizeof cases / sizeof cases[0]);
   // Each opcode still counts once: 6 set-up, 3 passes of 6, the push, Trace and End.
-  Run(s[0]);
+  Run(cases[0].script);
   EXPECT_EQ(gVizoActionInterpreter.GetInstructionsExecuted(), 6u + 18u + 3u);
 }
 
@@ -93,20 +78,14 @@ TEST_F(FusedFormsTest, MemberStepsMatchTheOpcodes) {
            name + "\" r1\nPushStringGetMember \"" + name + "\"\n" + op + "\nSetMember\npush r1 \"" + name +
            "\"\nGetMember\nTrace";
   };
-  const std::string s[] = {
-      step("x", "1", "x", "Increment"),          step("x", "2147483647", "x", "Increment"),
-      step("x", "1.5", "x", "Increment"),        step("x", "\"a\"", "x", "Increment"),
-      step("x", "1", "y", "Increment"),          step("x", "0", "x", "Decrement"),
-      step("x", "undefined", "x", "Increment"),
-  };
   const Case cases[] = {
-      {"int", s[0].c_str(), "2", 1},
-      {"wraps", s[1].c_str(), "-2147483648", 1},
-      {"float", s[2].c_str(), "2.500000", 1},
-      {"malformed text", s[3].c_str(), "1", 1},
-      {"missing member", s[4].c_str(), "1", 1},
-      {"decrement", s[5].c_str(), "-1", 1},
-      {"undefined member", s[6].c_str(), "1", 1},
+      {"int", step("x", "1", "x", "Increment"), "2", 1},
+      {"wraps", step("x", "2147483647", "x", "Increment"), "-2147483648", 1},
+      {"float", step("x", "1.5", "x", "Increment"), "2.500000", 1},
+      {"malformed text", step("x", "\"a\"", "x", "Increment"), "1", 1},
+      {"missing member", step("x", "1", "y", "Increment"), "1", 1},
+      {"decrement", step("x", "0", "x", "Decrement"), "-1", 1},
+      {"undefined member", step("x", "undefined", "x", "Increment"), "1", 1},
   };
   Table(cases, sizeof cases / sizeof cases[0]);
   // Not an object: the member of a number reads undefined and the store is dropped.
@@ -122,19 +101,7 @@ TEST_F(FusedFormsTest, BudgetRunningOutInsideAForm) {
   const char* script =
       "push 0\nStoreRegister 1\nPop\npush 1\nStoreRegister 2\nPop\npush r1 r2\nAdd\nStoreRegister 1\nPop\n"
       "push r1\nTrace";
-  const struct {
-    uint32_t budget;
-    uint32_t executed;  // the opcode refused is counted too
-    bool traced;
-  } cases[] = {{7, 8, false}, {8, 9, false}, {9, 10, false}, {10, 11, false}, {11, 12, false}, {12, 13, true}, {13, 13, true}};
-  for (const auto& c : cases) {
-    gVizoActionInterpreter.SetInstructionBudget(c.budget);
-    const std::string out = Run(script);
-    EXPECT_EQ(gVizoActionInterpreter.GetInstructionsExecuted(), c.executed) << c.budget;
-    EXPECT_EQ(out.find("VizoTrace: 1\n") != std::string::npos, c.traced) << c.budget << out;
-    EXPECT_EQ(FormsInLast(), 1);
-  }
-  gVizoActionInterpreter.SetInstructionBudget(VizoActionInterpreter::kDefaultBudget);
+  ExpectBudgetStops(script, 7, 13, {{"1", 12}}, 1);
 }
 
 // Register forms back to back run one after another; the budget still stops them
@@ -144,14 +111,7 @@ TEST_F(FusedFormsTest, BudgetRunningOutInALoopOfForms) {
   const char* script =
       "push 0\nStoreRegister 1\nPop\npush 0\nStoreRegister 2\nPop\nloop:\npush r1 r2\nAdd\nStoreRegister 1\n"
       "Pop\npush r2\nIncrement\nStoreRegister 2\npush 2\nLessThan\nBranchIfTrue loop\npush r1\nTrace";
-  for (uint32_t budget = 6; budget <= 29; ++budget) {
-    gVizoActionInterpreter.SetInstructionBudget(budget);
-    const std::string out = Run(script);
-    EXPECT_EQ(gVizoActionInterpreter.GetInstructionsExecuted(), budget < 29 ? budget + 1 : 29) << budget;
-    EXPECT_EQ(out.find("VizoTrace: 1\n") != std::string::npos, budget >= 28) << budget << out;
-    EXPECT_EQ(FormsInLast(), 2);
-  }
-  gVizoActionInterpreter.SetInstructionBudget(VizoActionInterpreter::kDefaultBudget);
+  ExpectBudgetStops(script, 6, 29, {{"1", 28}}, 2);
 }
 
 // A with-block ending where the next register form starts: the with object is
@@ -171,7 +131,7 @@ TEST_F(FusedFormsTest, AWithBlockEndsBetweenTwoForms) {
 TEST_F(FusedFormsTest, ABranchIntoTheMiddleKeepsTheOpcodesApart) {
   const char* head = "push 1\nStoreRegister 1\nPop\npush 2\nStoreRegister 2\nPop\n";
   const std::string straight = std::string(head) + "push r1 r2\nAdd\nStoreRegister 3\nPop\npush r3\nTrace";
-  const Case cases[] = {{"straight", straight.c_str(), "3", 1}};
+  const Case cases[] = {{"straight", straight, "3", 1}};
   Table(cases, 1);
   // The jump lands on the StoreRegister with 40 on the stack.
   EXPECT_EQ(Run(std::string(head) + "push 40\nBranchAlways mid\npush r1 r2\nAdd\nmid:\nStoreRegister 3\nPop\n"
@@ -211,21 +171,16 @@ TEST_F(FusedFormsTest, PushReturnGivesTheValueBack) {
   auto body = [](const char* lines) {
     return std::string("function2 f 3 0 1:a\n") + lines + "\nend\npush 7 1 \"f\"\nCallFunction\nTrace";
   };
-  const std::string s[] = {
-      body("push r1\nReturn"),         body("push \"k\"\nReturn"),
-      body("push r2\nReturn"),         body("push 1.5\nReturn"),
-      body("push 1\nReturn\npush \"no\"\nTrace"),
-  };
   const Case cases[] = {
-      {"the argument", s[0].c_str(), "7", 1},
-      {"a constant", s[1].c_str(), "k", 1},
-      {"an unset register (undefined as text is empty)", s[2].c_str(), "", 1},
-      {"a float", s[3].c_str(), "1.500000", 1},
-      {"code after the return", s[4].c_str(), "1", 1},
+      {"the argument", body("push r1\nReturn"), "7", 1},
+      {"a constant", body("push \"k\"\nReturn"), "k", 1},
+      {"an unset register (undefined as text is empty)", body("push r2\nReturn"), "", 1},
+      {"a float", body("push 1.5\nReturn"), "1.500000", 1},
+      {"code after the return", body("push 1\nReturn\npush \"no\"\nTrace"), "1", 1},
   };
   Table(cases, sizeof cases / sizeof cases[0]);
   // DefineFunction2, the caller's Push, CallFunction, the form's two, Trace and End.
-  Run(s[0]);
+  Run(cases[0].script);
   EXPECT_EQ(gVizoActionInterpreter.GetInstructionsExecuted(), 7u);
 }
 
@@ -235,16 +190,5 @@ TEST_F(FusedFormsTest, BudgetRunningOutInAPushReturnBody) {
   // 1 DefineFunction2, 2 Push, 3 CallFunction, 4 and 5 the body, 6 Pop, 7 Push, 8 Trace, 9 End.
   const char* script =
       "function2 f 3 0 1:a\npush r1\nReturn\nend\npush 7 1 \"f\"\nCallFunction\nPop\npush \"done\"\nTrace";
-  const struct {
-    uint32_t budget;
-    uint32_t executed;
-    bool traced;
-  } cases[] = {{3, 4, false}, {4, 5, false}, {5, 6, false}, {6, 7, false}, {7, 8, false}, {8, 9, true}, {9, 9, true}};
-  for (const auto& c : cases) {
-    gVizoActionInterpreter.SetInstructionBudget(c.budget);
-    const std::string out = Run(script);
-    EXPECT_EQ(gVizoActionInterpreter.GetInstructionsExecuted(), c.executed) << c.budget;
-    EXPECT_EQ(out.find("VizoTrace: done\n") != std::string::npos, c.traced) << c.budget << out;
-  }
-  gVizoActionInterpreter.SetInstructionBudget(VizoActionInterpreter::kDefaultBudget);
+  ExpectBudgetStops(script, 3, 9, {{"done", 8}});
 }

@@ -3,6 +3,7 @@
 
 #include <cstdarg>
 #include <cstring>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -95,6 +96,30 @@ class ScriptTest : public PlayerTest {
     std::string traced = RunFrame(code, root);
     EXPECT_EQ(gVizoActionInterpreter.GetStackCount(), 0);
     return traced;
+  }
+  // The budget stops a script where the plain opcodes stop: for every budget from
+  // first to total (the script's whole count) the opcode refused is counted too,
+  // and each trace shows once its Trace, opcode number `at`, fits. forms >= 0: the
+  // fused forms found in the script each time.
+  struct TraceAt {
+    const char* text;
+    uint32_t at;
+  };
+  void ExpectBudgetStops(const std::string& script, uint32_t first, uint32_t total,
+                         std::initializer_list<TraceAt> traces, int forms = -1) {
+    for (uint32_t budget = first; budget <= total; ++budget) {
+      gVizoActionInterpreter.SetInstructionBudget(budget);
+      const std::string out = Run(script);
+      EXPECT_EQ(gVizoActionInterpreter.GetInstructionsExecuted(), budget < total ? budget + 1 : total) << budget;
+      for (const TraceAt& t : traces) {
+        EXPECT_EQ(out.find(std::string("VizoTrace: ") + t.text + "\n") != std::string::npos, budget >= t.at)
+            << budget << out;
+      }
+      if (forms >= 0) {
+        EXPECT_EQ(FusedFormsInLast(), forms) << budget;
+      }
+    }
+    gVizoActionInterpreter.SetInstructionBudget(VizoActionInterpreter::kDefaultBudget);
   }
   // Fused forms starting in the last loaded script, from its code to the image's
   // end; with opcodes > 0 only the forms covering that many opcodes.
