@@ -109,8 +109,6 @@ template <typename F, typename Call> void RaiseInterrupt(const std::atomic<F>& c
   if (const F cb = callback.load()) Interrupt([&] { call(cb); });
 }
 
-
-
 // ---- reading the stream -------------------------------------------------------
 
 struct Source {
