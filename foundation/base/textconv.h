@@ -7,3 +7,9 @@
 void AsciiToUni(char16_t* dst, const char* src, int len);
 // Code units below 256 become the byte of the same value, others "?".
 void UniToAscii(char* dst, const char16_t* src, int len);
+// UTF-8 to UCS-2: a malformed sequence or a character beyond U+FFFF becomes "?".
+// A null src reads as empty.
+void Utf8ToUni(char16_t* dst, const char* src, int len);
+// UCS-2 to UTF-8, cut before a character whose bytes would not fit; len counts
+// bytes including the terminator. A null src reads as empty.
+void UniToUtf8(char* dst, const char16_t* src, int len);

@@ -65,3 +65,38 @@ TEST(TextConv, EveryByteRoundTrips) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(TextConv, Utf8RoundTrip) {
+  struct Case {
+    const char* utf8;
+    int len;
+    std::u16string uni;  // what Utf8ToUni writes, terminator included
+  };
+  const Case cases[] = {
+      {"abc", 10, std::u16string(u"abc\0", 4)},
+      {"abc", 2, std::u16string(u"a\0", 2)},
+      {"\xC3\xA9", 4, std::u16string(u"\u00E9\0", 2)},          // é: two bytes
+      {"\xE3\x81\x82", 4, std::u16string(u"\u3042\0", 2)},      // a kana: three bytes
+      {"\xF0\x9F\x98\x80x", 4, std::u16string(u"?x\0", 3)},     // beyond U+FFFF
+      {"\xC3(", 4, std::u16string(u"?(\0", 3)},                 // a broken sequence
+  };
+  for (const Case& c : cases) {
+    char16_t dst[8];
+    Utf8ToUni(dst, c.utf8, c.len);
+    EXPECT_EQ(std::u16string(dst, c.uni.size()), c.uni) << c.utf8;
+  }
+  // Back: a character whose bytes would not fit is left out whole.
+  char out[8];
+  UniToUtf8(out, u"a\u3042", 4);
+  EXPECT_STREQ(out, "a");
+  UniToUtf8(out, u"a\u3042", 5);
+  EXPECT_STREQ(out, "a\xE3\x81\x82");
+  UniToUtf8(out, u"\u00E9", 8);
+  EXPECT_STREQ(out, "\xC3\xA9");
+  UniToUtf8(out, nullptr, 8);
+  EXPECT_STREQ(out, "");
+}
+
+}  // namespace
