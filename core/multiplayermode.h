@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "world/minigame.h"
+#include "core/minigameid.h"
 
 class MultiplayerMode {
  public:

@@ -7,7 +7,7 @@
 
 #include <string>
 
-#include "core/profile.h"
+#include "core/enums.h"
 #include "engine/render/fullscreeneffectsmanager.h"
 #include "foundation/math/mat4math.h"
 

@@ -4,6 +4,7 @@
 #include "core/GameState.h"
 #include "core/attribclass.h"
 #include "core/db.h"
+#include "core/profile.h"
 #include "engine/cameras/cameramanager.h"
 #include "engine/cameras/pancamera.h"
 #include "engine/physics/physicsmanager.h"

@@ -7,7 +7,7 @@
 // input in BriskoWorldMarbles/MicroGames/Huds/Input.cpp.
 #pragma once
 
-#include "core/profile.h"
+#include "core/enums.h"
 #include "engine/render/fullscreeneffectsmanager.h"
 #include "foundation/base/GUID.h"
 #include "foundation/math/hmangle.h"

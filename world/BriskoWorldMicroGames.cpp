@@ -2,7 +2,7 @@
 // throw, dribbling and the high five are offered, the press-A prompt and the
 // pop-up that explains each game, and starting the game once it closes.
 #include "core/db.h"
-#include "core/profile.h"
+#include "core/enums.h"
 #include "effects/partfxmanager.h"
 #include "input/controller.h"
 #include "ui/frontend/FEManager.h"

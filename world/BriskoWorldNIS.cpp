@@ -4,6 +4,7 @@
 // fountain (states 19 to 23).
 #include "audio/game/Audio.h"
 #include "core/db.h"
+#include "core/profile.h"
 #include "engine/cameras/cameramanager.h"
 #include "engine/cameras/slerppancamera.h"
 #include "engine/render/engine.h"

@@ -4,6 +4,7 @@
 
 #include "core/attribvault.h"
 #include "core/db.h"
+#include "core/profile.h"
 #include "foundation/base/Locale.h"
 #include "foundation/base/MemMgr.h"
 #include "foundation/system/printstr.h"

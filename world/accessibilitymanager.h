@@ -5,7 +5,7 @@
 // calls back whoever asked for it.
 #pragma once
 
-#include "core/profile.h"
+#include "core/enums.h"
 
 class AccessibilityManager {
  public:

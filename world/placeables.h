@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <string>
 
-#include "core/profile.h"
+#include "core/enums.h"
 #include "engine/render/scene.h"
 #include "foundation/base/GUID.h"
 #include "foundation/math/mat4math.h"

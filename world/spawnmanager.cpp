@@ -5,7 +5,7 @@
 
 #include "core/attribclass.h"
 #include "core/db.h"
-#include "core/profile.h"
+#include "core/enums.h"
 #include "engine/physics/physicsmanager.h"
 #include "foundation/math/trig.h"
 #include "foundation/system/printstr.h"

@@ -6,7 +6,7 @@
 
 #include "core/attribclass.h"
 #include "core/db.h"
-#include "core/profile.h"
+#include "core/enums.h"
 #include "foundation/base/MemMgr.h"
 #include "world/ai/poi.h"
 #include "world/ai/poiinterpreter.h"

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <new>
 
-#include "core/profile.h"
+#include "core/enums.h"
 #include "foundation/base/MemMgr.h"
 #include "foundation/system/printstr.h"
 #include "world/ai/aientity.h"
