@@ -24,11 +24,16 @@ function(_brisko_sources out)
   set(${out} ${srcs} PARENT_SCOPE)
 endfunction()
 
-# brisko_library(<name> [DEPS targets...] [EXCLUDE files...])
-# One static library of every source under the current folder.
+# brisko_library(<name> [DEPS targets...] [EXCLUDE files...] [SOURCES files...])
+# One static library of every source under the current folder, or of the
+# SOURCES named.
 function(brisko_library name)
-  cmake_parse_arguments(A "" "" "DEPS;EXCLUDE" ${ARGN})
-  _brisko_sources(srcs EXCLUDE ${A_EXCLUDE})
+  cmake_parse_arguments(A "" "" "DEPS;EXCLUDE;SOURCES" ${ARGN})
+  if(A_SOURCES)
+    set(srcs ${A_SOURCES})
+  else()
+    _brisko_sources(srcs EXCLUDE ${A_EXCLUDE})
+  endif()
   if(NOT srcs)
     return()
   endif()

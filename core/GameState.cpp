@@ -4,6 +4,7 @@
 
 #include "core/Main.h"
 #include "core/ProductCode.h"
+#include "core/gameflow.h"
 #include "core/multiplayermode.h"
 #include "core/profile.h"
 #include "core/db.h"
@@ -57,9 +58,6 @@ bool gSimPause = false;
 bool gPartFxReloadEffects = false;
 bool gbScreenShotCapture = false;
 
-Ren::Scene* s3dScene = nullptr;
-Ren::Scene* sSkyDomeScene = nullptr;
-Ren::Scene* s2dScene = nullptr;
 
 GameState::State GameState::sCurrentGameState = GameState::STATE_NONE;
 float GameState::sfFrameMilliseconds = 0.0f;
@@ -472,6 +470,20 @@ bool FrontEndButtonAHeld() {
   return c0 != nullptr && (c0->mHeldButtons & GameState::kHeldButtonA) != 0;
 }
 
+// What the world asks of the game state: the loading-frame task through a
+// load within one frame, and the front end after a multiplayer game.
+void WorldLoadingFrames(bool on) {
+  if (on) {
+    GameState::UpdateHomeMenuIconResetState();
+    SYNCTASK_add(&GameState::UpdateHomeMenuIcon, 0, 0);
+  } else {
+    SYNCTASK_del(&GameState::UpdateHomeMenuIcon);
+    GameState::UpdateHomeMenuIconResetState();
+  }
+}
+
+void MultiplayerGameEnded() { GameState::SetNewState(GameState::STATE_MP2FE, "EndMinigame"); }
+
 }  // namespace
 
 bool GameState::InitPostStrapScreen() {
@@ -689,6 +701,7 @@ bool GameState::Init() {
   CreateSkyDome();
   AddEntity(sSkyDomeScene, 0, gSkyDome);
 
+  InstallHooks();
   FEManager::Init();
   FEManager::sRequestGameState = &FrontEndRequestsState;
   FEManager::sConversationChoice = &FrontEndConversationChoice;
@@ -745,4 +758,18 @@ void GameState::Shutdown() {
   sInitialized = false;
   MultiplayerMode::Destroy();
   CharacterProfile::Destroy();
+  UninstallHooks();
+}
+
+void GameState::InstallHooks() {
+  WorldHooks world;
+  world.loadingFrames = &WorldLoadingFrames;
+  world.multiplayerGameEnded = &MultiplayerGameEnded;
+  WorldMan::SetHooks(world);
+  CharacterProfile::SetFlow(&GameFlow::Get());
+}
+
+void GameState::UninstallHooks() {
+  WorldMan::SetHooks(WorldHooks{});
+  CharacterProfile::SetFlow(nullptr);
 }

@@ -8,6 +8,9 @@
 
 #include <cstdint>
 
+#include "engine/render/gamescenes.h"
+#include "input/controllerenums.h"
+
 namespace Ren {
 class Scene;
 }  // namespace Ren
@@ -22,11 +25,6 @@ extern bool gPartFxReloadEffects;
 extern bool gbScreenShotCapture;
 extern bool gEnableDebugCamera;
 extern bool gEnableDebugMenu;
-
-// The three game-state scenes (null until GameState::Init).
-extern Ren::Scene* s3dScene;
-extern Ren::Scene* sSkyDomeScene;
-extern Ren::Scene* s2dScene;
 
 class GameState {
  public:
@@ -72,7 +70,7 @@ class GameState {
   };
   static constexpr int STATE_CONVERSATION = 9;
   static constexpr uint32_t kPauseDelayMs = 1200;
-  static constexpr uint16_t kHeldButtonA = 0x10;  // controller 0's own layout
+  static constexpr uint16_t kHeldButtonA = 1 << BTN_A;  // in Controller::mHeldButtons
 
   // One frame; what the state's frame function returned (true without a state).
   static bool Update();
@@ -82,6 +80,11 @@ class GameState {
 
   static bool Init();
   static void Shutdown();
+  // The hooks the game state installs in the layers below it (the world's
+  // loading frames and multiplayer exit, the profile's game flow); Init and
+  // Shutdown call these.
+  static void InstallHooks();
+  static void UninstallHooks();
   static bool InitPostStrapScreen();
 
   // The loading-frame tasks (periodic tasks; always 0).

@@ -4,34 +4,18 @@
 #include <cstring>
 #include <new>
 
-#include "audio/game/Audio.h"
 #include "core/attribclass.h"
 #include "core/attribvault.h"
 #include "core/db.h"
+#include "core/ProductCode.h"
+#include "core/profileflow.h"
 #include "foundation/base/Locale.h"
 #include "foundation/base/MemMgr.h"
-#include "foundation/math/mat4math.h"
+#include "foundation/base/textconv.h"
 #include "foundation/system/printstr.h"
-#include "input/controller.h"
-#include "platform/requirements/TRC.h"
-#include "ui/frontend/FEManager.h"
-#include "ui/frontend/handlers/BossEndGameHandlers.h"
-#include "ui/frontend/handlers/StickerBookHandlers.h"
-#include "world/BriskoWorld.h"
-#include "world/World.h"
-#include "world/WorldManager.h"
-#include "world/accessibilitymanager.h"
-#include "world/character.h"
-#include "world/charactermanager.h"
-#include "world/conversation/conversationmanager.h"
-
-// The program's start-up and the developer tools own the real definitions;
-// these stand in for programs (tests, tools) that link the core without them.
-[[gnu::weak]] int gnCurrentBuild = 4;
-[[gnu::weak]] bool gGauntletAvailable = false;
 
 CharacterProfile* CharacterProfile::mInstance = nullptr;
-void (*CharacterProfile::sStartPauseDelay)() = nullptr;
+bool CharacterProfile::sGauntletAvailable = false;
 
 static_assert(CharacterProfile::kSaveBodySize == 9960);
 
@@ -39,32 +23,13 @@ namespace {
 
 using Key = bkIDatabase::Key;
 
-// Conversation branches (ConversationBranchType).
-enum : int {
-  BRANCH_LOCKED = 0,
-  BRANCH_FIRST_MEETING = 1,
-  BRANCH_NOT_BEATEN = 2,
-  BRANCH_NEXT_DARE = 3,  // + dares done
-  BRANCH_ALL_DARES = 6,
-  BRANCH_SPECIAL_FIRST = 15,
-};
-// The branch each result code opens (6 picks one at random).
-constexpr int kResultBranch[8] = {0, 7, 8, 9, 10, 11, 0, 14};
-
-// Collections of the classes "abilities" and "minigames" by minigame type.
+// Collections of the class "abilities" by minigame type.
 constexpr const char* kAbilityCollections[CharacterProfile::kNumBossGames] = {
     "mg_dartshootout", "mg_rccars", "mg_tetherball", "mg_dodgeball", "mg_footie", "mg_paperairplanes", "mg_wallball"};
-constexpr const char* kStickerKingCollections[CharacterProfile::kNumBossGames] = {
-    "mg_dartshootout_stickerking", "mg_rccars_stickerking",         "mg_tetherball_stickerking",
-    "mg_dodgeball_stickerking",    "mg_footie_stickerking",         "mg_paperairplanes_stickerking",
-    "mg_wallball_stickerking"};
 constexpr const char* kMarbleCollections[Enums::NUM_AREA_TYPES] = {"school_marbles", "stadium_marbles",
                                                                    "nature_marbles", "fountain_marbles"};
 // The sticker store lists at most this many abilities for one minigame.
 constexpr int kMaxGameAbilities = 5;
-
-// Front-end sound of the cover and the report card.
-constexpr int kSFXOpenBook = 12;
 
 bool ValidType(int t) { return t >= 0 && t < Enums::NUM_MINIGAME_TYPES; }
 bool ValidArea(int a) { return a >= 0 && a < Enums::NUM_AREA_TYPES; }
@@ -101,21 +66,9 @@ int CountFlags(const uint8_t* flags, int n) {
   return c;
 }
 
-CharacterManager* CurrentCharacters() {
-  if (gWorld == nullptr || gWorld->mCurrentWorld == nullptr) return nullptr;
-  return gWorld->mCurrentWorld->mCharacterManager;
-}
-
-Character* FindCharacter(uint64_t key) {
-  CharacterManager* cm = CurrentCharacters();
-  return cm ? cm->GetCharacterByDatabaseKey(key) : nullptr;
-}
-
-BriskoWorld* Walkable() { return gWorld ? gWorld->mBriskoWorld : nullptr; }
-
 // The collection key the bestiary collection's reference "minigame" names, 0
 // when absent.
-Key MinigameOf(uint64_t npcKey) {
+Key NpcMinigameOf(uint64_t npcKey) {
   bkDBCollection* npc = bkIDatabase::GetCollection("bestiary", npcKey);
   if (npc == nullptr) return 0;
   const Key mg = npc->GetRefCollectionFromArray(bkIDatabase::GetKey("minigame"), 0);
@@ -199,7 +152,7 @@ void CharacterProfile::FillNewProfile(ProfileData& r, bool keepName) {
     r.mCharacterId = character;
   } else {
     char16_t empty[ProfileData::kNameLength];
-    FEManager::ConvertUTF8TOUCS2(empty, "EMPTY", ProfileData::kNameLength);
+    Utf8ToUni(empty, "EMPTY", ProfileData::kNameLength);
     StoreName(r.mName, ProfileData::kNameLength, empty);
     r.mCharacterId = -1;
   }
@@ -243,7 +196,7 @@ void CharacterProfile::FillNewProfile(ProfileData& r, bool keepName) {
   r.mNumHiddenMarbles = hidden;
 
   if (bkDBCollection* scores = bkIDatabase::GetCollection("high_scores", "scores")) {
-    const Locale* strings = FEManager::GetInstance() ? FEManager::GetInstance()->mStringTable : nullptr;
+    const Locale* strings = Flow().Strings();
     const int n = scores->GetArrayCount("score");
     for (int i = 0; i < n; ++i) {
       Structs::BK_HighScore hs;
@@ -311,7 +264,7 @@ bool CharacterProfile::LoadProfile(int slot, const ProfileData& record) {
   if (!ProfileData::IsSound(record, &why)) {
     PRINT_string("CharacterProfile: saved profile %d is damaged (%s); starting it afresh\n", slot, why);
     FillNewProfile(mSlots[slot], false);
-    TRC::ShowDamagedProfileMessage(slot);
+    Flow().ShowDamagedProfileMessage(slot);
     return false;
   }
   mSlots[slot] = record;
@@ -328,7 +281,7 @@ void CharacterProfile::StartNewProfile(int slot, bool keepName) {
 void CharacterProfile::EraseProfile(int slot) {
   if (slot < 0 || slot >= kNumSlots) return;
   char16_t empty[ProfileData::kNameLength];
-  FEManager::ConvertUTF8TOUCS2(empty, "EMPTY", ProfileData::kNameLength);
+  Utf8ToUni(empty, "EMPTY", ProfileData::kNameLength);
   StoreName(mSlots[slot].mName, ProfileData::kNameLength, empty);
   mSlots[slot].mCharacterId = -1;
   if (slot == mCurrentSlot) *mWorking = mSlots[slot];
@@ -345,7 +298,7 @@ void CharacterProfile::ManualSave(void (*onDone)(bool), bool confirmOverwrite, b
     mSlots[mCurrentSlot] = *mWorking;
   }
   GetProfileFileName();
-  TRC::DoSave(0, mSummary, reinterpret_cast<char*>(mSlots), onDone, confirmOverwrite);
+  Flow().Save(mSummary, reinterpret_cast<char*>(mSlots), onDone, confirmOverwrite);
 }
 
 void CharacterProfile::RevertSaveFile() {
@@ -365,7 +318,7 @@ const char* CharacterProfile::GetProfileFileName() {
     char16_t name[ProfileData::kNameLength];
     LoadName(name, mSlots[i].mName, ProfileData::kNameLength);
     char utf8[32];
-    FEManager::ConvertUCS2TOUTF8(utf8, name, sizeof utf8);
+    UniToUtf8(utf8, name, sizeof utf8);
     const int grade = GradeOf(Completion(mSlots[i]));
     const int n = std::snprintf(mSummary + used, sizeof mSummary - used, "%s%d,%s,%d", i ? "," : "",
                                 static_cast<int>(mSlots[i].mCharacterId.get()), utf8, grade);
@@ -431,7 +384,7 @@ int CharacterProfile::GetTotalNumberDares() {
 bool CharacterProfile::GetPlayerReadyForGauntlet() const {
   int dares = 0;
   for (const ProfileNPCRecord& npc : mWorking->mNPCs) dares += static_cast<int>(npc.mDaresDone.get());
-  return dares >= kGauntletDares || gGauntletAvailable;
+  return dares >= kGauntletDares || sGauntletAvailable;
 }
 
 int CharacterProfile::GetTotalHiddenMarblesCollected() const {
@@ -463,10 +416,6 @@ int CharacterProfile::GetNpcIndexByKey(uint64_t key) const {
   for (int i = 0; i < ProfileData::kMaxNPCs; ++i)
     if (mWorking->mNPCs[i].mKey == key) return i;
   return -1;
-}
-
-int CharacterProfile::GetNpcIndex(const Character* character) const {
-  return character ? GetNpcIndexByKey(character->mState.mDatabaseKey) : -1;
 }
 
 // A caller that asks about an NPC without a record gets a blank record of its
@@ -547,350 +496,91 @@ void CharacterProfile::WinAllGamesExceptFor1() {
     if (npc.mKey == 0) continue;
     npc.mMet = 1;
     npc.mWon = 1;
-    npc.mDaresDone = MinigameOf(npc.mKey) == easy ? 2 : 3;
+    npc.mDaresDone = NpcMinigameOf(npc.mKey) == easy ? 2 : 3;
   }
 }
 
-// --- conversations and results ----------------------------------------------
 
-void CharacterProfile::StartInitialConversation(Character* character) {
-  if (character == nullptr) return;
-  int branch = BRANCH_LOCKED;
-  if (character->mState.mStickerKid) {
-    if (!mWorking->mSpecialNPCMet) {
-      mWorking->mSpecialNPCMet = 1;
-      branch = BRANCH_SPECIAL_FIRST;
-    } else {
-      branch = hmRandRange(1, 6);
-    }
-  } else {
-    const int type = character->mState.mMinigameId;
-    const int unlock = ValidType(type) ? static_cast<int>(mWorking->mUnlockLevel[type].get()) : 0;
-    const int level = character->mState.mMinigameDifficulty;
-    const int index = GetNpcIndex(character);
-    // Without a record the NPC's progress cannot be kept, so it offers nothing.
-    if (index >= 0 && (level <= unlock || (level == 4 && unlock > 2))) {
-      ProfileNPCRecord& npc = mWorking->mNPCs[index];
-      const int dares = static_cast<int>(npc.mDaresDone.get());
-      if (!npc.mMet) {
-        npc.mMet = 1;
-        branch = BRANCH_FIRST_MEETING;
-      } else if (!npc.mWon) {
-        branch = BRANCH_NOT_BEATEN;
-      } else if (dares >= character->mState.mDareCount || dares >= ProfileData::kMaxDares) {
-        branch = BRANCH_ALL_DARES;
-      } else {
-        branch = BRANCH_NEXT_DARE + dares;
-      }
-    }
-  }
-  ConversationManager::Get()->SetConversationEndCallback(ConversationEndCallback);
-  character->StartConversation(branch);
-  mNPCKey = character->mState.mDatabaseKey;
-}
-
-void CharacterProfile::StartAreaIntroConversation(Character* character) {
-  if (character == nullptr) return;
-  ConversationManager::Get()->SetConversationEndCallback(ConversationEndCallback);
-  character->StartConversation(BRANCH_LOCKED);
-  mNPCKey = character->mState.mDatabaseKey;
-}
-
-void CharacterProfile::EndMiniGame(int result) {
-  mPending = true;
-  if (mBossMode) {
-    mPending = false;
-    OpenBossEndGameScreen(result == 1 ? mBossMinigame : -1);
-    return;
-  }
-  if (mNPCKey == 0) return;
-  mResult = RESULT_NONE;
-  mMarblesToAward = 0;
-
-  const int index = GetNpcIndexByKey(mNPCKey);
-  Character* character = FindCharacter(mNPCKey);
-  if (index < 0 || character == nullptr) {
-    PRINT_string("CharacterProfile: the minigame's NPC has no %s; nothing is recorded\n",
-                 index < 0 ? "record" : "character");
-  } else if (result == 1) {
-    int stickers[3] = {0, 0, 0};
-    int marblesWon = 0;
-    int marblesDares[3] = {0, 0, 0};
-    int minigameId = character->mState.mMinigameId;
-    if (bkDBCollection* mg = bkIDatabase::GetCollection("minigames", MinigameOf(mNPCKey))) {
-      stickers[0] = mg->GetInt32FromArray("Sticker1", 0);
-      stickers[1] = mg->GetInt32FromArray("Sticker2", 0);
-      stickers[2] = mg->GetInt32FromArray("Sticker3", 0);
-      marblesWon = mg->GetInt32FromArray("marbles_won_game", 0);
-      for (int i = 0; i < 3; ++i) marblesDares[i] = mg->GetInt32FromArray("marbles_won_dares", i);
-      minigameId = mg->GetInt32FromArray("minigame_id", 0);
-      bkIDatabase::DestroyCollection(mg);
-    }
-    ProfileNPCRecord& npc = mWorking->mNPCs[index];
-    const int dares = static_cast<int>(npc.mDaresDone.get());
-    if (!npc.mWon) {
-      StickerBookHandlers::GetInstance()->WonSticker(minigameId, stickers[0], stickers[1], stickers[2]);
-      mMarblesToAward = static_cast<uint32_t>(marblesWon);
-      npc.mWon = 1;
-      mResult = RESULT_FIRST_WIN;
-      const int type = character->mState.mMinigameId;
-      if (ValidType(type)) {
-        int raised = character->mState.mMinigameDifficulty + 1;
-        if (raised > ProfileData::kMaxUnlockLevel) raised = ProfileData::kMaxUnlockLevel;
-        if (static_cast<int>(mWorking->mUnlockLevel[type].get()) < raised) mWorking->mUnlockLevel[type] = raised;
-      }
-      OpenStickerBook();
-    } else if (dares >= character->mState.mDareCount || dares >= ProfileData::kMaxDares) {
-      mResult = RESULT_ALL_DARES_DONE;
-      CheckForPopUpConversation();
-    } else {
-      npc.mDaresDone = dares + 1;
-      mResult = RESULT_DARE1 + dares;
-      mMarblesToAward = static_cast<uint32_t>(marblesDares[dares]);
-      CheckForPopUpConversation();
-    }
-  }
-
-  if (CharacterManager* cm = CurrentCharacters())
-    for (int i = 0; i < cm->GetNumCharacters(); ++i)
-      if (Character* c = cm->GetCharacter(i)) c->UpdateNpcIndicatorState();
-}
-
-void CharacterProfile::CheckForPopUpConversation() {
-  if (!mPending) return;
-  mPending = false;
-  if (mNPCKey == 0) return;
-  const uint32_t code = mResult;
-  if (code != RESULT_NONE && code < 8) {
-    const int branch = code == RESULT_RANDOM ? hmRandRange(7, 10) : kResultBranch[code];
-    const bool reward = code >= RESULT_FIRST_WIN && code <= RESULT_DARE3;
-    if (reward && gWorld) gWorld->AddMarblesEvent(2, static_cast<int>(mMarblesToAward));
-    if (code == RESULT_FIRST_WIN)
-      ConversationManager::Get()->SetConversationEndCallback(ConversationEndWonStickerCallback);
-    if (code == RESULT_ALL_BOSSES_BEATEN) {
-      mBossMode = false;
-      mWorking->mEndgameReached = 1;
-    }
-    if (Character* c = FindCharacter(mNPCKey)) c->StartConversation(branch);
-    BriskoWorld* world = Walkable();
-    if (reward && world && GetPlayerReadyForGauntlet() && !mWorking->mEndgameReached)
-      world->StartGauntletModeAfterConversation();
-    if (code == RESULT_ALL_BOSSES_BEATEN && world) world->StartEndgameNISAfterConversation();
-  }
-  mNPCKey = 0;
-  mMarblesToAward = 0;
-}
-
-void CharacterProfile::CheckForGateUnlocks() {
-  BriskoWorld* world = Walkable();
-  if (world && world->CheckForNewGateUnlocks()) return;
-  CheckForPopUpConversation();
-}
-
-void CharacterProfile::ConversationEndCallback(int outcome) {
-  CharacterProfile* p = mInstance;
-  if (p == nullptr) return;
-  if (outcome == 6) {
-    p->mStickerStoreRequest = 1;
-  } else if (outcome == 7) {
-    p->mBossMode = true;
-    BossEndGameHandlers::GetInstance()->ClearAllBeatenGames();
-    p->OpenBossEndGameScreen(-1);
-  }
-}
-
-void CharacterProfile::ConversationEndWonStickerCallback(int) {
-  AccessibilityManager::EvaluatePopup(static_cast<Enums::AccessibilityPopupType>(9), 25);
-}
-
-// --- pause screens ----------------------------------------------------------
-
-void CharacterProfile::PauseWorld() {
-  if (gWorld && gWorld->mCurrentWorld) gWorld->mCurrentWorld->mPaused = 1;
-  if (FEManager* fe = FEManager::GetInstance()) {
-    fe->mKeepUIDrawn = true;
-    fe->mKeepUIUpdated = true;
-  }
-}
-
-void CharacterProfile::ResumeWorld() {
-  if (gWorld && gWorld->mCurrentWorld) gWorld->mCurrentWorld->mPaused = 0;
-}
-
-void CharacterProfile::EnterScreenControls() {
-  if (Controller* c = Controller::Get(0)) c->SetCurrentControllerState(STATE_FE);
-}
-
-void CharacterProfile::LeaveScreenControls() {
-  if (Controller* c = Controller::Get(0)) c->PopState();
-}
-
-void CharacterProfile::StartPauseDelay() {
-  if (sStartPauseDelay) sStartPauseDelay();
-}
+// --- the game flow ------------------------------------------------------------
 
 namespace {
-void OpenScreen(const char* name) {
-  if (FEManager* fe = FEManager::GetInstance()) fe->OpenVizoScreen(name);
-}
-void CloseScreen() {
-  if (FEManager* fe = FEManager::GetInstance()) fe->CloseVizoScreen();
-}
-void ReplaceScreen(const char* name) {
-  if (FEManager* fe = FEManager::GetInstance()) fe->ReplaceVizoScreen(name);
-}
+
+// With no flow installed the profile's flow calls change nothing and a save
+// fails at once.
+class NoProfileFlow final : public ProfileFlow {
+ public:
+  void StartInitialConversation(CharacterProfile&, Character*) override {}
+  void StartAreaIntroConversation(CharacterProfile&, Character*) override {}
+  void EndMiniGame(CharacterProfile&, int) override {}
+  void CheckForPopUpConversation(CharacterProfile&) override {}
+  void CheckForGateUnlocks(CharacterProfile&) override {}
+  void ConversationEnded(CharacterProfile&, int) override {}
+  void ConversationEndedWonSticker(CharacterProfile&, int) override {}
+  void OpenStickerBook(CharacterProfile&) override {}
+  void CloseStickerBook(CharacterProfile&) override {}
+  void OpenStickerBookCover(CharacterProfile&) override {}
+  void CloseStickerBookCover(CharacterProfile&) override {}
+  void OpenStickerBookCoverFromPage(CharacterProfile&) override {}
+  void OpenReportCard(CharacterProfile&) override {}
+  void CloseReportCard(CharacterProfile&) override {}
+  void OpenStickerBookStore(CharacterProfile&) override {}
+  void CloseStickerBookStore(CharacterProfile&) override {}
+  void CloseStickerBookStorePage(CharacterProfile&) override {}
+  void BoughtSticker(CharacterProfile&, int, int, int) override {}
+  void ShowFinalSticker(CharacterProfile&) override {}
+  bool StartBossBattle(CharacterProfile&, int) override { return false; }
+  void QuitLastBossBattle(CharacterProfile&) override {}
+  void OpenBossEndGameScreen(CharacterProfile&, int) override {}
+  void CloseBossEndGameScreen(CharacterProfile&) override {}
+  void Save(const char*, char*, void (*onDone)(bool), bool) override {
+    PRINT_string("CharacterProfile: nothing writes saves; the save failed\n");
+    if (onDone) onDone(false);
+  }
+  void ShowDamagedProfileMessage(int) override {}
+  const Locale* Strings() override { return nullptr; }
+};
+
+NoProfileFlow gNoFlow;
+ProfileFlow* gFlow = &gNoFlow;
+
 }  // namespace
 
-void CharacterProfile::OpenStickerBook() {
-  if (!(gWorld && gWorld->mCurrentWorld && gWorld->mCurrentWorld->mPaused)) PauseWorld();
-  EnterScreenControls();
-  OpenScreen("StickerBookGame");
+void CharacterProfile::SetFlow(ProfileFlow* flow) { gFlow = flow ? flow : &gNoFlow; }
+
+ProfileFlow& CharacterProfile::Flow() { return *gFlow; }
+
+const char* CharacterProfile::AbilityCollection(int minigameType) {
+  return minigameType >= 0 && minigameType < kNumBossGames ? kAbilityCollections[minigameType] : nullptr;
 }
 
-void CharacterProfile::CloseStickerBook() {
-  if (mBookFromStore) {
-    ReplaceScreen("StickerStoreGame");
-    mBookFromStore = false;
-    return;
-  }
-  LeaveScreenControls();
-  Audio::Instance()->UnPause();
-  CloseScreen();
-  ResumeWorld();
-  StartPauseDelay();
-  CheckForGateUnlocks();
-}
+uint64_t CharacterProfile::NpcMinigame(uint64_t npcKey) { return NpcMinigameOf(npcKey); }
 
-void CharacterProfile::OpenStickerBookCover() {
-  PauseWorld();
-  Audio::Instance()->PlaySFX(AUDIOKRENTFEHUDSFX(kSFXOpenBook), 0, 100);
-  Audio::Instance()->Pause(Audio::PAUSE_KEEP_MUSIC);
-  EnterScreenControls();
-  OpenScreen("StickerBookCover");
-  if (FEManager* fe = FEManager::GetInstance()) fe->WaitForWorldHud();
+void CharacterProfile::StartInitialConversation(Character* c) { Flow().StartInitialConversation(*this, c); }
+void CharacterProfile::StartAreaIntroConversation(Character* c) { Flow().StartAreaIntroConversation(*this, c); }
+void CharacterProfile::EndMiniGame(int result) { Flow().EndMiniGame(*this, result); }
+void CharacterProfile::CheckForPopUpConversation() { Flow().CheckForPopUpConversation(*this); }
+void CharacterProfile::CheckForGateUnlocks() { Flow().CheckForGateUnlocks(*this); }
+void CharacterProfile::ConversationEndCallback(int outcome) {
+  if (mInstance) Flow().ConversationEnded(*mInstance, outcome);
 }
-
-void CharacterProfile::OpenReportCard() {
-  PauseWorld();
-  Audio::Instance()->PlaySFX(AUDIOKRENTFEHUDSFX(kSFXOpenBook), 0, 100);
-  Audio::Instance()->Pause(Audio::PAUSE_KEEP_MUSIC);
-  EnterScreenControls();
-  OpenScreen("ReportCard");
-  if (FEManager* fe = FEManager::GetInstance()) fe->WaitForWorldHud();
+void CharacterProfile::ConversationEndWonStickerCallback(int outcome) {
+  if (mInstance) Flow().ConversationEndedWonSticker(*mInstance, outcome);
 }
-
-void CharacterProfile::CloseReportCard() {
-  ResumeWorld();
-  Audio::Instance()->UnPause();
-  CloseScreen();
-  LeaveScreenControls();
-  StartPauseDelay();
-}
-
-void CharacterProfile::CloseStickerBookCover() {
-  ResumeWorld();
-  Audio::Instance()->UnPause();
-  LeaveScreenControls();
-  StartPauseDelay();
-}
-
-void CharacterProfile::OpenStickerBookCoverFromPage() {
-  CheckForGateUnlocks();
-  ReplaceScreen("StickerBookCover");
-}
-
-void CharacterProfile::OpenStickerBookStore() {
-  PauseWorld();
-  Audio::Instance()->Pause(Audio::PAUSE_KEEP_MUSIC);
-  EnterScreenControls();
-  OpenScreen("StickerStoreCover");
-}
-
-void CharacterProfile::CloseStickerBookStore() {
-  CloseStickerBookStorePage();
-  StartPauseDelay();
-}
-
-void CharacterProfile::CloseStickerBookStorePage() {
-  ResumeWorld();
-  Audio::Instance()->UnPause();
-  LeaveScreenControls();
-  if (mBoughtSticker) {
-    mBoughtSticker = false;
-    AccessibilityManager::EvaluatePopup(Enums::ACCESSIBILITY_STICKER_BOOK_STORE, 45);
-  }
-}
-
+void CharacterProfile::OpenStickerBook() { Flow().OpenStickerBook(*this); }
+void CharacterProfile::CloseStickerBook() { Flow().CloseStickerBook(*this); }
+void CharacterProfile::OpenStickerBookCover() { Flow().OpenStickerBookCover(*this); }
+void CharacterProfile::CloseStickerBookCover() { Flow().CloseStickerBookCover(*this); }
+void CharacterProfile::OpenStickerBookCoverFromPage() { Flow().OpenStickerBookCoverFromPage(*this); }
+void CharacterProfile::OpenReportCard() { Flow().OpenReportCard(*this); }
+void CharacterProfile::CloseReportCard() { Flow().CloseReportCard(*this); }
+void CharacterProfile::OpenStickerBookStore() { Flow().OpenStickerBookStore(*this); }
+void CharacterProfile::CloseStickerBookStore() { Flow().CloseStickerBookStore(*this); }
+void CharacterProfile::CloseStickerBookStorePage() { Flow().CloseStickerBookStorePage(*this); }
 void CharacterProfile::BoughtSticker(int minigameType, int sticker, int index) {
-  if (minigameType < 0 || minigameType >= kNumBossGames) return;
-  bkDBCollection* c = bkIDatabase::GetCollection("abilities", kAbilityCollections[minigameType]);
-  if (c == nullptr) return;
-  Structs::BK_Ability a;
-  const bool found = c->GetBK_AbilityFromArray("ability", index, a);
-  bkIDatabase::DestroyCollection(c);
-  if (!found) {
-    PRINT_string("CharacterProfile: minigame %d has no ability %d to buy\n", minigameType, index);
-    return;
-  }
-  const int cost = static_cast<int>(a.mMarbleCost.get());
-  RemoveMarbles(cost);
-  const uint32_t ability = a.mAbilityIndex;
-  if (ability < static_cast<uint32_t>(Enums::NUM_ABILITY_TYPES)) mWorking->mAbilities[ability] = 1;
-  mBookFromStore = true;
-  mPending = false;
-  StickerBookHandlers::GetInstance()->GotNewSticker(minigameType, sticker, cost);
-  if (FEManager* fe = FEManager::GetInstance()) fe->CloseVizoOverlay();
-  ReplaceScreen("StickerBookGame");
-  mBoughtSticker = true;
+  Flow().BoughtSticker(*this, minigameType, sticker, index);
 }
-
-void CharacterProfile::ShowFinalSticker() {
-  StickerBookHandlers::GetInstance()->GotFinalSticker();
-  OpenStickerBook();
-}
-
-// --- boss games ---------------------------------------------------------------
-
-bool CharacterProfile::StartBossBattle(int minigameType) {
-  if (minigameType < 0 || minigameType >= kNumBossGames) {
-    PRINT_string("CharacterProfile: minigame type %d has no sticker-king game\n", minigameType);
-    return false;
-  }
-  const Key key = bkIDatabase::GetKey(kStickerKingCollections[minigameType]);
-  mBossMinigame = minigameType;
-  if (FEManager* fe = FEManager::GetInstance()) fe->ClearScreenStack();
-  CloseBossEndGameScreen();
-  if (gWorld) gWorld->StartMinigame(key, Enums::DARE_NONE);
-  return true;
-}
-
-void CharacterProfile::OpenBossEndGameScreen(int minigameType) {
-  PauseWorld();
-  Audio::Instance()->Pause(Audio::PAUSE_KEEP_MUSIC);
-  EnterScreenControls();
-  BossEndGameHandlers* boss = BossEndGameHandlers::GetInstance();
-  boss->SetLastBeatenGame(minigameType);
-  if (minigameType >= 0 && minigameType < kNumBossGames) boss->SetBeatenGame(minigameType, true);
-  OpenScreen("BossGameSelect");
-  if (boss->GetAreAllGamesBeaten())
-    if (Controller* c = Controller::Get(0)) c->EnableFrontEndInput(false);
-}
-
-void CharacterProfile::CloseBossEndGameScreen() {
-  ResumeWorld();
-  Audio::Instance()->UnPause();
-  if (Controller* c = Controller::Get(0)) c->EnableFrontEndInput(true);
-  LeaveScreenControls();
-  CloseScreen();
-}
-
-void CharacterProfile::QuitLastBossBattle() {
-  mBossMode = false;
-  mBossMinigame = -1;
-  CloseBossEndGameScreen();
-  if (BossEndGameHandlers::GetInstance()->GetAreAllGamesBeaten()) {
-    mResult = RESULT_ALL_BOSSES_BEATEN;
-    mPending = true;
-    CheckForPopUpConversation();
-  }
-}
+void CharacterProfile::ShowFinalSticker() { Flow().ShowFinalSticker(*this); }
+bool CharacterProfile::StartBossBattle(int minigameType) { return Flow().StartBossBattle(*this, minigameType); }
+void CharacterProfile::QuitLastBossBattle() { Flow().QuitLastBossBattle(*this); }
+void CharacterProfile::OpenBossEndGameScreen(int minigameType) { Flow().OpenBossEndGameScreen(*this, minigameType); }
+void CharacterProfile::CloseBossEndGameScreen() { Flow().CloseBossEndGameScreen(*this); }

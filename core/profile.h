@@ -1,8 +1,8 @@
 // A player's progress: the 3320-byte profile record, three of which make the
 // body of the save file, and CharacterProfile, the one owner of that progress
-// and of the rules that change it (conversation branches, minigame rewards,
-// stickers, dares, marbles, boss games, the pause screens that show them, and
-// saving through the platform flows).
+// and of the rules that change it (stickers, dares, marbles, abilities, grades).
+// What a conversation, a minigame's end or a progress screen sets going in the
+// layers above runs through the installed ProfileFlow (core/profileflow.h).
 //
 // The record is a memory image of the save body: numbers are big-endian and
 // texts UCS-2 in big-endian units, so the same bytes go to flash as they are.
@@ -15,6 +15,7 @@
 #include "sdk/mem/endian.h"
 
 class Character;
+class ProfileFlow;
 
 struct ProfileNPCRecord {
   be_u64 mKey;  // its collection in the class "bestiary"; 0 marks an unused record
@@ -83,12 +84,6 @@ static_assert(offsetof(ProfileData, mAbilities) == 3259 && offsetof(ProfileData,
 static_assert(offsetof(ProfileData, mFreeThrowBeaten) == 3296 && offsetof(ProfileData, mDribblingBeaten) == 3299);
 static_assert(offsetof(ProfileData, mEndgameReached) == 3303 && offsetof(ProfileData, mViewedPopup) == 3305);
 
-// The region build number, owned by the program's start-up: 0 "us", 2 "eu",
-// 4 "jp", 5 "kr". The grade's scale depends on it.
-extern int gnCurrentBuild;
-// Developer switch: the gauntlet is offered whatever the dares done.
-extern bool gGauntletAvailable;
-
 class CharacterProfile {
  public:
   static constexpr int kNumSlots = 3;
@@ -110,9 +105,13 @@ class CharacterProfile {
   };
 
   static CharacterProfile* mInstance;
-  // The game-state machine installs its pause-action delay here at start-up;
-  // closing a pause screen starts it.
-  static void (*sStartPauseDelay)();
+  // Developer switch: the gauntlet is offered whatever the dares done.
+  static bool sGauntletAvailable;
+
+  // The game's top installs its flow at start-up; null puts back the flow
+  // that changes nothing.
+  static void SetFlow(ProfileFlow* flow);
+  static ProfileFlow& Flow();
 
   // Makes the singleton with three new profiles and no current slot; false
   // when memory ran out.
@@ -165,9 +164,12 @@ class CharacterProfile {
   int GetTotalNumDribblingGames() const { return Enums::NUM_AREA_TYPES; }
   int GetNumFreeThrowGamesBeat() const;
   int GetTotalNumFreeThrowGames() const { return ProfileData::kNumFreeThrowGames; }
-  int GetNpcIndex(const Character* character) const;
   int GetNpcIndexByKey(uint64_t key) const;
   ProfileNPCRecord* GetSavedNPCState(uint64_t key);
+  // The collection of the class "abilities" of a minigame type 0 to 6, else null.
+  static const char* AbilityCollection(int minigameType);
+  // The collection key the NPC's reference "minigame" names, 0 when absent.
+  static uint64_t NpcMinigame(uint64_t npcKey);
   // The completion percentage behind the grade.
   float GetCompletion() const;
   int GetGrade() const;
@@ -190,7 +192,7 @@ class CharacterProfile {
   void LockAllAbilities();
   void WinAllGamesExceptFor1();
 
-  // Conversations, results and screens.
+  // Conversations, results and screens: the installed flow runs them.
   void StartInitialConversation(Character* character);
   void StartAreaIntroConversation(Character* character);
   void EndMiniGame(int result);
@@ -227,18 +229,14 @@ class CharacterProfile {
   uint32_t mStickerStoreRequest = 0;  // the world advances it
 
  private:
+  friend class GameFlow;  // the game flow moves the progression state below
+
   CharacterProfile() = default;
   ~CharacterProfile() = default;
 
   // Fills a record with the values a new profile starts with; the name and
   // character id stay when keepName is set.
   static void FillNewProfile(ProfileData& record, bool keepName);
-  // Pausing and resuming the world, audio and controller 0 around a screen.
-  void PauseWorld();
-  void ResumeWorld();
-  void EnterScreenControls();
-  void LeaveScreenControls();
-  void StartPauseDelay();
 
   ProfileData* mSlots = nullptr;    // the three records: the save body
   ProfileData* mWorking = nullptr;  // everything the game reads and changes

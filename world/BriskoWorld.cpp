@@ -1,7 +1,6 @@
 #include "world/BriskoWorld.h"
 
 #include "audio/game/Audio.h"
-#include "core/GameState.h"
 #include "core/attribclass.h"
 #include "core/db.h"
 #include "core/profile.h"
@@ -10,6 +9,7 @@
 #include "engine/physics/physicsmanager.h"
 #include "engine/render/engine.h"
 #include "effects/worldeffectmanager.h"
+#include "engine/render/gamescenes.h"
 #include "foundation/base/MemMgr.h"
 #include "foundation/base/assetmanager.h"
 #include "foundation/math/hmtagpoint.h"
@@ -364,13 +364,11 @@ void BriskoWorld::SetLoadingGuard(bool on) {
   mLoadingGuard = on;
   if (on) {
     TRC::DisableHomeMenu();
-    GameState::UpdateHomeMenuIconResetState();
-    SYNCTASK_add(&GameState::UpdateHomeMenuIcon, 0, 0);
+    if (WorldMan::GetHooks().loadingFrames) WorldMan::GetHooks().loadingFrames(true);
     Ren::Engine::SetVSync(false);
   } else {
     TRC::EnableHomeMenu();
-    SYNCTASK_del(&GameState::UpdateHomeMenuIcon);
-    GameState::UpdateHomeMenuIconResetState();
+    if (WorldMan::GetHooks().loadingFrames) WorldMan::GetHooks().loadingFrames(false);
     Ren::Engine::SetVSync(true);
   }
 }

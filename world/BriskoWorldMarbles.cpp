@@ -4,10 +4,10 @@
 #include <cmath>
 
 #include "audio/game/Audio.h"
-#include "core/GameState.h"
 #include "core/db.h"
 #include "core/profile.h"
 #include "effects/partfxmanager.h"
+#include "engine/render/gamescenes.h"
 #include "foundation/base/MemMgr.h"
 #include "foundation/base/assetmanager.h"
 #include "foundation/system/printstr.h"

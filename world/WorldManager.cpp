@@ -3,13 +3,13 @@
 #include <new>
 
 #include "audio/game/Audio.h"
-#include "core/GameState.h"
 #include "core/db.h"
 #include "core/multiplayermode.h"
 #include "core/profile.h"
 #include "engine/cameras/camera.h"
 #include "engine/cameras/cameramanager.h"
 #include "engine/render/engine.h"
+#include "engine/render/gamescenes.h"
 #include "engine/render/scene.h"
 #include "foundation/base/MemMgr.h"
 #include "foundation/math/mat4math.h"
@@ -24,6 +24,13 @@
 #include "world/conversation/conversationmanager.h"
 
 WorldMan* gWorld = nullptr;
+
+namespace {
+WorldHooks gHooks;
+}  // namespace
+
+void WorldMan::SetHooks(const WorldHooks& hooks) { gHooks = hooks; }
+const WorldHooks& WorldMan::GetHooks() { return gHooks; }
 
 namespace {
 
@@ -236,8 +243,7 @@ void WorldMan::StartMinigameFadeComplete() {
 
 void WorldMan::EndMinigame(bool forceWin) {
   TRC::DisableHomeMenu();
-  GameState::UpdateHomeMenuIconResetState();
-  SYNCTASK_add(&GameState::UpdateHomeMenuIcon, 0, 0);
+  if (gHooks.loadingFrames) gHooks.loadingFrames(true);
   Ren::Engine::SetVSync(false);
   if (Ren::Engine* engine = Ren::Engine::GetInstance()) engine->WaitForDrawsToComplete();
   RunPeriodicTasks();
@@ -264,7 +270,7 @@ void WorldMan::EndMinigame(bool forceWin) {
 
   if (MultiplayerActive()) {
     if (CameraManager* cameras = CameraManager::Get()) cameras->ReInitialize(CAMERA_FIXED, 0);
-    GameState::SetNewState(GameState::STATE_MP2FE, "EndMinigame");
+    if (gHooks.multiplayerGameEnded) gHooks.multiplayerGameEnded();
   } else {
     if (mBriskoWorld != nullptr) {
       if (type == Enums::MINIGAME_FREETHROW)
@@ -293,8 +299,7 @@ void WorldMan::EndMinigame(bool forceWin) {
   }
 
   Ren::Engine::SetVSync(true);
-  SYNCTASK_del(&GameState::UpdateHomeMenuIcon);
-  GameState::UpdateHomeMenuIconResetState();
+  if (gHooks.loadingFrames) gHooks.loadingFrames(false);
   TRC::EnableHomeMenu();
 }
 

@@ -16,8 +16,20 @@ namespace Ren {
 class Scene;
 }
 
+// What the world asks of the game's top: the loading-frame task that keeps the
+// screen alive through a load that runs within one frame, and the way back to
+// the front end after a multiplayer game. The game state installs them at
+// start-up; without them neither happens.
+struct WorldHooks {
+  void (*loadingFrames)(bool on) = nullptr;
+  void (*multiplayerGameEnded)() = nullptr;
+};
+
 class WorldMan {
  public:
+  static void SetHooks(const WorldHooks& hooks);
+  static const WorldHooks& GetHooks();
+
   // 0 the world's scene, 1 its characters, 2 both (tear-down: the walkable
   // world itself).
   using WorldInitType = int;

@@ -5,7 +5,6 @@
 #include "foundation/base/MemMgr.h"
 #include "graphics/runtime/singledraw.h"
 #include "graphics/runtime/transform.h"
-#include "core/GameState.h"
 #include "input/controller.h"
 #include "world/WorldManager.h"
 #include "world/character.h"
@@ -18,7 +17,7 @@ Minigame* MakeTetherball(const char* label, Ren::Scene* scene3d, Ren::Scene*) {
 
 bool ButtonAHeld() {
   const Controller* c0 = Controller::Get(0);
-  return c0 != nullptr && (c0->mHeldButtons & GameState::kHeldButtonA) != 0;
+  return c0 != nullptr && (c0->mHeldButtons & (1u << BTN_A)) != 0;
 }
 
 // An upright quad of half width w between heights y0 and y1, facing +z.

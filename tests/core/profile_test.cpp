@@ -8,6 +8,9 @@
 
 #include "attrib_fixture.h"
 #include "audio/game/Audio.h"
+#include "core/GameState.h"
+#include "core/ProductCode.h"
+#include "core/gameflow.h"
 #include "foundation/base/Locale.h"
 #include "input/controller.h"
 #include "platform/requirements/TRC.h"
@@ -94,8 +97,6 @@ std::u16string Text(const be_u16* field, int n = ProfileData::kNameLength) {
   return s;
 }
 
-int gPauseDelays = 0;
-void CountPauseDelay() { ++gPauseDelays; }
 
 class Profile : public AttribTest {
  protected:
@@ -119,15 +120,16 @@ class Profile : public AttribTest {
     BossEndGameHandlers::GetInstance()->ClearAllBeatenGames();
     AccessibilityManager::Destroy();
     AccessibilityManager::Create();
-    gPauseDelays = 0;
-    CharacterProfile::sStartPauseDelay = CountPauseDelay;
+    GameState::sStateTimeElapsed = GameState::kPauseDelayMs;
     gnCurrentBuild = 4;
-    gGauntletAvailable = false;
+    CharacterProfile::sGauntletAvailable = false;
+    CharacterProfile::SetFlow(&GameFlow::Get());
     ASSERT_TRUE(CharacterProfile::Create());
     p_ = CharacterProfile::mInstance;
   }
   void TearDown() override {
     CharacterProfile::Destroy();
+    CharacterProfile::SetFlow(nullptr);
     AccessibilityManager::Destroy();
     gWorld = nullptr;
     FEManager::Shutdown();
@@ -537,9 +539,9 @@ TEST_F(Profile, CountsAndFlags) {
   for (int n = 0; n < 21; ++n) r.mNPCs[n].mDaresDone = 3;
   r.mNPCs[21].mDaresDone = 1;  // 64
   EXPECT_FALSE(p_->GetPlayerReadyForGauntlet());
-  gGauntletAvailable = true;
+  CharacterProfile::sGauntletAvailable = true;
   EXPECT_TRUE(p_->GetPlayerReadyForGauntlet());
-  gGauntletAvailable = false;
+  CharacterProfile::sGauntletAvailable = false;
   r.mNPCs[21].mDaresDone = 2;  // 65
   EXPECT_TRUE(p_->GetPlayerReadyForGauntlet());
 
@@ -560,7 +562,8 @@ TEST_F(Profile, PauseScreensPauseAndRestoreTheGame) {
   p_->CloseStickerBookCover();
   EXPECT_FALSE(walkable_.mPaused);
   EXPECT_EQ(Controller::Get(0)->GetStateDepth(), 1);
-  EXPECT_EQ(gPauseDelays, 1);
+  EXPECT_EQ(GameState::sStateTimeElapsed, 0u) << "closing starts the pause-action delay";
+  GameState::sStateTimeElapsed = GameState::kPauseDelayMs;
 
   // Buying in the store shows the book, whose closing goes back to the store.
   p_->AddMarbles(100);
@@ -579,7 +582,7 @@ TEST_F(Profile, PauseScreensPauseAndRestoreTheGame) {
   EXPECT_TRUE(AccessibilityManager::mInstance->IsOpenPending());
   EXPECT_EQ(AccessibilityManager::mInstance->GetDelay(), 45);
   EXPECT_EQ(Controller::Get(0)->GetStateDepth(), 1);
-  EXPECT_EQ(gPauseDelays, 2);
+  EXPECT_EQ(GameState::sStateTimeElapsed, 0u);
 }
 
 }  // namespace

@@ -32,7 +32,7 @@ class MGTetherballTest : public ::testing::Test {
   }
   void TearDown() override { Controller::Destroy(); }
 
-  void HoldA(bool held) { Controller::Get(0)->mHeldButtons = held ? GameState::kHeldButtonA : 0; }
+  void HoldA(bool held) { Controller::Get(0)->mHeldButtons = held ? 1 << BTN_A : 0; }
 
   MGTetherball game_{nullptr};
 };

@@ -8,6 +8,7 @@
 
 #include <string>
 
+#include "core/GameState.h"
 #include "core/profile.h"
 #include "foundation/base/Locale.h"
 #include "input/controller.h"
@@ -67,6 +68,7 @@ class Popups : public AttribTest {
     AccessibilityManager::Destroy();
     AccessibilityManager::mPopupClosedCallback = nullptr;
     AccessibilityManager::mPopupClosedCaller = nullptr;
+    GameState::UninstallHooks();
     CharacterProfile::Destroy();
     Controller::Destroy();
     gWorld = nullptr;
@@ -152,6 +154,7 @@ TEST_F(Popups, ClosingUnpausesAndCallsBackOnce) {
 
 TEST_F(Popups, FirstTimeHintsGoThroughTheProfile) {
   ASSERT_TRUE(CharacterProfile::Create());
+  GameState::InstallHooks();
   EXPECT_TRUE(AccessibilityManager::EvaluatePopup(Enums::ACCESSIBILITY_FIRST_MARBLE, 0));
   EXPECT_TRUE(IsOpen());
   EXPECT_EQ(CharacterProfile::mInstance->GetProfile()->mViewedPopup[Enums::ACCESSIBILITY_FIRST_MARBLE], 1);

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "engine/cameras/cameramanager.h"
+#include "core/GameState.h"
 #include "core/profile.h"
 #include "input/controller.h"
 #include "input/gestures/zemba.h"
@@ -56,6 +57,7 @@ class AIConversationTest : public aitest::AIWorldTest {
         "EVENT_CONVERSATION_START,STATE_COMBAT,,BUTTON_DOWN,~ONE,,A\n";
     ASSERT_EQ(Controller::Get(0)->LoadActionMap(map.data(), static_cast<int>(map.size()), "test.csv"), 1);
     ASSERT_TRUE(CharacterProfile::Create());
+    GameState::InstallHooks();
     CharacterProfile::mInstance->StartNewProfile(0, false);
     std::ifstream in(BRISKO_TEST_DISC_DIR "/data/conversation/conversation.viv", std::ios::binary);
     ASSERT_TRUE(in);
@@ -66,6 +68,7 @@ class AIConversationTest : public aitest::AIWorldTest {
   void TearDown() override {
     characters_.UnInitialize();
     ConversationManager::Destroy();
+    GameState::UninstallHooks();
     CharacterProfile::Destroy();
     Controller::Destroy();
     Vorn::Zemba::Shutdown();

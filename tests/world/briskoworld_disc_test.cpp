@@ -3,6 +3,7 @@
 // tear-downs, with whatever world records the disc holds.
 #include <gtest/gtest.h>
 
+#include "core/GameState.h"
 #include "core/profile.h"
 #include "engine/cameras/cameramanager.h"
 #include "input/controller.h"
@@ -31,6 +32,7 @@ TEST_F(WorldDisc, SetsUpRunsAndTearsDownOnTheTestDisc) {
   FEManager::Init();
   Controller::Create(CONTROL_TYPE_WORLD);
   ASSERT_TRUE(CharacterProfile::Create());
+  GameState::InstallHooks();
   CharacterProfile::mInstance->StartNewProfile(0, false);
 
   {
@@ -55,6 +57,8 @@ TEST_F(WorldDisc, SetsUpRunsAndTearsDownOnTheTestDisc) {
     world_.mBriskoWorld = nullptr;
     world_.mCurrentWorld = &walkable_;
   }
+
+  GameState::UninstallHooks();
 
   CharacterProfile::Destroy();
   Controller::Destroy();

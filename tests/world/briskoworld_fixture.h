@@ -8,6 +8,7 @@
 
 #include <string>
 
+#include "core/GameState.h"
 #include "core/attribclass.h"
 #include "core/db.h"
 #include "core/profile.h"
@@ -128,6 +129,7 @@ class WorldTest : public attribtest::AttribTest {
     FEManager::Init();
     Controller::Create(CONTROL_TYPE_WORLD);
     ASSERT_TRUE(CharacterProfile::Create());
+    GameState::InstallHooks();
     CharacterProfile::mInstance->StartNewProfile(0, false);
     WorldHudHandlers::GetState() = WorldHudHandlers::State{};
     gPlayerAtAreaTarget = gStickerKidAtConversationPos = gStickerKidAtFinalPos = false;
@@ -151,6 +153,7 @@ class WorldTest : public attribtest::AttribTest {
     walkable_.mDribblingManager = nullptr;
     characters_.UnInitialize();
     gWorld = nullptr;
+    GameState::UninstallHooks();
     CharacterProfile::Destroy();
     Controller::Destroy();
     FEManager::Shutdown();

@@ -8,6 +8,7 @@
 
 #include <string>
 
+#include "core/GameState.h"
 #include "core/db.h"
 #include "core/profile.h"
 #include "engine/cameras/cameramanager.h"
@@ -83,6 +84,7 @@ class MicroWorld : public attribtest::AttribTest {
     ASSERT_NE(CameraManager::Create(), nullptr);
     AccessibilityManager::Create();
     ASSERT_TRUE(CharacterProfile::Create());
+    GameState::InstallHooks();
     WorldHudHandlers::GetState() = WorldHudHandlers::State{};
     const hmVector3 at(0, 0, 0);
     kid_ = characters_.SpawnCharacter(bkIDatabase::GetKey("kid_player"), &at, nullptr, 0, true, 0, -1);
@@ -95,6 +97,7 @@ class MicroWorld : public attribtest::AttribTest {
     walkable_.mDribblingManager = nullptr;
     walkable_.mAreaManager = nullptr;
     walkable_.mCharacterManager = nullptr;
+    GameState::UninstallHooks();
     CharacterProfile::Destroy();
     AccessibilityManager::Destroy();
     CameraManager::Destroy();

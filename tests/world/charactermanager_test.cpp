@@ -5,6 +5,7 @@
 
 #include <cmath>
 
+#include "core/GameState.h"
 #include "core/profile.h"
 #include "engine/animstate/animationstate.h"
 #include "tests/core/attrib_fixture.h"
@@ -243,6 +244,7 @@ class IndicatorStateTest : public CharacterManagerTest {};
 
 TEST_F(IndicatorStateTest, ChosenFromTheProfile) {
   ASSERT_TRUE(CharacterProfile::Create());
+  GameState::InstallHooks();
   ProfileData* profile = CharacterProfile::mInstance->GetProfile();
   const unsigned long long key = bkIDatabase::GetKey("kid_a");
   profile->mNPCs[0].mKey = key;
@@ -273,6 +275,7 @@ TEST_F(IndicatorStateTest, ChosenFromTheProfile) {
   kid->UpdateNpcIndicatorState();
   EXPECT_EQ(bubble.GetState(), NpcIndicator::STATE_KING);
   kid->mIndicator = nullptr;
+  GameState::UninstallHooks();
   CharacterProfile::Destroy();
 }
 

@@ -120,9 +120,11 @@ class WorldManTest : public AttribTest {
     world_.mCurrentWorld = &walkable_;
     gWorld = &world_;
     FEManager::Init();
+    GameState::InstallHooks();
     ASSERT_NE(CameraManager::Create(), nullptr);
   }
   void TearDown() override {
+    GameState::UninstallHooks();
     walkable_.mHighFiveManager = nullptr;
     CameraManager::Destroy();
     FEManager::Shutdown();
