@@ -81,7 +81,7 @@ float GameStateCyclesToMs(uint32_t from, uint32_t to) {
   return 1000.0f * static_cast<float>(cycles) / static_cast<float>(OS_CORE_CLOCK);
 }
 
-void GameState::ResetForTest() {
+void GameState::ResetToPowerOn() {
   sCurrentGameState = STATE_NONE;
   sfFrameMilliseconds = 0.0f;
   sElapsedTimeFrame = sElapsedSinceLastRender = sTotalElapsedTime = sLastCycleCount = 0;
@@ -722,7 +722,13 @@ bool GameState::Init() {
 }
 
 void GameState::Shutdown() {
-  if (!sInitialized) return;
+  if (sInitialized) ShutdownSubsystems();
+  // The state machine, its clocks and the frame switches go back to their
+  // power-on values, so an Init after this starts as the first one did.
+  ResetToPowerOn();
+}
+
+void GameState::ShutdownSubsystems() {
   // The walkable world holds archives, collision and kids: it goes while the
   // scenes, the effects and the file system it points into still exist.
   WorldMan::Destroy();

@@ -114,8 +114,6 @@ class GameState {
   static bool STATEFN_UPDATE_Brisko(unsigned ms);
   static bool STATEFN_UPDATE_BootFlow(unsigned ms);
 
-  // For tests: every static back to its value at load.
-  static void ResetForTest();
 
   static State sCurrentGameState;
   static float sfFrameMilliseconds;
@@ -134,6 +132,8 @@ class GameState {
   static float gShadowWorldOffset;
 
  private:
+  static void ShutdownSubsystems();
+  static void ResetToPowerOn();
   // Steps 1 and 4 of every transition frame.
   static void BeginTransition(int (*task)(int, int));
   static void EndTransition(int (*task)(int, int));

@@ -74,7 +74,6 @@ class GameStateTest : public ::testing::Test {
     ASSERT_TRUE(MemMgr::InitPoolConfig(MemMgr::INIT_PHASE2));
     PADInit();
     PAD_init();
-    GameState::ResetForTest();
     TRC::InitCoreHandlers();
     TRC::InitHomeMenu();
     Controller::Create(CONTROL_TYPE_WORLD);
@@ -86,6 +85,7 @@ class GameStateTest : public ::testing::Test {
     FEManager::sSetStateObserver = nullptr;
     BKMoviePlayer::Destroy();
     TakeDownBootFlow();
+    GameState::Shutdown();  // the game state as it was at power-on for the next test
   }
 
   FEManager* FE() const { return FEManager::GetInstance(); }
