@@ -41,12 +41,16 @@ function(brisko_library name)
   target_link_libraries(${name} PUBLIC brisko_options ${A_DEPS})
 endfunction()
 
-# brisko_test(<name> [DEPS targets...] [EXCLUDE files...])
-# One GoogleTest program of every source under the current folder; each test case
-# becomes a CTest test.
+# brisko_test(<name> [DEPS targets...] [EXCLUDE files...] [SOURCES files...])
+# One GoogleTest program of every source under the current folder, or of the
+# SOURCES named; each test case becomes a CTest test.
 function(brisko_test name)
-  cmake_parse_arguments(A "" "" "DEPS;EXCLUDE" ${ARGN})
-  _brisko_sources(srcs EXCLUDE ${A_EXCLUDE})
+  cmake_parse_arguments(A "" "" "DEPS;EXCLUDE;SOURCES" ${ARGN})
+  if(A_SOURCES)
+    set(srcs ${A_SOURCES})
+  else()
+    _brisko_sources(srcs EXCLUDE ${A_EXCLUDE})
+  endif()
   if(NOT srcs)
     return()
   endif()
