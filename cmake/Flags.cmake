@@ -11,18 +11,23 @@ option(BRISKO_SANITIZE "Build with AddressSanitizer and UndefinedBehaviorSanitiz
 option(BRISKO_BUILD_TESTS "Build the test programs" ON)
 option(BRISKO_BUILD_BENCH "Build the benchmarks" ON)
 option(BRISKO_FUZZ "Build the fuzz targets for libFuzzer (clang)" OFF)
+option(BRISKO_WERROR "Treat compiler warnings as errors (CI builds with it)" OFF)
 
 add_library(brisko_options INTERFACE)
 target_include_directories(brisko_options INTERFACE ${CMAKE_SOURCE_DIR} ${CMAKE_BINARY_DIR}/generated)
 # The game's numbers (trig polynomials, random generators, hashes) must come out
 # bit-exact, so the compiler may never fuse a multiply and an add on its own.
 target_compile_options(brisko_options INTERFACE -Wall -Wextra -ffp-contract=off -fno-strict-aliasing)
-# GCC 12 at -O3 reports overlaps and overflows inside the standard library's own
-# string and vector code that cannot happen (string concatenation, vector
-# inserts); the other build types keep these warnings on.
+# GCC 12, once it inlines (-O2 and above), reports overlaps and overflows inside
+# the standard library's own string and vector code that cannot happen (string
+# concatenation, vector inserts); the unoptimised build keeps these warnings on.
 if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
   target_compile_options(brisko_options INTERFACE
-    $<$<CONFIG:Release>:-Wno-restrict -Wno-array-bounds -Wno-stringop-overflow -Wno-stringop-overread>)
+    $<$<CONFIG:Release,RelWithDebInfo,MinSizeRel>:-Wno-restrict -Wno-array-bounds -Wno-stringop-overflow
+                                                  -Wno-stringop-overread>)
+endif()
+if(BRISKO_WERROR)
+  target_compile_options(brisko_options INTERFACE -Werror)
 endif()
 if(BRISKO_SANITIZE)
   target_compile_options(brisko_options INTERFACE

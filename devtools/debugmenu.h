@@ -1,5 +1,4 @@
-// Minimal form of the debug menu, to be replaced when the developer tools land:
-// the menu is never built (its switch is off in every build).
+// Minimal form of the debug menu: the menu is never built (its switch is off in every build).
 #pragma once
 
 namespace Ren {

@@ -1,5 +1,4 @@
-// Minimal form of the tiled high-resolution screenshot facility, to be replaced
-// when the developer tools land: it keeps the tile counts and never captures.
+// Minimal form of the tiled high-resolution screenshot facility: it keeps the tile counts and never captures.
 #pragma once
 
 namespace VornGL {

@@ -1,5 +1,4 @@
-// Minimal form of the screen capture, to be replaced when the developer tools
-// land: no capture ever runs.
+// Minimal form of the screen capture: no capture ever runs.
 #pragma once
 
 namespace VornGL {

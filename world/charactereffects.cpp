@@ -5,6 +5,7 @@
 
 #include "effects/partfxmanager.h"
 #include "engine/animstate/animationstate.h"
+#include "foundation/system/printstr.h"
 
 namespace {
 
@@ -24,7 +25,7 @@ void CharacterEffects::Initialize() {
 
 void CharacterEffects::TriggerEffect(const char* name, int markerType, unsigned int durationMs, int fadeMs) {
   if (mRequestCount >= kMaxRequests) {
-    std::printf("CharacterEffects: request for \"%s\" dropped, %d already queued\n", name, kMaxRequests);
+    PRINT_string("CharacterEffects: request for \"%s\" dropped, %d already queued\n", name, kMaxRequests);
     return;
   }
   Request& r = mRequests[mRequestCount++];
@@ -96,7 +97,7 @@ void CharacterEffects::Update(unsigned int ms, const Markers& markers) {
     for (int m = 0; m < markers.mCount; ++m) {
       if (markers.mIds[m] != req.mMarkerType) continue;
       if (mFreeTop == 0) {
-        std::printf("CharacterEffects: \"%s\" not started, %d effects already live\n", req.mName, kMaxLive);
+        PRINT_string("CharacterEffects: \"%s\" not started, %d effects already live\n", req.mName, kMaxLive);
         break;
       }
       const int index = mFree[--mFreeTop];

@@ -19,8 +19,8 @@ namespace {
 
 bool gFromPool = false;  // where the manager's memory came from
 
-// Placeholders for the kinds whose libraries have not installed their own
-// operations yet (see SetTypeOps): they refuse every file with a line, so a
+// Stand-ins for the kinds whose libraries have not installed their own
+// operations (see SetTypeOps): they refuse every file with a line, so a
 // caller sees a missing asset instead of unlinked data.
 bool ModelNotAvailable(BaseAsset* e) {
   PRINT_string("AssetManager: %s: models are not available (the graphics library has not installed them)\n",
@@ -39,7 +39,7 @@ bool AnimBankNotAvailable(BaseAsset* e) {
 }
 void NothingToRelease(BaseAsset*) {}
 void NoTextures(VornGL::Model*, const char* textureFile) {
-  PRINT_string("AssetManager: models cannot take the textures of %s yet\n", textureFile ? textureFile : "(none)");
+  PRINT_string("AssetManager: models cannot take the textures of %s (the graphics library has not installed them)\n", textureFile ? textureFile : "(none)");
 }
 
 // Shape files need no other library: images without a palette that are typed

@@ -1,4 +1,4 @@
-// Minimal form, to be replaced when the court games land.
+// Minimal form of the tetherball minigame.
 #include "minigames/court/mgtetherball.h"
 
 #include <cmath>

@@ -1,5 +1,4 @@
-// Minimal form of the tetherball minigame, to be replaced when the court games
-// land: the class the world manager builds for "TBLL". It shows a pole with a
+// Minimal form of the tetherball minigame: the class the world manager builds for "TBLL". It shows a pole with a
 // ball going round it in front of the player's kid and ends, won, after
 // kPlayMs or at a press of A.
 #pragma once

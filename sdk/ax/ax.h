@@ -32,7 +32,7 @@
 //   controllers' auxiliary outputs are not modelled). Every block appends 18
 //   saturated samples per channel to a ring of 4 blocks that AXRmtGetSamples
 //   reads and AXRmtAdvancePtr consumes; when nobody reads, the oldest go.
-// - Not built yet: the auxiliary buses B and C; the low-pass does not touch the
+// - The auxiliary buses B and C are not mixed; the low-pass does not touch the
 //   main mix (only the controller taps).
 #pragma once
 

@@ -1,4 +1,4 @@
-// Minimal form, to be replaced when the court minigames land.
+// Minimal form of the dribbling game's manager.
 #include "world/micro/DribblingManager.h"
 
 void DribblingManager::ChangeArea(Enums::AreaType physical) { mArea = static_cast<int>(physical); }

@@ -1,5 +1,4 @@
-// Minimal form, to be replaced when the court minigames land: the dribbling
-// game's manager as the walkable world drives it. Calls are remembered; no
+// Minimal form of the dribbling game's manager, as the walkable world drives it. Calls are remembered; no
 // ball bounces.
 #pragma once
 

@@ -1,4 +1,4 @@
-// Minimal form, to be replaced when the court minigames land.
+// Minimal form of the high five's manager.
 #include "world/micro/HighFiveManager.h"
 
 void HighFiveManager::StartUp() {

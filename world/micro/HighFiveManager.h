@@ -1,5 +1,4 @@
-// Minimal form, to be replaced when the court minigames land: the high five's
-// manager as the walkable world drives it. Calls are remembered; nobody
+// Minimal form of the high five's manager, as the walkable world drives it. Calls are remembered; nobody
 // high-fives.
 #pragma once
 

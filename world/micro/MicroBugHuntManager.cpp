@@ -1,4 +1,4 @@
-// Minimal form, to be replaced when the court minigames land.
+// Minimal form of the bug hunt's manager.
 #include "world/micro/MicroBugHuntManager.h"
 
 void MicroBugHuntManager::ChangeArea(Enums::AreaType physical) { mArea = static_cast<int>(physical); }

@@ -1,5 +1,4 @@
-// Minimal form, to be replaced when the court minigames land: the bug hunt's
-// manager as the walkable world drives it. Calls are remembered; no bugs fly.
+// Minimal form of the bug hunt's manager, as the walkable world drives it. Calls are remembered; no bugs fly.
 #pragma once
 
 #include "foundation/math/mat4math.h"

@@ -1,4 +1,4 @@
-// Minimal form, to be replaced when the court minigames land.
+// Minimal form of the free throw's courts.
 #include "world/micro/freethrowposition.h"
 
 // School, park, stadium.

@@ -1,5 +1,4 @@
-// Minimal form, to be replaced when the court minigames land: the free
-// throw's three courts (hoop foot, world), which the walkable world offers
+// Minimal form of the free throw's three courts (hoop foot, world), which the walkable world offers
 // the game at.
 #pragma once
 
