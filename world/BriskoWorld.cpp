@@ -4,6 +4,7 @@
 #include "core/GameState.h"
 #include "core/attribclass.h"
 #include "core/db.h"
+#include "core/requirementchecks.h"
 #include "engine/cameras/cameramanager.h"
 #include "engine/cameras/pancamera.h"
 #include "engine/physics/physicsmanager.h"
@@ -15,9 +16,6 @@
 #include "foundation/system/printstr.h"
 #include "foundation/system/systask.h"
 #include "input/controller.h"
-#include "platform/requirements/TRC.h"
-#include "ui/frontend/FEManager.h"
-#include "ui/frontend/handlers/WorldHudHandlers.h"
 #include "world/WorldManager.h"
 #include "world/accessibilitymanager.h"
 #include "world/ai/worldaientities.h"
@@ -33,6 +31,7 @@
 #include "world/micro/MicroBugHuntManager.h"
 #include "world/spawnmanager.h"
 #include "world/worldcameraview.h"
+#include "world/worldhud.h"
 
 bool gPlayerAtAreaTarget = false;
 bool gStickerKidAtConversationPos = false;
@@ -183,7 +182,7 @@ void BriskoWorld::InitializeScene() {
   }
 
   mHudIdleTimer = 0;
-  WorldHudHandlers::WorldHud_SetMicroGame(2);
+  WorldHud::Get().WorldHud_SetMicroGame(2);
   AccessibilityManager::Create();
 }
 
@@ -299,7 +298,7 @@ void BriskoWorld::InitializeCharacters() {
 
   if (mHighFiveManager != nullptr) mHighFiveManager->StartUp();
   CreateFreeThrowMarkers();
-  if (FEManager* fe = FEManager::GetInstance()) fe->OpenVizoScreen("WorldHud");
+  WorldHud::Get().OpenVizoScreen("WorldHud");
 
   LockPlayer();
   mWorldState = STATE_ENTRY_FADE;
@@ -325,7 +324,7 @@ void BriskoWorld::UnInitializeCharacters() {
   if (ZizizurEvor* ai = ZizizurEvor::Get()) ai->UnloadArea();
   for (BriskoGate& gate : mGates) gate.LockGate();
   DestroyFreeThrowMarkers();
-  if (FEManager* fe = FEManager::GetInstance()) fe->CloseVizoScreen();
+  WorldHud::Get().CloseVizoScreen();
   mStickerKid = nullptr;
 }
 
@@ -362,12 +361,12 @@ void BriskoWorld::SetLoadingGuard(bool on) {
   if (on == mLoadingGuard) return;
   mLoadingGuard = on;
   if (on) {
-    TRC::DisableHomeMenu();
+    RequirementChecks::Get().DisableHomeMenu();
     GameState::UpdateHomeMenuIconResetState();
     SYNCTASK_add(&GameState::UpdateHomeMenuIcon, 0, 0);
     Ren::Engine::SetVSync(false);
   } else {
-    TRC::EnableHomeMenu();
+    RequirementChecks::Get().EnableHomeMenu();
     SYNCTASK_del(&GameState::UpdateHomeMenuIcon);
     GameState::UpdateHomeMenuIconResetState();
     Ren::Engine::SetVSync(true);
@@ -674,7 +673,7 @@ void BriskoWorld::RunWorldState(int ms) {
     case STATE_AREA_NIS:
       if (mWorldStateTimer == 1) {
         mSequenceFade.StartFadeOut(kFadeMs);
-        WorldHudHandlers::AreaTitle_Animate(mCurrentArea);
+        WorldHud::Get().AreaTitle_Animate(mCurrentArea);
       }
       ++mWorldStateTimer;
       if (mSequenceGate < 0 || mGates[mSequenceGate].RunAreaNIS(ms)) {
@@ -740,13 +739,13 @@ void BriskoWorld::RunWorldState(int ms) {
 void BriskoWorld::UnSpawnCurrentArea() {
   if (mSpawnManager != nullptr) mSpawnManager->DestroyCurrentSpawnRegions();
   CleanCurrentArea();
-  if (FEManager* fe = FEManager::GetInstance()) fe->CloseVizoScreen();
+  WorldHud::Get().CloseVizoScreen();
 }
 
 void BriskoWorld::SpawnCurrentArea() {
   if (mSpawnManager != nullptr && mSpawnManager->IsInitialized()) mSpawnManager->SetupArea(mCurrentArea);
   RefillCurrentArea();
-  if (FEManager* fe = FEManager::GetInstance()) fe->OpenVizoScreen("WorldHud");
+  WorldHud::Get().OpenVizoScreen("WorldHud");
 }
 
 void BriskoWorld::CleanCurrentArea() {

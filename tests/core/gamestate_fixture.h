@@ -83,7 +83,6 @@ class GameStateTest : public ::testing::Test {
   }
   // Everything SetUp made lives in the banks the next test resets.
   void TearDown() override {
-    FEManager::sSetStateObserver = nullptr;
     BKMoviePlayer::Destroy();
     TakeDownBootFlow();
   }

@@ -15,8 +15,8 @@
 #include "foundation/math/trig.h"
 #include "input/controller.h"
 #include "tests/core/attrib_fixture.h"
+#include "tests/world/recording_world_hud.h"
 #include "ui/frontend/FEManager.h"
-#include "ui/frontend/handlers/WorldHudHandlers.h"
 #include "world/BriskoWorld.h"
 #include "world/WorldManager.h"
 #include "world/ai/poimanager.h"
@@ -129,7 +129,7 @@ class WorldTest : public attribtest::AttribTest {
     Controller::Create(CONTROL_TYPE_WORLD);
     ASSERT_TRUE(CharacterProfile::Create());
     CharacterProfile::mInstance->StartNewProfile(0, false);
-    WorldHudHandlers::GetState() = WorldHudHandlers::State{};
+    hud_.Install();
     gPlayerAtAreaTarget = gStickerKidAtConversationPos = gStickerKidAtFinalPos = false;
     characters_.InitializeBE();
     walkable_.mCharacterManager = &characters_;
@@ -153,6 +153,7 @@ class WorldTest : public attribtest::AttribTest {
     gWorld = nullptr;
     CharacterProfile::Destroy();
     Controller::Destroy();
+    hud_.Uninstall();
     FEManager::Shutdown();
     CameraManager::Destroy();
     ZizizurEvor::Destroy();
@@ -211,6 +212,7 @@ class WorldTest : public attribtest::AttribTest {
   DribblingManager dribbling_;
   BriskoWorld walkable_;
   WorldMan world_;
+  worldtest::RecordingWorldHud hud_;
 };
 
 }  // namespace worldtest
