@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "core/requirementchecks.h"
 #include "foundation/base/CString.h"
 #include "foundation/base/MemMgr.h"
 #include "foundation/base/csvparser.h"
@@ -10,7 +11,6 @@
 #include "foundation/system/printstr.h"
 #include "input/controllernames.h"
 #include "input/pad.h"
-#include "platform/requirements/TRC.h"
 #include "sdk/wpad/wpad.h"
 
 int gControllerDoubleDownThreshhold = 500;
@@ -79,8 +79,9 @@ void Controller::Update(int ms) {
 }
 
 void Controller::DisconnectAllUnusedRemotes() {
+  RequirementChecks& checks = RequirementChecks::Get();
   for (int channel = 1; channel < kMaxPlayers; ++channel)
-    if (TRC::IsCoreControllerConnected(channel) && !TRC::IsCoreControllerRegistered(channel))
+    if (checks.IsCoreControllerConnected(channel) && !checks.IsCoreControllerRegistered(channel))
       WPADDisconnect(channel);
 }
 

@@ -12,8 +12,6 @@
 #include "engine/physics/physicsrigidbody.h"
 #include "foundation/math/hmangle.h"
 #include "input/controller.h"
-#include "ui/frontend/FEManager.h"
-#include "ui/frontend/handlers/WorldHudHandlers.h"
 #include "world/BriskoWorld.h"
 #include "world/WorldManager.h"
 #include "world/accessibilitymanager.h"
@@ -21,6 +19,7 @@
 #include "world/character.h"
 #include "world/charactermanager.h"
 #include "world/placeables.h"
+#include "world/worldhud.h"
 
 namespace {
 
@@ -157,32 +156,31 @@ bool BriskoGate::CheckForAreaTransition() {
   const float d = std::sqrt(dx * dx + dz * dz);
   if (d >= radius) {
     if (mPromptShown) {
-      WorldHudHandlers::PressA_SetVisible(0);
+      WorldHud::Get().PressA_SetVisible(0);
       mPromptShown = false;
     }
     return false;
   }
   if (mGateKey == 0 || mUnlocked) {
     if (mPromptShown) {
-      WorldHudHandlers::PressA_SetVisible(0);
+      WorldHud::Get().PressA_SetVisible(0);
       mPromptShown = false;
     }
     return true;
   }
   if (!mPromptShown) {
-    WorldHudHandlers::PressA_SetVisible(1);
+    WorldHud::Get().PressA_SetVisible(1);
     mPromptShown = true;
     return false;
   }
   Controller* pad = Controller::Get(0);
-  FEManager* fe = FEManager::GetInstance();
-  if (pad != nullptr && pad->GetEventState(EVENT_CONVERSATION_START).mFired != 0 && fe != nullptr &&
-      fe->IsWorldHudLoaded()) {
+  if (pad != nullptr && pad->GetEventState(EVENT_CONVERSATION_START).mFired != 0 &&
+      WorldHud::Get().IsWorldHudLoaded()) {
     if (AccessibilityManager* popups = AccessibilityManager::mInstance) {
       popups->SetData(0, Record("gates", mGateKey).Int("stickers_required"));
       popups->ShowPopup(Enums::ACCESSIBILITY_LOCKED_GATE, 0);
     }
-    WorldHudHandlers::PressA_SetVisible(0);
+    WorldHud::Get().PressA_SetVisible(0);
     mPromptShown = false;
   }
   return false;

@@ -4,6 +4,7 @@
 #include "core/attribclass.h"
 #include "core/db.h"
 #include "core/profile.h"
+#include "core/requirementchecks.h"
 #include "engine/cameras/cameramanager.h"
 #include "engine/cameras/pancamera.h"
 #include "engine/physics/physicsmanager.h"
@@ -16,9 +17,6 @@
 #include "foundation/system/printstr.h"
 #include "foundation/system/systask.h"
 #include "input/controller.h"
-#include "platform/requirements/TRC.h"
-#include "ui/frontend/FEManager.h"
-#include "ui/frontend/handlers/WorldHudHandlers.h"
 #include "world/WorldManager.h"
 #include "world/accessibilitymanager.h"
 #include "world/ai/worldaientities.h"
@@ -34,6 +32,7 @@
 #include "world/micro/MicroBugHuntManager.h"
 #include "world/spawnmanager.h"
 #include "world/worldcameraview.h"
+#include "world/worldhud.h"
 
 bool gPlayerAtAreaTarget = false;
 bool gStickerKidAtConversationPos = false;
@@ -184,7 +183,7 @@ void BriskoWorld::InitializeScene() {
   }
 
   mHudIdleTimer = 0;
-  WorldHudHandlers::WorldHud_SetMicroGame(2);
+  WorldHud::Get().WorldHud_SetMicroGame(2);
   AccessibilityManager::Create();
 }
 
@@ -300,7 +299,7 @@ void BriskoWorld::InitializeCharacters() {
 
   if (mHighFiveManager != nullptr) mHighFiveManager->StartUp();
   CreateFreeThrowMarkers();
-  if (FEManager* fe = FEManager::GetInstance()) fe->OpenVizoScreen("WorldHud");
+  WorldHud::Get().OpenVizoScreen("WorldHud");
 
   LockPlayer();
   mWorldState = STATE_ENTRY_FADE;
@@ -326,7 +325,7 @@ void BriskoWorld::UnInitializeCharacters() {
   if (ZizizurEvor* ai = ZizizurEvor::Get()) ai->UnloadArea();
   for (BriskoGate& gate : mGates) gate.LockGate();
   DestroyFreeThrowMarkers();
-  if (FEManager* fe = FEManager::GetInstance()) fe->CloseVizoScreen();
+  WorldHud::Get().CloseVizoScreen();
   mStickerKid = nullptr;
 }
 
@@ -363,11 +362,11 @@ void BriskoWorld::SetLoadingGuard(bool on) {
   if (on == mLoadingGuard) return;
   mLoadingGuard = on;
   if (on) {
-    TRC::DisableHomeMenu();
+    RequirementChecks::Get().DisableHomeMenu();
     if (WorldMan::GetHooks().loadingFrames) WorldMan::GetHooks().loadingFrames(true);
     Ren::Engine::SetVSync(false);
   } else {
-    TRC::EnableHomeMenu();
+    RequirementChecks::Get().EnableHomeMenu();
     if (WorldMan::GetHooks().loadingFrames) WorldMan::GetHooks().loadingFrames(false);
     Ren::Engine::SetVSync(true);
   }
@@ -673,7 +672,7 @@ void BriskoWorld::RunWorldState(int ms) {
     case STATE_AREA_NIS:
       if (mWorldStateTimer == 1) {
         mSequenceFade.StartFadeOut(kFadeMs);
-        WorldHudHandlers::AreaTitle_Animate(mCurrentArea);
+        WorldHud::Get().AreaTitle_Animate(mCurrentArea);
       }
       ++mWorldStateTimer;
       if (mSequenceGate < 0 || mGates[mSequenceGate].RunAreaNIS(ms)) {
@@ -739,13 +738,13 @@ void BriskoWorld::RunWorldState(int ms) {
 void BriskoWorld::UnSpawnCurrentArea() {
   if (mSpawnManager != nullptr) mSpawnManager->DestroyCurrentSpawnRegions();
   CleanCurrentArea();
-  if (FEManager* fe = FEManager::GetInstance()) fe->CloseVizoScreen();
+  WorldHud::Get().CloseVizoScreen();
 }
 
 void BriskoWorld::SpawnCurrentArea() {
   if (mSpawnManager != nullptr && mSpawnManager->IsInitialized()) mSpawnManager->SetupArea(mCurrentArea);
   RefillCurrentArea();
-  if (FEManager* fe = FEManager::GetInstance()) fe->OpenVizoScreen("WorldHud");
+  WorldHud::Get().OpenVizoScreen("WorldHud");
 }
 
 void BriskoWorld::CleanCurrentArea() {

@@ -2,12 +2,12 @@
 // help hints come up once the player has stood still for a moment and go
 // away as soon as the player moves, talks or plays a micro game.
 #include "core/profile.h"
-#include "ui/frontend/handlers/WorldHudHandlers.h"
 #include "world/BriskoWorld.h"
 #include "world/character.h"
 #include "world/charactermovement.h"
 #include "world/micro/HighFiveManager.h"
 #include "world/micro/MicroBugHuntManager.h"
+#include "world/worldhud.h"
 
 namespace {
 
@@ -41,10 +41,10 @@ void BriskoWorld::SetBriskoHudsVisible(bool visible) {
   if (visible == mDisplaysVisible) return;
   mDisplaysVisible = visible;
   if (!visible) {
-    WorldHudHandlers::MarbleCounter_SetVisible(0, 0, 0);
-    WorldHudHandlers::StickerCounter_SetVisible(0, 0, 0, 0);
-    WorldHudHandlers::StickerbookHelpHud_SetVisible(0);
-    WorldHudHandlers::ReportCardHelpHud_SetVisible(0);
+    WorldHud::Get().MarbleCounter_SetVisible(0, 0, 0);
+    WorldHud::Get().StickerCounter_SetVisible(0, 0, 0, 0);
+    WorldHud::Get().StickerbookHelpHud_SetVisible(0);
+    WorldHud::Get().ReportCardHelpHud_SetVisible(0);
     return;
   }
   CharacterProfile* profile = CharacterProfile::mInstance;
@@ -52,8 +52,8 @@ void BriskoWorld::SetBriskoHudsVisible(bool visible) {
   const int marbles = ready ? profile->GetTotalMarbleCount() : 0;
   const int stickers = ready ? profile->GetTotalStickerCount(false) : 0;
   const int most = profile != nullptr ? profile->GetMaxGameStickers() : 0;
-  WorldHudHandlers::MarbleCounter_SetVisible(1, marbles, marbles);
-  WorldHudHandlers::StickerCounter_SetVisible(1, stickers, stickers, most);
-  WorldHudHandlers::StickerbookHelpHud_SetVisible(1);
-  WorldHudHandlers::ReportCardHelpHud_SetVisible(1);
+  WorldHud::Get().MarbleCounter_SetVisible(1, marbles, marbles);
+  WorldHud::Get().StickerCounter_SetVisible(1, stickers, stickers, most);
+  WorldHud::Get().StickerbookHelpHud_SetVisible(1);
+  WorldHud::Get().ReportCardHelpHud_SetVisible(1);
 }

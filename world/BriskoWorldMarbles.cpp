@@ -11,13 +11,13 @@
 #include "foundation/base/MemMgr.h"
 #include "foundation/base/assetmanager.h"
 #include "foundation/system/printstr.h"
-#include "ui/frontend/handlers/WorldHudHandlers.h"
 #include "world/BriskoWorld.h"
 #include "world/accessibilitymanager.h"
 #include "world/areamanager.h"
 #include "world/character.h"
 #include "world/charactermanager.h"
 #include "world/marbleshadowrenderentity.h"
+#include "world/worldhud.h"
 
 namespace {
 
@@ -159,8 +159,8 @@ void BriskoWorld::AddMarblesEvent(int hudMicroGame, int marbles) {
 void BriskoWorld::ShowPendingMarblePickUp() {
   mPickUpPending = false;
   if (Character* kid = PlayerKid()) kid->AddMarbleEffect();
-  WorldHudHandlers::WorldHud_SetMicroGame(mHudMicroGame);
-  WorldHudHandlers::MarbleCounter_SetVisible(1, mCounterBeforePickUp, mCounterAfterPickUp);
+  WorldHud::Get().WorldHud_SetMicroGame(mHudMicroGame);
+  WorldHud::Get().MarbleCounter_SetVisible(1, mCounterBeforePickUp, mCounterAfterPickUp);
   if (Audio* audio = Audio::Instance()) audio->PlaySFX(AUDIOKRENTFEHUDSFX(kMarbleSound), 0, 100);
 }
 

@@ -5,8 +5,6 @@
 #include "core/enums.h"
 #include "effects/partfxmanager.h"
 #include "input/controller.h"
-#include "ui/frontend/FEManager.h"
-#include "ui/frontend/handlers/WorldHudHandlers.h"
 #include "world/BriskoWorld.h"
 #include "world/WorldManager.h"
 #include "world/accessibilitymanager.h"
@@ -16,6 +14,7 @@
 #include "world/micro/HighFiveManager.h"
 #include "world/micro/MicroBugHuntManager.h"
 #include "world/micro/freethrowposition.h"
+#include "world/worldhud.h"
 
 namespace {
 
@@ -28,9 +27,8 @@ constexpr int kBugHuntEffectMs = 5000;
 
 // The A button, only while the world's display is there to explain it.
 bool PressedA() {
-  const FEManager* fe = FEManager::GetInstance();
   const Controller* c = Controller::Get(0);
-  return fe != nullptr && fe->IsWorldHudLoaded() && c != nullptr &&
+  return WorldHud::Get().IsWorldHudLoaded() && c != nullptr &&
          c->GetEventState(EVENT_CONVERSATION_START).mFired != 0;
 }
 
@@ -38,7 +36,7 @@ bool PressedA() {
 void ShowPressA(bool& shown, bool offered) {
   if (shown == offered) return;
   shown = offered;
-  WorldHudHandlers::PressA_SetVisible(offered ? 1 : 0);
+  WorldHud::Get().PressA_SetVisible(offered ? 1 : 0);
 }
 
 bool MinigameBusy() { return gWorld != nullptr && (gWorld->mMinigameRunning || gWorld->mMinigamePending); }

@@ -9,7 +9,6 @@
 #include "engine/cameras/slerppancamera.h"
 #include "engine/render/engine.h"
 #include "input/controller.h"
-#include "ui/frontend/handlers/WorldHudHandlers.h"
 #include "world/BriskoWorld.h"
 #include "world/ai/zizizurevor.h"
 #include "world/character.h"
@@ -17,6 +16,7 @@
 #include "world/charactermovement.h"
 #include "world/dbrecord.h"
 #include "world/spawnmanager.h"
+#include "world/worldhud.h"
 
 namespace {
 
@@ -58,7 +58,7 @@ void BriskoWorld::StartGauntletNIS() {
   SetBriskoHudsVisible(false);
   StartAIWalk(PlayerKid(), nullptr, nullptr, nullptr, kDefaultWander);
   LockPlayer();
-  WorldHudHandlers::PressA_SetVisible(0);
+  WorldHud::Get().PressA_SetVisible(0);
   ReorientCamera();
   mSequenceFade.StartFadeIn(kFadeMs);
   StopMusicAndAmbience();

@@ -6,6 +6,7 @@
 #include "core/db.h"
 #include "core/multiplayermode.h"
 #include "core/profile.h"
+#include "core/requirementchecks.h"
 #include "engine/cameras/camera.h"
 #include "engine/cameras/cameramanager.h"
 #include "engine/render/engine.h"
@@ -15,13 +16,12 @@
 #include "foundation/math/mat4math.h"
 #include "foundation/system/printstr.h"
 #include "foundation/system/systask.h"
-#include "platform/requirements/TRC.h"
-#include "ui/frontend/handlers/MinigameScreenHandlers.h"
 #include "world/BriskoWorld.h"
 #include "world/areamanager.h"
 #include "world/character.h"
 #include "world/charactermanager.h"
 #include "world/conversation/conversationmanager.h"
+#include "world/worldhud.h"
 
 WorldMan* gWorld = nullptr;
 
@@ -242,7 +242,7 @@ void WorldMan::StartMinigameFadeComplete() {
 }
 
 void WorldMan::EndMinigame(bool forceWin) {
-  TRC::DisableHomeMenu();
+  RequirementChecks::Get().DisableHomeMenu();
   if (gHooks.loadingFrames) gHooks.loadingFrames(true);
   Ren::Engine::SetVSync(false);
   if (Ren::Engine* engine = Ren::Engine::GetInstance()) engine->WaitForDrawsToComplete();
@@ -265,7 +265,7 @@ void WorldMan::EndMinigame(bool forceWin) {
     mBriskoWorld->StartMinigameFadeOutEffect(-1);
     mBriskoWorld->EnableFadeOutEffectRenders(false, true);
   }
-  MinigameHandlers::ClearMinigameHandlers();
+  WorldHud::Get().ClearMinigameHandlers();
   RunPeriodicTasks();
 
   if (MultiplayerActive()) {
@@ -300,7 +300,7 @@ void WorldMan::EndMinigame(bool forceWin) {
 
   Ren::Engine::SetVSync(true);
   if (gHooks.loadingFrames) gHooks.loadingFrames(false);
-  TRC::EnableHomeMenu();
+  RequirementChecks::Get().EnableHomeMenu();
 }
 
 void WorldMan::Update(int ms) {

@@ -9,10 +9,9 @@
 #include "foundation/base/MemMgr.h"
 #include "foundation/system/printstr.h"
 #include "input/controller.h"
-#include "ui/frontend/FEManager.h"
-#include "ui/frontend/handlers/WorldHudHandlers.h"
 #include "world/BriskoWorld.h"
 #include "world/WorldManager.h"
+#include "world/worldhud.h"
 
 AccessibilityManager* AccessibilityManager::mInstance = nullptr;
 AccessibilityManager::ClosedCallback AccessibilityManager::mPopupClosedCallback = nullptr;
@@ -35,9 +34,9 @@ void CopyText(const char16_t* in, wchar_t* out, int size) {
 
 const char16_t* LookUp(const char* name) {
   static const char16_t kEmpty[] = {0};
-  FEManager* fe = FEManager::GetInstance();
-  if (name == nullptr || fe == nullptr || fe->mStringTable == nullptr) return kEmpty;
-  const char16_t* s = fe->mStringTable->GetString(name);
+  const Locale* strings = WorldHud::Get().GetStringTable();
+  if (name == nullptr || strings == nullptr) return kEmpty;
+  const char16_t* s = strings->GetString(name);
   return s != nullptr ? s : kEmpty;
 }
 
@@ -91,7 +90,7 @@ void AccessibilityManager::OpenPopup() {
   if (mOpen) return;
   mOpen = true;
   SetWorldPaused(true);
-  WorldHudHandlers::InfoDialogue_SetVisible(true);
+  WorldHud::Get().InfoDialogue_SetVisible(true);
   if (Controller* c = Controller::Get(0)) c->SetCurrentControllerState(STATE_CONVERSATION);
 }
 

@@ -16,7 +16,6 @@
 #include "foundation/base/assetmanager.h"
 #include "graphics/runtime/model.h"
 #include "input/controller.h"
-#include "ui/frontend/handlers/WorldHudHandlers.h"
 #include "world/World.h"
 #include "world/WorldManager.h"
 #include "world/areamanager.h"
@@ -26,6 +25,7 @@
 #include "world/charactermovement.h"
 #include "world/localcharactercontrol.h"
 #include "world/npcindicator.h"
+#include "world/worldhud.h"
 
 namespace {
 
@@ -487,17 +487,17 @@ void Character::Update(int ms) {
       }
       if (distanceSq < kPromptDistanceSq + 1 && angle < kPromptAngle && std::fabs(dy) < kPromptHeight) {
         if (!mPromptShown) {
-          WorldHudHandlers::PressA_SetVisible(1);
+          WorldHud::Get().PressA_SetVisible(1);
           mPromptShown = true;
         }
         Controller* c0 = Controller::Get(0);
         if (c0 != nullptr && c0->GetEventState(EVENT_CONVERSATION_START).mFired) {
-          WorldHudHandlers::PressA_SetVisible(0);
+          WorldHud::Get().PressA_SetVisible(0);
           mPromptShown = false;
           if (CharacterProfile::mInstance != nullptr) CharacterProfile::mInstance->StartInitialConversation(this);
         }
       } else if (mPromptShown) {
-        WorldHudHandlers::PressA_SetVisible(0);
+        WorldHud::Get().PressA_SetVisible(0);
         mPromptShown = false;
       }
     }

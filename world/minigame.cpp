@@ -4,10 +4,9 @@
 #include "core/multiplayermode.h"
 #include "engine/cameras/cameramanager.h"
 #include "input/controller.h"
-#include "ui/frontend/FEManager.h"
-#include "ui/frontend/handlers/MinigameScreenHandlers.h"
 #include "world/BriskoWorld.h"
 #include "world/WorldManager.h"
+#include "world/worldhud.h"
 
 namespace {
 
@@ -16,12 +15,7 @@ constexpr int kPauseSound = 12;
 
 BriskoWorld* Walkable() { return gWorld != nullptr ? gWorld->mBriskoWorld : nullptr; }
 
-void KeepInterfaceRunning() {
-  if (FEManager* fe = FEManager::GetInstance()) {
-    fe->mKeepUIDrawn = true;
-    fe->mKeepUIUpdated = true;
-  }
-}
+void KeepInterfaceRunning() { WorldHud::Get().KeepInterfaceRunning(); }
 
 bool MultiplayerActive() { return MultiplayerMode::mInstance != nullptr && MultiplayerMode::mInstance->IsActive(); }
 
@@ -80,15 +74,15 @@ void Minigame::OpenPreGameScreen(Enums::MinigameType type) {
   info.mMode = 0;
   info.mMultiplayer = mTeams.mNumPlayers > 1 ? 1 : 0;
   info.mDareType = mDareType;
-  PreGameHandlers::SetupPreGameHandlers(type, 0, info);
-  if (FEManager* fe = FEManager::GetInstance()) fe->OpenVizoScreen("PreGameInstructions");
+  WorldHud::Get().SetupPreGameHandlers(type, 0, info);
+  WorldHud::Get().OpenVizoScreen("PreGameInstructions");
   if (BriskoWorld* world = Walkable()) world->EnableFadeOutEffectRenders(true, false);
 }
 
 void Minigame::ClosePreGameScreen(bool closeScreen) {
-  PreGameHandlers::ClearPreGameHandlers();
+  WorldHud::Get().ClearPreGameHandlers();
   if (closeScreen)
-    if (FEManager* fe = FEManager::GetInstance()) fe->CloseVizoScreen();
+    WorldHud::Get().CloseVizoScreen();
   if (BriskoWorld* world = Walkable()) {
     world->StartMinigameFadeOutEffect(kPreGameFadeOutMs);
     world->EnableFadeOutEffectRenders(false, true);
@@ -98,8 +92,8 @@ void Minigame::ClosePreGameScreen(bool closeScreen) {
 
 void Minigame::OpenPostGameScreen(Enums::MinigameType type, PostGameInfo* info) {
   if (info != nullptr) RecordMultiplayerResults(type, *info);
-  PostGameHandlers::SetupPostGameHandlers(type, info);
-  if (FEManager* fe = FEManager::GetInstance()) fe->OpenVizoScreen("PostGame");
+  WorldHud::Get().SetupPostGameHandlers(type, info);
+  WorldHud::Get().OpenVizoScreen("PostGame");
 }
 
 void Minigame::RecordMultiplayerResults(Enums::MinigameType type, PostGameInfo& info) {
@@ -167,9 +161,9 @@ void Minigame::RecordMultiplayerResults(Enums::MinigameType type, PostGameInfo& 
 }
 
 void Minigame::ClosePostGameScreen(bool closeScreen) {
-  PostGameHandlers::ClearPostGameHandlers();
+  WorldHud::Get().ClearPostGameHandlers();
   if (closeScreen)
-    if (FEManager* fe = FEManager::GetInstance()) fe->CloseVizoScreen();
+    WorldHud::Get().CloseVizoScreen();
   mPostGameChoice = -1;
 }
 
@@ -182,9 +176,9 @@ void Minigame::OpenPauseMenu(Enums::MinigameType type, int arg) {
   info.mPauseArg = arg;
   info.mMultiplayer = mTeams.mNumPlayers > 1 ? 1 : 0;
   info.mDareType = mDareType;
-  PreGameHandlers::SetupPreGameHandlers(type, 0, info);
+  WorldHud::Get().SetupPreGameHandlers(type, 0, info);
   KeepInterfaceRunning();
-  if (FEManager* fe = FEManager::GetInstance()) fe->OpenVizoOverlay("PreGameInstructions");
+  WorldHud::Get().OpenVizoOverlay("PreGameInstructions");
   Audio* audio = Audio::Instance();
   audio->PlaySFX(AUDIOKRENTFEHUDSFX(kPauseSound), 0, 100);
   audio->Pause(Audio::PAUSE_KEEP_MUSIC);
@@ -192,7 +186,7 @@ void Minigame::OpenPauseMenu(Enums::MinigameType type, int arg) {
 
 void Minigame::ClosePauseMenu() {
   mPaused = false;
-  if (FEManager* fe = FEManager::GetInstance()) fe->CloseVizoOverlay();
+  WorldHud::Get().CloseVizoOverlay();
   Audio::Instance()->UnPause();
   mPauseMenuOpen = false;
   mPauseReopenDelay = kPauseReopenDelayMs;

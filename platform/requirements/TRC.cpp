@@ -1,10 +1,11 @@
-// Minimal form, to be replaced when the platform-requirement subsystem lands.
+// Minimal form of the platform requirement flows.
 #include "platform/requirements/TRC.h"
 
 #include <cstdio>
 #include <cstring>
 
 #include "foundation/system/printstr.h"
+#include "platform/requirements/TRCRequirementChecks.h"
 #include "platform/requirements/TRCWiiCoreHandlers.h"
 #include "platform/requirements/TRCWiiHomeButton.h"
 #include "sdk/wpad/wpad.h"
@@ -39,7 +40,10 @@ void TRC::StartBootCheck() {
   sBootCheckUpdates = 0;
 }
 
-void TRC::InitCoreHandlers() { TRCWiiCoreHandlers::Create(); }
+void TRC::InitCoreHandlers() {
+  TRCWiiCoreHandlers::Create();
+  TRCRequirementChecks::Install();
+}
 
 void TRC::InitHomeMenu() { TRCHomeButton::Create(); }
 

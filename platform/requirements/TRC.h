@@ -1,30 +1,28 @@
-// Minimal form of the platform requirement flows, to be replaced when that
-// subsystem lands. There is no requirement library, home menu or dialog yet:
-// the start-up calls make the core handlers and the home-button driver, the
-// boot check ends at once, and no disconnect dialog shows (a lost remote is
-// only reported). A save is
-// taken over (body copied, summary and callback kept) but nothing writes it
-// yet: it stays pending until CompletePendingSave reports a result, as the
-// real flows do once the flash write ends.
+// Minimal form of the platform requirement flows. The start-up calls make the
+// core handlers and the home-button driver, the boot check ends at once, and no
+// disconnect dialog shows: a lost remote is only reported. A save is taken over
+// (body copied, summary and callback kept) and stays pending until
+// CompletePendingSave reports a result, as the flash write's end does.
 #pragma once
 
 class TRC {
  public:
+  // Makes the core handlers and installs the requirement checks that input,
+  // the world and the sound ask of these flows.
   static void InitCoreHandlers();
   static void InitHomeMenu();
   static void StartInitTRC() { sStarted = true; }
   static void FinishInitTRC() { sFinished = true; }
   static void UpdateTRC(int ms);
   static bool HomeMenuActive() { return false; }
-  // True while a channel in a player's use has lost its remote; there is no
-  // dialog yet, so the game's frame takes its disconnect path until the remote
-  // is back.
+  // True while a channel in a player's use has lost its remote; with no dialog
+  // over the game, its frame takes the disconnect path until the remote is back.
   static bool ControllerDisconnected();
   static void DisableHomeMenu();
   static void EnableHomeMenu();
   // With two or more save files listed the boot flow moves on at once;
-  // otherwise the check starts and, with nothing in flash to check yet, ends
-  // at the update of the next frame.
+  // otherwise the check starts and, with nothing in flash to check, ends at
+  // the update of the next frame.
   static void StartBootCheck();
   // Tells the boot flow through sOnBootcheckDone, which the game state sets
   // (to move the boot flow to its last sub-state).
@@ -62,7 +60,7 @@ class TRC {
   // save was pending.
   static bool CompletePendingSave(bool ok);
   // Tells the player that a saved profile was damaged and has been started
-  // afresh. Without dialogs yet it prints a line and counts.
+  // afresh: a line on the print channel, and a count.
   static void ShowDamagedProfileMessage(int slot);
 
   static SaveRequest sSave;

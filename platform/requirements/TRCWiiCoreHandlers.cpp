@@ -1,5 +1,7 @@
 #include "platform/requirements/TRCWiiCoreHandlers.h"
 
+#include "platform/requirements/TRCRequirementChecks.h"
+
 TRCWiiCoreHandlers* gpTrcCorehandlers = nullptr;
 
 TRCWiiCoreHandlers* TRCWiiCoreHandlers::Create() {
@@ -9,6 +11,7 @@ TRCWiiCoreHandlers* TRCWiiCoreHandlers::Create() {
 }
 
 void TRCWiiCoreHandlers::Destroy() {
+  TRCRequirementChecks::Uninstall();
   delete gpTrcCorehandlers;
   gpTrcCorehandlers = nullptr;
 }

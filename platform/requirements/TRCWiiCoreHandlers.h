@@ -1,11 +1,12 @@
-// Minimal form of the core handlers (disc drive, controllers, reset and power),
-// to be replaced when the platform-requirement flows land: nothing watches the
-// drive yet, so the disc-error flag is only ever set by tests.
+// Minimal form of the core handlers (disc drive, controllers, reset and power):
+// nothing watches the drive, so the disc-error flag changes only when set
+// directly.
 #pragma once
 
 class TRCWiiCoreHandlers {
  public:
   static TRCWiiCoreHandlers* Create();
+  // Also takes back the requirement checks TRC::InitCoreHandlers installed.
   static void Destroy();
 
   bool mDiscError = false;  // a disc error message is on screen

@@ -1,6 +1,6 @@
-// Minimal form of the home button menu driver, to be replaced when the
-// platform-requirement flows land: there is no menu; a HOME press while the
-// menu is forbidden shows the ban icon, which is only counted here.
+// Minimal form of the home button menu driver: a HOME press counts as a menu
+// opened, or, while the menu is forbidden, as the ban icon shown; nothing is
+// drawn.
 #pragma once
 
 class TRCHomeButton {

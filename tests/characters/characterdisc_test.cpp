@@ -10,7 +10,7 @@
 #include "engine/animstate/animationstate.h"
 #include "graphics/runtime/model.h"
 #include "tests/characters/characterdisc_fixture.h"
-#include "ui/frontend/handlers/WorldHudHandlers.h"
+#include "tests/world/recording_world_hud.h"
 #include "world/characteranimationevents.h"
 #include "world/npcindicator.h"
 
@@ -283,18 +283,20 @@ TEST_F(CharacterDiscTest, ThePromptGoesThroughTheHud) {
   Character* player = Spawn("kid_player", 0.0f, 1.5f, true);  // 2.25 m^2 in front
   ASSERT_NE(red, nullptr);
   ASSERT_NE(player, nullptr);
-  const int calls = WorldHudHandlers::GetState().mPressACalls;
+  worldtest::RecordingWorldHud hud;
+  hud.Install();
+  const int calls = hud.Recorded().mPressACalls;
   Frame(16);
   Frame(16);
   EXPECT_TRUE(red->mPromptShown);
-  EXPECT_EQ(WorldHudHandlers::GetState().mPressAVisible, 1);
-  EXPECT_EQ(WorldHudHandlers::GetState().mPressACalls, calls + 1) << "shown once, not every frame";
+  EXPECT_EQ(hud.Recorded().mPressAVisible, 1);
+  EXPECT_EQ(hud.Recorded().mPressACalls, calls + 1) << "shown once, not every frame";
   player->mState.SetPosition(hmVector3(0.0f, 0.0f, 4.0f));
   Frame(16);
   Frame(16);
   EXPECT_FALSE(red->mPromptShown);
-  EXPECT_EQ(WorldHudHandlers::GetState().mPressAVisible, 0);
-  EXPECT_EQ(WorldHudHandlers::GetState().mPressACalls, calls + 2);
+  EXPECT_EQ(hud.Recorded().mPressAVisible, 0);
+  EXPECT_EQ(hud.Recorded().mPressACalls, calls + 2);
 }
 
 #endif

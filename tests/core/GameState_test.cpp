@@ -11,6 +11,7 @@
 #include "sdk/host/input/hostinput.h"
 #include "sdk/host/input/inputscript.h"
 #include "tests/core/gamestate_fixture.h"
+#include "tests/world/recording_world_hud.h"
 #include "ui/frontend/qip.h"
 #include "world/BriskoWorld.h"
 #include "world/WorldManager.h"
@@ -96,45 +97,74 @@ TEST_F(FrameTime, TotalTimeAddsTheCappedFrames) {
 }
 
 // Each transition lasts one frame; inside it, the loads block and the loading
-// task keeps drawing frames with a fixed 16 ms of input.
+// task keeps drawing frames with a fixed 16 ms of input. The world's display
+// stands for the loads of the transitions that build or take down the world:
+// its screens and parts come from the disc, so each call waits as a blocking
+// file wait does.
 struct Watch {
+  int loads = 0;
   int loadingFrames = 0;
   int lastMs = -1;
   long long vizoMs = 0;
 };
-Watch gWatch;
 
-void LoadInsideTransition(int) {
-  const int before = Controller::Get(0)->mUpdates;
-  const long long vizo = Qip::sElapsedMs;
-  SYNCTASK_run(0);  // what a blocking file wait does
-  gWatch.loadingFrames += Controller::Get(0)->mUpdates - before;
-  gWatch.lastMs = Controller::Get(0)->mLastUpdateMs;
-  gWatch.vizoMs += Qip::sElapsedMs - vizo;
-}
+class LoadingWorldHud final : public worldtest::RecordingWorldHud {
+ public:
+  void OpenVizoScreen(const char* name) override {
+    Load();
+    RecordingWorldHud::OpenVizoScreen(name);
+  }
+  void CloseVizoScreen() override {
+    Load();
+    RecordingWorldHud::CloseVizoScreen();
+  }
+  void WorldHud_SetMicroGame(int microGame) override {
+    Load();
+    RecordingWorldHud::WorldHud_SetMicroGame(microGame);
+  }
+  Watch mWatch;
+
+ private:
+  void Load() {
+    const int before = Controller::Get(0)->mUpdates;
+    const long long vizo = Qip::sElapsedMs;
+    SYNCTASK_run(0);  // what a blocking file wait does
+    ++mWatch.loads;
+    mWatch.loadingFrames += Controller::Get(0)->mUpdates - before;
+    mWatch.lastMs = Controller::Get(0)->mLastUpdateMs;
+    mWatch.vizoMs += Qip::sElapsedMs - vizo;
+  }
+};
 
 TEST_F(GameStateTest, TransitionsLastOneFrameWhileTheLoadingTaskDraws) {
   struct Case {
     GameState::State state, next;
-    bool vizo;  // the loading task also advances the UI player
+    int feMode;       // the front end's mode afterwards: 1 its own, 3 the world's
+    bool worldLoads;  // the transition builds or takes down the world
+    bool vizo;        // the loading task also advances the UI player
   };
   const Case cases[] = {
-      {GameState::STATE_BOOT2FE, GameState::STATE_FRONTEND, true},
-      {GameState::STATE_FE2BK, GameState::STATE_BRISKO, false},
-      {GameState::STATE_BK2FE, GameState::STATE_FRONTEND, false},
-      {GameState::STATE_FE2MP, GameState::STATE_BRISKO, false},
-      {GameState::STATE_MP2FE, GameState::STATE_FRONTEND, false},
+      {GameState::STATE_BOOT2FE, GameState::STATE_FRONTEND, 1, true, true},
+      {GameState::STATE_FE2BK, GameState::STATE_BRISKO, 3, true, false},
+      {GameState::STATE_BK2FE, GameState::STATE_FRONTEND, 1, true, false},
+      {GameState::STATE_FE2MP, GameState::STATE_BRISKO, 3, false, false},
+      {GameState::STATE_MP2FE, GameState::STATE_FRONTEND, 1, false, false},
   };
-  FEManager::sSetStateObserver = &LoadInsideTransition;
+  LoadingWorldHud display;
+  display.Install();
   for (const Case& c : cases) {
-    gWatch = Watch{};
+    display.mWatch = Watch{};
     GameState::SetNewState(c.state);
     OSHostAdvanceRetrace();
     EXPECT_TRUE(GameState::Update());
     EXPECT_EQ(GameState::CurrentState(), c.next) << c.state;
-    EXPECT_GT(gWatch.loadingFrames, 0) << c.state;
-    EXPECT_EQ(gWatch.lastMs, 16) << c.state;
-    EXPECT_EQ(gWatch.vizoMs > 0, c.vizo) << c.state;
+    EXPECT_EQ(FE()->mState, c.feMode) << c.state;
+    if (c.worldLoads) {
+      EXPECT_GT(display.mWatch.loads, 0) << c.state;
+      EXPECT_GT(display.mWatch.loadingFrames, 0) << c.state;
+      EXPECT_EQ(display.mWatch.lastMs, 16) << c.state;
+      EXPECT_EQ(display.mWatch.vizoMs > 0, c.vizo) << c.state;
+    }
     // Afterwards the task is gone, vertical sync and the home menu are back.
     const int updates = C0()->mUpdates;
     SYNCTASK_run(0);
@@ -142,6 +172,7 @@ TEST_F(GameStateTest, TransitionsLastOneFrameWhileTheLoadingTaskDraws) {
     EXPECT_EQ(Ren::gEnableVSync, 1) << c.state;
     EXPECT_FALSE(gpHomeBtnMgr->mForbidden) << c.state;
   }
+  display.Uninstall();
   EXPECT_TRUE(gpTrcCorehandlers->mCoreController[0]) << "Boot2FE asks for remote 0's disconnect notice";
   ASSERT_NE(gWorld, nullptr);
 }

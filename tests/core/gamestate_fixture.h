@@ -82,7 +82,6 @@ class GameStateTest : public ::testing::Test {
   }
   // Everything SetUp made lives in the banks the next test resets.
   void TearDown() override {
-    FEManager::sSetStateObserver = nullptr;
     BKMoviePlayer::Destroy();
     TakeDownBootFlow();
     GameState::Shutdown();  // the game state as it was at power-on for the next test

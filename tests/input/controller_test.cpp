@@ -9,13 +9,14 @@
 #include <vector>
 
 #include "input/controllernames.h"
-#include "platform/requirements/TRC.h"
 #include "tests/input/controller_fixture.h"
+#include "tests/input/fake_requirement_checks.h"
 
 namespace {
 
 using controllertest::ControllerTest;
 using controllertest::Printed;
+using requirementtest::RemoteConnected;
 
 // One row per button event on A, each its own action, in the combat state.
 constexpr const char* kARows =
@@ -203,27 +204,26 @@ TEST_F(ControllerTest, ANotConnectedRemoteGivesNoInputAndKeepsItsTimers) {
     if (f >= 25 && f < 40) {
       pressedWhileGone += Fired(EVENT_ENTER_MINIGAME);
       EXPECT_EQ(C()->mHeldButtons, 0);
-      EXPECT_FALSE(TRC::IsCoreControllerConnected(0));
+      EXPECT_FALSE(RemoteConnected(0));
     }
   }
   EXPECT_EQ(pressedWhileGone, 0);
-  EXPECT_TRUE(TRC::IsCoreControllerConnected(0));
+  EXPECT_TRUE(RemoteConnected(0));
   EXPECT_EQ(C()->mHeldButtons, 1 << BTN_A);
   EXPECT_EQ(down, 1) << "the button was down before the drop, so coming back is no new press";
 }
 
 TEST_F(ControllerTest, OnlyRemotesInNoPlayersUseAreDisconnected) {
-  TRC::InitCoreHandlers();
+  requirementtest::FakeRequirementChecks checks;
   Script("0 0 dev=core\n0 1 dev=core\n0 2 dev=core\n");
   for (int f = 0; f < 5; ++f) Frame();
-  TRC::RegisterCoreController(1, true);
+  checks.mRegistered[1] = true;
   Controller::DisconnectAllUnusedRemotes();
   for (int f = 0; f < 5; ++f) Frame();
   // Channel 0 is never dropped; 1 is in use; 2 is not, so it goes.
-  EXPECT_TRUE(TRC::IsCoreControllerConnected(0));
-  EXPECT_TRUE(TRC::IsCoreControllerConnected(1));
-  EXPECT_FALSE(TRC::IsCoreControllerConnected(2));
-  TRC::RegisterCoreController(1, false);
+  EXPECT_TRUE(RemoteConnected(0));
+  EXPECT_TRUE(RemoteConnected(1));
+  EXPECT_FALSE(RemoteConnected(2));
 }
 
 TEST_F(ControllerTest, StickDirectionPadAndFilterScales) {

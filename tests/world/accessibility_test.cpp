@@ -13,9 +13,9 @@
 #include "foundation/base/Locale.h"
 #include "input/controller.h"
 #include "tests/core/attrib_fixture.h"
+#include "tests/world/recording_world_hud.h"
 #include "tools/loc/locwriter.h"
 #include "ui/frontend/FEManager.h"
-#include "ui/frontend/handlers/WorldHudHandlers.h"
 #include "world/BriskoWorld.h"
 #include "world/WorldManager.h"
 
@@ -59,7 +59,7 @@ class Popups : public AttribTest {
     world_.mCurrentWorld = &walkable_;
     gWorld = &world_;
     Controller::Create(CONTROL_TYPE_WORLD);
-    WorldHudHandlers::GetState() = WorldHudHandlers::State{};
+    hud_.Install();
     gClosed = Closed{};
     popups_ = AccessibilityManager::Create();
     ASSERT_NE(popups_, nullptr);
@@ -72,12 +72,13 @@ class Popups : public AttribTest {
     CharacterProfile::Destroy();
     Controller::Destroy();
     gWorld = nullptr;
+    hud_.Uninstall();
     FEManager::Shutdown();
     delete strings_;
     AttribTest::TearDown();
   }
   bool IsOpen() const {
-    return walkable_.mPaused && WorldHudHandlers::GetState().mInfoDialogueVisible &&
+    return walkable_.mPaused && hud_.Recorded().mInfoDialogueVisible &&
            Controller::Get(0)->GetCurrentControllerState() == STATE_CONVERSATION;
   }
   std::wstring Title() const {
@@ -95,6 +96,7 @@ class Popups : public AttribTest {
   Locale* strings_ = nullptr;
   BriskoWorld walkable_;
   WorldMan world_;
+  worldtest::RecordingWorldHud hud_;
   AccessibilityManager* popups_ = nullptr;
 };
 
@@ -123,7 +125,7 @@ TEST_F(Popups, ASecondRequestChangesNothing) {
   popups_->ShowPopup(Enums::ACCESSIBILITY_STICKER_BOOK_STORE, 0);  // dropped while open
   EXPECT_EQ(popups_->GetCurrentType(), Enums::ACCESSIBILITY_FIRST_MARBLE);
   EXPECT_EQ(Controller::Get(0)->GetStateDepth(), 2) << "no second push";
-  EXPECT_EQ(WorldHudHandlers::GetState().mInfoDialogueShows, 1);
+  EXPECT_EQ(hud_.Recorded().mInfoDialogueShows, 1);
 }
 
 TEST_F(Popups, ClosingUnpausesAndCallsBackOnce) {

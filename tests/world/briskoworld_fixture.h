@@ -16,8 +16,8 @@
 #include "foundation/math/trig.h"
 #include "input/controller.h"
 #include "tests/core/attrib_fixture.h"
+#include "tests/world/recording_world_hud.h"
 #include "ui/frontend/FEManager.h"
-#include "ui/frontend/handlers/WorldHudHandlers.h"
 #include "world/BriskoWorld.h"
 #include "world/WorldManager.h"
 #include "world/ai/poimanager.h"
@@ -131,7 +131,7 @@ class WorldTest : public attribtest::AttribTest {
     ASSERT_TRUE(CharacterProfile::Create());
     GameState::InstallHooks();
     CharacterProfile::mInstance->StartNewProfile(0, false);
-    WorldHudHandlers::GetState() = WorldHudHandlers::State{};
+    hud_.Install();
     gPlayerAtAreaTarget = gStickerKidAtConversationPos = gStickerKidAtFinalPos = false;
     characters_.InitializeBE();
     walkable_.mCharacterManager = &characters_;
@@ -156,6 +156,7 @@ class WorldTest : public attribtest::AttribTest {
     GameState::UninstallHooks();
     CharacterProfile::Destroy();
     Controller::Destroy();
+    hud_.Uninstall();
     FEManager::Shutdown();
     CameraManager::Destroy();
     ZizizurEvor::Destroy();
@@ -214,6 +215,7 @@ class WorldTest : public attribtest::AttribTest {
   DribblingManager dribbling_;
   BriskoWorld walkable_;
   WorldMan world_;
+  worldtest::RecordingWorldHud hud_;
 };
 
 }  // namespace worldtest

@@ -14,9 +14,9 @@
 #include "engine/cameras/cameramanager.h"
 #include "input/controller.h"
 #include "tests/core/attrib_fixture.h"
+#include "tests/world/recording_world_hud.h"
 #include "tests/world/scripted_remotes.h"
 #include "ui/frontend/FEManager.h"
-#include "ui/frontend/handlers/WorldHudHandlers.h"
 #include "world/BriskoWorld.h"
 #include "world/WorldManager.h"
 #include "world/accessibilitymanager.h"
@@ -85,7 +85,7 @@ class MicroWorld : public attribtest::AttribTest {
     AccessibilityManager::Create();
     ASSERT_TRUE(CharacterProfile::Create());
     GameState::InstallHooks();
-    WorldHudHandlers::GetState() = WorldHudHandlers::State{};
+    hud_.Install();
     const hmVector3 at(0, 0, 0);
     kid_ = characters_.SpawnCharacter(bkIDatabase::GetKey("kid_player"), &at, nullptr, 0, true, 0, -1);
     ASSERT_NE(kid_, nullptr);
@@ -101,6 +101,7 @@ class MicroWorld : public attribtest::AttribTest {
     CharacterProfile::Destroy();
     AccessibilityManager::Destroy();
     CameraManager::Destroy();
+    hud_.Uninstall();
     FEManager::Shutdown();
     input_.Stop();
     gEnableNunchuck = false;
@@ -137,6 +138,7 @@ class MicroWorld : public attribtest::AttribTest {
   DribblingManager dribbling_;
   BriskoWorld walkable_;
   WorldMan world_;
+  worldtest::RecordingWorldHud hud_;
   Character* kid_ = nullptr;
 };
 

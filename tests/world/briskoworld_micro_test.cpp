@@ -99,7 +99,7 @@ TEST_F(Marbles, TwoInReachAreBothTakenAndTheDisplayShowsTheLastTotals) {
   EXPECT_EQ(walkable_.mCounterAfterPickUp, 8);
   ASSERT_TRUE(walkable_.mPickUpPending);
   walkable_.ShowPendingMarblePickUp();
-  const WorldHudHandlers::State& hud = WorldHudHandlers::GetState();
+  const worldtest::RecordingWorldHud::State& hud = hud_.Recorded();
   EXPECT_FALSE(walkable_.mPickUpPending);
   EXPECT_EQ(hud.mMicroGame, 2);
   EXPECT_EQ(hud.mMarbleCounterVisible, 1);
@@ -171,7 +171,7 @@ using Displays = MicroWorld;
 
 TEST_F(Displays, ShowOnlyAfterMoreThan1500MsStillAndNeverWhileMoving) {
   CharacterProfile::mInstance->AddMarbles(7);
-  const WorldHudHandlers::State& hud = WorldHudHandlers::GetState();
+  const worldtest::RecordingWorldHud::State& hud = hud_.Recorded();
   ASSERT_NE(kid_->mMovement, nullptr);
   kid_->mMovement->SetMoveSpeed(2.5f);
   for (int t = 0; t < 3000; t += 100) walkable_.UpdateWorldHuds(100);

@@ -14,7 +14,7 @@ TEST_F(MicroGames, TheBugHuntIsOfferedWithinASquaredDistanceOf15) {
   bugHunt_.mStartPosition = hmVector3(10, 0, 10);
   bugHunt_.mPopupData[0] = 6;
   bugHunt_.mPopupData[1] = 45;
-  const WorldHudHandlers::State& hud = WorldHudHandlers::GetState();
+  const worldtest::RecordingWorldHud::State& hud = hud_.Recorded();
   const struct {
     float x, y, z;
     bool offered;

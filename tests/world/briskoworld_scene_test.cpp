@@ -9,7 +9,7 @@
 #include "core/attribclass.h"
 #include "core/db.h"
 #include "tests/core/attrib_fixture.h"
-#include "ui/frontend/handlers/WorldHudHandlers.h"
+#include "tests/world/recording_world_hud.h"
 #include "world/BriskoWorld.h"
 #include "world/WorldManager.h"
 #include "world/accessibilitymanager.h"
@@ -37,14 +37,16 @@ class WorldScene : public attribtest::AttribTest {
     AttribTest::SetUp();
     attribtest::BringUpGamePools();
     ASSERT_TRUE(Load(Write(Database())));
-    WorldHudHandlers::GetState() = WorldHudHandlers::State{};
+    hud_.Install();
     gWorld = &world_;
   }
   void TearDown() override {
+    hud_.Uninstall();
     gWorld = nullptr;
     AttribTest::TearDown();
   }
   WorldMan world_;
+  worldtest::RecordingWorldHud hud_;
 };
 
 TEST_F(WorldScene, SetUpOwnsTheManagersAndBindsTwelveGates) {
@@ -66,7 +68,7 @@ TEST_F(WorldScene, SetUpOwnsTheManagersAndBindsTwelveGates) {
   EXPECT_FALSE(walkable.mDribblingManager->mEnabled) << "enabled only with the characters";
   EXPECT_EQ(walkable.mDribblingManager->mArea, 0);
   EXPECT_NE(AccessibilityManager::mInstance, nullptr);
-  EXPECT_EQ(WorldHudHandlers::GetState().mMicroGame, 2) << "no micro game shown";
+  EXPECT_EQ(hud_.Recorded().mMicroGame, 2) << "no micro game shown";
   EXPECT_EQ(walkable.GetCurrentAreaAbstract(), Enums::AREA_SCHOOL);
   EXPECT_EQ(walkable.mWorldState, BriskoWorld::STATE_WALKING);
 

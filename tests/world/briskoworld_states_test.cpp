@@ -148,7 +148,7 @@ TEST_F(WorldTest, StorySequencesStartOnlyFromFreeWalkingOutOfConversation) {
   EXPECT_EQ(walkable_.mWorldState, BriskoWorld::STATE_GAUNTLET) << "the gauntlet first";
   EXPECT_FALSE(walkable_.mGauntletPending);
   EXPECT_TRUE(walkable_.mEndgamePending) << "the end game waits";
-  EXPECT_EQ(WorldHudHandlers::GetState().mPressAVisible, 0);
+  EXPECT_EQ(hud_.Recorded().mPressAVisible, 0);
 }
 
 // A gate opens when the stickers allow it: the first such gate in table order.
@@ -283,10 +283,10 @@ TEST_F(WorldTest, AreaIntroductionTitleOnItsSecondUpdate) {
   EXPECT_EQ(walkable_.mWorldState, BriskoWorld::STATE_AREA_NIS);
   EXPECT_EQ(walkable_.mWorldStateTimer, 0);
   Frame(16);
-  EXPECT_EQ(WorldHudHandlers::GetState().mAreaTitleAnimations, 0) << "not on the first update";
+  EXPECT_EQ(hud_.Recorded().mAreaTitleAnimations, 0) << "not on the first update";
   Frame(16);
-  EXPECT_EQ(WorldHudHandlers::GetState().mAreaTitleAnimations, 1);
-  EXPECT_EQ(WorldHudHandlers::GetState().mAreaTitle, Enums::AREA_SCHOOL);
+  EXPECT_EQ(hud_.Recorded().mAreaTitleAnimations, 1);
+  EXPECT_EQ(hud_.Recorded().mAreaTitle, Enums::AREA_SCHOOL);
   EXPECT_TRUE(walkable_.GetSequenceFade().mbPendingStart) << "the fade goes back from colour";
 }
 

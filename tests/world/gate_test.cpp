@@ -14,9 +14,9 @@
 #include "engine/cameras/pancamera.h"
 #include "input/controller.h"
 #include "tests/core/attrib_fixture.h"
+#include "tests/world/recording_world_hud.h"
 #include "tests/world/scripted_remotes.h"
 #include "ui/frontend/FEManager.h"
-#include "ui/frontend/handlers/WorldHudHandlers.h"
 #include "world/BriskoWorld.h"
 #include "world/WorldManager.h"
 #include "world/accessibilitymanager.h"
@@ -111,7 +111,7 @@ class Gates : public attribtest::AttribTest {
     FEManager::Init();
     ASSERT_NE(CameraManager::Create(), nullptr);
     AccessibilityManager::Create();
-    WorldHudHandlers::GetState() = WorldHudHandlers::State{};
+    hud_.Install();
     // Without an asset manager the doors load as placeables without models.
     area_.GetPlaceableManager().Initialize();
     const hmVector3 at(0, 0, 0);
@@ -123,6 +123,7 @@ class Gates : public attribtest::AttribTest {
     area_.GetPlaceableManager().UnInitialize();
     AccessibilityManager::Destroy();
     CameraManager::Destroy();
+    hud_.Uninstall();
     FEManager::Shutdown();
     input_.Stop();
     gWorld = nullptr;
@@ -149,6 +150,7 @@ class Gates : public attribtest::AttribTest {
   CharacterManager characters_;
   BriskoWorld walkable_;
   WorldMan world_;
+  worldtest::RecordingWorldHud hud_;
   Character* kid_ = nullptr;
 };
 
@@ -206,7 +208,7 @@ TEST_F(Gates, ThePlayerPassesOnlyStrictlyInsideTheTrigger) {
 TEST_F(Gates, ALockedGatePromptsAndShowsTheStickersNeeded) {
   BriskoGate g;
   g.SetKey(bkIDatabase::GetKey("to_stadium"));
-  const WorldHudHandlers::State& hud = WorldHudHandlers::GetState();
+  const worldtest::RecordingWorldHud::State& hud = hud_.Recorded();
   PlaceKid(10, -2);  // 2 from the trigger's centre, inside 2.5
   EXPECT_FALSE(g.CheckForAreaTransition());
   EXPECT_FALSE(g.CheckForAreaTransition());

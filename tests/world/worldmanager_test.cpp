@@ -21,8 +21,9 @@
 #include "foundation/base/MemMgr.h"
 #include "input/controller.h"
 #include "tests/core/attrib_fixture.h"
+#include "tests/input/fake_requirement_checks.h"
+#include "tests/world/recording_world_hud.h"
 #include "ui/frontend/FEManager.h"
-#include "ui/frontend/handlers/MinigameScreenHandlers.h"
 #include "world/BriskoWorld.h"
 #include "world/areamanager.h"
 #include "world/character.h"
@@ -39,9 +40,12 @@ struct GameLog {
   int uninitializes = 0;
   int destroyed = 0;
   int updates = 0;
+  bool homeMenuOffAtUnInitialize = false;
   std::string label;
 };
 GameLog gLog;
+// The checks a test installed, if any.
+const requirementtest::FakeRequirementChecks* gChecks = nullptr;
 
 // Finishes (update returns 2) once told to.
 class TestGame : public Minigame {
@@ -54,6 +58,7 @@ class TestGame : public Minigame {
   }
   void UnInitialize() override {
     ++gLog.uninitializes;
+    if (gChecks != nullptr) gLog.homeMenuOffAtUnInitialize = gChecks->mHomeMenuDisabled;
     Minigame::UnInitialize();
   }
   int Update(int ms) override {
@@ -105,6 +110,7 @@ class WorldManTest : public AttribTest {
     for (int t : {0, 1, 2, 3, 4, 5, 6, 7, 8})
       WorldMan::RegisterMinigameClass(static_cast<Enums::MinigameType>(t), &MakeTestGame);
     gLog = GameLog{};
+    gChecks = nullptr;
     walkable_.mAreaManager = &area_;
     walkable_.mCharacterManager = &characters_;
     walkable_.mSpawnManager = &spawns_;
@@ -121,12 +127,14 @@ class WorldManTest : public AttribTest {
     gWorld = &world_;
     FEManager::Init();
     GameState::InstallHooks();
+    hud_.Install();
     ASSERT_NE(CameraManager::Create(), nullptr);
   }
   void TearDown() override {
     GameState::UninstallHooks();
     walkable_.mHighFiveManager = nullptr;
     CameraManager::Destroy();
+    hud_.Uninstall();
     FEManager::Shutdown();
     MultiplayerMode::Destroy();
     gWorld = nullptr;
@@ -157,6 +165,7 @@ class WorldManTest : public AttribTest {
   Character* kid_ = nullptr;
   BriskoWorld walkable_;
   WorldMan world_;
+  worldtest::RecordingWorldHud hud_;
   int rules_[5] = {1, 2, 3, 4, 5};
 };
 
@@ -249,6 +258,8 @@ TEST_F(WorldManTest, StartWaitsForTheFadeThenBuildsTheGame) {
 }
 
 TEST_F(WorldManTest, GameEndsInTheFrameItsUpdateReturnsTwo) {
+  requirementtest::FakeRequirementChecks checks;
+  gChecks = &checks;
   TestGame* game = Start("TBLL");
   ASSERT_NE(game, nullptr);
   world_.Update(100);
@@ -270,7 +281,9 @@ TEST_F(WorldManTest, GameEndsInTheFrameItsUpdateReturnsTwo) {
   EXPECT_TRUE(kid_->mState.mPositionPending);
   EXPECT_EQ(kid_->mState.mFacingAngle.GetValue(), 0.5f);
   EXPECT_TRUE(kid_->IsLocalControlActive());
-  EXPECT_GE(MinigameHandlers::sClears, 1);
+  EXPECT_EQ(hud_.Recorded().mMinigameHandlerClears, 1);
+  EXPECT_TRUE(gLog.homeMenuOffAtUnInitialize) << "no home menu while the game is taken down";
+  EXPECT_FALSE(checks.mHomeMenuDisabled) << "and back afterwards";
   EXPECT_EQ(CameraManager::Get()->GetCameraType(0), CAMERA_HINGE);
 }
 
@@ -438,8 +451,8 @@ TEST_F(WorldManTest, PauseMenuWaitsOutItsReopenDelay) {
   EXPECT_TRUE(game.mPauseMenuOpen);
   EXPECT_TRUE(game.mPaused);
   EXPECT_STREQ(FEManager::GetInstance()->GetOverlay(), "PreGameInstructions");
-  EXPECT_EQ(PreGameHandlers::sInfo.mMode, 1);
-  EXPECT_EQ(PreGameHandlers::sInfo.mPauseArg, 7);
+  EXPECT_EQ(hud_.Recorded().mPreGameInfo.mMode, 1);
+  EXPECT_EQ(hud_.Recorded().mPreGameInfo.mPauseArg, 7);
   game.Update(5000);
   EXPECT_EQ(game.mPauseReopenDelay, 0) << "no delay runs while paused";
   game.OnPauseContinue();
@@ -461,14 +474,14 @@ TEST_F(WorldManTest, PreAndPostGameScreens) {
   game.SetDareType(static_cast<Enums::MiniGameDareType>(2));
   game.OpenPreGameScreen(Enums::MINIGAME_DODGEBALL);
   EXPECT_STREQ(FEManager::GetInstance()->GetTopScreen(), "PreGameInstructions");
-  EXPECT_TRUE(PreGameHandlers::sInstalled);
-  EXPECT_EQ(PreGameHandlers::sInfo.mMode, 0);
-  EXPECT_EQ(PreGameHandlers::sInfo.mMultiplayer, 1);
-  EXPECT_EQ(PreGameHandlers::sInfo.mDareType, 2);
+  EXPECT_TRUE(hud_.Recorded().mPreGameInstalled);
+  EXPECT_EQ(hud_.Recorded().mPreGameInfo.mMode, 0);
+  EXPECT_EQ(hud_.Recorded().mPreGameInfo.mMultiplayer, 1);
+  EXPECT_EQ(hud_.Recorded().mPreGameInfo.mDareType, 2);
   game.OnPlay();
   game.ClosePreGameScreen(true);
   EXPECT_FALSE(game.mPlayRequested);
-  EXPECT_FALSE(PreGameHandlers::sInstalled);
+  EXPECT_FALSE(hud_.Recorded().mPreGameInstalled);
   EXPECT_EQ(FEManager::GetInstance()->GetNumScreens(), 0);
   EXPECT_EQ(walkable_.GetMinigameFade().mPendingDuration, 400);
 

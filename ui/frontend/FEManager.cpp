@@ -1,14 +1,14 @@
-// Minimal form, to be replaced when the front end lands.
+// Minimal form of the front-end manager.
 #include "ui/frontend/FEManager.h"
 
 #include <cstdio>
 #include <cstring>
 
 #include "foundation/base/textconv.h"
+#include "ui/frontend/FEWorldHud.h"
 #include "ui/frontend/handlers/WorldHudHandlers.h"
 
 FEManager* FEManager::sInstance = nullptr;
-void (*FEManager::sSetStateObserver)(int) = nullptr;
 void (*FEManager::sRequestGameState)(int) = nullptr;
 bool (*FEManager::sConversationChoice)(int) = nullptr;
 void (*FEManager::sCloseStickerBook)() = nullptr;
@@ -66,9 +66,11 @@ void FEManager::SetFEGameState(int state) {
 
 void FEManager::Init() {
   if (sInstance == nullptr) sInstance = new FEManager;
+  FEWorldHud::Install();
 }
 
 void FEManager::Shutdown() {
+  FEWorldHud::Uninstall();
   delete sInstance;
   sInstance = nullptr;
 }

@@ -1,12 +1,12 @@
-// Minimal form of the front-end manager, to be replaced when the front end
-// lands: a stack of screen names instead of UI movies, the two world-mode
-// flags, the front-end mode and flow state, the string table, and the text
-// conversions. Nothing is drawn. The flow keeps only the way into the world:
-// the boot intro (1 s) leads to the title; there, or on the main menu, a press
-// of A starts the game (the 700 ms fade, then the request for the world); on
-// the conversation overlay a press of A takes the first answer, on the
-// sticker book a won game opens it closes the book, and it closes the world
-// display's information dialogue.
+// Minimal form of the front-end manager: a stack of screen names instead of UI
+// movies, the two world-mode flags, the front-end mode and flow state, the
+// string table, and the text conversions. Nothing is drawn. Init also installs
+// the world's display (FEWorldHud) and Shutdown takes it back. The flow keeps
+// only the way into the world: the boot intro (1 s) leads to the title; there,
+// or on the main menu, a press of A starts the game (the 700 ms fade, then the
+// request for the world); on the conversation overlay a press of A takes the
+// first answer, on the sticker book a won game opens it closes the book, and it
+// closes the world display's information dialogue.
 #pragma once
 
 #include <cstdint>
@@ -39,13 +39,7 @@ class FEManager {
   // Once a frame in every game state; the flow runs in mode 1.
   void Update(unsigned ms);
   // 0 boot, 1 front end, 2 transition, 3 world, 4 loading.
-  void SetState(int mode) {
-    mState = mode;
-    if (sSetStateObserver != nullptr) sSetStateObserver(mode);
-  }
-  // Told of every mode switch. The real switch loads and unloads handler
-  // sets; tests stand in for that load here.
-  static void (*sSetStateObserver)(int mode);
+  void SetState(int mode) { mState = mode; }
   // Leaves the current flow state and enters the new one (nothing when equal).
   void SetFEGameState(int state);
   int GetFEGameState() const { return mFEGameState; }

@@ -1,5 +1,5 @@
-// Minimal form of the UI player's integration layer, to be replaced when the
-// front end lands: there is no UI player yet; the time it was advanced by is kept.
+// Minimal form of the UI player's integration layer: it keeps the time it was
+// advanced by and drives no movie.
 #pragma once
 
 class Qip {

@@ -25,6 +25,6 @@ class VizoXmlDocumentFactory : public IVizoXmlImpl {
   enum NodeType { kElementNode = 1, kTextNode = 3 };
 
   IVizoXmlNode* CreateDocument(const char* text) override;
-  // Documents not yet ended (for tests).
+  // How many documents are alive now.
   static int LiveDocuments();
 };

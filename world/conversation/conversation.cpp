@@ -4,8 +4,9 @@
 
 #include "foundation/base/Locale.h"
 #include "foundation/base/MemMgr.h"
+#include "foundation/base/textconv.h"
 #include "foundation/system/printstr.h"
-#include "ui/frontend/FEManager.h"
+#include "world/worldhud.h"
 
 uint32_t ComputeHash32(const char* text) {
   uint32_t h = 0xFFFFFFFFu;
@@ -53,9 +54,9 @@ void ConversationReader::ReadString(int length, char* dst, int dstSize) {
 namespace {
 
 const char16_t* LookUp(uint32_t id) {
-  const FEManager* fe = FEManager::GetInstance();
-  if (fe == nullptr || fe->mStringTable == nullptr) return nullptr;
-  return fe->mStringTable->GetString(static_cast<int>(id));
+  const Locale* strings = WorldHud::Get().GetStringTable();
+  if (strings == nullptr) return nullptr;
+  return strings->GetString(static_cast<int>(id));
 }
 
 void CopyWide(const char16_t* text, char16_t* out, int max) {
@@ -72,7 +73,7 @@ void CopyNarrow(const char16_t* text, char* out, int max) {
     out[0] = '\0';
     return;
   }
-  FEManager::ConvertUCS2TOUTF8(out, text, max);
+  UniToUtf8(out, text, max);
 }
 
 const char* FixedResponseText(uint32_t id) {

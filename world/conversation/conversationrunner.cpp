@@ -11,10 +11,10 @@
 #include "foundation/math/mat4math.h"
 #include "foundation/system/printstr.h"
 #include "input/controller.h"
-#include "ui/frontend/FEManager.h"
 #include "world/WorldManager.h"
 #include "world/character.h"
 #include "world/conversation/conversationmanager.h"
+#include "world/worldhud.h"
 
 namespace {
 
@@ -100,10 +100,9 @@ void ConversationManager::CameraFinishedTransitionCallback(void* manager) {
 }
 
 void ConversationManager::ShowScreen() {
-  if (FEManager* fe = FEManager::GetInstance()) {
-    fe->mKeepUIDrawn = fe->mKeepUIUpdated = true;
-    fe->OpenVizoOverlay("Conversation");
-  }
+  WorldHud& hud = WorldHud::Get();
+  hud.KeepInterfaceRunning();
+  hud.OpenVizoOverlay("Conversation");
   Audio::Instance()->PlaySFX(AUDIOKRENTFEHUDSFX(kOpenSound), 0, 100);
 }
 
@@ -222,7 +221,7 @@ void ConversationManager::ReturnSpeaker() {
 }
 
 void ConversationManager::ExitConversation(int action) {
-  if (FEManager* fe = FEManager::GetInstance()) fe->CloseVizoOverlay();
+  WorldHud::Get().CloseVizoOverlay();
   Audio::Instance()->PlaySFX(AUDIOKRENTFEHUDSFX(kCloseSound), 0, 100);
   if (action == RESPONSE_EXIT_TO_STORE) {
     SwitchAnimation(mSpeaker, AS::ANIM_SK_BAG_REACH);

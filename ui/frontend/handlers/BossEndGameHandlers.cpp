@@ -1,4 +1,4 @@
-// Minimal form, to be replaced when the front end lands.
+// Minimal form of the boss end-game screen's handler set.
 #include "ui/frontend/handlers/BossEndGameHandlers.h"
 
 BossEndGameHandlers* BossEndGameHandlers::GetInstance() {

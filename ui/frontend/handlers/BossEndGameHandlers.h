@@ -1,5 +1,5 @@
-// Minimal form of the boss end-game screen's handler set, to be replaced when
-// the front end lands: the seven beaten flags and the last beaten game.
+// Minimal form of the boss end-game screen's handler set: the seven beaten flags
+// and the last beaten game.
 #pragma once
 
 class BossEndGameHandlers {

@@ -1,5 +1,5 @@
-// Minimal form of the global UI handlers, to be replaced when the front end
-// lands: the cursor visibility of each player is kept.
+// Minimal form of the global UI handlers: the cursor visibility of each player
+// is kept.
 #pragma once
 
 class GlobalHandlers {

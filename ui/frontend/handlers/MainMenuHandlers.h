@@ -1,5 +1,5 @@
-// Minimal form of the main-menu handler set, to be replaced when the front end
-// lands: only the last selection and the end-of-trailer call.
+// Minimal form of the main-menu handler set: the last selection and a count of
+// the trailer's ends.
 #pragma once
 
 class MainMenuHandlers {

@@ -1,4 +1,4 @@
-// Minimal form, to be replaced when the front end lands.
+// Minimal form of the handler sets of the screens around a minigame.
 #include "ui/frontend/handlers/MinigameScreenHandlers.h"
 
 bool PreGameHandlers::sInstalled = false;

@@ -1,24 +1,9 @@
 // Minimal form of the handler sets of the pre-game, post-game and in-game
-// screens, to be replaced when the front end lands: each set remembers what it
-// was installed with, so the screens' callers can be followed.
+// screens: each set keeps what it was installed with, which is all its screen
+// reads.
 #pragma once
 
-// What the pre-game handlers receive: mode 0 the instructions before a game,
-// 1 the pause menu.
-struct PreGameInfo {
-  int mMode = 0;
-  int mPauseArg = 0;
-  int mMultiplayer = 0;
-  int mDareType = -1;
-};
-
-// The record of a finished game that the post-game screen reads.
-struct PostGameInfo {
-  int mWinner = 0;
-  int mPlacements[4] = {0, 0, 0, 0};
-  int mMultiplayer = 0;
-  int mDareType = -1;
-};
+#include "world/worldhud.h"
 
 class PreGameHandlers {
  public:

@@ -1,4 +1,4 @@
-// Minimal form, to be replaced when the front end lands.
+// Minimal form of the sticker book screen's handler set.
 #include "ui/frontend/handlers/StickerBookHandlers.h"
 
 StickerBookHandlers* StickerBookHandlers::GetInstance() {

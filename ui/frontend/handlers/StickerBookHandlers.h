@@ -1,5 +1,5 @@
-// Minimal form of the sticker book screen's handler set, to be replaced when
-// the front end lands: it remembers the rewards it is told about.
+// Minimal form of the sticker book screen's handler set: it keeps the rewards it
+// is told about.
 #pragma once
 
 class StickerBookHandlers {

@@ -1,4 +1,4 @@
-// Minimal form, to be replaced when the front end lands.
+// Minimal form of the world heads-up display's handler set.
 #include "ui/frontend/handlers/WorldHudHandlers.h"
 
 namespace WorldHudHandlers {

@@ -1,6 +1,6 @@
-// Minimal form of the world heads-up display's handler set, to be replaced
-// when the front end lands: the display's calls are remembered, nothing is
-// drawn.
+// Minimal form of the world heads-up display's handler set: it keeps what the
+// display was told (the front end's flow reads the information dialogue's
+// visibility); nothing is drawn.
 #pragma once
 
 namespace Enums {

@@ -22,7 +22,7 @@
 #include "ui/player/VizoClipControl.h"
 #include "ui/player/VizoFile.h"
 #include "ui/player/VizoFrameCycle.h"
-#include "ui/player/VizoGxHost.h"
+#include "ui/frontend/VizoGxHost.h"
 #include "ui/player/VizoHost.h"
 
 namespace {

@@ -10,8 +10,8 @@
 #include "foundation/system/fontdraw.h"
 #include "foundation/system/printstr.h"
 #include "ui/player/VizoCharacterTextInst.h"
-#include "ui/player/VizoGxHost.h"
-#include "ui/player/VizoGxHostState.h"
+#include "ui/frontend/VizoGxHost.h"
+#include "ui/frontend/VizoGxHostState.h"
 #include "ui/player/VizoHost.h"
 
 namespace VizoGxHostInternal {

@@ -1,4 +1,4 @@
-#include "ui/player/VizoGxHost.h"
+#include "ui/frontend/VizoGxHost.h"
 
 #include "graphics/runtime/allocator.h"
 #include "graphics/runtime/device.h"
@@ -6,7 +6,7 @@
 #include "graphics/runtime/model.h"
 #include "graphics/runtime/rendercontext.h"
 #include "ui/player/VizoCharacterInst.h"
-#include "ui/player/VizoGxHostState.h"
+#include "ui/frontend/VizoGxHostState.h"
 #include "ui/player/VizoHost.h"
 
 namespace VizoGxHostInternal {

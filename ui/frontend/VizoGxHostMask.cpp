@@ -8,8 +8,8 @@
 #include "graphics/runtime/renderobjects.h"
 #include "graphics/runtime/transform.h"
 #include "graphics/runtime/viewport.h"
-#include "ui/player/VizoGxHost.h"
-#include "ui/player/VizoGxHostState.h"
+#include "ui/frontend/VizoGxHost.h"
+#include "ui/frontend/VizoGxHostState.h"
 
 namespace VizoGxHostInternal {
 

@@ -1,0 +1,59 @@
+// The front end gives the world its display from Init to Shutdown: the world's
+// screens and overlay land on the manager, its strings come from the manager's
+// table, and its display counts as loaded as long as the manager's does.
+#include "ui/frontend/FEWorldHud.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "foundation/base/Locale.h"
+#include "ui/frontend/FEManager.h"
+#include "ui/frontend/handlers/WorldHudHandlers.h"
+
+namespace {
+
+TEST(FEWorldHud, TheWorldsDisplayIsTheFrontEndsWhileItRuns) {
+  FEManager::Init();
+  FEManager* fe = FEManager::GetInstance();
+  WorldHud& hud = WorldHud::Get();
+  hud.OpenVizoScreen("WorldHud");
+  hud.OpenVizoScreen("PostGame");
+  EXPECT_EQ(std::string(fe->GetTopScreen()), "PostGame");
+  hud.CloseVizoScreen();
+  EXPECT_EQ(std::string(fe->GetTopScreen()), "WorldHud");
+  EXPECT_EQ(fe->GetNumScreens(), 1);
+  hud.OpenVizoOverlay("Conversation");
+  EXPECT_EQ(std::string(fe->GetOverlay()), "Conversation");
+  hud.CloseVizoOverlay();
+  EXPECT_EQ(std::string(fe->GetOverlay()), "");
+
+  fe->mKeepUIDrawn = fe->mKeepUIUpdated = false;
+  hud.KeepInterfaceRunning();
+  EXPECT_TRUE(fe->mKeepUIDrawn);
+  EXPECT_TRUE(fe->mKeepUIUpdated);
+
+  EXPECT_TRUE(hud.IsWorldHudLoaded());
+  fe->WaitForWorldHud();
+  EXPECT_FALSE(hud.IsWorldHudLoaded());
+
+  EXPECT_EQ(hud.GetStringTable(), nullptr);
+  Locale strings(nullptr, 0, nullptr, 0, false);
+  fe->mStringTable = &strings;
+  EXPECT_EQ(hud.GetStringTable(), &strings);
+  fe->mStringTable = nullptr;
+
+  // The information dialogue the world opens is the one the front end's flow
+  // closes.
+  hud.InfoDialogue_SetVisible(true);
+  EXPECT_TRUE(WorldHudHandlers::GetState().mInfoDialogueVisible);
+  hud.InfoDialogue_SetVisible(false);
+
+  FEManager::Shutdown();
+  WorldHud& after = WorldHud::Get();
+  EXPECT_NE(&after, &hud);
+  EXPECT_FALSE(after.IsWorldHudLoaded());
+  EXPECT_EQ(after.GetStringTable(), nullptr);
+}
+
+}  // namespace

@@ -1,0 +1,38 @@
+// The world's display as the front end shows it: the heads-up display's handler
+// set, the screens and overlay of the front-end manager, the handler sets of
+// the screens around a minigame, and the manager's string table.
+// FEManager::Init installs it and FEManager::Shutdown takes it back.
+#pragma once
+
+#include "world/worldhud.h"
+
+class FEWorldHud final : public WorldHud {
+ public:
+  void PressA_SetVisible(int visible) override;
+  void InfoDialogue_SetVisible(bool visible) override;
+  void AreaTitle_Animate(Enums::AreaType area) override;
+  void WorldHud_SetMicroGame(int microGame) override;
+  void MarbleCounter_SetVisible(int visible, int from, int to) override;
+  void StickerCounter_SetVisible(int visible, int count, int count2, int max) override;
+  void StickerbookHelpHud_SetVisible(int visible) override;
+  void ReportCardHelpHud_SetVisible(int visible) override;
+  bool IsWorldHudLoaded() override;
+
+  void OpenVizoScreen(const char* name) override;
+  void CloseVizoScreen() override;
+  void OpenVizoOverlay(const char* name) override;
+  void CloseVizoOverlay() override;
+  void KeepInterfaceRunning() override;
+
+  void SetupPreGameHandlers(int minigameType, int arg, const PreGameInfo& info) override;
+  void ClearPreGameHandlers() override;
+  void SetupPostGameHandlers(int minigameType, const PostGameInfo* info) override;
+  void ClearPostGameHandlers() override;
+  void ClearMinigameHandlers() override;
+
+  const Locale* GetStringTable() override;
+
+  static void Install();
+  // Puts back the display that shows nothing, unless another was installed since.
+  static void Uninstall();
+};
