@@ -4,7 +4,7 @@
 set -euo pipefail
 
 packages=(
-  cmake ninja-build g++ pkg-config
+  cmake ninja-build g++ pkg-config python3
   libgtest-dev libgmock-dev libbenchmark-dev
   libsdl2-dev libbullet-dev libavcodec-dev libavutil-dev liblua5.1-0-dev
   libpng-dev libfreetype-dev fonts-dejavu-core fonts-ipafont-gothic
