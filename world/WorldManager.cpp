@@ -22,6 +22,7 @@
 #include "world/character.h"
 #include "world/charactermanager.h"
 #include "world/conversation/conversationmanager.h"
+#include "world/worldaudio.h"
 
 WorldMan* gWorld = nullptr;
 
@@ -54,11 +55,13 @@ const char* WorldMan::GetMinigameLabel(Enums::MinigameType type) {
 
 void WorldMan::Create() {
   if (gWorld == nullptr) gWorld = new WorldMan;
+  WorldAudio::Tell();
 }
 
 void WorldMan::Destroy() {
   delete gWorld;
   gWorld = nullptr;
+  WorldAudio::Tell();
 }
 
 WorldMan::~WorldMan() {
@@ -72,6 +75,7 @@ WorldMan::~WorldMan() {
 void WorldMan::Initialize(WorldInitType type) {
   if (type == 0 || type == 2) InitializeWorldScene();
   if (type == 1 || type == 2) InitializeWorldCharacters();
+  WorldAudio::Tell();
 }
 
 void WorldMan::InitializeWorldScene() {
@@ -101,6 +105,7 @@ void WorldMan::UnInitialize(WorldInitType type) {
     mBriskoWorld = nullptr;
     mOwnsBriskoWorld = false;
   }
+  WorldAudio::Tell();
 }
 
 void WorldMan::StartMinigame(unsigned long long key, Enums::MiniGameDareType dare) {
@@ -176,6 +181,7 @@ void WorldMan::StartMinigame(MGID code, int level, Enums::MiniGameDifficultyLeve
   audio->UnloadData(AUDIODATA_WORLD);
   audio->StopMusic();
   audio->StopAmbience();
+  WorldAudio::Tell();
 }
 
 void WorldMan::StartMinigameFadeComplete() {
@@ -303,6 +309,7 @@ void WorldMan::Update(int ms) {
   if (mMinigameRunning && status == kEnded) EndMinigame(false);
   if (mMinigamePending && mBriskoWorld != nullptr && mBriskoWorld->IsMinigameFadeEffectComplete())
     StartMinigameFadeComplete();
+  WorldAudio::Tell();  // a minigame's start or end, the player where the frame left it
 }
 
 Enums::MinigameType WorldMan::GetMinigameType(MGID code) {
