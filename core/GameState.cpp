@@ -196,6 +196,8 @@ bool GameState::Update() {
 
 void GameState::SetNewState(const State& s, const char*) {
   sCurrentGameState = s;
+  const bool inGame = s == STATE_FE2BK || s == STATE_FE2MP || s == STATE_MP2FE || s == STATE_BRISKO;
+  Audio::Instance()->SetStartMode(inGame ? 1 : 0);
   if (s == STATE_FRONTEND) Audio::Instance()->SetAudioMode(0);
   if (s == STATE_BRISKO) Audio::Instance()->SetAudioMode(1);
 }

@@ -38,6 +38,7 @@
 #include "sdk/pad/pad.h"
 #include "sdk/sc/sc.h"
 #include "sdk/vi/vi.h"
+#include "world/charactersounds.h"
 
 FONT* gEmbeddedFont = nullptr;
 Ren::Scene* gpBootDiscEjectLoadScene = nullptr;
@@ -167,7 +168,9 @@ void StepDatabase() {
   bkIDatabase::Create();
   bkIDatabase::InitialiseDatabase();
 }
-void StepAudio() { Audio::Instance()->Initialize(); }
+void StepAudio() {
+  if (Audio::Instance()->Initialize()) SetCharacterSoundOutput(&CharacterSounds::sInstance);
+}
 void StepMoviePlayer() { BKMoviePlayer::Create(); }
 void StepScreenShots() {
   HighResScreenShot::Init();
@@ -203,7 +206,10 @@ const StartupStep kStartupSteps[] = {
 void StepReleaseCapture() { gScreenCapture.Release(); }
 void StepIniFiles() { IniFileManager::Destroy(); }
 void StepDatabaseDown() { bkIDatabase::Destroy(); }
-void StepAudioDown() { Audio::Instance()->Destroy(); }
+void StepAudioDown() {
+  SetCharacterSoundOutput(nullptr);
+  Audio::Instance()->Destroy();
+}
 void StepMoviePlayerDown() { BKMoviePlayer::Destroy(); }
 void StepFontsDown() {
   // The processor may still be reading the font's page and palette.

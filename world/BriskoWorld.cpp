@@ -31,6 +31,7 @@
 #include "world/micro/HighFiveManager.h"
 #include "world/micro/MicroBugHuntManager.h"
 #include "world/spawnmanager.h"
+#include "world/worldaudio.h"
 #include "world/worldcameraview.h"
 #include "world/worldhud.h"
 
@@ -90,6 +91,7 @@ void BriskoWorld::StopMusicAndAmbience() {
 }
 
 void BriskoWorld::StartAreaAudio() {
+  WorldAudio::Tell();  // the area's music and ambience are the new area's
   Audio* audio = Audio::Instance();
   audio->PlayMusic(static_cast<AUDIOMUSICTYPES>(kMusicWorld));
   audio->EnterArea();
@@ -443,6 +445,7 @@ int BriskoWorld::Update(int ms) {
   World::Update(ms);
   UpdateMicroGameBugHunt(ms);
   RunWorldState(ms);
+  WorldAudio::Tell();
   return 1;
 }
 

@@ -16,6 +16,7 @@
 #include "world/charactermovement.h"
 #include "world/dbrecord.h"
 #include "world/spawnmanager.h"
+#include "world/worldaudio.h"
 #include "world/worldhud.h"
 
 namespace {
@@ -157,6 +158,7 @@ void BriskoWorld::UpdateEndgameNIS(int) {
       SetLoadingGuard(false);
       audio->UnloadData(AUDIODATA_NIS);
       audio->LoadData(AUDIODATA_WORLD);
+      WorldAudio::Tell();  // back in the fountain
       audio->EnterArea();
       audio->StartAmbience();
       PlacePlayerFromNis("fountain_endgame");

@@ -21,6 +21,7 @@
 #include "world/character.h"
 #include "world/charactermanager.h"
 #include "world/conversation/conversationmanager.h"
+#include "world/worldaudio.h"
 #include "world/worldhud.h"
 
 WorldMan* gWorld = nullptr;
@@ -61,11 +62,13 @@ const char* WorldMan::GetMinigameLabel(Enums::MinigameType type) {
 
 void WorldMan::Create() {
   if (gWorld == nullptr) gWorld = new WorldMan;
+  WorldAudio::Tell();
 }
 
 void WorldMan::Destroy() {
   delete gWorld;
   gWorld = nullptr;
+  WorldAudio::Tell();
 }
 
 WorldMan::~WorldMan() {
@@ -79,6 +82,7 @@ WorldMan::~WorldMan() {
 void WorldMan::Initialize(WorldInitType type) {
   if (type == 0 || type == 2) InitializeWorldScene();
   if (type == 1 || type == 2) InitializeWorldCharacters();
+  WorldAudio::Tell();
 }
 
 void WorldMan::InitializeWorldScene() {
@@ -108,6 +112,7 @@ void WorldMan::UnInitialize(WorldInitType type) {
     mBriskoWorld = nullptr;
     mOwnsBriskoWorld = false;
   }
+  WorldAudio::Tell();
 }
 
 void WorldMan::StartMinigame(unsigned long long key, Enums::MiniGameDareType dare) {
@@ -183,6 +188,7 @@ void WorldMan::StartMinigame(MGID code, int level, Enums::MiniGameDifficultyLeve
   audio->UnloadData(AUDIODATA_WORLD);
   audio->StopMusic();
   audio->StopAmbience();
+  WorldAudio::Tell();
 }
 
 void WorldMan::StartMinigameFadeComplete() {
@@ -308,6 +314,7 @@ void WorldMan::Update(int ms) {
   if (mMinigameRunning && status == kEnded) EndMinigame(false);
   if (mMinigamePending && mBriskoWorld != nullptr && mBriskoWorld->IsMinigameFadeEffectComplete())
     StartMinigameFadeComplete();
+  WorldAudio::Tell();  // a minigame's start or end, the player where the frame left it
 }
 
 Enums::MinigameType WorldMan::GetMinigameType(MGID code) {

@@ -2,13 +2,13 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <cstdio>
 #include <cstring>
 
 #include "audio/engine/sndbank.h"
 #include "audio/engine/sndutil.h"
 #include "foundation/system/filedev.h"
 #include "foundation/system/filesys.h"
+#include "foundation/system/printstr.h"
 
 namespace Snd {
 namespace {
@@ -72,7 +72,7 @@ void Finish(int result) {
 }
 
 void Fail(int result, const char* why) {
-  std::printf("SNDBANK: asynchronous load: %s\n", why);
+  PRINT_string("SNDBANK: asynchronous load: %s\n", why);
   Finish(result);
 }
 

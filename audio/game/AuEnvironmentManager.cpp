@@ -3,14 +3,11 @@
 #include <new>
 
 #include "audio/engine/krentclasses.h"
-#include "audio/game/AuCharacterSoundObject.h"
 #include "audio/game/AuHelpers.h"
 #include "audio/game/AuMusicManager.h"
+#include "audio/game/Audio.h"
 #include "core/db.h"
 #include "foundation/base/MemMgr.h"
-#include "world/BriskoWorld.h"
-#include "world/WorldManager.h"
-#include "world/character.h"
 
 namespace {
 
@@ -80,7 +77,8 @@ AuSoundObject* AuEnvironmentManager::Spot(int i) const {
 
 void AuEnvironmentManager::StartAmbience() {
   if (!mRunning) return;
-  const int area = gWorld != nullptr ? int(gWorld->GetCurrentAreaAbstract()) : 0;
+  const AuWorldView& world = Audio::Instance()->GetWorldView();
+  const int area = world.world ? world.areaAbstract : 0;
   if (area < 0 || area > 3) return;
   if (mBeds[area] == nullptr) {
     switch (area) {
@@ -119,55 +117,27 @@ void AuEnvironmentManager::CreateSoundObject(AUDIOSOUNDOBJECTTYPE kind, const hm
 
 AuPlaceableSoundObject* AuEnvironmentManager::CreatePlaceableSoundObject(AUDIOSOUNDOBJECTTYPE kind,
                                                                          const hmVector3& position, float radius) {
-  if (!mRunning || mObjects.full()) return nullptr;
-  void* block = MemMgr::Alloc(sizeof(AuPlaceableSoundObject), MemMgr::AUD_POOL, MemMgr::ALLOC_TOP,
-                              "Audio: placeable soundobj");
-  if (block == nullptr) return nullptr;
-  auto* o = new (block) AuPlaceableSoundObject(kind, position, radius);
-  mObjects.push_back(o);
-  return o;
+  return CreateObject<AuPlaceableSoundObject>("Audio: placeable soundobj", kind, position, radius);
 }
 
-void AuEnvironmentManager::DeletePlaceableSoundObject(AuPlaceableSoundObject* object) {
-  if (!mRunning) return;
+bool AuEnvironmentManager::DeleteObject(AuSoundObject* object) {
+  if (!mRunning) return false;
   for (auto it = mObjects.begin(); it != mObjects.end(); ++it) {
     if (*it != object) continue;
     object->Stop();
-    object->~AuPlaceableSoundObject();
+    object->~AuSoundObject();
     MemMgr::Free(object);
     mObjects.erase(it);
-    return;
+    return true;
   }
-}
-
-void AuEnvironmentManager::CreateCharacterSoundObject(Character* character) {
-  if (!mRunning || character == nullptr || mObjects.full()) return;
-  void* block = MemMgr::Alloc(sizeof(AuCharacterSoundObject), MemMgr::AUD_POOL, MemMgr::ALLOC_TOP,
-                              "Audio: character soundobj");
-  if (block == nullptr) return;
-  auto* o = new (block) AuCharacterSoundObject(character, AuCharacterSoundObject::kRadius);
-  character->mSoundObject = o;
-  mObjects.push_back(o);
-}
-
-void AuEnvironmentManager::DeleteCharacterSoundObject(Character* character) {
-  if (!mRunning || character == nullptr || character->mSoundObject == nullptr) return;
-  for (auto it = mObjects.begin(); it != mObjects.end(); ++it) {
-    if (*it != character->mSoundObject) continue;
-    auto* o = static_cast<AuCharacterSoundObject*>(*it);
-    character->mSoundObject = nullptr;
-    o->Stop();
-    o->~AuCharacterSoundObject();
-    MemMgr::Free(o);
-    mObjects.erase(it);
-    return;
-  }
+  return false;
 }
 
 void AuEnvironmentManager::SetupSpotAmbiences() {
   if (!mRunning) return;
-  const int abstractArea = gWorld != nullptr ? int(gWorld->GetCurrentAreaAbstract()) : 0;
-  const int physicalArea = gWorld != nullptr ? int(gWorld->GetCurrentAreaPhysical()) : 0;
+  const AuWorldView& world = Audio::Instance()->GetWorldView();
+  const int abstractArea = world.world ? world.areaAbstract : 0;
+  const int physicalArea = world.world ? world.areaPhysical : 0;
   for (const SpotSource& s : kSpotSources) {
     if ((s.physical ? physicalArea : abstractArea) != s.area) continue;
     bkDBCollection* c = bkIDatabase::GetCollection(s.cls, s.collection);
@@ -220,16 +190,14 @@ void AuEnvironmentManager::Place(const Listener& l) {
 
 void AuEnvironmentManager::Update(int) {
   if (!mRunning) return;
-  if (mMode == 1 && (gWorld == nullptr || (!gWorld->mMinigameRunning && !gWorld->mMinigamePending))) {
-    const Character* player = gWorld != nullptr ? gWorld->GetPlayerCharacter(0) : nullptr;
-    if (player == nullptr) return;
+  const AuWorldView& world = Audio::Instance()->GetWorldView();
+  if (mMode == 1 && !world.minigame) {
+    if (!world.player) return;
     Listener l;
-    l.position = player->GetPosition();
-    l.forward = player->mState.mFacingDirection;
-    if (const BriskoWorld* w = gWorld->mBriskoWorld) {
-      l.bugHunt = w->IsBugHuntGameActive();
-      l.dribbling = w->IsInDribblingGame();
-    }
+    l.position = world.playerPosition;
+    l.forward = world.playerFacing;
+    l.bugHunt = world.bugHunt;
+    l.dribbling = world.dribbling;
     Place(l);
     return;
   }
@@ -238,9 +206,7 @@ void AuEnvironmentManager::Update(int) {
   for (AuSoundObject* o : mObjects) {
     if (!o->IsPlaying()) continue;
     o->Update(0, 0);
-    if (o->GetKind() == AUDIOSOUNDOBJECT_CHARACTER && o->IsPlaying() &&
-        static_cast<AuCharacterSoundObject*>(o)->CurrentAnimNeedsDucking())
-      duck = true;
+    if (o->GetKind() == AUDIOSOUNDOBJECT_CHARACTER && o->IsPlaying() && o->CurrentAnimNeedsDucking()) duck = true;
   }
   // A loud signature celebration ducks the music while it plays.
   AuMusicManager* music = AuMusicManager::Instance();

@@ -1,15 +1,16 @@
 // The sounds that belong to places: the current area's ambience (a streamed bed
 // and random elements), the area's spot ambiences read from the attribute
-// database, and placeable sound objects. Each frame it places them against
-// player 0's character: the azimuth from the character's facing, the distance as
-// a percentage of the object's radius.
+// database, and placeable and kids' sound objects. Each frame it places them
+// against player 0's character as the world told it: the azimuth from the
+// character's facing, the distance as a percentage of the object's radius.
 #pragma once
+
+#include <new>
 
 #include "audio/engine/bballlist.h"
 #include "audio/game/AuSoundObject.h"
 #include "audio/game/AuTypes.h"
-
-class Character;
+#include "foundation/base/MemMgr.h"
 
 class AuEnvironmentManager {
  public:
@@ -29,10 +30,21 @@ class AuEnvironmentManager {
   void StartAmbience();
   void StopAmbience();
   AuPlaceableSoundObject* CreatePlaceableSoundObject(AUDIOSOUNDOBJECTTYPE kind, const hmVector3& position, float radius);
-  void DeletePlaceableSoundObject(AuPlaceableSoundObject* object);
-  // The kid's object goes into its sound-object slot; delete clears the slot.
-  void CreateCharacterSoundObject(Character* character);
-  void DeleteCharacterSoundObject(Character* character);
+  void DeletePlaceableSoundObject(AuPlaceableSoundObject* object) { DeleteObject(object); }
+  // An object of any kind, made in the audio pool under `label` and placed
+  // with the others; null when not running or when the objects or the pool are
+  // full.
+  template <typename T, typename... A>
+  T* CreateObject(const char* label, A... arguments) {
+    if (!mRunning || mObjects.full()) return nullptr;
+    void* block = MemMgr::Alloc(sizeof(T), MemMgr::AUD_POOL, MemMgr::ALLOC_TOP, label);
+    if (block == nullptr) return nullptr;
+    T* o = new (block) T(arguments...);
+    mObjects.push_back(o);
+    return o;
+  }
+  // Stops, destroys and frees one of the objects; false when it is none of them.
+  bool DeleteObject(AuSoundObject* object);
   void CreateSoundObject(AUDIOSOUNDOBJECTTYPE kind, const hmVector3& position, float radius);
   void SetupSpotAmbiences();
   void ClearSpotAmbiences();

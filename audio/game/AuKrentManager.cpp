@@ -7,9 +7,9 @@
 #include "audio/engine/krentclasses.h"
 #include "audio/engine/krentloader.h"
 #include "audio/engine/krentstream.h"
+#include "audio/game/Audio.h"
 #include "foundation/base/MemMgr.h"
 #include "foundation/math/mat4math.h"
-#include "world/WorldManager.h"
 
 namespace {
 
@@ -168,7 +168,7 @@ void AuKrentManager::UnloadData(AUDIODATA set) {
 }
 
 void AuKrentManager::ResetMinigame() {
-  if (!mRunning || gWorld == nullptr || gWorld->GetDodgeballMinigame() == nullptr) return;
+  if (!mRunning || !Audio::Instance()->GetWorldView().dodgeball) return;
   mSetupIndex = 0;
   for (int i = 0; i < 4; ++i) std::swap(mSetupOrder[i], mSetupOrder[hmRandRange(0, 3)]);
 }

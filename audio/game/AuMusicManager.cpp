@@ -5,8 +5,8 @@
 #include "audio/engine/sndbank.h"
 #include "audio/engine/sndcritical.h"
 #include "audio/engine/stream/sndstrm.h"
+#include "audio/game/Audio.h"
 #include "foundation/base/MemMgr.h"
-#include "world/WorldManager.h"
 
 namespace {
 
@@ -44,7 +44,10 @@ AuMusicManager* AuMusicManager::Instance() {
 
 const char* AuMusicManager::TrackFile(AUDIOMUSICTYPES track) {
   if (track < 0 || track >= AUDIOMUSIC_COUNT) return nullptr;
-  if (track == AUDIOMUSIC_WORLD) return gWorld != nullptr ? WorldMusic(int(gWorld->GetCurrentAreaAbstract())) : nullptr;
+  if (track == AUDIOMUSIC_WORLD) {
+    const AuWorldView& world = Audio::Instance()->GetWorldView();
+    return world.world ? WorldMusic(world.areaAbstract) : nullptr;
+  }
   return kMusicFilenames[track];
 }
 

@@ -4,8 +4,7 @@
 
 #include "audio/engine/krentclasses.h"
 #include "audio/game/AuHelpers.h"
-#include "world/WorldManager.h"
-#include "world/character.h"
+#include "audio/game/Audio.h"
 
 namespace {
 template <typename W, typename... A>
@@ -60,11 +59,11 @@ void AuPlaceableSoundObject::Play(int azimuth, int distance) {
 }
 
 void AuPlaceableSoundObject::Play() {
-  const Character* player = gWorld != nullptr ? gWorld->GetPlayerCharacter(0) : nullptr;
-  if (player == nullptr) return;
-  const hmVector3& at = player->GetPosition();
+  const AuWorldView& world = Audio::Instance()->GetWorldView();
+  if (!world.player) return;
+  const hmVector3& at = world.playerPosition;
   const float d = hmDistanceXZ(at, mPosition);
-  Play(AuHelpers::GetAzimuth(at, player->mState.mFacingDirection, mPosition), int(100.0f * d / mRadius));
+  Play(AuHelpers::GetAzimuth(at, world.playerFacing, mPosition), int(100.0f * d / mRadius));
 }
 
 void AuPlaceableSoundObject::Update(int azimuth, int distance) { Send(mPoi, azimuth, distance); }

@@ -21,6 +21,8 @@ class AuSoundObject {
   virtual void Stop() = 0;
   virtual bool IsPlaying() = 0;
   virtual const hmVector3& GetPosition() const { return mPosition; }
+  // A loud animation sound the music ducks under while it plays (a kid's).
+  virtual bool CurrentAnimNeedsDucking() const { return false; }
   AUDIOSOUNDOBJECTTYPE GetKind() const { return mKind; }
   float GetRadius() const { return mRadius; }
 
@@ -53,7 +55,8 @@ class AuPlaceableSoundObject : public AuSoundObject {
   using AuSoundObject::AuSoundObject;
   ~AuPlaceableSoundObject() override;
   void Play(int azimuth, int distance) override;
-  // From the placeable's animation event: placed against player 0's character.
+  // From the placeable's animation event: placed against player 0's character
+  // as the world told it; nothing without one.
   void Play();
   void Update(int azimuth, int distance) override;
   void Stop() override;

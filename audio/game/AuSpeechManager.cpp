@@ -12,6 +12,7 @@
 #include "foundation/math/trig.h"
 #include "foundation/system/abortmsg.h"
 #include "foundation/system/locatbig.h"
+#include "foundation/system/printstr.h"
 #include "foundation/system/timerthread.h"
 
 namespace {
@@ -32,10 +33,16 @@ char* Load(const char* name, MemMgr::AllocType side, int* size) {
 }
 
 int Print(const char* format, ...) __attribute__((format(printf, 1, 2)));
+// The speech engine's formatted print, on the alert channel like every other
+// message; the length of the text, as a printf's.
 int Print(const char* format, ...) {
   va_list args;
   va_start(args, format);
-  const int n = std::vprintf(format, args);
+  va_list copy;
+  va_copy(copy, args);
+  const int n = std::vsnprintf(nullptr, 0, format, copy);
+  va_end(copy);
+  PRINT_vstring(PRINT_CH_ALERT, format, args);
   va_end(args);
   return n;
 }
@@ -99,7 +106,7 @@ bool AuSpeechManager::Initialize() {
   mBankHeaders = Load("spchhdr.viv", MemMgr::ALLOC_BOTTOM, &headersSize);
   mNumBanks = mBankHeaders ? BIG_count(mBankHeaders, headersSize) : 0;
   if (mNumBanks > kMaxBanks) {
-    std::printf("AuSpeechManager: %d speech banks, only the first %d are used\n", mNumBanks, kMaxBanks);
+    PRINT_string("AuSpeechManager: %d speech banks, only the first %d are used\n", mNumBanks, kMaxBanks);
     mNumBanks = kMaxBanks;
   }
   if (mNumBanks < 0) mNumBanks = 0;

@@ -7,23 +7,17 @@
 #include "audio/engine/sndrmt.h"
 #include "audio/engine/sndsystem.h"
 #include "audio/engine/unpack/unpackvornlayer3.h"
-#include "audio/game/AuCharacterSoundObject.h"
 #include "audio/game/AuEnvironmentManager.h"
 #include "audio/game/AuHelpers.h"
 #include "audio/game/AuKrentManager.h"
 #include "audio/game/AuMusicManager.h"
 #include "audio/game/AuWiimoteManager.h"
-#include "core/GameState.h"
-#include "engine/cameras/camera.h"
-#include "engine/cameras/cameramanager.h"
+#include "core/requirementchecks.h"
 #include "foundation/base/MemMgr.h"
 #include "foundation/math/mat4math.h"
 #include "foundation/system/systask.h"
-#include "platform/requirements/TRC.h"
 #include "sdk/os/os.h"
 #include "sdk/sc/sc.h"
-#include "world/character.h"
-#include "world/characteranimationevents.h"
 
 namespace {
 
@@ -51,31 +45,6 @@ void ConfigureEngine() {
     default: break;
   }
   SNDSYS_linkvornlayer3();
-}
-
-// What the kids' animation events sound through while the facade runs.
-class KidSounds : public CharacterSoundOutput {
- public:
-  void PlayFootstep(Character* character, int sound, int volume) override {
-    Audio::Instance()->PlaySFX(AUDIOKRENTBESFX(sound), Audio::GetAzimuth(character->GetPosition()), volume);
-  }
-  void PlayAnimSFX(Character* character) override { Audio::Instance()->PlayAnimSFX(character); }
-  // The walkable world keeps no state value yet; 0 lets every footstep sound.
-  int GetWorldState() const override { return 0; }
-  void* CreateSoundObject(Character* character) override {
-    Audio::Instance()->CreateCharacterSoundObject(character);
-    return character->mSoundObject;
-  }
-  void DestroySoundObject(void* object) override {
-    if (object != nullptr)
-      Audio::Instance()->DeleteCharacterSoundObject(static_cast<AuCharacterSoundObject*>(object)->GetCharacter());
-  }
-};
-KidSounds sKidSounds;
-Audio::RequestObserver sRequestObserver = nullptr;
-
-void Tell(Audio::Request request, int value, int a = -1, int b = -1, int c = -1) {
-  if (sRequestObserver != nullptr) sRequestObserver(request, value, a, b, c);
 }
 
 void ReleaseEngine(void*& heap) {
@@ -115,15 +84,12 @@ bool Audio::Initialize() {
   AuSpeechManager::Instance()->Initialize();
   AuWiimoteManager::Instance()->Initialize();
   mRunning = true;
-  SetCharacterSoundOutput(&sKidSounds);
-  const int state = GameState::CurrentState();
-  SetAudioMode(state == 1 || state == 3 || state == 4 || state == 6 ? 1 : 0);
+  SetAudioMode(mStartMode);
   return true;
 }
 
 void Audio::Destroy() {
   if (mRunning) {
-    if (GetCharacterSoundOutput() == &sKidSounds) SetCharacterSoundOutput(nullptr);
     SetAudioMode(-1);
     AuEnvironmentManager::Instance()->Destroy();
     AuKrentManager::Instance()->Destroy();
@@ -147,7 +113,7 @@ void Audio::Update(int ms) {
   AuWiimoteManager::Instance()->Update(ms);
   // A controller that reconnects gets its speaker output switched on again.
   for (int channel = 0; channel < 4; ++channel) {
-    const bool connected = TRC::IsCoreControllerConnected(channel);
+    const bool connected = RequirementChecks::Get().IsCoreControllerConnected(channel);
     if (connected == mConnected[channel]) continue;
     mConnected[channel] = connected;
     if (connected && mRunning) AuWiimoteManager::Instance()->ReinitController(channel);
@@ -165,16 +131,12 @@ void Audio::SetAudioMode(AUDIOMODE mode) {
   mMode = mode;
 }
 
-void Audio::SetRequestObserver(RequestObserver observer) { sRequestObserver = observer; }
-
 void Audio::LoadData(AUDIODATA set) {
-  Tell(REQUEST_LOAD_DATA, set);
   if (!mRunning) return;
   AuKrentManager::Instance()->LoadData(set);
   AuWiimoteManager::Instance()->LoadData(set);
 }
 void Audio::UnloadData(AUDIODATA set) {
-  Tell(REQUEST_UNLOAD_DATA, set);
   if (!mRunning) return;
   AuKrentManager::Instance()->UnloadData(set);
   AuWiimoteManager::Instance()->UnloadData(set);
@@ -190,22 +152,18 @@ void Audio::PlaySFX(const char* name) {
   if (mRunning) AuKrentManager::Instance()->PlaySFX(name);
 }
 void Audio::PlaySFX(AUDIOKRENTBESFX sfx, int azimuth, int volume) {
-  Tell(REQUEST_PLAY_SFX, sfx, azimuth, volume);
   if (mRunning) AuKrentManager::Instance()->PlaySFX(sfx, azimuth, volume);
 }
 void Audio::StartSFX(AUDIOKRENTBESFX sfx, int azimuth, int volume) {
-  Tell(REQUEST_START_SFX, sfx, azimuth, volume);
   if (mRunning) AuKrentManager::Instance()->StartSFX(sfx, azimuth, volume);
 }
 void Audio::StopSFX(AUDIOKRENTBESFX sfx) {
-  Tell(REQUEST_STOP_SFX, sfx);
   if (mRunning) AuKrentManager::Instance()->StopSFX(sfx);
 }
 void Audio::StopAllSFX(AUDIOKRENTBESFX sfx) {
   if (mRunning) AuKrentManager::Instance()->StopAllSFX(sfx);
 }
 void Audio::UpdateSFX(AUDIOKRENTBESFX sfx, int a, int b, int c) {
-  Tell(REQUEST_UPDATE_SFX, sfx, a, b, c);
   if (mRunning) AuKrentManager::Instance()->UpdateSFX(sfx, a, b, c);
 }
 bool Audio::IsSFXActive(AUDIOKRENTBESFX sfx) { return mRunning && AuKrentManager::Instance()->IsSFXActive(sfx); }
@@ -265,22 +223,11 @@ AuPlaceableSoundObject* Audio::CreatePlaceableSoundObject(AUDIOSOUNDOBJECTTYPE k
                                                           float radius) {
   return mRunning ? AuEnvironmentManager::Instance()->CreatePlaceableSoundObject(kind, position, radius) : nullptr;
 }
-void Audio::CreateCharacterSoundObject(Character* character) {
-  if (mRunning) AuEnvironmentManager::Instance()->CreateCharacterSoundObject(character);
-}
-void Audio::DeleteCharacterSoundObject(Character* character) {
-  if (mRunning) AuEnvironmentManager::Instance()->DeleteCharacterSoundObject(character);
-}
-void Audio::PlayAnimSFX(Character* character) {
-  if (mRunning && character != nullptr && character->mSoundObject != nullptr)
-    static_cast<AuCharacterSoundObject*>(character->mSoundObject)->Play();
-}
-void Audio::StopAnimSFX(Character* character) {
-  if (mRunning && character != nullptr && character->mSoundObject != nullptr)
-    static_cast<AuCharacterSoundObject*>(character->mSoundObject)->Stop();
-}
 void Audio::DeletePlaceableSoundObject(AuPlaceableSoundObject* object) {
   if (mRunning) AuEnvironmentManager::Instance()->DeletePlaceableSoundObject(object);
+}
+bool Audio::DeleteSoundObject(AuSoundObject* object) {
+  return mRunning && AuEnvironmentManager::Instance()->DeleteObject(object);
 }
 
 void Audio::PlaySpeech(AUDIOSPEECHGENDERTYPE gender, AUDIOSPEECHPERSONALITYTYPE personality,
@@ -332,14 +279,40 @@ void Audio::SystemUnPause() {
   SettleSystemPause();
 }
 
+void Audio::SetListener(const hmVector3& position, const hmVector3& forward) {
+  mWorld.listener = true;
+  mWorld.listenerPosition = position;
+  mWorld.listenerForward = forward;
+}
+void Audio::ClearListener() { mWorld.listener = false; }
+void Audio::SetPlayer(const hmVector3& position, const hmVector3& facing) {
+  mWorld.player = true;
+  mWorld.playerPosition = position;
+  mWorld.playerFacing = facing;
+}
+void Audio::ClearPlayer() { mWorld.player = false; }
+void Audio::SetArea(int abstractArea, int physicalArea) {
+  mWorld.world = true;
+  mWorld.areaAbstract = abstractArea;
+  mWorld.areaPhysical = physicalArea;
+}
+void Audio::ClearArea() {
+  mWorld.world = false;
+  mWorld.areaAbstract = mWorld.areaPhysical = 0;
+}
+void Audio::SetMinigame(bool runningOrPending, bool dodgeball) {
+  mWorld.minigame = runningOrPending;
+  mWorld.dodgeball = dodgeball;
+}
+void Audio::SetMicroGames(bool bugHunt, bool dribbling) {
+  mWorld.bugHunt = bugHunt;
+  mWorld.dribbling = dribbling;
+}
+
 int Audio::GetAzimuth(const hmVector3& point) {
-  const CameraManager* cm = CameraManager::Get();
-  const Camera* camera = cm != nullptr ? cm->GetCamera(0) : nullptr;
-  if (camera == nullptr) return 0;
-  const hmVector3& pos = camera->GetPos(false);
-  const hmVector3& target = camera->GetTarget(false);
-  const hmVector3 forward(target.x - pos.x, target.y - pos.y, target.z - pos.z);
-  return AuHelpers::GetAzimuth(pos, forward, point);
+  const Audio* audio = mInstance;
+  if (audio == nullptr || !audio->mWorld.listener) return 0;
+  return AuHelpers::GetAzimuth(audio->mWorld.listenerPosition, audio->mWorld.listenerForward, point);
 }
 
 int Audio::GetAzimuth(const hmVector3& listener, const hmVector3& forward, const hmVector3& target) {

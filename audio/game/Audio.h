@@ -1,15 +1,17 @@
 // The game's one way to sound: starts and stops the sound engine with the game's
 // settings, owns the audio managers (event sounds, environment, music, speech, controller speakers) and forwards
 // every request to the one that handles it; modes, the game pause and the
-// home-menu pause; the direction helpers callers compute azimuths with.
+// home-menu pause; the direction helpers callers compute azimuths with; and
+// what the world and the game's top tell it of themselves (AuWorldView).
 #pragma once
 
+#include "audio/game/AuEnvironmentManager.h"
 #include "audio/game/AuSpeechManager.h"
 #include "audio/game/AuTypes.h"
+#include "audio/game/AuWorldView.h"
 
-struct hmVector3;
-class Character;
 class AuPlaceableSoundObject;
+class AuSoundObject;
 
 class Audio {
  public:
@@ -60,35 +62,49 @@ class Audio {
   void LeaveArea();
   void StartAmbience();
   void StopAmbience();
-  // At a kid's spawn and removal; the object lives in the kid's sound-object slot.
-  void CreateCharacterSoundObject(Character* character);
-  void DeleteCharacterSoundObject(Character* character);
-  // From the kids' animation events; Stop when a front-end kid goes.
-  void PlayAnimSFX(Character* character);
-  void StopAnimSFX(Character* character);
   // Null when not running.
   AuPlaceableSoundObject* CreatePlaceableSoundObject(AUDIOSOUNDOBJECTTYPE kind, const hmVector3& position,
                                                      float radius);
   void DeletePlaceableSoundObject(AuPlaceableSoundObject* object);
+  // A sound object of the world's own kind (a kid's), made in the audio pool
+  // under `label` and placed with the others every frame; null when not
+  // running or when the objects or the pool are full. Deleting stops and frees
+  // it; false when not running or when it is not one of them.
+  template <typename T, typename... A>
+  T* CreateSoundObject(const char* label, A... arguments) {
+    return mRunning ? AuEnvironmentManager::Instance()->CreateObject<T>(label, arguments...) : nullptr;
+  }
+  bool DeleteSoundObject(AuSoundObject* object);
 
   void Pause(PAUSEMODE mode);
   void UnPause();
   void SystemPause();
   void SystemUnPause();
 
-  // Work whether or not the facade runs.
+  // Work whether or not the facade runs. The point's azimuth is heard from
+  // the listener the world told; without one it is straight ahead.
   static int GetAzimuth(const hmVector3& point);
   static int GetAzimuth(const hmVector3& listener, const hmVector3& forward, const hmVector3& target);
   static int GetMPAzimuth(int player, int playerCount);
   static int GetMPVolumeScale(int player, int playerCount);
 
-  // What callers asked of the data sets and game sounds, told whether or not
-  // the facade runs, so a silent game can still be followed (null: nobody
-  // watches). Arguments as the request got them; -1 where it has none.
-  enum Request : int { REQUEST_LOAD_DATA, REQUEST_UNLOAD_DATA, REQUEST_PLAY_SFX, REQUEST_START_SFX,
-                       REQUEST_STOP_SFX, REQUEST_UPDATE_SFX };
-  using RequestObserver = void (*)(Request request, int value, int a, int b, int c);
-  static void SetRequestObserver(RequestObserver observer);
+  // What the world tells: the camera it hears from (position and forward),
+  // player 0's character (position and facing), the current area (no area: no
+  // world), whether a minigame runs or waits for its entry fade, the micro
+  // games and the walkable world's state. Kept whether or not the facade runs.
+  void SetListener(const hmVector3& position, const hmVector3& forward);
+  void ClearListener();
+  void SetPlayer(const hmVector3& position, const hmVector3& facing);
+  void ClearPlayer();
+  void SetArea(int abstractArea, int physicalArea);
+  void ClearArea();
+  void SetMinigame(bool runningOrPending, bool dodgeball);
+  void SetMicroGames(bool bugHunt, bool dribbling);
+  void SetWorldState(int state) { mWorld.worldState = state; }
+  int GetWorldState() const { return mWorld.worldState; }
+  const AuWorldView& GetWorldView() const { return mWorld; }
+  // The mode the game's state calls for; the facade starts in it.
+  void SetStartMode(AUDIOMODE mode) { mStartMode = mode; }
 
   bool IsRunning() const { return mRunning; }
   AUDIOMODE GetMode() const { return mMode; }
@@ -106,5 +122,7 @@ class Audio {
   void* mHeap = nullptr;
   AUDIOMODE mMode = -1;
   PAUSEMODE mPauseMode = PAUSE_NONE;
+  AUDIOMODE mStartMode = 0;
+  AuWorldView mWorld;
   bool mConnected[4] = {};
 };

@@ -1,72 +1,72 @@
 // The story sequences: the gauntlet takes the player into area 7 without
 // loading its points of interest and hands over to the area introduction; the
 // end game pans through area 8, shows the final sticker and ends in area 3
-// with the AI's area loaded again only on the way back, its sounds followed
-// through what the silent audio facade is asked.
+// with the AI's area loaded again only on the way back, its sounds heard in
+// the running audio.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
-#include <set>
 #include <vector>
 
-#include "audio/game/Audio.h"
+#include "audio/engine/krentloader.h"
+#include "audio/game/AuKrentManager.h"
 #include "engine/cameras/slerppancamera.h"
 #include "tests/world/briskoworld_fixture.h"
+#include "tests/world/worldaudio_fixture.h"
 
 namespace {
 
+using worldtest::SoundInstance;
+using worldtest::WorldAudioTest;
 using worldtest::WorldTest;
 
-// One request to the audio facade, with the world's state and the camera as
-// they were when it was made.
-struct AudioCall {
-  Audio::Request request;
-  int value, a, b, c;
-  int state;
-  hmVector3 cameraPos, cameraTarget;
-};
-std::vector<AudioCall> gAudioCalls;
-const BriskoWorld* gWatched = nullptr;
+// The loader's records of the world's sound set (2, "World_SFX.abk", bank and
+// record 4) and the end game's (7, "NIS.abk", record 9).
+constexpr int kWorldSetRecord = 4;
+constexpr int kNisSetRecord = 9;
 
-void RecordAudio(Audio::Request request, int value, int a, int b, int c) {
-  AudioCall call{request, value, a, b, c, gWatched != nullptr ? gWatched->mWorldState : -1, {}, {}};
-  if (const Camera* cam = CameraManager::Get() != nullptr ? CameraManager::Get()->GetCamera(0) : nullptr) {
-    call.cameraPos = cam->GetPos(false);
-    call.cameraTarget = cam->GetTarget(false);
-  }
-  gAudioCalls.push_back(call);
-}
-
-class WorldSoundTest : public WorldTest {
+class WorldSoundTest : public WorldAudioTest {
  protected:
-  void SetUp() override {
-    WorldTest::SetUp();
-    gAudioCalls.clear();
-    gWatched = &walkable_;
-    Audio::SetRequestObserver(RecordAudio);
+  // Which of the two sets is loaded at the end of a frame, by the world's state then.
+  struct SetsLoaded {
+    int state;
+    bool world, nis;
+    bool operator==(const SetsLoaded&) const = default;
+  };
+  void Note() {
+    const AuKrentManager* k = AuKrentManager::Instance();
+    sets_.push_back({walkable_.mWorldState, k->ModuleRecord(kWorldSetRecord)->state == AuKrentFile::kLoaded,
+                     k->ModuleRecord(kNisSetRecord)->state == AuKrentFile::kLoaded});
   }
-  void TearDown() override {
-    Audio::SetRequestObserver(nullptr);
-    gWatched = nullptr;
-    WorldTest::TearDown();
-  }
-  static std::vector<AudioCall> Calls(Audio::Request request, int value) {
-    std::vector<AudioCall> out;
-    for (const AudioCall& c : gAudioCalls)
-      if (c.request == request && c.value == value) out.push_back(c);
-    return out;
+  bool RunNoting(int state, int ms, int limit) {
+    for (int f = 0; f < limit; ++f) {
+      Frame(ms);
+      Note();
+      if (walkable_.mWorldState == state) return true;
+    }
+    return false;
   }
   // The end game from free walking to free walking again.
   void RunEndGame() {
     EnterAndWalk();
-    gAudioCalls.clear();
+    from_ = SeenCount();
+    sets_.clear();
     walkable_.StartEndgameNISAfterConversation();
-    ASSERT_GT(RunUntil(BriskoWorld::STATE_ENDGAME_STICKER, 50, 200), 0);
+    ASSERT_TRUE(RunNoting(BriskoWorld::STATE_ENDGAME_STICKER, 50, 200));
     Profile()->CloseStickerBook();
     walkable_.mPaused = false;
-    ASSERT_GT(RunUntil(BriskoWorld::STATE_WALKING, 100, 40), 0);
+    ASSERT_TRUE(RunNoting(BriskoWorld::STATE_WALKING, 100, 40));
   }
+  // The end game's sound class: the sting is variation 0, the loop variation 1.
+  std::vector<const SoundInstance*> Nis(int variation) const {
+    std::vector<const SoundInstance*> out;
+    for (const SoundInstance* s : Made(Tivs::KrentClassIndex::WSFX_NIS, from_))
+      if (s->sent.front().members[0] == variation) out.push_back(s);
+    return out;
+  }
+  size_t from_ = 0;
+  std::vector<SetsLoaded> sets_;
 };
 
 // Azimuth of the camera's target taken relative to the camera's position, as
@@ -159,68 +159,62 @@ TEST_F(WorldTest, EndGameEndsInTheFountainWithItsAreaLoadedAgain) {
 // The world's set (2) gives way to the end game's (7) as the sequence starts
 // and comes back on the way to the fountain, so the game walks on with set 2.
 TEST_F(WorldSoundTest, EndGameEndsWithTheWorldsSoundSetLoadedAgain) {
+  const AuKrentManager* k = AuKrentManager::Instance();
+  ASSERT_EQ(k->ModuleRecord(kWorldSetRecord)->state, AuKrentFile::kLoaded) << "as the world runs";
   RunEndGame();
-  std::set<int> loaded = {AUDIODATA_WORLD};  // as the world runs
-  std::vector<std::pair<int, int>> swaps;    // (+set loaded or -set unloaded, state)
-  for (const AudioCall& c : gAudioCalls) {
-    if (c.request == Audio::REQUEST_LOAD_DATA) loaded.insert(c.value), swaps.push_back({c.value, c.state});
-    if (c.request == Audio::REQUEST_UNLOAD_DATA) loaded.erase(c.value), swaps.push_back({-c.value, c.state});
+  // Every frame of the sequence up to the way back holds set 7 alone; the
+  // frame that leaves for the fountain swaps back.
+  ASSERT_FALSE(sets_.empty());
+  std::vector<SetsLoaded> want;
+  for (const SetsLoaded& got : sets_) {
+    const bool back = got.state == BriskoWorld::STATE_ENDGAME_FADE_IN || got.state == BriskoWorld::STATE_WALKING;
+    want.push_back({got.state, back, !back});
   }
-  EXPECT_EQ(loaded, (std::set<int>{2})) << "set 2 again, set 7 gone";
-  const std::vector<std::pair<int, int>> want = {{-2, BriskoWorld::STATE_ENDGAME_FADE_OUT},
-                                                 {7, BriskoWorld::STATE_ENDGAME_FADE_OUT},
-                                                 {-7, BriskoWorld::STATE_ENDGAME_RETURN},
-                                                 {2, BriskoWorld::STATE_ENDGAME_RETURN}};
-  EXPECT_EQ(swaps, want);
+  EXPECT_EQ(sets_, want);
+  EXPECT_EQ(sets_.front().state, BriskoWorld::STATE_ENDGAME_FADE_OUT);
+  EXPECT_EQ(sets_.back().state, BriskoWorld::STATE_WALKING);
+  const auto returns = std::count_if(sets_.begin(), sets_.end(), [](const SetsLoaded& f) {
+    return f.state == BriskoWorld::STATE_ENDGAME_RETURN;
+  });
+  EXPECT_GT(returns, 0) << "the way back waits for its fade with set 7";
+  EXPECT_STREQ(k->ModuleRecord(kWorldSetRecord)->path, "data/audio/Krent/World_SFX.abk");
   EXPECT_EQ(walkable_.GetCurrentAreaAbstract(), Enums::AREA_FOUNTAIN);
 }
 
 // Loop 6 starts as the pan is set up, is turned towards the camera's view in
 // every update of the pan (about 16 frames of 50 ms for its 800 ms) and stops
-// only when the world leaves area 8.
+// only when the world leaves area 8. The sting (5) plays once.
 TEST_F(WorldSoundTest, TheEndGameLoopFollowsTheCameraForTheWholePan) {
   RunEndGame();
-  const std::vector<AudioCall> starts = Calls(Audio::REQUEST_START_SFX, 6);
-  ASSERT_EQ(starts.size(), 1u);
-  EXPECT_EQ(starts[0].state, BriskoWorld::STATE_ENDGAME_FADE_OUT);
-  EXPECT_EQ(starts[0].a, 0);
-  EXPECT_EQ(starts[0].b, 100);
-  const std::vector<AudioCall> played = Calls(Audio::REQUEST_PLAY_SFX, 5);
-  ASSERT_EQ(played.size(), 1u) << "the sting";
-  EXPECT_EQ(played[0].b, 100);
+  const std::vector<const SoundInstance*> loops = Nis(1);
+  ASSERT_EQ(loops.size(), 1u);
+  const SoundInstance& loop = *loops[0];
+  EXPECT_EQ(loop.sent.front().state, BriskoWorld::STATE_ENDGAME_FADE_OUT);
+  EXPECT_EQ(loop.sent.front().members, (std::vector<int32_t>{1, 0})) << "straight ahead";
+  EXPECT_EQ(Nis(0).size(), 1u) << "the sting";
 
-  const std::vector<AudioCall> stops = Calls(Audio::REQUEST_STOP_SFX, 6);
-  ASSERT_EQ(stops.size(), 1u);
-  EXPECT_EQ(stops[0].state, BriskoWorld::STATE_ENDGAME_RETURN);
+  ASSERT_TRUE(loop.released);
+  EXPECT_EQ(loop.release.state, BriskoWorld::STATE_ENDGAME_RETURN);
 
-  const std::vector<AudioCall> updates = Calls(Audio::REQUEST_UPDATE_SFX, 6);
+  const std::vector<worldtest::SoundMoment> updates(loop.sent.begin() + 1, loop.sent.end());
   ASSERT_GE(updates.size(), 16u);
   EXPECT_LE(updates.size(), 18u);
-  for (const AudioCall& u : updates) {
+  for (const worldtest::SoundMoment& u : updates) {
     SCOPED_TRACE(u.cameraPos.x);
     EXPECT_EQ(u.state, BriskoWorld::STATE_ENDGAME_PAN);
-    EXPECT_EQ(u.b, -1);
-    EXPECT_EQ(u.c, -1);
-    EXPECT_NEAR(u.a, HandAzimuth(u.cameraPos, u.cameraTarget), 1);
+    EXPECT_EQ(u.members[0], 1) << "the variation stays";
+    EXPECT_NEAR(u.members[1], HandAzimuth(u.cameraPos, u.cameraTarget), 1);
   }
   // At the start the camera at (0 10 0) looks at (0 0 -10): the point
   // (0 -10 -10) lies straight ahead. At the end, from (10 10 0), it lies an
   // eighth of a turn to the other side: -45 degrees, -8191 + 65535.
   EXPECT_EQ(updates.front().cameraPos.x, 0.0f);
-  EXPECT_EQ(updates.front().a, 0);
+  EXPECT_EQ(updates.front().members[1], 0);
   EXPECT_EQ(updates.back().cameraPos.x, 10.0f);
-  EXPECT_EQ(updates.back().a, 57344);
-  // Every update lies between the start's and the stop's requests.
-  size_t first = gAudioCalls.size(), last = 0, start = 0, stop = 0;
-  for (size_t i = 0; i < gAudioCalls.size(); ++i) {
-    const AudioCall& c = gAudioCalls[i];
-    if (c.value != 6) continue;
-    if (c.request == Audio::REQUEST_UPDATE_SFX) first = std::min(first, i), last = std::max(last, i);
-    if (c.request == Audio::REQUEST_START_SFX) start = i;
-    if (c.request == Audio::REQUEST_STOP_SFX) stop = i;
-  }
-  EXPECT_LT(start, first);
-  EXPECT_LT(last, stop);
+  EXPECT_EQ(updates.back().members[1], 57344);
+  // Every update lies between the start and the stop.
+  EXPECT_LT(loop.sent.front().order, updates.front().order);
+  EXPECT_LT(updates.back().order, loop.release.order);
 }
 
 }  // namespace

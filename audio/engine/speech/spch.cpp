@@ -1,10 +1,10 @@
 #include "audio/engine/speech/spch.h"
 
 #include <cstdarg>
-#include <cstdio>
 #include <new>
 
 #include "audio/engine/speech/spchstate.h"
+#include "foundation/system/printstr.h"
 
 namespace Snd {
 namespace Spch {
@@ -21,7 +21,7 @@ int Tick() {
 
 namespace {
 
-void Refuse(const char* what, const char* why) { std::printf("SPCH: %s refused: %s\n", what, why); }
+void Refuse(const char* what, const char* why) { PRINT_string("SPCH: %s refused: %s\n", what, why); }
 
 void ResetQueue() {
   State& st = SpchState();

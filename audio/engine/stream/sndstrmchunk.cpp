@@ -1,7 +1,8 @@
 #include "audio/engine/stream/sndstrmchunk.h"
 
-#include <cstdio>
 #include <cstring>
+
+#include "foundation/system/printstr.h"
 
 namespace Snd {
 namespace {
@@ -11,7 +12,7 @@ uint32_t Be32(const uint8_t* p) {
 }
 
 SndStreamChunk Bad(const char* why) {
-  std::printf("SNDSTRM: %s\n", why);
+  PRINT_string("SNDSTRM: %s\n", why);
   return SndStreamChunk::Bad;
 }
 

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <thread>
@@ -59,8 +60,8 @@ class AsyncBank : public filetest::FileSysTest {
     }
     image = bank::Write(b);
     // Behind 100 bytes of something else, to load from an offset.
-    std::vector<uint8_t> file(100, 0x55);
-    file.insert(file.end(), image.begin(), image.end());
+    std::vector<uint8_t> file(100 + image.size(), 0x55);
+    std::copy(image.begin(), image.end(), file.begin() + 100);
     WriteDisc("banks.bin", file);
     work.assign(kAsyncWorkOverhead + 4 * 256, 0);  // four 256-byte chunks
     gPlaceSize = -1;

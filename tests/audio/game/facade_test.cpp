@@ -269,4 +269,24 @@ TEST_F(GameAudio, TheGameStatesSwitchTheMode) {
   GameState::SetNewState(before);
 }
 
+// The facade starts in the mode of the game's state: the game's (1) in the
+// world and on the ways into it and out of a multiplayer game, the front end's
+// (0) in every other.
+TEST_F(GameAudio, TheFacadeStartsInTheModeOfTheGameState) {
+  const GameState::State before = GameState::CurrentState();
+  const struct {
+    GameState::State state;
+    int mode;
+  } cases[] = {{GameState::STATE_BK2FE, 0},  {GameState::STATE_FE2BK, 1},    {GameState::STATE_BOOT2FE, 0},
+               {GameState::STATE_FE2MP, 1},  {GameState::STATE_MP2FE, 1},    {GameState::STATE_FRONTEND, 0},
+               {GameState::STATE_BRISKO, 1}, {GameState::STATE_BOOTFLOW, 0}};
+  for (const auto& c : cases) {
+    GameState::SetNewState(c.state);
+    ASSERT_TRUE(Audio::Instance()->Initialize());
+    EXPECT_EQ(Audio::Instance()->GetMode(), c.mode) << "state " << c.state;
+    Audio::Instance()->Destroy();
+  }
+  GameState::SetNewState(before);
+}
+
 }  // namespace

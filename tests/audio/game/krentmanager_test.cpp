@@ -497,7 +497,62 @@ TEST_F(KrentManager, AmbienceStartsOnceAndPlaceablesNeedAPlayer) {
   ASSERT_EQ(gCreated.size(), 1u);
   EXPECT_EQ(gCreated[0].cls, "WSFX_POIs_OO");
   EXPECT_EQ(gCreated[0].members, (std::vector<int32_t>{9, 100, 40}));
+  // Against the player the world told: 3 m away straight ahead, 60% of the
+  // radius of 5.
+  a->SetPlayer(hmVector3(1, 0, 4), hmVector3(0, 0, -1));
+  p->Play();
+  ASSERT_EQ(gCreated.size(), 2u);
+  EXPECT_EQ(gCreated[1].members, (std::vector<int32_t>{9, 0, 60}));
+  a->ClearPlayer();
+  p->Play();
+  EXPECT_EQ(gCreated.size(), 2u);
   a->DeletePlaceableSoundObject(p);
+}
+
+// The frame's placing of the spots takes the player the world told, only in
+// the game's mode and while no minigame runs or waits; the micro games it told
+// silence their own spots. A swing set 5 m ahead of the player plays at
+// distance 50 of its 10, a bug-hunt icon 1 m away at 33 of its 3.
+TEST_F(KrentManager, TheFramePlacesTheSpotsAgainstThePlayerTheWorldTold) {
+  const struct {
+    const char* what;
+    int mode;
+    bool player, minigame, bugHunt;
+    bool swing, icon;
+  } cases[] = {
+      {"walking in the world", 1, true, false, false, true, true},
+      {"the bug hunt runs", 1, true, false, true, true, false},
+      {"a minigame runs or waits", 1, true, true, false, false, false},
+      {"no player", 1, false, false, false, false, false},
+      {"the front end", 0, true, false, false, false, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Audio* a = Audio::Instance();
+    AuEnvironmentManager* e = AuEnvironmentManager::Instance();
+    e->CreateSoundObject(AUDIOSOUNDOBJECT_SWING_SET, hmVector3(0, 0, 0), 10.0f);
+    e->CreateSoundObject(AUDIOSOUNDOBJECT_BUGHUNT_ICON, hmVector3(5, 0, 1), 3.0f);
+    a->SetAudioMode(c.mode);
+    if (c.player)
+      a->SetPlayer(hmVector3(5, 0, 0), hmVector3(-1, 0, 0));
+    else
+      a->ClearPlayer();
+    a->SetMinigame(c.minigame, false);
+    a->SetMicroGames(c.bugHunt, false);
+    gCreated.clear();
+    Frames(1);
+    EXPECT_EQ(e->Spot(0)->IsPlaying(), c.swing);
+    EXPECT_EQ(e->Spot(1)->IsPlaying(), c.icon);
+    for (const Created& made : gCreated) {
+      if (made.cls == "WSFX_POIs_LP") {
+        EXPECT_EQ(made.members, (std::vector<int32_t>{0, 0, 50}));
+      }
+      if (made.cls == "MGSFX_HUD_CommonLP") {
+        EXPECT_EQ(made.members[2], 33);
+      }
+    }
+    e->LeaveArea();
+  }
 }
 
 }  // namespace

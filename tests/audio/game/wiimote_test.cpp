@@ -4,11 +4,17 @@
 #include <gtest/gtest.h>
 
 #include <set>
+#include <string>
 
 #include "audio/engine/snddriver.h"
 #include "audio/engine/sndmix.h"
+#include "audio/engine/sndrmt.h"
 #include "audio/engine/sndvoice.h"
 #include "audio/game/AuWiimoteManager.h"
+#include "core/requirementchecks.h"
+#include "sdk/host/input/hostinput.h"
+#include "sdk/host/input/inputscript.h"
+#include "sdk/wpad/wpad.h"
 #include "tests/audio/game/gameaudio_fixture.h"
 
 namespace {
@@ -83,6 +89,67 @@ TEST_F(GameAudio, ControllerSpeakerSoundsPlayTheirPatchOnTheControllersBus) {
   Audio::Instance()->UnloadData(AUDIODATA_BUGHUNT);
   EXPECT_EQ(w->MinigameBank(), -1);
   EXPECT_LT(w->PlaySFX(0, AUDIOWIIMOTESFX(24), 4096), 0);
+}
+
+// Which remotes the requirement flows would call connected, as the test says.
+class Connections final : public RequirementChecks {
+ public:
+  bool IsCoreControllerConnected(int channel) override { return connected[channel]; }
+  bool IsCoreControllerRegistered(int) override { return false; }
+  void DisableHomeMenu() override {}
+  void EnableHomeMenu() override {}
+  bool connected[4] = {};
+};
+
+// A remote that comes back has its speaker switched on again (on, then play,
+// each at the remote's next sample); one that stays connected is left as it is.
+TEST_F(GameAudio, AReconnectedRemoteHasItsSpeakerSwitchedOnAgain) {
+  HostInputReset();
+  WPADHostReset();
+  HostInputScript script;
+  int line = 0;
+  std::string error;
+  ASSERT_TRUE(script.Parse("0 0 dev=core\n", &line, &error)) << error;
+  HostInputSetSource(&script);
+  WPADInit();
+  const auto samples = [] {
+    for (int i = 0; i < 3; ++i) {
+      OSHostAdvanceRetrace();
+      WPADProbe(0, nullptr);
+    }
+  };
+  samples();
+  Connections remotes;
+  RequirementChecks::Install(&remotes);
+  ASSERT_TRUE(Audio::Instance()->Initialize());
+  Snd::FxPresetWiiRmtSpeaker* speakers = Snd::RmtSpeaker();
+  ASSERT_NE(speakers, nullptr);
+  samples();
+  ASSERT_TRUE(speakers->controllers[0].on) << "switched on at the start";
+  struct Step {
+    bool connected, switchedOffBefore, on;
+    const char* what;
+  } steps[] = {
+      {false, true, false, "not connected"},
+      {true, false, true, "connects: on again"},
+      {true, true, false, "stays connected: left off"},
+      {false, false, false, "goes"},
+      {true, false, true, "comes back: on again"},
+  };
+  for (const Step& s : steps) {
+    if (s.switchedOffBefore) {
+      speakers->SpeakerOff(0);
+      samples();
+    }
+    remotes.connected[0] = s.connected;
+    Audio::Instance()->Update(16);
+    samples();
+    EXPECT_EQ(speakers->controllers[0].on != 0, s.on) << s.what;
+  }
+  Audio::Instance()->Destroy();
+  RequirementChecks::Install(nullptr);
+  HostInputReset();
+  WPADHostReset();
 }
 
 }  // namespace

@@ -49,8 +49,8 @@ class AsyncModuleBank : public filetest::FileSysTest {
     std::string error;
     ASSERT_TRUE(krentbank::Parse("", &b, &error)) << error;
     bank = krentbank::Write(b);
-    std::vector<uint8_t> file(64, 0x11);  // the bank lies 64 bytes in
-    file.insert(file.end(), bank.begin(), bank.end());
+    std::vector<uint8_t> file(64 + bank.size(), 0x11);  // the bank lies 64 bytes in
+    std::copy(bank.begin(), bank.end(), file.begin() + 64);
     WriteDisc("mod.abk", file);
     WriteDisc("junk.abk", std::vector<uint8_t>(300, 0x5A));
     WriteDisc("data/audio/Krent/mod.abk", bank);

@@ -1,17 +1,23 @@
 // Reading sound-stream chunks written by the stream writer.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <iterator>
+#include <string>
 #include <vector>
 
 #include "audio/engine/sndspeakers.h"
 #include "audio/engine/stream/sndstrmchunk.h"
+#include "foundation/system/printstr.h"
 #include "tools/sndstream/sndstream.h"
 
 namespace {
 
 using Snd::SndStreamChunk;
 using Snd::SNDSTRMI_readchunk;
+
+std::string gPrinted;
 
 // Splits a chunk stream by its little-endian headers.
 std::vector<std::vector<uint8_t>> Chunks(const std::vector<uint8_t>& s) {
@@ -69,18 +75,32 @@ TEST(StreamChunks, EmptyOtherAndBadChunks) {
   EXPECT_EQ(SNDSTRMI_readchunk(end.data(), end.size(), 1, &h, &d), SndStreamChunk::Other);
   std::vector<uint8_t> data;
   Tools::SndStream::AppendData(&data, 2, {{1, 2, 3, 4}});
+  // Each refusal says why on the print channel.
   struct Case {
     const char* what;
     std::vector<uint8_t> bytes;
     int channels;
+    const char* line;
   } cases[] = {
-      {"offset past the chunk", [&] { auto b = data; b[15] = 9; return b; }(), 1},
-      {"table longer than the chunk", data, 6},
-      {"no channels known", data, 0},
-      {"cut before the count", std::vector<uint8_t>(data.begin(), data.begin() + 10), 1},
-      {"header without PT", [] { std::vector<uint8_t> b = {'S', 'C', 'H', 'l', 12, 0, 0, 0, 'X', 'T', 0, 0}; return b; }(), 1},
+      {"offset past the chunk", [&] { auto b = data; b[15] = 9; return b; }(), 1,
+       "SNDSTRM: a channel's data starts outside its chunk\n"},
+      {"table longer than the chunk", data, 6, "SNDSTRM: a data chunk shorter than its offset table\n"},
+      {"no channels known", data, 0, "SNDSTRM: a data chunk before a usable header\n"},
+      {"cut before the count", std::vector<uint8_t>(data.begin(), data.begin() + 10), 1,
+       "SNDSTRM: a data chunk without its frame count\n"},
+      {"header without PT", [] { std::vector<uint8_t> b = {'S', 'C', 'H', 'l', 12, 0, 0, 0, 'X', 'T', 0, 0}; return b; }(), 1,
+       "SNDSTRM: a stream header without its patch tag\n"},
   };
-  for (const Case& c : cases) EXPECT_EQ(SNDSTRMI_readchunk(c.bytes.data(), c.bytes.size(), c.channels, &h, &d), SndStreamChunk::Bad) << c.what;
+  PRINT_init();
+  PRINTdevicelist[3] = PRINTDEVICEINFO{"test", [](PRINTCHANNEL, const char* text) { gPrinted += text; }, 0};
+  PRINT_setdevicestate(3, 1);
+  for (const Case& c : cases) {
+    gPrinted.clear();
+    EXPECT_EQ(SNDSTRMI_readchunk(c.bytes.data(), c.bytes.size(), c.channels, &h, &d), SndStreamChunk::Bad) << c.what;
+    EXPECT_EQ(gPrinted, c.line) << c.what;
+  }
+  PRINT_setdevicestate(3, 0);
+  PRINTdevicelist[3] = PRINTDEVICEINFO{nullptr, nullptr, 0};
 }
 
 TEST(StreamChunks, AFormatChangeMidQueueShowsInTheNextHeader) {
@@ -117,9 +137,11 @@ TEST(StreamChunks, AFormatChangeMidQueueShowsInTheNextHeader) {
 
 namespace {
 
-std::vector<uint8_t> Gstr(std::vector<uint8_t> tags) {
-  std::vector<uint8_t> p = {'G', 'S', 'T', 'R', 0, 0, 0, 0};
-  p.insert(p.end(), tags.begin(), tags.end());
+std::vector<uint8_t> Gstr(const std::vector<uint8_t>& tags) {
+  std::vector<uint8_t> p(8 + tags.size(), 0);
+  const uint8_t tag[] = {'G', 'S', 'T', 'R'};
+  std::copy(std::begin(tag), std::end(tag), p.begin());
+  std::copy(tags.begin(), tags.end(), p.begin() + 8);
   return p;
 }
 

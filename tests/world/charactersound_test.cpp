@@ -4,12 +4,12 @@
 #include <gtest/gtest.h>
 
 #include "audio/engine/krentclasses.h"
-#include "audio/game/AuCharacterSoundObject.h"
 #include "audio/game/AuEnvironmentManager.h"
 #include "engine/animstate/animationstategraph.h"
 #include "tests/audio/game/gameaudio_fixture.h"
+#include "world/AuCharacterSoundObject.h"
 #include "world/character.h"
-#include "world/characteranimationevents.h"
+#include "world/charactersounds.h"
 
 namespace {
 
@@ -106,11 +106,11 @@ TEST_F(CharacterSound, OnlyTheLoudSignatureCelebrationsDuck) {
   EXPECT_FALSE(o.CurrentAnimNeedsDucking());
 }
 
-// The facade installs itself as the kids' sound output: the object made at
-// spawn sits in the kid's slot, and removal frees it and clears the slot.
+// The kids' sounds through the facade: the object made at spawn sits in the
+// kid's slot, and removal frees it and clears the slot; without the running
+// facade a kid gets none.
 TEST_F(CharacterSound, TheKidsObjectLivesInItsSlotFromSpawnToRemoval) {
-  CharacterSoundOutput* out = GetCharacterSoundOutput();
-  ASSERT_NE(out, nullptr);
+  CharacterSoundOutput* out = &CharacterSounds::sInstance;
   void* made = out->CreateSoundObject(&kid);
   ASSERT_NE(made, nullptr);
   EXPECT_EQ(kid.mSoundObject, made);
@@ -118,12 +118,13 @@ TEST_F(CharacterSound, TheKidsObjectLivesInItsSlotFromSpawnToRemoval) {
   EXPECT_EQ(o->GetKind(), AUDIOSOUNDOBJECT_CHARACTER);
   EXPECT_EQ(o->GetRadius(), 6.0f);
   EXPECT_EQ(&o->GetPosition(), &kid.GetPosition());
-  Audio::Instance()->PlayAnimSFX(&kid);  // idle: nothing to play
+  out->PlayAnimSFX(&kid);  // idle: nothing to play
   EXPECT_FALSE(o->IsPlaying());
   out->DestroySoundObject(made);
   EXPECT_EQ(kid.mSoundObject, nullptr);
   Audio::Instance()->Destroy();
-  EXPECT_EQ(GetCharacterSoundOutput(), nullptr) << "the output goes with the facade";
+  EXPECT_EQ(out->CreateSoundObject(&kid), nullptr) << "the objects go with the facade";
+  EXPECT_EQ(kid.mSoundObject, nullptr);
 }
 
 }  // namespace

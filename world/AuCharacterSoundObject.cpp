@@ -1,4 +1,4 @@
-#include "audio/game/AuCharacterSoundObject.h"
+#include "world/AuCharacterSoundObject.h"
 
 #include <new>
 

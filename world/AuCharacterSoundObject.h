@@ -23,7 +23,7 @@ class AuCharacterSoundObject : public AuSoundObject {
   void Stop() override;
   bool IsPlaying() override;
   const hmVector3& GetPosition() const override;
-  bool CurrentAnimNeedsDucking() const;
+  bool CurrentAnimNeedsDucking() const override;
 
   Character* GetCharacter() const { return mCharacter; }
   int LastPlayedState() const { return mLastState; }
