@@ -1,11 +1,13 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds everything with AddressSanitizer and
-# UndefinedBehaviorSanitizer, and runs every test through CTest.
+# Installs what is missing, checks the layering, builds everything with
+# AddressSanitizer and UndefinedBehaviorSanitizer (a compiler warning fails the
+# build), and runs every test through CTest.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 "$top/cmake/setup.sh"
+python3 "$top/cmake/checklayers.py"
 build="${BRISKO_CHECK_DIR:-$top/build-check}"
-cmake -S "$top" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBRISKO_SANITIZE=ON >/dev/null
+cmake -S "$top" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBRISKO_SANITIZE=ON -DBRISKO_WERROR=ON >/dev/null
 cmake --build "$build"
 export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=0:abort_on_error=0}"
 export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}"

@@ -161,9 +161,9 @@ def check(root, doc_path, out):
                     if word in ("DEPS", "EXCLUDE"):
                         in_deps = word == "DEPS"
                     elif in_deps:
-                        deps.extend(re.findall(r"brisko_\w+", word))
+                        deps.extend(re.findall(r"^([A-Za-z_]\w*)$|TARGET_NAME_IF_EXISTS:(\w+)>", word))
                 name = words[0]
-                for dep in deps:
+                for dep in (a or b for a, b in deps):
                     add_edge(name, dep, f"{path}: {name} links {dep}")
             continue
         for number, included in ((text.count("\n", 0, m.start()) + 1, m.group(1))
