@@ -587,4 +587,29 @@ frame
   gControlLog = nullptr;
 }
 
+// Handlers that the generic lookup finds for a clip (here globals) switch its
+// events on when asked; only input events (roll over here, not enter frame)
+// count for the answer, and an event already on is not reported again.
+TEST_F(ClipTest, FindAndSetEventsSwitchesOnHandlersTheLookupFinds) {
+  ASSERT_TRUE(Show(R"(movie
+frame
+  place depth 1 char 1 flags 0x22 name "a"
+  action asm "function f; end; push \"_global\"; GetVariable; push \"onEnterFrame\"; push \"f\"; GetVariable; SetMember"
+frame
+  action asm "push \"_global\"; GetVariable; push \"onRollOver\"; push \"f\"; GetVariable; SetMember; Stop"
+character 1 sprite
+frame
+)"));
+  Step();
+  VizoCIH* a = Child("a");
+  ASSERT_NE(a, nullptr);
+  EXPECT_FALSE(a->HasEventMember(VizoCIH::kEvEnterFrame));
+  EXPECT_FALSE(a->FindAndSetEvents()) << "enter frame is no input event";
+  EXPECT_TRUE(a->HasEventMember(VizoCIH::kEvEnterFrame));
+  Step();
+  EXPECT_TRUE(a->FindAndSetEvents()) << "roll over is";
+  EXPECT_TRUE(a->HasEventMember(0x2000));
+  EXPECT_FALSE(a->FindAndSetEvents()) << "both are on already";
+}
+
 }  // namespace
