@@ -147,6 +147,23 @@ frame
   EXPECT_EQ(LiveClips(), before - 4) << "nothing is freed twice";
 }
 
+// removeMovieClip, as the opcode and as the method, takes the child at the
+// clip's depth whether the timeline or a script placed it.
+TEST_F(CloneTest, RemovingAClipTakesTheTimelinesClipsToo) {
+  ASSERT_TRUE(Show(R"(movie ms 30
+frame
+  place depth 1 char 10 flags 0x22 name "t"
+  place depth 2 char 10 flags 0x22 name "m"
+)" + Action("push \"t\"; RemoveSprite; push \"t\"; GetVariable; TypeOf; Trace; " +
+            Call("m", "removeMovieClip", "0") + "Pop; push \"m\"; GetVariable; TypeOf; Trace; Stop") +
+                   R"(character 10 sprite
+frame
+)"));
+  EXPECT_EQ(Update(), (Log{"undefined", "undefined"}));
+  EXPECT_EQ(Child("t"), nullptr);
+  EXPECT_EQ(Child("m"), nullptr);
+}
+
 // The stage size comes from the movie at the stage's first entry: 0 and 0
 // before one is shown, nothing written while the player is down.
 TEST_F(CloneTest, TheAnimationSizeIsTheFirstMoviesStage) {
