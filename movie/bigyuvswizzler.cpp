@@ -2,6 +2,12 @@
 
 #include <cstring>
 
+#include "foundation/system/printstr.h"
+#include "graphics/runtime/tar.h"
+#include "graphics/runtime/tevstage.h"
+#include "movie/vidpbase.h"
+#include "sdk/os/os.h"
+
 namespace {
 
 uint8_t Trunc(float f) { return uint8_t(int(f)); }
@@ -109,4 +115,65 @@ void tBigYUVSwizzler_Convert(const tBigYUVSwizzler* s, const uint8_t* y, int ySt
       std::memcpy(tile, w, 64);
     }
   }
+}
+
+namespace {
+
+constexpr int kMaxPicture = 1024;
+
+bool Fits(const GXTexObj* y, const GXTexObj* v, const GXTexObj* u, int width, int height) {
+  if (y == nullptr || v == nullptr || u == nullptr) return false;
+  return GXGetTexObjWidth(y) == width && GXGetTexObjHeight(y) == height && GXGetTexObjWidth(v) == width / 2 &&
+         GXGetTexObjHeight(v) == height / 2 && GXGetTexObjWidth(u) == width / 2 && GXGetTexObjHeight(u) == height / 2;
+}
+
+}  // namespace
+
+tBigYUVSwizzler* NEW_tBigYUVSwizzlerTexture(const GXTexObj* y, const GXTexObj* v, const GXTexObj* u) {
+  const int w = y != nullptr ? GXGetTexObjWidth(y) : 0, h = y != nullptr ? GXGetTexObjHeight(y) : 0;
+  if (w <= 0 || h <= 0 || w % 4 != 0 || h % 4 != 0 || w > kMaxPicture || h > kMaxPicture || !Fits(y, v, u, w, h)) {
+    PRINT_string("tBigYUVSwizzler: cannot show a %dx%d picture\n", w, h);
+    return nullptr;
+  }
+  auto* s = static_cast<tBigYUVSwizzler*>(VIDP::Alloc("VD::tBigSwizzler", int(sizeof(tBigYUVSwizzler)), 32));
+  if (s == nullptr) return nullptr;
+  tBigYUVSwizzler_Build(s);
+  s->width = uint16_t(w);
+  s->height = uint16_t(h);
+  s->picture = static_cast<uint8_t*>(VIDP::Alloc("VD::Picture", w * h * 4, 32));
+  if (s->picture == nullptr) {
+    PRINT_string("tBigYUVSwizzler: no memory for a %dx%d picture\n", w, h);
+    VIDP::Free(s);
+    return nullptr;
+  }
+  GXInitTexObj(&s->pictureObj, s->picture, s->width, s->height, GX_TF_RGBA8, GX_CLAMP, GX_CLAMP, GX_FALSE);
+  GXInitTexObjLOD(&s->pictureObj, GX_NEAR, GX_NEAR, 0.0f, 0.0f, 0.0f, GX_FALSE, GX_FALSE, GX_ANISO_1);
+  return s;
+}
+
+void DELETE_tBigYUVSwizzler(tBigYUVSwizzler* s) {
+  if (s == nullptr) return;
+  // The graphics processor may still be reading the picture of the last draw.
+  GXDrawDone();
+  VIDP::Free(s->picture);
+  VIDP::Free(s);
+}
+
+bool tBigYUVSwizzler_DrawSetup(tBigYUVSwizzler* s, const GXTexObj* y, const GXTexObj* v, const GXTexObj* u) {
+  if (s == nullptr || !Fits(y, v, u, s->width, s->height)) return false;
+  const auto* yp = static_cast<const uint8_t*>(GXGetTexObjData(y));
+  const auto* vp = static_cast<const uint8_t*>(GXGetTexObjData(v));
+  const auto* up = static_cast<const uint8_t*>(GXGetTexObjData(u));
+  if (yp == nullptr || vp == nullptr || up == nullptr) return false;
+  // The picture is rewritten in place: the previous draw must have read it.
+  GXDrawDone();
+  tBigYUVSwizzler_Convert(s, yp, s->width, up, vp, s->width / 2, s->width, s->height, s->picture);
+  DCFlushRange(s->picture, uint32_t(s->width) * s->height * 4);
+  GXLoadTexObj(&s->pictureObj, GX_TEXMAP0);
+  // One stage: the picture times the rasterised colour.
+  VornGL::TevStage::ResetToDefault();
+  VornGL::TevStage::SetHardware();
+  VornGL::TARExtension::SetTexCoordGen(0, GX_TG_MTX2x4, GX_TG_TEX0, GX_IDENTITY, false, GX_PTIDENTITY);
+  VornGL::TARExtension::SetNumTexGens(1);
+  return true;
 }

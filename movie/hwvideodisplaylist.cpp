@@ -36,24 +36,21 @@ GCHW_VD::GCHW_VD(VIDP::DECODER* decoder, VIDP::FRAME* first, const GXRenderModeO
   mTop = float((int(mEfbHeight) - placeH) / 2);
   mRight = mLeft + float(placeW);
   mBottom = mTop + float(placeH);
-  // The texture holds the picture without borders.
-  mTexWidth = w;
+  // A VP6 texture spans the planes' stride, borders and all; its rows start
+  // below the top border.
+  mTexWidth = placeW;
   mTexHeight = h;
-  mSwizzler = static_cast<tBigYUVSwizzler*>(VIDP::Alloc("VD::tBigSwizzler", int(sizeof(tBigYUVSwizzler)), 32));
-  if (mSwizzler != nullptr) tBigYUVSwizzler_Build(mSwizzler);
-  mTexObj = VIDP::Alloc("VD::TexObj", int(sizeof(GXTexObj)), 32);
-  if (w > 0 && h > 0 && w % 4 == 0 && h % 4 == 0 && w <= 1024 && h <= 1024)
-    mTexture = static_cast<uint8_t*>(VIDP::Alloc("VD::Texture", w * h * 4, 32));
-  else if (first != nullptr)
-    PRINT_string("GCHW_VD: cannot show a %dx%d picture\n", w, h);
+  const uint16_t tw = uint16_t(mTexWidth), th = uint16_t(mTexHeight);
+  GXInitTexObjCI(&mY, nullptr, tw, th, GX_TF_C8, GX_CLAMP, GX_CLAMP, GX_FALSE, 2);
+  GXInitTexObjCI(&mU, nullptr, uint16_t(tw / 2), uint16_t(th / 2), GX_TF_C8, GX_CLAMP, GX_CLAMP, GX_FALSE, 0);
+  GXInitTexObjCI(&mV, nullptr, uint16_t(tw / 2), uint16_t(th / 2), GX_TF_C8, GX_CLAMP, GX_CLAMP, GX_FALSE, 1);
+  for (GXTexObj* t : {&mY, &mU, &mV})
+    GXInitTexObjLOD(t, GX_NEAR, GX_NEAR, 0.0f, 0.0f, 0.0f, GX_FALSE, GX_FALSE, GX_ANISO_1);
+  if (first != nullptr) mSwizzler = NEW_tBigYUVSwizzlerTexture(&mY, &mV, &mU);
 }
 
 GCHW_VD::~GCHW_VD() {
-  // The graphics processor may still be reading the texture of the last draw.
-  if (mTexture != nullptr) GXDrawDone();
-  VIDP::Free(mSwizzler);
-  VIDP::Free(mTexObj);
-  VIDP::Free(mTexture);
+  DELETE_tBigYUVSwizzler(mSwizzler);
   if (mFrame != nullptr) mDecoder->ReleaseFrame(mFrame);
 }
 
@@ -75,50 +72,47 @@ void GCHW_VD::SetScale(float sx, float sy) {
 void GCHW_VD::Draw(VIDP::FRAME* frame) {
   if (mFrame != nullptr) mDecoder->ReleaseFrame(mFrame);
   mFrame = frame;
-  if (Convert()) iDraw();
+  iDraw();
 }
 
-void GCHW_VD::ReDraw() {
-  if (mFrame != nullptr && mTexture != nullptr) iDraw();
-}
+void GCHW_VD::ReDraw() { iDraw(); }
 
-bool GCHW_VD::Convert() {
-  if (mFrame == nullptr || mTexture == nullptr || mSwizzler == nullptr) return false;
-  const int w = mTexWidth, h = mTexHeight;
-  // The texture is rewritten in place: the previous draw must have read it.
-  GXDrawDone();
+bool GCHW_VD::BindPlanes(float st[4]) {
+  if (mFrame == nullptr) return false;
+  const int w = int(mWidth), h = int(mHeight);
   // Later pictures of another size are read with the first picture's sizes.
+  if (mFrame->GetWidth() != w || mFrame->GetHeight() != h) return false;
   if (mFrame->kind == 1) {
     auto* f = static_cast<VIDP::MAD_FRAME*>(mFrame);
-    if (f->GetWidth() != w || f->GetHeight() != h) return false;
-    tBigYUVSwizzler_Convert(mSwizzler, f->Y(), w, f->U(), f->V(), w / 2, w, h, mTexture);
+    GXInitTexObjData(&mY, f->Y());
+    GXInitTexObjData(&mU, f->U());
+    GXInitTexObjData(&mV, f->V());
+    st[0] = 0.0f, st[1] = 0.0f, st[2] = 1.0f, st[3] = 1.0f;
     return true;
   }
   if (mFrame->kind == 3) {
-    auto* f = static_cast<VIDP::VP6_FRAME*>(mFrame);
-    uint8_t* planes = f->Planes();
-    if (planes == nullptr || f->GetWidth() != w || f->GetHeight() != h) return false;
-    const int W = w + 2 * kVp6Border, H = h + 2 * kVp6Border, cW = W / 2, cb = kVp6Border / 2;
-    const uint8_t* y = planes + (kVp6Border + h - 1) * W + kVp6Border;
-    const uint8_t* u = planes + W * H + (cb + h / 2 - 1) * cW + cb;
-    const uint8_t* v = planes + W * H + cW * (H / 2) + (cb + h / 2 - 1) * cW + cb;
-    // Stored bottom-up: read from the last row upwards.
-    tBigYUVSwizzler_Convert(mSwizzler, y, -W, u, v, -cW, w, h, mTexture);
+    uint8_t* planes = static_cast<VIDP::VP6_FRAME*>(mFrame)->Planes();
+    if (planes == nullptr) return false;
+    const int W = mTexWidth, H = h + 2 * kVp6Border, cW = W / 2, cb = kVp6Border / 2;
+    uint8_t* u = planes + W * H;
+    uint8_t* v = u + cW * (H / 2);
+    GXInitTexObjData(&mY, planes + kVp6Border * W);
+    GXInitTexObjData(&mU, u + cb * cW);
+    GXInitTexObjData(&mV, v + cb * cW);
+    // The side borders are cut off, and the picture is stored bottom-up.
+    st[0] = float(kVp6Border) / float(W), st[1] = 1.0f, st[2] = float(W - kVp6Border) / float(W), st[3] = 0.0f;
     return true;
   }
   return false;
 }
 
 void GCHW_VD::iDraw() {
-  auto* tex = static_cast<GXTexObj*>(mTexObj);
-  if (tex == nullptr) return;
-  DCFlushRange(mTexture, uint32_t(mTexWidth * mTexHeight * 4));
-  GXInitTexObj(tex, mTexture, uint16_t(mTexWidth), uint16_t(mTexHeight), GX_TF_RGBA8, GX_CLAMP, GX_CLAMP, GX_FALSE);
-  GXInitTexObjLOD(tex, GX_NEAR, GX_NEAR, 0.0f, 0.0f, 0.0f, GX_FALSE, GX_FALSE, GX_ANISO_1);
-
+  float st[4];
+  if (!BindPlanes(st)) return;
   GeoPrimStateExtension saved;
   saved.mWord0 = GeoPrimStateExtension::gCurrentCompactState[0];
   saved.mWord1 = GeoPrimStateExtension::gCurrentCompactState[1];
+  if (!tBigYUVSwizzler_DrawSetup(mSwizzler, &mY, &mV, &mU)) return;
   GeoPrimStateExtension state;
   state.SetPrimitiveType(PRIM_QUADS);
   state.SetCullEnable(false);
@@ -132,16 +126,12 @@ void GCHW_VD::iDraw() {
   GXSetVtxAttrFmt(GX_VTXFMT0, GX_VA_POS, GX_POS_XYZ, GX_F32, 0);
   GXSetVtxAttrFmt(GX_VTXFMT0, GX_VA_CLR0, GX_CLR_RGBA, GX_RGBA8, 0);
   GXSetVtxAttrFmt(GX_VTXFMT0, GX_VA_TEX0, GX_TEX_ST, GX_F32, 0);
-  // One stage: the converted texture times the white vertex colour.
-  TevStage::ResetToDefault();
-  TevStage::SetHardware();
-  TARExtension::SetTexCoordGen(0, GX_TG_MTX2x4, GX_TG_TEX0, GX_IDENTITY, false, GX_PTIDENTITY);
-  TARExtension::SetNumTexGens(1);
   GXSetNumChans(1);
   GXSetChanCtrl(GX_COLOR0A0, GX_FALSE, GX_SRC_REG, GX_SRC_VTX, 0, GX_DF_NONE, GX_AF_NONE);
-  GXLoadTexObj(tex, GX_TEXMAP0);
-  const float corners[4][4] = {
-      {mLeft, mTop, 0.0f, 0.0f}, {mRight, mTop, 1.0f, 0.0f}, {mRight, mBottom, 1.0f, 1.0f}, {mLeft, mBottom, 0.0f, 1.0f}};
+  const float corners[4][4] = {{mLeft, mTop, st[0], st[1]},
+                               {mRight, mTop, st[2], st[1]},
+                               {mRight, mBottom, st[2], st[3]},
+                               {mLeft, mBottom, st[0], st[3]}};
   GXBegin(GX_QUADS, GX_VTXFMT0, 4);
   for (const auto& k : corners) {
     GXPosition3f32(k[0], k[1], mZ);

@@ -1,10 +1,12 @@
 // The video display: draws decoded movie pictures as one screen-aligned quad,
-// holding the frame it shows until the next one replaces it.
+// holding the frame it shows until the next one replaces it. The planes are
+// bound in place as three 8-bit textures; the YUV swizzler makes the picture.
 #pragma once
 
 #include <cstdint>
 
 #include "movie/vidpbase.h"
+#include "sdk/gx/gx.h"
 
 struct GXRenderModeObj;
 struct tBigYUVSwizzler;
@@ -30,19 +32,20 @@ class GCHW_VD {
   float Right() const { return mRight; }
   float Bottom() const { return mBottom; }
   const VIDP::FRAME* Held() const { return mFrame; }
-  // The RGBA8 texture last converted (tiled), for tests.
-  const uint8_t* Texture() const { return mTexture; }
+  // The Y texture's size (the chroma textures are half of each).
   int TextureWidth() const { return mTexWidth; }
   int TextureHeight() const { return mTexHeight; }
 
  private:
   void iDraw();
-  bool Convert();
+  // Points the three textures at the held frame's planes and gives the
+  // texture coordinates of its kind (left, top, right, bottom); false when
+  // the frame does not fit the first frame's sizes.
+  bool BindPlanes(float st[4]);
 
   VIDP::DECODER* mDecoder;
   tBigYUVSwizzler* mSwizzler = nullptr;
-  void* mTexObj = nullptr;  // the graphics processor's texture object
-  uint8_t* mTexture = nullptr;
+  GXTexObj mY{}, mU{}, mV{};
   int mTexWidth = 0;
   int mTexHeight = 0;
   VIDP::FRAME* mFrame = nullptr;

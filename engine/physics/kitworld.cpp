@@ -50,7 +50,7 @@ KitWorld::KitWorld(const PhysicsScene::WorldInfo& info, const CollisionFilter* f
   mConfig = new btDefaultCollisionConfiguration(ci);
   mDispatcher = new ContactDispatcher(mConfig);
   mBroadphase = new btDbvtBroadphase;
-  mFilter.filter = filter;
+  SetCollisionFilter(filter);
   mBroadphase->getOverlappingPairCache()->setOverlapFilterCallback(&mFilter);
   mGhostPairs = new btGhostPairCallback;
   mBroadphase->getOverlappingPairCache()->setInternalGhostPairCallback(mGhostPairs);

@@ -82,7 +82,12 @@ class KitWorld {
   KitWorld& operator=(const KitWorld&) = delete;
 
   btDiscreteDynamicsWorld* World() { return mWorld; }
-  // The filter changed: every pair is judged again.
+  // The broad phase asks the filter before it makes a pair of two objects
+  // (the library's overlap filter callback). Pairs made before are kept until
+  // UpdateCollisionFilterOnWorld.
+  void SetCollisionFilter(const CollisionFilter* filter) { mFilter.filter = filter; }
+  // The filter changed: every object's pairs are dropped and made again
+  // through the filter.
   void UpdateCollisionFilterOnWorld();
 
  private:

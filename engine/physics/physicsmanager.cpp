@@ -360,13 +360,17 @@ void PhysicsManager::RemovePhysicsCharacterFromWorld(PhysicsCharacter* character
 void PhysicsManager::EnableCharacterCharacterCollisions() {
   mCharacterCharacter = true;
   ApplyFilter();
-  if (mWorld != nullptr) mWorld->UpdateCollisionFilterOnWorld();
+  if (mWorld == nullptr) return;
+  mWorld->SetCollisionFilter(&mFilter);
+  mWorld->UpdateCollisionFilterOnWorld();
 }
 
 void PhysicsManager::DisableCharacterCharacterCollisions() {
   mCharacterCharacter = false;
   ApplyFilter();
-  if (mWorld != nullptr) mWorld->UpdateCollisionFilterOnWorld();
+  if (mWorld == nullptr) return;
+  mWorld->SetCollisionFilter(&mFilter);
+  mWorld->UpdateCollisionFilterOnWorld();
 }
 
 hmVector3 PhysicsManager::GetGravity() const {

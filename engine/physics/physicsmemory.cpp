@@ -11,13 +11,13 @@
 
 PhysicsMemory* PhysicsMemory::sInstance = nullptr;
 
-namespace {
-
-void* PhysicsAlloc(size_t size, int alignment) {
+void* PhysicsMalloc(std::size_t size, int alignment) {
   return PhysicsMemory::Instance()->AlignedAllocate(size, alignment);
 }
 
 void PhysicsFree(void* p) { PhysicsMemory::Instance()->AlignedDeallocate(p); }
+
+namespace {
 
 // Tools and tests that run the library without the game's pools keep the host
 // allocator; the free side tells the two apart by address.
@@ -35,7 +35,7 @@ void PhysicsMemory::Create() {
                                : nullptr;
   if (block == nullptr) block = HostAlloc(sizeof(PhysicsMemory), 16);
   sInstance = new (block) PhysicsMemory;
-  btAlignedAllocSetCustomAligned(PhysicsAlloc, PhysicsFree);
+  btAlignedAllocSetCustomAligned(PhysicsMalloc, PhysicsFree);
 }
 
 void PhysicsMemory::Destroy() {
@@ -55,8 +55,9 @@ void* PhysicsMemory::AlignedAllocate(std::size_t size, int alignment) {
   if (alignment < 16) alignment = 16;
   void* p = nullptr;
   if (MemMgr::IsUp() && MemMgr::PoolClass(MemMgr::PHYS_POOL) >= 0) {
-    if (size < kSmallBlock) p = MemMgr::Alloc(size, MemMgr::PHYSBC_POOL, MemMgr::ALLOC_TOP, 32, 0, "");
-    if (p == nullptr) p = MemMgr::Alloc(size ? size : 1, MemMgr::PHYS_POOL, MemMgr::ALLOC_BOTTOM, alignment, 0, "");
+    if (size < kSmallBlock && alignment <= 32) p = MemMgr::Alloc(size, MemMgr::PHYSBC_POOL, MemMgr::ALLOC_TOP, 32, 0, "");
+    if (p == nullptr)
+      p = MemMgr::Alloc(size ? size : 1, MemMgr::PHYS_POOL, MemMgr::ALLOC_BOTTOM, alignment, 0, "PhysicsAlloc");
     // The library cannot take a refusal: an exhausted pool is fatal, as for
     // the plain new.
     if (p == nullptr) HALX_abortmessage("PhysicsAlloc: pool exhausted (%lu bytes)\n", static_cast<unsigned long>(size));

@@ -3,6 +3,7 @@
 #include <new>
 
 #include "ui/player/VeskaPoolManager.h"
+#include "ui/player/VizoHost.h"
 #include "ui/player/VizoActionInterpreter.h"
 #include "ui/player/VizoCIH.h"
 #include "ui/player/VizoDisplayList.h"
@@ -189,12 +190,40 @@ namespace VizoAnimationTarget {
 namespace {
 
 VizoActionQueueC* gpQueue = nullptr;
-VizoCIH* gNewInsts[siMaxNewMovieClips] = {};
+// Both lists have siMaxNewMovieClips slots from SetupStaticData on.
+VizoCIH** gNewInsts = nullptr;
 int gNewCount = 0;
-VizoCIH* gRemList[siMaxNewMovieClips] = {};
+VizoCIH** gRemList = nullptr;
 int gRemCount = 0;
 
 }  // namespace
+
+int siMaxNewMovieClips = 0;
+
+bool SetupStaticData(const VizoInitParmsT& initParams) {
+  CleanupStaticData();
+  const int n = initParams.limits[VizoInitParmsT::kNewClipsPerFrame];
+  if (n <= 0 || gpNonGCPoolManager == nullptr) return n <= 0;
+  const uint32_t bytes = static_cast<uint32_t>(n) * sizeof(VizoCIH*);
+  gNewInsts = static_cast<VizoCIH**>(gpNonGCPoolManager->Allocate(bytes));
+  gRemList = static_cast<VizoCIH**>(gpNonGCPoolManager->Allocate(bytes));
+  if (gNewInsts == nullptr || gRemList == nullptr) {
+    CleanupStaticData();
+    return false;
+  }
+  for (int i = 0; i < n; ++i) gNewInsts[i] = gRemList[i] = nullptr;
+  siMaxNewMovieClips = n;
+  return true;
+}
+
+void CleanupStaticData() {
+  Shutdown();
+  const uint32_t bytes = static_cast<uint32_t>(siMaxNewMovieClips) * sizeof(VizoCIH*);
+  if (gNewInsts != nullptr) gpNonGCPoolManager->Deallocate(gNewInsts, bytes);
+  if (gRemList != nullptr) gpNonGCPoolManager->Deallocate(gRemList, bytes);
+  gNewInsts = gRemList = nullptr;
+  siMaxNewMovieClips = 0;
+}
 
 VizoActionQueueC& Queue() {
   if (gpQueue == nullptr) {
@@ -259,15 +288,18 @@ void TickNewInsts() {
 void AddToRemList(VizoCIH* handle) {
   if (handle == nullptr || handle->IsOnRemovalList()) return;
   if (gRemCount >= siMaxNewMovieClips) CleanRemList();
+  // Without the lists (before start-up, after shut-down) a removed clip is left
+  // to its holders.
+  if (gRemCount >= siMaxNewMovieClips) return;
   handle->AddRef();
   handle->SetOnRemovalList(true);
   gRemList[gRemCount++] = handle;
 }
 
 void CleanRemList() {
-  const int n = gRemCount;
-  gRemCount = 0;
-  for (int i = 0; i < n; ++i) {
+  // Finishing one clip can remove more (its children): they join the end and
+  // are finished in the same pass, and no slot is written while it is read.
+  for (int i = 0; i < gRemCount; ++i) {
     VizoCIH* h = gRemList[i];
     gRemList[i] = nullptr;
     // A slot whose clip was replaced by another value holds no clip any more.
@@ -286,6 +318,7 @@ void CleanRemList() {
     }
     h->Release();
   }
+  gRemCount = 0;
 }
 
 int RemListCount() { return gRemCount; }
@@ -309,7 +342,9 @@ void FrameStep() {
   RunActions();
 }
 
-void RegisterReferences(VizoValue* owner) {
+void RegisterReferences(VizoValue* owner) { RemoveCIHReferences(owner); }
+
+void RemoveCIHReferences(VizoValue* owner) {
   for (int i = 0; i < gNewCount; ++i) {
     VizoValue* v = gNewInsts[i];
     VizoValue::ReportReference(owner, &v, "VizoAnimationTarget::mapNewInsts", 1);

@@ -9,6 +9,7 @@
 
 class VizoValue;
 class VizoCIH;
+struct VizoInitParmsT;
 
 class VizoActionQueueC {
  public:
@@ -60,7 +61,12 @@ class VizoActionQueueC {
 // of new and removed instances.
 namespace VizoAnimationTarget {
 
-constexpr int siMaxNewMovieClips = 256;
+// Slots of the new-instance list and of the removal list (start-up limit 7).
+extern int siMaxNewMovieClips;
+// The two lists from the start-up limit (false when the pool cannot give them);
+// CleanupStaticData lets go of their handles and frees them.
+bool SetupStaticData(const VizoInitParmsT& initParams);
+void CleanupStaticData();
 
 // Made by the first use, freed by Shutdown.
 VizoActionQueueC& Queue();
@@ -75,6 +81,10 @@ void CleanRemList();
 int RemListCount();
 // One frame step of every level: the display lists' tick, then the actions.
 void FrameStep();
+// Reports the handle slots (new instances, queued work, the removal list) to
+// the collector's callback: marking reads them, a reference replacement
+// rewrites them in place.
 void RegisterReferences(VizoValue* owner);
+void RemoveCIHReferences(VizoValue* owner);
 
 }  // namespace VizoAnimationTarget

@@ -2,6 +2,7 @@
 
 #include "ui/player/VizoActionInterpreter.h"
 #include "ui/player/VizoActionQueue.h"
+#include "ui/player/VizoCharacter.h"
 #include "ui/player/VizoCharacterTextInst.h"
 #include "ui/player/VizoDisplayList.h"
 #include "ui/player/VizoFile.h"
@@ -47,7 +48,7 @@ VizoCIH* VizoCIH::Create(const char* name, VizoCIH* parent) {
 VizoCIH::VizoCIH(const Character* character, VizoCIH* parent)
     : VizoObject(kCIH, 8, CIHOnlyT{}), mpParent(parent) {
   if (mpParent != nullptr) mpParent->AddRef();
-  mpInst = VizoCharacterInst::Create(character);
+  mpInst = VizoCharacterInst::CreateCharacterInst(character);
   SetDirtyState(TicksByKind(character), TicksByKind(character));
 }
 
@@ -59,13 +60,13 @@ VizoCIH::~VizoCIH() {
 }
 
 void VizoCIH::SetInstanceKind(int kind) {
-  VizoCharacterInst* inst = VizoCharacterInst::CreateOfKind(kind, nullptr);
-  if (inst != nullptr && mpInst != nullptr) inst->MoveRenderDataFrom(*mpInst);
-  SetInstance(inst);
+  SetCharacterInst(VizoCharacterInst::CreateOfKind(kind, nullptr), true);
 }
 
-void VizoCIH::SetInstance(VizoCharacterInst* inst) {
+void VizoCIH::SetCharacterInst(VizoCharacterInst* inst, bool keep) {
+  if (inst == nullptr) inst = VizoCharacterInst::CreateCharacterInst(nullptr);
   if (inst == mpInst) return;
+  if (keep && inst != nullptr && mpInst != nullptr) inst->MoveRenderDataFrom(*mpInst);
   // The timers of the movie going away would run its functions on the new one.
   if (IsAnimationInst()) VizoAnimationTarget::RemoveTimerFunctions(this);
   VizoCharacterInst* old = mpInst;
@@ -76,6 +77,16 @@ void VizoCIH::SetInstance(VizoCharacterInst* inst) {
   }
   VizoRenderTreeItemMoved(this);
   if (gVizoDisplayHooks.moved != nullptr) gVizoDisplayHooks.moved(this);
+}
+
+VizoCIH* VizoCIH::InsertChild(VizoCIH* source, const Character* character, int depth, const VornStringC* name,
+                              VizoValue* initObject) {
+  VizoDisplayList* list = GetDisplayListState();
+  if (list == nullptr || character == nullptr) return nullptr;
+  const ClipActionList* actions =
+      (source != nullptr && source->GetInstance() != nullptr) ? source->GetInstance()->mpClipActions : nullptr;
+  return list->placeObject(nullptr, depth, character, name != nullptr ? name->c_str() : "", this, true, -1, nullptr,
+                           nullptr, actions, 0, nullptr, initObject);
 }
 
 VizoCIH* VizoCIH::GetFirstChild() const {
@@ -156,20 +167,17 @@ void VizoCIH::GetBoundingRect(const VizoMatrix& parentMatrix, VizoRect* rect) co
   }
   const Character* c = mpInst->GetCharacter();
   if (c == nullptr) return;
-  const Rect* r = nullptr;
-  switch (static_cast<uint32_t>(c->kind)) {
-    case kShape: r = &static_cast<const Shape*>(c)->bounds; break;
-    case kText:
-      if (const VizoCharacterTextInst* t = mpInst->GetTextInst()) {
-        rect->Expand(m, t->mLeft, t->mTop, t->mRight, t->mBottom);
-        return;
-      }
-      r = &static_cast<const Text*>(c)->bounds;
-      break;
-    case kStaticText: r = &static_cast<const StaticText*>(c)->bounds; break;
-    default: break;
+  // A text field's box is its own, moved by layout and script.
+  if (c->kind == kText) {
+    if (const VizoCharacterTextInst* t = mpInst->GetTextInst()) {
+      rect->Expand(m, t->mLeft, t->mTop, t->mRight, t->mBottom);
+    } else {
+      const Rect& r = static_cast<const Text*>(c)->bounds;
+      rect->Expand(m, r.left, r.top, r.right, r.bottom);
+    }
+    return;
   }
-  if (r != nullptr) rect->Expand(m, r->left, r->top, r->right, r->bottom);
+  VizoCharacter::GetBoundingRect(c, m, rect);
 }
 
 void VizoCIH::GetBoundingRect(VizoRect* rect) const {

@@ -38,8 +38,9 @@ class VizoCIH : public VizoObject {
 
   // Kind tests over the instance's kind (0 without an instance).
   int GetInstanceKind() const { return mpInst != nullptr ? mpInst->GetKind() : 0; }
-  // The old instance (and its children) goes; the handle owns the new one.
-  void ReplaceInstance(VizoCharacterInst* inst) { SetInstance(inst); }
+  // The handle owns the new instance (null: a fresh empty one); the old one and
+  // its children go. keep: the new one takes over the old one's render data.
+  void SetCharacterInst(VizoCharacterInst* inst, bool keep);
   // Gives the handle a fresh instance of the kind, without character.
   void SetInstanceKind(int kind);
   bool IsShapeInst() const { return GetInstanceKind() == 1; }
@@ -57,7 +58,22 @@ class VizoCIH : public VizoObject {
     if (mpInst != nullptr) mpInst->GetRenderDataWritable().depth = static_cast<int16_t>(depth);
   }
   VizoDisplayList* GetDisplayList() const { return mpInst != nullptr ? mpInst->GetDisplayList() : nullptr; }
+  // The children of a sprite-based instance or of a button (the button's record
+  // list); null for every other kind.
+  VizoDisplayList* GetDisplayListState() const {
+    return (IsSpriteBased() || IsButtonInst()) ? GetDisplayList() : nullptr;
+  }
   VizoCIH* GetFirstChild() const;
+  // The member table of the instance; null without an instance.
+  VizoNativeHash* GetNativeHash() { return mpInst != nullptr ? &mHash : nullptr; }
+  // Empties the member table, releasing what it holds, and gives its storage back.
+  void ForceCleanNativeHash() { mHash.ClearData(); }
+  // A script placement at an internal depth of this handle's display list, as a
+  // new child: the source (may be null) lends its clip actions; the init
+  // object's members (all but __proto__ and prototype) are set on the new clip
+  // before it is associated with its class. Null when refused.
+  VizoCIH* InsertChild(VizoCIH* source, const vizo_image::Character* character, int depth, const VornStringC* name,
+                       VizoValue* initObject);
   // The frame of the parent's timeline at which this one was placed; -1 none.
   int GetPlacementFrame() const { return mPlacementFrame; }
   void SetPlacementFrame(int frame) { mPlacementFrame = frame; }
@@ -137,6 +153,10 @@ class VizoCIH : public VizoObject {
   void gotoState(int state);
   bool HasEvent(uint32_t flags) const;
   bool HasEventMember(uint32_t flags) const;
+  // After a class constructor ran: the clip events whose handler names are now
+  // found (own members, prototype chain, globals) are switched on. True when an
+  // input event was among them.
+  bool FindAndSetEvents();
   bool queueClipEvents(uint32_t event, uint32_t input, bool withMembers);
   // A new clip whose character is exported under a registered class name
   // becomes an object of that class: its constructor runs on it once.
@@ -170,7 +190,6 @@ class VizoCIH : public VizoObject {
   static constexpr uint32_t kScriptControlledBit = 1u << 31, kHasClassBit = 1u << 28,
                             kRunningConstructorBit = 1u << 27, kRemovalListBit = 1u << 26, kDirtyBit = 1u << 25;
   void SetFlag(uint32_t bit, bool on) { mFlags = on ? (mFlags | bit) : (mFlags & ~bit); }
-  void SetInstance(VizoCharacterInst* inst);
   void Unmask();
   bool BecomeZombie();
   bool StoreEventMember(const VornStringC* name, int number, VizoValue* value);

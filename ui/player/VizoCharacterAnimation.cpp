@@ -51,7 +51,7 @@ void UnresolveCode(be_u32& word, const uint8_t* image) {
   ToOffset(word, image);
 }
 
-void ResolveTimeline(Timeline& t, uint8_t* image) {
+void ResolveTimelineHere(Timeline& t, uint8_t* image) {
   t.labels = Address(VizoNativeHash::Create(2));
   auto* labels = At<VizoNativeHash>(t.labels);
   ToAddress(t.frames, image);
@@ -91,7 +91,7 @@ void ResolveTimeline(Timeline& t, uint8_t* image) {
   }
 }
 
-void UnresolveTimeline(Timeline& t, const uint8_t* image) {
+void UnresolveTimelineHere(Timeline& t, const uint8_t* image) {
   Frame* frames = At<Frame>(t.frames);
   for (uint32_t f = 0; f < t.frameCount; ++f) {
     be_u32* controls = At<be_u32>(frames[f].controls);
@@ -122,6 +122,21 @@ void UnresolveTimeline(Timeline& t, const uint8_t* image) {
   VizoNativeHash::Destroy(At<VizoNativeHash>(t.labels));
   t.labels = 0u;
 }
+
+}  // namespace
+
+void VizoMovie::resolve(Timeline& timeline, uint8_t* image, uint32_t imageSize, const uint8_t* constants,
+                        uint32_t constantsSize, be_u32* counter) {
+  gCode = {imageSize, constants, constantsSize, counter};
+  ResolveTimelineHere(timeline, image);
+}
+
+void VizoMovie::unresolve(Timeline& timeline, const uint8_t* image, be_u32* counter) {
+  gCode = {0, nullptr, 0, counter};
+  UnresolveTimelineHere(timeline, image);
+}
+
+namespace {
 
 void ResolveCharacter(Root* root, uint32_t id, uint8_t* image, void* hostData) {
   Character* c = Entry<Character>(root, id);
@@ -156,7 +171,8 @@ void ResolveCharacter(Root* root, uint32_t id, uint8_t* image, void* hostData) {
       break;
     }
     case kSprite:
-    case kMovie: ResolveTimeline(static_cast<Sprite*>(c)->timeline, image); break;
+    case kMovie: VizoMovie::resolve(static_cast<Sprite*>(c)->timeline, image, gCode.imageSize, gCode.constants, gCode.constantsSize,
+                         gCode.counter); break;
     case kSound: {
       const char* exportName = nullptr;
       const Export* e = At<Export>(root->exports);
@@ -290,7 +306,7 @@ void Unresolve(Root* root, uint8_t* image, bool linked) {
     Character* c = Entry<Character>(root, i);
     switch (c->kind) {
       case kSprite:
-      case kMovie: UnresolveTimeline(static_cast<Sprite*>(c)->timeline, image); break;
+      case kMovie: VizoMovie::unresolve(static_cast<Sprite*>(c)->timeline, image, gCode.counter); break;
       case kShape: {
         auto* s = static_cast<Shape*>(c);
         void* unit = VizoHostHandles::Remove(s->unit);

@@ -36,3 +36,16 @@ vizo_image::Character* FindExport(const vizo_image::Root* root, const char* name
 int GetSwfVersion(const uint8_t* image, uint32_t imageSize);
 
 }  // namespace VizoCharacterAnimation
+
+namespace VizoMovie {
+
+// The timeline steps of fix-up and unresolve, over an image that CheckImage
+// accepted: frames and controls become addresses, their byte code is prepared
+// (counter: the root's resolver count) and the labels get a fresh table;
+// unresolve writes every offset back and destroys the table, so that the image
+// can be given back and later resolved again.
+void resolve(vizo_image::Timeline& timeline, uint8_t* image, uint32_t imageSize, const uint8_t* constants,
+             uint32_t constantsSize, be_u32* counter);
+void unresolve(vizo_image::Timeline& timeline, const uint8_t* image, be_u32* counter);
+
+}  // namespace VizoMovie

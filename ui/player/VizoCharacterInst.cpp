@@ -47,6 +47,7 @@ void VizoCharacterInst::operator delete(void* p, std::size_t size) {
 }
 
 VizoCharacterInst::VizoCharacterInst(int kind, const Character* character) : mKind(kind), mpCharacter(character) {
+  mRender.SetCharacter(character);
   if (character != nullptr)
     mpMovie = character->kind == kMovie ? static_cast<const Root*>(character) : At<Root>(character->owner);
 }
@@ -95,7 +96,7 @@ VizoCharacterInst* VizoCharacterInst::CreateOfKind(int kind, const Character* ch
   return inst;
 }
 
-VizoCharacterInst* VizoCharacterInst::Create(const Character* character) {
+VizoCharacterInst* VizoCharacterInst::CreateCharacterInst(const Character* character) {
   if (character == nullptr) return CreateOfKind(kLevel, nullptr);
   const uint32_t kind = character->kind;
   switch (kind) {

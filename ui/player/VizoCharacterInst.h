@@ -44,7 +44,7 @@ class VizoCharacterInst {
 
   // The instance for a character (null: a level root); null for a kind without
   // instances or when the pool is exhausted. A movie root is made by CreateMovie.
-  static VizoCharacterInst* Create(const vizo_image::Character* character);
+  static VizoCharacterInst* CreateCharacterInst(const vizo_image::Character* character);
   static VizoCharacterInst* CreateOfKind(int kind, const vizo_image::Character* character);
   static void Destroy(VizoCharacterInst* inst);
   static void* operator new(std::size_t size) noexcept;

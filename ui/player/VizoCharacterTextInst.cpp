@@ -24,7 +24,7 @@ VizoCIH* NearestSprite(VizoCIH* handle) {
 
 }  // namespace
 
-void* const VizoCharacterTextInst::sEmptyAssetString = &gEmptyMarker;
+void* const VizoRenderItemDynamicText::sEmptyAssetString = &gEmptyMarker;
 
 void* VizoCharacterTextInst::operator new(std::size_t size) noexcept {
   return gpNonGCPoolManager != nullptr ? gpNonGCPoolManager->Allocate(static_cast<uint32_t>(size)) : nullptr;
@@ -49,12 +49,19 @@ VizoCharacterTextInst::VizoCharacterTextInst(const vizo_image::Text* c) : mpChar
   mFontSize = c->height;
 }
 
-VizoCharacterTextInst::~VizoCharacterTextInst() {
+VizoRenderItemDynamicText::~VizoRenderItemDynamicText() {
   delete mpFormat;
   SetZID(nullptr);
 }
 
-void VizoCharacterTextInst::SetZID(void* handle) {
+void VizoRenderItemDynamicText::SetTextFormat(TextFormat* format) {
+  if (format == mpFormat) return;
+  delete mpFormat;
+  mpFormat = format;
+  Changed(kFormatColourSize | kFormatAlign | kTextColour | kMetrics);
+}
+
+void VizoRenderItemDynamicText::SetZID(void* handle) {
   if (HoldsHostHandle() && handle != mpRendered && gVizoFuncs.pFreeString != nullptr) gVizoFuncs.pFreeString(mpRendered, 2);
   mpRendered = handle;
 }

@@ -3,11 +3,13 @@
 // target handle.
 #include "ui/player/VizoClipControl.h"
 
+#include "ui/player/VizoActionInterpreter.h"
 #include "ui/player/VizoActionQueue.h"
 #include "ui/player/VizoCIH.h"
 #include "ui/player/VizoClipOps.h"
 #include "ui/player/VizoDisplayList.h"
 #include "ui/player/VizoFile.h"
+#include "ui/player/VizoGlobals.h"
 #include "ui/player/VizoHost.h"
 #include "ui/player/VizoImage.h"
 #include "ui/player/VizoLinker.h"
@@ -48,15 +50,16 @@ void RunFrameActions(VizoValue* v, int frame) {
   if (inst != nullptr) VizoMovie::runFrameActions(inst->GetTimeline(), c, frame);
 }
 
-VizoValue* CloneSprite(VizoValue* v, const char* name, int depth) {
-  VizoCIH* c = Clip(v);
-  return c != nullptr ? VizoDuplicateClip(c, name, depth) : nullptr;
+VizoValue* CloneSprite(VizoValue* v, const char* name, int scriptDepth) {
+  int depth = 0;
+  if (Clip(v) == nullptr || !VizoScriptDepth(scriptDepth, &depth)) return nullptr;
+  return _doCloneSprite(v, nullptr, v, VornStringC(name), depth, nullptr);
 }
 
 void RemoveClone(VizoValue* v) {
   VizoCIH* c = Clip(v);
-  if (c == nullptr || c->GetDepth() < kVizoScriptDepthBase || c->GetParent() == nullptr) return;
-  if (VizoDisplayList* list = c->GetParent()->GetDisplayList()) list->removeObject(c);
+  if (c == nullptr || c->GetParent() == nullptr) return;
+  if (VizoDisplayList* list = c->GetParent()->GetDisplayList()) list->removeClonedObject(c);
 }
 
 void Translation(VizoValue* v, float* x, float* y) {
@@ -77,18 +80,26 @@ bool VizoScriptDepth(int scriptDepth, int* internal) {
   return true;
 }
 
-VizoCIH* VizoDuplicateClip(VizoCIH* source, const char* name, int scriptDepth) {
-  int depth = 0;
-  VizoCIH* parent = source->GetParent();
-  VizoDisplayList* list = parent != nullptr ? parent->GetDisplayList() : nullptr;
-  const VizoCharacterInst* inst = source->GetInstance();
-  if (list == nullptr || inst == nullptr || inst->GetCharacter() == nullptr || !VizoScriptDepth(scriptDepth, &depth))
-    return nullptr;
-  const VizoRenderData& r = inst->GetRenderData();
-  VizoCIH* copy = list->placeObject(nullptr, depth, inst->GetCharacter(), name != nullptr ? name : "", parent, true,
-                                    r.clipDepth, &r.cx, &r.matrix, inst->mpClipActions, r.ratio);
-  if (copy != nullptr && copy->GetInstance() != nullptr) copy->GetInstance()->CopyRenderDataFrom(*inst);
-  return copy;
+VizoValue* _doCloneSprite(VizoValue* target, VizoValue* with, VizoValue* source, const VornStringC& newName, int depth,
+                          VizoValue* initObject) {
+  VizoValue* object = nullptr;
+  gVizoActionInterpreter.valueToObject(target, with, source, &object);
+  VizoCIH* s = Clip(object);
+  VizoCIH* parent = s != nullptr ? s->GetParent() : nullptr;
+  const VizoCharacterInst* inst = s != nullptr ? s->GetInstance() : nullptr;
+  if (parent == nullptr || inst == nullptr || inst->GetCharacter() == nullptr) return gpUndefinedValue;
+  // The source holds on while its place may be taken by the copy.
+  s->AddRef();
+  VizoCIH* copy = parent->InsertChild(s, inst->GetCharacter(), depth, &newName, initObject);
+  if (copy != nullptr && copy->GetInstance() != nullptr && s->GetInstance() != nullptr)
+    copy->GetInstance()->CopyRenderDataFrom(*s->GetInstance());
+  s->Release();
+  if (copy == nullptr) return gpUndefinedValue;
+  copy->AddRef();
+  VizoAnimationTarget::TickNewInsts();
+  const bool alive = copy->IsDefined();
+  copy->Release();
+  return alive ? static_cast<VizoValue*>(copy) : gpUndefinedValue;
 }
 
 void VizoAttachMovie(VizoFile* file, VizoValue* target, void*) {
@@ -97,9 +108,8 @@ void VizoAttachMovie(VizoFile* file, VizoValue* target, void*) {
   VizoCharacterInst* inst = VizoCharacterInst::CreateOfKind(VizoCharacterInst::kMovie, file->mpRoot);
   if (inst == nullptr) return;
   inst->SetFile(file);
-  if (VizoCharacterInst* old = clip->GetInstance()) inst->MoveRenderDataFrom(*old);
   VizoMovie::gbBackgroundColorSet = false;
-  clip->ReplaceInstance(inst);
+  clip->SetCharacterInst(inst, true);
   clip->SetDirtyState(true, true);
 }
 
@@ -151,7 +161,7 @@ void VizoUnloadMovie(VizoValue* target, void* context) {
     VizoCIH* fresh = linker != nullptr ? linker->ConvertToZombie(clip) : nullptr;
     if (fresh != nullptr && fresh != clip) fresh->SetDepth(depth);
   } else {
-    clip->ReplaceInstance(VizoCharacterInst::CreateOfKind(VizoCharacterInst::kLevel, nullptr));
+    clip->SetCharacterInst(nullptr, false);
     clip->SetDepth(depth);
   }
   clip->Release();

@@ -72,19 +72,6 @@ VizoValue* Step(VizoValue* self, int by) {
 VizoValue* sMethod_nextFrame(VizoValue* self, int) { return Step(self, 1); }
 VizoValue* sMethod_prevFrame(VizoValue* self, int) { return Step(self, -1); }
 
-// Members of the init object (all but __proto__ and prototype, which the
-// table keeps apart) become members of the new clip.
-void ApplyInitObject(VizoCIH* clip, VizoValue* init) {
-  if (clip == nullptr || init == nullptr || !init->IsDefined() || !init->ContainsNativeHashVirtual()) return;
-  VizoNativeHash* h = init->GetNativeHashVirtual();
-  if (h == nullptr) return;
-  for (VizoHashItem* it = h->GetFirstItem(); it != nullptr; it = h->GetNextItem(it)) {
-    const VornStringC name = it->GetName();
-    if (VizoNativeHash::IsPrototypeName(name) || VizoNativeHash::Is__Proto__Name(name)) continue;
-    VM().setVariable(clip, nullptr, name, it->GetValue(), true, false, true);
-  }
-}
-
 const Character* Lookup(const Root* movie, const char* name, bool imports) {
   if (movie == nullptr) return nullptr;
   const auto* table = At<be_u32>(movie->characters);
@@ -124,14 +111,9 @@ const Character* FindCharacterInLibrary(VizoCIH* clip, const char* name) {
 VizoCIH* InsertChild(VizoCIH* parent, VizoCIH* source, const Character* character, int scriptDepth,
                      const VornStringC& name, VizoValue* init, const Root* movie = nullptr) {
   int depth = 0;
-  VizoDisplayList* list = parent->GetDisplayList();
-  if (list == nullptr || character == nullptr || !VizoScriptDepth(scriptDepth, &depth)) return nullptr;
-  const ClipActionList* actions =
-      (source != nullptr && source->GetInstance() != nullptr) ? source->GetInstance()->mpClipActions : nullptr;
-  VizoCIH* child = list->placeObject(nullptr, depth, character, name.c_str(), parent, true, -1, nullptr, nullptr,
-                                     actions, 0);
+  if (!VizoScriptDepth(scriptDepth, &depth)) return nullptr;
+  VizoCIH* child = parent->InsertChild(source, character, depth, &name, init);
   if (child != nullptr && movie != nullptr && child->GetInstance() != nullptr) child->GetInstance()->SetMovie(movie);
-  ApplyInitObject(child, init);
   return child;
 }
 
@@ -159,9 +141,9 @@ VizoValue* sMethod_duplicateMovieClip(VizoValue* self, int argc) {
   if (c == nullptr || argc < 2) return Undefined();
   VornStringC name;
   Arg(argc, 0)->toString(name);
-  VizoCIH* copy = VizoDuplicateClip(c, name.c_str(), Arg(argc, 1)->toInteger());
-  ApplyInitObject(copy, Arg(argc, 2));
-  return copy != nullptr ? static_cast<VizoValue*>(copy) : Undefined();
+  int depth = 0;
+  if (!VizoScriptDepth(Arg(argc, 1)->toInteger(), &depth)) return Undefined();
+  return _doCloneSprite(c, nullptr, c, name, depth, argc >= 3 ? Arg(argc, 2) : nullptr);
 }
 
 VizoValue* sMethod_createEmptyMovieClip(VizoValue* self, int argc) {
@@ -204,7 +186,7 @@ VizoValue* sMethod_removeMovieClip(VizoValue* self, int) {
   VM().valueToObject(self, nullptr, self, &object);
   VizoCIH* c = AsClip(object);
   if (c == nullptr || c->GetParent() == nullptr) return Undefined();
-  if (VizoDisplayList* list = c->GetParent()->GetDisplayList()) list->removeAtDepth(c->GetDepth());
+  if (VizoDisplayList* list = c->GetParent()->GetDisplayList()) list->removeClonedObject(c);
   return Undefined();
 }
 

@@ -234,6 +234,19 @@ bool VizoCIH::queueClipEvents(uint32_t event, uint32_t input, bool withMembers) 
   return queued;
 }
 
+bool VizoCIH::FindAndSetEvents() {
+  bool input = false;
+  for (const ClipEvent& e : kClipEvents) {
+    if ((mHash.GetMethodFlags() & e.flag) != 0 || e.flag == kEvInitialize || e.flag == kEvConstruct) continue;
+    const VornStringC member(e.name);
+    const VizoValue* found = findChild(&member);
+    if (found == nullptr || !found->IsDefined() || found->GetKind() == VizoValue::kUndefined) continue;
+    mHash.SetMethodFlags(mHash.GetMethodFlags() | e.flag);
+    if ((e.flag & kEvInputMask) != 0) input = true;
+  }
+  return input;
+}
+
 void VizoCIH::AssociateInstToClass() {
   VizoCharacterInst* inst = mpInst;
   if (inst == nullptr || gpObjRegistrationHash == nullptr || inst->GetRenderData().IsCreatedDynamic()) return;
@@ -268,12 +281,9 @@ void VizoCIH::AssociateInstToClass() {
     SetFlag(kRunningConstructorBit, false);
     while (vm.GetStackCount() > base) vm.stackPop();
     vm.CleanupAfterExecution(state);
-    // Handlers the constructor or the class defined switch their events on.
-    for (const ClipEvent& e : kClipEvents) {
-      if ((mHash.GetMethodFlags() & e.flag) != 0) continue;
-      const VornStringC member(e.name);
-      if (IsFunction(findChild(&member))) mHash.SetMethodFlags(mHash.GetMethodFlags() | e.flag);
-    }
+    // The input pass gathers its clips by their events each time, so an input
+    // event switched on here needs no further registration.
+    FindAndSetEvents();
     if (HasEvent(kEvEnterFrame)) SetDirtyState(true, true);
   }
   Release();

@@ -4,6 +4,7 @@
 #include <new>
 
 #include "ui/player/VeskaPoolManager.h"
+#include "ui/player/VizoActionInterpreter.h"
 #include "ui/player/VizoActionQueue.h"
 #include "ui/player/VizoCIH.h"
 #include "ui/player/VizoCharacterAnimation.h"
@@ -38,6 +39,19 @@ const Character* CharacterOf(const Root* movie, int32_t id) {
 
 VizoMatrix MatrixOf(const vizo_image::Matrix& m) {
   return VizoMatrix{m.a, m.b, m.c, m.d, m.tx, m.ty};
+}
+
+// Members of the init object (all but __proto__ and prototype, which the
+// table keeps apart) become members of the new clip.
+void SetInitObjectMembers(VizoCIH* clip, VizoValue* init) {
+  if (init == nullptr || !init->IsDefined() || !init->ContainsNativeHashVirtual()) return;
+  VizoNativeHash* h = init->GetNativeHashVirtual();
+  if (h == nullptr) return;
+  for (VizoHashItem* it = h->GetFirstItem(); it != nullptr; it = h->GetNextItem(it)) {
+    const VornStringC name = it->GetName();
+    if (VizoNativeHash::IsPrototypeName(name) || VizoNativeHash::Is__Proto__Name(name)) continue;
+    gVizoActionInterpreter.setVariable(clip, nullptr, name, it->GetValue(), true, false, true);
+  }
 }
 
 VizoCXForm CXOf(const PackedCXForm& p) {
@@ -202,13 +216,21 @@ void VizoDisplayList::removeObject(VizoCIH* handle) {
     if (VizoNativeHash* h = parent->GetNativeHashVirtual(); h != nullptr && h->Lookup(&handle->mName) == handle)
       h->Unset(&handle->mName);
   }
+  AddToDelayReleaseList(handle, true);
+}
+
+void VizoDisplayList::AddToDelayReleaseList(VizoCIH* handle, bool unload) {
   handle->AddRef();
   removeItem(handle);
   ToldRemoved(handle);
-  handle->Remove(true);
+  handle->Remove(unload);
   handle->Release();  // the list's
   if (handle->GetRefCount() >= 2) VizoAnimationTarget::AddToRemList(handle);
   handle->Release();
+}
+
+void VizoDisplayList::removeClonedObject(const VizoCIH* handle) {
+  if (handle != nullptr) removeObject(At(handle->GetDepth()));
 }
 
 void VizoDisplayList::removeAtDepth(int depth) { removeObject(At(depth)); }
@@ -227,8 +249,8 @@ void VizoDisplayList::clear(bool unload) {
   }
 }
 
-VizoCIH* VizoDisplayList::Instantiate(int depth, const Character* character, const char* name, VizoCIH* parent,
-                                      bool replace, bool* isNew) {
+VizoCIH* VizoDisplayList::instantiateCharacter(int depth, const Character* character, const char* name,
+                                                VizoCIH* parent, bool replace, int clipDepth, bool* isNew) {
   VizoCIH* prev = nullptr;
   VizoCIH* found = nullptr;
   findInst(depth, name, &prev, &found);
@@ -256,9 +278,7 @@ VizoCIH* VizoDisplayList::Instantiate(int depth, const Character* character, con
     const VizoCharacterInst* pi = parent != nullptr ? parent->GetInstance() : nullptr;
     h->SetPlacementFrame(pi != nullptr && pi->IsSpriteInstBase() ? pi->mCurrentFrame : -1);
   } else if (h->mpInst != nullptr && h->mpInst->GetCharacter() != character && character != nullptr) {
-    VizoCharacterInst* inst = VizoCharacterInst::Create(character);
-    if (inst != nullptr) inst->MoveRenderDataFrom(*h->mpInst);
-    h->SetInstance(inst);
+    h->SetCharacterInst(VizoCharacterInst::CreateCharacterInst(character), true);
   }
   if (name != nullptr) {
     h->SetName(name);
@@ -278,18 +298,18 @@ VizoCIH* VizoDisplayList::Instantiate(int depth, const Character* character, con
       h->gotoState(1);
     }
   }
+  if (*isNew && h->mpInst != nullptr) h->mpInst->GetRenderDataWritable().clipDepth = static_cast<int16_t>(clipDepth);
   return h;
 }
 
 VizoCIH* VizoDisplayList::placeObject(VizoCIH* handle, int depth, const Character* character, const char* name,
                                       VizoCIH* parent, bool replace, int clipDepth, const VizoCXForm* cx,
                                       const VizoMatrix* matrix, const ClipActionList* actions, float ratio,
-                                      bool* isNewOut) {
+                                      bool* isNewOut, VizoValue* initObject) {
   bool isNew = false;
   if (handle == nullptr) {
-    handle = Instantiate(depth, character, name, parent, replace, &isNew);
+    handle = instantiateCharacter(depth, character, name, parent, replace, clipDepth, &isNew);
     if (handle == nullptr) return nullptr;
-    if (VizoCharacterInst* inst = handle->mpInst) inst->GetRenderDataWritable().clipDepth = static_cast<int16_t>(clipDepth);
   }
   VizoCharacterInst* inst = handle->mpInst;
   if (inst != nullptr) {
@@ -308,16 +328,27 @@ VizoCIH* VizoDisplayList::placeObject(VizoCIH* handle, int depth, const Characte
     handle->queueClipEvents(VizoCIH::kEvInitialize, 0, false);
     handle->queueClipEvents(VizoCIH::kEvConstruct, 0, false);
   }
-  if (isNew && handle->IsSpriteBased()) handle->AssociateInstToClass();
+  if (isNew && handle->IsSpriteBased()) {
+    SetInitObjectMembers(handle, initObject);
+    handle->AssociateInstToClass();
+  }
   if (isNewOut != nullptr) *isNewOut = isNew;
   return handle;
+}
+
+VizoCIH* VizoDisplayList::placeObjectNCXForm(VizoCIH* handle, int depth, const Character* character, const char* name,
+                                             VizoCIH* parent, bool replace, int clipDepth, const PackedCXForm* cx,
+                                             const VizoMatrix* matrix, const ClipActionList* actions, float ratio) {
+  const VizoCXForm unpacked = cx != nullptr ? CXOf(*cx) : VizoCXForm::Unit();
+  return placeObject(handle, depth, character, name, parent, replace, clipDepth, cx != nullptr ? &unpacked : nullptr,
+                     matrix, actions, ratio);
 }
 
 VizoCIH* VizoDisplayList::placeObject(const PlaceObject* control, VizoCIH* parent) {
   const uint32_t flags = control->flags;
   const VizoCharacterInst* pi = parent != nullptr ? parent->GetInstance() : nullptr;
   const Root* movie = pi != nullptr ? pi->GetMovie() : nullptr;
-  const VizoCXForm cx = CXOf(control->cx);
+  const PackedCXForm& cx = control->cx;
   const VizoMatrix m = MatrixOf(control->matrix);
   const char* name = (flags & 0x20) ? vizo_image::At<char>(control->name) : nullptr;
   const ClipActionList* actions = (flags & 0x80) ? vizo_image::At<ClipActionList>(control->clipActions) : nullptr;
@@ -327,12 +358,12 @@ VizoCIH* VizoDisplayList::placeObject(const PlaceObject* control, VizoCIH* paren
   if ((flags & 0x02) || existing == nullptr) {
     const Character* c = CharacterOf(movie, control->character);
     if (c == nullptr) return nullptr;
-    return placeObject(nullptr, depth, c, name, parent, false, control->clipDepth, hasCX ? &cx : nullptr,
-                       hasMatrix ? &m : nullptr, actions, control->ratio);
+    return placeObjectNCXForm(nullptr, depth, c, name, parent, false, control->clipDepth, hasCX ? &cx : nullptr,
+                              hasMatrix ? &m : nullptr, actions, control->ratio);
   }
   if (!(flags & 0x01) || existing->IsDetached()) return existing;
-  return placeObject(existing, depth, nullptr, nullptr, parent, false, 0, hasCX ? &cx : nullptr,
-                     hasMatrix ? &m : nullptr, actions, control->ratio);
+  return placeObjectNCXForm(existing, depth, nullptr, nullptr, parent, false, 0, hasCX ? &cx : nullptr,
+                            hasMatrix ? &m : nullptr, actions, control->ratio);
 }
 
 bool VizoDisplayList::tick() {

@@ -12,6 +12,7 @@ class VizoCIH;
 class VizoValue;
 namespace vizo_image {
 struct Control;
+struct PackedCXForm;
 struct PlaceObject;
 }  // namespace vizo_image
 
@@ -80,14 +81,34 @@ class VizoDisplayList {
   // Unlinks without releasing.
   void removeItem(VizoCIH* handle);
 
-  // Places or moves; the handle placed, or null. handle null: made or found at the depth.
+  // The handle at the depth for the character: a defined child there is reused
+  // (replace: removed and a new one made), else a new handle is inserted. Sets
+  // the name (and the parent's member of that name, unless that member is
+  // another clip) and the clip depth (-1: no mask layer); new sprites and
+  // buttons wait for their first frame. Null when a pool is exhausted.
+  VizoCIH* instantiateCharacter(int depth, const vizo_image::Character* character, const char* name, VizoCIH* parent,
+                                bool replace, int clipDepth, bool* isNew);
+  // Places or moves; the handle placed, or null. handle null: made or found at
+  // the depth. A new sprite-based instance takes the init object's members
+  // (all but __proto__ and prototype) before it meets its class.
   VizoCIH* placeObject(VizoCIH* handle, int depth, const vizo_image::Character* character, const char* name,
                        VizoCIH* parent, bool replace, int clipDepth, const VizoCXForm* cx, const VizoMatrix* matrix,
-                       const vizo_image::ClipActionList* actions, float ratio, bool* isNew = nullptr);
+                       const vizo_image::ClipActionList* actions, float ratio, bool* isNew = nullptr,
+                       VizoValue* initObject = nullptr);
+  // The same with the colour transform as the image packs it (null: none).
+  VizoCIH* placeObjectNCXForm(VizoCIH* handle, int depth, const vizo_image::Character* character, const char* name,
+                              VizoCIH* parent, bool replace, int clipDepth, const vizo_image::PackedCXForm* cx,
+                              const VizoMatrix* matrix, const vizo_image::ClipActionList* actions, float ratio);
   VizoCIH* placeObject(const vizo_image::PlaceObject* control, VizoCIH* parent);
   // Unnames, unlinks and removes the handle; scripts that still hold it see a dead clip.
   void removeObject(VizoCIH* handle);
   void removeAtDepth(int depth);
+  // removeMovieClip: the child at the handle's depth goes, whether the timeline
+  // or a script placed it.
+  void removeClonedObject(const VizoCIH* handle);
+  // Unlinks and empties the handle; if scripts still hold it, it waits on the
+  // removal list until the next action run makes their references undefined.
+  void AddToDelayReleaseList(VizoCIH* handle, bool unload);
   void clear(bool unload);
   // Ticks the children; whether any is still dirty.
   bool tick();
@@ -96,8 +117,6 @@ class VizoDisplayList {
   void RegisterReferences(VizoValue* owner);
 
  private:
-  VizoCIH* Instantiate(int depth, const vizo_image::Character* character, const char* name, VizoCIH* parent,
-                       bool replace, bool* isNew);
   void AddPseudo(const VizoPseudoNode& node, VizoCIH* parent);
   void Apply(VizoCIH* child, const VizoPseudoNode& node);
   VizoCIH* mpFirst = nullptr;

@@ -78,6 +78,16 @@ bool VizoInitialize(const VizoInitParmsT* parameters, bool createTarget) {
 
 bool VizoIsInitialized() { return gInitialized; }
 
+void VizoGetAnimationSize(int* width, int* height) {
+  if (!gInitialized) return;
+  VizoCIH* first = nullptr;
+  for (int level = 0; level < 25 && first == nullptr; ++level) first = _VizoGetAnimationAtLevel(level);
+  const VizoCharacterInst* inst = first != nullptr ? first->GetInstance() : nullptr;
+  const vizo_image::Root* movie = (inst != nullptr && first->IsAnimationInst()) ? inst->GetMovie() : nullptr;
+  if (width != nullptr) *width = movie != nullptr ? static_cast<int>(movie->stageWidth) : 0;
+  if (height != nullptr) *height = movie != nullptr ? static_cast<int>(movie->stageHeight) : 0;
+}
+
 void VizoShutdown(int mode) {
   if (!gInitialized) return;
   gInitialized = false;

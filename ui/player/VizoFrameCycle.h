@@ -20,5 +20,9 @@ void VizoRender(uint32_t levels);
 
 void VizoAddToInputQueue(int type, int state, int controller);
 void VizoSetValidFocusButton();
+// The stage size of the movie that is the stage's first entry, or 0 and 0 when
+// that entry is missing or no loaded movie; nothing is written while the player
+// is not initialised. Either pointer may be null.
+void VizoGetAnimationSize(int* width, int* height);
 // The root movie's carried-over milliseconds.
 uint32_t VizoGetCarriedMilliseconds();

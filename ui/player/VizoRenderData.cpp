@@ -14,7 +14,7 @@ void VizoRenderData::operator delete(void* p, std::size_t size) {
 }
 
 VizoRenderData::~VizoRenderData() {
-  delete mpMaskItem;
+  ReleaseReference(mpMaskItem);
   if (mpRootOf != nullptr) mpRootOf->Forget(this);
   --sItemsAllocated;
 }
@@ -22,6 +22,7 @@ VizoRenderData::~VizoRenderData() {
 VizoRenderData* VizoRenderData::Clone(int targetIndex, bool full) const {
   auto* copy = new VizoRenderData();
   if (copy == nullptr) return nullptr;
+  copy->mpCharacter = mpCharacter;
   copy->matrix = matrix;
   copy->cx = cx;
   copy->ratio = ratio;
@@ -60,7 +61,7 @@ void VizoRenderData::MoveRenderDataFrom(VizoRenderData& other) {
   mFlags = other.mFlags;
   mMaskMatrix = other.mMaskMatrix;
   mbHasMaskMatrix = other.mbHasMaskMatrix;
-  delete mpMaskItem;
+  ReleaseReference(mpMaskItem);
   mpMaskItem = other.mpMaskItem;
   other.mpMaskItem = nullptr;
   other.SetBit(kHasMaskBit, false);
@@ -107,7 +108,7 @@ void VizoRenderData::SetHasMask(bool hasMask, VizoRenderData* maskItem) {
       else
         maskItem->SetIsHiddenByTree(false);
     }
-    delete mpMaskItem;
+    ReleaseReference(mpMaskItem);
     mpMaskItem = maskItem;
   }
   if (mpMaskItem == nullptr) SetBit(kHasMaskBit, false);
@@ -115,7 +116,7 @@ void VizoRenderData::SetHasMask(bool hasMask, VizoRenderData* maskItem) {
 
 void VizoRenderData::Manager_SetDeletionMark(bool marked) {
   if (marked) {
-    delete mpMaskItem;
+    ReleaseReference(mpMaskItem);
     mpMaskItem = nullptr;
   }
   SetBit(kDeletionMarkBit, marked);

@@ -11,6 +11,9 @@
 #include "ui/player/VizoMath.h"
 
 class VizoBCRenderTreeManager;
+namespace vizo_image {
+struct Character;
+}
 
 class VizoRenderData {
  public:
@@ -38,6 +41,19 @@ class VizoRenderData {
   // Everything, depth and mask state included, for an instance taking another's
   // place; the other's mask record comes along and the other is left without one.
   void MoveRenderDataFrom(VizoRenderData& other);
+
+  // The character the record draws (null for a level or an empty clip).
+  const vizo_image::Character* GetCharacter() const { return mpCharacter; }
+  void SetCharacter(const vizo_image::Character* character) { mpCharacter = character; }
+  // The placement and the colour transform: the identity until written.
+  const VizoMatrix& GetPositionMatrixConst() const { return matrix; }
+  VizoMatrix& GetPositionMatrixWritable() { return matrix; }
+  const VizoCXForm& GetColorMatrixConst() const { return cx; }
+  VizoCXForm& GetColorMatrixWritable() { return cx; }
+  // Records are not shared: taking a reference does nothing and releasing one
+  // deletes a record made by Clone (a null record is ignored).
+  static void AddReference(const VizoRenderData*) {}
+  static void ReleaseReference(VizoRenderData* item) { delete item; }
 
   bool IsVisible() const { return (mFlags & kVisibleBit) != 0; }
   // Hiding by script marks the record hidden by itself unless the tree hides it already.
@@ -77,6 +93,7 @@ class VizoRenderData {
   friend class VizoBCRenderTreeManager;
   void SetBit(uint32_t bit, bool on) { mFlags = on ? (mFlags | bit) : (mFlags & ~bit); }
 
+  const vizo_image::Character* mpCharacter = nullptr;
   uint32_t mFlags = kVisibleBit;
   VizoMatrix mMaskMatrix = {1, 0, 0, 1, 0, 0};
   bool mbHasMaskMatrix = false;

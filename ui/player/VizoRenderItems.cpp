@@ -3,9 +3,9 @@
 #include <cmath>
 
 #include "ui/player/VizoCIH.h"
+#include "ui/player/VizoCharacter.h"
 #include "ui/player/VizoCustomControl.h"
 #include "ui/player/VizoHost.h"
-#include "ui/player/VizoHostHandles.h"
 #include "ui/player/VizoImage.h"
 #include "ui/player/VizoRenderContext.h"
 #include "ui/player/VizoStageInput.h"
@@ -35,10 +35,7 @@ const VizoCXForm* CXOf(const VizoRenderData& r) {
   return &r.cx;
 }
 
-void DrawShape(const Character* c, int operation, int level) {
-  if (c == nullptr || c->kind != kShape || gVizoFuncs.pDrawRenderingUnit == nullptr) return;
-  gVizoFuncs.pDrawRenderingUnit(VizoHostHandles::Get(static_cast<const Shape*>(c)->unit), operation, level);
-}
+void DrawShape(const Character* c, int operation, int level) { VizoCharacter::render(c, operation, level); }
 
 // The character of a movie's table at an id, or null.
 const Character* CharacterAt(const Root* movie, int32_t id) {

@@ -47,6 +47,7 @@ bool VizoUpdateInitialize(const VizoInitParmsT* parameters) {
   VizoGC::Initialize();
   gUpdateUp = true;
   if (!VizoCommonInitialize(gVizoInitParms)) return false;
+  if (!VizoAnimationTarget::SetupStaticData(gVizoInitParms)) return false;
   const int zombies = gVizoInitParms.limits[VizoInitParmsT::kZombieVectorCapacity];
   if (zombies > 0) {
     gpZombieVector = VizoValueVector::Create(zombies);
@@ -65,7 +66,7 @@ void VizoUpdateShutdown(int mode) {
   VizoAnimationTarget::Queue().ClearActions();
   VizoAnimationTarget::StageInputShutdown();
   for (int level = 0; level < 25; ++level) VizoSetAnimationAtLevel(level, nullptr);
-  VizoAnimationTarget::Shutdown();
+  VizoAnimationTarget::CleanupStaticData();
   CleanAllNativeFunctions();
   VizoValueShutdown(mode);
   VizoUpdateZombieVector(true);

@@ -102,7 +102,8 @@ void VizoCIH::EnsureStringAllocated(VizoCIH* parent) {
   p.top = t->mTop;
   p.right = t->mRight;
   p.bottom = t->mBottom;
-  p.alignment = t->mAlignment;
+  // A format's own size and alignment win over the field's.
+  p.alignment = (f != nullptr && f->mAlign != TextFormat::kAlignNotSet) ? f->mAlign : t->mAlignment;
   p.autoSize = t->mAutoSize;
   p.multiline = static_cast<int>(Word(MultilineWord(mpInst)));
   p.wordWrap = static_cast<int>(Word(WordWrapWord(mpInst)));
@@ -111,7 +112,7 @@ void VizoCIH::EnsureStringAllocated(VizoCIH* parent) {
   p.borderColour = t->mBorderColour | 0xFF000000u;
   p.background = t->mBackground ? 1 : 0;
   p.border = t->mBorder ? 1 : 0;
-  p.fontSize = t->mFontSize;
+  p.fontSize = (f != nullptr && f->mSize > 0.0f) ? f->mSize : t->mFontSize;
   p.scroll = t->mScroll;
   p.text = t->mText.c_str();
   p.pending = t->mPending;

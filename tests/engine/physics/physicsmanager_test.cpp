@@ -1,5 +1,6 @@
-// The physics world: sub-steps, the layer matrix, slots, tags, materials, ray
-// casts and the ground under a point.
+// The physics world: sub-steps, the layer matrix and its changes in a running
+// world, slots, tags, materials, ray casts, the ground under a point and the
+// library's allocation hook.
 #include <btBulletDynamicsCommon.h>
 
 #include <cmath>
@@ -313,6 +314,65 @@ TEST_F(PhysicsTest, ABodyLeavingTheWorldsExtentsIsFixedWhereItIs) {
   EXPECT_FLOAT_EQ(ball->GetPos().y, y);
   m->RemovePhysicsRigidBodyFromWorld(ball);
   m->DestroyPhysicsRigidBody(ball);
+}
+
+// The library's allocation hook: small blocks of up to 32-byte alignment from
+// pool 9, everything else from pool 8 at the alignment asked for; freeing
+// gives the bytes back.
+TEST_F(PhysicsTest, TheAllocationHookChoosesThePoolBySizeAndAlignment) {
+  const struct {
+    size_t size;
+    int alignment;
+    bool small;
+    size_t aligned;
+  } cases[] = {
+      {64, 16, true, 32},    // small blocks come 32-byte aligned
+      {127, 16, true, 32},   // the last small size
+      {128, 16, false, 16},  // not small any more
+      {64, 64, false, 64},   // more alignment than the small pool gives
+      {4096, 128, false, 128},
+      {24, 4, true, 32},     // less than 16 asked: small anyway
+      {200, 4, false, 16},   // less than 16 asked: 16 given
+  };
+  const int big = MemMgr::PoolClass(MemMgr::PHYS_POOL), little = MemMgr::PoolClass(MemMgr::PHYSBC_POOL);
+  for (const auto& c : cases) {
+    const int bigFree = MEM_freebytes(big), littleFree = MEM_freebytes(little);
+    void* p = PhysicsMalloc(c.size, c.alignment);
+    ASSERT_NE(p, nullptr) << c.size;
+    EXPECT_EQ(reinterpret_cast<uintptr_t>(p) % c.aligned, 0u) << c.size << " at " << c.alignment;
+    EXPECT_EQ(MEM_freebytes(little) < littleFree, c.small) << c.size << " at " << c.alignment;
+    EXPECT_EQ(MEM_freebytes(big) < bigFree, !c.small) << c.size << " at " << c.alignment;
+    PhysicsFree(p);
+    EXPECT_EQ(MEM_freebytes(big), bigFree) << c.size;
+    EXPECT_EQ(MEM_freebytes(little), littleFree) << c.size;
+  }
+}
+
+// A ball (layer 3) resting on a fixed ball (layer 3) keeps resting while
+// character pairs collide; switched off, the pair the broad phase already made
+// is dropped at once and the ball falls through onto the floor; switched on
+// again, a ball put back above lands on the fixed one again.
+TEST_F(PhysicsTest, ChangingTheCharacterFilterRefreshesThePairsOfTheWorld) {
+  PhysicsManager* m = FlatWorld();
+  PhysicsRigidBody* base = m->GenerateRigidBodySphere(hmVector3(0, 1, 0), 0.5f, true, 3);
+  PhysicsRigidBody* ball = m->GenerateRigidBodySphere(hmVector3(0, 2.2f, 0), 0.5f, false, 3);
+  ASSERT_TRUE(base != nullptr && ball != nullptr);
+  m->AddPhysicsRigidBodyToWorld(base);
+  m->AddPhysicsRigidBodyToWorld(ball);
+  for (int i = 0; i < 120; ++i) m->Update(16);
+  EXPECT_NEAR(ball->GetPos().y, 2.0f, 0.05f) << "on top of the fixed ball: 1 + 0.5 + 0.5";
+  m->DisableCharacterCharacterCollisions();
+  for (int i = 0; i < 120; ++i) m->Update(16);
+  EXPECT_NEAR(ball->GetPos().y, 0.5f, 0.05f) << "through the fixed ball onto the floor";
+  m->EnableCharacterCharacterCollisions();
+  ball->SetPos(hmVector3(0, 2.2f, 0));
+  ball->SetLinearVelocity(hmVector3(0, 0, 0));
+  for (int i = 0; i < 120; ++i) m->Update(16);
+  EXPECT_NEAR(ball->GetPos().y, 2.0f, 0.05f) << "on top again";
+  m->RemovePhysicsRigidBodyFromWorld(ball);
+  m->RemovePhysicsRigidBodyFromWorld(base);
+  m->DestroyPhysicsRigidBody(ball);
+  m->DestroyPhysicsRigidBody(base);
 }
 
 }  // namespace

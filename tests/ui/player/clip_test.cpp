@@ -587,4 +587,58 @@ frame
   gControlLog = nullptr;
 }
 
+// Handlers that the generic lookup finds for a clip (here globals) switch its
+// events on when asked; only input events (roll over here, not enter frame)
+// count for the answer, and an event already on is not reported again.
+TEST_F(ClipTest, FindAndSetEventsSwitchesOnHandlersTheLookupFinds) {
+  ASSERT_TRUE(Show(R"(movie
+frame
+  place depth 1 char 1 flags 0x22 name "a"
+  action asm "function f; end; push \"_global\"; GetVariable; push \"onEnterFrame\"; push \"f\"; GetVariable; SetMember"
+frame
+  action asm "push \"_global\"; GetVariable; push \"onRollOver\"; push \"f\"; GetVariable; SetMember; Stop"
+character 1 sprite
+frame
+)"));
+  Step();
+  VizoCIH* a = Child("a");
+  ASSERT_NE(a, nullptr);
+  EXPECT_FALSE(a->HasEventMember(VizoCIH::kEvEnterFrame));
+  EXPECT_FALSE(a->FindAndSetEvents()) << "enter frame is no input event";
+  EXPECT_TRUE(a->HasEventMember(VizoCIH::kEvEnterFrame));
+  Step();
+  EXPECT_TRUE(a->FindAndSetEvents()) << "roll over is";
+  EXPECT_TRUE(a->HasEventMember(0x2000));
+  EXPECT_FALSE(a->FindAndSetEvents()) << "both are on already";
+}
+
+// A handle's instance replaced: with keep the new one takes the old one's
+// placement; none given makes a fresh empty (level) instance. Cleaning the
+// member table forgets what scripts stored.
+TEST_F(ClipTest, AHandleTakesANewInstanceAndCleansItsMembers) {
+  ASSERT_TRUE(Show(R"(movie
+frame
+  place depth 1 char 1 flags 0x26 name "a" matrix 1 0 0 1 5 0
+  action asm "push \"a\"; GetVariable; push \"note\" 7; SetMember; Stop"
+character 1 sprite
+frame
+)"));
+  Step();
+  VizoCIH* a = Child("a");
+  ASSERT_NE(a, nullptr);
+  ASSERT_NE(a->GetDisplayListState(), nullptr) << "a sprite has children";
+  const VornStringC note("note");
+  ASSERT_NE(a->GetNativeHash()->Lookup(&note), nullptr);
+  a->SetCharacterInst(VizoCharacterInst::CreateCharacterInst(a->GetInstance()->GetCharacter()), true);
+  EXPECT_EQ(a->GetProceduralProperty(VizoCIH::kX), 5.0f) << "kept";
+  EXPECT_EQ(a->GetDepth(), 1);
+  a->SetCharacterInst(nullptr, false);
+  ASSERT_NE(a->GetInstance(), nullptr);
+  EXPECT_EQ(a->GetInstanceKind(), VizoCharacterInst::kLevel);
+  EXPECT_EQ(a->GetDisplayListState(), nullptr) << "a level instance of a clip has no list of its own";
+  EXPECT_EQ(a->GetProceduralProperty(VizoCIH::kX), 0.0f) << "not kept";
+  a->ForceCleanNativeHash();
+  EXPECT_EQ(a->GetNativeHash()->Lookup(&note), nullptr);
+}
+
 }  // namespace
