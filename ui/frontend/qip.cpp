@@ -1,3 +1,6 @@
 #include "ui/frontend/qip.h"
 
-long long Qip::sElapsedMs = 0;
+namespace Qip {
+long long sElapsedMs = 0;
+void Update(unsigned ms) { sElapsedMs += ms; }
+}  // namespace Qip

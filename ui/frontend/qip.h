@@ -2,8 +2,7 @@
 // advanced by and drives no movie.
 #pragma once
 
-class Qip {
- public:
-  static void Update(unsigned ms) { sElapsedMs += ms; }
-  static long long sElapsedMs;
-};
+namespace Qip {
+void Update(unsigned ms);
+extern long long sElapsedMs;
+}  // namespace Qip
