@@ -464,7 +464,7 @@ int GetBytesLoaded(const char* name, int kind) {
   return 0;
 }
 
-void* AllocateStringFF(const VizoAllocateStringParameters*) { return nullptr; }
+void* AllocateStringFF(VizoAllocateStringParameters*) { return nullptr; }
 void DeallocateStringFF(void*, int) {}
 void DrawStringFF(void* string, int operation, int) {
   if (string != nullptr && operation != 0) VizoAuxVornGLHALX_MaskOperation(VizoAuxMaskKind::kString, string, nullptr, operation);

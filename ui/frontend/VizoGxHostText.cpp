@@ -39,7 +39,7 @@ FONT* FontFor(const char* name) {
   return gFontCount > 0 ? gFonts[0].font : nullptr;
 }
 
-void* AllocateString(const VizoAllocateStringParameters* p) {
+void* AllocateString(VizoAllocateStringParameters* p) {
   if (p == nullptr || p->text == nullptr) return nullptr;
   FONT* font = FontFor(p->fontName);
   if (font == nullptr) {
@@ -69,7 +69,7 @@ void* AllocateString(const VizoAllocateStringParameters* p) {
   font->yScale = ys;
   s->width = w * s->scale;
   s->height = h * s->scale;
-  auto* out = const_cast<VizoAllocateStringParameters*>(p);
+  auto* out = p;
   out->textWidth = s->width;
   out->textHeight = s->height;
   out->thirdMetric = 0;

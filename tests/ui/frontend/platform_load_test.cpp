@@ -11,6 +11,7 @@
 
 #include "foundation/system/asyncfile.h"
 #include "foundation/system/printstr.h"
+#include "graphics/runtime/dlopen.h"
 #include "tests/audio/stream/disc_streams_fixture.h"
 #include "tests/support/memreset.h"
 #include "tests/ui/frontend/panel_fixture.h"
@@ -81,6 +82,9 @@ class PlatformLoadTest : public streamtest::DiscStreams {
     PRINTdevicelist[3] = {nullptr, nullptr, 0};
     VizoShutdown(0);
     VizoAuxVornGLHALX_Shutdown();
+    // No graphics device owns the variable table the platform side filled, and
+    // the memory it sits in goes with this test.
+    VornGL::DynamicLoader::gSymbolPool.FreeMemory();
     VizoAllocatorShutdown();
     ASYNCFILE_restore();
     DiscStreams::TearDown();
