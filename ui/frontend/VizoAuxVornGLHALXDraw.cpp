@@ -124,6 +124,8 @@ void BindTexture(void* hostData, int id, void* texture) {
     for (int i = 0; i < level->modelCount; ++i) {
       if (level->modelPtrs[i].number != number) continue;
       VornGL::Model* model = level->modelPtrs[i].model;
+      // A model its check refused has tables that cannot be trusted.
+      if (model == nullptr || !model->IsDrawable()) continue;
       model->SetTexture(slot, shape);
       if (w <= 0 || h <= 0) continue;
       const auto& vars = model->mVariables;
@@ -203,6 +205,7 @@ void DrawMaskModel(const MaskEntry& e) {
   VornGL::GeoPrimState* states[kMaxStates];
   uint32_t saved[kMaxStates];
   int count = 0;
+  if (e.model == nullptr || !e.model->IsDrawable()) return;
   const auto& vars = e.model->mVariables;
   const auto* end = vars.find_end("GeoPrimState::State");
   for (const auto* v = vars.find_first("GeoPrimState::State"); v != end; ++v) {
