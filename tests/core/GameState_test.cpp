@@ -105,7 +105,7 @@ struct Watch {
   int loads = 0;
   int loadingFrames = 0;
   int lastMs = -1;
-  long long vizoMs = 0;
+  uint64_t vizoUpdates = 0;
 };
 
 class LoadingWorldHud final : public worldtest::RecordingWorldHud {
@@ -127,12 +127,12 @@ class LoadingWorldHud final : public worldtest::RecordingWorldHud {
  private:
   void Load() {
     const int before = Controller::Get(0)->mUpdates;
-    const long long vizo = Qip::sElapsedMs;
+    const uint64_t vizo = Qip::GetUpdateCount();
     SYNCTASK_run(0);  // what a blocking file wait does
     ++mWatch.loads;
     mWatch.loadingFrames += Controller::Get(0)->mUpdates - before;
     mWatch.lastMs = Controller::Get(0)->mLastUpdateMs;
-    mWatch.vizoMs += Qip::sElapsedMs - vizo;
+    mWatch.vizoUpdates += Qip::GetUpdateCount() - vizo;
   }
 };
 
@@ -163,7 +163,7 @@ TEST_F(GameStateTest, TransitionsLastOneFrameWhileTheLoadingTaskDraws) {
       EXPECT_GT(display.mWatch.loads, 0) << c.state;
       EXPECT_GT(display.mWatch.loadingFrames, 0) << c.state;
       EXPECT_EQ(display.mWatch.lastMs, 16) << c.state;
-      EXPECT_EQ(display.mWatch.vizoMs > 0, c.vizo) << c.state;
+      EXPECT_EQ(display.mWatch.vizoUpdates > 0, c.vizo) << c.state;
     }
     // Afterwards the task is gone, vertical sync and the home menu are back.
     const int updates = C0()->mUpdates;

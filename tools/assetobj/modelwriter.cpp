@@ -59,6 +59,7 @@ class Layout {
 struct Emitter {
   Layout& l;
   std::map<std::string, uint32_t> symbols;  // undefined symbols by type and name
+  std::map<std::string, uint32_t> shared;   // shared field data by key
   int unique = 0;
 
   uint32_t Symbol(const std::string& name, const std::string& type) {
@@ -86,8 +87,16 @@ struct Emitter {
       case ModelField::kNull:
         break;
       case ModelField::kBytes: {
+        if (!f.shareKey.empty()) {
+          auto it = shared.find(f.shareKey);
+          if (it != shared.end()) {
+            l.PointAt(dataWord, it->second);
+            break;
+          }
+        }
         l.Align(32);
         const uint32_t at = l.Bytes(f.bytes);
+        if (!f.shareKey.empty()) shared[f.shareKey] = at;
         l.PointAt(dataWord, at);
         break;
       }
@@ -174,7 +183,7 @@ std::vector<uint8_t> ModelWriter::Emit() const {
   const uint32_t sec = w.AddSection(".data", 32);
   const uint32_t secSym = w.Define(".data", "", sec, 0, kSymSection);
   Layout l(w, sec, secSym);
-  Emitter e{l, {}, 0};
+  Emitter e{l, {}, {}, 0};
 
   // Shapes first, each image block 16 bytes past a 32-byte boundary so its
   // pixels are aligned.

@@ -42,6 +42,9 @@ struct ModelField {
   // A field whose one word holds the address of a texture object.
   static ModelField TarPointer(const std::string& shapeName, const std::string& more = "");
   bool pointerToRuntime = false;  // kRuntime: the field's data is a word holding the object's address
+  // kBytes: fields of one file with the same non-empty key share one copy of
+  // the data (a model variable that names a primitive's field).
+  std::string shareKey;
 };
 
 struct ModelPrimitive {

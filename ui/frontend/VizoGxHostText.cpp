@@ -1,6 +1,6 @@
 // The host's dynamic text: a laid-out string keeps its font, text and box, and
 // is drawn with the system layer's font functions at the player's matrix and
-// colour transform. One line block, no scrolling; the font driver draws glyphs
+// colour transform of the platform side. One line block, no scrolling; the font driver draws glyphs
 // upright, so a rotated field keeps only its scale.
 #include <cmath>
 #include <cstring>
@@ -10,11 +10,9 @@
 #include "foundation/system/fontdraw.h"
 #include "foundation/system/printstr.h"
 #include "ui/player/VizoCharacterTextInst.h"
+#include "ui/frontend/VizoAuxVornGLHALX.h"
 #include "ui/frontend/VizoGxHost.h"
-#include "ui/frontend/VizoGxHostState.h"
 #include "ui/player/VizoHost.h"
-
-namespace VizoGxHostInternal {
 
 namespace {
 
@@ -41,7 +39,7 @@ FONT* FontFor(const char* name) {
   return gFontCount > 0 ? gFonts[0].font : nullptr;
 }
 
-void* AllocateString(const VizoAllocateStringParameters* p) {
+void* AllocateString(VizoAllocateStringParameters* p) {
   if (p == nullptr || p->text == nullptr) return nullptr;
   FONT* font = FontFor(p->fontName);
   if (font == nullptr) {
@@ -71,7 +69,7 @@ void* AllocateString(const VizoAllocateStringParameters* p) {
   font->yScale = ys;
   s->width = w * s->scale;
   s->height = h * s->scale;
-  auto* out = const_cast<VizoAllocateStringParameters*>(p);
+  auto* out = p;
   out->textWidth = s->width;
   out->textHeight = s->height;
   out->thirdMetric = 0;
@@ -103,50 +101,46 @@ void DrawString(void* string, int operation, int) {
   auto* s = static_cast<String*>(string);
   if (s == nullptr) return;
   if (operation != 0) {
-    MaskOperation(MaskKind::kString, s, nullptr, MATRIX4{}, operation);
+    VizoAuxVornGLHALX_MaskOperation(VizoAuxMaskKind::kString, s, nullptr, operation);
     return;
   }
   float x = s->left;
   if (s->alignment == 1) x = s->right - s->width;
   else if (s->alignment == 2) x = s->left + (s->right - s->left - s->width) / 2;
-  const VizoMatrix& m = gMatrix;
-  const float px = m.a * x + m.c * s->top + m.tx, py = m.b * x + m.d * s->top + m.ty;
+  const auto& m = VizoAuxVornGLHALX_GetCustomControlMatrix()->m;
+  float px = 0, py = 0;
+  VizoAuxVornGLHALX_TransformPoint(x, s->top, &px, &py);
   FONT* f = s->font;
   // The font header is the caller's: its drawing fields are put back.
   const float xs = f->xScale.get(), ys = f->yScale.get(), z = f->z.get();
   const uint32_t colour = f->colour.get(), depth = f->depthMode.get();
-  f->xScale = s->scale * std::hypot(m.a, m.b);
-  f->yScale = s->scale * std::hypot(m.c, m.d);
-  // At the content's depth and depth-tested, so masks cut text as they cut shapes.
-  f->z = VizoGxHost::kContentZ;
+  f->xScale = s->scale * std::hypot(m[0][0], m[0][1]);
+  f->yScale = s->scale * std::hypot(m[1][0], m[1][1]);
+  f->z = VizoGxHost::kTextZ;
   f->depthMode = 1u;
-  f->colour = VizoGxHost::TransformColour(s->colour);
+  f->colour = VizoAuxVornGLHALX_TransformColour(s->colour);
   FONT_drawtexta(f, px, py, s->text.c_str());
   f->xScale = xs;
   f->yScale = ys;
   f->z = z;
   f->colour = colour;
   f->depthMode = depth;
-  ++gDraws;
 }
 
 }  // namespace
 
-void InstallText() {
+void VizoGxHost::InstallText() {
   gVizoFuncs.pAllocateString = AllocateString;
   gVizoFuncs.pFreeString = FreeString;
   gVizoFuncs.pDrawString = DrawString;
 }
 
-void ResetText() {
+void VizoGxHost::ResetText() {
   for (int i = 0; i < gFontCount; ++i) gFonts[i] = FontEntry{};
   gFontCount = 0;
 }
 
-}  // namespace VizoGxHostInternal
-
 void VizoGxHost::AddFont(const char* name, FONT* font) {
-  using namespace VizoGxHostInternal;
   if (font == nullptr || gFontCount >= kMaxFonts) return;
   gFonts[gFontCount++] = FontEntry{name != nullptr ? name : "", font};
 }

@@ -35,6 +35,7 @@ struct VizoAllocateStringParameters {
   float textWidth, textHeight, thirdMetric;  // out
   uint32_t maxScroll;                        // out
   void* previous;                            // the handle held before, or null
+  const char16_t* text16;                    // the text in 16-bit units, or null
 };
 
 // A dynamic text field's instance: its render item's state, filled from the

@@ -35,7 +35,7 @@ struct VizoUserFunctions {
   VizoValue* (*pGetExternVariable)(const char* name);                    // 16
   void (*pSendVariables)(const char* address, const char* target, const char* method, const char* variables,
                          int load);                                      // 17
-  void* (*pAllocateString)(const VizoAllocateStringParameters* request); // 18
+  void* (*pAllocateString)(VizoAllocateStringParameters* request); // 18
   void (*pFreeString)(void* string, int how);                            // 19
   void (*pDrawString)(void* string, int operation, int level);           // 20
   void* (*pLoadSound)(void* hostData, int characterId, const char* exportName);  // 21

@@ -171,7 +171,7 @@ TEST_F(LinkedMovieTest, LoadingOverAMovieWithLiveFunctionsLeavesAZombie) {
 }
 
 std::string* gFont = nullptr;
-void* AllocateString(const VizoAllocateStringParameters* p) {
+void* AllocateString(VizoAllocateStringParameters* p) {
   *gFont = p->fontName != nullptr ? p->fontName : "<null>";
   return nullptr;
 }

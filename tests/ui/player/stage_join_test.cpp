@@ -28,9 +28,9 @@ struct HostText {
 };
 HostText* gHost = nullptr;
 
-void* Allocate(const VizoAllocateStringParameters* p) {
+void* Allocate(VizoAllocateStringParameters* p) {
   gHost->laidOut.push_back(p->text);
-  auto* q = const_cast<VizoAllocateStringParameters*>(p);
+  auto* q = p;
   q->textWidth = 40;
   q->textHeight = 12;
   q->maxScroll = 3;

@@ -39,10 +39,10 @@ struct TextHost {
 };
 TextHost* gText = nullptr;
 
-void* Allocate(const VizoAllocateStringParameters* p) {
+void* Allocate(VizoAllocateStringParameters* p) {
   gText->requests.push_back(Request{p->fontName != nullptr ? p->fontName : "<null>", p->text, p->pending,
                                     p->textColour, p->left, p->right, p->autoSize, p->previous});
-  auto* q = const_cast<VizoAllocateStringParameters*>(p);
+  auto* q = p;
   q->textWidth = gText->width;
   q->textHeight = gText->height;
   q->maxScroll = gText->maxScroll;
