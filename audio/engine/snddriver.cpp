@@ -300,6 +300,17 @@ void* ThreadMain(void*) {
 
 }  // namespace
 
+void SNDI_mutexalloc() {
+  SndDriver& d = snddrv();
+  if (d.mutexInited) return;
+  OSInitMutex(&d.mutex);
+  d.mutexInited = true;
+}
+
+void SNDI_mutexfree() {}
+void SNDI_mutexlock() { OSLockMutex(&snddrv().mutex); }
+void SNDI_mutexunlock() { OSUnlockMutex(&snddrv().mutex); }
+
 int SNDPLATFORM_hardwarevoices() { return snddrv().settings.hardwareVoices; }
 int SNDPLATFORM_totalvoices() { return snddrv().settings.hardwareVoices + snddrv().settings.softwareVoices; }
 
@@ -683,7 +694,8 @@ void SNDDRV_audiocallback(void* buffers, void* context) {
 void SNDDRV_threadpass() {
   SndDriver& d = snddrv();
   AudioThread& t = T();
-  SNDSYS_entercritical();
+  // The lock itself, not the section: its depth counts the game's nesting only.
+  gMutexLockFn();
   if (d.mixerRunning) {
     MIX_audioslice(d.outputs, kFrameSamples);
     SNDPKTPLAYI_flushcallbackdata();
@@ -701,7 +713,7 @@ void SNDDRV_threadpass() {
     sndvtimer().tick = t.variableTick;
     SNDSYSI_variabletimerservice();
   }
-  SNDSYS_leavecritical();
+  gMutexUnlockFn();
 }
 
 }  // namespace Snd

@@ -6,6 +6,7 @@
 
 #include "audio/engine/sndbank.h"
 #include "audio/engine/sndcontrol.h"
+#include "audio/engine/sndcritical.h"
 #include "audio/engine/snddriver.h"
 #include "audio/engine/sndmath.h"
 #include "audio/engine/sndvoice.h"
@@ -76,6 +77,7 @@ void SNDPKTPLAYI_settablesize(int count) {
 }
 
 int SNDPKTPLAY_create(SndPacketRelease release, SndPacketFrames frames, void* user, void* memory, int size) {
+  SndCriticalScope critical;
   Packets& p = P();
   const int header = kPlayerBytes;
   if (memory == nullptr || size < header + int(sizeof(Entry)) * 2) return -6;
@@ -94,6 +96,7 @@ int SNDPKTPLAY_create(SndPacketRelease release, SndPacketFrames frames, void* us
 }
 
 int SNDPKTPLAY_destroy(int player) {
+  SndCriticalScope critical;
   if (Get(player) == nullptr) return kErrBadHandle;
   SNDPKTPLAY_stop(player);
   P().table[size_t(player)] = nullptr;
@@ -101,6 +104,7 @@ int SNDPKTPLAY_destroy(int player) {
 }
 
 int SNDPKTPLAY_start(int player, const SNDSAMPLEFORMAT* format, const SNDSAMPLEATTR* attr, SNDPLAYOPTS* o) {
+  SndCriticalScope critical;
   Player* pl = Get(player);
   if (pl == nullptr || format == nullptr || attr == nullptr || o == nullptr) return kErrNoVoice;
   if (pl->handle >= 0) SNDPKTPLAY_stop(player);
@@ -151,6 +155,7 @@ int SNDPKTPLAY_start(int player, const SNDSAMPLEFORMAT* format, const SNDSAMPLEA
 }
 
 int SNDPKTPLAY_submitspace(int player) {
+  SndCriticalScope critical;
   Player* pl = Get(player);
   if (pl == nullptr) return kErrBadHandle;
   // Packets taken but not yet handed back still hold their ring entries.
@@ -160,6 +165,7 @@ int SNDPKTPLAY_submitspace(int player) {
 }
 
 int SNDPKTPLAY_submit(int player, const SNDPACKET* packet) {
+  SndCriticalScope critical;
   Player* pl = Get(player);
   if (pl == nullptr || packet == nullptr) return kErrBadHandle;
   if (SNDPKTPLAY_submitspace(player) <= 0) return kErrRingFull;
@@ -174,6 +180,7 @@ int SNDPKTPLAY_submit(int player, const SNDPACKET* packet) {
 }
 
 int SNDPKTPLAY_framesoutstanding(int player) {
+  SndCriticalScope critical;
   Player* pl = Get(player);
   return pl == nullptr ? 0 : pl->submitted + pl->unplayed;
 }
@@ -238,6 +245,7 @@ void SNDPKTPLAYI_flushcallbackdata() {
 }
 
 int SNDPKTPLAY_stop(int player) {
+  SndCriticalScope critical;
   Player* pl = Get(player);
   if (pl == nullptr) return kErrBadHandle;
   if (pl->handle >= 0) SNDstop(pl->handle);

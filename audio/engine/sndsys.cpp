@@ -61,6 +61,7 @@ int SNDSYSI_init(void* heap, int size, const SndPlatformSettings& settings) {
   if (!SNDMEMI_init(heap, size)) return -2;
   const int voices = std::min(settings.hardwareVoices, kMaxHardwareVoices) +
                      std::min(settings.softwareVoices, kMaxSoftwareVoices);
+  SNDI_mutexalloc();
   SNDSYS_entercritical();
   const bool table = SNDVOICEI_init(voices);
   SNDSYS_leavecritical();
@@ -78,6 +79,7 @@ int SNDSYSI_init(void* heap, int size, const SndPlatformSettings& settings) {
     SNDPLATFORM_restore();
     SNDVOICEI_restore();
     SNDMEMI_restore();
+    SNDI_mutexfree();
     Inited() = false;
     return result;
   }
@@ -103,6 +105,7 @@ int SNDSYS_restore() {
   sndvoices().timerRate = 0;
   sndvoices().timerCalls = 0;
   Inited() = false;
+  SNDI_mutexfree();
   return 0;
 }
 
