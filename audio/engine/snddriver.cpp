@@ -1,6 +1,7 @@
 #include "audio/engine/snddriver.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstring>
 
@@ -37,7 +38,8 @@ struct AudioThread {
   OSMessage slots[1] = {};
   bool running = false;
   volatile bool stop = false;
-  uint32_t everythird = 0;
+  // Counted by the interrupt, cleared by the thread: shared without the lock.
+  std::atomic<uint32_t> everythird{0};
   bool everyother = false;
   float curTick = 0.1f;
   int variableTick = 0;
@@ -688,7 +690,7 @@ void SNDDRV_audiocallback(void* buffers, void* context) {
   }
   AudioThread& t = T();
   if (t.running) OSSendMessage(&t.queue, nullptr, OS_MESSAGE_NOBLOCK);
-  ++t.everythird;
+  t.everythird.fetch_add(1, std::memory_order_relaxed);
 }
 
 void SNDDRV_threadpass() {
@@ -704,8 +706,8 @@ void SNDDRV_threadpass() {
     SNDDRV_UpdateRmtSpeaker(t.everyother);
     t.everyother = !t.everyother;
   }
-  if (t.everythird >= 3) {
-    t.everythird = 0;
+  if (t.everythird.load(std::memory_order_relaxed) >= 3) {
+    t.everythird.store(0, std::memory_order_relaxed);
     SNDSYSI_timerservice(111);
     t.curTick += d.variableStep;
     t.variableTick = SNDI_ftoiround(t.curTick);

@@ -17,7 +17,6 @@
 #include "audio/engine/snddriver.h"
 #include "audio/engine/sndsys.h"
 #include "audio/engine/sndvoice.h"
-#include "sdk/ai/ai.h"
 #include "sdk/host/options/options.h"
 #include "sdk/mem/mem.h"
 #include "sdk/os/clock.h"
@@ -53,7 +52,11 @@ TEST(SndThreads, AudioThreadAndGameThreadsChangeVoicesAtOnce) {
   Snd::SNDbankadd(&slot, reinterpret_cast<const Snd::BANKVER5*>(at), image.size());
   ASSERT_GE(slot, 0);
 
-  const uint64_t blocksBefore = AIHostBlockCount();
+  // The audio thread's progress, read under the lock: the 100 Hz server's ticks.
+  auto ticks = [] {
+    Snd::SndCriticalScope critical;
+    return Snd::sndvoices().ticks;
+  };
   std::atomic<bool> stop{false};
   std::atomic<int> plays{0};
   // Each game thread keeps a few sounds going and steers them all the time.
@@ -91,19 +94,17 @@ TEST(SndThreads, AudioThreadAndGameThreadsChangeVoicesAtOnce) {
       if (h >= 0) Snd::SNDstop(h);
   };
   std::thread first(game, 1), second(game, 4);
-  // Until the audio thread has mixed a good number of frames beside them.
-  OSTime start = OSGetTime();
-  while (AIHostBlockCount() < blocksBefore + 60 && OSGetTime() - start < OSMillisecondsToTicks(3000))
-    std::this_thread::yield();
+  // Until the audio thread has run 200 ms beside them.
+  const OSTime start = OSGetTime();
+  while (ticks() < 20 && OSGetTime() - start < OSMillisecondsToTicks(3000)) std::this_thread::yield();
   stop = true;
   first.join();
   second.join();
 
-  EXPECT_GE(AIHostBlockCount(), blocksBefore + 60) << "the audio thread ran beside the game";
+  EXPECT_GE(ticks(), 20u) << "the audio thread ran beside the game";
   EXPECT_GT(plays.load(), 2);
   {
     Snd::SndCriticalScope critical;
-    EXPECT_GT(Snd::sndvoices().ticks, 0u) << "the 100 Hz server ran";
     for (int v = 0; v < Snd::sndvoices().count; ++v)
       EXPECT_EQ(Snd::sndvoices().voices[v].state, Snd::kVoiceFree) << "voice " << v << " left behind";
     EXPECT_EQ(Snd::SNDSYS_criticaldepth(), 1) << "the audio thread never counts in the section";
