@@ -549,6 +549,10 @@ int SNDPLATFORM_getcurframe(int voice) {
 
 int SNDPLATFORM_outputlatency() { return kErrUnsupported; }
 
+int SNDPLATFORM_packetoverhead() { return 0; }
+int SNDPLATFORM_packetplaycreate(int, void*) { return 0; }
+int SNDPLATFORM_packetplaydestroy(int) { return 0; }
+
 int SNDPLATFORM_packetplay(int player, int voice, int timemult, int lowpass, int highpass,
                            const SNDSAMPLEFORMAT* format, const SNDSAMPLEATTR* attr) {
   if (!Valid(voice) || !IsSoftware(voice) || !snddrv().mixerRunning) return kErrUnsupported;

@@ -105,6 +105,11 @@ void SNDPLATFORM_highpass(int voice, int value);
 int SNDPLATFORM_setfxlevel(int voice, int bus);
 int SNDPLATFORM_getcurframe(int voice);
 int SNDPLATFORM_outputlatency();
+// A packet player's own state on this platform: none, so no bytes, and
+// creating and destroying it always succeed (0).
+int SNDPLATFORM_packetoverhead();
+int SNDPLATFORM_packetplaycreate(int player, void* memory);
+int SNDPLATFORM_packetplaydestroy(int player);
 struct SNDSAMPLEFORMAT;
 struct SNDSAMPLEATTR;
 // Starts a voice fed by packet player `player`; -15 for a voice not in the mixer.

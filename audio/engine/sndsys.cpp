@@ -54,6 +54,11 @@ int SNDSYSI_init(void* heap, int size, int) {
 
 bool SNDSYS_inited() { return Inited(); }
 
+int SNDPROFILE_outputlatency() {
+  if (!Inited()) return 0;
+  return std::max(SNDPLATFORM_outputlatency(), 0);
+}
+
 int SNDSYSI_init(void* heap, int size, const SndPlatformSettings& settings) {
   if (Inited()) return 0;
   if (heap == nullptr || size <= 0) return -2;
