@@ -38,7 +38,7 @@ class EngineAudioStream : public AudioStream {
     *remainingMs = request.remainingMs;
     return true;
   }
-  int OutputLatencyMs() override { return Snd::SNDSYS_inited() ? Snd::SNDPLATFORM_outputlatency() : 0; }
+  int OutputLatencyMs() override { return Snd::SNDSYS_inited() ? Snd::SNDPROFILE_outputlatency() : 0; }
 
  private:
   void* mMemory;

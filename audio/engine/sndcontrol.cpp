@@ -126,7 +126,24 @@ int SNDfxlevel(int handle, int bus, int level) {
   return master;
 }
 
+int SNDCTRL_lowpass(int handle, int cutoff) {
+  SndCriticalScope critical;
+  const int master = SNDVOICEI_get(handle);
+  if (master < 0) return master;
+  for (int m = iSNDpatchkey(master, -1); m >= 0; m = iSNDpatchkey(master, m)) SNDPLATFORM_lowpass(m, cutoff);
+  return master;
+}
+
+int SNDCTRL_highpass(int handle, int cutoff) {
+  SndCriticalScope critical;
+  const int master = SNDVOICEI_get(handle);
+  if (master < 0) return master;
+  for (int m = iSNDpatchkey(master, -1); m >= 0; m = iSNDpatchkey(master, m)) SNDPLATFORM_highpass(m, cutoff);
+  return master;
+}
+
 int SNDCTRL_getprogvol(int handle) {
+  SndCriticalScope critical;
   const int master = SNDVOICEI_get(handle);
   if (master < 0) return master;
   return SNDI_ftoiround(127.0f * sndvoices().voices[master].fadeLevel);

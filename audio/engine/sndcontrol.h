@@ -17,6 +17,10 @@ int SNDpitchmult(int handle, int multiplier);
 // Clamped to 2048..8192; 0 also for an ended sound.
 int SNDCTRL_timemult(int handle, int multiplier);
 int SNDCTRL_drylevel(int handle, int level);
+// Cut-offs in hertz for every voice of the sound: low-pass 65535 and above is
+// open, high-pass 0 and below is open. Only the mixer's voices filter.
+int SNDCTRL_lowpass(int handle, int cutoff);
+int SNDCTRL_highpass(int handle, int cutoff);
 struct SNDFILTERDEF;
 // Adds the stage to every channel voice; -7 when a voice is a hardware voice.
 int SNDCTRL_filteradd(int handle, const SNDFILTERDEF* definition);

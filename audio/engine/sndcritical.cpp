@@ -1,53 +1,42 @@
 #include "audio/engine/sndcritical.h"
 
+#include "audio/engine/snddriver.h"
 #include "audio/engine/tivs.h"
-#include "sdk/os/os.h"
 
 namespace Snd {
+
+void (*gMutexLockFn)() = SNDI_mutexlock;
+void (*gMutexUnlockFn)() = SNDI_mutexunlock;
+
 namespace {
 
-OSMutex& EngineMutex() {
-  static OSMutex mutex;
-  static const bool inited = (OSInitMutex(&mutex), true);
-  (void)inited;
-  return mutex;
-}
-
-struct Critical {
-  void (*lock)() = DefaultMutexLockFn;
-  void (*unlock)() = DefaultMutexUnlockFn;
-  int depth = 0;  // bookkeeping only; the lock itself allows re-entry
-};
-
-Critical& C() {
-  static Critical critical;
-  return critical;
+// Bookkeeping only, written under the lock; the lock itself allows re-entry.
+int& Depth() {
+  static int depth = 0;
+  return depth;
 }
 
 }  // namespace
 
-void DefaultMutexLockFn() { OSLockMutex(&EngineMutex()); }
-void DefaultMutexUnlockFn() { OSUnlockMutex(&EngineMutex()); }
 void TivsMutexLock() { Tivs::System::Lock(); }
 void TivsMutexUnlock() { Tivs::System::Unlock(); }
 
 void SNDSYS_entercritical() {
-  C().lock();
-  ++C().depth;
+  gMutexLockFn();
+  ++Depth();
 }
 
 void SNDSYS_leavecritical() {
-  --C().depth;
-  C().unlock();
+  --Depth();
+  gMutexUnlockFn();
 }
 
-int SNDSYS_criticaldepth() { return C().depth; }
+int SNDSYS_criticaldepth() { return Depth(); }
 
 void System::VectorToTivsMutex() {
-  Critical& c = C();
-  if (c.lock == TivsMutexLock) return;
-  c.lock = TivsMutexLock;
-  c.unlock = TivsMutexUnlock;
+  if (gMutexLockFn == TivsMutexLock) return;
+  gMutexLockFn = TivsMutexLock;
+  gMutexUnlockFn = TivsMutexUnlock;
 }
 
 }  // namespace Snd

@@ -18,8 +18,10 @@ struct SndCriticalScope {
   SndCriticalScope& operator=(const SndCriticalScope&) = delete;
 };
 
-void DefaultMutexLockFn();
-void DefaultMutexUnlockFn();
+// The section's lock and unlock: the platform's engine mutex (SNDI_mutexlock),
+// or the registry's once vectored. The audio thread takes them directly.
+extern void (*gMutexLockFn)();
+extern void (*gMutexUnlockFn)();
 void TivsMutexLock();
 void TivsMutexUnlock();
 

@@ -1,6 +1,7 @@
 #include "audio/engine/snddriver.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstring>
 
@@ -37,7 +38,8 @@ struct AudioThread {
   OSMessage slots[1] = {};
   bool running = false;
   volatile bool stop = false;
-  uint32_t everythird = 0;
+  // Counted by the interrupt, cleared by the thread: shared without the lock.
+  std::atomic<uint32_t> everythird{0};
   bool everyother = false;
   float curTick = 0.1f;
   int variableTick = 0;
@@ -300,6 +302,17 @@ void* ThreadMain(void*) {
 
 }  // namespace
 
+void SNDI_mutexalloc() {
+  SndDriver& d = snddrv();
+  if (d.mutexInited) return;
+  OSInitMutex(&d.mutex);
+  d.mutexInited = true;
+}
+
+void SNDI_mutexfree() {}
+void SNDI_mutexlock() { OSLockMutex(&snddrv().mutex); }
+void SNDI_mutexunlock() { OSUnlockMutex(&snddrv().mutex); }
+
 int SNDPLATFORM_hardwarevoices() { return snddrv().settings.hardwareVoices; }
 int SNDPLATFORM_totalvoices() { return snddrv().settings.hardwareVoices + snddrv().settings.softwareVoices; }
 
@@ -536,6 +549,10 @@ int SNDPLATFORM_getcurframe(int voice) {
 
 int SNDPLATFORM_outputlatency() { return kErrUnsupported; }
 
+int SNDPLATFORM_packetoverhead() { return 0; }
+int SNDPLATFORM_packetplaycreate(int, void*) { return 0; }
+int SNDPLATFORM_packetplaydestroy(int) { return 0; }
+
 int SNDPLATFORM_packetplay(int player, int voice, int timemult, int lowpass, int highpass,
                            const SNDSAMPLEFORMAT* format, const SNDSAMPLEATTR* attr) {
   if (!Valid(voice) || !IsSoftware(voice) || !snddrv().mixerRunning) return kErrUnsupported;
@@ -677,13 +694,14 @@ void SNDDRV_audiocallback(void* buffers, void* context) {
   }
   AudioThread& t = T();
   if (t.running) OSSendMessage(&t.queue, nullptr, OS_MESSAGE_NOBLOCK);
-  ++t.everythird;
+  t.everythird.fetch_add(1, std::memory_order_relaxed);
 }
 
 void SNDDRV_threadpass() {
   SndDriver& d = snddrv();
   AudioThread& t = T();
-  SNDSYS_entercritical();
+  // The lock itself, not the section: its depth counts the game's nesting only.
+  gMutexLockFn();
   if (d.mixerRunning) {
     MIX_audioslice(d.outputs, kFrameSamples);
     SNDPKTPLAYI_flushcallbackdata();
@@ -692,8 +710,8 @@ void SNDDRV_threadpass() {
     SNDDRV_UpdateRmtSpeaker(t.everyother);
     t.everyother = !t.everyother;
   }
-  if (t.everythird >= 3) {
-    t.everythird = 0;
+  if (t.everythird.load(std::memory_order_relaxed) >= 3) {
+    t.everythird.store(0, std::memory_order_relaxed);
     SNDSYSI_timerservice(111);
     t.curTick += d.variableStep;
     t.variableTick = SNDI_ftoiround(t.curTick);
@@ -701,7 +719,7 @@ void SNDDRV_threadpass() {
     sndvtimer().tick = t.variableTick;
     SNDSYSI_variabletimerservice();
   }
-  SNDSYS_leavecritical();
+  gMutexUnlockFn();
 }
 
 }  // namespace Snd

@@ -17,6 +17,8 @@
 
 #include <cstdint>
 
+#include "sdk/os/os.h"
+
 struct AXVPB;
 
 namespace Snd {
@@ -70,8 +72,17 @@ struct SndDriver {
   uint8_t* outputRaw[6] = {};
   float mixGains[kMaxSoftwareVoices][6] = {};  // speaker gains of the mixer's voices
   SNDBUSREC** buses = nullptr;
+  OSMutex mutex{};  // the engine's lock; all zero is an unlocked console mutex
+  bool mutexInited = false;
 };
 SndDriver& snddrv();
+
+// The engine mutex over the console's re-entrant mutex. Allocation initialises it
+// once (never while someone may hold it); freeing has nothing to give back.
+void SNDI_mutexalloc();
+void SNDI_mutexfree();
+void SNDI_mutexlock();
+void SNDI_mutexunlock();
 
 // The engine's voice counts.
 int SNDPLATFORM_hardwarevoices();
@@ -94,6 +105,11 @@ void SNDPLATFORM_highpass(int voice, int value);
 int SNDPLATFORM_setfxlevel(int voice, int bus);
 int SNDPLATFORM_getcurframe(int voice);
 int SNDPLATFORM_outputlatency();
+// A packet player's own state on this platform: none, so no bytes, and
+// creating and destroying it always succeed (0).
+int SNDPLATFORM_packetoverhead();
+int SNDPLATFORM_packetplaycreate(int player, void* memory);
+int SNDPLATFORM_packetplaydestroy(int player);
 struct SNDSAMPLEFORMAT;
 struct SNDSAMPLEATTR;
 // Starts a voice fed by packet player `player`; -15 for a voice not in the mixer.

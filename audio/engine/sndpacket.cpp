@@ -6,8 +6,10 @@
 
 #include "audio/engine/sndbank.h"
 #include "audio/engine/sndcontrol.h"
+#include "audio/engine/sndcritical.h"
 #include "audio/engine/snddriver.h"
 #include "audio/engine/sndmath.h"
+#include "audio/engine/sndutil.h"
 #include "audio/engine/sndvoice.h"
 
 namespace Snd {
@@ -69,19 +71,25 @@ void Defer(const Deferred& d) {
 // the records themselves.
 constexpr int kPlayerBytes = int((sizeof(Player) + 15) / 16 * 16);
 
-int SNDPKTPLAY_overhead(int packets) { return packets * int(sizeof(Entry)) + kPlayerBytes; }
+int SNDPKTPLAY_overhead(int packets) {
+  return packets * int(sizeof(Entry)) + kPlayerBytes + SNDPLATFORM_packetoverhead();
+}
 
 void SNDPKTPLAYI_settablesize(int count) {
   P().table.assign(size_t(std::clamp(count, 0, 32)), nullptr);
 }
 
 int SNDPKTPLAY_create(SndPacketRelease release, SndPacketFrames frames, void* user, void* memory, int size) {
+  SndCriticalScope critical;
   Packets& p = P();
-  const int header = kPlayerBytes;
+  // The platform's own packet state comes first, rounded so the record stays aligned.
+  const int platform = (std::max(SNDPLATFORM_packetoverhead(), 0) + 15) / 16 * 16;
+  const int header = platform + kPlayerBytes;
   if (memory == nullptr || size < header + int(sizeof(Entry)) * 2) return -6;
   for (size_t i = 0; i < p.table.size(); ++i) {
     if (p.table[i] != nullptr) continue;
-    Player* pl = new (memory) Player{};
+    if (SNDPLATFORM_packetplaycreate(int(i), memory) != 0) return -6;
+    Player* pl = new (static_cast<uint8_t*>(memory) + platform) Player{};
     pl->release = release;
     pl->frames = frames;
     pl->user = user;
@@ -94,13 +102,16 @@ int SNDPKTPLAY_create(SndPacketRelease release, SndPacketFrames frames, void* us
 }
 
 int SNDPKTPLAY_destroy(int player) {
+  SndCriticalScope critical;
   if (Get(player) == nullptr) return kErrBadHandle;
   SNDPKTPLAY_stop(player);
+  SNDPLATFORM_packetplaydestroy(player);
   P().table[size_t(player)] = nullptr;
   return 0;
 }
 
 int SNDPKTPLAY_start(int player, const SNDSAMPLEFORMAT* format, const SNDSAMPLEATTR* attr, SNDPLAYOPTS* o) {
+  SndCriticalScope critical;
   Player* pl = Get(player);
   if (pl == nullptr || format == nullptr || attr == nullptr || o == nullptr) return kErrNoVoice;
   if (pl->handle >= 0) SNDPKTPLAY_stop(player);
@@ -122,10 +133,9 @@ int SNDPKTPLAY_start(int player, const SNDSAMPLEFORMAT* format, const SNDSAMPLEA
   m.pitchMultiplier = uint16_t(std::clamp(int(attr->pitch) * o->pitchMultiplier / 4096, 1, 0xffff));
   m.cachedPitch = 0;
   iSNDcalcpitch(master);
-  int highest = 0;
+  if (channels > 1) Util::SetDefaultAzimuths(&m);
   for (int c = 0; c < channels; ++c) {
     CHANPUB& v = s.voices[m.members[c]];
-    if (m.members[c] > m.members[highest]) highest = c;
     v.kind = kKindSoftware;
     v.codec = m.codec;
     v.sampleRate = m.sampleRate;
@@ -134,13 +144,16 @@ int SNDPKTPLAY_start(int player, const SNDSAMPLEFORMAT* format, const SNDSAMPLEA
     v.fadeLevel = v.fadeTarget = float(o->volume) / 127.0f;
     v.envSegments = nullptr;
     v.envLevel = 127 << 16;
-    v.azimuth = uint16_t(channels == 1 ? o->azimuth : attr->azimuth[c]);
+    // A mono sound points where the options say; the channels of a wider one
+    // sit at the layout's defaults (a stream header's azimuths are those
+    // defaults already, so they are not added again).
+    if (channels == 1) v.azimuth = o->azimuth;
     v.extraChannel = c == 5;
     for (float& f : v.fxLevel) f = 0.0f;
     v.fxLevel[0] = float(o->effectSend) / 127.0f;
     iSNDcalcvol(m.members[c]);
   }
-  pl->reportChannel = highest;
+  pl->reportChannel = SNDPKTPLAYI_gethighchannel(master, channels);
   pl->handle = handle;
   if (SNDPLATFORM_packetplay(player, master, o->timeMultiplier, o->lowPass, o->highPass, format, attr) != 0) {
     SNDI_stopvoice(master);
@@ -151,6 +164,7 @@ int SNDPKTPLAY_start(int player, const SNDSAMPLEFORMAT* format, const SNDSAMPLEA
 }
 
 int SNDPKTPLAY_submitspace(int player) {
+  SndCriticalScope critical;
   Player* pl = Get(player);
   if (pl == nullptr) return kErrBadHandle;
   // Packets taken but not yet handed back still hold their ring entries.
@@ -160,6 +174,7 @@ int SNDPKTPLAY_submitspace(int player) {
 }
 
 int SNDPKTPLAY_submit(int player, const SNDPACKET* packet) {
+  SndCriticalScope critical;
   Player* pl = Get(player);
   if (pl == nullptr || packet == nullptr) return kErrBadHandle;
   if (SNDPKTPLAY_submitspace(player) <= 0) return kErrRingFull;
@@ -174,6 +189,7 @@ int SNDPKTPLAY_submit(int player, const SNDPACKET* packet) {
 }
 
 int SNDPKTPLAY_framesoutstanding(int player) {
+  SndCriticalScope critical;
   Player* pl = Get(player);
   return pl == nullptr ? 0 : pl->submitted + pl->unplayed;
 }
@@ -213,6 +229,17 @@ void SNDPKTPLAYI_freeframes(int player, int channel, int frames) {
   Defer({0, player, nullptr, frames});
 }
 
+int SNDPKTPLAYI_gethighchannel(int voice, int channels) {
+  const SndVoices& s = sndvoices();
+  if (voice < 0 || voice >= s.count) return -1;
+  const CHANPUB& m = s.voices[voice];
+  const int n = std::min<int>(channels, m.memberCount);
+  int highest = 0;
+  for (int c = 1; c < n; ++c)
+    if (m.members[c] > m.members[highest]) highest = c;
+  return highest;
+}
+
 int SNDPKTPLAYI_voicetopackethandle(int voice) {
   Packets& p = P();
   for (size_t i = 0; i < p.table.size(); ++i) {
@@ -238,6 +265,7 @@ void SNDPKTPLAYI_flushcallbackdata() {
 }
 
 int SNDPKTPLAY_stop(int player) {
+  SndCriticalScope critical;
   Player* pl = Get(player);
   if (pl == nullptr) return kErrBadHandle;
   if (pl->handle >= 0) SNDstop(pl->handle);

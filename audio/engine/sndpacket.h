@@ -38,7 +38,8 @@ struct SNDPACKET {
 using SndPacketRelease = void (*)(const void* data, void* user);
 using SndPacketFrames = void (*)(int player, int frames, void* user);
 
-// The bytes a player with a ring of `packets` needs.
+// The bytes a player with a ring of `packets` needs, the platform's packet
+// state included.
 int SNDPKTPLAY_overhead(int packets);
 void SNDPKTPLAYI_settablesize(int count);
 int SNDPKTPLAY_create(SndPacketRelease release, SndPacketFrames frames, void* user, void* memory, int size);
@@ -54,6 +55,11 @@ int SNDPKTPLAY_stop(int player);
 const void* SNDPKTPLAYI_get(int player, int channel, int* frames, int* first);
 void SNDPKTPLAYI_freeframes(int player, int channel, int frames);
 int SNDPKTPLAYI_voicetopackethandle(int voice);
+// The channel (0 to channels - 1) whose voice has the highest number among the
+// sound's first `channels` voices: the one that reports played frames, since
+// the mixer reaches it last in a slice. 0 for a voice without members, -1 for
+// a voice outside the table.
+int SNDPKTPLAYI_gethighchannel(int voice, int channels);
 void SNDPKTPLAYI_flushcallbackdata();
 
 }  // namespace Snd

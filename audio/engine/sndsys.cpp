@@ -54,6 +54,11 @@ int SNDSYSI_init(void* heap, int size, int) {
 
 bool SNDSYS_inited() { return Inited(); }
 
+int SNDPROFILE_outputlatency() {
+  if (!Inited()) return 0;
+  return std::max(SNDPLATFORM_outputlatency(), 0);
+}
+
 int SNDSYSI_init(void* heap, int size, const SndPlatformSettings& settings) {
   if (Inited()) return 0;
   if (heap == nullptr || size <= 0) return -2;
@@ -61,6 +66,7 @@ int SNDSYSI_init(void* heap, int size, const SndPlatformSettings& settings) {
   if (!SNDMEMI_init(heap, size)) return -2;
   const int voices = std::min(settings.hardwareVoices, kMaxHardwareVoices) +
                      std::min(settings.softwareVoices, kMaxSoftwareVoices);
+  SNDI_mutexalloc();
   SNDSYS_entercritical();
   const bool table = SNDVOICEI_init(voices);
   SNDSYS_leavecritical();
@@ -78,6 +84,7 @@ int SNDSYSI_init(void* heap, int size, const SndPlatformSettings& settings) {
     SNDPLATFORM_restore();
     SNDVOICEI_restore();
     SNDMEMI_restore();
+    SNDI_mutexfree();
     Inited() = false;
     return result;
   }
@@ -103,6 +110,7 @@ int SNDSYS_restore() {
   sndvoices().timerRate = 0;
   sndvoices().timerCalls = 0;
   Inited() = false;
+  SNDI_mutexfree();
   return 0;
 }
 

@@ -18,6 +18,10 @@ int SNDSYSI_init(void* heap, int size, int unused);
 // Runs the shut-down hooks, removes every sample bank, stops the platform.
 int SNDSYS_restore();
 bool SNDSYS_inited();
+// Milliseconds between a sample mixed and its sound leaving the speakers, for
+// keeping pictures in step: 0 before start-up and where the platform cannot
+// tell (its -15 is a refusal, not a latency).
+int SNDPROFILE_outputlatency();
 
 // What other layers hand the engine to run when it stops, in this order.
 enum SndHook : int {

@@ -1,9 +1,12 @@
 #include "audio/engine/sndutil.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "audio/engine/sndclients.h"
 #include "audio/engine/sndmem.h"
+#include "audio/engine/sndspeakers.h"
+#include "audio/engine/sndvoice.h"
 
 namespace Snd {
 namespace {
@@ -32,6 +35,16 @@ bool Util::ReallocBuf(void** buffer, int* capacity, int needed, int elementSize)
   *buffer = fresh;
   *capacity = grown;
   return true;
+}
+
+void Util::SetDefaultAzimuths(CHANPUB* master) {
+  if (master == nullptr) return;
+  const int channels = std::max<int>(master->memberCount, 1);
+  for (int c = 0; c < channels; ++c) {
+    const int v = master->memberCount ? master->members[c] : -1;
+    CHANPUB* voice = v < 0 ? master : (v < sndvoices().count ? &sndvoices().voices[v] : nullptr);
+    if (voice != nullptr) voice->azimuth = SNDI_defaultazimuth(channels, c);
+  }
 }
 
 }  // namespace Snd

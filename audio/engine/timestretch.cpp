@@ -118,7 +118,9 @@ int Stretch(TIMESTRETCHSTATE* s, int count, const float* input, float* out) {
   return handed;
 }
 
-int Process(SFILTERNODE* node, int count, float* in, float* out, int) {
+}  // namespace
+
+int SFILTER_timestretch(SFILTERNODE* node, int count, float* in, float* out, int) {
   TIMESTRETCHSTATE* s = reinterpret_cast<TIMESTRETCHSTATE*>(node);
   if (s->remaining <= 0 || s->period <= 0) {
     // No analysis left: the upstream's samples pass unchanged.
@@ -151,8 +153,6 @@ int Process(SFILTERNODE* node, int count, float* in, float* out, int) {
   return count;
 }
 
-}  // namespace
-
 int stretchframesneeded(const TIMESTRETCHSTATE* s, int count) {
   if (s->ready >= count) return 0;
   int w = count - s->ready;
@@ -183,7 +183,7 @@ int stretchframesneeded(const TIMESTRETCHSTATE* s, int count) {
 }
 
 void SFILTER_timestretchinit(TIMESTRETCHSTATE* s, const uint8_t* data, int size, int voice) {
-  s->node.process = Process;
+  s->node.process = SFILTER_timestretch;
   s->node.release = SFILTER_timestretchrestore;
   s->handle = voice < 0 ? -1 : SNDPKTPLAYI_voicetopackethandle(voice);
   const bool whole = data != nullptr && size >= 6;

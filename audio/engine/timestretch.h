@@ -36,6 +36,10 @@ struct TIMESTRETCHSTATE {
 void SFILTER_timestretchinit(TIMESTRETCHSTATE* s, const uint8_t* data, int size, int voice);
 void SFILTER_timestretchsetratio(TIMESTRETCHSTATE* s, int ratio);
 void SFILTER_timestretchrestore(SFILTERNODE* node);
+// The stage's process function, placed directly behind the source: pulls what
+// the stretch needs and hands out `count` samples (zeros past a short source);
+// 0, silent and keeping its place, while a packet voice's data is not there.
+int SFILTER_timestretch(SFILTERNODE* node, int count, float* in, float* out, int arg);
 // Input samples the stage needs to hand out `count`.
 int stretchframesneeded(const TIMESTRETCHSTATE* s, int count);
 

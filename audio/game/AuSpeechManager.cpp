@@ -173,7 +173,7 @@ void AuSpeechManager::Play(AUDIOSPEECHGENDERTYPE gender, AUDIOSPEECHPERSONALITYT
   if (!mInitialized || event < 0 || event > 7) return;
   const int personalityMask = personality >= 0 && personality <= 4 ? 1 << personality : 0;
   const int genderMask = gender == AUDIOSPEECHGENDER_MALE ? 2 : gender == AUDIOSPEECHGENDER_FEMALE ? 1 : 0;
-  const uint32_t key = Snd::SPCH_MakeEventKey(1, 0, kEventIds[event]);
+  const uint32_t key = Snd::SPCH_MakeEventSpec(1, 0, kEventIds[event]);
   Snd::gSPCH_AddEvent(int(key), 2, personalityMask, genderMask);
 }
 

@@ -201,7 +201,7 @@ void ClearChoice(int channel) {
 
 using namespace Spch;
 
-uint32_t SPCH_MakeEventKey(int keyB, int keyA, int eventId) {
+uint32_t SPCH_MakeEventSpec(int keyB, int keyA, int eventId) {
   return uint32_t(eventId & 0xFFFF) << 16 | uint32_t(keyA & 0xFF) << 8 | uint32_t(keyB & 0xFF);
 }
 

@@ -54,6 +54,16 @@ TEST_F(Stretch, AtRatioOneTheOutputIsTheInput) {
   EXPECT_EQ(Taken(), 600);  // whole periods: three of 200 for 480 samples
 }
 
+TEST_F(Stretch, TheStageRunsBehindTheSourceAsTheStretchProcess) {
+  Make(4000, 5120);
+  ASSERT_EQ(head, &stretch.node);  // order 200 above the source
+  EXPECT_EQ(stretch.node.process, &SFILTER_timestretch);
+  EXPECT_EQ(stretch.node.release, &SFILTER_timestretchrestore);
+  ASSERT_EQ(SFILTER_timestretch(&stretch.node, 100, a.data(), b.data(), 0), 100);
+  // At 1.25 the first period is repeated: its first 100 samples come out as they are.
+  for (int i = 0; i < 100; ++i) ASSERT_EQ(b[size_t(i)], float(i)) << i;
+}
+
 TEST_F(Stretch, FasterDropsHalfAPeriodOfEveryTwo) {
   Make(4000, 3072);  // 0.75
   EXPECT_EQ(stretchframesneeded(&stretch, 300), 400);

@@ -48,7 +48,7 @@ class Speech : public ::testing::Test {
     return SPCH_AddBank(images_.back().data(), images_.back().size());
   }
   static std::vector<char> Bytes(const std::vector<uint8_t>& v) { return {v.begin(), v.end()}; }
-  static uint32_t Spec(uint16_t id) { return SPCH_MakeEventKey(1, 0, id); }
+  static uint32_t Spec(uint16_t id) { return SPCH_MakeEventSpec(1, 0, id); }
 
   std::vector<uint64_t> table_;
   std::vector<std::vector<char>> images_;  // registered images stay put
@@ -317,7 +317,7 @@ TEST_F(Speech, AFullQueueTakesAnExpiredRowFirst) {
   low.events[0].priority = 10;
   ASSERT_EQ(AddDb(high, 1), 1);
   ASSERT_EQ(AddDb(low, 0), 1);
-  for (int i = 0; i < 16; ++i) ASSERT_EQ(SPCH_AddEventV(int(SPCH_MakeEventKey(1, 1, 2)), 0), 1);
+  for (int i = 0; i < 16; ++i) ASSERT_EQ(SPCH_AddEventV(int(SPCH_MakeEventSpec(1, 1, 2)), 0), 1);
   EXPECT_EQ(SPCH_AddEventV(int(Spec(1)), 0), 0);  // nothing expired yet
   gTick = 6;
   EXPECT_EQ(SPCH_AddEventV(int(Spec(1)), 0), 1);
@@ -464,6 +464,26 @@ TEST_F(Speech, ContextMasksAndSlots) {
       EXPECT_EQ(gRequests[0].bankHandle, c.handle);
     }
   }
+}
+
+}  // namespace
+
+namespace {
+
+TEST(SpchEventSpec, PacksIdKeyAAndKeyB) {
+  struct Case {
+    int keyB, keyA, id;
+    uint32_t spec;
+    const char* why;
+  };
+  const Case cases[] = {
+      {1, 0, 0x200D, 0x200D0001u, "the speech manager's event 4"},
+      {1, 0, 0x2004, 0x20040001u, "its event 0"},
+      {0x12, 0x34, 0xABCD, 0xABCD3412u, "id high, key A, then key B lowest"},
+      {0x1FF, 0x1FE, 0x12345, 0x2345FEFFu, "each field keeps its own bits"},
+      {0, 0, 0xFFFF, 0xFFFF0000u, "the id that means none"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(Snd::SPCH_MakeEventSpec(c.keyB, c.keyA, c.id), c.spec) << c.why;
 }
 
 }  // namespace

@@ -45,7 +45,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (int e = 0; e < events; ++e) {
       const int at = 4 * (p[24 + 2 * e] << 8 | p[25 + 2 * e]);
       const int id = p[at] << 8 | p[at + 1];
-      const uint32_t key = SPCH_MakeEventKey(keyB, keyA, id);
+      const uint32_t key = SPCH_MakeEventSpec(keyB, keyA, id);
       SPCH_AddEventV(int(key), 4, e, -1, 0x5555, 1 << (e % 32));
       SPCH_AddEventV(int(key), 1, 0xFFFF);
       SPCH_Play(0);
