@@ -75,8 +75,12 @@ class PanelDrawTest : public gfxtest::RenderTest {
     VizoAllocatorShutdown();
     for (void* a : archives_) BankFree(a);
     archives_.clear();
+    ReleaseDrawingResources();
     RenderTest::TearDown();
   }
+  // What a test made for the player to draw with (fonts), released once the
+  // player is down and while the processor and the pools are still there.
+  virtual void ReleaseDrawingResources() {}
   // The archive's level, resolved as a finished load resolves it.
   VizoAuxLayerInfo* Resolve(const std::vector<uint8_t>& archive, const char* base, uint8_t** movie = nullptr,
                             uint32_t* movieSize = nullptr, uint8_t** constants = nullptr,

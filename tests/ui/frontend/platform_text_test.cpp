@@ -42,8 +42,7 @@ class PlatformTextTest : public paneltest::PanelDrawTest {
     PanelDrawTest::SetUp();
     VizoGxHost::InstallText();
   }
-  void TearDown() override {
-    PanelDrawTest::TearDown();
+  void ReleaseDrawingResources() override {
     VizoGxHost::ResetText();
     GXDrawDone();  // the processor may still be sampling the font's page
     if (font_ != nullptr) FONT_destroy(font_);
