@@ -4,15 +4,16 @@
 #include <atomic>
 #include <cmath>
 #include <memory>
-#include <thread>
 
-#include "sdk/os/os.h"
+#include "sdk/gx/worker_pool.h"
 
 namespace sdk::gx {
 namespace {
 
 constexpr int32_t kBandRows = 16;
-constexpr uint32_t kMaxWorkers = 32;
+// Work of fewer pixels than this (a small clear or copy) costs less on one
+// thread than waking the others for it.
+constexpr uint64_t kAlonePixels = 1u << 15;
 constexpr int32_t kNarrow = 16;  // columns below which rows are scanned, not solved
 
 inline int64_t FloorDiv(int64_t a, int64_t b) {
@@ -65,26 +66,15 @@ void DrawRows(const TriangleRecord& t, const PixelPlan& plan, SpanScratch& scrat
   }
 }
 
-// ---- workers ----------------------------------------------------------------
-
-struct Worker {
-  OSThread thread;
-  OSMessageQueue queue;
-  OSMessage slots[2];
-  uint32_t index = 0;
-  PixelCounters counters;
-};
+// ---- the pool ---------------------------------------------------------------
 
 struct Pool {
-  Worker workers[kMaxWorkers];
-  uint32_t created = 0;
   uint32_t active = 1;
-  OSMessageQueue done;
-  OSMessage doneSlots[kMaxWorkers];
   const Batch* batch = nullptr;
-  uint32_t running = 0;  // workers still to report on the current batch
+  uint32_t running = 0;  // workers drawing the current batch
+  PixelCounters counters[kMaxWorkers];  // each worker's on the current batch
   PixelCounters pending;  // a batch drawn on the calling thread
-  // Work other than a batch, when set: parts of it, run by RasterizeParallel.
+  // Work other than a batch: parts of it, run by RasterizeParallel.
   void (*job)(void* ctx, uint32_t part, uint32_t parts) = nullptr;
   void* jobCtx = nullptr;
   uint32_t jobParts = 1;
@@ -93,7 +83,6 @@ struct Pool {
   // the rest of its share to the others.
   std::atomic<uint32_t> next{0};
   int32_t bands = 0;  // bands of the current batch: 0 up to its last row's
-  bool initialised = false;
 };
 
 Pool& ThePool() {
@@ -166,40 +155,19 @@ void RunTakenParts() {
     pool.job(pool.jobCtx, part, pool.jobParts);
 }
 
-void* WorkerMain(void* arg) {
-  Worker* w = static_cast<Worker*>(arg);
+// A worker's share of the current batch.
+void DrawBandsTask(void*, uint32_t worker) {
   Pool& pool = ThePool();
-  while (true) {
-    OSMessage msg = nullptr;
-    OSReceiveMessage(&w->queue, &msg, OS_MESSAGE_BLOCK);
-    w->counters = PixelCounters{};
-    if (pool.job != nullptr) RunTakenParts();
-    else DrawTakenBands(*pool.batch, &w->counters);
-    OSSendMessage(&pool.done, w, OS_MESSAGE_BLOCK);
-  }
-  return nullptr;
+  pool.counters[worker] = PixelCounters{};
+  DrawTakenBands(*pool.batch, &pool.counters[worker]);
 }
 
-void EnsureWorkers(uint32_t n) {
-  Pool& pool = ThePool();
-  if (!pool.initialised) {
-    OSInitMessageQueue(&pool.done, pool.doneSlots, kMaxWorkers);
-    pool.initialised = true;
-  }
-  while (pool.created < n) {
-    Worker& w = pool.workers[pool.created];
-    w.index = pool.created;
-    OSInitMessageQueue(&w.queue, w.slots, 2);
-    OSCreateThread(&w.thread, WorkerMain, &w, nullptr, 0, 8, OS_THREAD_ATTR_DETACH);
-    OSResumeThread(&w.thread);
-    ++pool.created;
-  }
-}
+void RunPartsTask(void*, uint32_t) { RunTakenParts(); }
 
 }  // namespace
 
 void RasterizerSetThreads(uint32_t n) {
-  if (n == 0) n = std::max(1u, std::thread::hardware_concurrency());
+  if (n == 0) n = UsableCpus();
   ThePool().active = std::min(n, kMaxWorkers);
 }
 
@@ -215,43 +183,38 @@ void RasterizeStart(const Batch& batch) {
     DrawAllBands(batch, &pool.pending);
     return;
   }
-  EnsureWorkers(n);
   OfferBands(batch);
   pool.batch = &batch;
   pool.running = n;
-  for (uint32_t i = 0; i < n; ++i) OSSendMessage(&pool.workers[i].queue, nullptr, OS_MESSAGE_BLOCK);
+  WorkersStart(n, DrawBandsTask, nullptr);
 }
 
 void RasterizeWait(PixelCounters* counters) {
   Pool& pool = ThePool();
-  for (uint32_t i = 0; i < pool.running; ++i) {
-    OSMessage msg = nullptr;
-    OSReceiveMessage(&pool.done, &msg, OS_MESSAGE_BLOCK);
-  }
-  for (uint32_t i = 0; i < pool.running; ++i) counters->Add(pool.workers[i].counters);
+  if (pool.running > 0) WorkersWait();
+  for (uint32_t i = 0; i < pool.running; ++i) counters->Add(pool.counters[i]);
   pool.running = 0;
   counters->Add(pool.pending);
   pool.pending = PixelCounters{};
 }
 
-void RasterizeParallel(void (*job)(void* ctx, uint32_t part, uint32_t parts), void* ctx) {
+void RasterizeParallel(void (*job)(void* ctx, uint32_t part, uint32_t parts), void* ctx,
+                       uint32_t units, uint64_t pixels) {
   Pool& pool = ThePool();
   const uint32_t n = pool.active;
-  if (n <= 1) {
+  if (n <= 1 || units <= 1 || pixels < kAlonePixels) {
     job(ctx, 0, 1);
     return;
   }
-  EnsureWorkers(n - 1);
   pool.job = job;
   pool.jobCtx = ctx;
-  pool.jobParts = 4 * n;  // small enough parts that a held-up thread's are shared out
+  // Small enough parts that a held-up thread's are shared out.
+  pool.jobParts = std::min(units, 4 * n);
   pool.next.store(0, std::memory_order_relaxed);
-  for (uint32_t i = 0; i + 1 < n; ++i) OSSendMessage(&pool.workers[i].queue, nullptr, OS_MESSAGE_BLOCK);
+  const uint32_t helpers = std::min(n, pool.jobParts) - 1;
+  WorkersStart(helpers, RunPartsTask, nullptr);
   RunTakenParts();
-  for (uint32_t i = 0; i + 1 < n; ++i) {
-    OSMessage msg = nullptr;
-    OSReceiveMessage(&pool.done, &msg, OS_MESSAGE_BLOCK);
-  }
+  WorkersWait();
   pool.job = nullptr;
 }
 
@@ -264,12 +227,11 @@ void RasterizeBatch(const Batch& batch, PixelCounters* counters) {
     return;
   }
   // The caller would only wait, so it takes bands too.
-  EnsureWorkers(n - 1);
   OfferBands(batch);
   pool.batch = &batch;
   pool.running = n - 1;
   pool.pending = PixelCounters{};
-  for (uint32_t i = 0; i + 1 < n; ++i) OSSendMessage(&pool.workers[i].queue, nullptr, OS_MESSAGE_BLOCK);
+  WorkersStart(n - 1, DrawBandsTask, nullptr);
   DrawTakenBands(batch, &pool.pending);
   RasterizeWait(counters);
 }

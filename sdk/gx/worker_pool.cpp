@@ -1,0 +1,156 @@
+#include "sdk/gx/worker_pool.h"
+
+#include <sched.h>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
+
+#include "sdk/os/os.h"
+
+namespace sdk::gx {
+namespace {
+
+// Long enough to span the set-up between one task and the next (a batch's
+// vertices, a copy's rectangle), short enough that an idle pool goes to sleep
+// soon and lets the virtual clock move on.
+constexpr std::chrono::microseconds kSpin{50};
+
+inline void Pause() {
+#if defined(__x86_64__)
+  __builtin_ia32_pause();
+#elif defined(__aarch64__)
+  asm volatile("yield");
+#endif
+}
+
+// Spins until ready() holds (true) or the spin is over (false).
+template <typename F> bool SpinUntil(F ready) {
+  const auto until = std::chrono::steady_clock::now() + kSpin;
+  for (uint32_t i = 1;; ++i) {
+    if (ready()) return true;
+    Pause();
+    if ((i & 63) == 0 && std::chrono::steady_clock::now() >= until) return ready();
+  }
+}
+
+// A thread that sleeps in an OS wait and the flag that tells a waker so: only
+// a sleeper costs its waker a system call.
+struct Sleeper {
+  std::atomic<bool> asleep{false};
+  OSMessageQueue queue;
+  OSMessage slots[1];
+
+  void Init() { OSInitMessageQueue(&queue, slots, 1); }
+  // Sleeps until Wake unless ready() holds once the flag is up. A waker makes
+  // ready() true before it calls Wake, so either this sees ready() or the
+  // waker sees the flag (and then its message must be taken).
+  template <typename F> void SleepUnless(F ready) {
+    asleep.store(true, std::memory_order_seq_cst);
+    if (ready() && asleep.exchange(false, std::memory_order_seq_cst)) return;
+    OSMessage m = nullptr;
+    OSReceiveMessage(&queue, &m, OS_MESSAGE_BLOCK);
+  }
+  void Wake() {
+    if (asleep.exchange(false, std::memory_order_seq_cst)) OSSendMessage(&queue, nullptr, OS_MESSAGE_BLOCK);
+  }
+};
+
+// Spins, then sleeps, until ready() holds.
+template <typename F> void WaitUntil(Sleeper& s, F ready) {
+  if (SpinUntil(ready)) return;
+  while (!ready()) s.SleepUnless(ready);
+}
+
+struct alignas(64) Worker {
+  OSThread thread;
+  Sleeper sleeper;
+  uint32_t index = 0;
+  uint64_t generation = 0;  // of the last task this worker saw
+};
+
+struct Pool {
+  Worker workers[kMaxWorkers];
+  uint32_t created = 0;
+  // The current task: its number above the low byte, its worker count in it.
+  // One word, so a worker reads both at once whatever the next task writes.
+  alignas(64) std::atomic<uint64_t> task{0};
+  WorkerTask fn = nullptr;
+  void* ctx = nullptr;
+  uint32_t started = 0;  // workers of the task not yet waited for
+  alignas(64) std::atomic<uint32_t> remaining{0};
+  Sleeper waiter;  // the thread in WorkersWait
+};
+
+Pool& ThePool() {
+  static Pool pool;
+  return pool;
+}
+
+void* WorkerMain(void* arg) {
+  Worker& w = *static_cast<Worker*>(arg);
+  Pool& pool = ThePool();
+  while (true) {
+    uint64_t word = 0;
+    WaitUntil(w.sleeper, [&] {
+      word = pool.task.load(std::memory_order_acquire);
+      return word >> 8 != w.generation;
+    });
+    w.generation = word >> 8;
+    if (w.index >= (word & 255)) continue;
+    pool.fn(pool.ctx, w.index);
+    if (pool.remaining.fetch_sub(1, std::memory_order_acq_rel) == 1) pool.waiter.Wake();
+  }
+  return nullptr;
+}
+
+void EnsureWorkers(uint32_t n) {
+  Pool& pool = ThePool();
+  if (pool.created == 0) pool.waiter.Init();
+  while (pool.created < n) {
+    Worker& w = pool.workers[pool.created];
+    w.index = pool.created;
+    w.generation = pool.task.load(std::memory_order_relaxed) >> 8;
+    w.sleeper.Init();
+    OSCreateThread(&w.thread, WorkerMain, &w, nullptr, 0, 8, OS_THREAD_ATTR_DETACH);
+    OSResumeThread(&w.thread);
+    ++pool.created;
+  }
+}
+
+}  // namespace
+
+uint32_t UsableCpus() {
+#if defined(__linux__)
+  cpu_set_t set;
+  if (sched_getaffinity(0, sizeof set, &set) == 0) {
+    const int n = CPU_COUNT(&set);
+    if (n > 0) return uint32_t(n);
+  }
+#endif
+  const uint32_t n = std::thread::hardware_concurrency();
+  return n > 0 ? n : 1;
+}
+
+void WorkersStart(uint32_t n, WorkerTask task, void* ctx) {
+  Pool& pool = ThePool();
+  if (n == 0) return;
+  if (n > kMaxWorkers) n = kMaxWorkers;
+  EnsureWorkers(n);
+  pool.fn = task;
+  pool.ctx = ctx;
+  pool.started = n;
+  pool.remaining.store(n, std::memory_order_relaxed);
+  const uint64_t next = (pool.task.load(std::memory_order_relaxed) >> 8) + 1;
+  pool.task.store(next << 8 | n, std::memory_order_seq_cst);
+  for (uint32_t i = 0; i < n; ++i) pool.workers[i].sleeper.Wake();
+}
+
+void WorkersWait() {
+  Pool& pool = ThePool();
+  if (pool.started == 0) return;
+  WaitUntil(pool.waiter, [&] { return pool.remaining.load(std::memory_order_acquire) == 0; });
+  pool.started = 0;
+}
+
+}  // namespace sdk::gx

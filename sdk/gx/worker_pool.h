@@ -1,0 +1,24 @@
+// The raster workers: threads that run one task at a time for the command
+// processor thread (drawing a batch's bands, copying or clearing rows).
+// Between tasks a worker spins for a short while before it sleeps, so tasks
+// that follow each other closely start without a system call; a sleeping
+// worker blocks in an OS wait, so the virtual clock sees it idle.
+#pragma once
+
+#include <cstdint>
+
+namespace sdk::gx {
+
+constexpr uint32_t kMaxWorkers = 32;
+
+// The processors this process may run on (at least 1).
+uint32_t UsableCpus();
+
+using WorkerTask = void (*)(void* ctx, uint32_t worker);
+// Runs task(ctx, i) on workers i = 0 .. n - 1 (n <= kMaxWorkers, not the
+// calling thread) and returns at once. One task at a time, from one thread.
+void WorkersStart(uint32_t n, WorkerTask task, void* ctx);
+// Returns when every worker of the last WorkersStart has finished its task.
+void WorkersWait();
+
+}  // namespace sdk::gx
