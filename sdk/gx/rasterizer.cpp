@@ -158,8 +158,18 @@ void RunTakenParts() {
 // A worker's share of the current batch.
 void DrawBandsTask(void*, uint32_t worker) {
   Pool& pool = ThePool();
-  pool.counters[worker] = PixelCounters{};
   DrawTakenBands(*pool.batch, &pool.counters[worker]);
+}
+
+// Offers the batch's bands to n workers; their counters start from zero, as
+// a worker that does not join leaves its own alone.
+void OfferToWorkers(const Batch& batch, uint32_t n) {
+  Pool& pool = ThePool();
+  OfferBands(batch);
+  pool.batch = &batch;
+  pool.running = n;
+  for (uint32_t i = 0; i < n; ++i) pool.counters[i] = PixelCounters{};
+  WorkersStart(n, DrawBandsTask, nullptr);
 }
 
 void RunPartsTask(void*, uint32_t) { RunTakenParts(); }
@@ -183,15 +193,16 @@ void RasterizeStart(const Batch& batch) {
     DrawAllBands(batch, &pool.pending);
     return;
   }
-  OfferBands(batch);
-  pool.batch = &batch;
-  pool.running = n;
-  WorkersStart(n, DrawBandsTask, nullptr);
+  OfferToWorkers(batch, n);
 }
 
 void RasterizeWait(PixelCounters* counters) {
   Pool& pool = ThePool();
-  if (pool.running > 0) WorkersWait();
+  if (pool.running > 0) {
+    // Bands no worker took yet are drawn here.
+    DrawTakenBands(*pool.batch, &pool.pending);
+    WorkersWait();
+  }
   for (uint32_t i = 0; i < pool.running; ++i) counters->Add(pool.counters[i]);
   pool.running = 0;
   counters->Add(pool.pending);
@@ -226,13 +237,9 @@ void RasterizeBatch(const Batch& batch, PixelCounters* counters) {
     RasterizeWait(counters);
     return;
   }
-  // The caller would only wait, so it takes bands too.
-  OfferBands(batch);
-  pool.batch = &batch;
-  pool.running = n - 1;
+  // The caller would only wait, so it takes bands too (in RasterizeWait).
   pool.pending = PixelCounters{};
-  WorkersStart(n - 1, DrawBandsTask, nullptr);
-  DrawTakenBands(batch, &pool.pending);
+  OfferToWorkers(batch, n - 1);
   RasterizeWait(counters);
 }
 

@@ -69,6 +69,8 @@ struct alignas(64) Worker {
   uint64_t generation = 0;  // of the last task this worker saw
 };
 
+constexpr uint64_t kClosed = uint64_t(1) << 31;
+
 struct Pool {
   Worker workers[kMaxWorkers];
   uint32_t created = 0;
@@ -77,14 +79,35 @@ struct Pool {
   alignas(64) std::atomic<uint64_t> task{0};
   WorkerTask fn = nullptr;
   void* ctx = nullptr;
-  uint32_t started = 0;  // workers of the task not yet waited for
-  alignas(64) std::atomic<uint32_t> remaining{0};
+  bool open = false;  // started and not yet waited for
+  // Who took part: the task's number (low 32 bits) above bit 32, kClosed once
+  // WorkersWait stopped others joining, and the count of those who joined.
+  // A worker that wakes after its task closed leaves it alone, so the task
+  // waits only for workers that were there in time to take work.
+  alignas(64) std::atomic<uint64_t> entry{0};
+  alignas(64) std::atomic<uint32_t> finished{0};  // of those who joined
   Sleeper waiter;  // the thread in WorkersWait
 };
 
 Pool& ThePool() {
   static Pool pool;
   return pool;
+}
+
+// Joins task `generation`; false once it has closed (or a later one began).
+bool Join(Pool& pool, uint64_t generation) {
+  uint64_t e = pool.entry.load(std::memory_order_seq_cst);
+  do {
+    if ((e >> 32) != (generation & 0xFFFFFFFFu) || (e & kClosed) != 0) return false;
+  } while (!pool.entry.compare_exchange_weak(e, e + 1, std::memory_order_seq_cst));
+  return true;
+}
+
+// Wakes workers first and first + 1 (of n). Workers wake in a tree: the
+// starting thread wakes 0 and 1, worker i wakes 2i + 2 and 2i + 3, so no
+// thread pays for more than two system calls.
+void WakeChildren(Pool& pool, uint32_t first, uint32_t n) {
+  for (uint32_t c = first; c < first + 2 && c < n; ++c) pool.workers[c].sleeper.Wake();
 }
 
 void* WorkerMain(void* arg) {
@@ -97,9 +120,13 @@ void* WorkerMain(void* arg) {
       return word >> 8 != w.generation;
     });
     w.generation = word >> 8;
-    if (w.index >= (word & 255)) continue;
+    const uint32_t n = uint32_t(word & 255);
+    if (w.index >= n || !Join(pool, w.generation)) continue;
+    WakeChildren(pool, 2 * w.index + 2, n);
     pool.fn(pool.ctx, w.index);
-    if (pool.remaining.fetch_sub(1, std::memory_order_acq_rel) == 1) pool.waiter.Wake();
+    const uint32_t done = pool.finished.fetch_add(1, std::memory_order_seq_cst) + 1;
+    const uint64_t e = pool.entry.load(std::memory_order_seq_cst);
+    if ((e & kClosed) != 0 && (e & (kClosed - 1)) == done) pool.waiter.Wake();
   }
   return nullptr;
 }
@@ -139,18 +166,21 @@ void WorkersStart(uint32_t n, WorkerTask task, void* ctx) {
   EnsureWorkers(n);
   pool.fn = task;
   pool.ctx = ctx;
-  pool.started = n;
-  pool.remaining.store(n, std::memory_order_relaxed);
+  pool.open = true;
+  pool.finished.store(0, std::memory_order_relaxed);
   const uint64_t next = (pool.task.load(std::memory_order_relaxed) >> 8) + 1;
+  pool.entry.store((next & 0xFFFFFFFFu) << 32, std::memory_order_seq_cst);
   pool.task.store(next << 8 | n, std::memory_order_seq_cst);
-  for (uint32_t i = 0; i < n; ++i) pool.workers[i].sleeper.Wake();
+  WakeChildren(pool, 0, n);
 }
 
 void WorkersWait() {
   Pool& pool = ThePool();
-  if (pool.started == 0) return;
-  WaitUntil(pool.waiter, [&] { return pool.remaining.load(std::memory_order_acquire) == 0; });
-  pool.started = 0;
+  if (!pool.open) return;
+  pool.open = false;
+  const uint64_t e = pool.entry.fetch_or(kClosed, std::memory_order_seq_cst);
+  const uint32_t joined = uint32_t(e & (kClosed - 1));
+  WaitUntil(pool.waiter, [&] { return pool.finished.load(std::memory_order_seq_cst) == joined; });
 }
 
 }  // namespace sdk::gx

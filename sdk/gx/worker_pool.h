@@ -15,10 +15,13 @@ constexpr uint32_t kMaxWorkers = 32;
 uint32_t UsableCpus();
 
 using WorkerTask = void (*)(void* ctx, uint32_t worker);
-// Runs task(ctx, i) on workers i = 0 .. n - 1 (n <= kMaxWorkers, not the
+// Offers task(ctx, i) to workers i = 0 .. n - 1 (n <= kMaxWorkers, not the
 // calling thread) and returns at once. One task at a time, from one thread.
 void WorkersStart(uint32_t n, WorkerTask task, void* ctx);
-// Returns when every worker of the last WorkersStart has finished its task.
+// Stops workers joining the task and returns when those that joined have
+// finished it. A worker that was not there in time does not run it at all, so
+// a task is work shared out by taking pieces, and the caller takes whatever
+// is left before it waits.
 void WorkersWait();
 
 }  // namespace sdk::gx
