@@ -38,7 +38,8 @@ struct CopyPlan {
   Source channels{texfmt::kR, texfmt::kA};
   texfmt::TileLayout layout{4, 4, 32};
   uint32_t tilesX = 0, tilesY = 0;
-  uint32_t rowWords = 0;  // a band row's words: whole tiles, the columns past outW zero
+  uint32_t rowWords = 0;   // a band row's words: whole tiles, the columns past outW zero
+  uint32_t laneWords = 0;  // rowWords rounded up to whole lanes, as TexelRow reads them
 };
 
 bool SameCopy(const CopyPlan& p, int32_t left, int32_t top, int32_t width, int32_t height, bool half,
@@ -56,6 +57,7 @@ void MakePlan(CopyPlan* p) {
   p->tilesX = (p->outW + p->layout.tileWidth - 1) / p->layout.tileWidth;
   p->tilesY = (p->outH + p->layout.tileHeight - 1) / p->layout.tileHeight;
   p->rowWords = p->tilesX * p->layout.tileWidth;
+  p->laneWords = (p->rowWords + kLanes - 1) / kLanes * kLanes;
 }
 
 // One channel of eight packed colours (bytes r, g, b, a from the low one).
@@ -139,13 +141,13 @@ GX_LANE_TARGETS void BoxRow(const uint32_t* r0, const uint32_t* r1, uint32_t n, 
 
 // ---- texels ---------------------------------------------------------------------
 
-// The row of texels of the storage format from rowWords packed colours (a
-// multiple of eight): two bytes a texel in memory order, one, or half of one
-// (I4: the first texel in the high half). RGBA8 gives its alpha-red pairs in
-// `texels` and its green-blue pairs in `second`.
+// The row of texels of the storage format from laneWords packed colours: two
+// bytes a texel in memory order, one, or half of one (I4: the first texel in
+// the high half). RGBA8 gives its alpha-red pairs in `texels` and its
+// green-blue pairs in `second`.
 GX_LANE_TARGETS void TexelRow(const CopyPlan& p, const uint32_t* words, uint8_t* texels, uint8_t* second) {
   const texfmt::Channel mainC = p.channels.main, secondC = p.channels.second;
-  for (uint32_t x = 0; x < p.rowWords; x += kLanes) {
+  for (uint32_t x = 0; x < p.laneWords; x += kLanes) {
     LaneU w;
     std::memcpy(&w, words + x, sizeof w);
     const LaneU r = w & 255, g = (w >> 8) & 255, b = (w >> 16) & 255, a = w >> 24;
@@ -222,7 +224,7 @@ struct BandScratch {
   std::vector<uint8_t> texels[2];
 };
 
-// Output row oy of the copy, rowWords packed colours.
+// Output row oy of the copy, laneWords packed colours.
 void OutputRow(const CopyPlan& p, uint32_t oy, BandScratch& s) {
   const Efb& efb = TheEfb();
   const int32_t bottom = p.top + p.height - 1;
@@ -246,7 +248,7 @@ void OutputRow(const CopyPlan& p, uint32_t oy, BandScratch& s) {
     const uint32_t* r = source(p.top + int32_t(oy), s.filtered[0]);
     if (r != row) std::memcpy(row, r, p.outW * 4);
   }
-  std::fill(row + p.outW, row + p.rowWords, 0u);
+  std::fill(row + p.outW, row + p.laneWords, 0u);
 }
 
 // Tile rows [ty0, ty1) of the copy.
@@ -255,10 +257,11 @@ void CopyBands(const CopyJob& job, uint32_t ty0, uint32_t ty1) {
   static thread_local BandScratch s;
   const uint32_t srcW = p.half ? 2 * p.outW : p.outW;
   for (auto& f : s.filtered) f.resize(std::max<size_t>(f.size(), srcW));
-  s.row.resize(std::max<size_t>(s.row.size(), p.rowWords));
+  s.row.resize(std::max<size_t>(s.row.size(), p.laneWords));
   const uint32_t rowBytes = TileRowBytes(p.storage, p.layout.tileWidth);
   const uint32_t bandBytes = rowBytes * p.tilesX;
-  for (auto& t : s.texels) t.resize(std::max<size_t>(t.size(), bandBytes));
+  // At most two bytes a texel, for every word TexelRow converts.
+  for (auto& t : s.texels) t.resize(std::max<size_t>(t.size(), 2 * p.laneWords));
   const bool twoHalves = p.storage == GX_TF_RGBA8;
   for (uint32_t ty = ty0; ty < ty1; ++ty) {
     uint8_t* tiles = job.out + size_t(ty) * p.tilesX * p.layout.tileBytes;
