@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cmath>
 #include <memory>
 
@@ -14,6 +15,7 @@ constexpr int32_t kBandRows = 16;
 // Work of fewer pixels than this (a small clear or copy) costs less on one
 // thread than waking the others for it.
 constexpr uint64_t kAlonePixels = 1u << 15;
+constexpr std::chrono::milliseconds kRecheckCpus{100};
 constexpr int32_t kNarrow = 16;  // columns below which rows are scanned, not solved
 
 inline int64_t FloorDiv(int64_t a, int64_t b) {
@@ -70,6 +72,11 @@ void DrawRows(const TriangleRecord& t, const PixelPlan& plan, SpanScratch& scrat
 
 struct Pool {
   uint32_t active = 1;
+  // With the count left to the processors the process may run on, it is
+  // looked at again now and then, so a process pinned later (taskset, a
+  // container's new limit) does not keep more threads than it has processors.
+  bool automatic = false;
+  std::chrono::steady_clock::time_point checked;
   const Batch* batch = nullptr;
   uint32_t running = 0;  // workers drawing the current batch
   PixelCounters counters[kMaxWorkers];  // each worker's on the current batch
@@ -174,11 +181,26 @@ void OfferToWorkers(const Batch& batch, uint32_t n) {
 
 void RunPartsTask(void*, uint32_t) { RunTakenParts(); }
 
+// The threads to draw with; between batches and jobs only.
+uint32_t ActiveThreads() {
+  Pool& pool = ThePool();
+  if (pool.automatic) {
+    const auto now = std::chrono::steady_clock::now();
+    if (now - pool.checked >= kRecheckCpus) {
+      pool.checked = now;
+      pool.active = std::min(UsableCpus(), kMaxWorkers);
+    }
+  }
+  return pool.active;
+}
+
 }  // namespace
 
 void RasterizerSetThreads(uint32_t n) {
-  if (n == 0) n = UsableCpus();
-  ThePool().active = std::min(n, kMaxWorkers);
+  Pool& pool = ThePool();
+  pool.automatic = n == 0;
+  pool.checked = std::chrono::steady_clock::now();
+  pool.active = std::min(n == 0 ? UsableCpus() : n, kMaxWorkers);
 }
 
 uint32_t RasterizerThreads() { return ThePool().active; }
@@ -188,7 +210,7 @@ void RasterizeStart(const Batch& batch) {
   pool.pending = PixelCounters{};
   pool.running = 0;
   if (batch.triangles.empty()) return;
-  const uint32_t n = pool.active;
+  const uint32_t n = ActiveThreads();
   if (n <= 1) {
     DrawAllBands(batch, &pool.pending);
     return;
@@ -212,7 +234,7 @@ void RasterizeWait(PixelCounters* counters) {
 void RasterizeParallel(void (*job)(void* ctx, uint32_t part, uint32_t parts), void* ctx,
                        uint32_t units, uint64_t pixels) {
   Pool& pool = ThePool();
-  const uint32_t n = pool.active;
+  const uint32_t n = ActiveThreads();
   if (n <= 1 || units <= 1 || pixels < kAlonePixels) {
     job(ctx, 0, 1);
     return;
@@ -231,7 +253,7 @@ void RasterizeParallel(void (*job)(void* ctx, uint32_t part, uint32_t parts), vo
 
 void RasterizeBatch(const Batch& batch, PixelCounters* counters) {
   Pool& pool = ThePool();
-  const uint32_t n = pool.active;
+  const uint32_t n = ActiveThreads();
   if (n <= 1 || batch.triangles.empty()) {
     RasterizeStart(batch);
     RasterizeWait(counters);
