@@ -12,7 +12,7 @@
 
 namespace sdk::gx {
 
-// Workers are OS threads that block only in OS waits.
+// The workers are those of worker_pool.h.
 void RasterizerSetThreads(uint32_t n);  // 0: one per processor the process may run on, as that changes
 uint32_t RasterizerThreads();
 // Draws the batch into the embedded frame buffer; returns when every band is done.

@@ -4,16 +4,15 @@
 
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <thread>
-
-#include "sdk/os/os.h"
 
 namespace sdk::gx {
 namespace {
 
 // Long enough to span the set-up between one task and the next (a batch's
 // vertices, a copy's rectangle), short enough that an idle pool goes to sleep
-// soon and lets the virtual clock move on.
+// soon and gives its processors back.
 constexpr std::chrono::microseconds kSpin{50};
 
 inline void Pause() {
@@ -34,25 +33,21 @@ template <typename F> bool SpinUntil(F ready) {
   }
 }
 
-// A thread that sleeps in an OS wait and the flag that tells a waker so: only
-// a sleeper costs its waker a system call.
+// A thread that sleeps and the flag that tells a waker so: only a sleeper
+// costs its waker a system call.
 struct Sleeper {
-  std::atomic<bool> asleep{false};
-  OSMessageQueue queue;
-  OSMessage slots[1];
+  std::atomic<uint32_t> asleep{0};
 
-  void Init() { OSInitMessageQueue(&queue, slots, 1); }
   // Sleeps until Wake unless ready() holds once the flag is up. A waker makes
   // ready() true before it calls Wake, so either this sees ready() or the
-  // waker sees the flag (and then its message must be taken).
+  // waker sees the flag (and clears it, which ends the wait).
   template <typename F> void SleepUnless(F ready) {
-    asleep.store(true, std::memory_order_seq_cst);
-    if (ready() && asleep.exchange(false, std::memory_order_seq_cst)) return;
-    OSMessage m = nullptr;
-    OSReceiveMessage(&queue, &m, OS_MESSAGE_BLOCK);
+    asleep.store(1, std::memory_order_seq_cst);
+    if (ready() && asleep.exchange(0, std::memory_order_seq_cst) == 1) return;
+    asleep.wait(1, std::memory_order_seq_cst);
   }
   void Wake() {
-    if (asleep.exchange(false, std::memory_order_seq_cst)) OSSendMessage(&queue, nullptr, OS_MESSAGE_BLOCK);
+    if (asleep.exchange(0, std::memory_order_seq_cst) == 1) asleep.notify_one();
   }
 };
 
@@ -63,7 +58,6 @@ template <typename F> void WaitUntil(Sleeper& s, F ready) {
 }
 
 struct alignas(64) Worker {
-  OSThread thread;
   Sleeper sleeper;
   uint32_t index = 0;
   uint64_t generation = 0;  // of the last task this worker saw
@@ -110,8 +104,7 @@ void WakeChildren(Pool& pool, uint32_t first, uint32_t n) {
   for (uint32_t c = first; c < first + 2 && c < n; ++c) pool.workers[c].sleeper.Wake();
 }
 
-void* WorkerMain(void* arg) {
-  Worker& w = *static_cast<Worker*>(arg);
+void WorkerMain(Worker& w) {
   Pool& pool = ThePool();
   while (true) {
     uint64_t word = 0;
@@ -128,19 +121,15 @@ void* WorkerMain(void* arg) {
     const uint64_t e = pool.entry.load(std::memory_order_seq_cst);
     if ((e & kClosed) != 0 && (e & (kClosed - 1)) == done) pool.waiter.Wake();
   }
-  return nullptr;
 }
 
 void EnsureWorkers(uint32_t n) {
   Pool& pool = ThePool();
-  if (pool.created == 0) pool.waiter.Init();
   while (pool.created < n) {
     Worker& w = pool.workers[pool.created];
     w.index = pool.created;
     w.generation = pool.task.load(std::memory_order_relaxed) >> 8;
-    w.sleeper.Init();
-    OSCreateThread(&w.thread, WorkerMain, &w, nullptr, 0, 8, OS_THREAD_ATTR_DETACH);
-    OSResumeThread(&w.thread);
+    std::thread(WorkerMain, std::ref(w)).detach();
     ++pool.created;
   }
 }
