@@ -5,13 +5,12 @@
 #if defined(__x86_64__)
 #include <immintrin.h>
 #endif
-#include <vector>
 
+#include "sdk/gx/copy_filter.h"
 #include "sdk/gx/lanes.h"
 #include "sdk/gx/memory.h"
 #include "sdk/gx/pixel_engine.h"
 #include "sdk/gx/rasterizer.h"
-#include "sdk/gx/texfmt/texfmt.h"
 
 namespace sdk::gx {
 namespace {
@@ -19,17 +18,6 @@ namespace {
 inline void Unpack(uint32_t w, int32_t c[4]) {
   c[0] = int32_t(w & 255); c[1] = int32_t((w >> 8) & 255); c[2] = int32_t((w >> 16) & 255);
   c[3] = int32_t(w >> 24);
-}
-
-// The vertical filter's weights of the rows above, at and below a line.
-struct FilterWeights {
-  int32_t above, at, below;
-};
-
-FilterWeights WeightsOf(const CopyState& cs) {
-  if (!cs.vf) return {0, 64, 0};
-  return {cs.vfilter[0] + cs.vfilter[1], cs.vfilter[2] + cs.vfilter[3] + cs.vfilter[4],
-          cs.vfilter[5] + cs.vfilter[6]};
 }
 
 // The vertical filter: three source rows weighted by the seven coefficients
@@ -48,15 +36,6 @@ void FilteredPixel(const CopyState& cs, int32_t x, int32_t y, int32_t top, int32
     int32_t v = (a[k] * w0 + b[k] * w1 + c[k] * w2 + 32) >> 6;
     out[k] = v > 255 ? 255 : (v < 0 ? 0 : v);
   }
-}
-
-void ClampRect(int32_t& left, int32_t& top, int32_t& width, int32_t& height) {
-  if (left < 0) { width += left; left = 0; }
-  if (top < 0) { height += top; top = 0; }
-  if (left + width > Efb::kWidth) width = Efb::kWidth - left;
-  if (top + height > Efb::kHeight) height = Efb::kHeight - top;
-  if (width < 0) width = 0;
-  if (height < 0) height = 0;
 }
 
 }  // namespace
@@ -96,11 +75,6 @@ void ClearRows(const ClearJob& job, int32_t y0, int32_t y1) {
       std::fill(d, d + job.width, job.z);
     }
   }
-}
-
-// Rows [first, end) of count rows for part `part` of `parts`: contiguous runs.
-inline int32_t PartStart(int32_t count, uint32_t part, uint32_t parts) {
-  return int32_t(int64_t(count) * part / parts);
 }
 
 // The display copy of one set of lines, with what every line needs worked out once.
@@ -298,7 +272,7 @@ void ClearRect(const CopyState& cs, const PixelState& ps, int32_t left, int32_t 
         const int32_t rows = j.y1 - j.y0;
         ClearRows(j, j.y0 + PartStart(rows, part, parts), j.y0 + PartStart(rows, part + 1, parts));
       },
-      &job);
+      &job, uint32_t(height), uint64_t(width) * uint64_t(height));
 }
 
 bool CopyDisplay(const CopyState& cs, const PixelState& ps, uint32_t dest, bool clear) {
@@ -337,54 +311,9 @@ bool CopyDisplay(const CopyState& cs, const PixelState& ps, uint32_t dest, bool 
           for (int32_t line = PartStart(n, part, parts); line < PartStart(n, part + 1, parts); ++line)
             j.line(j, uint32_t(line));
         },
-        &job);
+        &job, lines, uint64_t(job.pairs) * 2 * lines);
   }
   if (clear) ClearRect(cs, ps, cs.dispLeft, cs.dispTop, cs.dispWidth, cs.dispHeight);
-  return true;
-}
-
-bool CopyTexture(const CopyState& cs, const PixelState& ps, uint32_t dest, bool clear,
-                 uint32_t* written) {
-  *written = 0;
-  int32_t left = cs.texLeft, top = cs.texTop, width = cs.texWidth, height = cs.texHeight;
-  ClampRect(left, top, width, height);
-  const uint32_t outW = cs.texHalf ? uint32_t(width) / 2 : uint32_t(width);
-  const uint32_t outH = cs.texHalf ? uint32_t(height) / 2 : uint32_t(height);
-  if (outW == 0 || outH == 0) {
-    if (clear) ClearRect(cs, ps, cs.texLeft, cs.texTop, cs.texWidth, cs.texHeight);
-    return true;
-  }
-  const uint32_t bytes = GXHostTextureSize(cs.texFormat, outW, outH);
-  uint8_t* out = bytes ? GuestRange(dest, bytes) : nullptr;
-  if (out == nullptr) {
-    ReportBadAccess("texture copy", dest, bytes);
-    if (clear) ClearRect(cs, ps, cs.texLeft, cs.texTop, cs.texWidth, cs.texHeight);
-    return false;
-  }
-  std::vector<uint8_t> rgba(size_t(outW) * outH * 4);
-  const int32_t bottom = top + height - 1;
-  for (uint32_t y = 0; y < outH; ++y) {
-    for (uint32_t x = 0; x < outW; ++x) {
-      int32_t acc[4] = {0, 0, 0, 0};
-      if (cs.texHalf) {
-        // Half size: the box filter over each 2 x 2 block.
-        for (int32_t k = 0; k < 4; ++k) {
-          int32_t c[4];
-          FilteredPixel(cs, left + int32_t(2 * x) + (k & 1), top + int32_t(2 * y) + (k >> 1), top,
-                        bottom, c);
-          for (int i = 0; i < 4; ++i) acc[i] += c[i];
-        }
-        for (int i = 0; i < 4; ++i) acc[i] = (acc[i] + 2) >> 2;
-      } else {
-        FilteredPixel(cs, left + int32_t(x), top + int32_t(y), top, bottom, acc);
-      }
-      uint8_t* o = &rgba[(size_t(y) * outW + x) * 4];
-      for (int i = 0; i < 4; ++i) o[i] = uint8_t(acc[i]);
-    }
-  }
-  GXHostEncodeTexture(cs.texFormat, rgba.data(), outW, outH, out);
-  *written = bytes;
-  if (clear) ClearRect(cs, ps, cs.texLeft, cs.texTop, cs.texWidth, cs.texHeight);
   return true;
 }
 

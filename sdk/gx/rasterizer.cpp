@@ -2,17 +2,20 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cmath>
 #include <memory>
-#include <thread>
 
-#include "sdk/os/os.h"
+#include "sdk/gx/worker_pool.h"
 
 namespace sdk::gx {
 namespace {
 
 constexpr int32_t kBandRows = 16;
-constexpr uint32_t kMaxWorkers = 32;
+// Work of fewer pixels than this (a small clear or copy) costs less on one
+// thread than waking the others for it.
+constexpr uint64_t kAlonePixels = 1u << 15;
+constexpr std::chrono::milliseconds kRecheckCpus{100};
 constexpr int32_t kNarrow = 16;  // columns below which rows are scanned, not solved
 
 inline int64_t FloorDiv(int64_t a, int64_t b) {
@@ -65,26 +68,20 @@ void DrawRows(const TriangleRecord& t, const PixelPlan& plan, SpanScratch& scrat
   }
 }
 
-// ---- workers ----------------------------------------------------------------
-
-struct Worker {
-  OSThread thread;
-  OSMessageQueue queue;
-  OSMessage slots[2];
-  uint32_t index = 0;
-  PixelCounters counters;
-};
+// ---- the pool ---------------------------------------------------------------
 
 struct Pool {
-  Worker workers[kMaxWorkers];
-  uint32_t created = 0;
   uint32_t active = 1;
-  OSMessageQueue done;
-  OSMessage doneSlots[kMaxWorkers];
+  // With the count left to the processors the process may run on, it is
+  // looked at again now and then, so a process pinned later (taskset, a
+  // container's new limit) does not keep more threads than it has processors.
+  bool automatic = false;
+  std::chrono::steady_clock::time_point checked;
   const Batch* batch = nullptr;
-  uint32_t running = 0;  // workers still to report on the current batch
+  uint32_t running = 0;  // workers drawing the current batch
+  PixelCounters counters[kMaxWorkers];  // each worker's on the current batch
   PixelCounters pending;  // a batch drawn on the calling thread
-  // Work other than a batch, when set: parts of it, run by RasterizeParallel.
+  // Work other than a batch: parts of it, run by RasterizeParallel.
   void (*job)(void* ctx, uint32_t part, uint32_t parts) = nullptr;
   void* jobCtx = nullptr;
   uint32_t jobParts = 1;
@@ -93,7 +90,6 @@ struct Pool {
   // the rest of its share to the others.
   std::atomic<uint32_t> next{0};
   int32_t bands = 0;  // bands of the current batch: 0 up to its last row's
-  bool initialised = false;
 };
 
 Pool& ThePool() {
@@ -166,41 +162,45 @@ void RunTakenParts() {
     pool.job(pool.jobCtx, part, pool.jobParts);
 }
 
-void* WorkerMain(void* arg) {
-  Worker* w = static_cast<Worker*>(arg);
+// A worker's share of the current batch.
+void DrawBandsTask(void*, uint32_t worker) {
   Pool& pool = ThePool();
-  while (true) {
-    OSMessage msg = nullptr;
-    OSReceiveMessage(&w->queue, &msg, OS_MESSAGE_BLOCK);
-    w->counters = PixelCounters{};
-    if (pool.job != nullptr) RunTakenParts();
-    else DrawTakenBands(*pool.batch, &w->counters);
-    OSSendMessage(&pool.done, w, OS_MESSAGE_BLOCK);
-  }
-  return nullptr;
+  DrawTakenBands(*pool.batch, &pool.counters[worker]);
 }
 
-void EnsureWorkers(uint32_t n) {
+// Offers the batch's bands to n workers; their counters start from zero, as
+// a worker that does not join leaves its own alone.
+void OfferToWorkers(const Batch& batch, uint32_t n) {
   Pool& pool = ThePool();
-  if (!pool.initialised) {
-    OSInitMessageQueue(&pool.done, pool.doneSlots, kMaxWorkers);
-    pool.initialised = true;
+  OfferBands(batch);
+  pool.batch = &batch;
+  pool.running = n;
+  for (uint32_t i = 0; i < n; ++i) pool.counters[i] = PixelCounters{};
+  WorkersStart(n, DrawBandsTask, nullptr);
+}
+
+void RunPartsTask(void*, uint32_t) { RunTakenParts(); }
+
+// The threads to draw with; between batches and jobs only.
+uint32_t ActiveThreads() {
+  Pool& pool = ThePool();
+  if (pool.automatic) {
+    const auto now = std::chrono::steady_clock::now();
+    if (now - pool.checked >= kRecheckCpus) {
+      pool.checked = now;
+      pool.active = std::min(UsableCpus(), kMaxWorkers);
+    }
   }
-  while (pool.created < n) {
-    Worker& w = pool.workers[pool.created];
-    w.index = pool.created;
-    OSInitMessageQueue(&w.queue, w.slots, 2);
-    OSCreateThread(&w.thread, WorkerMain, &w, nullptr, 0, 8, OS_THREAD_ATTR_DETACH);
-    OSResumeThread(&w.thread);
-    ++pool.created;
-  }
+  return pool.active;
 }
 
 }  // namespace
 
 void RasterizerSetThreads(uint32_t n) {
-  if (n == 0) n = std::max(1u, std::thread::hardware_concurrency());
-  ThePool().active = std::min(n, kMaxWorkers);
+  Pool& pool = ThePool();
+  pool.automatic = n == 0;
+  pool.checked = std::chrono::steady_clock::now();
+  pool.active = std::min(n == 0 ? UsableCpus() : n, kMaxWorkers);
 }
 
 uint32_t RasterizerThreads() { return ThePool().active; }
@@ -210,67 +210,58 @@ void RasterizeStart(const Batch& batch) {
   pool.pending = PixelCounters{};
   pool.running = 0;
   if (batch.triangles.empty()) return;
-  const uint32_t n = pool.active;
+  const uint32_t n = ActiveThreads();
   if (n <= 1) {
     DrawAllBands(batch, &pool.pending);
     return;
   }
-  EnsureWorkers(n);
-  OfferBands(batch);
-  pool.batch = &batch;
-  pool.running = n;
-  for (uint32_t i = 0; i < n; ++i) OSSendMessage(&pool.workers[i].queue, nullptr, OS_MESSAGE_BLOCK);
+  OfferToWorkers(batch, n);
 }
 
 void RasterizeWait(PixelCounters* counters) {
   Pool& pool = ThePool();
-  for (uint32_t i = 0; i < pool.running; ++i) {
-    OSMessage msg = nullptr;
-    OSReceiveMessage(&pool.done, &msg, OS_MESSAGE_BLOCK);
+  if (pool.running > 0) {
+    // Bands no worker took yet are drawn here.
+    DrawTakenBands(*pool.batch, &pool.pending);
+    WorkersWait();
   }
-  for (uint32_t i = 0; i < pool.running; ++i) counters->Add(pool.workers[i].counters);
+  for (uint32_t i = 0; i < pool.running; ++i) counters->Add(pool.counters[i]);
   pool.running = 0;
   counters->Add(pool.pending);
   pool.pending = PixelCounters{};
 }
 
-void RasterizeParallel(void (*job)(void* ctx, uint32_t part, uint32_t parts), void* ctx) {
+void RasterizeParallel(void (*job)(void* ctx, uint32_t part, uint32_t parts), void* ctx,
+                       uint32_t units, uint64_t pixels) {
   Pool& pool = ThePool();
-  const uint32_t n = pool.active;
-  if (n <= 1) {
+  const uint32_t n = ActiveThreads();
+  if (n <= 1 || units <= 1 || pixels < kAlonePixels) {
     job(ctx, 0, 1);
     return;
   }
-  EnsureWorkers(n - 1);
   pool.job = job;
   pool.jobCtx = ctx;
-  pool.jobParts = 4 * n;  // small enough parts that a held-up thread's are shared out
+  // Small enough parts that a held-up thread's are shared out.
+  pool.jobParts = std::min(units, 4 * n);
   pool.next.store(0, std::memory_order_relaxed);
-  for (uint32_t i = 0; i + 1 < n; ++i) OSSendMessage(&pool.workers[i].queue, nullptr, OS_MESSAGE_BLOCK);
+  const uint32_t helpers = std::min(n, pool.jobParts) - 1;
+  WorkersStart(helpers, RunPartsTask, nullptr);
   RunTakenParts();
-  for (uint32_t i = 0; i + 1 < n; ++i) {
-    OSMessage msg = nullptr;
-    OSReceiveMessage(&pool.done, &msg, OS_MESSAGE_BLOCK);
-  }
+  WorkersWait();
   pool.job = nullptr;
 }
 
 void RasterizeBatch(const Batch& batch, PixelCounters* counters) {
   Pool& pool = ThePool();
-  const uint32_t n = pool.active;
+  const uint32_t n = ActiveThreads();
   if (n <= 1 || batch.triangles.empty()) {
     RasterizeStart(batch);
     RasterizeWait(counters);
     return;
   }
-  // The caller would only wait, so it takes bands too.
-  EnsureWorkers(n - 1);
-  OfferBands(batch);
-  pool.batch = &batch;
-  pool.running = n - 1;
+  // The caller would only wait, so it takes bands too (in RasterizeWait).
   pool.pending = PixelCounters{};
-  for (uint32_t i = 0; i + 1 < n; ++i) OSSendMessage(&pool.workers[i].queue, nullptr, OS_MESSAGE_BLOCK);
-  DrawTakenBands(batch, &pool.pending);
+  OfferToWorkers(batch, n - 1);
   RasterizeWait(counters);
 }
 

@@ -12,8 +12,8 @@
 
 namespace sdk::gx {
 
-// Workers are OS threads that block only in OS waits.
-void RasterizerSetThreads(uint32_t n);  // 0: one per host core
+// The workers are those of worker_pool.h.
+void RasterizerSetThreads(uint32_t n);  // 0: one per processor the process may run on, as that changes
 uint32_t RasterizerThreads();
 // Draws the batch into the embedded frame buffer; returns when every band is done.
 void RasterizeBatch(const Batch& batch, PixelCounters* counters);
@@ -23,8 +23,11 @@ void RasterizeBatch(const Batch& batch, PixelCounters* counters);
 void RasterizeStart(const Batch& batch);
 void RasterizeWait(PixelCounters* counters);
 // Runs job(ctx, part, parts) for every part 0 .. parts - 1 at once, on the
-// workers and the calling thread; returns when all are done. No batch may be
-// drawing meanwhile.
-void RasterizeParallel(void (*job)(void* ctx, uint32_t part, uint32_t parts), void* ctx);
+// workers and the calling thread; returns when all are done. The job is made
+// of `units` pieces that can go to different threads (parts is at most that)
+// and touches `pixels` pixels; a small job runs on the calling thread alone,
+// in one part. No batch may be drawing meanwhile.
+void RasterizeParallel(void (*job)(void* ctx, uint32_t part, uint32_t parts), void* ctx,
+                       uint32_t units, uint64_t pixels);
 
 }  // namespace sdk::gx

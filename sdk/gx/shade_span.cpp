@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "sdk/gx/blend_lanes.h"
+
 namespace sdk::gx {
 namespace {
 
@@ -117,7 +119,7 @@ GX_LANE_INLINE void RunTevEachLane(const PixelState& st, const TevLaneInputs& in
 }
 
 // The words a draw state writes for eight shaded pixels over what is there.
-GX_LANE_INLINE LaneU Blend(const PixelState& st, WriteMode mode, const LaneI color[4], LaneU dst, uint32_t live) {
+GX_LANE_INLINE LaneU Blend(const PixelState& st, WriteMode mode, const LaneI color[4], LaneU dst) {
   if (mode == WriteMode::kOpaqueCopy) {
     return LaneU(color[0]) | LaneU(color[1]) << 8 | LaneU(color[2]) << 16 | 0xFF000000u;
   }
@@ -134,16 +136,7 @@ GX_LANE_INLINE LaneU Blend(const PixelState& st, WriteMode mode, const LaneI col
     }
     return word;
   }
-  LaneU out = dst;
-  for (uint32_t bits = live; bits; bits &= bits - 1) {
-    const int32_t i = __builtin_ctz(bits);
-    const uint8_t src[4] = {uint8_t(color[0][i]), uint8_t(color[1][i]), uint8_t(color[2][i]),
-                            uint8_t(color[3][i])};
-    uint32_t word = dst[i];
-    BlendAndWrite(st, src, &word);
-    out[i] = word;
-  }
-  return out;
+  return BlendLanes(st, color, dst);
 }
 
 // Eight words of a frame-buffer row from column x, of which the first n are
@@ -303,7 +296,7 @@ GX_LANE_TARGETS void ShadeSpan(const TriangleRecord& t, const PixelPlan& plan,
     }
     counts.shaded += Count(live);
     const LaneU old = LoadRow(colorRow, x, n);
-    StoreRow(colorRow, x, n, live, Blend(st, plan.write, color, old, live), old);
+    StoreRow(colorRow, x, n, live, Blend(st, plan.write, color, old), old);
   }
   pc->Add(counts);
 }

@@ -78,7 +78,7 @@ Rgba CmprColour(const uint8_t* block, uint32_t index) {
 }
 
 // Texel (tx, ty) of one tile; the format is known to have a layout.
-Rgba TileTexel(uint32_t format, const uint8_t* t, uint32_t tx, uint32_t ty, const Palette& pal) {
+inline __attribute__((always_inline)) Rgba TileTexel(uint32_t format, const uint8_t* t, uint32_t tx, uint32_t ty, const Palette& pal) {
   switch (format) {
     case GX_TF_I4: {
       const uint8_t b = t[ty * 4 + tx / 2];
@@ -141,6 +141,41 @@ void Fill(uint8_t* out, size_t texels, Rgba c) {
   for (size_t i = 0; i < texels; ++i) Put(out + 4 * i, c);
 }
 
+// The tiles of one format (of its layout's tile size and bytes), so that each
+// texel's decoding is known where it is inlined.
+template <uint32_t kFormat, uint32_t kTileW, uint32_t kTileH, uint32_t kTileBytes>
+void DecodeTiles(const uint8_t* bytes, uint32_t srcBytes, uint32_t width, uint32_t height, const Palette& pal,
+                 uint8_t* rgbaOut) {
+  const uint32_t tilesX = (width + kTileW - 1) / kTileW;
+  const uint32_t tilesY = (height + kTileH - 1) / kTileH;
+  uint64_t offset = 0;
+  for (uint32_t ty = 0; ty < tilesY; ++ty) {
+    for (uint32_t tx = 0; tx < tilesX; ++tx, offset += kTileBytes) {
+      // A tile cut short by the end of the data decodes from a zero-padded copy.
+      uint8_t padded[64];
+      const uint8_t* tile = padded;
+      if (offset + kTileBytes <= srcBytes) {
+        tile = bytes + offset;
+      } else {
+        std::memset(padded, 0, sizeof padded);
+        if (offset < srcBytes) std::memcpy(padded, bytes + offset, srcBytes - offset);
+      }
+      const uint32_t x0 = tx * kTileW;
+      const uint32_t y0 = ty * kTileH;
+      uint8_t* const corner = rgbaOut + (static_cast<size_t>(y0) * width + x0) * 4;
+      if (x0 + kTileW <= width && y0 + kTileH <= height) {
+        for (uint32_t y = 0; y < kTileH; ++y)
+          for (uint32_t x = 0; x < kTileW; ++x)
+            Put(corner + (static_cast<size_t>(y) * width + x) * 4, TileTexel(kFormat, tile, x, y, pal));
+        continue;
+      }
+      for (uint32_t y = 0; y < kTileH && y0 + y < height; ++y)
+        for (uint32_t x = 0; x < kTileW && x0 + x < width; ++x)
+          Put(corner + (static_cast<size_t>(y) * width + x) * 4, TileTexel(kFormat, tile, x, y, pal));
+    }
+  }
+}
+
 }  // namespace
 
 bool GXHostDecodeTextureBounded(uint32_t format, const void* src, uint32_t srcBytes,
@@ -152,32 +187,20 @@ bool GXHostDecodeTextureBounded(uint32_t format, const void* src, uint32_t srcBy
     Fill(rgbaOut, static_cast<size_t>(width) * height, kMagenta);
     return false;
   }
-  TileLayout l;
-  LayoutOf(format, &l);
   const Palette pal = {static_cast<const uint8_t*>(tlut), tlutFormat, tlutEntries};
   const uint8_t* bytes = static_cast<const uint8_t*>(src);
-  const uint32_t tilesX = (width + l.tileWidth - 1) / l.tileWidth;
-  const uint32_t tilesY = (height + l.tileHeight - 1) / l.tileHeight;
-  uint64_t offset = 0;
-  for (uint32_t ty = 0; ty < tilesY; ++ty) {
-    for (uint32_t tx = 0; tx < tilesX; ++tx, offset += l.tileBytes) {
-      // A tile cut short by the end of the data decodes from a zero-padded copy.
-      uint8_t padded[64];
-      const uint8_t* tile = padded;
-      if (offset + l.tileBytes <= srcBytes) {
-        tile = bytes + offset;
-      } else {
-        std::memset(padded, 0, sizeof padded);
-        if (offset < srcBytes) std::memcpy(padded, bytes + offset, srcBytes - offset);
-      }
-      const uint32_t x0 = tx * l.tileWidth;
-      const uint32_t y0 = ty * l.tileHeight;
-      for (uint32_t y = 0; y < l.tileHeight && y0 + y < height; ++y) {
-        uint8_t* row = rgbaOut + (static_cast<size_t>(y0 + y) * width + x0) * 4;
-        for (uint32_t x = 0; x < l.tileWidth && x0 + x < width; ++x)
-          Put(row + 4 * x, TileTexel(format, tile, x, y, pal));
-      }
-    }
+  switch (format) {
+    case GX_TF_I4: DecodeTiles<GX_TF_I4, 8, 8, 32>(bytes, srcBytes, width, height, pal, rgbaOut); break;
+    case GX_TF_I8: DecodeTiles<GX_TF_I8, 8, 4, 32>(bytes, srcBytes, width, height, pal, rgbaOut); break;
+    case GX_TF_IA4: DecodeTiles<GX_TF_IA4, 8, 4, 32>(bytes, srcBytes, width, height, pal, rgbaOut); break;
+    case GX_TF_IA8: DecodeTiles<GX_TF_IA8, 4, 4, 32>(bytes, srcBytes, width, height, pal, rgbaOut); break;
+    case GX_TF_RGB565: DecodeTiles<GX_TF_RGB565, 4, 4, 32>(bytes, srcBytes, width, height, pal, rgbaOut); break;
+    case GX_TF_RGB5A3: DecodeTiles<GX_TF_RGB5A3, 4, 4, 32>(bytes, srcBytes, width, height, pal, rgbaOut); break;
+    case GX_TF_RGBA8: DecodeTiles<GX_TF_RGBA8, 4, 4, 64>(bytes, srcBytes, width, height, pal, rgbaOut); break;
+    case GX_TF_C4: DecodeTiles<GX_TF_C4, 8, 8, 32>(bytes, srcBytes, width, height, pal, rgbaOut); break;
+    case GX_TF_C8: DecodeTiles<GX_TF_C8, 8, 4, 32>(bytes, srcBytes, width, height, pal, rgbaOut); break;
+    case GX_TF_C14X2: DecodeTiles<GX_TF_C14X2, 4, 4, 32>(bytes, srcBytes, width, height, pal, rgbaOut); break;
+    default: DecodeTiles<GX_TF_CMPR, 8, 8, 32>(bytes, srcBytes, width, height, pal, rgbaOut); break;
   }
   return true;
 }

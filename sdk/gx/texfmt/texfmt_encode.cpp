@@ -3,43 +3,15 @@
 #include "sdk/gx/texfmt/texfmt.h"
 #include "sdk/gx/texfmt/texfmt_layout.h"
 
+using sdk::texfmt::Channel;
+using sdk::texfmt::ChannelsOf;
+using sdk::texfmt::kLuma;
 using sdk::texfmt::LayoutOf;
+using sdk::texfmt::Source;
 using sdk::texfmt::StorageFormat;
 using sdk::texfmt::TileLayout;
 
 namespace {
-
-enum Channel : uint8_t { kR, kG, kB, kA, kLuma };
-
-// What each encodable format stores: the channel of its intensity (or only)
-// field and that of its alpha field; in the IA8 layout the alpha field is the
-// first byte, so RG8 and GB8 keep their second-named channel there.
-struct Source {
-  Channel main;
-  Channel second;
-};
-
-bool SourceOf(uint32_t format, Source* out) {
-  switch (format) {
-    case GX_TF_I4:
-    case GX_TF_I8:
-    case GX_TF_IA4:
-    case GX_TF_IA8: *out = {kLuma, kA}; return true;
-    case GX_TF_RGB565:  // the colour formats read every channel themselves
-    case GX_TF_RGB5A3:
-    case GX_TF_RGBA8:
-    case GX_CTF_R4:
-    case GX_CTF_R8:
-    case GX_CTF_RA4:
-    case GX_CTF_RA8: *out = {kR, kA}; return true;
-    case GX_CTF_A8: *out = {kA, kA}; return true;
-    case GX_CTF_G8: *out = {kG, kA}; return true;
-    case GX_CTF_B8: *out = {kB, kA}; return true;
-    case GX_CTF_RG8: *out = {kR, kG}; return true;
-    case GX_CTF_GB8: *out = {kG, kB}; return true;
-    default: return false;
-  }
-}
 
 uint8_t Pick(const uint8_t* p, Channel c) {
   if (c == kLuma) return static_cast<uint8_t>((77 * p[0] + 150 * p[1] + 29 * p[2] + 128) >> 8);
@@ -99,7 +71,7 @@ bool GXHostEncodeTexture(uint32_t format, const uint8_t* rgba, uint32_t width, u
                          void* dst) {
   Source s;
   TileLayout l;
-  if (!SourceOf(format, &s) || !LayoutOf(format, &l)) return false;
+  if (!ChannelsOf(format, &s) || !LayoutOf(format, &l)) return false;
   if (width == 0 || height == 0) return true;
   if (GXHostTextureSize(format, width, height) == 0) return false;
   const uint32_t storage = StorageFormat(format);

@@ -36,6 +36,28 @@ bool LayoutOf(uint32_t format, TileLayout* out) {
   }
 }
 
+bool ChannelsOf(uint32_t format, Source* out) {
+  switch (format) {
+    case GX_TF_I4:
+    case GX_TF_I8:
+    case GX_TF_IA4:
+    case GX_TF_IA8: *out = {kLuma, kA}; return true;
+    case GX_TF_RGB565:  // the colour formats read every channel themselves
+    case GX_TF_RGB5A3:
+    case GX_TF_RGBA8:
+    case GX_CTF_R4:
+    case GX_CTF_R8:
+    case GX_CTF_RA4:
+    case GX_CTF_RA8: *out = {kR, kA}; return true;
+    case GX_CTF_A8: *out = {kA, kA}; return true;
+    case GX_CTF_G8: *out = {kG, kA}; return true;
+    case GX_CTF_B8: *out = {kB, kA}; return true;
+    case GX_CTF_RG8: *out = {kR, kG}; return true;
+    case GX_CTF_GB8: *out = {kG, kB}; return true;
+    default: return false;
+  }
+}
+
 }  // namespace sdk::texfmt
 
 using sdk::texfmt::LayoutOf;

@@ -1,7 +1,7 @@
 // The compiled pixel path against the general one: random environments, inputs
 // and textures (with and without mipmaps) must give the same colours, eight
-// pixels at a time; and the shortcut writers must write the same frame-buffer
-// words as the general blender.
+// pixels at a time; and the shortcut writers and the eight-lane blender must
+// write the same frame-buffer words as the general blender.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -9,6 +9,7 @@
 #include <random>
 #include <vector>
 
+#include "sdk/gx/blend_lanes.h"
 #include "sdk/gx/pixel_engine.h"
 #include "sdk/gx/tev.h"
 #include "sdk/gx/texture_sampler.h"
@@ -182,6 +183,48 @@ TEST(WriteMode, ShortcutsWriteWhatTheBlenderWrites) {
       ASSERT_EQ(got, want);
     }
   }
+}
+
+
+// Every blend type, factor pair, logic op, pixel format and mask over random
+// colours: eight at a time, the words of one at a time.
+TEST(BlendLanes, WriteWhatTheBlenderWritesPixelByPixel) {
+  std::mt19937 rng(4242);
+  uint32_t states = 0;
+  for (uint8_t type = GX_BM_NONE; type <= GX_BM_SUBTRACT; ++type)
+    for (uint8_t fmt : {GX_PF_RGB8_Z24, GX_PF_RGBA6_Z24, GX_PF_RGB565_Z16, GX_PF_Z24})
+      for (uint32_t masks = 0; masks < 8; ++masks)
+        for (int variant = 0; variant < 16; ++variant) {
+          PixelState st;
+          st.blendType = type;
+          st.pixelFmt = fmt;
+          st.blendSrc = uint8_t(variant % 8);
+          st.blendDst = uint8_t((variant * 3 + 1) % 8);
+          st.logicOp = uint8_t(variant);
+          st.colorUpdate = masks & 1;
+          st.alphaUpdate = (masks >> 1) & 1;
+          st.dstAlphaEnable = (masks >> 2) & 1;
+          st.dstAlpha = uint8_t(rng());
+          ++states;
+          for (int round = 0; round < 20; ++round) {
+            LaneI color[4];
+            LaneU dst;
+            for (int i = 0; i < kLanes; ++i) {
+              dst[i] = rng();
+              for (int c = 0; c < 4; ++c) color[c][i] = int32_t(rng() & 255);
+            }
+            const LaneU got = BlendLanes(st, color, dst);
+            for (int i = 0; i < kLanes; ++i) {
+              const uint8_t src[4] = {uint8_t(color[0][i]), uint8_t(color[1][i]), uint8_t(color[2][i]),
+                                      uint8_t(color[3][i])};
+              uint32_t want = dst[i];
+              BlendAndWrite(st, src, &want);
+              ASSERT_EQ(got[i], want) << "type " << int(type) << " format " << int(fmt) << " masks " << masks
+                                      << " variant " << variant << " lane " << i;
+            }
+          }
+        }
+  EXPECT_EQ(states, 4u * 4u * 8u * 16u);
 }
 
 }  // namespace

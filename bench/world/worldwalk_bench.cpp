@@ -1,0 +1,157 @@
+// The walk through the school on the test disc (school_walk.txt beside this
+// file), as the program runs it headless: power-on, A past the strap warning,
+// A on the title, then arrow walks with jumps for 2,300 frames in all. The
+// virtual clock makes every run the same game, so the game time is the same
+// each run and only the wall time varies. "speed" is game time over wall time
+// (above 1: faster than the console); "frame_ms" is the wall time of a frame
+// shown. "one_core" runs every thread of the game on one processor (the first
+// this process may use), "all_cores" on all it may use.
+//
+// The game's start-up owns the memory pools and comes up once per process, so
+// each run is a child process of its own; the benchmark runs alone:
+//   brisko_world_bench --benchmark_filter=WorldWalk
+// BRISKO_WALK_RUNS sets the number of runs (5 unless set); the counters are the
+// minimum, median and maximum over them.
+#include <benchmark/benchmark.h>
+#include <sched.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "core/GameState.h"
+#include "core/Main.h"
+#include "foundation/base/MemMgr.h"
+#include "minigames/minigameclasses.h"
+#include "sdk/host/options/framecount.h"
+#include "sdk/os/os.h"
+
+#if defined(BRISKO_TEST_DISC_DIR) && defined(BRISKO_SOURCE_DIR)
+
+namespace {
+
+constexpr int kWalkFrames = 2300;
+
+struct WalkResult {
+  double gameSeconds = 0, wallSeconds = 0;
+  int64_t frames = 0;
+};
+
+// The walk in this process, as the program's entry point runs it, without
+// the shut-down (the process ends right after).
+WalkResult Walk(const std::filesystem::path& home) {
+  static std::string disc = BRISKO_TEST_DISC_DIR, nand = (home / "nand").string();
+  static std::string script = std::string(BRISKO_SOURCE_DIR) + "/bench/world/school_walk.txt";
+  static std::string frames = std::to_string(kWalkFrames);
+  static char name[] = "brisko_world_bench", headless[] = "--headless", discFlag[] = "--disc";
+  static char nandFlag[] = "--nand", inputFlag[] = "--input", framesFlag[] = "--frames";
+  static char* argv[] = {name,     headless,       discFlag,  disc.data(),   nandFlag, nand.data(),
+                         inputFlag, script.data(), framesFlag, frames.data(), nullptr};
+  const auto start = std::chrono::steady_clock::now();
+  OSHostSetArgs(10, argv);
+  RegisterMinigameClasses();
+  OSInit();  // the options, and with them the virtual clock, before its first reading
+  const OSTime gameStart = OSGetTime();
+  InitAllModules();
+  BootSequence(false);
+  while (!HostFrameLimitReached()) {
+    const bool more = GameState::Update();
+    HostFrameDone();
+    if (!more) break;
+  }
+  WalkResult r;
+  r.gameSeconds = double(OSTicksToMicroseconds(OSGetTime() - gameStart)) * 1e-6;
+  r.wallSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  r.frames = HostFrameCount();
+  return r;
+}
+
+// One walk in a child process, on the processors of mask; false if it failed.
+bool WalkInChild(const cpu_set_t& mask, WalkResult* out) {
+  int fds[2];
+  if (pipe(fds) != 0) return false;
+  const pid_t pid = fork();
+  if (pid < 0) return false;
+  if (pid == 0) {
+    close(fds[0]);
+    // Threads the game starts inherit the mask of the thread that starts them.
+    sched_setaffinity(0, sizeof mask, &mask);
+    const std::filesystem::path home =
+        std::filesystem::temp_directory_path() / ("brisko_worldwalk_bench." + std::to_string(getpid()));
+    std::filesystem::remove_all(home);
+    std::filesystem::create_directories(home / "nand");
+    setenv("XDG_CONFIG_HOME", (home / "config").c_str(), 1);
+    setenv("XDG_DATA_HOME", (home / "data").c_str(), 1);
+    const WalkResult r = Walk(home);
+    std::filesystem::remove_all(home);
+    const bool sent = write(fds[1], &r, sizeof r) == ssize_t(sizeof r);
+    _exit(sent ? 0 : 1);
+  }
+  close(fds[1]);
+  WalkResult r;
+  const bool got = read(fds[0], &r, sizeof r) == ssize_t(sizeof r);
+  close(fds[0]);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  if (!got || !WIFEXITED(status) || WEXITSTATUS(status) != 0) return false;
+  *out = r;
+  return true;
+}
+
+int Runs() {
+  const char* text = std::getenv("BRISKO_WALK_RUNS");
+  const int n = text != nullptr ? std::atoi(text) : 5;
+  return n > 0 ? n : 5;
+}
+
+void WorldWalk(benchmark::State& state) {
+  if (MemMgr::IsUp()) {
+    state.SkipWithError("run alone: --benchmark_filter=WorldWalk");
+    return;
+  }
+  cpu_set_t mask;
+  sched_getaffinity(0, sizeof mask, &mask);
+  if (state.range(0) == 1) {
+    cpu_set_t one;
+    CPU_ZERO(&one);
+    for (int c = 0; c < CPU_SETSIZE; ++c)
+      if (CPU_ISSET(c, &mask)) {
+        CPU_SET(c, &one);
+        break;
+      }
+    mask = one;
+  }
+  std::vector<WalkResult> runs;
+  for (auto _ : state) {
+    runs.clear();
+    for (int i = 0; i < Runs(); ++i) {
+      WalkResult r;
+      if (!WalkInChild(mask, &r)) {
+        state.SkipWithError("the walk's child process failed");
+        return;
+      }
+      runs.push_back(r);
+    }
+    std::sort(runs.begin(), runs.end(),
+              [](const WalkResult& a, const WalkResult& b) { return a.wallSeconds < b.wallSeconds; });
+    state.SetIterationTime(runs[runs.size() / 2].wallSeconds);
+  }
+  // The fastest run is the highest speed.
+  const WalkResult &fast = runs.front(), &median = runs[runs.size() / 2], &slow = runs.back();
+  state.counters["game_s"] = median.gameSeconds;
+  state.counters["frames"] = double(median.frames);
+  state.counters["speed_min"] = slow.gameSeconds / slow.wallSeconds;
+  state.counters["speed_median"] = median.gameSeconds / median.wallSeconds;
+  state.counters["speed_max"] = fast.gameSeconds / fast.wallSeconds;
+  state.counters["frame_ms"] = median.wallSeconds * 1e3 / double(median.frames);
+}
+BENCHMARK(WorldWalk)->ArgName("one_core")->Arg(0)->Arg(1)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
+
+}  // namespace
+
+#endif

@@ -1,0 +1,341 @@
+// Frame-buffer copies into textures, cut into bands of tile rows that the
+// raster threads share. A band's rows go eight pixels at a time through the
+// vertical filter (and at half size the 2 x 2 box), then through the texture
+// format's conversion in the same lanes, and are laid out in tiles. The
+// arithmetic is that of the texture encoder on the filtered pixels, so the
+// bytes are the same as encoding the filtered picture whole.
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+#include "sdk/gx/copy_filter.h"
+#include "sdk/gx/efb_copy.h"
+#include "sdk/gx/lanes.h"
+#include "sdk/gx/memory.h"
+#include "sdk/gx/rasterizer.h"
+#include "sdk/gx/texfmt/texfmt.h"
+#include "sdk/gx/texfmt/texfmt_layout.h"
+
+namespace sdk::gx {
+namespace {
+
+using texfmt::Source;
+
+typedef uint8_t Bytes8 __attribute__((vector_size(8)));
+typedef uint16_t Halves8 __attribute__((vector_size(16)));
+
+// What a copy of one rectangle at one size, format and filter needs. The game
+// makes the same copies every frame, so the last one is kept.
+struct CopyPlan {
+  // The copy it is for.
+  int32_t left = 0, top = 0, width = 0, height = 0;
+  bool half = false;
+  uint32_t format = 0;
+  FilterWeights fw{0, 64, 0};
+  // Worked out from it.
+  bool encodable = false;
+  uint32_t outW = 0, outH = 0, storage = 0;
+  Source channels{texfmt::kR, texfmt::kA};
+  texfmt::TileLayout layout{4, 4, 32};
+  uint32_t tilesX = 0, tilesY = 0;
+  uint32_t rowWords = 0;   // a band row's words: whole tiles, the columns past outW zero
+  uint32_t laneWords = 0;  // rowWords rounded up to whole lanes, as TexelRow reads them
+};
+
+bool SameCopy(const CopyPlan& p, int32_t left, int32_t top, int32_t width, int32_t height, bool half,
+              uint32_t format, const FilterWeights& fw) {
+  return p.left == left && p.top == top && p.width == width && p.height == height && p.half == half &&
+         p.format == format && p.fw.above == fw.above && p.fw.at == fw.at && p.fw.below == fw.below;
+}
+
+void MakePlan(CopyPlan* p) {
+  p->outW = p->half ? uint32_t(p->width) / 2 : uint32_t(p->width);
+  p->outH = p->half ? uint32_t(p->height) / 2 : uint32_t(p->height);
+  p->storage = texfmt::StorageFormat(p->format);
+  p->encodable = texfmt::ChannelsOf(p->format, &p->channels) && texfmt::LayoutOf(p->format, &p->layout);
+  if (!p->encodable) return;
+  p->tilesX = (p->outW + p->layout.tileWidth - 1) / p->layout.tileWidth;
+  p->tilesY = (p->outH + p->layout.tileHeight - 1) / p->layout.tileHeight;
+  p->rowWords = p->tilesX * p->layout.tileWidth;
+  p->laneWords = (p->rowWords + kLanes - 1) / kLanes * kLanes;
+}
+
+// One channel of eight packed colours (bytes r, g, b, a from the low one).
+GX_LANE_INLINE LaneU Channel(LaneU w, texfmt::Channel c) {
+  if (c == texfmt::kLuma) {
+    const LaneU r = w & 255, g = (w >> 8) & 255, b = (w >> 16) & 255;
+    return (77 * r + 150 * g + 29 * b + 128) >> 8;
+  }
+  return (w >> (8 * uint32_t(c))) & 255;
+}
+
+// ---- filtering ----------------------------------------------------------------
+
+inline uint32_t FilterScalar(uint32_t a, uint32_t b, uint32_t c, const FilterWeights& fw) {
+  uint32_t out = 0;
+  for (int k = 0; k < 4; ++k) {
+    const int32_t v = (int32_t((a >> (8 * k)) & 255) * fw.above + int32_t((b >> (8 * k)) & 255) * fw.at +
+                       int32_t((c >> (8 * k)) & 255) * fw.below + 32) >> 6;
+    out |= uint32_t(v > 255 ? 255 : v) << (8 * k);
+  }
+  return out;
+}
+
+// n pixels of three rows through the vertical filter (the weights are not negative).
+GX_LANE_TARGETS void FilterRow(const uint32_t* above, const uint32_t* at, const uint32_t* below, uint32_t n,
+                               const FilterWeights& fw, uint32_t* out) {
+  uint32_t x = 0;
+  for (; x + kLanes <= n; x += kLanes) {
+    LaneU a, b, c;
+    std::memcpy(&a, above + x, sizeof a);
+    std::memcpy(&b, at + x, sizeof b);
+    std::memcpy(&c, below + x, sizeof c);
+    LaneU word = {};
+    GX_UNROLL
+    for (int k = 0; k < 4; ++k) {
+      const LaneI va = LaneI((a >> (8 * k)) & 255), vb = LaneI((b >> (8 * k)) & 255);
+      const LaneI vc = LaneI((c >> (8 * k)) & 255);
+      const LaneI v = (va * fw.above + vb * fw.at + vc * fw.below + 32) >> 6;
+      word |= LaneU(v > 255 ? SplatI(255) : v) << (8 * k);
+    }
+    std::memcpy(out + x, &word, sizeof word);
+  }
+  for (; x < n; ++x) out[x] = FilterScalar(above[x], at[x], below[x], fw);
+}
+
+// Each channel of four colours added up, rounded and divided by four: the
+// red and blue bytes and the green and alpha bytes are each summed in 16-bit
+// fields, which four bytes cannot overflow.
+GX_LANE_INLINE LaneU Mean4(LaneU a, LaneU b, LaneU c, LaneU d) {
+  const uint32_t low = 0x00FF00FFu;
+  const LaneU even = (a & low) + (b & low) + (c & low) + (d & low) + 0x00020002u;
+  const LaneU odd = ((a >> 8) & low) + ((b >> 8) & low) + ((c >> 8) & low) + ((d >> 8) & low) + 0x00020002u;
+  return ((even >> 2) & low) | (((odd >> 2) & low) << 8);
+}
+
+// n half-size pixels from 2n pixels of two filtered rows: the 2 x 2 box.
+GX_LANE_TARGETS void BoxRow(const uint32_t* r0, const uint32_t* r1, uint32_t n, uint32_t* out) {
+  uint32_t x = 0;
+  for (; x + kLanes <= n; x += kLanes) {
+    LaneU a0, a1, b0, b1;
+    std::memcpy(&a0, r0 + 2 * x, sizeof a0);
+    std::memcpy(&a1, r0 + 2 * x + kLanes, sizeof a1);
+    std::memcpy(&b0, r1 + 2 * x, sizeof b0);
+    std::memcpy(&b1, r1 + 2 * x + kLanes, sizeof b1);
+    const LaneU aEven = __builtin_shufflevector(a0, a1, 0, 2, 4, 6, 8, 10, 12, 14);
+    const LaneU aOdd = __builtin_shufflevector(a0, a1, 1, 3, 5, 7, 9, 11, 13, 15);
+    const LaneU bEven = __builtin_shufflevector(b0, b1, 0, 2, 4, 6, 8, 10, 12, 14);
+    const LaneU bOdd = __builtin_shufflevector(b0, b1, 1, 3, 5, 7, 9, 11, 13, 15);
+    const LaneU mean = Mean4(aEven, aOdd, bEven, bOdd);
+    std::memcpy(out + x, &mean, sizeof mean);
+  }
+  for (; x < n; ++x) {
+    LaneU a = {}, b = {}, c = {}, d = {};
+    a[0] = r0[2 * x];
+    b[0] = r0[2 * x + 1];
+    c[0] = r1[2 * x];
+    d[0] = r1[2 * x + 1];
+    out[x] = Mean4(a, b, c, d)[0];
+  }
+}
+
+// ---- texels ---------------------------------------------------------------------
+
+// The row of texels of the storage format from laneWords packed colours: two
+// bytes a texel in memory order, one, or half of one (I4: the first texel in
+// the high half). RGBA8 gives its alpha-red pairs in `texels` and its
+// green-blue pairs in `second`.
+GX_LANE_TARGETS void TexelRow(const CopyPlan& p, const uint32_t* words, uint8_t* texels, uint8_t* second) {
+  const texfmt::Channel mainC = p.channels.main, secondC = p.channels.second;
+  for (uint32_t x = 0; x < p.laneWords; x += kLanes) {
+    LaneU w;
+    std::memcpy(&w, words + x, sizeof w);
+    const LaneU r = w & 255, g = (w >> 8) & 255, b = (w >> 16) & 255, a = w >> 24;
+    switch (p.storage) {
+      case GX_TF_I4: {
+        const LaneU v = Channel(w, mainC) >> 4;
+        const LaneU hi = __builtin_shufflevector(v, v, 0, 2, 4, 6, 0, 2, 4, 6);
+        const LaneU lo = __builtin_shufflevector(v, v, 1, 3, 5, 7, 1, 3, 5, 7);
+        const Bytes8 bytes = __builtin_convertvector(hi << 4 | lo, Bytes8);
+        std::memcpy(texels + x / 2, &bytes, 4);
+        break;
+      }
+      case GX_TF_I8: {
+        const Bytes8 bytes = __builtin_convertvector(Channel(w, mainC), Bytes8);
+        std::memcpy(texels + x, &bytes, sizeof bytes);
+        break;
+      }
+      case GX_TF_IA4: {
+        const LaneU v = (Channel(w, secondC) & 0xF0) | Channel(w, mainC) >> 4;
+        const Bytes8 bytes = __builtin_convertvector(v, Bytes8);
+        std::memcpy(texels + x, &bytes, sizeof bytes);
+        break;
+      }
+      case GX_TF_IA8: {
+        const Halves8 pairs = __builtin_convertvector(Channel(w, secondC) | Channel(w, mainC) << 8, Halves8);
+        std::memcpy(texels + 2 * x, &pairs, sizeof pairs);
+        break;
+      }
+      case GX_TF_RGB565:
+      case GX_TF_RGB5A3: {
+        LaneU v;
+        if (p.storage == GX_TF_RGB565) {
+          v = (r >> 3) << 11 | (g >> 2) << 5 | b >> 3;
+        } else {
+          const LaneU a3 = a >> 5;
+          const LaneU opaque = 0x8000 | (r >> 3) << 10 | (g >> 3) << 5 | b >> 3;
+          const LaneU clear = a3 << 12 | (r >> 4) << 8 | (g >> 4) << 4 | b >> 4;
+          v = a3 == 7 ? opaque : clear;
+        }
+        // Big-endian: the high byte first.
+        const Halves8 be = __builtin_convertvector((v >> 8) | (v & 255) << 8, Halves8);
+        std::memcpy(texels + 2 * x, &be, sizeof be);
+        break;
+      }
+      default: {  // GX_TF_RGBA8
+        const Halves8 ar = __builtin_convertvector(a | r << 8, Halves8);
+        const Halves8 gb = __builtin_convertvector(g | b << 8, Halves8);
+        std::memcpy(texels + 2 * x, &ar, sizeof ar);
+        std::memcpy(second + 2 * x, &gb, sizeof gb);
+        break;
+      }
+    }
+  }
+}
+
+// Bytes of one texel row of one tile, and of a whole texel row of the band.
+uint32_t TileRowBytes(uint32_t storage, uint32_t tileWidth) {
+  if (storage == GX_TF_I4) return tileWidth / 2;
+  if (storage == GX_TF_I8 || storage == GX_TF_IA4) return tileWidth;
+  return tileWidth * 2;
+}
+
+// ---- bands ------------------------------------------------------------------------
+
+struct CopyJob {
+  const CopyPlan* plan;
+  uint8_t* out;
+};
+
+// Working rows of one thread, kept from copy to copy.
+struct BandScratch {
+  std::vector<uint32_t> filtered[2];  // the filtered source rows of a half-size row
+  std::vector<uint32_t> row;          // one output row, whole tiles wide
+  std::vector<uint8_t> texels[2];
+};
+
+// Output row oy of the copy, laneWords packed colours.
+void OutputRow(const CopyPlan& p, uint32_t oy, BandScratch& s) {
+  const Efb& efb = TheEfb();
+  const int32_t bottom = p.top + p.height - 1;
+  const uint32_t srcW = p.half ? 2 * p.outW : p.outW;
+  // Source row y filtered, or read as it is when the filter keeps it.
+  auto source = [&](int32_t y, std::vector<uint32_t>& into) -> const uint32_t* {
+    const uint32_t* at = efb.color + y * Efb::kWidth + p.left;
+    if (p.fw.Plain()) return at;
+    const int32_t ya = y > p.top ? y - 1 : p.top, yb = y < bottom ? y + 1 : bottom;
+    FilterRow(efb.color + ya * Efb::kWidth + p.left, at, efb.color + yb * Efb::kWidth + p.left, srcW, p.fw,
+              into.data());
+    return into.data();
+  };
+  uint32_t* row = s.row.data();
+  if (p.half) {
+    const int32_t y = p.top + int32_t(2 * oy);
+    const uint32_t* r0 = source(y, s.filtered[0]);
+    const uint32_t* r1 = source(y + 1, s.filtered[1]);
+    BoxRow(r0, r1, p.outW, row);
+  } else {
+    const uint32_t* r = source(p.top + int32_t(oy), s.filtered[0]);
+    if (r != row) std::memcpy(row, r, p.outW * 4);
+  }
+  std::fill(row + p.outW, row + p.laneWords, 0u);
+}
+
+// Tile rows [ty0, ty1) of the copy.
+void CopyBands(const CopyJob& job, uint32_t ty0, uint32_t ty1) {
+  const CopyPlan& p = *job.plan;
+  static thread_local BandScratch s;
+  const uint32_t srcW = p.half ? 2 * p.outW : p.outW;
+  for (auto& f : s.filtered) f.resize(std::max<size_t>(f.size(), srcW));
+  s.row.resize(std::max<size_t>(s.row.size(), p.laneWords));
+  const uint32_t rowBytes = TileRowBytes(p.storage, p.layout.tileWidth);
+  const uint32_t bandBytes = rowBytes * p.tilesX;
+  // At most two bytes a texel, for every word TexelRow converts.
+  for (auto& t : s.texels) t.resize(std::max<size_t>(t.size(), 2 * p.laneWords));
+  const bool twoHalves = p.storage == GX_TF_RGBA8;
+  for (uint32_t ty = ty0; ty < ty1; ++ty) {
+    uint8_t* tiles = job.out + size_t(ty) * p.tilesX * p.layout.tileBytes;
+    for (uint32_t y = 0; y < p.layout.tileHeight; ++y) {
+      const uint32_t oy = ty * p.layout.tileHeight + y;
+      if (oy < p.outH) {
+        OutputRow(p, oy, s);
+        TexelRow(p, s.row.data(), s.texels[0].data(), s.texels[1].data());
+      } else {
+        // Below the picture the tiles hold zeros, as the encoding of a zero colour is.
+        std::memset(s.texels[0].data(), 0, bandBytes);
+        std::memset(s.texels[1].data(), 0, bandBytes);
+      }
+      for (uint32_t tx = 0; tx < p.tilesX; ++tx) {
+        uint8_t* tile = tiles + size_t(tx) * p.layout.tileBytes;
+        std::memcpy(tile + y * rowBytes, s.texels[0].data() + tx * rowBytes, rowBytes);
+        if (twoHalves) std::memcpy(tile + 32 + y * rowBytes, s.texels[1].data() + tx * rowBytes, rowBytes);
+      }
+    }
+  }
+}
+
+CopyPlan& PlanFor(int32_t left, int32_t top, int32_t width, int32_t height, bool half, uint32_t format,
+                  const FilterWeights& fw) {
+  static CopyPlan last;
+  if (!SameCopy(last, left, top, width, height, half, format, fw)) {
+    last = CopyPlan{};
+    last.left = left;
+    last.top = top;
+    last.width = width;
+    last.height = height;
+    last.half = half;
+    last.format = format;
+    last.fw = fw;
+    MakePlan(&last);
+  }
+  return last;
+}
+
+}  // namespace
+
+bool CopyTexture(const CopyState& cs, const PixelState& ps, uint32_t dest, bool clear,
+                 uint32_t* written) {
+  *written = 0;
+  int32_t left = cs.texLeft, top = cs.texTop, width = cs.texWidth, height = cs.texHeight;
+  ClampRect(left, top, width, height);
+  const uint32_t outW = cs.texHalf ? uint32_t(width) / 2 : uint32_t(width);
+  const uint32_t outH = cs.texHalf ? uint32_t(height) / 2 : uint32_t(height);
+  if (outW == 0 || outH == 0) {
+    if (clear) ClearRect(cs, ps, cs.texLeft, cs.texTop, cs.texWidth, cs.texHeight);
+    return true;
+  }
+  const uint32_t bytes = GXHostTextureSize(cs.texFormat, outW, outH);
+  uint8_t* out = bytes ? GuestRange(dest, bytes) : nullptr;
+  if (out == nullptr) {
+    ReportBadAccess("texture copy", dest, bytes);
+    if (clear) ClearRect(cs, ps, cs.texLeft, cs.texTop, cs.texWidth, cs.texHeight);
+    return false;
+  }
+  const CopyPlan& plan = PlanFor(left, top, width, height, cs.texHalf != 0, cs.texFormat, WeightsOf(cs));
+  // A format the encoder does not write (compressed, palette, depth) leaves the memory as it was.
+  if (plan.encodable) {
+    CopyJob job{&plan, out};
+    RasterizeParallel(
+        [](void* ctx, uint32_t part, uint32_t parts) {
+          const CopyJob& j = *static_cast<const CopyJob*>(ctx);
+          const int32_t n = int32_t(j.plan->tilesY);
+          CopyBands(j, uint32_t(PartStart(n, part, parts)), uint32_t(PartStart(n, part + 1, parts)));
+        },
+        &job, plan.tilesY, uint64_t(plan.half ? 4 : 1) * outW * outH);
+  }
+  *written = bytes;
+  if (clear) ClearRect(cs, ps, cs.texLeft, cs.texTop, cs.texWidth, cs.texHeight);
+  return true;
+}
+
+}  // namespace sdk::gx

@@ -1,0 +1,175 @@
+#include "sdk/gx/worker_pool.h"
+
+#include <sched.h>
+
+#include <atomic>
+#include <chrono>
+#include <functional>
+#include <thread>
+
+namespace sdk::gx {
+namespace {
+
+// Long enough to span the set-up between one task and the next (a batch's
+// vertices, a copy's rectangle), short enough that an idle pool goes to sleep
+// soon and gives its processors back.
+constexpr std::chrono::microseconds kSpin{50};
+
+inline void Pause() {
+#if defined(__x86_64__)
+  __builtin_ia32_pause();
+#elif defined(__aarch64__)
+  asm volatile("yield");
+#endif
+}
+
+// Spins until ready() holds (true) or the spin is over (false).
+template <typename F> bool SpinUntil(F ready) {
+  const auto until = std::chrono::steady_clock::now() + kSpin;
+  for (uint32_t i = 1;; ++i) {
+    if (ready()) return true;
+    Pause();
+    if ((i & 63) == 0 && std::chrono::steady_clock::now() >= until) return ready();
+  }
+}
+
+// A thread that sleeps and the flag that tells a waker so: only a sleeper
+// costs its waker a system call.
+struct Sleeper {
+  std::atomic<uint32_t> asleep{0};
+
+  // Sleeps until Wake unless ready() holds once the flag is up. A waker makes
+  // ready() true before it calls Wake, so either this sees ready() or the
+  // waker sees the flag (and clears it, which ends the wait).
+  template <typename F> void SleepUnless(F ready) {
+    asleep.store(1, std::memory_order_seq_cst);
+    if (ready() && asleep.exchange(0, std::memory_order_seq_cst) == 1) return;
+    asleep.wait(1, std::memory_order_seq_cst);
+  }
+  void Wake() {
+    if (asleep.exchange(0, std::memory_order_seq_cst) == 1) asleep.notify_one();
+  }
+};
+
+// Spins, then sleeps, until ready() holds.
+template <typename F> void WaitUntil(Sleeper& s, F ready) {
+  if (SpinUntil(ready)) return;
+  while (!ready()) s.SleepUnless(ready);
+}
+
+struct alignas(64) Worker {
+  Sleeper sleeper;
+  uint32_t index = 0;
+  uint64_t generation = 0;  // of the last task this worker saw
+};
+
+constexpr uint64_t kClosed = uint64_t(1) << 31;
+
+struct Pool {
+  Worker workers[kMaxWorkers];
+  uint32_t created = 0;
+  // The current task: its number above the low byte, its worker count in it.
+  // One word, so a worker reads both at once whatever the next task writes.
+  alignas(64) std::atomic<uint64_t> task{0};
+  WorkerTask fn = nullptr;
+  void* ctx = nullptr;
+  bool open = false;  // started and not yet waited for
+  // Who took part: the task's number (low 32 bits) above bit 32, kClosed once
+  // WorkersWait stopped others joining, and the count of those who joined.
+  // A worker that wakes after its task closed leaves it alone, so the task
+  // waits only for workers that were there in time to take work.
+  alignas(64) std::atomic<uint64_t> entry{0};
+  alignas(64) std::atomic<uint32_t> finished{0};  // of those who joined
+  Sleeper waiter;  // the thread in WorkersWait
+};
+
+Pool& ThePool() {
+  static Pool pool;
+  return pool;
+}
+
+// Joins task `generation`; false once it has closed (or a later one began).
+bool Join(Pool& pool, uint64_t generation) {
+  uint64_t e = pool.entry.load(std::memory_order_seq_cst);
+  do {
+    if ((e >> 32) != (generation & 0xFFFFFFFFu) || (e & kClosed) != 0) return false;
+  } while (!pool.entry.compare_exchange_weak(e, e + 1, std::memory_order_seq_cst));
+  return true;
+}
+
+// Wakes workers first and first + 1 (of n). Workers wake in a tree: the
+// starting thread wakes 0 and 1, worker i wakes 2i + 2 and 2i + 3, so no
+// thread pays for more than two system calls.
+void WakeChildren(Pool& pool, uint32_t first, uint32_t n) {
+  for (uint32_t c = first; c < first + 2 && c < n; ++c) pool.workers[c].sleeper.Wake();
+}
+
+void WorkerMain(Worker& w) {
+  Pool& pool = ThePool();
+  while (true) {
+    uint64_t word = 0;
+    WaitUntil(w.sleeper, [&] {
+      word = pool.task.load(std::memory_order_acquire);
+      return word >> 8 != w.generation;
+    });
+    w.generation = word >> 8;
+    const uint32_t n = uint32_t(word & 255);
+    if (w.index >= n || !Join(pool, w.generation)) continue;
+    WakeChildren(pool, 2 * w.index + 2, n);
+    pool.fn(pool.ctx, w.index);
+    const uint32_t done = pool.finished.fetch_add(1, std::memory_order_seq_cst) + 1;
+    const uint64_t e = pool.entry.load(std::memory_order_seq_cst);
+    if ((e & kClosed) != 0 && (e & (kClosed - 1)) == done) pool.waiter.Wake();
+  }
+}
+
+void EnsureWorkers(uint32_t n) {
+  Pool& pool = ThePool();
+  while (pool.created < n) {
+    Worker& w = pool.workers[pool.created];
+    w.index = pool.created;
+    w.generation = pool.task.load(std::memory_order_relaxed) >> 8;
+    std::thread(WorkerMain, std::ref(w)).detach();
+    ++pool.created;
+  }
+}
+
+}  // namespace
+
+uint32_t UsableCpus() {
+#if defined(__linux__)
+  cpu_set_t set;
+  if (sched_getaffinity(0, sizeof set, &set) == 0) {
+    const int n = CPU_COUNT(&set);
+    if (n > 0) return uint32_t(n);
+  }
+#endif
+  const uint32_t n = std::thread::hardware_concurrency();
+  return n > 0 ? n : 1;
+}
+
+void WorkersStart(uint32_t n, WorkerTask task, void* ctx) {
+  Pool& pool = ThePool();
+  if (n == 0) return;
+  if (n > kMaxWorkers) n = kMaxWorkers;
+  EnsureWorkers(n);
+  pool.fn = task;
+  pool.ctx = ctx;
+  pool.open = true;
+  pool.finished.store(0, std::memory_order_relaxed);
+  const uint64_t next = (pool.task.load(std::memory_order_relaxed) >> 8) + 1;
+  pool.entry.store((next & 0xFFFFFFFFu) << 32, std::memory_order_seq_cst);
+  pool.task.store(next << 8 | n, std::memory_order_seq_cst);
+  WakeChildren(pool, 0, n);
+}
+
+void WorkersWait() {
+  Pool& pool = ThePool();
+  if (!pool.open) return;
+  pool.open = false;
+  const uint64_t e = pool.entry.fetch_or(kClosed, std::memory_order_seq_cst);
+  const uint32_t joined = uint32_t(e & (kClosed - 1));
+  WaitUntil(pool.waiter, [&] { return pool.finished.load(std::memory_order_seq_cst) == joined; });
+}
+
+}  // namespace sdk::gx

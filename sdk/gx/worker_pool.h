@@ -1,0 +1,29 @@
+// The raster workers: threads that run one task at a time for the command
+// processor thread (drawing a batch's bands, copying or clearing rows).
+// Between tasks a worker spins for a short while before it sleeps, so tasks
+// that follow each other closely start without a system call. Workers are
+// host threads, not OS threads: the virtual clock does not count them, and
+// the thread that waits for a task waits without an OS wait, so the clock
+// sees the processor busy until the task is done.
+#pragma once
+
+#include <cstdint>
+
+namespace sdk::gx {
+
+constexpr uint32_t kMaxWorkers = 32;
+
+// The processors this process may run on (at least 1).
+uint32_t UsableCpus();
+
+using WorkerTask = void (*)(void* ctx, uint32_t worker);
+// Offers task(ctx, i) to workers i = 0 .. n - 1 (n <= kMaxWorkers, not the
+// calling thread) and returns at once. One task at a time, from one thread.
+void WorkersStart(uint32_t n, WorkerTask task, void* ctx);
+// Stops workers joining the task and returns when those that joined have
+// finished it. A worker that was not there in time does not run it at all, so
+// a task is work shared out by taking pieces, and the caller takes whatever
+// is left before it waits.
+void WorkersWait();
+
+}  // namespace sdk::gx
