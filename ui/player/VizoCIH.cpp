@@ -49,6 +49,9 @@ VizoCIH::VizoCIH(const Character* character, VizoCIH* parent)
     : VizoObject(kCIH, 8, CIHOnlyT{}), mpParent(parent) {
   if (mpParent != nullptr) mpParent->AddRef();
   mpInst = VizoCharacterInst::CreateCharacterInst(character);
+  // A placed sprite inherits what scripts put on MovieClip.prototype.
+  if (mpInst != nullptr && mpInst->GetKind() == VizoCharacterInst::kSprite && gpGlobalMovieclipPrototype != nullptr)
+    mHash.Set__Proto__(gpGlobalMovieclipPrototype);
   SetDirtyState(TicksByKind(character), TicksByKind(character));
 }
 

@@ -1,7 +1,6 @@
 // Placed clips over assembled movies: the timeline's frames and jumps, the
 // display list that a recording host watches, clip events, init actions, the
 // action queue and removal, and the clip properties with their conversions.
-#include <algorithm>
 #include <cmath>
 #include <cstdarg>
 #include <cstring>
@@ -408,6 +407,31 @@ frame
   VizoCIH* a = Child("a");
   ASSERT_NE(a, nullptr);
   EXPECT_FALSE(a->HasEvent(VizoCIH::kEvEnterFrame));
+}
+
+// What a script puts on MovieClip.prototype reaches the sprites placed after
+// it: a member through the member lookup, an onEnterFrame handler through the
+// clip events from each clip's second frame. Enter-frame events go to the front
+// of the action queue as the clips tick in depth order, so b's runs first.
+TEST_F(ClipTest, PlacedSpritesInheritMovieClipPrototype) {
+  ASSERT_TRUE(Show(R"(movie
+frame
+  action asm "push \"MovieClip\"; GetVariable; push \"prototype\"; GetMember; push \"tag\" \"shared\"; SetMember; push \"MovieClip\"; GetVariable; push \"prototype\"; GetMember; push \"onEnterFrame\"; function -; push \"this\"; GetVariable; push \"_name\"; GetMember; Trace; end; SetMember"
+frame
+  place depth 1 char 1 flags 0x22 name "a"
+  place depth 2 char 1 flags 0x22 name "b"
+  action asm "push \"b.tag\"; GetVariable; Trace"
+frame
+  action asm "Stop"
+character 1 sprite
+frame
+)"));
+  EXPECT_EQ(Step(), Log{});
+  EXPECT_EQ(Step(), (Log{"place a@1", "place b@2", "shared"}));
+  EXPECT_EQ(Step(), (Log{"b", "a"}));
+  VizoCIH* b = Child("b");
+  ASSERT_NE(b, nullptr);
+  EXPECT_EQ(b->GetHash().Get__Proto__(), gpGlobalMovieclipPrototype);
 }
 
 // A mask handed to a second clip leaves the first unmasked; a new mask releases
