@@ -18,7 +18,7 @@ constexpr int kSpchChannels = 8;
 constexpr int kSpchQueueRows = 16;
 constexpr int kSpchMaxPhrases = 12;
 
-// The packed event spec: event id in the high 16 bits, database key A in bits
+// The packed event word: event id in the high 16 bits, database key A in bits
 // 8 to 15, key B in bits 0 to 7; each argument keeps only its own bits.
 uint32_t SPCH_MakeEventSpec(int keyB, int keyA, int eventId);
 

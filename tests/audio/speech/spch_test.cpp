@@ -48,7 +48,7 @@ class Speech : public ::testing::Test {
     return SPCH_AddBank(images_.back().data(), images_.back().size());
   }
   static std::vector<char> Bytes(const std::vector<uint8_t>& v) { return {v.begin(), v.end()}; }
-  static uint32_t Spec(uint16_t id) { return SPCH_MakeEventSpec(1, 0, id); }
+  static uint32_t EventWord(uint16_t id) { return SPCH_MakeEventSpec(1, 0, id); }
 
   std::vector<uint64_t> table_;
   std::vector<std::vector<char>> images_;  // registered images stay put
@@ -123,13 +123,13 @@ TEST_F(Speech, DemoEventGivesItsSampleRequests) {
     ASSERT_EQ(AddDb(DemoDb()), 1);
     for (const BankDesc& b : DemoBanks()) ASSERT_GE(AddBank(b), 0);
     gRequests.clear();
-    ASSERT_EQ(SPCH_AddEventV(int(Spec(0x200D)), 2, 4, 2), 1);
+    ASSERT_EQ(SPCH_AddEventV(int(EventWord(0x200D)), 2, 4, 2), 1);
     EXPECT_EQ(SPCH_Play(0), 2);
     ASSERT_EQ(gRequests.size(), 2u);
     EXPECT_EQ(gRequests[0].bankHandle, 0);
     EXPECT_EQ(gRequests[0].byteOffset, 8 * 1024);
     EXPECT_EQ(gRequests[0].byteSize, 4 * 1024);
-    EXPECT_EQ(gRequests[0].eventSpec, Spec(0x200D));
+    EXPECT_EQ(gRequests[0].eventSpec, EventWord(0x200D));
     EXPECT_EQ(gRequests[0].firstRequest, 0);
     EXPECT_EQ(gRequests[1].bankHandle, 1);
     EXPECT_EQ(gRequests[1].byteOffset, c.nameOffset);
@@ -149,7 +149,7 @@ TEST_F(Speech, RecentRingPrefersTheOldestWhenAllWereRecent) {
   ASSERT_GE(AddBank(Plain(5, 4, 4)), 0);
   std::vector<int> played;
   for (int i = 0; i < 10; ++i) {
-    ASSERT_EQ(SPCH_AddEventV(int(Spec(1)), 0), 1);
+    ASSERT_EQ(SPCH_AddEventV(int(EventWord(1)), 0), 1);
     ASSERT_EQ(SPCH_Play(0), 1);
     played.push_back(SampleOf(gRequests.back()));
   }
@@ -166,7 +166,7 @@ TEST_F(Speech, RecentRingWithARecentOnlyFit) {
   ASSERT_EQ(AddDb(OnePhrase()), 1);
   ASSERT_GE(AddBank(Plain(5, 2, 2)), 0);
   for (int i = 0; i < 3; ++i) {
-    SPCH_AddEventV(int(Spec(1)), 0);
+    SPCH_AddEventV(int(EventWord(1)), 0);
     SPCH_Play(0);
   }
   ASSERT_EQ(gRequests.size(), 3u);
@@ -191,7 +191,7 @@ TEST_F(Speech, CycleSlicesPerGameNumber) {
     ASSERT_GE(AddBank(b), 0);
     gRequests.clear();
     for (size_t i = 0; i < c.slice.size() + 2; ++i) {
-      SPCH_AddEventV(int(Spec(1)), 0);
+      SPCH_AddEventV(int(EventWord(1)), 0);
       SPCH_Play(0);
     }
     std::vector<int> got;
@@ -216,7 +216,7 @@ TEST_F(Speech, PlayInARowLimit) {
     int phrases;
   } steps[] = {{1, 1}, {1, 1}, {1, 0}, {2, 1}, {1, 1}, {1, 1}, {1, 0}};
   for (const auto& s : steps) {
-    ASSERT_EQ(SPCH_AddEventV(int(Spec(s.id)), 0), 1);
+    ASSERT_EQ(SPCH_AddEventV(int(EventWord(s.id)), 0), 1);
     EXPECT_EQ(SPCH_Play(0), s.phrases) << "event " << s.id;
     EXPECT_EQ(SPCH_QueuedCount(0), 0);
   }
@@ -245,7 +245,7 @@ TEST_F(Speech, SentenceWeightsAndChances) {
   for (uint16_t bank : {10, 11, 12, 13}) handle.push_back(AddBank(Plain(bank, 1)));
   std::map<int, int> count;
   for (int i = 0; i < 2000; ++i) {
-    SPCH_AddEventV(int(Spec(1)), 0);
+    SPCH_AddEventV(int(EventWord(1)), 0);
     SPCH_Play(0);
   }
   for (const auto& r : gRequests) ++count[r.bankHandle];
@@ -277,7 +277,7 @@ TEST_F(Speech, MatchSlotsTieTwoPhrases) {
   AddBank(a);
   AddBank(b);
   for (int i = 0; i < 20; ++i) {
-    SPCH_AddEventV(int(Spec(1)), 0);
+    SPCH_AddEventV(int(EventWord(1)), 0);
     ASSERT_EQ(SPCH_Play(0), 2);
   }
   for (size_t i = 0; i < gRequests.size(); i += 2)
@@ -296,9 +296,9 @@ TEST_F(Speech, QueueRowsAndPriorities) {
   }
   ASSERT_EQ(AddDb(d), 1);
   ASSERT_GE(AddBank(Plain(5, 1)), 0);
-  for (int i = 0; i < 16; ++i) ASSERT_EQ(SPCH_AddEventV(int(Spec(2)), 0), 1);
-  EXPECT_EQ(SPCH_AddEventV(int(Spec(1)), 0), 0);  // priority 10 below every row
-  EXPECT_EQ(SPCH_AddEventV(int(Spec(3)), 0), 1);  // replaces a row of priority 20
+  for (int i = 0; i < 16; ++i) ASSERT_EQ(SPCH_AddEventV(int(EventWord(2)), 0), 1);
+  EXPECT_EQ(SPCH_AddEventV(int(EventWord(1)), 0), 0);  // priority 10 below every row
+  EXPECT_EQ(SPCH_AddEventV(int(EventWord(3)), 0), 1);  // replaces a row of priority 20
   EXPECT_EQ(SPCH_QueuedCount(0), 16);
   // The highest priority plays and clears the older rows of the channel.
   EXPECT_EQ(SPCH_Play(0), 1);
@@ -318,9 +318,9 @@ TEST_F(Speech, AFullQueueTakesAnExpiredRowFirst) {
   ASSERT_EQ(AddDb(high, 1), 1);
   ASSERT_EQ(AddDb(low, 0), 1);
   for (int i = 0; i < 16; ++i) ASSERT_EQ(SPCH_AddEventV(int(SPCH_MakeEventSpec(1, 1, 2)), 0), 1);
-  EXPECT_EQ(SPCH_AddEventV(int(Spec(1)), 0), 0);  // nothing expired yet
+  EXPECT_EQ(SPCH_AddEventV(int(EventWord(1)), 0), 0);  // nothing expired yet
   gTick = 6;
-  EXPECT_EQ(SPCH_AddEventV(int(Spec(1)), 0), 1);
+  EXPECT_EQ(SPCH_AddEventV(int(EventWord(1)), 0), 1);
   EXPECT_EQ(SPCH_QueuedCount(0), 1);
   EXPECT_EQ(SPCH_QueuedCount(1), 15);
 }
@@ -334,12 +334,12 @@ TEST_F(Speech, ChanceAndTimeouts) {
   d.events.push_back(late);
   ASSERT_EQ(AddDb(d), 1);
   ASSERT_GE(AddBank(Plain(5, 1)), 0);
-  for (int i = 0; i < 50; ++i) EXPECT_EQ(SPCH_AddEventV(int(Spec(1)), 0), 0);
-  ASSERT_EQ(SPCH_AddEventV(int(Spec(2)), 0), 1);
+  for (int i = 0; i < 50; ++i) EXPECT_EQ(SPCH_AddEventV(int(EventWord(1)), 0), 0);
+  ASSERT_EQ(SPCH_AddEventV(int(EventWord(2)), 0), 1);
   gTick = 5;  // 5 ticks later: not smaller than 5 - 0, still waiting
   EXPECT_EQ(SPCH_Choose(0), 1);
   EXPECT_EQ(SPCH_Play(0), 1);
-  ASSERT_EQ(SPCH_AddEventV(int(Spec(2)), 0), 1);
+  ASSERT_EQ(SPCH_AddEventV(int(EventWord(2)), 0), 1);
   gTick = 11;  // 6 ticks after it was queued at 5
   EXPECT_EQ(SPCH_Play(0), 0);
   EXPECT_EQ(SPCH_QueuedCount(0), 0);
@@ -390,8 +390,8 @@ TEST_F(Speech, SubTicksNumberEventsOfOneTick) {
   d.events[0].sentences[0].phrases[0].bank = 6;
   ASSERT_EQ(AddDb(d), 1);
   const int b5 = AddBank(Plain(5, 1)), b6 = AddBank(Plain(6, 1));
-  SPCH_AddEventV(int(Spec(2)), 0);
-  SPCH_AddEventV(int(Spec(1)), 0);
+  SPCH_AddEventV(int(EventWord(2)), 0);
+  SPCH_AddEventV(int(EventWord(1)), 0);
   EXPECT_EQ(SPCH_Play(0), 1);
   EXPECT_EQ(SPCH_Play(0), 1);
   ASSERT_EQ(gRequests.size(), 2u);
@@ -413,15 +413,15 @@ TEST_F(Speech, FollowListsAndEventsPlayedAtOnce) {
   for (int e = 0; e < 4; ++e) d.events[size_t(e)].sentences[0].phrases[0].bank = uint16_t(10 + e);
   ASSERT_EQ(AddDb(d), 1);
   for (uint16_t bank : {10, 11, 12, 13}) ASSERT_EQ(AddBank(Plain(bank, 1)), bank - 10);
-  SPCH_AddEventV(int(Spec(1)), 0);
+  SPCH_AddEventV(int(EventWord(1)), 0);
   EXPECT_EQ(SPCH_Play(0), 1);
-  SPCH_AddEventV(int(Spec(2)), 0);
-  SPCH_AddEventV(int(Spec(3)), 0);
+  SPCH_AddEventV(int(EventWord(2)), 0);
+  SPCH_AddEventV(int(EventWord(3)), 0);
   EXPECT_EQ(SPCH_Play(0), 1);
   ASSERT_EQ(gRequests.size(), 2u);
   EXPECT_EQ(gRequests[1].bankHandle, 2);  // event 3
   gRequests.clear();
-  ASSERT_EQ(SPCH_AddEventV(int(Spec(4)), 0), 1);
+  ASSERT_EQ(SPCH_AddEventV(int(EventWord(4)), 0), 1);
   ASSERT_EQ(gRequests.size(), 1u);
   EXPECT_EQ(gRequests[0].bankHandle, 3);
   EXPECT_EQ(gRequests[0].firstRequest, 1);
@@ -457,7 +457,7 @@ TEST_F(Speech, ContextMasksAndSlots) {
   } cases[] = {{0, -1, 0, 0}, {5, -1, 0, 1}, {5, 3, 4, 2}, {5, 3, 8, -1}, {0, 3, 4, -1}};
   for (const auto& c : cases) {
     gRequests.clear();
-    ASSERT_EQ(SPCH_AddEventV(int(Spec(1)), 3, c.w1, c.w2, c.w3), 1);
+    ASSERT_EQ(SPCH_AddEventV(int(EventWord(1)), 3, c.w1, c.w2, c.w3), 1);
     EXPECT_EQ(SPCH_Play(0), c.handle < 0 ? 0 : 1) << c.w1 << " " << c.w2 << " " << c.w3;
     if (c.handle >= 0) {
       ASSERT_EQ(gRequests.size(), 1u);
@@ -470,10 +470,10 @@ TEST_F(Speech, ContextMasksAndSlots) {
 
 namespace {
 
-TEST(SpchEventSpec, PacksIdKeyAAndKeyB) {
+TEST(SpchEventWord, PacksIdKeyAAndKeyB) {
   struct Case {
     int keyB, keyA, id;
-    uint32_t spec;
+    uint32_t packed;
     const char* why;
   };
   const Case cases[] = {
@@ -483,7 +483,7 @@ TEST(SpchEventSpec, PacksIdKeyAAndKeyB) {
       {0x1FF, 0x1FE, 0x12345, 0x2345FEFFu, "each field keeps its own bits"},
       {0, 0, 0xFFFF, 0xFFFF0000u, "the id that means none"},
   };
-  for (const Case& c : cases) EXPECT_EQ(Snd::SPCH_MakeEventSpec(c.keyB, c.keyA, c.id), c.spec) << c.why;
+  for (const Case& c : cases) EXPECT_EQ(Snd::SPCH_MakeEventSpec(c.keyB, c.keyA, c.id), c.packed) << c.why;
 }
 
 }  // namespace
