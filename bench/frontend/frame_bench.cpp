@@ -21,6 +21,7 @@
 #include "sdk/gx/gx.h"
 #include "sdk/mem/mem.h"
 #include "sdk/os/clock.h"
+#include "tests/support/vizo_show.h"
 #include "tools/vizo/pack.h"
 #include "ui/frontend/VizoAuxVornGLHALX.h"
 #include "ui/frontend/qip.h"
@@ -163,21 +164,7 @@ bool Show(const std::vector<uint8_t>& archive) {
   VizoAuxLayerInfo* level = VizoAuxVornGLHALX_ResolveData(Copy(archive), static_cast<uint32_t>(archive.size()),
                                                           "screen", &movie, &movieSize, &constants, &constantsSize);
   if (level == nullptr || movie == nullptr) return false;
-  vizo_image::Root* root = VizoCharacterAnimation::Resolve(movie, movieSize, constants, constantsSize, level);
-  if (root == nullptr) return false;
-  VizoCharacterAnimation::Link(root, level);
-  auto* file = new VizoFile(VornStringC("screen"));
-  file->mpImage = movie;
-  file->mpRoot = root;
-  file->mpHostData = level;
-  file->mbLinked = true;
-  file->setState(VizoFile::kLinked);
-  ++file->mRefCount;
-  VizoCIH* clip = VizoCIH::Create("_level0", nullptr);
-  VizoSetAnimationAtLevel(0, clip);
-  VizoAttachMovie(file, clip, nullptr);
-  VizoFile::Release(file);
-  return true;
+  return VizoTestAttachAtLevel0(movie, movieSize, constants, constantsSize, level, "screen") != nullptr;
 }
 
 bool BringUp() {

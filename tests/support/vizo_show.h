@@ -23,21 +23,18 @@ inline uint8_t* VizoTestCopyToPlayer(const std::vector<uint8_t>& bytes) {
   return p;
 }
 
-inline VizoCIH* VizoTestShowAtLevel0(const brisko::tools::VizoFiles& files, const char* fileName) {
-  uint8_t* image = VizoTestCopyToPlayer(files.image);
-  uint8_t* constants = VizoTestCopyToPlayer(files.constants);
-  vizo_image::Root* root = VizoCharacterAnimation::Resolve(image, uint32_t(files.image.size()), constants,
-                                                           uint32_t(files.constants.size()), image);
-  gVizoFuncs.pFree(constants);
-  if (root == nullptr) {
-    gVizoFuncs.pFree(image);
-    return nullptr;
-  }
-  VizoCharacterAnimation::Link(root, image);
+// A movie image and constants already in player memory, resolved with hostData
+// as the load's host data, linked and attached at level 0. Null when the player
+// refuses the image; the memory stays the caller's.
+inline VizoCIH* VizoTestAttachAtLevel0(uint8_t* image, uint32_t imageSize, uint8_t* constants,
+                                       uint32_t constantsSize, void* hostData, const char* fileName) {
+  vizo_image::Root* root = VizoCharacterAnimation::Resolve(image, imageSize, constants, constantsSize, hostData);
+  if (root == nullptr) return nullptr;
+  VizoCharacterAnimation::Link(root, hostData);
   auto* file = new VizoFile(VornStringC(fileName));
   file->mpImage = image;
   file->mpRoot = root;
-  file->mpHostData = image;
+  file->mpHostData = hostData;
   file->mbLinked = true;
   file->setState(VizoFile::kLinked);
   ++file->mRefCount;
@@ -45,6 +42,16 @@ inline VizoCIH* VizoTestShowAtLevel0(const brisko::tools::VizoFiles& files, cons
   VizoSetAnimationAtLevel(0, level);
   VizoAttachMovie(file, level, nullptr);
   VizoFile::Release(file);
+  return level;
+}
+
+inline VizoCIH* VizoTestShowAtLevel0(const brisko::tools::VizoFiles& files, const char* fileName) {
+  uint8_t* image = VizoTestCopyToPlayer(files.image);
+  uint8_t* constants = VizoTestCopyToPlayer(files.constants);
+  VizoCIH* level = VizoTestAttachAtLevel0(image, uint32_t(files.image.size()), constants,
+                                          uint32_t(files.constants.size()), image, fileName);
+  gVizoFuncs.pFree(constants);
+  if (level == nullptr) gVizoFuncs.pFree(image);
   return level;
 }
 

@@ -10,6 +10,7 @@
 
 #include "foundation/base/MemMgr.h"
 #include "tests/graphics/methods/render_fixture.h"
+#include "tests/support/vizo_show.h"
 #include "tools/vizo/pack.h"
 #include "ui/frontend/VizoAuxVornGLHALX.h"
 #include "ui/player/VeskaPoolManager.h"
@@ -101,21 +102,7 @@ class PanelDrawTest : public gfxtest::RenderTest {
     uint32_t movieSize = 0, constantsSize = 0;
     VizoAuxLayerInfo* level = Resolve(archive, "panel", &movie, &movieSize, &constants, &constantsSize);
     if (level == nullptr || movie == nullptr) return nullptr;
-    vizo_image::Root* root = VizoCharacterAnimation::Resolve(movie, movieSize, constants, constantsSize, level);
-    if (root == nullptr) return nullptr;
-    VizoCharacterAnimation::Link(root, level);
-    auto* file = new VizoFile(VornStringC("panel"));
-    file->mpImage = movie;
-    file->mpRoot = root;
-    file->mpHostData = level;
-    file->mbLinked = true;
-    file->setState(VizoFile::kLinked);
-    ++file->mRefCount;
-    VizoCIH* clip = VizoCIH::Create("_level0", nullptr);
-    VizoSetAnimationAtLevel(0, clip);
-    VizoAttachMovie(file, clip, nullptr);
-    VizoFile::Release(file);
-    return clip;
+    return VizoTestAttachAtLevel0(movie, movieSize, constants, constantsSize, level, "panel");
   }
   // The picture against tests/ui/frontend/golden/NAME.png (BRISKO_UPDATE_GOLDEN=1
   // rewrites it; look at it before keeping it).

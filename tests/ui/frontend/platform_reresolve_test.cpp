@@ -54,20 +54,8 @@ TEST_F(PanelDrawTest, AnImageResolvedUnresolvedAndResolvedAgainDrawsTheSame) {
     ASSERT_NE(level, nullptr) << round;
     ASSERT_NE(movie, nullptr) << round;
     if (round == 0) diskForm.assign(movie, movie + movieSize);
-    vizo_image::Root* root = VizoCharacterAnimation::Resolve(movie, movieSize, constants, constantsSize, level);
-    ASSERT_NE(root, nullptr) << round;
-    VizoCharacterAnimation::Link(root, level);
-    auto* file = new VizoFile(VornStringC("round"));
-    file->mpImage = movie;
-    file->mpRoot = root;
-    file->mpHostData = level;
-    file->mbLinked = true;
-    file->setState(VizoFile::kLinked);
-    ++file->mRefCount;
-    VizoCIH* clip = VizoCIH::Create("_level0", nullptr);
-    VizoSetAnimationAtLevel(0, clip);
-    VizoAttachMovie(file, clip, nullptr);
-    VizoFile::Release(file);
+    VizoCIH* clip = VizoTestAttachAtLevel0(movie, movieSize, constants, constantsSize, level, "round");
+    ASSERT_NE(clip, nullptr) << round;
 
     viewport_->ClearViewPort(VornGL::CLEAR_COLOUR);
     viewport_->ClearViewPort(VornGL::CLEAR_DEPTH);
