@@ -18,6 +18,7 @@
 #include "audio/engine/sndsys.h"
 #include "audio/engine/sndvoice.h"
 #include "sdk/ax/ax.h"
+#include "tests/audio/engine/wav_engine_fixture.h"
 #include "sdk/host/options/options.h"
 #include "sdk/mem/mem.h"
 #include "sdk/os/clock.h"
@@ -27,14 +28,6 @@ namespace {
 
 constexpr double kPi = 3.14159265358979323846;
 constexpr double kRate = 32000.0;
-
-std::vector<int16_t> ReadWavSamples(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  const std::vector<uint8_t> b((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  std::vector<int16_t> s;
-  for (size_t i = 44; i + 1 < b.size(); i += 2) s.push_back(int16_t(b[i] | b[i + 1] << 8));
-  return s;
-}
 
 // Uniform white noise from a fixed generator, within +-6000.
 std::vector<int> Noise(int n) {
@@ -47,35 +40,16 @@ std::vector<int> Noise(int n) {
   return v;
 }
 
-class Filters : public ::testing::Test {
+class Filters : public WavEngineTest {
  public:
-  void Start(const std::string& wav) {
-    MEMHostInitBanks();
-    HostOptions o = HostDefaultOptions();
-    o.headless = true;
-    o.wavFile = wav;
-    HostSetOptions(o);
-    OSHostSetClock(OSHostClock::Virtual);
-    Snd::SndPlatformSettings settings;
-    ASSERT_EQ(Snd::SNDSYSI_init(heap.data(), int(heap.size()), settings), 0);
-  }
-  void TearDown() override {
-    Snd::SNDSYS_restore();
-    Snd::snddrv().remoteFlags = 0;
-    HostSetOptions(HostDefaultOptions());
-  }
+  using WavEngineTest::Start;
   int AddBank(const std::string& text) {
     bank::Bank description;
     std::string error;
     EXPECT_TRUE(bank::Parse(text, &description, &error)) << error;
     const std::vector<uint8_t> image = bank::Write(description);
-    uint8_t* at = MEMHostBank2() + 0x200000;
-    std::memcpy(at, image.data(), image.size());
-    int slot = -1;
-    Snd::SNDbankadd(&slot, reinterpret_cast<const Snd::BANKVER5*>(at), image.size());
-    return slot;
+    return WavEngineTest::AddBank(image);
   }
-  std::vector<uint8_t> heap = std::vector<uint8_t>(0x2d000);
 };
 
 enum class Control { None, LowPass, HighPass };

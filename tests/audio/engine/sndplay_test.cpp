@@ -19,6 +19,7 @@
 #include "audio/engine/sndsys.h"
 #include "audio/engine/sndvoice.h"
 #include "sdk/ax/ax.h"
+#include "tests/audio/engine/wav_engine_fixture.h"
 #include "sdk/host/options/options.h"
 #include "sdk/mem/mem.h"
 #include "sdk/os/clock.h"
@@ -27,46 +28,13 @@
 
 namespace {
 
-std::vector<int16_t> ReadWavSamples(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  const std::vector<uint8_t> b((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  std::vector<int16_t> s;
-  for (size_t i = 44; i + 1 < b.size(); i += 2) s.push_back(int16_t(b[i] | b[i + 1] << 8));
-  return s;
-}
-
 std::string Samples(const std::vector<int>& v) {
   std::string line = "  samples";
   for (const int s : v) line += " " + std::to_string(s);
   return line + "\n";
 }
 
-class Engine : public ::testing::Test {
- protected:
-  void Start(const std::string& wav) {
-    MEMHostInitBanks();
-    HostOptions o = HostDefaultOptions();
-    o.headless = true;
-    o.wavFile = wav;
-    HostSetOptions(o);
-    OSHostSetClock(OSHostClock::Virtual);
-    Snd::SndPlatformSettings settings;
-    ASSERT_EQ(Snd::SNDSYSI_init(heap.data(), int(heap.size()), settings), 0);
-  }
-  void TearDown() override {
-    Snd::SNDSYS_restore();
-    HostSetOptions(HostDefaultOptions());
-  }
-  // The image where the console's voices can read it: the second bank.
-  int AddBank(const std::vector<uint8_t>& image) {
-    uint8_t* at = MEMHostBank2() + 0x200000;
-    std::memcpy(at, image.data(), image.size());
-    int slot = -1;
-    Snd::SNDbankadd(&slot, reinterpret_cast<const Snd::BANKVER5*>(at), image.size());
-    return slot;
-  }
-  std::vector<uint8_t> heap = std::vector<uint8_t>(0x2d000);
-};
+class Engine : public WavEngineTest {};
 
 TEST_F(Engine, TwoLayerAdpcmAndPcmPatchRendersIntoTheWavAsWorkedOutOffline) {
   const std::string path = ::testing::TempDir() + "sndplay_two_layers.wav";
