@@ -50,9 +50,10 @@ void RunFrameActions(VizoValue* v, int frame) {
   if (inst != nullptr) VizoMovie::runFrameActions(inst->GetTimeline(), c, frame);
 }
 
-VizoValue* CloneSprite(VizoValue* v, const char* name, int scriptDepth) {
-  int depth = 0;
-  if (Clip(v) == nullptr || !VizoScriptDepth(scriptDepth, &depth)) return nullptr;
+// The opcode's depth is the display list's own (a compiled duplicate already
+// carries the 16384 of script depths); one beyond the 16-bit field is refused.
+VizoValue* CloneSprite(VizoValue* v, const char* name, int depth) {
+  if (Clip(v) == nullptr || depth < -32768 || depth > 32767) return nullptr;
   return _doCloneSprite(v, nullptr, v, VornStringC(name), depth, nullptr);
 }
 

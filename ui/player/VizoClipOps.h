@@ -11,7 +11,7 @@ struct VizoClipOps {
   void (*setPlaying)(VizoValue* clip, bool play);
   int (*labelToFrame)(VizoValue* clip, const char* label);  // -1 when not found
   void (*runFrameActions)(VizoValue* clip, int frame);
-  // The new clip for a copy of source under parent, or null.
+  // The new clip for a copy of source under parent at a display-list depth, or null.
   VizoValue* (*cloneSprite)(VizoValue* source, const char* name, int depth);
   void (*removeClone)(VizoValue* clip);
   // The clip's translation, for the grab point of a drag.

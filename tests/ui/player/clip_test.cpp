@@ -180,8 +180,9 @@ frame
   EXPECT_NE(v->GetKind(), VizoValue::kCIH) << "the reference was replaced";
 }
 
-// Duplicates land at script depth + 16384 and removeMovieClip takes them away;
-// script depths beyond the 16-bit field are refused.
+// duplicateMovieClip puts its copy at script depth + 16384, while the clone
+// opcode takes the depth as compiled; removeMovieClip takes clones away, and
+// depths beyond the 16-bit field are refused.
 TEST_F(ClipTest, ScriptDepthsAndClones) {
   const struct {
     int script;
@@ -198,7 +199,7 @@ TEST_F(ClipTest, ScriptDepthsAndClones) {
   ASSERT_TRUE(Show(R"(movie
 frame
   place depth 1 char 1 flags 0x26 name "a" matrix 1 0 0 1 5 0
-  action asm "push \"a\" \"c\" 3; CloneSprite; push \"c\"; GetVariable; push \"_x\"; GetMember; Trace; push \"a\" \"d\" 20000; CloneSprite; push \"d\"; GetVariable; TypeOf; Trace; push \"c\"; RemoveSprite; push \"c\"; GetVariable; TypeOf; Trace; Stop"
+  action asm "push \"a\" \"c\" 16387; CloneSprite; push \"c\"; GetVariable; push \"_x\"; GetMember; Trace; push \"a\" \"d\" 40000; CloneSprite; push \"d\"; GetVariable; TypeOf; Trace; push \"c\"; RemoveSprite; push \"c\"; GetVariable; TypeOf; Trace; Stop"
 character 1 sprite
 frame
 )"));
