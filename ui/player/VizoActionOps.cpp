@@ -1,4 +1,5 @@
 // The opcode handlers and the dispatch table.
+#include <cmath>
 #include <cstring>
 #include <strings.h>
 
@@ -137,7 +138,7 @@ struct VizoActionOps {
     VizoValue* t = vm.stackRaw(0);
     bool b;
     if (VizoValue::IsImmediate(t)) {
-      b = VizoValue::ImmediateValue(t) != 0;
+      b = VizoValue::IsImmediateFloat(t) ? VizoValue::ImmediateFloat(t) != 0.0f : VizoValue::ImmediateValue(t) != 0;
     } else if (t == VizoBoolean::spBooleanTrue || t == VizoBoolean::spBooleanFalse) {
       b = t == VizoBoolean::spBooleanTrue;
     } else {
@@ -192,43 +193,84 @@ struct VizoActionOps {
     if (vm.mCount < 1) return;
     vm.stackPopNPush(1, F(vm.stackTop()));
   }
-  // Two integers take the short way: the operator's integer rule gives an
-  // immediate integer (or a boolean) without a value record; anything else goes
-  // to the operator function.
+  // Two numbers take the short way: the operator's integer or float rule gives
+  // an immediate number (or a boolean) without a value record; anything else
+  // goes to the operator function.
   static bool IntOf(const VizoValue* v, int* out) { return VizoIntegerOf(v, out); }
-  template <VizoValue* (*F)(VizoValue*, VizoValue*), int (*I)(int, int)> static void IntArith(VM& vm, CX& cx) {
-    int a, b;
-    if (vm.mCount >= 2 && IntOf(vm.stackRaw(1), &a) && IntOf(vm.stackRaw(0), &b)) {
-      vm.stackPop();
-      VizoValue* second = vm.mStack[vm.mCount - 1];
-      vm.mStack[vm.mCount - 1] = VizoValue::MakeImmediate(I(a, b));
-      VizoValue::DropSlot(second);
-      return;
+  using Num = VizoSlotNumber;
+  template <int (*I)(int, int)> static constexpr bool kIntRule = I != nullptr;
+  // Two numbers of which one is a float take the operator's float rule into an
+  // immediate float. FL answers false where the operator's own function must
+  // decide (a division by zero).
+  template <VizoValue* (*F)(VizoValue*, VizoValue*), int (*I)(int, int), bool (*FL)(float, float, float*)>
+  static void NumArith(VM& vm, CX& cx) {
+    if (vm.mCount >= 2) {
+      Num a, b;
+      float r;
+      if (NumOf(vm.stackRaw(1), &a) && NumOf(vm.stackRaw(0), &b)) {
+        VizoValue* result = nullptr;
+        if (kIntRule<I> && !a.isFloat && !b.isFloat) {
+          result = VizoValue::MakeImmediate(I(a.i, b.i));
+        } else if (FL(a.f, b.f, &r)) {
+          result = VizoValue::MakeImmediateFloat(r);
+        }
+        if (result != nullptr) {
+          vm.stackPop();
+          VizoValue* second = vm.mStack[vm.mCount - 1];
+          vm.mStack[vm.mCount - 1] = result;
+          VizoValue::DropSlot(second);
+          return;
+        }
+      }
     }
     Binary<F>(vm, cx);
   }
-  template <VizoValue* (*F)(VizoValue*, VizoValue*), bool (*I)(int, int)> static void IntCompare(VM& vm, CX& cx) {
-    int a, b;
-    if (vm.mCount >= 2 && IntOf(vm.stackRaw(1), &a) && IntOf(vm.stackRaw(0), &b)) {
-      vm.stackPop();
-      VizoValue* second = vm.mStack[vm.mCount - 1];
-      vm.mStack[vm.mCount - 1] = VizoBoolean::Get(I(a, b));  // the booleans are uncounted
-      VizoValue::DropSlot(second);
-      return;
+  static bool NumOf(const VizoValue* v, Num* out) { return VizoNumberOf(v, out); }
+  template <VizoValue* (*F)(VizoValue*, VizoValue*), bool (*I)(int, int), bool (*FL)(const Num&, const Num&)>
+  static void NumCompare(VM& vm, CX& cx) {
+    if (vm.mCount >= 2) {
+      Num a, b;
+      if (NumOf(vm.stackRaw(1), &a) && NumOf(vm.stackRaw(0), &b)) {
+        const bool r = (!a.isFloat && !b.isFloat) ? I(a.i, b.i) : FL(a, b);
+        vm.stackPop();
+        VizoValue* second = vm.mStack[vm.mCount - 1];
+        vm.mStack[vm.mCount - 1] = VizoBoolean::Get(r);  // the booleans are uncounted
+        VizoValue::DropSlot(second);
+        return;
+      }
     }
     Binary<F>(vm, cx);
   }
-  template <VizoValue* (*F)(VizoValue*), int Step> static void IntStep(VM& vm, CX& cx) {
-    int a;
-    if (vm.mCount >= 1 && IntOf(vm.stackRaw(0), &a)) {
+  template <VizoValue* (*F)(VizoValue*), int Step> static void NumStep(VM& vm, CX& cx) {
+    Num a;
+    if (vm.mCount >= 1 && NumOf(vm.stackRaw(0), &a)) {
       VizoValue* old = vm.mStack[vm.mCount - 1];
-      const int n = static_cast<int>(static_cast<uint32_t>(a) + static_cast<uint32_t>(Step));
-      vm.mStack[vm.mCount - 1] = VizoValue::MakeImmediate(n);
+      vm.mStack[vm.mCount - 1] =
+          a.isFloat ? VizoValue::MakeImmediateFloat(a.f + static_cast<float>(Step))
+                    : VizoValue::MakeImmediate(static_cast<int>(static_cast<uint32_t>(a.i) + static_cast<uint32_t>(Step)));
       VizoValue::DropSlot(old);
       return;
     }
     Unary<F>(vm, cx);
   }
+  // The float rules of the operators, for two numbers.
+  static bool AddFlt(float a, float b, float* r) { return *r = a + b, true; }
+  static bool SubFlt(float a, float b, float* r) { return *r = a - b, true; }
+  static bool MulFlt(float a, float b, float* r) { return *r = a * b, true; }
+  // Division and remainder by 0.0 answer undefined.
+  static bool DivFlt(float a, float b, float* r) { return b != 0.0f && (*r = a / b, true); }
+  static bool ModFlt(float a, float b, float* r) { return b != 0.0f && (*r = std::fmod(a, b), true); }
+  static bool LessFlt(const Num& a, const Num& b) { return a.f < b.f; }
+  static bool GreaterFlt(const Num& a, const Num& b) { return a.f > b.f; }
+  static bool Within(float a, float b) { return std::fabs(a - b) < 0.001f; }
+  // Equals: within 0.001 in double precision.
+  static bool EqualsFlt(const Num& a, const Num& b) {
+    return std::fabs(static_cast<double>(b.f) - static_cast<double>(a.f)) < 0.001;
+  }
+  // Equals2: two floats exactly, an integer against a float within tolerance.
+  static bool Equals2Flt(const Num& a, const Num& b) { return a.isFloat && b.isFloat ? a.f == b.f : Within(a.f, b.f); }
+  // StrictEquals: within tolerance whenever a float takes part.
+  static bool StrictFlt(const Num& a, const Num& b) { return Within(a.f, b.f); }
   // 32-bit wrap-around without signed overflow.
   static int AddInt(int a, int b) { return static_cast<int>(static_cast<uint32_t>(a) + static_cast<uint32_t>(b)); }
   static int SubInt(int a, int b) { return static_cast<int>(static_cast<uint32_t>(a) - static_cast<uint32_t>(b)); }
@@ -1066,12 +1108,12 @@ struct VizoActionOps {
     t[kToggleQuality] = t[kStopSounds] = t[kWaitForFrame] = Nop;
     t[kStringLessThan] = t[kMBLength] = t[kCharToAscii] = t[kMBSubString] = t[kMBCharToAscii] = Nop;
     t[kMBAsciiToChar] = t[kBitURShift] = Nop;
-    t[kAdd] = IntArith<VizoOp_Add, AddInt>;
-    t[kSubtract] = IntArith<VizoOp_Subtract, SubInt>;
-    t[kMultiply] = IntArith<VizoOp_Multiply, MulInt>;
-    t[kDivide] = Binary<VizoOp_Divide>;
-    t[kEquals] = IntCompare<VizoOp_Equals, EqualInt>;
-    t[kLessThan] = IntCompare<VizoOp_LessThan, LessInt>;
+    t[kAdd] = NumArith<VizoOp_Add, AddInt, AddFlt>;
+    t[kSubtract] = NumArith<VizoOp_Subtract, SubInt, SubFlt>;
+    t[kMultiply] = NumArith<VizoOp_Multiply, MulInt, MulFlt>;
+    t[kDivide] = NumArith<VizoOp_Divide, nullptr, DivFlt>;
+    t[kEquals] = NumCompare<VizoOp_Equals, EqualInt, EqualsFlt>;
+    t[kLessThan] = NumCompare<VizoOp_LessThan, LessInt, LessFlt>;
     t[kAnd] = Binary<VizoOp_And>;
     t[kOr] = Binary<VizoOp_Or>;
     t[kNot] = Unary<VizoOp_Not>;
@@ -1102,7 +1144,7 @@ struct VizoActionOps {
     t[kDefineLocal] = DefineLocal;
     t[kCallFunction] = CallFunctionOp;
     t[kReturn] = End;
-    t[kModulo] = Binary<VizoOp_Modulo>;
+    t[kModulo] = NumArith<VizoOp_Modulo, nullptr, ModFlt>;
     t[kNewObject] = NewObject;
     t[kDefineLocal2] = DefineLocal2;
     t[kInitArray] = InitArray;
@@ -1110,17 +1152,17 @@ struct VizoActionOps {
     t[kTypeOf] = Unary<VizoOp_TypeOf>;
     t[kTargetPath] = TargetPath;
     t[kEnumerate] = t[kEnumerate2] = Enumerate;
-    t[kAdd2] = IntArith<VizoOp_Add2, AddInt>;
-    t[kLessThan2] = IntCompare<VizoOp_LessThan2, LessInt>;
-    t[kEquals2] = IntCompare<VizoOp_Equals2, EqualInt>;
+    t[kAdd2] = NumArith<VizoOp_Add2, AddInt, AddFlt>;
+    t[kLessThan2] = NumCompare<VizoOp_LessThan2, LessInt, LessFlt>;
+    t[kEquals2] = NumCompare<VizoOp_Equals2, EqualInt, Equals2Flt>;
     t[kToNumber] = Unary<VizoOp_ToNumber>;
     t[kToString] = Unary<VizoOp_ToString>;
     t[kPushDuplicate] = PushDuplicate;
     t[kStackSwap] = StackSwap;
     t[kGetMember] = GetMember;
     t[kSetMember] = SetMember;
-    t[kIncrement] = IntStep<VizoOp_Increment, 1>;
-    t[kDecrement] = IntStep<VizoOp_Decrement, -1>;
+    t[kIncrement] = NumStep<VizoOp_Increment, 1>;
+    t[kDecrement] = NumStep<VizoOp_Decrement, -1>;
     t[kCallMethod] = CallMethodOp;
     t[kNewMethod] = NewMethod;
     t[kInstanceOf] = InstanceOf;
@@ -1137,8 +1179,8 @@ struct VizoActionOps {
     t[kBitXor] = Binary<VizoOp_BitXor>;
     t[kBitLShift] = Binary<VizoOp_BitLShift>;
     t[kBitRShift] = Binary<VizoOp_BitRShift>;
-    t[kStrictEquals] = IntCompare<VizoOp_StrictEquals, EqualInt>;
-    t[kGreater] = IntCompare<VizoOp_Greater, GreaterInt>;
+    t[kStrictEquals] = NumCompare<VizoOp_StrictEquals, EqualInt, StrictFlt>;
+    t[kGreater] = NumCompare<VizoOp_Greater, GreaterInt, GreaterFlt>;
     t[kExtends] = Extends;
     t[kPushThisVariable] = PushThisVariable;
     t[kPushGlobalVariable] = PushGlobalVariable;

@@ -63,6 +63,7 @@ class VizoInteger final : public VizoPooledNumber<VizoInteger, int, VizoValue::k
 // other value (the interpreter's short ways for two integers).
 inline bool VizoIntegerOf(const VizoValue* v, int* out) {
   if (VizoValue::IsImmediate(v)) {
+    if (VizoValue::IsImmediateFloat(v)) return false;
     *out = VizoValue::ImmediateValue(v);
     return true;
   }
@@ -70,6 +71,40 @@ inline bool VizoIntegerOf(const VizoValue* v, int* out) {
   if ((v->HeaderWord() & kMask) != (VizoValue::kInteger | VizoValue::kDefined)) return false;
   *out = static_cast<const VizoInteger*>(v)->GetValue();
   return true;
+}
+
+// The number a slot holds, immediate or a defined integer or float record:
+// false for any other value (the interpreter's short ways for two numbers).
+struct VizoSlotNumber {
+  bool isFloat;
+  int i;    // the integer, when not a float
+  float f;  // the value as a float either way
+};
+inline bool VizoNumberOf(const VizoValue* v, VizoSlotNumber* out) {
+  if (VizoValue::IsImmediate(v)) {
+    out->isFloat = VizoValue::IsImmediateFloat(v);
+    if (out->isFloat) {
+      out->f = VizoValue::ImmediateFloat(v);
+    } else {
+      out->i = VizoValue::ImmediateValue(v);
+      out->f = static_cast<float>(out->i);
+    }
+    return true;
+  }
+  constexpr uint32_t kMask = VizoValue::kKindMask | VizoValue::kDefined;
+  const uint32_t h = v->HeaderWord() & kMask;
+  if (h == (VizoValue::kInteger | VizoValue::kDefined)) {
+    out->isFloat = false;
+    out->i = static_cast<const VizoInteger*>(v)->GetValue();
+    out->f = static_cast<float>(out->i);
+    return true;
+  }
+  if (h == (VizoValue::kFloat | VizoValue::kDefined)) {
+    out->isFloat = true;
+    out->f = static_cast<const VizoFloat*>(v)->GetValue();
+    return true;
+  }
+  return false;
 }
 
 // A fixed table of shared index values, one per index, built as one block that

@@ -140,7 +140,8 @@ int VizoValue::DecrementVizoValue() {
 VizoValue* VizoValue::Materialize(VizoValue** slot) {
   VizoValue* v = *slot;
   if (!IsImmediate(v)) return v;
-  VizoValue* made = VizoInteger::Create(ImmediateValue(v));
+  VizoValue* made = IsImmediateFloat(v) ? static_cast<VizoValue*>(VizoFloat::Create(ImmediateFloat(v)))
+                                        : static_cast<VizoValue*>(VizoInteger::Create(ImmediateValue(v)));
   if (made == nullptr) made = gpUndefinedValue;
   made->Retain();
   *slot = made;

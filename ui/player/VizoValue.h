@@ -4,10 +4,11 @@
 // reference to is freed at the end of the player update.
 #pragma once
 
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 
-static_assert(sizeof(void*) == 8, "immediate integers need 64-bit slots");
+static_assert(sizeof(void*) == 8, "immediate numbers need 64-bit slots");
 
 class VizoNativeHash;
 class VornStringC;
@@ -139,19 +140,29 @@ class VizoValue {
   }
   bool IsUncounted() const { return (mHeader & kUncounted) != 0; }
 
-  // Immediate integers: the interpreter's value stack and registers may hold an
-  // int32 in the slot itself (low bit set, the number in the upper half), made
-  // and dropped without a record or a count. Everything that reads a slot from
-  // outside gets a real integer value made on the spot.
+  // Immediate numbers: the interpreter's value stack and registers may hold an
+  // int32 or a float in the slot itself (low bit set, bit 1 set for a float, the
+  // number's bits in the upper half), made and dropped without a record or a
+  // count. Everything that reads a slot from outside gets a real number value
+  // made on the spot.
   static bool IsImmediate(const VizoValue* v) { return (reinterpret_cast<uintptr_t>(v) & 1u) != 0; }
+  static bool IsImmediateFloat(const VizoValue* v) { return (reinterpret_cast<uintptr_t>(v) & 3u) == 3u; }
   static VizoValue* MakeImmediate(int n) {
     return reinterpret_cast<VizoValue*>((static_cast<uintptr_t>(static_cast<uint32_t>(n)) << 32) | 1u);
   }
+  static VizoValue* MakeImmediateFloat(float f) {
+    return reinterpret_cast<VizoValue*>((static_cast<uintptr_t>(std::bit_cast<uint32_t>(f)) << 32) | 3u);
+  }
+  // The int32 of an immediate integer.
   static int ImmediateValue(const VizoValue* v) {
     return static_cast<int>(static_cast<uint32_t>(reinterpret_cast<uintptr_t>(v) >> 32));
   }
-  // A real value for a slot: an immediate is replaced by a counted integer (the
-  // undefined value when the pool is exhausted).
+  // The float of an immediate float.
+  static float ImmediateFloat(const VizoValue* v) {
+    return std::bit_cast<float>(static_cast<uint32_t>(reinterpret_cast<uintptr_t>(v) >> 32));
+  }
+  // A real value for a slot: an immediate is replaced by a counted integer or
+  // float (the undefined value when the pool is exhausted).
   static VizoValue* Materialize(VizoValue** slot);
   // What a slot holds is let go of: nothing for an immediate.
   // Whether a Drop of one reference to the value only counts down, with nothing

@@ -81,6 +81,16 @@ TEST_F(InterpreterTest, OperatorsAndConversions) {
                       "push 3.7\nToInteger\nTrace\npush 5\nToString\nTypeOf\nTrace", "A|12.500000|undefined|3|string"},
       {"typeof", "push true\nTypeOf\nTrace\npush 1.5\nTypeOf\nTrace\nPushThisVariable\nTypeOf\nTrace",
        "boolean|number|movieclip"},
+      // Float results held on the stack without a value record behave as floats.
+      {"float result compares exactly", "push 0.5 0.25\nAdd\npush 0.75\nEquals2\nTrace", "true"},
+      {"float result of zero divides to undefined", "push 1 0.5 0.5\nSubtract\nDivide\nTypeOf\nTrace", "undefined"},
+      {"float result as a condition",
+       "push 0.5 0.5\nSubtract\nBranchIfTrue skip\npush \"zero\"\nTrace\nskip:\npush 0.25 0.5\nMultiply\nNot\nTrace",
+       "zero|false"},
+      {"float result stored and read back", "push \"v\" 7 2\nDivide\nSetVariable\npush \"v\"\nGetVariable\nTrace",
+       "3.500000"},
+      {"float result stepped and typed", "push 1 0.5\nAdd\nIncrement\nTrace\npush 3 2\nModulo\nTypeOf\nTrace",
+       "2.500000|number"},
   };
   Table(kCases);
 }
