@@ -473,8 +473,10 @@ struct VizoActionOps {
     if (function == nullptr) function = vm.getVariable(object, nullptr, method, true, false);
     VizoValue* self = object;
     VizoValue* heldThis = nullptr;
-    const bool isApply = strcasecmp(method.c_str(), "apply") == 0;
-    if ((function == nullptr || !function->IsDefined()) && (isApply || strcasecmp(method.c_str(), "call") == 0)) {
+    // The names are compared only when the object has no such method of its own.
+    const bool missing = function == nullptr || !function->IsDefined();
+    const bool isApply = missing && strcasecmp(method.c_str(), "apply") == 0;
+    if (missing && (isApply || strcasecmp(method.c_str(), "call") == 0)) {
       function = object;
       if (IsNumber(count)) {
         VizoValue* first = argc > 0 ? vm.stackTop() : gpUndefinedValue;
