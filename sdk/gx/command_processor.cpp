@@ -741,12 +741,16 @@ void* ProcessorMain(void*) {
         ProcessorFlushBatch();
         continue;
       }
+      // Kicks of data already read are let go of first, so that once the
+      // processor says it is stalled it reads nothing of the ring until a new
+      // publish or abort kicks it: the ring may be set up again meanwhile.
+      OSMessage m;
+      while (OSReceiveMessage(&f.kick, &m, OS_MESSAGE_NOBLOCK)) {
+      }
+      if (FifoAvailable(f) != 0 || f.abort.load()) continue;
       f.stalled.store(true);
       FifoSignalProgress();
-      if (FifoAvailable(f) == 0 && !f.abort.load()) {
-        OSMessage m;
-        OSReceiveMessage(&f.kick, &m, OS_MESSAGE_BLOCK);
-      }
+      OSReceiveMessage(&f.kick, &m, OS_MESSAGE_BLOCK);
       f.stalled.store(false);
       continue;
     }
