@@ -134,7 +134,8 @@ TEST_F(ProfilerTest, FoldKeepsSharesSumsPeaksAndIdleCountsOverThirtyTwoFrames) {
 }
 
 TEST_F(ProfilerTest, ProcessProfileSkipsTheFirstFrameThenFoldsWithTheDrawSwitchOff) {
-  ASSERT_TRUE(Profiler::gFirstFrame);
+  // The program's first frame (another test of this program may have drawn one).
+  Profiler::gFirstFrame = true;
   const int head = ProfilerRegion::gBufferHead;
   outer_.mCyclesThisFrame = 99;
   Profiler::ProcessProfile();
