@@ -1,8 +1,8 @@
 // The audio thread and the game's threads on the engine at once, the main
-// thread moving the virtual clock: the audio thread mixes and runs the 100 Hz server (fades, envelopes) while
-// the game starts, steers and stops sounds. Every side goes through the engine
-// lock, so the voices stay whole; under ThreadSanitizer this test is the race
-// check of that lock.
+// thread moving the virtual clock: the audio thread mixes and runs the 100 Hz
+// server (fades, envelopes) while the game starts, steers and stops sounds.
+// Every side goes through the engine lock, so the voices stay whole; under
+// ThreadSanitizer this test is the race check of that lock.
 #include <gtest/gtest.h>
 
 #include <atomic>
