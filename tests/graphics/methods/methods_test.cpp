@@ -53,7 +53,8 @@ brisko::tools::ModelShapeImage Quarters(const std::string& name, uint32_t q00, u
 // The images of the scene.
 std::vector<brisko::tools::ModelShapeImage> Images() {
   return {
-      Quarters("base", 0xC82878FFu, 0x28C8A0FFu, 0xF0F028FFu, 0x5078F0FFu),  // (200,40,120) (40,200,160) (240,240,40) (80,120,240)
+      // (200,40,120) (40,200,160) (240,240,40) (80,120,240)
+      Quarters("base", 0xC82878FFu, 0x28C8A0FFu, 0xF0F028FFu, 0x5078F0FFu),
       Quarters("alph", 0x0000FFFFu, 0x0000FF80u, 0x0000FFFFu, 0x0000FF80u),  // blue, alpha 255 left and 128 right
       Quarters("detl", 0x6432C8FFu, 0x6432C8FFu, 0x6432C8FFu, 0x6432C8FFu),  // (100, 50, 200)
       Quarters("mask", 0x000000FFu, 0xFFFFFFFFu, 0x808080FFu, 0xFFFFFFFFu),  // 0, 255, 128, 255
@@ -62,7 +63,8 @@ std::vector<brisko::tools::ModelShapeImage> Images() {
       Quarters("stat", 0x00000000u, 0xFFFFFFFFu, 0x00000000u, 0xFFFFFFFFu),  // baked shadow on the right
       // The ramp by s: no colour and alpha 255 left, colour 60 and alpha 128 right.
       Quarters("ramp", 0x000000FFu, 0x3C3C3C80u, 0x000000FFu, 0x3C3C3C80u),
-      Quarters("ripl", 0x0A0505FFu, 0x140A0AFFu, 0x281E14FFu, 0x0F0F0FFFu),  // (10,5,5) (20,10,10) (40,30,20) (15,15,15)
+      // (10,5,5) (20,10,10) (40,30,20) (15,15,15)
+      Quarters("ripl", 0x0A0505FFu, 0x140A0AFFu, 0x281E14FFu, 0x0F0F0FFFu),
   };
 }
 
@@ -162,7 +164,8 @@ const std::vector<Row>& Rows() {
           {kLeft, kTop, 0x7F4C25u, 0},     // P (240,121,10) shadowed: (127, 76, 37)
           {kRight, kTop, 0x503C3Cu, 0},    // P (80,60,60)
           {kRight, kBottom, 0x22532Eu, 0}, // P (40,101,40) at R0 65: (34, 83, 46)
-          {kSideX, kSideY, 0x302E3Eu, 0},  // left of the shadow camera: the clamped edge, shadowed: (80,60,60) to (48,46,62)
+          // Left of the shadow camera: its clamped edge shadows (80,60,60) to (48,46,62).
+          {kSideX, kSideY, 0x302E3Eu, 0},
       }},
       // As BriskoTextureShadow (colour scale 2) without its cull field.
       {"BriskoTextureBakedLightShadowDouble", "shad", "", "", 255, {
@@ -194,6 +197,7 @@ const std::vector<Row>& Rows() {
           {kLeft, kTop, kWhite, 0}, {kRight, kBottom, kWhite, 0}, {kSideX, kSideY, kWhite, 0},
           {150, 110, kBackground, 0},
       }},
+      // Skinned casters, from float and from 16-bit positions: the moved corner white.
       {"BriskoShadow_HWSkin", "", "", "", 255, {
           {kSkinX, kSkinY, kWhite, 0}, {kLeft, kBottom, kWhite, 0}, {kLeftX, kLeftY, kBackground, 0},
       }},
@@ -218,14 +222,17 @@ const std::vector<Row>& Rows() {
           {kLeftX, kLeftY, kBackground, 0},
           {kSideX, kSideY, 0x645A97u, 0},
       }},
+      // As BriskoToonShade_HWSkin, from 16-bit positions.
       {"BriskoLitPlaceable_HWSkin", "", "", "", 255, {
           {kSkinX, kSkinY, 0x645A97u, 0}, {kLeft, kBottom, 0xC8145Au, 0}, {kLeftX, kLeftY, kBackground, 0},
           {kSideX, kSideY, 0x645A97u, 0},
       }},
+      // With a cull field: the side quad culled.
       {"BriskoCharFaceToonShade_HWSkin", "", "", "", 255, {
           {kSkinX, kSkinY, 0x645A97u, 0}, {kLeft, kBottom, 0xC8145Au, 0}, {kLeftX, kLeftY, kBackground, 0},
           {kSideX, kSideY, kBackground, 0},  // culled
       }},
+      // As BriskoCharFaceToonShade_HWSkin (its ScaleMatrix is not read).
       {"BriskoCompressToonShade_HWSkin", "", "", "", 255, {
           {kSkinX, kSkinY, 0x645A97u, 0}, {kLeft, kBottom, 0xC8145Au, 0}, {kLeftX, kLeftY, kBackground, 0},
           {kSideX, kSideY, kBackground, 0},
