@@ -37,7 +37,10 @@ TEST_F(PoolTest, RefusesWhatDoesNotFitAndBlocksOfAClassPast8Bits) {
   EXPECT_EQ(Pool()->NewBlockAux(100000), nullptr);
   int blocks = 0;
   while (Pool()->NewBlockAux(4000) != nullptr) ++blocks;
-  EXPECT_EQ(blocks, static_cast<int>(kPoolSize / (4000 / 16 * 16 + 16 + 4)));
+  // 4000 bytes take the 4016-byte class (the next multiple of 16 above) and a
+  // 4-byte header: 4020 bytes a block, and 0x80000 = 524288 holds 130 of them.
+  static_assert(kPoolSize == 0x80000);
+  EXPECT_EQ(blocks, 130);
   EXPECT_LE(Pool()->GetMemoryPoolUsageAux(), kPoolSize);
   while (Pool()->NewBlockAux(0) != nullptr) {
   }

@@ -5,9 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstring>
-#include <thread>
 #include <vector>
 
 #include "audio/engine/sndbank.h"
@@ -31,16 +29,8 @@ void* Refuse(int size, const void*, void*) {
   return nullptr;
 }
 
-// Runs the service until the load ends (5 s at most); the last SNDBANK_asyncdone.
-int ServiceUntilDone() {
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-  int done = 0;
-  while ((done = SNDBANK_asyncdone()) == 0 && std::chrono::steady_clock::now() < deadline) {
-    SNDSYS_service();
-    std::this_thread::sleep_for(std::chrono::microseconds(200));
-  }
-  return done;
-}
+// Services the load until it ends; the last SNDBANK_asyncdone.
+int ServiceUntilDone() { return filetest::ServiceUntil(SNDBANK_asyncdone, SNDSYS_service); }
 
 class AsyncBank : public filetest::FileSysTest {
  protected:

@@ -1,8 +1,8 @@
-// The audio thread and the game's threads on the engine at once, on the real
-// clock: the thread mixes and runs the 100 Hz server (fades, envelopes) while
-// the game starts, steers and stops sounds. Every side goes through the engine
-// lock, so the voices stay whole; under ThreadSanitizer this test is the race
-// check of that lock.
+// The audio thread and the game's threads on the engine at once, the main
+// thread moving the virtual clock: the audio thread mixes and runs the 100 Hz
+// server (fades, envelopes) while the game starts, steers and stops sounds.
+// Every side goes through the engine lock, so the voices stay whole; under
+// ThreadSanitizer this test is the race check of that lock.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -30,7 +30,7 @@ TEST(SndThreads, AudioThreadAndGameThreadsChangeVoicesAtOnce) {
   HostOptions options = HostDefaultOptions();
   options.headless = true;
   HostSetOptions(options);
-  OSHostSetClock(OSHostClock::Real);
+  OSHostSetClock(OSHostClock::Virtual);
   std::vector<uint8_t> heap(0x2d000);
   Snd::SndPlatformSettings settings;  // the audio thread runs by itself
   ASSERT_EQ(Snd::SNDSYSI_init(heap.data(), int(heap.size()), settings), 0);
@@ -94,9 +94,9 @@ TEST(SndThreads, AudioThreadAndGameThreadsChangeVoicesAtOnce) {
       if (h >= 0) Snd::SNDstop(h);
   };
   std::thread first(game, 1), second(game, 4);
-  // Until the audio thread has run 200 ms beside them.
-  const OSTime start = OSGetTime();
-  while (ticks() < 20 && OSGetTime() - start < OSMillisecondsToTicks(3000)) std::this_thread::yield();
+  // Until the audio thread has run 200 ms of the virtual clock beside them (the
+  // bound only turns a stuck audio thread into a failure instead of a hang).
+  for (int retraces = 0; retraces < 600 && ticks() < 20; ++retraces) OSHostAdvanceRetrace();
   stop = true;
   first.join();
   second.join();
@@ -110,7 +110,6 @@ TEST(SndThreads, AudioThreadAndGameThreadsChangeVoicesAtOnce) {
     EXPECT_EQ(Snd::SNDSYS_criticaldepth(), 1) << "the audio thread never counts in the section";
   }
   Snd::SNDSYS_restore();
-  OSHostSetClock(OSHostClock::Virtual);
   HostSetOptions(HostDefaultOptions());
 }
 

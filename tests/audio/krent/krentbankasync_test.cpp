@@ -3,9 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdlib>
-#include <thread>
 #include <vector>
 
 #include "audio/engine/krentbank.h"
@@ -28,13 +26,12 @@ void* Alloc(int size) {
 void* NoBlock(int) { return nullptr; }
 
 int ServiceUntilDone() {
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-  int done = 0;
-  while ((done = SNDKRENT_asyncloadmodulebankdone()) == 0 && std::chrono::steady_clock::now() < deadline) {
-    SNDSYS_service();
-    std::this_thread::sleep_for(std::chrono::microseconds(200));
-  }
-  return done;
+  return filetest::ServiceUntil(SNDKRENT_asyncloadmodulebankdone, SNDSYS_service);
+}
+
+// Updates the queued loader until it has loaded everything queued.
+bool UpdateUntilDone(AuKrentQueueLoader& loader) {
+  return filetest::ServiceUntil([&] { return int(loader.DoneLoading()); }, [&] { loader.Update(0); }) != 0;
 }
 
 class AsyncModuleBank : public filetest::FileSysTest {
@@ -97,12 +94,7 @@ TEST_F(AsyncModuleBank, TheQueuedLoaderEndsAFailedBackgroundLoadAndGoesOn) {
   AuKrentModule junk, good;
   ASSERT_TRUE(loader.Queue("junk.abk", "junk.ast", &junk, true));
   ASSERT_TRUE(loader.Queue("mod.abk", "mod.ast", &good, true));
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-  while (!loader.DoneLoading() && std::chrono::steady_clock::now() < deadline) {
-    loader.Update(0);
-    std::this_thread::sleep_for(std::chrono::microseconds(200));
-  }
-  ASSERT_TRUE(loader.DoneLoading());
+  ASSERT_TRUE(UpdateUntilDone(loader));
   EXPECT_EQ(junk.state, AuKrentFile::kLoaded);
   EXPECT_EQ(junk.handle, -1);
   EXPECT_EQ(good.state, AuKrentFile::kLoaded);
@@ -123,12 +115,7 @@ TEST_F(AsyncModuleBank, BackgroundFileReadsGiveTheirRequestsBack) {
   WriteDisc("data/audio/Krent/plain.bin", filetest::Pattern(1000, 3));
   std::vector<AuKrentFile> files(12);
   for (AuKrentFile& f : files) ASSERT_TRUE(loader.Queue("plain.bin", nullptr, &f, true));
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-  while (!loader.DoneLoading() && std::chrono::steady_clock::now() < deadline) {
-    loader.Update(0);
-    std::this_thread::sleep_for(std::chrono::microseconds(200));
-  }
-  ASSERT_TRUE(loader.DoneLoading());
+  ASSERT_TRUE(UpdateUntilDone(loader));
   const filetest::Bytes want = filetest::Pattern(1000, 3);
   for (size_t i = 0; i < files.size(); ++i) {
     ASSERT_EQ(files[i].size, 1000) << i;

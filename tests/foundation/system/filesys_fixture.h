@@ -110,6 +110,20 @@ inline std::vector<std::pair<intptr_t, int>> Order() {
   return gOrder;
 }
 
+// Runs service passes until done() gives non-zero, letting the drive and the
+// read thread finish all they can between passes (the clock does not move);
+// gives up after `passes`. Returns the last done().
+template <typename Done, typename Pass>
+int ServiceUntil(Done done, Pass pass, int passes = 1000) {
+  int result = 0;
+  for (int i = 0; i < passes && (result = done()) == 0; ++i) {
+    pass();
+    DVDTestSync();
+    OSHostWaitIdle();
+  }
+  return result;
+}
+
 class FileSysTest : public ::testing::Test {
  protected:
   static constexpr OSTime kHold = OSMillisecondsToTicks(50);

@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <utility>
 #include <vector>
 
@@ -33,9 +32,7 @@ class Timer : public ::testing::Test {
   // timer thread has counted every firing so far, the count is exact.
   static int Expected() { return sTicks0 + static_cast<int>((OSGetTime() - sStart) / kTickTicks) + 1; }
   static void Sync() {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
     OSHostWaitIdle();
-    while (TIMER_gettick() < Expected() && std::chrono::steady_clock::now() < deadline) OSYieldThread();
     ASSERT_EQ(TIMER_gettick(), Expected());
   }
   // Advances the clock by whole ticks and waits until the timer thread counted them.

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstring>
+#include <map>
 #include <new>
 #include <string>
 #include <vector>
@@ -89,8 +90,11 @@ struct QuadBuilder {
   const VornGL::RenderMethod* method;
   bool listOnly;
   bool skinned;
+  std::map<std::string, ModelField> fields = {};  // taken before the data below
+  std::vector<uint8_t> matrices = {};             // skinned lists: each vertex's matrix, else matrix 0
 
   ModelField Field(const std::string& name, int index) const {
+    if (auto it = fields.find(name); it != fields.end()) return it->second;
     const bool floats = method->mFieldSizes[index] == 12;
     if (name == "Parameters") return ModelField::Words({4, 0, 0, 0});
     if (name == "MVMatrix") return ModelField::Link("VornGL::ViewPort::gpModelViewMatrix");
@@ -161,8 +165,10 @@ struct QuadBuilder {
       program.insert(program.end(), {4, 0, 4, 1});
       std::vector<uint8_t> list = {uint8_t(GX_QUADS), 0, 4};
       for (int v = 0; v < 4; ++v) {
-        if (mask & 1) list.push_back(0);                // position matrix 0
-        if (mask & 4) list.push_back(GX_TEXMTX0);       // sphere-map matrix of record 0
+        // Position matrix i lies at row 3i, its sphere-map matrix is texture matrix i.
+        const uint8_t m = matrices.empty() ? 0 : matrices[size_t(v)];
+        if (mask & 1) list.push_back(m);
+        if (mask & 4) list.push_back(uint8_t(GX_TEXMTX0 + m));
         for (int k = 0; k < indexes; ++k) list.insert(list.end(), {0, uint8_t(v)});
       }
       while (list.size() % 32) list.push_back(0);

@@ -1,6 +1,13 @@
-// Small scenes drawn headless, copied to the external frame buffer, scanned out
-// and compared exactly with the images in golden/. BRISKO_UPDATE_GOLDEN=1
-// rewrites the images instead (look at them before keeping them).
+// Small scenes drawn headless, checked at pixels of the frame buffer worked
+// out by hand, then copied to the external frame buffer, scanned out and
+// compared exactly with the images in golden/ (BRISKO_UPDATE_GOLDEN=1 rewrites
+// the images instead; look at them before keeping them).
+//
+// Arithmetic of the pixel path (8 bits a channel): a product x * c weighs c as
+// c + c / 128 (whole part) out of 256 and rounds to nearest; bilinear filtering
+// weighs the two texels of each axis by the coordinate's fraction in 256ths
+// (truncated); blending weighs the source by its alpha and the destination by
+// 255 minus it, in the same way.
 #include <cmath>
 #include <cstdlib>
 #include <random>
@@ -10,16 +17,32 @@
 #include "sdk/mtx/mtx.h"
 #include "sdk/vi/png.h"
 #include "sdk/vi/vi.h"
+#include "tests/support/golden.h"
 
 namespace {
 
 using namespace gxtest;
 
+struct Worked {
+  int x, y;
+  uint32_t rgb;
+  int tolerance;  // interpolated colours and lighting only
+};
+
 class Golden : public GxTest {
  protected:
   uint32_t Threads() const override { return 4; }
 
-  void Check(const char* name) {
+  void Check(const char* name, std::initializer_list<Worked> pixels) {
+    GXDrawDone();
+    for (const Worked& p : pixels) {
+      const uint32_t got = Pixel(p.x, p.y) & 0xFFFFFFu;
+      for (int shift = 16; shift >= 0; shift -= 8) {
+        const int want = int(p.rgb >> shift & 0xFF), have = int(got >> shift & 0xFF);
+        EXPECT_LE(std::abs(have - want), p.tolerance)
+            << name << " at (" << p.x << ", " << p.y << "): " << std::hex << got << " for " << p.rgb;
+      }
+    }
     void* xfb = BankAlloc(640 * 480 * 2);
     GXSetDispCopySrc(0, 0, 640, 480);
     GXSetDispCopyDst(640, 480);
@@ -35,20 +58,7 @@ class Golden : public GxTest {
     uint32_t w = 0, h = 0;
     ASSERT_TRUE(VIHostScanOut(pic.data(), uint32_t(pic.size()), &w, &h));
     pic.resize(size_t(w) * h * 4);
-    const std::string path = std::string(BRISKO_GX_GOLDEN_DIR) + "/" + name + ".png";
-    const char* update = std::getenv("BRISKO_UPDATE_GOLDEN");
-    if (update != nullptr && std::string(update) == "1") {
-      ASSERT_TRUE(VIHostWritePng(path, pic.data(), w, h));
-      return;
-    }
-    std::vector<uint8_t> want;
-    uint32_t gw = 0, gh = 0;
-    ASSERT_TRUE(VIHostReadPng(path, &want, &gw, &gh)) << path;
-    ASSERT_EQ(gw, w);
-    ASSERT_EQ(gh, h);
-    size_t differing = 0;
-    for (size_t i = 0; i < pic.size(); ++i) differing += pic[i] != want[i];
-    EXPECT_EQ(differing, 0u) << name;
+    testgolden::CheckGolden("tests/sdk/gx/golden", name, pic, w, h);
   }
 
   void Perspective() {
@@ -69,7 +79,13 @@ TEST_F(Golden, FlatAndGouraudPrimitives) {
   Draw(GX_LINESTRIP, {{40, 460, 0, 0xFFFFFFFFu}, {200, 340, 0, 0xFF8000FFu}, {300, 460, 0, 0x80FF00FFu}});
   GXSetPointSize(30, GX_TO_ZERO);
   Draw(GX_POINTS, {{250, 200, 0, 0xFFFFFFFFu}, {270, 220, 0, 0xFF00FFFFu}});
-  Check("flat_gouraud");
+  Check("flat_gouraud", {
+      {470, 120, 0xE0C040u, 0},  // inside the flat rectangle: its colour
+      {20, 20, 0x203040u, 0},    // the clear colour
+      // The triangle's centroid (160, 140): a third of each vertex colour.
+      {160, 140, 0x555555u, 2},
+      {250, 200, 0xFFFFFFu, 0},  // the first point's centre
+  });
 }
 
 TEST_F(Golden, TexturedBlendedAndDepthTested) {
@@ -122,7 +138,18 @@ TEST_F(Golden, TexturedBlendedAndDepthTested) {
   GXPosition3f32(6, -1.5f, -3); GXColor1u32(0xFFFFFFFFu); GXTexCoord2f32(6, 0);
   GXPosition3f32(6, -1.5f, -40); GXColor1u32(0xFFC080FFu); GXTexCoord2f32(6, 20);
   GXPosition3f32(-6, -1.5f, -40); GXColor1u32(0xFFC080FFu); GXTexCoord2f32(0, 20);
-  Check("textured_blend_depth");
+  Check("textured_blend_depth", {
+      // World (2, 1): the red plane is at z -4.67, the blue one behind it at
+      // -7.33, so the blue one, drawn last, fails the depth test.
+      {498, 151, 0xC03030u, 0},
+      {141, 151, 0x3030C0u, 0},  // world (-2, 1): the blue plane in front passes
+      // The floor at (320, 420): depth 3.4545, so s = 3.0021, t = 0.2457, texel
+      // position (23.52, 1.47) less a half: texels 7 and 0 of rows 1 and 2 (40, 230;
+      // 230, 40) at weights 132/256 and 119/256 give intensity 135, alpha
+      // (100, 120) 109. Times the vertex colour (255, 254, 253): (135, 134, 134);
+      // plus (40, 20, 0): (175, 154, 134); over black at alpha 109: (75, 66, 57).
+      {320, 420, 0x4B4239u, 1},
+  });
 }
 
 TEST_F(Golden, LitMeshWithTwoLights) {
@@ -171,7 +198,15 @@ TEST_F(Golden, LitMeshWithTwoLights) {
       }
     }
   }
-  Check("lit_sphere");
+  Check("lit_sphere", {
+      // The front vertex (0, 0, -3.4), normal (0, 0, 1): ambient (30, 30, 40), light 0
+      // at 6.05 with cos 0.562 and distance factor 1 / (1 + 0.25 d) = 0.398:
+      // (57.1, 49.3, 40.3); light 1 at 3.46, cos 0.405, spot cos 0.940 through
+      // cos2 at 40 degrees 0.701, distance factor 0.446: (7.6, 15.2, 32.3); the sum
+      // times the material 230 / 255: (85.4, 85.2, 101.5).
+      {320, 240, 0x555566u, 2},  // (85, 85, 102)
+      {20, 20, 0x101010u, 0},  // the clear colour
+  });
 }
 
 // A mosaic of pixel pipelines: every cell draws two overlapping perspective
@@ -325,7 +360,8 @@ TEST_F(Golden, PixelPipelineMosaic) {
       const float bw[4] = {4.0f, 3.0f, 2.0f, 3.5f};
       quad(bx, by, bw, 1.0f + float(pick(12)));
     }
-  Check("pixel_pipeline_mosaic");
+  // The cells are drawn from a random state; between them the clear colour stays.
+  Check("pixel_pipeline_mosaic", {{80, 40, 0x204060u, 0}, {400, 1, 0x204060u, 0}, {639, 300, 0x204060u, 0}});
 }
 
 }  // namespace

@@ -1,4 +1,3 @@
-#include <chrono>
 #include <thread>
 #include <vector>
 
@@ -117,16 +116,15 @@ void MarkReal(OSAlarm*, OSContext*) {
   gRealFired = true;
 }
 
-// Waits for cond without letting time pass on purpose; the bound only turns a
-// broken lock into a failure instead of a hang.
+// Waits for the alarm thread to get to cond, yielding to it; the bound (a count
+// of yields, not a time) only turns a broken lock into a failure instead of a hang.
 template <typename F>
 bool Eventually(F cond) {
-  const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-  while (!cond()) {
-    if (std::chrono::steady_clock::now() > giveUp) return false;
+  for (long yields = 0; yields < 100000000L; ++yields) {
+    if (cond()) return true;
     std::this_thread::yield();
   }
-  return true;
+  return cond();
 }
 
 TEST(InterruptLock, KeepsAnAlarmHandlerOutUntilRestored) {

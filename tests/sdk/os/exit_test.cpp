@@ -49,28 +49,24 @@ LeaveWithABlockedThread(),
 }
 
 constexpr const char* kProbe = "BRISKO_OS_RESTART_PROBE";
-
 // OSRestart runs this program again with the arguments recorded below, which
-// select only this test; the variable tells it that it was restarted.
-TEST(RestartProbe, ExitsWhenRunAgainByRestart) {
-  if (std::getenv(kProbe)) {
-    OSReport("restarted with %s\n", std::getenv(kProbe));
-    std::_Exit(42);
-  }
-}
-
-[[noreturn]] void RestartIntoTheProbe() {
+// select only this test; the variable tells the new run that it was restarted,
+// and it ends there with a code of its own.
+[[noreturn]] void RestartIntoThisTest() {
   setenv(kProbe, "the original arguments", 1);
   char program[] = "brisko_sdk_os_tests";
-  char filter[] = "--gtest_filter=RestartProbe.ExitsWhenRunAgainByRestart";
+  char filter[] = "--gtest_filter=Exit.RestartRunsTheProgramAgainWithItsArguments";
   char* argv[] = {program, filter, nullptr};
   OSHostSetArgs(2, argv);
   OSRestart(0);
 }
 
 TEST_F(Exit, RestartRunsTheProgramAgainWithItsArguments) {
-  EXPECT_EXIT(RestartIntoTheProbe(), ::testing::ExitedWithCode(42),
-              "restarted with the original arguments");
+  if (const char* restarted = std::getenv(kProbe)) {
+    OSReport("restarted with %s\n", restarted);
+    std::_Exit(42);
+  }
+  EXPECT_EXIT(RestartIntoThisTest(), ::testing::ExitedWithCode(42), "restarted with the original arguments");
 }
 
 }  // namespace
