@@ -133,6 +133,7 @@ class RcCar {
   const RcSpeedManager& GetSpeedManager() const { return mSpeed; }
   PhysicsVehicle* GetVehicle() const { return mVehicle; }
   RcCarChassis* GetChassis() { return &mChassis; }
+  RcCarCollisionListener* GetCollisionListener() const { return mListener; }
   void SetScreenSplit(int split) { mScreenSplit = split; }
   int GetContactCooldown(int other) const { return mContactCooldown[other]; }
   int GetBlockIgnoreTimer() const { return mBlockIgnoreTimer; }

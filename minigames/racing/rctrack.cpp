@@ -105,8 +105,7 @@ bool RcTrack::Initialize(float, hmVector3 origin, PhysicsManager* physics, int t
     Forget();
     return false;
   }
-  mStripMarkerSet = assets->GetLoadedMarkerSet(fileName("strip.mkr"), nullptr);
-  BuildProgressMarkers(mMarkerSet);
+  BuildProgressMarkers(mMarkerSet, assets->GetLoadedMarkerSet(fileName("strip.mkr"), nullptr));
   BuildLaneSwitchZones(assets->GetLoadedMarkerSet(fileName("lanes.mkr"), nullptr));
   SetupCameraMarkers();
 
@@ -214,7 +213,9 @@ int RcTrack::ProgressMarkerCompare(const void* a, const void* b) {
   return static_cast<int>(LaneParameter(ma->mLanePos[0]) - LaneParameter(mb->mLanePos[0]));
 }
 
-void RcTrack::BuildProgressMarkers(const MarkerSetAsset* markers) {
+void RcTrack::BuildProgressMarkers(const MarkerSetAsset* markers, const MarkerSetAsset* strips) {
+  mMarkerSet = markers;
+  mStripMarkerSet = strips;
   mNumProgressMarkers = 0;
   if (markers == nullptr || mNumLanes == 0) return;
   for (int m = 0; m < markers->mCount && m < MarkerSetAsset::kMaxMarkers; ++m) {

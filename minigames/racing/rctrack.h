@@ -97,7 +97,8 @@ class RcTrack {
   // a set with a lane of fewer than two points or two consecutive points at
   // the same ground-plane place (a segment of length 0) and leaves no lanes.
   bool BuildLanes(const CheckpointSetAsset* set);
-  void BuildProgressMarkers(const MarkerSetAsset* markers);
+  // Keeps both sets as the track's marker and strip marker sets.
+  void BuildProgressMarkers(const MarkerSetAsset* markers, const MarkerSetAsset* strips);
   void BuildLaneSwitchZones(const MarkerSetAsset* lanes);
   void SetupCameraMarkers();
   void AddCameraMarker(int lane, int screenSplit, float startProgress, bool badArea, float value);

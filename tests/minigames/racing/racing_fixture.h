@@ -74,14 +74,15 @@ inline MarkerSetAsset* NewMarkerSet(const std::vector<MarkerRow>& rows) {
 // The square lane: four points 10 m apart, clockwise seen from above.
 inline std::vector<Point> SquareLane() { return {{0, 0, 0}, {10, 0, 0}, {10, 0, 10}, {0, 0, 10}}; }
 
-// Closed circular lanes 1 m apart (radius 10 for lane 0) of `points` points,
-// point 0 on +x, going round so that forward crosses the x axis from +z to -z.
-inline std::vector<std::vector<Point>> CircleLanes(int lanes, int points) {
+// Closed circular lanes `spacing` apart (radius 10 for lane 0) of `points`
+// points, point 0 on +x, going round so that forward crosses the x axis from
+// +z to -z.
+inline std::vector<std::vector<Point>> CircleLanes(int lanes, int points, float spacing = 1.0f) {
   std::vector<std::vector<Point>> out(static_cast<size_t>(lanes));
   for (int l = 0; l < lanes; ++l)
     for (int j = 0; j < points; ++j) {
       const double a = -2.0 * M_PI * j / points;
-      const double r = 10.0 + l;
+      const double r = 10.0 + spacing * l;
       out[static_cast<size_t>(l)].push_back({static_cast<float>(r * std::cos(a)), 0.0f,
                                              static_cast<float>(r * std::sin(a))});
     }

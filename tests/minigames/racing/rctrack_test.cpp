@@ -27,7 +27,7 @@ class TrackTest : public ::testing::Test {
     std::unique_ptr<MarkerSetAsset> lanesMkr(NewMarkerSet(laneMarkers));
     track_.reset(new RcTrack);
     EXPECT_TRUE(ForNumber(trackNumber).BuildLanes(set.get()));
-    track_->BuildProgressMarkers(mkr.get());
+    track_->BuildProgressMarkers(mkr.get(), nullptr);
     track_->BuildLaneSwitchZones(laneMarkers.empty() ? nullptr : lanesMkr.get());
     track_->SetupCameraMarkers();
     return *track_;
