@@ -119,10 +119,15 @@ void RcPowerupManager::AddLocation(const hmVector3& pos, int warningStrip, float
   }
 }
 
-void RcPowerupManager::Populate(hmVector3, int) {
+void RcPowerupManager::Populate(hmVector3, int track) {
+  char name[32];
+  std::snprintf(name, sizeof name, "rccartrack%02d.mkr", track);
+  AssetManager* assets = AssetManager::sAssetManagerInstance;
+  const MarkerSetAsset* markers = assets != nullptr ? assets->GetLoadedMarkerSet(name, nullptr) : nullptr;
+  // The running track holds the same set when it is that track.
   RcRace* race = RcRace::Get();
-  const RcTrack* track = race != nullptr ? race->GetTrack() : nullptr;
-  const MarkerSetAsset* markers = track != nullptr ? track->GetMarkerSet() : nullptr;
+  const RcTrack* running = race != nullptr ? race->GetTrack() : nullptr;
+  if (markers == nullptr && running != nullptr && running->GetTrackNumber() == track) markers = running->GetMarkerSet();
   if (markers == nullptr) return;
   for (int m = 0; m < markers->mCount && m < MarkerSetAsset::kMaxMarkers; ++m) {
     if (markers->mKind[m] != 'P') continue;
