@@ -124,7 +124,7 @@ void RcPowerupManager::Populate(hmVector3, int track) {
   std::snprintf(name, sizeof name, "rccartrack%02d.mkr", track);
   AssetManager* assets = AssetManager::sAssetManagerInstance;
   const MarkerSetAsset* markers = assets != nullptr ? assets->GetLoadedMarkerSet(name, nullptr) : nullptr;
-  // The running track holds the same set when it is that track.
+  // The running track of that number holds the same set (it was built from it).
   RcRace* race = RcRace::Get();
   const RcTrack* running = race != nullptr ? race->GetTrack() : nullptr;
   if (markers == nullptr && running != nullptr && running->GetTrackNumber() == track) markers = running->GetMarkerSet();

@@ -36,6 +36,7 @@ class RacingDiscTest : public ::testing::Test {
     ASSERT_TRUE(testboot::BootOnDisc("brisko_minigames_tests", "/tmp/brisko_race_XXXXXX", BRISKO_RACING_DISC_DIR,
                                      &root_));
     booted_ = true;
+    bkIO::mInstance = nullptr;  // an earlier test's, in the banks just reset
     bkIO::Create();
     bkIDatabase::Create();
     ASSERT_TRUE(bkIDatabase::InitialiseDatabase()) << testboot::Printed();

@@ -64,6 +64,9 @@ class RacingWorldTest : public phystest::PhysicsTest {
     if (manager_ != nullptr && trackSlot_ >= 0) manager_->UnloadPhysics(trackSlot_, true);
     track_.reset();
     RcRace::SetRunning(nullptr);
+    // bkIO lives in the banks the next test resets; a later bkIO::Create
+    // would keep it.
+    bkIO::mInstance = nullptr;
     PhysicsTest::TearDown();
   }
 
@@ -100,6 +103,8 @@ class RacingWorldTest : public phystest::PhysicsTest {
     if (markers.empty()) markers = CircleProgressMarkers(8, points);
     markers_.reset(NewMarkerSet(markers));
     track_.reset(new RcTrack);
+    // Without the race's archives loading stops after taking the number.
+    EXPECT_FALSE(track_->Initialize(0.4f, hmVector3(0, 0, 0), nullptr, 26));
     ASSERT_TRUE(track_->BuildLanes(set.get()));
     track_->BuildProgressMarkers(markers_.get(), nullptr);
     track_->BuildLaneSwitchZones(nullptr);
