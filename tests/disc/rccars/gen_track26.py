@@ -79,7 +79,9 @@ def checkpoints():
 
 def scene():
     """The race's archives for scenetool: models of flat quads."""
-    inner, outer = RADIUS - 0.3, RADIUS + SPACING * (LANES - 1) + 0.3
+    # The octagon's outer corners lie far enough out that its straight edges
+    # still pass outside the outer lane and its pickups.
+    inner, outer = RADIUS - 0.3, (RADIUS + SPACING * (LANES - 1) + 0.3) / math.cos(math.pi / 8)
     g = lambda v: ("%.4f" % v).rstrip("0").rstrip(".") if abs(v) > 5e-5 else "0"
     lines = ["# The race's archives on the test disc: track 26 (its marker and checkpoint",
              "# sets written by markerc beside this text in the build, its models and",
