@@ -4,6 +4,7 @@
 // driven frame by frame as the race drives them.
 #pragma once
 
+#include <algorithm>
 #include <memory>
 #include <vector>
 
@@ -99,6 +100,9 @@ class RacingWorldTest : public phystest::PhysicsTest {
     std::vector<std::vector<Point>> laneSet = CircleLanes(lanes, points, kLaneSpacing);
     for (auto& lane : laneSet)
       for (Point& p : lane) p.y = laneY;
+    // The last lane's start moved that many points ahead: the start line,
+    // through the first and last lanes' starts, slants across the lanes.
+    std::rotate(laneSet.back().begin(), laneSet.back().begin() + lastLaneStartAhead_, laneSet.back().end());
     std::unique_ptr<CheckpointSetAsset> set(NewCheckpointSet(laneSet));
     if (markers.empty()) markers = CircleProgressMarkers(8, points);
     markers_.reset(NewMarkerSet(markers));
@@ -135,6 +139,7 @@ class RacingWorldTest : public phystest::PhysicsTest {
   std::unique_ptr<RcPowerupManager> powerups_;
   std::vector<std::unique_ptr<RcCar>> cars_;
   int trackSlot_ = -1;
+  int lastLaneStartAhead_ = 0;
 };
 
 }  // namespace racingtest

@@ -72,6 +72,39 @@ TEST_F(CarTest, LapsFollowTheLaneLengthAtNineMetresASecond) {
   EXPECT_NEAR(hmDistanceXZ(car.GetActualPos(), car.GetLanePos().mPos), 0.0f, 0.3f) << "the chassis follows";
 }
 
+TEST_F(CarTest, BackOverTheLineLowersTheLapButNotTheHighest) {
+  // The speed never goes below 0, so a car goes back over the line by
+  // switching where the line slants: lane 3 starts three points (of 40)
+  // ahead, so the line from lane 0's start (10, 0) to lane 3's (10.25,
+  // -5.22) meets lane 1 (radius 10.5) at (10.13, -2.76), 15.2 degrees on.
+  lastLaneStartAhead_ = 3;
+  MakeTrack();
+  RcCar& car = AddCar(0);
+  for (int frame = 0; frame < 100 && car.GetCurrentLap() < 1; ++frame) {
+    Hold(car);
+    Frame(16);
+  }
+  ASSERT_EQ(car.GetCurrentLap(), 1);
+  ASSERT_EQ(car.GetLanePos().mSegment, 0);
+  ASSERT_TRUE(car.CanSwitchLanes(false));
+  car.SwitchLanes(false);
+  Hold(car);
+  Frame(16);
+  // Beside it on lane 1, about 2 degrees on: behind that lane's part of the line.
+  EXPECT_EQ(car.GetLanePos().mLane, 1);
+  EXPECT_EQ(car.GetLanePos().mSegment, 0);
+  EXPECT_EQ(car.GetCurrentLap(), 0);
+  EXPECT_EQ(car.GetHighestLap(), 1);
+  // On to lane 1's line: the same lap once more, no new highest.
+  for (int frame = 0; frame < 100 && car.GetCurrentLap() < 1; ++frame) {
+    Hold(car);
+    Frame(16);
+  }
+  EXPECT_EQ(car.GetCurrentLap(), 1);
+  EXPECT_EQ(car.GetHighestLap(), 1);
+  EXPECT_EQ(car.GetLanePos().mSegment, 1) << "15.2 degrees on, in the second 9-degree segment";
+}
+
 class FallOffTest : public CarTest, public ::testing::WithParamInterface<std::pair<float, float>> {};
 
 TEST_P(FallOffTest, TheCarIsPutBackOnTheGroundAtRest) {
