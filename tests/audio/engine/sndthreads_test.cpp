@@ -94,9 +94,14 @@ TEST(SndThreads, AudioThreadAndGameThreadsChangeVoicesAtOnce) {
       if (h >= 0) Snd::SNDstop(h);
   };
   std::thread first(game, 1), second(game, 4);
-  // Until the audio thread has run 200 ms of the virtual clock beside them (the
-  // bound only turns a stuck audio thread into a failure instead of a hang).
-  for (int retraces = 0; retraces < 600 && ticks() < 20; ++retraces) OSHostAdvanceRetrace();
+  // The game threads are under way before the clock moves, and the audio thread
+  // then runs 200 ms of the virtual clock beside them (the bounds only turn a
+  // stuck thread into a failure instead of a hang).
+  for (int spin = 0; spin < 1000000 && plays.load() < 2; ++spin) std::this_thread::yield();
+  for (int retraces = 0; retraces < 600 && (ticks() < 20 || plays.load() < 3); ++retraces) {
+    OSHostAdvanceRetrace();
+    std::this_thread::yield();
+  }
   stop = true;
   first.join();
   second.join();
