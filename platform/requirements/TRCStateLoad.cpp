@@ -51,8 +51,10 @@ void LoadState::Update() {
     } else {
       mOpened = true;
       r = NANDRead(&mFile, gpSaveFileHeader, uint32_t(gnSaveFileHeaderSize));
-      if (r != gnSaveFileHeaderSize) {
-        fail(r < 0 ? r : NAND_RESULT_OK);
+      if (r < 0) {
+        fail(r);
+      } else if (r != gnSaveFileHeaderSize) {
+        mHeaderBad = true;  // a file shorter than its header is a damaged one
       } else {
         mHeaderSum = TRCReadBE32(gpSaveFileHeader + kTRCHeaderChecksum);
         mBodySum = TRCReadBE32(gpSaveFileHeader + kTRCBodyChecksum);
