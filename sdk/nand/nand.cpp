@@ -399,7 +399,8 @@ int32_t NANDOpen(const char* path, NANDFileInfo* info, uint8_t access) {
 }
 
 int32_t NANDClose(NANDFileInfo* info) {
-  if (const int32_t f = Enter(NANDTestCall::Close)) return f;
+  // A close that fails still gives the handle up, as it does on the console.
+  const int32_t fault = Enter(NANDTestCall::Close);
   std::lock_guard<std::mutex> g(S().lock);
   OpenFile* f = Lookup(info);
   if (f == nullptr) return NAND_RESULT_INVALID;
@@ -407,6 +408,7 @@ int32_t NANDClose(NANDFileInfo* info) {
   const bool ok = (!wrote || ::fsync(f->fd) == 0) & (::close(f->fd) == 0);
   *f = {};
   info->slot = -1;
+  if (fault != NAND_RESULT_OK) return fault;
   return ok ? NAND_RESULT_OK : NAND_RESULT_UNKNOWN;
 }
 

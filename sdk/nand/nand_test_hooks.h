@@ -2,8 +2,9 @@
 //
 // Calls are counted by kind (an asynchronous call counts as its kind); a fault
 // names a kind (or Any) and how many calls of it to let pass first. A failed
-// call does nothing and answers the code (an asynchronous one reports it
-// through its callback, as a fault found while working would).
+// call does nothing and answers the code (a close still gives its handle up;
+// an asynchronous call reports it through its callback, as a fault found
+// while working would).
 #pragma once
 
 #include <cstdint>
