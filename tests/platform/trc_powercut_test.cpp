@@ -58,7 +58,9 @@ TEST_F(TRCTest, SavesEndedAtAnyPointLeaveThePreviousOrTheNewProfile) {
     const std::vector<uint8_t> now(loaded.begin(), loaded.begin() + 9960);
     const bool isNew = now == ProfileOf(seed);
     ASSERT_TRUE(isNew || now == previous) << seed;
-    if (end == 0) ASSERT_TRUE(isNew) << seed;
+    if (end == 0) {
+      ASSERT_TRUE(isNew) << seed;
+    }
     previous = now;
   }
   for (const auto& [where, n] : kills) std::printf("%-18s %d\n", where.c_str(), n);
