@@ -67,35 +67,44 @@ void TRCLocale::SetPath(const char* folder) {
 
 bool TRCLocale::IsLocaleLoaded() { return stringDatabase != nullptr && stringIndex != nullptr; }
 
+bool TRCLocale::AdoptStringFile(void* image, uint32_t size, const char* path) {
+  if (image == nullptr) return false;
+  if (LOCALE_create(image, size, 1) == nullptr) {
+    gInitInfo.print("TRC: the string file %s does not hold together\n", path);
+    TRCDelete(image);
+    return false;
+  }
+  stringDatabase = image;
+  stringDatabaseSize = size;
+  return true;
+}
+
+bool TRCLocale::AdoptIndex(void* index, uint32_t size, const char* path) {
+  if (index == nullptr) return false;
+  const uint32_t count = size >= 8 ? TRCReadBE32(static_cast<const uint8_t*>(index) + 4) : 0;
+  if (size < 8 || count > (size - 8) / 8) {
+    gInitInfo.print("TRC: the string index %s is cut short\n", path);
+    TRCDelete(index);
+    return false;
+  }
+  stringIndex = index;
+  stringIndexSize = size;
+  return true;
+}
+
 void TRCLocale::LoadLocaleFile() {
   if (IsLocaleLoaded() || !sbFolderSet) return;
   char path[600];
+  uint32_t size = 0;
   if (stringDatabase == nullptr) {
     std::snprintf(path, sizeof path, "%s%s", mFolder, strLocaleFileName);
-    uint32_t size = 0;
     void* image = LoadWhole(path, &size);
-    if (image != nullptr && LOCALE_create(image, size, 1) == nullptr) {
-      gInitInfo.print("TRC: the string file %s does not hold together\n", path);
-      TRCDelete(image);
-      image = nullptr;
-    }
-    stringDatabase = image;
-    stringDatabaseSize = image != nullptr ? size : 0;
+    AdoptStringFile(image, size, path);
   }
   if (stringIndex == nullptr) {
     std::snprintf(path, sizeof path, "%sstring.idx", mFolder);
-    uint32_t size = 0;
     void* index = LoadWhole(path, &size);
-    if (index != nullptr) {
-      const uint32_t count = size >= 8 ? TRCReadBE32(static_cast<const uint8_t*>(index) + 4) : 0;
-      if (size < 8 || count > (size - 8) / 8) {
-        gInitInfo.print("TRC: the string index %s is cut short\n", path);
-        TRCDelete(index);
-        index = nullptr;
-      }
-    }
-    stringIndex = index;
-    stringIndexSize = index != nullptr ? size : 0;
+    AdoptIndex(index, size, path);
   }
 }
 

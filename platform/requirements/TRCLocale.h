@@ -28,6 +28,11 @@ class TRCLocale {
   // values, and the two hashes agree for 7-bit keys only.
   static int FindStringIndex(const void* index, uint32_t indexSize, const char* key);
   static int StringIndexEntryComparer(const void* a, const void* b);
+  // Takes a loaded string file or index (a block of the library's memory) as
+  // the one held, or frees it with a line on the print channel when it does not
+  // hold together; true when taken.
+  static bool AdoptStringFile(void* image, uint32_t size, const char* path);
+  static bool AdoptIndex(void* index, uint32_t size, const char* path);
   // The string file of a language ("ENG_US.loc" for a code of no language).
   static const char* FileName(TRC_LANG_DEF language);
 
