@@ -29,7 +29,8 @@ void TRCStateMachine::SetState(TRCStateEnum state) {
 }
 
 void TRCStateMachine::Update(int ms) {
-  (void)ms;
+  TRCUtilityManager* u = TRCUtilityManager::Instance();
+  if (u->IsActive(TRC_UTIL_KEYBOARD)) u->UpdateKeyboard(ms);
   if (mStates[mCurrent] != nullptr) mStates[mCurrent]->Update();
 }
 

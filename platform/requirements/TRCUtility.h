@@ -26,6 +26,28 @@ struct TRCDialogInfo {
   int extra = 0;
 };
 
+// One field of the name keyboard.
+struct TRCKeyboardFieldInfo {
+  const char16_t* title = nullptr;  // not shown
+  const char16_t* initial = nullptr;
+  char16_t* result = nullptr;
+  int resultSize = 0;  // in characters
+  int rowLimit = 1;
+  int lengthLimit = 16;
+  void (*resultCallback)(int ok) = nullptr;
+  void (*filter)(char16_t* text) = nullptr;
+  void (*pointerDraw)(float x, float y) = nullptr;
+  int destination = 1;
+  int language = 1;
+  int configType = 0;
+  int controller = 0;
+};
+
+// The pointer of a remote (-1 to 1 across and down) in the keyboard's
+// coordinates (x × w / 2, −y × 456 / 2, w 832 at 16:9 and 608 at 4:3) and on
+// the screen (320 + 320 x + 101, 224 + 224 y + 12).
+void TRCKeyboardPointer(float x, float y, bool wide, float* kx, float* ky, float* sx, float* sy);
+
 class DialogStack {
  public:
   static constexpr int kSize = 5;
@@ -62,6 +84,15 @@ class TRCUtilityManager {
   void UtilityStart(TRC_UTILITY_DEF type);
   void UtilityStop(TRC_UTILITY_DEF type);
   bool IsActive(TRC_UTILITY_DEF type) const { return type >= 0 && type < kTRCUtilityCount && mFlags[type]; }
+
+  // The name keyboard: false when it is open already (or its files cannot be
+  // had), else opens it.
+  bool OpenKeyboard(const TRCKeyboardFieldInfo* fields, int count);
+  void UpdateKeyboard(int ms);
+  bool CloseKeyboard(bool ok);
+  bool CopyStringToTrcBuffer();
+  bool LoadKbData();
+  void UnloadKbData();
 
   TRCDialogResult mLastDialogCallback = nullptr;
 
