@@ -95,6 +95,7 @@ class TRCTest : public StageTest {
     ASSERT_NE(mkdtemp(tmpl), nullptr);
     root_ = tmpl;
     WriteDisc();
+    const std::string disc = DiscDir();
     static char name[] = "brisko_platform_tests";
     static char headless[] = "--headless";
     static char* argv[] = {name, headless, nullptr};
@@ -104,7 +105,7 @@ class TRCTest : public StageTest {
     OSHostSetMainThread();
     THREAD_init();
     HostOptions o = HostGetOptions();
-    o.discDir = (root_ / "disc").string();
+    o.discDir = disc;
     o.hostDir = root_.string();
     o.nandDir = (root_ / "nand").string();
     HostSetOptions(o);
@@ -152,6 +153,7 @@ class TRCTest : public StageTest {
     gNandCommandBlock = {};
   }
 
+  virtual std::string DiscDir() const { return (root_ / "disc").string(); }
   virtual void WriteDisc() {
     std::vector<std::u16string> english, german, italian;
     std::vector<std::pair<std::string, uint32_t>> numbers;
