@@ -7,6 +7,7 @@
 #include "platform/requirements/TRCLocale.h"
 #include "platform/requirements/TRCStateLoad.h"
 #include "platform/requirements/TRCUtility.h"
+#include "platform/requirements/TRCWiiCoreHandlers.h"
 #include "sdk/os/os.h"
 #include "sdk/vi/vi.h"
 
@@ -213,6 +214,7 @@ void SaveState::Start() {
   TRCWriteBE32(h + kTRCBodyChecksum, MEM_crc32(mBody, mBodySize));
 
   if (gInitInfo.StartAnimation != nullptr) gInitInfo.StartAnimation();
+  if (gpTrcCorehandlers != nullptr) gpTrcCorehandlers->mResetAllowed = gpTrcCorehandlers->mPowerAllowed = false;
   TRCTempPath(mTempPath, mFileName);
   r = NANDDelete(mTempPath);  // what an earlier failure left
   if (r != NAND_RESULT_OK && r != NAND_RESULT_NOEXISTS) return fail(r);
@@ -287,6 +289,7 @@ void SaveState::End() {
   }
   TRCStateMachine::GetSM()->SetState(Standby);
   if (gInitInfo.StopAnimation != nullptr) gInitInfo.StopAnimation();
+  if (gpTrcCorehandlers != nullptr) gpTrcCorehandlers->mResetAllowed = gpTrcCorehandlers->mPowerAllowed = true;
   mStep = 0;
 }
 

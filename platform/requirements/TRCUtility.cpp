@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "platform/requirements/TRCLocale.h"
+#include "platform/requirements/TRCStateSave.h"
 #include "ui/frontend/composer.h"
 #include "ui/frontend/qiputil.h"
 #include "ui/player/VizoPlayer.h"
@@ -143,4 +144,34 @@ bool TRCOpenKeyDialog(const char* name, const char16_t* message, TRCDialogResult
     info.buttons[i] = labels[i];
   }
   return TRCUtilityManager::Instance()->OpenDialog(info);
+}
+
+void DateToString(char* out, int size, const TTimeStamp* stamp) {
+  if (out == nullptr || size <= 0) return;
+  out[0] = '\0';
+  if (stamp == nullptr) return;
+  char hour[12], minute[12], day[12], month[12], year[12];
+  std::snprintf(hour, sizeof hour, "%02d", stamp->hour);
+  std::snprintf(minute, sizeof minute, "%02d", stamp->minute);
+  std::snprintf(day, sizeof day, "%02d", stamp->day);
+  std::snprintf(month, sizeof month, "%02d", stamp->month);
+  std::snprintf(year, sizeof year, "%04d", stamp->year);
+  switch (TRCLayoutLanguage()) {
+    case TRC_LANG_GERMAN:
+      std::snprintf(out, size_t(size), "%s:%s %s.%s.%s", hour, minute, day, month, year);
+      return;
+    case TRC_LANG_DUTCH:
+      std::snprintf(out, size_t(size), "%s:%s %s-%s-%s", hour, minute, day, month, year);
+      return;
+    case TRC_LANG_FRENCH:
+    case TRC_LANG_ITALIAN:
+    case TRC_LANG_SPANISH:
+    case TRC_LANG_PORTUGUESE:
+    case TRC_LANG_LATAM_SPANISH:
+      std::snprintf(out, size_t(size), "%s:%s %s/%s/%s", hour, minute, day, month, year);
+      return;
+    default:
+      std::snprintf(out, size_t(size), "%s:%s %s/%s/%s", hour, minute, month, day, year);
+      return;
+  }
 }

@@ -100,6 +100,11 @@ class TRCUtilityManager {
   bool mFlags[kTRCUtilityCount] = {};
 };
 
+struct TTimeStamp;
+// "hh:mm " and the date in the order of the game's language (no caller in the
+// game; kept for messages that show a save's time).
+void DateToString(char* out, int size, const TTimeStamp* stamp);
+
 // The dialog's name as the movie gets it: "Anonymous" when it has none.
 const char* TRCDialogName(const char* name);
 // A dialog of the requirement strings: message and button labels are keys.

@@ -137,3 +137,25 @@ TEST_F(TRCTest, AnswersGoToTheNewestDialogAndClosingRemovesAnEntry) {
 
 }  // namespace
 }  // namespace trctest
+
+namespace trctest {
+namespace {
+
+TEST_F(TRCTest, DatesFollowTheLanguage) {
+  const TTimeStamp stamp = {2009, 3, 7, 9, 5, 0, 0};
+  struct Case {
+    TRC_LANG_DEF language;
+    const char* text;
+  } cases[] = {{TRC_LANG_GERMAN, "09:05 07.03.2009"}, {TRC_LANG_DUTCH, "09:05 07-03-2009"},
+               {TRC_LANG_FRENCH, "09:05 07/03/2009"}, {TRC_LANG_LATAM_SPANISH, "09:05 07/03/2009"},
+               {TRC_LANG_ENGLISH, "09:05 03/07/2009"}, {TRC_LANG_KOREAN, "09:05 03/07/2009"}};
+  for (const Case& c : cases) {
+    language = c.language;
+    char out[32];
+    DateToString(out, sizeof out, &stamp);
+    EXPECT_STREQ(out, c.text);
+  }
+}
+
+}  // namespace
+}  // namespace trctest
