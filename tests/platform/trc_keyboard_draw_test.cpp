@@ -1,0 +1,60 @@
+// The name keyboard as the graphics processor draws it: the test disc's
+// layout and font, open, in a viewport of its own, against a golden picture
+// and a few pixels worked out from the key grid.
+#include <fstream>
+#include <iterator>
+
+#include "sdk/swkbd/swkbd.h"
+#include "tests/graphics/methods/render_fixture.h"
+
+namespace {
+
+std::vector<uint8_t> DiscFile(const char* name) {
+  std::ifstream in(std::string(BRISKO_TEST_DISC_DIR) + "/" + name, std::ios::binary);
+  return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
+}
+
+// The viewport pixel of a point in the keyboard's units (608 x 456, y up).
+int Sx(float kx) { return int((kx + 304.0f) / 608.0f * gfxtest::kShotW); }
+int Sy(float ky) { return int((228.0f - ky) / 456.0f * gfxtest::kShotH); }
+
+class KeyboardDrawTest : public gfxtest::RenderTest {};
+
+TEST_F(KeyboardDrawTest, TheOpenKeyboardShowsItsKeysAndText) {
+  const std::vector<uint8_t> layout = DiscFile("data/keyboard/sofkeybd.arc"),
+                             font = DiscFile("data/keyboard/WiiBitmapFontType1.brfnt");
+  swkbd::ArchiveAccessor accessor;
+  swkbd::FontResource glyphs;
+  ASSERT_TRUE(accessor.Attach(layout.data(), uint32_t(layout.size()), "arc"));
+  ASSERT_TRUE(glyphs.Set(font.data(), uint32_t(font.size())));
+  accessor.RegisterFont("font", &glyphs);
+  const swkbd::Allocator none{nullptr, nullptr, nullptr};
+  textinput::extend::memo::Manager keyboard(none, &accessor, nullptr);
+  ASSERT_TRUE(keyboard.create());
+  keyboard.setWCString(u"AB");
+  keyboard.changeState(1);
+  for (int i = 0; i < textinput::extend::memo::Manager::kTransitionFrames; ++i) keyboard.calc();
+  keyboard.draw();
+  const std::vector<uint8_t> shot = Shot();
+  // Row 0 holds ten keys 36 wide with gaps of 4: 396 across, the first key
+  // from x -198 to -162 and y 70 to 110; its lower left corner is key colour.
+  EXPECT_EQ(PixelRGB(shot, Sx(-195), Sy(73)), 0x5060A0u);
+  // The text field, from -280 to 280 and 130 to 180, away from the text.
+  EXPECT_EQ(PixelRGB(shot, Sx(200), Sy(140)), 0xF0F0F0u);
+  // Above the panel (y 200 up) the background stays.
+  EXPECT_EQ(PixelRGB(shot, Sx(0), Sy(220)), 0x203040u);
+  // Against tests/platform/golden/keyboard_open.png (BRISKO_UPDATE_GOLDEN=1
+  // rewrites it; look at it before keeping it).
+  const std::string path = std::string(BRISKO_GOLDEN_DIR) + "/keyboard_open.png";
+  const char* update = std::getenv("BRISKO_UPDATE_GOLDEN");
+  if (update != nullptr && std::string(update) == "1") {
+    ASSERT_TRUE(VIHostWritePng(path, shot.data(), gfxtest::kShotW, gfxtest::kShotH));
+    return;
+  }
+  std::vector<uint8_t> want;
+  uint32_t w = 0, h = 0;
+  ASSERT_TRUE(VIHostReadPng(path, &want, &w, &h)) << path;
+  EXPECT_TRUE(want == shot);
+}
+
+}  // namespace
