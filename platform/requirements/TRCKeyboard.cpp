@@ -7,7 +7,10 @@
 #include "foundation/system/asyncfile.h"
 #include "foundation/system/memalloc.h"
 #include "foundation/system/systask.h"
+#include "foundation/system/creates.h"
 #include "graphics/runtime/rendercontext.h"
+#include "graphics/runtime/singledraw.h"
+#include "graphics/runtime/tar.h"
 #include "graphics/runtime/state.h"
 #include "graphics/runtime/viewport.h"
 #include "platform/requirements/TRCUtility.h"
@@ -51,6 +54,9 @@ struct Keyboard {
   void (*fieldResult[kMaxFields])(int) = {};
   void (*fieldFilter[kMaxFields])(char16_t*) = {};
   VornGL::ViewPort* viewport = nullptr;
+  uint8_t* cursorFile = nullptr;
+  VornGL::TAR* cursor = nullptr;
+  VornGL::DrawTextured* drawer = nullptr;
 };
 
 Keyboard sKb;
@@ -133,12 +139,30 @@ bool TRCUtilityManager::LoadKbData() {
     UnloadKbData();
     return false;
   }
-  if (sKb.viewport == nullptr && gInitInfo.renderContext != nullptr)
-    sKb.viewport = gInitInfo.renderContext->NewViewPort();
+  if (gInitInfo.renderContext != nullptr) {
+    if (sKb.viewport == nullptr) sKb.viewport = gInitInfo.renderContext->NewViewPort();
+    // The pointer image. Its texture reads the shape in place, so the file
+    // stays until the keyboard's data goes.
+    char name[32];
+    std::snprintf(name, sizeof name, "cursor%d.gsh", sKb.controller + 1);
+    uint32_t cursorSize = 0;
+    sKb.cursorFile = LoadKbFile(name, &cursorSize);
+    SHAPE* shape = sKb.cursorFile != nullptr && SHAPE_check(sKb.cursorFile, cursorSize) == 1
+                       ? SHAPE_image(sKb.cursorFile, 0)
+                       : nullptr;
+    if (shape != nullptr) sKb.cursor = new VornGL::TAR(shape);
+    if (sKb.cursor != nullptr) sKb.cursor->SetClampMode(VornGL::CLAMP);
+    if (sKb.drawer == nullptr) sKb.drawer = new VornGL::DrawTextured();
+    if (sKb.drawer != nullptr) sKb.drawer->Init(512);
+  }
   return true;
 }
 
 void TRCUtilityManager::UnloadKbData() {
+  delete sKb.cursor;
+  sKb.cursor = nullptr;
+  KbFree(sKb.cursorFile, nullptr);
+  sKb.cursorFile = nullptr;
   KbDestroy(sKb.manager);
   KbDestroy(sKb.font);
   KbDestroy(sKb.accessor);
@@ -209,11 +233,32 @@ void TRCUtilityManager::UpdateKeyboard(int) {
   if (view != nullptr) {
     view->ClearViewPort(VornGL::CLEAR_DEPTH);
     m->draw();
+    // The keyboard programs the hardware itself.
+    VornGL::GeoPrimStateExtension::RestoreStates();
   }
   m->calc();
   m->setInput(sKb.controller, kx, ky, pad != nullptr ? pad->held : 0, pad != nullptr ? pad->pressed : 0,
               pad != nullptr ? pad->released : 0);
-  if (pointer && sKb.pointerDraw != nullptr) sKb.pointerDraw(kx, -ky);
+  if (pointer && sKb.pointerDraw != nullptr) {
+    sKb.pointerDraw(kx, -ky);
+  } else if (pointer && view != nullptr && sKb.cursor != nullptr && sKb.drawer != nullptr) {
+    VornGL::DrawTextured& d = *sKb.drawer;
+    d.SetTexture(sKb.cursor);
+    VornGL::GeoPrimState* state = d.GetState();
+    state->SetAlphaBlendMode(VornGL::BLEND_ALPHA);
+    state->SetTransparencyMethod(VornGL::TRANSPARENCY_BLENDED);
+    state->SetDepthTestMethod(VornGL::DEPTH_ALWAYS);
+    // The pointer image is drawn with the view moved by (-107, -16, -5).
+    const MATRIX4 moved = {{{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {-107, -16, -5, 1}}};
+    d.SetModelMatrix(moved);
+    const VornGL::Colour white(0xFFFFFFFFu);
+    d.Begin(VornGL::PRIM_TRIANGLE_STRIP);
+    d.AddVertex(COORD3(sx, sy, 0), white, COORD2{0, 0});
+    d.AddVertex(COORD3(sx + 53, sy, 0), white, COORD2{1, 0});
+    d.AddVertex(COORD3(sx, sy + 58, 0), white, COORD2{0, 1});
+    d.AddVertex(COORD3(sx + 53, sy + 58, 0), white, COORD2{1, 1});
+    d.End();
+  }
   if (m->getState() == textinput::extend::memo::Manager::kClosed) {
     UnloadKbData();
     UtilityStop(TRC_UTIL_KEYBOARD);

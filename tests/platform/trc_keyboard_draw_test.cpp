@@ -58,3 +58,86 @@ TEST_F(KeyboardDrawTest, TheOpenKeyboardShowsItsKeysAndText) {
 }
 
 }  // namespace
+
+#include <set>
+
+#include "foundation/system/filesys.h"
+#include "foundation/system/timerthread.h"
+#include "platform/requirements/TRCUtility.h"
+#include "platform/requirements/TRCWiiHomeButton.h"
+#include "sdk/dvd/dvd.h"
+#include "sdk/host/options/options.h"
+
+namespace {
+
+std::set<void*> gBankBlocks;
+void* BankAlign(size_t n, int a) {
+  void* p = MemMgr::Alloc(static_cast<unsigned long>(n), MemMgr::PoolType(0), MemMgr::ALLOC_BOTTOM, a, 0, "kb");
+  gBankBlocks.insert(p);
+  return p;
+}
+void BankDelete(void* p) {
+  if (gBankBlocks.erase(p) != 0) MemMgr::Free(p);
+  else std::free(p);
+}
+void* HeapNew(size_t n) { return std::calloc(1, n == 0 ? 1 : n); }
+
+class KeyboardFrameTest : public gfxtest::RenderTest {
+ protected:
+  void SetUp() override {
+    RenderTest::SetUp();
+    HostOptions o = HostGetOptions();
+    o.discDir = BRISKO_TEST_DISC_DIR;
+    HostSetOptions(o);
+    THREAD_init();
+    DVDInit();
+    FILESYSOPTS opts;
+    opts.size = sizeof opts;
+    FILESYS_getopts(&opts);
+    opts.alloc = [](const char*, int size, int) { return BankAlign(size_t(size), 32); };
+    opts.free = BankDelete;
+    FILESYS_setopts(&opts);
+    ASSERT_EQ(FILESYS_init(48, 0, 48), 1);
+    gInitInfo.New = HeapNew;
+    gInitInfo.Delete = BankDelete;
+    gInitInfo.AllocAlign = BankAlign;
+    gInitInfo.keyboardFolder = "data\\keyboard";
+    gInitInfo.keyboardHeapSize = 0x40000;
+    gInitInfo.renderContext = context_;
+    TRCHomeButton::Create();
+  }
+  void TearDown() override {
+    TRCHomeButton::Destroy();
+    gInitInfo = TRC_InitInfo();
+    FILESYS_restore();
+    RenderTest::TearDown();
+  }
+};
+
+TEST_F(KeyboardFrameTest, ThePointerImageIsDrawnOverTheKeyboard) {
+  char16_t name[8] = {};
+  TRCKeyboardFieldInfo field;
+  field.result = name;
+  field.resultSize = 8;
+  field.lengthLimit = 7;
+  ASSERT_TRUE(TRCUtilityManager::Instance()->OpenKeyboard(&field, 1));
+  // The remote at the screen's top left: the on-screen pointer is (101, 12),
+  // and the image's quad runs from (-6, -4) to (47, 54).
+  KPADStatus& pad = gpHomeBtnMgr->mControllers[0];
+  pad.pointerValid = 2;
+  pad.pos.x = -1;
+  pad.pos.y = -1;
+  for (int i = 0; i <= textinput::extend::memo::Manager::kTransitionFrames; ++i)
+    TRCUtilityManager::Instance()->UpdateKeyboard(16);
+  const std::vector<uint8_t> shot = Shot();
+  // Texel (4, 19) of the arrow, inside its white body.
+  EXPECT_EQ(PixelRGB(shot, 2, 32), 0xFFFFFFu);
+  // Texel (19, 4), transparent, over the background above the keyboard.
+  EXPECT_EQ(PixelRGB(shot, 27, 5), 0x203040u);
+  TRCUtilityManager::Instance()->CloseKeyboard(false);
+  for (int i = 0; i < textinput::extend::memo::Manager::kTransitionFrames; ++i)
+    TRCUtilityManager::Instance()->UpdateKeyboard(16);
+  EXPECT_FALSE(TRCUtilityManager::Instance()->IsActive(TRC_UTIL_KEYBOARD));
+}
+
+}  // namespace
