@@ -146,7 +146,7 @@ void BootCheckState::Update() {
         TRCSetSystemError(sLastResult, nullptr);
       }
       eBootCheckResults = resultClass;
-      TRCStateMachine::GetSM()->SetState(Standby);
+      TRCStateMachine::GetSM()->SetState(TRC_STATE_STANDBY);
       SetError(resultClass);
       return;
     }

@@ -9,8 +9,8 @@
 
 namespace {
 
-LoadState* MyLoad() { return static_cast<LoadState*>(TRCStateMachine::GetSM()->GetState(Load)); }
-DeleteState* MyDelete() { return static_cast<DeleteState*>(TRCStateMachine::GetSM()->GetState(Delete)); }
+LoadState* MyLoad() { return static_cast<LoadState*>(TRCStateMachine::GetSM()->GetState(TRC_STATE_LOAD)); }
+DeleteState* MyDelete() { return static_cast<DeleteState*>(TRCStateMachine::GetSM()->GetState(TRC_STATE_DELETE)); }
 const char16_t* Str(const char* key) { return TRCLocale::GetLoc()->GetWideLocalizedString(key); }
 const char* kContinue[] = {"TRC_CONTINUE"};
 
@@ -111,7 +111,7 @@ void LoadState::Update() {
     const TFileData file = {mFileName, 1};
     TRCSetSystemError(mLastResult, &file);
   }
-  TRCStateMachine::GetSM()->SetState(Standby);
+  TRCStateMachine::GetSM()->SetState(TRC_STATE_STANDBY);
   mStep = 0;
 }
 
@@ -218,7 +218,7 @@ void DeleteState::Update() {
     const TFileData file = {mFileName, 1};
     TRCSetSystemError(mLastResult, &file);
   }
-  TRCStateMachine::GetSM()->SetState(Standby);
+  TRCStateMachine::GetSM()->SetState(TRC_STATE_STANDBY);
   mStep = 0;
 }
 

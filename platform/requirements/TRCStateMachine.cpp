@@ -13,12 +13,12 @@ TRCStateMachine* TRCStateMachine::GetSM() {
   if (sMachine != nullptr) return sMachine;
   sMachine = TRCMake<TRCStateMachine>();
   if (sMachine == nullptr) return nullptr;
-  sMachine->mStates[Save] = TRCMake<SaveState>();
-  sMachine->mStates[Load] = TRCMake<LoadState>();
-  sMachine->mStates[GetFiles] = TRCMake<GetFilesState>();
-  sMachine->mStates[Delete] = TRCMake<DeleteState>();
-  sMachine->mStates[Standby] = TRCMake<StandbyState>();
-  sMachine->mStates[BootCheck] = TRCMake<BootCheckState>();
+  sMachine->mStates[TRC_STATE_SAVE] = TRCMake<SaveState>();
+  sMachine->mStates[TRC_STATE_LOAD] = TRCMake<LoadState>();
+  sMachine->mStates[TRC_STATE_GETFILES] = TRCMake<GetFilesState>();
+  sMachine->mStates[TRC_STATE_DELETE] = TRCMake<DeleteState>();
+  sMachine->mStates[TRC_STATE_STANDBY] = TRCMake<StandbyState>();
+  sMachine->mStates[TRC_STATE_BOOTCHECK] = TRCMake<BootCheckState>();
   return sMachine;
 }
 

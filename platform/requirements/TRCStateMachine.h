@@ -6,7 +6,14 @@
 
 #include "platform/requirements/trcUtil.h"
 
-enum TRCStateEnum : int32_t { Save = 0, Load = 1, GetFiles = 2, Delete = 3, Standby = 4, BootCheck = 5 };
+enum TRCStateEnum : int32_t {
+  TRC_STATE_SAVE = 0,
+  TRC_STATE_LOAD = 1,
+  TRC_STATE_GETFILES = 2,
+  TRC_STATE_DELETE = 3,
+  TRC_STATE_STANDBY = 4,
+  TRC_STATE_BOOTCHECK = 5,
+};
 constexpr int kTRCStateCount = 6;
 
 class TRCVisitor;
@@ -45,5 +52,5 @@ class TRCStateMachine {
 
  private:
   TRCState* mStates[kTRCStateCount] = {};
-  TRCStateEnum mCurrent = Standby;
+  TRCStateEnum mCurrent = TRC_STATE_STANDBY;
 };

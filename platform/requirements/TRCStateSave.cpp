@@ -17,7 +17,7 @@ constexpr int kMessageSize = 1024;
 char16_t sMessage[kMessageSize];
 int sLastClass = 0;
 
-SaveState* Me() { return static_cast<SaveState*>(TRCStateMachine::GetSM()->GetState(Save)); }
+SaveState* Me() { return static_cast<SaveState*>(TRCStateMachine::GetSM()->GetState(TRC_STATE_SAVE)); }
 const char16_t* Str(const char* key) { return TRCLocale::GetLoc()->GetWideLocalizedString(key); }
 
 // A string's text copied, so that the next lookup of a missing key cannot
@@ -287,7 +287,7 @@ void SaveState::End() {
     const TFileData file = {mFileName, mDisplayBlocks};
     TRCSetSystemError(mCode, &file);
   }
-  TRCStateMachine::GetSM()->SetState(Standby);
+  TRCStateMachine::GetSM()->SetState(TRC_STATE_STANDBY);
   if (gInitInfo.StopAnimation != nullptr) gInitInfo.StopAnimation();
   if (gpTrcCorehandlers != nullptr) gpTrcCorehandlers->mResetAllowed = gpTrcCorehandlers->mPowerAllowed = true;
   mStep = 0;

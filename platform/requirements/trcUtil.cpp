@@ -108,7 +108,7 @@ void TRC_Update(int ms) {
 void TRC_Save(int file, TRC_SAVETYPE type) {
   gSaveType = type;
   TRCStateMachine::GetSM()->mFileIndex = file;
-  TRCStateMachine::GetSM()->SetState(Save);
+  TRCStateMachine::GetSM()->SetState(TRC_STATE_SAVE);
 }
 
 void TRC_StartAutoSave(int file) {
@@ -117,7 +117,7 @@ void TRC_StartAutoSave(int file) {
 
 void TRC_Load(int file, TRC_LOADTYPE type) {
   gLoadType = type;
-  TRCStateMachine::GetSM()->SetState(Load);
+  TRCStateMachine::GetSM()->SetState(TRC_STATE_LOAD);
   TRCStateMachine::GetSM()->mFileIndex = file;
 }
 
@@ -126,7 +126,7 @@ void TRC_StartAutoLoad(int file) { TRC_Load(file, TRC_LOAD_UNATTENDED); }
 void TRC_Delete(int file, TRC_DELETETYPE type, bool corrupt) {
   gDeleteType = type;
   gbDeletingCorrupt = corrupt;
-  TRCStateMachine::GetSM()->SetState(Delete);
+  TRCStateMachine::GetSM()->SetState(TRC_STATE_DELETE);
   TRCStateMachine::GetSM()->mFileIndex = file;
 }
 
@@ -140,7 +140,7 @@ void TRC_StartBootCheck(bool askAboutAutosave) {
       if (TRCLocale::stringDatabase == nullptr && TRCLocale::stringIndex == nullptr) loc->LoadLocaleFile();
     }
   }
-  TRCStateMachine::GetSM()->SetState(BootCheck);
+  TRCStateMachine::GetSM()->SetState(TRC_STATE_BOOTCHECK);
 }
 
 int TRC_GetNumberFiles() { return GetFilesState::GetNumFiles(); }

@@ -148,7 +148,7 @@ class TRCTest : public StageTest {
     TRCLocale::sbFolderSet = false;
     gTRCmsgdialogStack = DialogStack();
     *TRCUtilityManager::Instance() = TRCUtilityManager();
-    TRCStateMachine::GetSM()->SetState(Standby);
+    TRCStateMachine::GetSM()->SetState(TRC_STATE_STANDBY);
     *TRCIconLoader::GetLoader() = TRCIconLoader();
     gNandCommandBlock = {};
   }
@@ -247,7 +247,7 @@ class TRCTest : public StageTest {
     std::vector<Popup> all;
     for (int i = 0; i < n; ++i) {
       for (const Popup& p : Frame()) all.push_back(p);
-      if (TRCStateMachine::GetSM()->CurrentState() == Standby) break;
+      if (TRCStateMachine::GetSM()->CurrentState() == TRC_STATE_STANDBY) break;
     }
     return all;
   }

@@ -55,7 +55,7 @@ TEST_F(TRCSaveTest, ASaveWritesTheFileAndBannerWithEveryFieldInPlace) {
   EXPECT_FALSE(gpTrcCorehandlers->mPowerAllowed);
   EXPECT_TRUE(Frame().empty()) << "an unattended save that succeeds opens no dialog";
   EXPECT_EQ(results, std::vector<std::string>{"save 1 0"}) << "reported in the frame of its last step";
-  EXPECT_EQ(TRCStateMachine::GetSM()->CurrentState(), Standby);
+  EXPECT_EQ(TRCStateMachine::GetSM()->CurrentState(), TRC_STATE_STANDBY);
   EXPECT_TRUE(gpTrcCorehandlers->mResetAllowed);
   EXPECT_TRUE(gpTrcCorehandlers->mPowerAllowed);
   TRCWiiCoreHandlers::Destroy();

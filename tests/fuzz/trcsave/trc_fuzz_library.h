@@ -6,6 +6,7 @@
 #include <stdlib.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -41,8 +42,13 @@ inline std::string StartLibrary() {
   OSInit();
   OSHostSetClock(OSHostClock::Virtual);
   char tmpl[] = "/tmp/brisko_fuzz_trc_XXXXXX";
-  const char* dir = mkdtemp(tmpl);
-  if (dir == nullptr) std::abort();
+  static std::string dir;
+  if (mkdtemp(tmpl) == nullptr) std::abort();
+  dir = tmpl;
+  std::atexit([] {
+    std::error_code ec;
+    std::filesystem::remove_all(dir, ec);
+  });
   HostOptions o = HostGetOptions();
   o.nandDir = std::string(dir) + "/nand";
   o.discDir = std::string(dir) + "/disc";  // none: the default product code
@@ -75,7 +81,7 @@ inline void RunToRest() {
   for (int i = 0; i < 8; ++i) {
     TRC_Update(16);
     OSHostAdvanceRetrace();
-    if (TRCStateMachine::GetSM()->CurrentState() == Standby) break;
+    if (TRCStateMachine::GetSM()->CurrentState() == TRC_STATE_STANDBY) break;
   }
   gTRCmsgdialogStack = DialogStack();
 }
