@@ -11,6 +11,10 @@ class TRCWiiCoreHandlers {
 
   bool mDiscError = false;  // a disc error message is on screen
   bool mCoreController[4] = {};  // disconnect notification per remote channel
+  // Whether a reset or power press acts at once; while a save is written they
+  // wait.
+  bool mResetAllowed = true;
+  bool mPowerAllowed = true;
 };
 
 // Null until TRC::InitCoreHandlers.

@@ -3,6 +3,8 @@
 // drawn.
 #pragma once
 
+#include "sdk/kpad/kpad.h"
+
 class TRCHomeButton {
  public:
   static TRCHomeButton* Create();
@@ -14,6 +16,10 @@ class TRCHomeButton {
   void Update() {}
 
   bool mForbidden = false;
+  bool mMenuOpen = false;
+  // The remotes as the driver last read them; the name keyboard takes its
+  // pointer and buttons from here.
+  KPADStatus mControllers[4] = {};
   int mBanIcons = 0;
   int mMenusOpened = 0;
 };

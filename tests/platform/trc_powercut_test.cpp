@@ -1,0 +1,70 @@
+// A thousand saves, each in a process ended at a random point of its flash
+// calls or inside a write: the save file then is always the previous profile
+// or the new one, whole.
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <map>
+
+#include "tests/platform/trc_fixture.h"
+
+extern char** environ;
+
+namespace trctest {
+namespace {
+
+std::vector<uint8_t> ProfileOf(unsigned seed) {
+  std::vector<uint8_t> p(9960);
+  for (size_t i = 0; i < p.size(); ++i) p[i] = uint8_t(i * 31 + seed * 7 + seed / 256);
+  return p;
+}
+
+int RunChild(const std::string& nand, const std::string& disc, unsigned seed, int kind, int skip, int bytes) {
+  std::vector<std::string> args = {BRISKO_TRC_SAVE_CHILD, nand, disc, std::to_string(seed),
+                                   std::to_string(kind), std::to_string(skip), std::to_string(bytes)};
+  std::vector<char*> argv;
+  for (std::string& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  pid_t pid = 0;
+  if (posix_spawn(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0) return -1;
+  int status = 0;
+  waitpid(pid, &status, 0);
+  if (WIFSIGNALED(status)) return 1000 + WTERMSIG(status);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+TEST_F(TRCTest, SavesEndedAtAnyPointLeaveThePreviousOrTheNewProfile) {
+  const std::string nand = (root_ / "nand").string(), disc = (root_ / "disc").string();
+  ASSERT_EQ(RunChild(nand, disc, 0, 0, 1000, 0), 0);
+  std::vector<uint8_t> previous = ProfileOf(0);
+  uint32_t state = 12345;
+  auto next = [&] { return (state = state * 1103515245u + 12345u) >> 16; };
+  std::map<std::string, int> kills;
+  for (unsigned seed = 1; seed <= 1000; ++seed) {
+    const int kind = int(next() % 2);
+    const int skip = kind == 0 ? int(next() % 16) : int(next() % 3);
+    const int bytes = int(next() % 10000);
+    const int end = RunChild(nand, disc, seed, kind, skip, bytes);
+    ASSERT_TRUE(end == 0 || end == 1000 + SIGKILL) << seed << " ended " << end;
+    ++kills[end == 0 ? "finished" : (kind == 0 ? "at call " + std::to_string(skip) : "inside write " + std::to_string(skip))];
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(Home())) names.push_back(e.path().filename().string());
+    for (const std::string& n : names) ASSERT_TRUE(n == "000" || n == "banner.bin") << n;
+    gTRCmsgdialogStack = DialogStack();
+    results.clear();
+    TRC_Load(0, TRC_LOAD_UNATTENDED);
+    Run();
+    ASSERT_EQ(results, std::vector<std::string>{"load 1 0"}) << seed;
+    const std::vector<uint8_t> now(loaded.begin(), loaded.begin() + 9960);
+    const bool isNew = now == ProfileOf(seed);
+    ASSERT_TRUE(isNew || now == previous) << seed;
+    if (end == 0) {
+      ASSERT_TRUE(isNew) << seed;
+    }
+    previous = now;
+  }
+  for (const auto& [where, n] : kills) std::printf("%-18s %d\n", where.c_str(), n);
+}
+
+}  // namespace
+}  // namespace trctest
