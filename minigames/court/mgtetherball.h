@@ -91,8 +91,8 @@ class MGTetherball : public Minigame {
   void ResetMiniGame() override;
   void OnPauseReset() override;
 
-  void OnHudLoadComplete();
-  void OnGameStartAnimComplete() { mStartAnimComplete = true; }
+  void OnHudLoadComplete() override;
+  void OnGameStartAnimComplete() override { mStartAnimComplete = true; }
   bool IsInGamePlay() const { return mGameState == TB_STATE_RETURN || mGameState == TB_STATE_ACCELERATE; }
   const char* GetTunablesCollectionName() const;
 

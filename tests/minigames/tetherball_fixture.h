@@ -158,7 +158,10 @@ class TetherballGameTest : public attribtest::AttribTest {
   // From the pre-game screen's play to the serve.
   void PlayToServe() {
     game_->OnPlay();
-    game_->OnHudLoadComplete();
+    // The HUD reaches the game through the world, as the front end does.
+    Minigame* running = world_.GetTetherballMinigame();
+    ASSERT_EQ(running, game_);
+    running->OnHudLoadComplete();
     ASSERT_GE(RunUntilState(MGTetherball::TB_STATE_SERVE, 4000), 0);
   }
   // A gesture of the channel, as the recogniser hands it over.
