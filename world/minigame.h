@@ -61,6 +61,9 @@ class Minigame : public World {
   virtual void OnPauseContinue() { ClosePauseMenu(); }
   virtual void OnPauseQuit();
   virtual void OnPauseReset() { ClosePauseMenu(); }
+  // The game's HUD reports that it has loaded and that its start animation ended.
+  virtual void OnHudLoadComplete() {}
+  virtual void OnGameStartAnimComplete() {}
   virtual void SetDareType(Enums::MiniGameDareType dare) { mDareType = dare; }
   virtual void SetRules(const int* rules) { mRules = rules; }
   virtual int CheckDare() { return 2; }
@@ -106,6 +109,7 @@ class Minigame : public World {
   Teams mTeams;
   const int* mRules = nullptr;
   int mPauseReopenDelay = 0;  // ms
+  int mNumLocalPlayers = 0;   // the players at this console; games count them at set-up
 
  private:
   // Controllers 0 to 3 switch to that action map.

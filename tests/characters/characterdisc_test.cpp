@@ -125,6 +125,25 @@ TEST_F(CharacterDiscTest, AWavingKidHoldsTheBallInItsRightHand) {
   EXPECT_FALSE(kid->mPropLoaded[1]);
 }
 
+// The player's kid wears kid_blue.
+TEST_F(CharacterDiscTest, EveryKidTypeCarriesTheRightHandMarker) {
+  float z = 0.0f;
+  for (const char* type : {"kid_red", "kid_green", "kid_player"}) {
+    Character* kid = Spawn(type, 0.0f, z);
+    z += 3.0f;
+    ASSERT_NE(kid, nullptr) << type;
+    ASSERT_TRUE(kid->mAnimationReady) << type;
+    Frame(16);
+    ASSERT_EQ(kid->mAnimation->GetMarkerCount(), 1) << type;
+    EXPECT_EQ(kid->mAnimation->GetMarkerID(0), 63) << type;
+    // On the right hand: about (-0.3, 1.05) from the feet at rest.
+    const hmVector3 at = kid->mAnimation->GetMarkerPosition(0);
+    EXPECT_LT(at.x, -0.25f) << type;
+    EXPECT_GT(at.y, 0.9f) << type;
+    EXPECT_LT(at.y, 1.2f) << type;
+  }
+}
+
 TEST_F(CharacterDiscTest, EveryBubbleStateFindsItsImageOnTheDisc) {
   Character* red = Spawn("kid_red", 0.0f, 0.0f);
   ASSERT_NE(red, nullptr);

@@ -411,6 +411,17 @@ TEST_F(KrentManager, StartUpLoadsTheCommonAndAmbienceSetsAndTheFrontEndSet) {
   EXPECT_EQ(k->ModuleRecord(12)->state, AuKrentFile::kIdle) << "the unused record";
 }
 
+TEST_F(KrentManager, TheTetherballSetLoadsFromTheDisc) {
+  AuKrentManager* k = K();
+  Audio::Instance()->LoadData(AUDIODATA_TETHERBALL);
+  AuKrentQueueLoader::Instance().LoadAllFilesNow();
+  EXPECT_STREQ(k->ModuleRecord(10)->path, "data/audio/Krent/MG_Tetherball.abk");
+  EXPECT_EQ(k->ModuleRecord(10)->state, AuKrentFile::kLoaded);
+  EXPECT_GT(k->ModuleRecord(10)->handle, 0);
+  Audio::Instance()->UnloadData(AUDIODATA_TETHERBALL);
+  EXPECT_EQ(k->ModuleRecord(10)->state, AuKrentFile::kIdle);
+}
+
 }  // namespace
 
 namespace {

@@ -12,10 +12,23 @@ foreach(t IN LISTS chars_types)
   list(APPEND chars_stage_outputs ${chars_stage}/types/${t}.viv)
   list(APPEND chars_type_entries ${t}.viv=${chars_stage}/types/${t}.viv)
 endforeach()
+# scenetool reads a copy of the sources beside the marker set markerc writes
+# from character_markers.txt, so that each type's archive can take it in.
+set(chars_text ${CMAKE_CURRENT_BINARY_DIR}/characters-text)
+foreach(f characters.txt player.csv player_female.csv)
+  configure_file(${chars_src}/${f} ${chars_text}/${f} COPYONLY)
+endforeach()
+add_custom_command(
+  OUTPUT ${chars_text}/character.mkr
+  COMMAND markerc ${chars_text}/character.mkr ${chars_src}/character_markers.txt
+  DEPENDS markerc ${chars_src}/character_markers.txt
+  COMMENT "Writing the test disc's character marker set"
+  VERBATIM)
 add_custom_command(
   OUTPUT ${chars_stage_outputs}
-  COMMAND scenetool ${chars_src}/characters.txt ${chars_stage}
-  DEPENDS scenetool ${chars_src}/characters.txt ${chars_src}/player.csv ${chars_src}/player_female.csv
+  COMMAND scenetool ${chars_text}/characters.txt ${chars_stage}
+  DEPENDS scenetool ${chars_text}/characters.txt ${chars_text}/player.csv ${chars_text}/player_female.csv
+          ${chars_text}/character.mkr
   COMMENT "Writing the test disc's characters"
   VERBATIM)
 set(chars_disc ${BRISKO_TEST_DISC_DIR}/data/characters)
