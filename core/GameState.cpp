@@ -40,6 +40,7 @@
 #include "platform/requirements/TRCWiiCoreHandlers.h"
 #include "sdk/os/os.h"
 #include "sdk/sc/sc.h"
+#include "ui/frontend/FEFlowStandIn.h"
 #include "ui/frontend/FEManager.h"
 #include "ui/frontend/handlers/MainMenuHandlers.h"
 #include "ui/frontend/qip.h"
@@ -704,12 +705,12 @@ bool GameState::Init() {
   AddEntity(sSkyDomeScene, 0, gSkyDome);
 
   InstallHooks();
-  FEManager::Init();
-  FEManager::sRequestGameState = &FrontEndRequestsState;
-  FEManager::sConversationChoice = &FrontEndConversationChoice;
-  FEManager::sButtonAHeld = &FrontEndButtonAHeld;
-  FEManager::sCloseStickerBook = &FrontEndClosesStickerBook;
-  FEManager::sInfoDialogueClosed = &FrontEndInfoDialogueClosed;
+  FEManager::sSetNewGameState = &FrontEndRequestsState;
+  FEFlowStandIn::sConversationChoice = &FrontEndConversationChoice;
+  FEFlowStandIn::sButtonAHeld = &FrontEndButtonAHeld;
+  FEFlowStandIn::sCloseStickerBook = &FrontEndClosesStickerBook;
+  FEFlowStandIn::sInfoDialogueClosed = &FrontEndInfoDialogueClosed;
+  FEManager::Init(s2dScene);
   TRC::StartInitTRC();
   TRC::FinishInitTRC();
   BKZemba::Create();

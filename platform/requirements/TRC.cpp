@@ -8,7 +8,10 @@
 #include "platform/requirements/TRCRequirementChecks.h"
 #include "platform/requirements/TRCWiiCoreHandlers.h"
 #include "platform/requirements/TRCWiiHomeButton.h"
+#include "sdk/sc/sc.h"
 #include "sdk/wpad/wpad.h"
+#include "ui/frontend/FEManager.h"
+#include "ui/frontend/qip.h"
 
 TRC::SaveRequest TRC::sSave;
 int TRC::sDamagedProfileMessages = 0;
@@ -43,6 +46,36 @@ void TRC::StartBootCheck() {
 void TRC::InitCoreHandlers() {
   TRCWiiCoreHandlers::Create();
   TRCRequirementChecks::Install();
+  FEManager::sConsoleLanguageIndex = &TRC::TRC_WarningScreens_GetLanguage;
+  FEManager::sOSLanguage = &TRC_GetOSLanguage;
+}
+
+void TRC::FinishInitTRC() {
+  sFinished = true;
+  Qip::GotoScreen("main", "_level0", true);
+}
+
+int TRC::TRC_WarningScreens_GetLanguage() {
+  switch (SCGetLanguage()) {
+    case SC_LANG_FRENCH: return 1;
+    case SC_LANG_GERMAN: return 2;
+    case SC_LANG_SPANISH: return 3;
+    case SC_LANG_ITALIAN: return 4;
+    case SC_LANG_DUTCH: return 5;
+    default: return 0;
+  }
+}
+
+int TRC_GetOSLanguage() {
+  switch (SCGetLanguage()) {
+    case SC_LANG_FRENCH: return 1001;
+    case SC_LANG_GERMAN: return 1002;
+    case SC_LANG_ITALIAN: return 1003;
+    case SC_LANG_JAPANESE: return 1004;
+    case SC_LANG_SPANISH: return 1005;
+    case SC_LANG_DUTCH: return 1006;
+    default: return 1000;
+  }
 }
 
 void TRC::InitHomeMenu() { TRCHomeButton::Create(); }

@@ -16,6 +16,7 @@
 #include "ui/frontend/decomposer.h"
 #include "ui/frontend/qipstate.h"
 #include "ui/frontend/qiputil.h"
+#include "ui/frontend/vizohalxfont.h"
 #include "ui/player/VeskaPoolManager.h"
 #include "ui/player/VizoCharacterTextInst.h"
 #include "ui/player/VizoFrameCycle.h"
@@ -113,6 +114,22 @@ void QIPDefaultAssertFunc(const char* expression, const char* file, int line) {
                file != nullptr ? file : "", line);
 }
 
+void* AllocateFont(size_t size, const char* label, int alignment) {
+  return gFontAllocate != nullptr ? gFontAllocate(size, label, alignment) : Allocate(size, label);
+}
+
+void FreeFont(void* block) {
+  if (block == nullptr) return;
+  if (gFontFree != nullptr)
+    gFontFree(block);
+  else
+    Free(block);
+}
+
+void SetTextAspectRatio(int wide) { VizoZFSetAspectRatio(wide); }
+void SetTextOffset(float x, float y) { VizoZFSetOffset(x, y); }
+void SetTextGrammar(int rules) { VizoZFSetGrammar(rules); }
+
 void* VizoAllocHelper(unsigned size) { return PlatformAllocate(size, "qipvizo"); }
 
 bool IsInitialized() { return gLayer.initialised; }
@@ -155,13 +172,15 @@ bool Initialize(const InitInfo& info) {
   if (info.loadCompleted != nullptr) gVizoFuncs.pMovieAttached = info.loadCompleted;
   gVizoFuncs.pStartSound = StartSound;
   gVizoFuncs.pStartSoundStream = StartSoundStream;
-  // The dynamic-text renderer is not part of this build: both paths start the
-  // platform side's plain text.
   if (!VizoAuxVornGLHALX_Initialize(info.viewport, info.renderContext, info.filePrefix, nullptr,
                                     &gDefaultVizoAuxParams)) {
     VizoAllocatorShutdown();
     SetMemoryHooks(nullptr, nullptr);
     return false;
+  }
+  if (info.dynamicTextFonts) {
+    if (gPrint != nullptr) gPrint("Vizo version %s\n", "v5.05.11");
+    VizoZFInstall();
   }
   VizoAuxVornGLHALX_TimerInit();
   if (!VizoInitialize(&info.playerParameters, true)) {
