@@ -161,7 +161,9 @@ TEST_F(ConversationTest, ResponsesHaveFixedTextsForTheFirstSixIds) {
   const std::vector<uint8_t> index = bt::WriteStringIdx({{"T_HELLO", 0}});
   Locale strings(ToPool(table), uint32_t(table.size()), ToPool(index), uint32_t(index.size()), false);
   // The front-end manager lives in the front end's pool.
-  if (MemMgr::PoolClass(MemMgr::VIZOFE_POOL) < 0) ASSERT_TRUE(MemMgr::InitPoolConfig(MemMgr::INIT_PHASE2));
+  if (MemMgr::PoolClass(MemMgr::VIZOFE_POOL) < 0) {
+    ASSERT_TRUE(MemMgr::InitPoolConfig(MemMgr::INIT_PHASE2));
+  }
   FEManager::Init();
   ASSERT_NE(FEManager::GetInstance(), nullptr);
   FEManager::GetInstance()->mStringTable = &strings;
