@@ -140,12 +140,14 @@ void GlobalFSHandlers::DoJobFS(int32_t index, const Qip::CmdDecomposer& command)
     case kScreenReady: {
       char path[kPathSize];
       ReadScreenPaths(command, path);
+      PRINT_string("<< FE >> ScreenReady %s\n", path);
       ScreenReady(path);
       break;
     }
     case kScreenLeaving: {
       char path[kPathSize];
       ReadScreenPaths(command, path);
+      PRINT_string("<< FE >> ScreenLeaving %s\n", path);
       break;
     }
     case kReturnCursorVisibility: {
