@@ -742,6 +742,8 @@ void GameState::ShutdownSubsystems() {
     MemMgr::Free(gPartFxManager);
     gPartFxManager = nullptr;
   }
+  // The front-end manager leaves the 2D scene and the effects' list itself.
+  FEManager::Shutdown();
   if (Ren::FullScreenEffectsManager* fx = Ren::FullScreenEffectsManager::GetInstance()) {
     RemoveEntity(s3dScene, 5, fx->GetEntity(Ren::FullScreenEffectsManager::POST_WORLD));
     RemoveEntity(s2dScene, 0, fx->GetEntity(Ren::FullScreenEffectsManager::PRE_HUD));
@@ -757,7 +759,6 @@ void GameState::ShutdownSubsystems() {
   DestroyScene(s3dScene);
   DestroyScene(sSkyDomeScene);
   DestroyScene(s2dScene);
-  FEManager::Shutdown();
   BKZemba::Destroy();
   // Brains still held by kids are not destroyed one by one: their memory goes
   // with the pools.
