@@ -9,6 +9,7 @@
 #include "foundation/system/systask.h"
 #include "graphics/runtime/colour.h"
 #include "graphics/runtime/viewport.h"
+#include "input/uiinputqueue.h"
 #include "ui/frontend/VeoAnimation.h"
 #include "ui/frontend/VizoAuxVornGLHALX.h"
 #include "ui/frontend/broker.h"
@@ -222,6 +223,8 @@ bool Initialize(const InitInfo& info) {
   gLayer.initialised = true;
   QIPHandler::RegisterHandlers();
   InitializeVizoExtObjs();
+  // The controllers' presses and releases reach the player from now on.
+  SetVizoInputQueue(&VizoAddToInputQueue);
   return true;
 }
 
@@ -231,6 +234,7 @@ bool Shutdown() {
     return false;
   }
   gLayer.initialised = false;
+  SetVizoInputQueue(nullptr);
   VizoAuxVornGLHALX_FinishAsyncLoads();
   VizoShutdown(0);
   VizoAuxVornGLHALX_TimerStartFrame();

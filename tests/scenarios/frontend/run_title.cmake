@@ -40,10 +40,17 @@ endforeach()
 # The title's panel (stage 167-687 x 30-400, 202040), the tween's bar at its end
 # (stage 637-677 x 420-432, ffe060) and the clear colour left of it, and the
 # column left of the paragraph's field (stage left 177: pixel 70 in 4:3,
-# 177 * 640/854 = 132.6 in wide screen), which no glyph reaches.
-set(points_a "100,300,202040" "550,426,ffe060" "520,426,4c8aa5" "69,180,202040" "69,185,202040" "69,190,202040")
-set(points_wide "100,300,202040" "550,426,ffe060" "520,426,4c8aa5" "131,180,202040" "131,185,202040"
+# 177 * 640/854 = 132.6 in wide screen), which no glyph reaches; the buttons
+# (stage 597-657 x 300-324 and 340-364): the first grey, the second white, as
+# the pad moved the focus onto it.
+set(points_a "520,312,808080" "520,352,ffffff" "100,300,202040" "550,426,ffe060" "520,426,4c8aa5" "69,180,202040" "69,185,202040" "69,190,202040")
+set(points_wide "520,312,808080" "520,352,ffffff" "100,300,202040" "550,426,ffe060" "520,426,4c8aa5" "131,180,202040" "131,185,202040"
     "131,190,202040")
+# Before the pad: both buttons grey.
+execute_process(COMMAND ${CHECK} ${OUT}/a/frame_000270.png "520,312,808080" "520,352,808080" RESULT_VARIABLE bad)
+if(NOT bad EQUAL 0)
+  message(FATAL_ERROR "a button had focus before the pad moved it")
+endif()
 foreach(pair "a;title" "wide;title_wide")
   list(GET pair 0 run)
   list(GET pair 1 name)
