@@ -40,6 +40,7 @@
 #include "platform/requirements/TRCWiiCoreHandlers.h"
 #include "sdk/os/os.h"
 #include "sdk/sc/sc.h"
+#include "ui/frontend/FEFlowStandIn.h"
 #include "ui/frontend/FEManager.h"
 #include "ui/frontend/handlers/MainMenuHandlers.h"
 #include "ui/frontend/qip.h"
@@ -704,12 +705,12 @@ bool GameState::Init() {
   AddEntity(sSkyDomeScene, 0, gSkyDome);
 
   InstallHooks();
-  FEManager::Init();
-  FEManager::sRequestGameState = &FrontEndRequestsState;
-  FEManager::sConversationChoice = &FrontEndConversationChoice;
-  FEManager::sButtonAHeld = &FrontEndButtonAHeld;
-  FEManager::sCloseStickerBook = &FrontEndClosesStickerBook;
-  FEManager::sInfoDialogueClosed = &FrontEndInfoDialogueClosed;
+  FEManager::sSetNewGameState = &FrontEndRequestsState;
+  FEFlowStandIn::sConversationChoice = &FrontEndConversationChoice;
+  FEFlowStandIn::sButtonAHeld = &FrontEndButtonAHeld;
+  FEFlowStandIn::sCloseStickerBook = &FrontEndClosesStickerBook;
+  FEFlowStandIn::sInfoDialogueClosed = &FrontEndInfoDialogueClosed;
+  FEManager::Init(s2dScene);
   TRC::StartInitTRC();
   TRC::FinishInitTRC();
   BKZemba::Create();
@@ -741,6 +742,8 @@ void GameState::ShutdownSubsystems() {
     MemMgr::Free(gPartFxManager);
     gPartFxManager = nullptr;
   }
+  // The front-end manager leaves the 2D scene and the effects' list itself.
+  FEManager::Shutdown();
   if (Ren::FullScreenEffectsManager* fx = Ren::FullScreenEffectsManager::GetInstance()) {
     RemoveEntity(s3dScene, 5, fx->GetEntity(Ren::FullScreenEffectsManager::POST_WORLD));
     RemoveEntity(s2dScene, 0, fx->GetEntity(Ren::FullScreenEffectsManager::PRE_HUD));
@@ -756,7 +759,6 @@ void GameState::ShutdownSubsystems() {
   DestroyScene(s3dScene);
   DestroyScene(sSkyDomeScene);
   DestroyScene(s2dScene);
-  FEManager::Shutdown();
   BKZemba::Destroy();
   // Brains still held by kids are not destroyed one by one: their memory goes
   // with the pools.

@@ -1,5 +1,6 @@
 // Minimal form of the platform requirement flows.
 #include "platform/requirements/TRC.h"
+#include "platform/requirements/trcUtil.h"
 
 #include <cstdio>
 #include <cstring>
@@ -8,7 +9,10 @@
 #include "platform/requirements/TRCRequirementChecks.h"
 #include "platform/requirements/TRCWiiCoreHandlers.h"
 #include "platform/requirements/TRCWiiHomeButton.h"
+#include "sdk/sc/sc.h"
 #include "sdk/wpad/wpad.h"
+#include "ui/frontend/FEManager.h"
+#include "ui/frontend/qip.h"
 
 TRC::SaveRequest TRC::sSave;
 int TRC::sDamagedProfileMessages = 0;
@@ -43,6 +47,24 @@ void TRC::StartBootCheck() {
 void TRC::InitCoreHandlers() {
   TRCWiiCoreHandlers::Create();
   TRCRequirementChecks::Install();
+  FEManager::sConsoleLanguageIndex = &TRC::TRC_WarningScreens_GetLanguage;
+  FEManager::sOSLanguage = [] { return static_cast<int>(TRC_GetOSLanguage()); };
+}
+
+void TRC::FinishInitTRC() {
+  sFinished = true;
+  Qip::GotoScreen("main", "_level0", true);
+}
+
+int TRC::TRC_WarningScreens_GetLanguage() {
+  switch (SCGetLanguage()) {
+    case SC_LANG_FRENCH: return 1;
+    case SC_LANG_GERMAN: return 2;
+    case SC_LANG_SPANISH: return 3;
+    case SC_LANG_ITALIAN: return 4;
+    case SC_LANG_DUTCH: return 5;
+    default: return 0;
+  }
 }
 
 void TRC::InitHomeMenu() { TRCHomeButton::Create(); }

@@ -2,7 +2,9 @@
 // core handlers and the home-button driver, the boot check ends at once, and no
 // disconnect dialog shows: a lost remote is only reported. A save is taken over
 // (body copied, summary and callback kept) and stays pending until
-// CompletePendingSave reports a result, as the flash write's end does.
+// CompletePendingSave reports a result, as the flash write's end does. The
+// finished start-up opens the root movie "main"; the console language is read
+// from the settings.
 #pragma once
 
 class TRC {
@@ -12,7 +14,11 @@ class TRC {
   static void InitCoreHandlers();
   static void InitHomeMenu();
   static void StartInitTRC() { sStarted = true; }
-  static void FinishInitTRC() { sFinished = true; }
+  // Opens the root movie "main" in "_level0" with focus selection.
+  static void FinishInitTRC();
+  // The console language's index: 0 English and Japanese (and any other), 1
+  // French, 2 German, 3 Spanish, 4 Italian, 5 Dutch.
+  static int TRC_WarningScreens_GetLanguage();
   static void UpdateTRC(int ms);
   static bool HomeMenuActive() { return false; }
   // True while a channel in a player's use has lost its remote; with no dialog
@@ -66,3 +72,4 @@ class TRC {
   static SaveRequest sSave;
   static int sDamagedProfileMessages;
 };
+

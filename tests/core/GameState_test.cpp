@@ -10,6 +10,7 @@
 #include "foundation/system/systask.h"
 #include "sdk/host/input/hostinput.h"
 #include "sdk/host/input/inputscript.h"
+#include "platform/requirements/TRC.h"
 #include "tests/core/gamestate_fixture.h"
 #include "tests/world/recording_world_hud.h"
 #include "ui/frontend/qip.h"
@@ -23,7 +24,7 @@ using gstest::GameStateTest;
 constexpr OSTime Ms(double ms) { return static_cast<OSTime>(ms * (OS_TIMER_CLOCK / 1000)); }
 
 // One frame of an idle boot flow after t of time: what the state got (the
-// front end's update inside the boot-flow frame sees it) and what the
+// requirement flows' update inside the boot-flow frame sees it) and what the
 // controllers got.
 struct Frame {
   long long stateMs;
@@ -40,9 +41,9 @@ class FrameTime : public GameStateTest {
   }
   Frame After(OSTime t) {
     OSHostAdvanceTicks(t);
-    const long long before = FE()->mUpdatedMs;
+    const long long before = TRC::sUpdatedMs;
     EXPECT_TRUE(GameState::Update());
-    return {FE()->mUpdatedMs - before, C0()->mLastUpdateMs};
+    return {TRC::sUpdatedMs - before, C0()->mLastUpdateMs};
   }
 };
 
@@ -158,7 +159,7 @@ TEST_F(GameStateTest, TransitionsLastOneFrameWhileTheLoadingTaskDraws) {
     OSHostAdvanceRetrace();
     EXPECT_TRUE(GameState::Update());
     EXPECT_EQ(GameState::CurrentState(), c.next) << c.state;
-    EXPECT_EQ(FE()->mState, c.feMode) << c.state;
+    EXPECT_EQ(FE()->GetState(), c.feMode) << c.state;
     if (c.worldLoads) {
       EXPECT_GT(display.mWatch.loads, 0) << c.state;
       EXPECT_GT(display.mWatch.loadingFrames, 0) << c.state;

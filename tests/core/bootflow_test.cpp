@@ -6,7 +6,7 @@
 #include "core/GameState.h"
 #include "core/ProductCode.h"
 #include "tests/core/gamestate_fixture.h"
-#include "ui/frontend/handlers/GlobalHandlers.h"
+#include "ui/frontend/qip.h"
 
 namespace {
 
@@ -38,7 +38,6 @@ TEST_F(BootFlow, WalksLogoLoadingScreenAndBootCheck) {
   EXPECT_EQ(std::string(BKMoviePlayer::Get()->GetLastPath()), "data/video/ntsc\\Vorn_ID_NTSC_4x3_english.vp6");
   ASSERT_NE(FE()->GetTopScreen(), nullptr);
   EXPECT_EQ(std::string(FE()->GetTopScreen()), "Loading");
-  for (int p = 0; p < 4; ++p) EXPECT_EQ(GlobalHandlers::GetCursorVisibility(p), 0);
   EXPECT_TRUE(gpHomeBtnMgr->mForbidden) << "the home menu stays forbidden";
   OSHostAdvanceRetrace();
   GameState::Update();
@@ -60,14 +59,14 @@ TEST_F(BootFlow, EuropeanLogoComesFromThePalFolder) {
 TEST_F(BootFlow, IdleSubStatesOnlyDraw) {
   for (int s : {0, 5, 6, 9, 11, 42}) {
     GameState::SetBootFlowState(static_cast<GameState::BootFlowState>(s), false);
-    const long long before = FE()->mUpdatedMs;
+    const uint64_t before = Qip::GetUpdateCount();
     for (int i = 0; i < 3; ++i) {
       OSHostAdvanceRetrace();
       GameState::Update();
     }
     EXPECT_EQ(GameState::sBootFlowCurrentState, s);
     EXPECT_EQ(GameState::CurrentState(), GameState::STATE_BOOTFLOW);
-    EXPECT_GT(FE()->mUpdatedMs, before) << "the UI player still advances";
+    EXPECT_GT(Qip::GetUpdateCount(), before) << "the UI player still advances";
   }
 }
 

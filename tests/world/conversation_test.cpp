@@ -12,6 +12,7 @@
 #include "tests/core/attrib_fixture.h"
 #include "tools/conversation/conversationwriter.h"
 #include "tools/loc/locwriter.h"
+#include "foundation/base/MemMgr.h"
 #include "ui/frontend/FEManager.h"
 #include "world/conversation/conversationmanager.h"
 
@@ -159,7 +160,12 @@ TEST_F(ConversationTest, ResponsesHaveFixedTextsForTheFirstSixIds) {
   const std::vector<uint8_t> table = bt::WriteLocFile({{u"Hello there"}});
   const std::vector<uint8_t> index = bt::WriteStringIdx({{"T_HELLO", 0}});
   Locale strings(ToPool(table), uint32_t(table.size()), ToPool(index), uint32_t(index.size()), false);
+  // The front-end manager lives in the front end's pool.
+  if (MemMgr::PoolClass(MemMgr::VIZOFE_POOL) < 0) {
+    ASSERT_TRUE(MemMgr::InitPoolConfig(MemMgr::INIT_PHASE2));
+  }
   FEManager::Init();
+  ASSERT_NE(FEManager::GetInstance(), nullptr);
   FEManager::GetInstance()->mStringTable = &strings;
   const uint32_t hello = Locale::ComputeHash("T_HELLO");
   ConversationResponse r;

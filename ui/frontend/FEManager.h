@@ -1,106 +1,183 @@
-// Minimal form of the front-end manager: a stack of screen names instead of UI
-// movies, the two world-mode flags, the front-end mode and flow state, the
-// string table, and the text conversions. Nothing is drawn. Init also installs
-// the world's display (FEWorldHud) and Shutdown takes it back. The flow keeps
-// only the way into the world: the boot intro (1 s) leads to the title; there,
-// or on the main menu, a press of A starts the game (the 700 ms fade, then the
-// request for the world); on the conversation overlay a press of A takes the
-// first answer, on the sticker book a won game opens it closes the book, and it
-// closes the world display's information dialogue.
+// The front end's one manager: it starts the UI integration layer with the
+// game's host callbacks, holds the front-end mode with the handler sets each
+// mode makes, opens and closes screens through the root movie's screen stack,
+// answers the movies' external variables, and updates and draws the UI player
+// as an entity in layer 1 of the 2D scene.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
+#include "engine/render/fullscreeneffectsmanager.h"
+#include "engine/render/scene.h"
+
 class Locale;
-namespace Ren {
-class Scene;
+class VizoValue;
+namespace VornGL {
+class ViewPort;
 }
 
-class FEManager {
+class FEManager : public Ren::Entity {
  public:
   static constexpr int kMaxScreens = 8;
   static constexpr int kMaxScreenName = 32;
+  static constexpr unsigned kFadeMs = 700;
 
-  static void Init();
+  // Modes (eFrontendState).
+  static constexpr int kModeBoot = 0;
+  static constexpr int kModeFrontEnd = 1;
+  static constexpr int kModeTransition = 2;
+  static constexpr int kModeWorld = 3;
+  static constexpr int kModeLoading = 4;
+
+  // Flow states used by the front end's own code (eFrontEndGameState).
+  static constexpr int kFlowLeave = -1;
+  static constexpr int kFlowBootIntro = 0;
+  static constexpr int kFlowTitle = 2;
+  static constexpr int kFlowProfile = 3;
+  static constexpr int kFlowMainMenu = 13;
+  static constexpr int kFlowMPKidSelect = 16;
+  static constexpr int kFlowRoundSelect = 18;
+  static constexpr int kFlowGameSelect = 19;
+  static constexpr int kFlowFadeToWorld = 20;
+
+  // Creates the manager once (pool 3) over the 2D scene, whose viewport 0 and
+  // render context the UI draws into; without a scene the UI player is not
+  // started and the screen calls only keep their record. Every call clears the
+  // draw-UI flag.
+  static void Init(Ren::Scene* scene2d = nullptr);
   static void Shutdown();
   // Null while none exists.
   static FEManager* GetInstance() { return sInstance; }
 
-  // Flow states used here: -1 leave for the world, 0 boot intro, 2 title,
-  // 13 main menu, 20 fade to the world.
-  static constexpr int kFlowLeave = -1;
-  static constexpr int kFlowBootIntro = 0;
-  static constexpr int kFlowTitle = 2;
-  static constexpr int kFlowMainMenu = 13;
-  static constexpr int kFlowFadeToWorld = 20;
-  static constexpr unsigned kBootIntroMs = 1000;
-  static constexpr unsigned kFadeToWorldMs = 700;
+  ~FEManager() override;
+  FEManager(const FEManager&) = delete;
+  FEManager& operator=(const FEManager&) = delete;
 
-  // Once a frame in every game state; the flow runs in mode 1.
   void Update(unsigned ms);
-  // 0 boot, 1 front end, 2 transition, 3 world, 4 loading.
-  void SetState(int mode) { mState = mode; }
+  void Draw(Ren::SceneContext& context) override;
+
+  // Leaves the current mode and enters the new one; nothing when equal.
+  void SetState(int mode);
+  int GetState() const { return mMode; }
+  static int GetPreviousState() { return sPrevState; }
   // Leaves the current flow state and enters the new one (nothing when equal).
   void SetFEGameState(int state);
   int GetFEGameState() const { return mFEGameState; }
-  // What the screens' handler sets do outside the front end, bound by the
-  // game: leaving for the world requests game state 1; a choice on the
-  // conversation overlay (answers whether the conversation goes on).
-  static void (*sRequestGameState)(int state);
-  static bool (*sConversationChoice)(int choice);
-  static void (*sCloseStickerBook)();
-  static void (*sInfoDialogueClosed)();
-  // Whether A is held on controller 0 now; read once an update.
-  static bool (*sButtonAHeld)();
-  void StartFadeOutEffect() { ++mFadeOuts; }
-  void ResetPanCamera() {}
-  void UpdateCamera(int) {}
-  bool UpdateWorldForFE() const { return false; }
+  bool UpdateWorldForFE() const;
+  void SetSelectionFilter(int filter) { mSelectionFilter = filter; }
+  int GetSelectionFilter() const { return mSelectionFilter; }
+  void ResetPanCamera();
+  void UpdateCamera(int ms);
 
-  // Screens by name; the top one is the one showing. Opening also keeps the UI
-  // updated and drawn in world mode.
+  // The root movie's screen stack.
   void OpenVizoScreen(const char* name);
   void CloseVizoScreen();
   void ReplaceVizoScreen(const char* name);
-  void CloseVizoOverlay() {
-    ++mOverlayCloses;
-    mOverlay[0] = '\0';
-  }
-  // One overlay screen over the stack; its name, empty for none.
   void OpenVizoOverlay(const char* name);
-  const char* GetOverlay() const { return mOverlay; }
-  bool IsWorldHudLoaded() const { return mWorldHudLoaded; }
-  void ClearScreenStack() { mNumScreens = 0; }
-  void WaitForWorldHud() { mWorldHudLoaded = false; }
-  bool IsWorldHudLoadedAfterDiscEject() const { return mWorldHudLoaded; }
-  // The top screen's name, or null when none shows.
+  void CloseVizoOverlay();
+  void ClearScreenStack();
+  void EnableControllerInput();
+  void DisableControllerInput();
+  // What the game asked the stack to show: the top screen (null for none), the
+  // screen count and the overlay (empty for none). The root movie keeps the
+  // real stack; this record is what the game's own bridges read.
   const char* GetTopScreen() const;
   int GetNumScreens() const { return mNumScreens; }
+  const char* GetOverlay() const { return mOverlay; }
 
-  // UTF-8 to UCS-2 and back. max counts units (bytes) of the destination,
-  // terminator included; a character that does not fit is left out whole, and
-  // the output is always terminated when max > 0. Malformed input bytes become
-  // "?". Characters beyond the 16-bit range become "?".
+  // Host callbacks and services of the movies.
+  static VizoValue* GetExternVariable(const char* name);
+  // Pointer x (axis 0) or y (axis 1) of controllers 0-3 in movie coordinates.
+  static VizoValue* GetDpdPositions(int axis);
+  // Pointer rotation of controllers 0-3 in whole degrees.
+  static VizoValue* GetRotation();
+  static const char16_t* GetLocalizedString(const char* key);
+  // max counts destination units, terminator included.
   static void ConvertUTF8TOUCS2(char16_t* out, const char* in, int max);
   static void ConvertUCS2TOUTF8(char* out, const char16_t* in, int max);
+  void SetCurrentLanguage(int language, int grammar);
+  int GetCurrentLanguage() const { return mLanguage; }
+  bool AreFontsLoaded() const { return mFontsLoaded; }
+  int GetWideScreen() const { return mWideScreen; }
 
-  bool mKeepUIDrawn = false;    // keep the UI drawn in world mode
-  bool mKeepUIUpdated = false;  // keep the UI updated in world mode
-  bool mWorldHudLoaded = true;
-  int mOverlayCloses = 0;
-  Locale* mStringTable = nullptr;  // not owned
-  Ren::Scene* mp3dScene = nullptr;
-  int mState = 0;
-  int mFEGameState = 0;
-  int mFadeOuts = 0;
-  long long mUpdatedMs = 0;
+  void StartFadeOutEffect();
+  bool IsFadeEffectComplete() const;
+  const Ren::FadeToColourEffect& GetFadeEffect() const { return mFade; }
+
+  // The world HUD's loaded flag and the disc eject seen while it loaded.
+  void WaitForWorldHud();
+  void ClearWaitForWorldHud();
+  void SetWorldHudLoaded();
+  void SetDiscEjected();
+  bool IsWorldHudLoaded() const { return mWorldHudLoaded; }
+  bool IsWorldHudLoadedAfterDiscEject() const;
+
+  // The integration layer's memory, print and notices.
+  static void* QipNew(size_t size, const char* tag);
+  static void* QipNewAlign(size_t size, const char* tag, int align);
+  static void QipDelete(void* block);
+  static void QipDeleteSized(void* block, unsigned size);
+  static void QipAssert(const char* expression, const char* file, int line);
+  static void QipVizoPrint(const char* format, ...) __attribute__((format(printf, 1, 2)));
+  static void QipLoadCompleted(const char* a, const char* b);
+  static void QipBusyUpdate();
+  static void QipOnResumeVizoRender();
+
+  // The top-level game state the front end asks for (GameState::SetNewState,
+  // installed by the game state, which lies above the front end).
+  static void (*sSetNewGameState)(int state);
+  static void SetNewGameState(int state) {
+    if (sSetNewGameState != nullptr) sSetNewGameState(state);
+  }
+
+  // The console language as the platform requirement flows give it, installed
+  // by them: the language index (0 English and Japanese, 1 French, 2 German,
+  // 3 Spanish, 4 Italian, 5 Dutch) and the system code (1000 English to 1006
+  // Dutch). Unset, both read as English.
+  static int (*sConsoleLanguageIndex)();
+  static int (*sOSLanguage)();
+  static int GetConsoleLanguageIndex();
+
+  // Stops the UI from being drawn (a debug switch; off).
+  static bool gDisableVizoRender;
+
+  // The UI flags: in world mode the UI is drawn and updated only while set.
+  bool mKeepUIDrawn = false;
+  bool mKeepUIUpdated = false;
+  // The string table of the current language (the manager's own unless the
+  // game hands it another, which stays the giver's).
+  Locale* mStringTable = nullptr;
+  Ren::Scene* mp3dScene = nullptr;  // the world scene the line-up draws into
+  int mStateTimer = 0;
+  int mChosenKids[4] = {-1, -1, -1, -1};
 
  private:
+  explicit FEManager(Ren::Scene* scene2d);
+  void InitializeQip();
+  void LeaveState(int mode);
+  void EnterState(int mode);
+  void Pump();
+  void CallRoot(const char* function, const char* argument);
+  void SetBackgroundClear();
+
   static FEManager* sInstance;
+  static int sPrevState;
+
+  Ren::Scene* mp2dScene = nullptr;
+  VornGL::ViewPort* mpViewport = nullptr;
+  Locale* mpOwnStringTable = nullptr;
+  int mLanguage = -1;
+  bool mFontsLoaded = false;
+  int mWideScreen = 0;
+  int mMode = -1;
+  int mFEGameState = -1;
+  int mSelectionFilter = 0;
+  bool mWorldHudLoaded = true;
+  bool mDiscEjected = false;
+  Ren::FadeToColourEffect mFade;
+  bool mFadeAdded = false;
   char mScreens[kMaxScreens][kMaxScreenName] = {};
   char mOverlay[kMaxScreenName] = {};
   int mNumScreens = 0;
-  unsigned mFlowTimer = 0;
-  bool mAHeld = true;  // a press counts only once A was seen up
-  bool mConversationShown = false;  // the overlay was up at the last update
 };

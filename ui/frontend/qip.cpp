@@ -9,6 +9,7 @@
 #include "foundation/system/systask.h"
 #include "graphics/runtime/colour.h"
 #include "graphics/runtime/viewport.h"
+#include "input/uiinputqueue.h"
 #include "ui/frontend/VeoAnimation.h"
 #include "ui/frontend/VizoAuxVornGLHALX.h"
 #include "ui/frontend/broker.h"
@@ -16,6 +17,7 @@
 #include "ui/frontend/decomposer.h"
 #include "ui/frontend/qipstate.h"
 #include "ui/frontend/qiputil.h"
+#include "ui/frontend/vizohalxfont.h"
 #include "ui/player/VeskaPoolManager.h"
 #include "ui/player/VizoCharacterTextInst.h"
 #include "ui/player/VizoFrameCycle.h"
@@ -113,6 +115,22 @@ void QIPDefaultAssertFunc(const char* expression, const char* file, int line) {
                file != nullptr ? file : "", line);
 }
 
+void* AllocateFont(size_t size, const char* label, int alignment) {
+  return gFontAllocate != nullptr ? gFontAllocate(size, label, alignment) : Allocate(size, label);
+}
+
+void FreeFont(void* block) {
+  if (block == nullptr) return;
+  if (gFontFree != nullptr)
+    gFontFree(block);
+  else
+    Free(block);
+}
+
+void SetTextAspectRatio(int wide) { VizoZFSetAspectRatio(wide); }
+void SetTextOffset(float x, float y) { VizoZFSetOffset(x, y); }
+void SetTextGrammar(int rules) { VizoZFSetGrammar(rules); }
+
 void* VizoAllocHelper(unsigned size) { return PlatformAllocate(size, "qipvizo"); }
 
 bool IsInitialized() { return gLayer.initialised; }
@@ -155,13 +173,15 @@ bool Initialize(const InitInfo& info) {
   if (info.loadCompleted != nullptr) gVizoFuncs.pMovieAttached = info.loadCompleted;
   gVizoFuncs.pStartSound = StartSound;
   gVizoFuncs.pStartSoundStream = StartSoundStream;
-  // The dynamic-text renderer is not part of this build: both paths start the
-  // platform side's plain text.
   if (!VizoAuxVornGLHALX_Initialize(info.viewport, info.renderContext, info.filePrefix, nullptr,
                                     &gDefaultVizoAuxParams)) {
     VizoAllocatorShutdown();
     SetMemoryHooks(nullptr, nullptr);
     return false;
+  }
+  if (info.dynamicTextFonts) {
+    if (gPrint != nullptr) gPrint("Vizo version %s\n", "v5.05.11");
+    VizoZFInstall();
   }
   VizoAuxVornGLHALX_TimerInit();
   if (!VizoInitialize(&info.playerParameters, true)) {
@@ -203,6 +223,8 @@ bool Initialize(const InitInfo& info) {
   gLayer.initialised = true;
   QIPHandler::RegisterHandlers();
   InitializeVizoExtObjs();
+  // The controllers' presses and releases reach the player from now on.
+  SetVizoInputQueue(&VizoAddToInputQueue);
   return true;
 }
 
@@ -212,6 +234,7 @@ bool Shutdown() {
     return false;
   }
   gLayer.initialised = false;
+  SetVizoInputQueue(nullptr);
   VizoAuxVornGLHALX_FinishAsyncLoads();
   VizoShutdown(0);
   VizoAuxVornGLHALX_TimerStartFrame();

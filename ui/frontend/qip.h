@@ -79,6 +79,14 @@ void GotoScreen(const char* movie, const char* target, bool chooseFocus);
 // load-wait steps are not counted.
 uint64_t GetUpdateCount();
 
+// The font allocator of the layer (the layer's allocator until it starts).
+void* AllocateFont(size_t size, const char* label, int alignment);
+void FreeFont(void* block);
+// The dynamic-text layer's display settings.
+void SetTextAspectRatio(int wide);
+void SetTextOffset(float x, float y);
+void SetTextGrammar(int rules);
+
 // Host slots of the layer.
 void StartSound(void* sound, void* name);
 void StartSoundStream(const void* request);

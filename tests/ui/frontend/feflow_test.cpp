@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "ui/frontend/FEFlowStandIn.h"
 #include "ui/frontend/FEManager.h"
 #include "ui/frontend/handlers/WorldHudHandlers.h"
 
@@ -25,23 +26,23 @@ class FEFlowTest : public ::testing::Test {
     gAHeld = false;
     gRequests.clear();
     gChoices.clear();
-    FEManager::sButtonAHeld = [] { return gAHeld; };
-    FEManager::sRequestGameState = [](int s) { gRequests.push_back(s); };
-    FEManager::sConversationChoice = [](int c) {
+    FEFlowStandIn::sButtonAHeld = [] { return gAHeld; };
+    FEManager::sSetNewGameState = [](int s) { gRequests.push_back(s); };
+    FEFlowStandIn::sConversationChoice = [](int c) {
       gChoices.push_back(c);
       return true;
     };
-    FEManager::sCloseStickerBook = [] { ++gBookCloses; };
-    FEManager::sInfoDialogueClosed = [] { ++gDialogueCloses; };
+    FEFlowStandIn::sCloseStickerBook = [] { ++gBookCloses; };
+    FEFlowStandIn::sInfoDialogueClosed = [] { ++gDialogueCloses; };
     gBookCloses = gDialogueCloses = 0;
     fe_ = FEManager::GetInstance();
   }
   void TearDown() override {
-    FEManager::sButtonAHeld = nullptr;
-    FEManager::sRequestGameState = nullptr;
-    FEManager::sConversationChoice = nullptr;
-    FEManager::sCloseStickerBook = nullptr;
-    FEManager::sInfoDialogueClosed = nullptr;
+    FEFlowStandIn::sButtonAHeld = nullptr;
+    FEManager::sSetNewGameState = nullptr;
+    FEFlowStandIn::sConversationChoice = nullptr;
+    FEFlowStandIn::sCloseStickerBook = nullptr;
+    FEFlowStandIn::sInfoDialogueClosed = nullptr;
     WorldHudHandlers::InfoDialogue_SetVisible(false);
     FEManager::Shutdown();
   }
@@ -75,11 +76,13 @@ TEST_F(FEFlowTest, TheBootIntroLastsASecondThenTheTitleShows) {
 
 TEST_F(FEFlowTest, APressOnTheTitleFadesForSevenHundredMsThenAsksForTheWorldOnce) {
   ToTitle();
-  const int fades = fe_->mFadeOuts;
   Step(16, false);
+  EXPECT_FALSE(fe_->GetFadeEffect().mbPendingStart);
   Step(16, true);
   EXPECT_EQ(fe_->GetFEGameState(), FEManager::kFlowFadeToWorld);
-  EXPECT_EQ(fe_->mFadeOuts, fades + 1);
+  EXPECT_TRUE(fe_->GetFadeEffect().mbPendingStart) << "the fade from black back to the picture";
+  EXPECT_EQ(fe_->GetFadeEffect().mPendingDuration, 700);
+  EXPECT_EQ(fe_->GetFadeEffect().mPendingStart, 1.0f);
   Step(350, true);
   Step(349, false);
   EXPECT_TRUE(gRequests.empty()) << "699 ms into the fade";

@@ -37,7 +37,7 @@ TEST(FEWorldHud, TheWorldsDisplayIsTheFrontEndsWhileItRuns) {
   fe->WaitForWorldHud();
   EXPECT_FALSE(hud.IsWorldHudLoaded());
 
-  EXPECT_EQ(hud.GetStringTable(), nullptr);
+  EXPECT_EQ(hud.GetStringTable(), fe->mStringTable) << "the manager's own, of its first language";
   Locale strings(nullptr, 0, nullptr, 0, false);
   fe->mStringTable = &strings;
   EXPECT_EQ(hud.GetStringTable(), &strings);

@@ -1,7 +1,7 @@
-// A text field's render item drawn by the front end's text host over the
+// A text field's render item drawn by the dynamic-text renderer over the
 // platform side, compared with a golden image and with pixels worked out by
 // hand: the field's own layout, a text format given to the item, and a string
-// the host rendered handed to it.
+// the renderer laid out handed to it.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -12,7 +12,7 @@
 #include "graphics/runtime/vornglfont.h"
 #include "tests/ui/frontend/panel_fixture.h"
 #include "tools/font/fontwriter.h"
-#include "ui/frontend/VizoGxHost.h"
+#include "ui/frontend/vizohalxfont.h"
 #include "ui/player/TextFormat.h"
 #include "ui/player/VizoCharacterTextInst.h"
 #include "ui/player/VizoRenderItemDynamicText.h"
@@ -40,10 +40,12 @@ class PlatformTextTest : public paneltest::PanelDrawTest {
  protected:
   void SetUp() override {
     PanelDrawTest::SetUp();
-    VizoGxHost::InstallText();
+    VizoZFInstall();
+    // The panel is drawn in the screen's own columns.
+    VizoZFSetOffset(107.0f, 0.0f);
   }
   void ReleaseDrawingResources() override {
-    VizoGxHost::ResetText();
+    VizoZFShutdown();
     GXDrawDone();  // the processor may still be sampling the font's page
     if (font_ != nullptr) FONT_destroy(font_);
     FONT_installdriver(&FONTnulldriver);
@@ -81,6 +83,20 @@ class PlatformTextTest : public paneltest::PanelDrawTest {
     EXPECT_NE(font_, nullptr);
     return font_;
   }
+  // "Body" at 16 and 32 is the block font at scale 2 and 4, drawn unfiltered.
+  void InstallBodyFont() {
+    static const char kTable[] = "Body,16,block,8,0,0,2,2,0,0,1\r\nBody,32,block,8,0,0,4,4,0,0,1\r\n";
+    ASSERT_EQ(VizoZFParseFontTable(kTable, sizeof kTable - 1), 2);
+    list_.count = 1;
+    list_.fonts[0] = BlockFont();
+    list_.names[0] = const_cast<char*>("block");
+    ASSERT_TRUE(VizoZFInit(&list_, 64));
+  }
+  void TearDown() override {
+    PanelDrawTest::TearDown();
+    VizoZFClearFontTable();
+  }
+  VizoAuxFontList list_ = {};
   static VizoCIH* Child(VizoCIH* level, const char* name) {
     const VornStringC n(name);
     VizoValue* v = level->GetNativeHash()->Lookup(&n);
@@ -97,9 +113,10 @@ class PlatformTextTest : public paneltest::PanelDrawTest {
 // of size 32, red, right aligned makes it 24 wide at 4 per texel, placed at
 // 20 + 60 - 24 = 56: over 55.5-83.5 x 19.5-55.5. Then the host's own string
 // (green "A" at size 16 from the box's left) is handed to the render item,
-// which frees the laid-out one and draws the new one.
+// which frees the laid-out one and draws the new one. The font table's rows
+// give the scales; the renderer adds half a pixel and truncates.
 TEST_F(PlatformTextTest, ATextFieldsRenderItemDrawsWithItsFormatAndItsString) {
-  VizoGxHost::AddFont("Body", BlockFont());
+  InstallBodyFont();
   int frees = 0;
   static int* sFrees = nullptr;
   static void (*sFree)(void*, int) = nullptr;
@@ -151,6 +168,7 @@ TEST_F(PlatformTextTest, ATextFieldsRenderItemDrawsWithItsFormatAndItsString) {
   p.autoSize = 3;
   p.fontSize = 16;
   p.textColour = 0xFF00FF00u;
+  p.scroll = 1;  // the first line at the top, as the player asks
   p.text = "A";
   void* own = gVizoFuncs.pAllocateString(&p);
   ASSERT_NE(own, nullptr);

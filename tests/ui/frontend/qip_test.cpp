@@ -161,7 +161,9 @@ TEST_F(QipTest, MovieTextIsAStringIdALiteralOrPlainText) {
   for (const Case& c : cases) {
     VizoAllocateStringParameters p{};
     p.text = c.text;
-    EXPECT_EQ(gVizoFuncs.pAllocateString(&p), nullptr) << c.text;  // the plain path makes no strings
+    void* string = gVizoFuncs.pAllocateString(&p);
+    EXPECT_EQ(string != nullptr, c.utf8 != nullptr) << c.text << ": dynamic text lays out what has text";
+    if (string != nullptr) gVizoFuncs.pFreeString(string, 0);
     if (c.utf8 == nullptr) {
       EXPECT_EQ(p.text, nullptr) << c.text;
       EXPECT_EQ(p.text16, nullptr) << c.text;

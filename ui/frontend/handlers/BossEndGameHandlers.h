@@ -2,8 +2,11 @@
 // and the last beaten game.
 #pragma once
 
+#include "ui/frontend/handlers/MinimalHandlerSet.h"
+
 class BossEndGameHandlers {
  public:
+  BRISKO_MINIMAL_HANDLER_SET(BossEndGameHandlers)
   static constexpr int kNumBossGames = 7;
 
   static BossEndGameHandlers* GetInstance();

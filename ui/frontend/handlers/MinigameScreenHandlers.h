@@ -3,10 +3,12 @@
 // reads.
 #pragma once
 
+#include "ui/frontend/handlers/MinimalHandlerSet.h"
 #include "world/worldhud.h"
 
 class PreGameHandlers {
  public:
+  BRISKO_MINIMAL_HANDLER_SET(PreGameHandlers)
   static void SetupPreGameHandlers(int minigameType, int arg, const PreGameInfo& info);
   static void ClearPreGameHandlers();
 
@@ -17,6 +19,7 @@ class PreGameHandlers {
 
 class PostGameHandlers {
  public:
+  BRISKO_MINIMAL_HANDLER_SET(PostGameHandlers)
   static void SetupPostGameHandlers(int minigameType, const PostGameInfo* info);
   static void ClearPostGameHandlers();
 
@@ -27,6 +30,7 @@ class PostGameHandlers {
 
 class MinigameHandlers {
  public:
+  BRISKO_MINIMAL_HANDLER_SET(MinigameHandlers)
   static void ClearMinigameHandlers() { ++sClears; }
   static int sClears;
 };

@@ -2,8 +2,11 @@
 // is told about.
 #pragma once
 
+#include "ui/frontend/handlers/MinimalHandlerSet.h"
+
 class StickerBookHandlers {
  public:
+  BRISKO_MINIMAL_HANDLER_SET(StickerBookHandlers)
   static StickerBookHandlers* GetInstance();
 
   void WonSticker(int minigameType, int sticker1, int sticker2, int sticker3);

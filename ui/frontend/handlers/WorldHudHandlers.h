@@ -3,11 +3,16 @@
 // visibility); nothing is drawn.
 #pragma once
 
+#include "ui/frontend/handlers/MinimalHandlerSet.h"
+
 namespace Enums {
 enum AreaType : int;
 }
 
 namespace WorldHudHandlers {
+
+inline void Create() { MinimalHandlerSet::Create("WorldHudHandlers"); }
+inline void Destroy() { MinimalHandlerSet::Destroy("WorldHudHandlers"); }
 
 // 1 shows the press-A prompt, 0 hides it.
 void PressA_SetVisible(int visible);

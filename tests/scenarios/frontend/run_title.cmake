@@ -1,0 +1,80 @@
+# Runs the program headless on the test disc from a clean start through the
+# root movie, the "Loading" screen and the stand-in title into the world, twice
+# in 4:3 and once in wide screen, and checks: exit code 0; both screens
+# reported ready on the print channel; the title (frame 390) against its
+# goldens and at pixels worked out by hand from tests/disc/fe/screens/title
+# (4:3 shows stage unit x at pixel x - 107 and draws text there too; wide
+# screen leaves the shapes and draws text at x * 640/854); the world's ground
+# at frame 600; and the two 4:3 runs' pictures byte for byte (see below).
+#   cmake -DBRISKO=... -DCHECK=... -DSCRIPT=... -DGOLDEN=... -DOUT=... -P run_title.cmake
+file(REMOVE_RECURSE ${OUT})
+foreach(run a b wide)
+  file(MAKE_DIRECTORY ${OUT}/${run})
+  set(aspect 4:3)
+  if(run STREQUAL "wide")
+    set(aspect 16:9)
+  endif()
+  execute_process(
+    COMMAND ${BRISKO} --headless --verbose --aspect ${aspect} --frames 600 --input ${SCRIPT}
+            --screenshots ${OUT}/${run} --every 30
+    RESULT_VARIABLE rc
+    ERROR_VARIABLE printed
+    TIMEOUT 240)
+  if(NOT rc EQUAL 0)
+    message(FATAL_ERROR "brisko (run ${run}) ended with ${rc}, not 0")
+  endif()
+  foreach(screen loading/Loading title/Title)
+    string(FIND "${printed}" "ScreenReady screens/${screen}" at)
+    if(at EQUAL -1)
+      message(FATAL_ERROR "run ${run}: screens/${screen} did not report ready")
+    endif()
+  endforeach()
+endforeach()
+# The two runs match byte for byte, but for the frames in which the title's
+# tween runs (240-380): the asynchronous read of the title's movie completes in
+# a frame the host's read thread decides, so on a loaded machine the tween may
+# start a frame apart; the tween's end (frame 390) and all else are fixed.
+file(GLOB shots RELATIVE ${OUT}/a ${OUT}/a/*.png)
+foreach(shot IN LISTS shots)
+  string(REGEX REPLACE "frame_0*([0-9]+)\\.png" "\\1" frame "${shot}")
+  if(frame GREATER_EQUAL 240 AND frame LESS_EQUAL 380)
+    continue()
+  endif()
+  execute_process(COMMAND ${CMAKE_COMMAND} -E compare_files ${OUT}/a/${shot} ${OUT}/b/${shot} RESULT_VARIABLE diff)
+  if(NOT diff EQUAL 0)
+    message(FATAL_ERROR "the second run's ${shot} differs from the first's")
+  endif()
+endforeach()
+# The title's panel (stage 167-687 x 30-400, 202040), the tween's bar at its end
+# (stage 637-677 x 420-432, ffe060) and the clear colour left of it, and the
+# column left of the paragraph's field (stage left 177: pixel 70 in 4:3,
+# 177 * 640/854 = 132.6 in wide screen), which no glyph reaches; the buttons
+# (stage 597-657 x 300-324 and 340-364): the first grey, the second white, as
+# the pad moved the focus onto it.
+set(points_a "520,312,808080" "520,352,ffffff" "100,300,202040" "550,426,ffe060" "520,426,4c8aa5" "69,180,202040" "69,185,202040" "69,190,202040")
+set(points_wide "520,312,808080" "520,352,ffffff" "100,300,202040" "550,426,ffe060" "520,426,4c8aa5" "131,180,202040" "131,185,202040"
+    "131,190,202040")
+# Before the pad: both buttons grey.
+execute_process(COMMAND ${CHECK} ${OUT}/a/frame_000270.png "520,312,808080" "520,352,808080" RESULT_VARIABLE bad)
+if(NOT bad EQUAL 0)
+  message(FATAL_ERROR "a button had focus before the pad moved it")
+endif()
+foreach(pair "a;title" "wide;title_wide")
+  list(GET pair 0 run)
+  list(GET pair 1 name)
+  set(shot ${OUT}/${run}/frame_000390.png)
+  execute_process(COMMAND ${CHECK} ${shot} ${points_${run}} RESULT_VARIABLE bad)
+  if(NOT bad EQUAL 0)
+    message(FATAL_ERROR "${shot} does not show the title's colours")
+  endif()
+  execute_process(COMMAND ${CMAKE_COMMAND} -E compare_files ${shot} ${GOLDEN}/${name}.png RESULT_VARIABLE diff)
+  if(NOT diff EQUAL 0)
+    message(FATAL_ERROR "${shot} differs from the golden ${name}.png")
+  endif()
+  # In the world: the black borders and the low-detail ground (5a7a4a).
+  execute_process(COMMAND ${CHECK} ${OUT}/${run}/frame_000600.png "8,4,000000" "8,470,000000" "600,440,5a7a4a"
+                  RESULT_VARIABLE bad)
+  if(NOT bad EQUAL 0)
+    message(FATAL_ERROR "run ${run} did not reach the world by frame 600")
+  endif()
+endforeach()

@@ -1,0 +1,12 @@
+// Minimal form of the multiplayer set-up screens' handler set: it answers
+// nothing and counts the requests to register the players' controllers.
+#pragma once
+
+#include "ui/frontend/handlers/MinimalHandlerSet.h"
+
+class MultiPlayerHandlers {
+ public:
+  BRISKO_MINIMAL_HANDLER_SET(MultiPlayerHandlers)
+  static void RegisterMultiplayerControllers() { ++sControllerRegistrations; }
+  static inline int sControllerRegistrations = 0;
+};
