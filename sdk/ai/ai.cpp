@@ -128,7 +128,7 @@ void AIInit(uint8_t*) {
   }
   if (!o.headless) {
     std::string why;
-    ai.device = HostAudioDeviceOpen(kAIHostRate, 2, kAIHostBlockFrames, &why);
+    ai.device = HostAudioDeviceOpen(kAIHostRate, 2, kAIHostBlockFrames, !o.verbose, &why);
     if (!ai.device) std::fprintf(stderr, "brisko: warning: no sound device: %s\n", why.c_str());
     static bool reporting = false;
     if (ai.device && !reporting) {

@@ -1,7 +1,9 @@
 #include "sdk/host/audio/audiodevice.h"
 
 #include <SDL.h>
+#include <dlfcn.h>
 
+#include <cstdarg>
 #include <mutex>
 #include <vector>
 
@@ -23,7 +25,8 @@ struct Device {
   size_t start = 0;                // blocks held before playing starts
   uint64_t pushed = 0;             // the next block's number
   uint64_t expected = 0;           // the block number that should play next
-  bool playing = false;
+  bool playing = false;             // the device was told to play
+  bool pulled = false;              // and has asked for sound once
   HostAudioDeviceCounts counts;
 };
 
@@ -39,6 +42,8 @@ void Pull(void*, Uint8* out, int bytes) {
   const size_t want = size_t(bytes) / 2;
   const size_t slots = d.sequence.size();
   size_t i = 0;
+  if (!d.pulled && d.count > 0) d.expected = d.sequence[d.head];
+  d.pulled = true;
   while (i < want && d.count > 0) {
     if (d.offset == 0) {
       const uint64_t seq = d.sequence[d.head];
@@ -58,15 +63,33 @@ void Pull(void*, Uint8* out, int bytes) {
   for (; i < want; ++i) dst[i] = 0;
 }
 
+// ALSA's library prints its own errors on standard error (a missing card, a
+// plug-in it cannot load) before SDL reports anything; SDL loads it by name,
+// so loading it first and giving it a silent handler keeps them quiet. A
+// system without it has nothing to silence.
+using AlsaErrorHandler = void (*)(const char*, int, const char*, int, const char*, ...);
+void SilentAlsa(const char*, int, const char*, int, const char*, ...) {}
+
+void QuietAlsa() {
+  static bool done = false;
+  if (done) return;
+  done = true;
+  void* lib = dlopen("libasound.so.2", RTLD_NOW | RTLD_GLOBAL);
+  if (lib == nullptr) return;
+  using SetHandler = int (*)(AlsaErrorHandler);
+  if (auto set = reinterpret_cast<SetHandler>(dlsym(lib, "snd_lib_error_set_handler"))) set(&SilentAlsa);
+}
+
 }  // namespace
 
-bool HostAudioDeviceOpen(uint32_t rate, uint16_t channels, uint32_t blockFrames, std::string* why) {
+bool HostAudioDeviceOpen(uint32_t rate, uint16_t channels, uint32_t blockFrames, bool quiet, std::string* why) {
   Device& d = TheDevice();
   if (d.id != 0) return true;
   if (blockFrames == 0 || channels == 0) {
     *why = "no block size";
     return false;
   }
+  if (quiet) QuietAlsa();
   if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
     *why = SDL_GetError();
     return false;
@@ -89,15 +112,15 @@ bool HostAudioDeviceOpen(uint32_t rate, uint16_t channels, uint32_t blockFrames,
   d.channels = channels;
   d.blockSamples = size_t(blockFrames) * channels;
   const size_t bufferBlocks = (size_t(have.samples) + blockFrames - 1) / blockFrames;
-  // Room for two device buffers and the margin: the device drains a whole
+  // Room for four device buffers and margins: the device drains a whole
   // buffer at a time, and the console keeps pushing meanwhile.
-  const size_t slots = 2 * bufferBlocks + 2 * kMarginBlocks;
+  const size_t slots = 4 * bufferBlocks + 4 * kMarginBlocks;
   d.ring.assign(slots * d.blockSamples, 0);
   d.sequence.assign(slots, 0);
   d.head = d.count = d.offset = 0;
   d.start = bufferBlocks + kMarginBlocks;
   d.pushed = d.expected = 0;
-  d.playing = false;
+  d.playing = d.pulled = false;
   d.counts = HostAudioDeviceCounts{};
   d.counts.bufferFrames = have.samples;
   return true;
@@ -111,6 +134,12 @@ void HostAudioDevicePush(const int16_t* samples) {
     if (d.id == 0) return;
     const uint64_t seq = d.pushed++;
     const size_t slots = d.sequence.size();
+    // Until the device first asks (it may take a while to start), the newest
+    // sound is kept; after that a full ring refuses the new block.
+    if (d.count == slots && !d.pulled) {
+      d.head = (d.head + 1) % slots;
+      --d.count;
+    }
     if (d.count < slots) {
       const size_t slot = (d.head + d.count) % slots;
       std::copy(samples, samples + d.blockSamples, &d.ring[slot * d.blockSamples]);

@@ -12,8 +12,9 @@
 #include <string>
 
 // False, with the reason, when no device can be opened. blockFrames: the
-// frames of every pushed block.
-bool HostAudioDeviceOpen(uint32_t rate, uint16_t channels, uint32_t blockFrames, std::string* why);
+// frames of every pushed block; quiet: the sound libraries' own diagnostics
+// stay off standard error.
+bool HostAudioDeviceOpen(uint32_t rate, uint16_t channels, uint32_t blockFrames, bool quiet, std::string* why);
 // One block of blockFrames frames.
 void HostAudioDevicePush(const int16_t* samples);
 void HostAudioDeviceClose();

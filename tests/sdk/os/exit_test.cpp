@@ -20,6 +20,8 @@ class Exit : public ::testing::Test {
 TEST_F(Exit, EachWayOutEndsTheProcessWithItsCode) {
   EXPECT_EXIT(OSReturnToMenu(), ::testing::ExitedWithCode(OS_EXIT_RETURN_TO_MENU), "");
   EXPECT_EXIT(OSShutdownSystem(), ::testing::ExitedWithCode(OS_EXIT_SHUTDOWN), "");
+  // The power button with no callback set switches the console off.
+  EXPECT_EXIT(OSHostPressPowerButton(), ::testing::ExitedWithCode(OS_EXIT_SHUTDOWN), "");
   EXPECT_EXIT(OSFatal("disc read error"), ::testing::ExitedWithCode(OS_EXIT_FATAL),
               "disc read error");
 }
