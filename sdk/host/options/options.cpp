@@ -165,9 +165,9 @@ void PrintUsage(const char* program) {
       "  disc (--disc)        %s (the test disc)\n"
       "\nexit codes:\n"
       "  0    back to the system menu, --frames or the input script played, or the window closed\n"
-      "  1    a fatal error (no display, a missing or empty disc folder, ...)\n"
-      "  2    a bad command line, settings file or input script\n"
-      "  3    the console was shut down\n"
+      "  1    a fatal error (no display, a disc folder that is missing, empty or holds no game, ...)\n"
+      "  2    a bad command line, settings file or input script, or a folder or file that cannot be used\n"
+      "  3    the console was shut down (the power button, F12 in a window)\n"
       "  130  Ctrl+C;  143  SIGTERM (files written so far stay valid)\n",
       d.settingsFile.c_str(), d.nandDir.c_str(), d.discDir.c_str());
 }
