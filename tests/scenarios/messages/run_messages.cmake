@@ -67,4 +67,5 @@ endif()
 check("settings warnings in line order" 0
       "^brisko: .*/settings.ini:2: warning: bad value \"loud\" for sound: .*, ignored$##^brisko: .*/settings.ini:4: warning: unknown name \"NoSuchKey\" in key.a, ignored$##^brisko: .*/settings.ini:5: warning: empty value for key.1 in \\[input\\]: the default binding is kept$##^brisko: .*/settings.ini:6: warning: unknown key \"wheel.a\" in \\[input\\], ignored$"
       --headless --frames 1 --settings ${ini})
-check("a quiet run of the test disc" 0 "" --headless --frames 30)
+check("a quiet start of the test disc" 0 "" --headless --frames 30)
+check("a quiet walk into the stadium" 0 "" --headless --input ${CMAKE_CURRENT_LIST_DIR}/../stadium/stadium.txt)
