@@ -90,9 +90,9 @@ void ReportDevice() {
   const HostAudioDeviceCounts c = HostAudioDeviceGetCounts();
   std::fprintf(stderr,
                "brisko: sound device: %llu blocks played from a buffer of %u frames, %llu underruns, "
-               "%llu blocks out of order\n",
+               "%llu blocks out of order, %llu dropped as too late\n",
                static_cast<unsigned long long>(c.blocks), c.bufferFrames,
-               static_cast<unsigned long long>(c.underruns), static_cast<unsigned long long>(c.outOfOrder));
+               static_cast<unsigned long long>(c.underruns), static_cast<unsigned long long>(c.outOfOrder), static_cast<unsigned long long>(c.dropped));
 }
 
 void CloseWav() {

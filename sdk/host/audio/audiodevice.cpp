@@ -23,6 +23,7 @@ struct Device {
   size_t head = 0, count = 0;      // oldest block, blocks held
   size_t offset = 0;               // samples of the oldest block already played
   size_t start = 0;                // blocks held before playing starts
+  size_t high = 0;                 // more than this and the oldest go
   uint64_t pushed = 0;             // the next block's number
   uint64_t expected = 0;           // the block number that should play next
   bool playing = false;             // the device was told to play
@@ -47,7 +48,9 @@ void Pull(void*, Uint8* out, int bytes) {
   while (i < want && d.count > 0) {
     if (d.offset == 0) {
       const uint64_t seq = d.sequence[d.head];
-      if (seq != d.expected) ++d.counts.outOfOrder;
+      // A later block than expected follows blocks the full ring refused
+      // (counted there); an earlier or repeated one is out of order.
+      if (seq < d.expected) ++d.counts.outOfOrder;
       d.expected = seq + 1;
       ++d.counts.blocks;
     }
@@ -119,6 +122,7 @@ bool HostAudioDeviceOpen(uint32_t rate, uint16_t channels, uint32_t blockFrames,
   d.sequence.assign(slots, 0);
   d.head = d.count = d.offset = 0;
   d.start = bufferBlocks + kMarginBlocks;
+  d.high = d.start + kMarginBlocks;
   d.pushed = d.expected = 0;
   d.playing = d.pulled = false;
   d.counts = HostAudioDeviceCounts{};
@@ -140,11 +144,21 @@ void HostAudioDevicePush(const int16_t* samples) {
       d.head = (d.head + 1) % slots;
       --d.count;
     }
-    if (d.count < slots) {
+    if (d.count == slots) {
+      ++d.counts.dropped;
+    } else {
       const size_t slot = (d.head + d.count) % slots;
       std::copy(samples, samples + d.blockSamples, &d.ring[slot * d.blockSamples]);
       d.sequence[slot] = seq;
       ++d.count;
+    }
+    // After the device lost time (the process was held up while the console's
+    // clock made up its blocks) the oldest go, so the sound is late by no
+    // more than the margin twice over.
+    while (d.pulled && d.count > d.high && d.offset == 0) {
+      d.head = (d.head + 1) % slots;
+      --d.count;
+      ++d.counts.dropped;
     }
     start = !d.playing && d.count >= d.start;
     if (start) d.playing = true;
