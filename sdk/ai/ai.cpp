@@ -27,6 +27,7 @@ struct Ai {
   int16_t block[kAIHostBlockFrames * 2] = {};
   bool submitted = false;
   uint64_t blocks = 0;
+  OSTime next = 0;  // when the block after the one being made is due
   HostWavFile wav;
 };
 
@@ -56,7 +57,11 @@ void MixSpeakers(int16_t* block) {
   }
 }
 
-void OnBlock(OSAlarm*, OSContext*) {
+// At most this many blocks (150 ms) are made at once to catch up with the
+// clock; after a longer stall the missed time is given up.
+constexpr int kMaxCatchUpBlocks = 50;
+
+void MakeBlock() {
   Ai& ai = TheAi();
   ai.submitted = false;
   if (ai.dma != nullptr) ai.dma();
@@ -64,7 +69,30 @@ void OnBlock(OSAlarm*, OSContext*) {
   MixSpeakers(ai.block);
   ++ai.blocks;
   if (ai.wav.IsOpen()) ai.wav.Write(ai.block, kAIHostBlockFrames);
-  if (ai.device) HostAudioDevicePush(ai.block, kAIHostBlockFrames);
+  if (ai.device) HostAudioDevicePush(ai.block);
+}
+
+// The periodic alarm skips the periods it was late for; on the real clock a
+// late alarm (a busy machine) makes the blocks it missed, so the output keeps
+// the clock's time and the device is never fed less than it plays.
+void OnBlock(OSAlarm*, OSContext*) {
+  Ai& ai = TheAi();
+  int made = 0;
+  do {
+    MakeBlock();
+    ai.next += kBlockTicks;
+  } while (OSHostGetClock() != OSHostClock::Virtual && ai.next <= OSGetTime() && ++made < kMaxCatchUpBlocks);
+  if (ai.next <= OSGetTime()) ai.next = OSGetTime() + kBlockTicks;
+}
+
+void ReportDevice() {
+  if (!HostGetOptions().verbose) return;
+  const HostAudioDeviceCounts c = HostAudioDeviceGetCounts();
+  std::fprintf(stderr,
+               "brisko: sound device: %llu blocks played from a buffer of %u frames, %llu underruns, "
+               "%llu blocks out of order, %llu dropped as too late\n",
+               static_cast<unsigned long long>(c.blocks), c.bufferFrames,
+               static_cast<unsigned long long>(c.underruns), static_cast<unsigned long long>(c.outOfOrder), static_cast<unsigned long long>(c.dropped));
 }
 
 void CloseWav() {
@@ -100,8 +128,13 @@ void AIInit(uint8_t*) {
   }
   if (!o.headless) {
     std::string why;
-    ai.device = HostAudioDeviceOpen(kAIHostRate, 2, &why);
+    ai.device = HostAudioDeviceOpen(kAIHostRate, 2, kAIHostBlockFrames, !o.verbose, &why);
     if (!ai.device) std::fprintf(stderr, "brisko: warning: no sound device: %s\n", why.c_str());
+    static bool reporting = false;
+    if (ai.device && !reporting) {
+      reporting = true;
+      OSHostAtExit(&ReportDevice);
+    }
   }
   // Headless, time 0 is the program's start: the sound before the output started
   // is silence, so the WAV lasts as long as the run.
@@ -113,6 +146,7 @@ void AIInit(uint8_t*) {
     ai.blocks = uint64_t(before);
     first = (before + 1) * kBlockTicks;
   }
+  ai.next = first;
   OSCreateAlarm(&ai.alarm);
   OSSetPeriodicAlarm(&ai.alarm, first, kBlockTicks, &OnBlock);
   OSRestoreInterrupts(level);

@@ -13,6 +13,7 @@
 #include <mutex>
 #include <vector>
 
+#include "sdk/host/options/options.h"
 #include "sdk/os/internal.h"
 
 namespace {
@@ -71,11 +72,14 @@ void OSShutdownSystem() { End(OS_EXIT_SHUTDOWN); }
 
 void OSFatal(const char* message) {
   const size_t n = message ? std::strlen(message) : 0;
-  std::fprintf(stderr, "%s%s", n ? message : "OSFatal", n && message[n - 1] == '\n' ? "" : "\n");
+  std::fprintf(stderr, "brisko: fatal error: %s%s", n ? message : "OSFatal", n && message[n - 1] == '\n' ? "" : "\n");
   End(OS_EXIT_FATAL);
 }
 
+// The console's debug output: a person sees it with --verbose only, so that
+// every line of an ordinary run is the program's own.
 void OSReport(const char* format, ...) {
+  if (!HostGetOptions().verbose) return;
   va_list args;
   va_start(args, format);
   std::vfprintf(stderr, format, args);

@@ -177,7 +177,7 @@ OSPowerCallback OSSetPowerCallback(OSPowerCallback callback);
 BOOL OSGetResetButtonState();
 // The host's buttons (keyboard, input scripts): a press of reset (pressed going
 // from FALSE to TRUE) and of power each run their callback holding the interrupt
-// lock.
+// lock; the power button without a callback shuts the console down (exit 3).
 void OSHostSetResetButton(BOOL pressed);
 void OSHostPressPowerButton();
 // Runs fn, latest registered first, when the program ends through OSRestart,

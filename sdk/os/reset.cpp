@@ -34,4 +34,10 @@ void OSHostSetResetButton(BOOL pressed) {
   if (pressed && !wasPressed) RunInterruptLevel(gResetCallback.load());
 }
 
-void OSHostPressPowerButton() { RunInterruptLevel(gPowerCallback.load()); }
+// Without a callback the console switches itself off, as it does before a
+// program has set one.
+void OSHostPressPowerButton() {
+  const OSPowerCallback callback = gPowerCallback.load();
+  if (callback == nullptr) OSShutdownSystem();
+  RunInterruptLevel(callback);
+}

@@ -51,8 +51,28 @@ Vi& TheVi() {
 inline uint8_t Clamp(int32_t v) { return uint8_t(v < 0 ? 0 : (v > 255 ? 255 : v)); }
 
 // A screenshot after each --every-th frame of the game, named by the frame.
+// With --verbose, in a window, the game's frame rate every 10 s of the clock.
+void ReportFrameRate(int64_t frame) {
+  static OSTime since = 0;
+  static int64_t first = 0;
+  const OSTime now = OSGetTime();
+  if (since == 0) {
+    since = now;
+    first = frame;
+    return;
+  }
+  const OSTime span = now - since;
+  if (span < OSTime(OS_TIMER_CLOCK) * 10) return;
+  const double seconds = double(span) / double(OS_TIMER_CLOCK);
+  std::fprintf(stderr, "brisko: %lld frames in %.1f s, %.2f a second\n", static_cast<long long>(frame - first),
+               seconds, double(frame - first) / seconds);
+  since = now;
+  first = frame;
+}
+
 void OnFrameDone(int64_t frame) {
   const HostOptions& o = HostGetOptions();
+  if (o.verbose && !o.headless) ReportFrameRate(frame);
   if (o.screenshotDir.empty() || frame % (o.screenshotEvery > 0 ? o.screenshotEvery : 1) != 0) {
     return;
   }

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "engine/cameras/cameramanager.h"
+#include "engine/cameras/framecamera.h"
 #include "core/GameState.h"
 #include "core/profile.h"
 #include "input/controller.h"
@@ -171,6 +172,8 @@ TEST_F(AIConversationTest, TheFrameCameraFramesBothKidsAndTheOverlayOpensWhenItA
   Character* talker = SpawnKid("ai_kid_talker", 10, 10);
   Character* kid = SpawnKid("ai_kid_walker", 10, 11.5f, true);
   ASSERT_EQ(gWorld->GetPlayerCharacter(0), kid);
+  talker->mState.mHeight = 1.5f;
+  kid->mState.mHeight = 1.3f;
   talker->StartConversation(1);
   ASSERT_EQ(ConversationManager::Get()->GetSpeaker(), talker);
   EXPECT_EQ(CameraManager::Get()->GetCameraType(0), CAMERA_FRAME);
@@ -180,6 +183,13 @@ TEST_F(AIConversationTest, TheFrameCameraFramesBothKidsAndTheOverlayOpensWhenItA
   EXPECT_EQ(FEManager::GetInstance()->GetOverlay()[0], '\0');
   CameraManager::Get()->Update(100);
   EXPECT_STREQ(FEManager::GetInstance()->GetOverlay(), "Conversation");
+  // It frames the kids' middles, (0.75 + 0.65) / 2 = 0.7 above the ground
+  // between them at z 10.75, from 1.1 above that and 2.9 away.
+  const FrameCamera* frame = CameraManager::Get()->GetFrameCamera(0);
+  ASSERT_NE(frame, nullptr);
+  EXPECT_NEAR(frame->GetTarget(false).y, 0.7f, 1e-4f);
+  EXPECT_NEAR(frame->GetTarget(false).z, 10.75f, 1e-4f);
+  EXPECT_NEAR(frame->GetPos(false).y, 1.8f, 1e-4f);
   EXPECT_FALSE(ConversationManager::Get()->ProcessPlayerResponse(2)) << "DONE: goodbye";
   EXPECT_EQ(CameraManager::Get()->GetCameraType(0), CAMERA_HINGE) << "back behind the player";
   CameraManager::Destroy();

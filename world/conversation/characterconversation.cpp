@@ -19,7 +19,16 @@ void CharacterConversation::StartConversation(Character* speaker, int branch) {
   speaker->SaveConversationPositionAndRotation();
   speaker->mState.FaceDesiredPos(player->GetPosition());
   speaker->mState.SetIsInConversation(true);
-  manager->BeginConversation(pool, player->GetPosition(), speaker->GetPosition(), speaker,
+  // The kids' positions are at their feet; the frame camera, 1.1 above its
+  // target and looking at it, frames the two points as the kids' middles, so
+  // it is given each kid's position raised by half its height: at the feet it
+  // looks at the ground between them and their heads are out of the picture.
+  const auto middle = [](const Character* kid) {
+    hmVector3 p = kid->GetPosition();
+    p.y += kid->GetCollisionHeight() * 0.5f;
+    return p;
+  };
+  manager->BeginConversation(pool, middle(player), middle(speaker), speaker,
                              speaker->mState.GetNameStringId().c_str(), speaker->mState.mConversationMinigame, branch);
   if (manager->GetSpeaker() != speaker) {
     // Nothing started: neither kid stays held in a conversation.

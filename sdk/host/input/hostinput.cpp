@@ -1,7 +1,9 @@
 #include "sdk/host/input/hostinput.h"
 
 #include <climits>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <cstdlib>
 #include <memory>
 #include <vector>
@@ -115,6 +117,7 @@ void HostInputInit() {
   if (!bindingsChecked) {
     bindingsChecked = true;
     HostInputCheckBindings();
+    HostSettingsFlushWarnings();
   }
   const HostOptions& options = HostGetOptions();
   if (!options.inputScript.empty() && s.testSource == nullptr) {
@@ -135,8 +138,8 @@ void HostInputInit() {
   }
   if (!options.recordScript.empty() && !s.recorder.IsOpen()) {
     if (!s.recorder.Open(options.recordScript.c_str())) {
-      std::fprintf(stderr, "brisko: can't write the input script %s\n",
-                   options.recordScript.c_str());
+      std::fprintf(stderr, "brisko: cannot write the input script \"%s\": %s\n", options.recordScript.c_str(),
+                   std::strerror(errno));
       std::fflush(stderr);
       std::exit(kHostExitUsage);
     }

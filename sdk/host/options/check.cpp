@@ -2,6 +2,7 @@
 // is one clear line instead of a white screen or a run that writes nothing.
 #include <unistd.h>
 
+#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -34,6 +35,42 @@ std::string MakeWritableFolder(const std::string& path) {
   return "";
 }
 
+// The path below the folder whose components match `rel`'s without regard to
+// case, as the disc's names are matched; "" when one is missing.
+std::string FindNoCase(const fs::path& folder, const fs::path& rel) {
+  fs::path at = folder;
+  for (const fs::path& part : rel) {
+    std::error_code ec;
+    std::string want = part.string();
+    for (char& c : want) c = char(std::tolower(static_cast<unsigned char>(c)));
+    bool found = false;
+    for (fs::directory_iterator it(at, ec), end; !ec && it != end; it.increment(ec)) {
+      std::string name = it->path().filename().string();
+      for (char& c : name) c = char(std::tolower(static_cast<unsigned char>(c)));
+      if (name == want) {
+        at = it->path();
+        found = true;
+        break;
+      }
+    }
+    if (!found) return "";
+  }
+  return at.string();
+}
+
+// The files the boot reads before anything else can show: the attribute
+// database. A folder without them holds no game.
+constexpr const char* kBootFiles[] = {"data/db/db.vlt", "data/db/db.bin"};
+
+// Creates the folders above a file to be written; the reason it cannot, or "".
+std::string MakeParentFolders(const std::string& file) {
+  const fs::path parent = fs::path(file).parent_path();
+  if (parent.empty()) return "";
+  std::error_code ec;
+  fs::create_directories(parent, ec);
+  return ec ? ec.message() : "";
+}
+
 }  // namespace
 
 void HostOptionsCheck() {
@@ -47,9 +84,17 @@ void HostOptionsCheck() {
     Stop(1, "the disc folder " + Quoted(o.discDir) +
                 (ec ? " cannot be read: " + ec.message() : " is empty"));
   }
+  for (const char* file : kBootFiles) {
+    if (FindNoCase(o.discDir, file).empty()) {
+      Stop(1, "the disc folder " + Quoted(o.discDir) + " holds no game: " + file + " is missing");
+    }
+  }
 
-  if (!fs::is_directory(o.hostDir, ec)) {
+  if (!fs::exists(o.hostDir, ec)) {
     Stop(kHostExitUsage, "the --host-dir folder " + Quoted(o.hostDir) + " does not exist");
+  }
+  if (!fs::is_directory(o.hostDir, ec)) {
+    Stop(kHostExitUsage, "the --host-dir " + Quoted(o.hostDir) + " is not a folder");
   }
   // The default flash folder is made when the first save is written; one named
   // on the command line is made now, so a wrong path shows at once.
@@ -63,8 +108,8 @@ void HostOptionsCheck() {
   // once it runs.
   if (!o.wavFile.empty()) {
     HostWavFile wav;
-    std::string why;
-    if (!wav.Open(o.wavFile, 32000, 2, &why)) {
+    std::string why = MakeParentFolders(o.wavFile);
+    if (!why.empty() || !wav.Open(o.wavFile, 32000, 2, &why)) {
       Stop(kHostExitUsage, "cannot write the WAV file " + Quoted(o.wavFile) + ": " + why);
     }
   }

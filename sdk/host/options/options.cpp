@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -164,9 +165,9 @@ void PrintUsage(const char* program) {
       "  disc (--disc)        %s (the test disc)\n"
       "\nexit codes:\n"
       "  0    back to the system menu, --frames or the input script played, or the window closed\n"
-      "  1    a fatal error (no display, a missing or empty disc folder, ...)\n"
-      "  2    a bad command line, settings file or input script\n"
-      "  3    the console was shut down\n"
+      "  1    a fatal error (no display, a disc folder that is missing, empty or holds no game, ...)\n"
+      "  2    a bad command line, settings file or input script, or a folder or file that cannot be used\n"
+      "  3    the console was shut down (the power button, F12 in a window)\n"
       "  130  Ctrl+C;  143  SIGTERM (files written so far stay valid)\n",
       d.settingsFile.c_str(), d.nandDir.c_str(), d.discDir.c_str());
 }
@@ -186,6 +187,9 @@ void Warn(const std::string& message) {
 struct State {
   HostOptions options = HostDefaultOptions();
   HostSettingsFile settings;  // every key of the settings file
+  // The settings file's warnings wait until the bindings have been checked
+  // too, so that they come out in the file's line order.
+  std::vector<std::pair<int, std::string>> pending;
 };
 
 State& GetState() {
@@ -229,9 +233,17 @@ bool ReadSettings(const std::string& path, HostOptions& options, HostSettingsFil
   while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) text.append(buf, n);
   std::fclose(f);
   file.path = path;
-  std::vector<std::string> warnings;
+  std::vector<std::pair<int, std::string>> warnings;
   HostSettingsParse(text, file, options, warnings);
-  for (const std::string& w : warnings) std::fprintf(stderr, "%s\n", w.c_str());
+  auto& pending = GetState().pending;
+  pending.insert(pending.end(), warnings.begin(), warnings.end());
+  if (!pending.empty()) {
+    static bool registered = false;
+    if (!registered) {
+      registered = true;
+      std::atexit(&HostSettingsFlushWarnings);  // a run that ends before its input starts
+    }
+  }
   return true;
 }
 
@@ -324,8 +336,16 @@ void HostSettingWarn(const char* key, const std::string& message) {
     Warn(message);
     return;
   }
-  std::fprintf(stderr, "brisko: %s:%d: warning: %s\n", s.settings.path.c_str(), it->second.line,
-               message.c_str());
+  GetState().pending.emplace_back(it->second.line, "brisko: " + s.settings.path + ":" +
+                                                    std::to_string(it->second.line) + ": warning: " + message);
+}
+
+void HostSettingsFlushWarnings() {
+  auto& pending = GetState().pending;
+  std::stable_sort(pending.begin(), pending.end(),
+                   [](const auto& a, const auto& b) { return a.first < b.first; });
+  for (const auto& w : pending) std::fprintf(stderr, "%s\n", w.second.c_str());
+  pending.clear();
 }
 
 const char* HostVersion() { return BRISKO_VERSION; }

@@ -75,3 +75,6 @@ const char* HostSettingValue(const char* key);
 // Warns about a value of the settings file, naming the file and the key's line:
 // "brisko: FILE:LINE: warning: MESSAGE".
 void HostSettingWarn(const char* key, const std::string& message);
+// Prints the settings file's warnings held so far, in line order; the input
+// calls it once the bindings are checked.
+void HostSettingsFlushWarnings();

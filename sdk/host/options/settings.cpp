@@ -48,13 +48,13 @@ const char* HostInputActionName(int action) {
 }
 
 void HostSettingsParse(const std::string& text, HostSettingsFile& file, HostOptions& options,
-                       std::vector<std::string>& warnings) {
+                       std::vector<std::pair<int, std::string>>& warnings) {
   std::string section;
   bool sectionKnown = true;
   int lineNo = 0;
   auto warn = [&](const std::string& message) {
-    warnings.push_back("brisko: " + file.path + ":" + std::to_string(lineNo) + ": warning: " +
-                       message);
+    warnings.emplace_back(lineNo, "brisko: " + file.path + ":" + std::to_string(lineNo) + ": warning: " +
+                                      message);
   };
   size_t pos = 0;
   while (pos < text.size()) {
@@ -107,6 +107,11 @@ void HostSettingsParse(const std::string& text, HostSettingsFile& file, HostOpti
     if (!section.empty()) {
       if (const char* problem = InputKeyProblem(key)) {
         warn(std::string(problem) + " \"" + key + "\" in [input], ignored");
+        continue;
+      }
+      if (value.empty()) {
+        warn("empty value for " + key + " in [input]: the default binding is kept");
+        file.values.erase(fullKey);
         continue;
       }
       bool on = false;

@@ -15,6 +15,7 @@
 
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 struct HostOptions;
@@ -30,9 +31,9 @@ struct HostSettingsFile {
 
 // Parses `text` into `file` (its path set by the caller) and the console
 // settings it names into `options`. Each warning is one finished line
-// ("brisko: PATH:LINE: warning: ...") appended to `warnings`.
+// ("brisko: PATH:LINE: warning: ...") appended to `warnings` with its line.
 void HostSettingsParse(const std::string& text, HostSettingsFile& file, HostOptions& options,
-                       std::vector<std::string>& warnings);
+                       std::vector<std::pair<int, std::string>>& warnings);
 
 // The switch values every on/off setting takes: on/off, yes/no, true/false, 1/0.
 bool HostParseSwitch(const std::string& text, bool& out);

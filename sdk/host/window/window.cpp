@@ -32,9 +32,38 @@ std::string Title() {
   return "brisko - " + p.filename().string();
 }
 
-void ToggleFullscreen() {
-  const bool full = (SDL_GetWindowFlags(gWindow) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
-  SDL_SetWindowFullscreen(gWindow, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+// Full screen is a borderless window over the whole display, made by hand:
+// a display without a window manager ignores the request SDL's full-screen
+// modes make of one. Leaving it puts the window back where it was.
+bool gFull = false;
+SDL_Rect gWindowed{SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, 0, 0};
+
+void SetFullscreen(bool full) {
+  if (full == gFull) return;
+  if (full) {
+    SDL_GetWindowPosition(gWindow, &gWindowed.x, &gWindowed.y);
+    SDL_GetWindowSize(gWindow, &gWindowed.w, &gWindowed.h);
+    SDL_Rect display{0, 0, 0, 0};
+    const int index = SDL_GetWindowDisplayIndex(gWindow);
+    if (SDL_GetDisplayBounds(index < 0 ? 0 : index, &display) == 0) {
+      SDL_SetWindowBordered(gWindow, SDL_FALSE);
+      SDL_SetWindowPosition(gWindow, display.x, display.y);
+      SDL_SetWindowSize(gWindow, display.w, display.h);
+    }
+  } else {
+    SDL_SetWindowBordered(gWindow, SDL_TRUE);
+    if (gWindowed.w > 0) SDL_SetWindowSize(gWindow, gWindowed.w, gWindowed.h);
+    SDL_SetWindowPosition(gWindow, gWindowed.x, gWindowed.y);
+  }
+  gFull = full;
+}
+
+void ToggleFullscreen() { SetFullscreen(!gFull); }
+
+// SDL's own log lines (and the display libraries it tries) reach standard
+// error only with --verbose.
+void QuietLog(void*, int, SDL_LogPriority, const char* message) {
+  if (HostGetOptions().verbose) std::fprintf(stderr, "SDL: %s\n", message);
 }
 
 }  // namespace
@@ -51,6 +80,13 @@ bool HostWindowOpen(int width, int height, std::string* why) {
   if (gWindow != nullptr) return true;
   // Ctrl+C is the host's to handle (the exit handlers finish files), not a window event.
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+  SDL_LogSetOutputFunction(&QuietLog, nullptr);
+  // With an X display and no Wayland one, SDL need not try Wayland, whose
+  // library prints its own complaint about XDG_RUNTIME_DIR.
+  if (std::getenv("SDL_VIDEODRIVER") == nullptr && std::getenv("WAYLAND_DISPLAY") == nullptr &&
+      std::getenv("DISPLAY") != nullptr) {
+    SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11");
+  }
   if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
     *why = SDL_GetError();
     return false;
@@ -79,7 +115,6 @@ bool HostWindowOpen(int width, int height, std::string* why) {
                  scale, width * scale, height * scale, usable.w, usable.h);
   }
   Uint32 flags = SDL_WINDOW_RESIZABLE;
-  if (o.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
   gWindow = SDL_CreateWindow(Title().c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                              width * scale, height * scale, flags);
   if (gWindow == nullptr) {
@@ -95,6 +130,8 @@ bool HostWindowOpen(int width, int height, std::string* why) {
     return false;
   }
   SDL_RenderSetLogicalSize(gRenderer, width, height);
+  gFull = false;
+  if (o.fullscreen) SetFullscreen(true);
   return true;
 }
 
@@ -133,6 +170,10 @@ bool HostWindowPumpEvents() {
          (e.key.keysym.sym == SDLK_RETURN && (e.key.keysym.mod & KMOD_ALT) != 0))) {
       ToggleFullscreen();
       continue;  // the window's key, not the game's
+    }
+    if (e.type == SDL_KEYDOWN && e.key.repeat == 0 && e.key.keysym.sym == SDLK_F12) {
+      OSHostPressPowerButton();  // the console's power button
+      continue;
     }
     if (e.type == SDL_WINDOWEVENT && (e.window.event == SDL_WINDOWEVENT_EXPOSED ||
                                       e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED)) {

@@ -15,15 +15,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   HostSettingsFile file;
   file.path = "fuzz.ini";
   HostOptions options;
-  std::vector<std::string> warnings;
+  std::vector<std::pair<int, std::string>> warnings;
   HostSettingsParse(text, file, options, warnings);
   int lines = 1;
   for (char c : text) lines += c == '\n';
   for (const auto& [key, value] : file.values) {
     if (key.empty() || value.line < 1 || value.line > lines) std::abort();
   }
-  for (const std::string& w : warnings) {
-    if (w.rfind("brisko: fuzz.ini:", 0) != 0) std::abort();
+  for (const auto& [line, w] : warnings) {
+    if (line < 1 || line > lines || w.rfind("brisko: fuzz.ini:", 0) != 0) std::abort();
   }
   return 0;
 }

@@ -205,6 +205,9 @@ TEST_F(HostOptionsTest, MeaninglessCombinationsWarnInOneLine) {
 // The folders are checked before anything starts; a folder for output is made.
 TEST_F(HostOptionsTest, FoldersAreCheckedBeforeTheStart) {
   WriteFile("disc/opening.bnr", "x");
+  WriteFile("disc/Data/DB/db.vlt", "x");  // the disc's names are matched without regard to case
+  WriteFile("disc/Data/DB/DB.BIN", "x");
+  WriteFile("stray_disc/readme.txt", "x");
   WriteFile("a_file", "x");
   fs::create_directories(dir_ / "empty_disc");
   const std::string disc = (dir_ / "disc").string();
@@ -218,14 +221,17 @@ TEST_F(HostOptionsTest, FoldersAreCheckedBeforeTheStart) {
       {{"--disc", (dir_ / "missing").string()}, 1, "^brisko: the disc folder \".*missing\" does not exist"},
       {{"--disc", file}, 1, "^brisko: the disc \".*a_file\" is not a folder"},
       {{"--disc", (dir_ / "empty_disc").string()}, 1, "^brisko: the disc folder \".*empty_disc\" is empty"},
+      {{"--disc", (dir_ / "stray_disc").string()}, 1,
+       "^brisko: the disc folder \".*stray_disc\" holds no game: data/db/db.vlt is missing\n$"},
       {{"--disc", disc, "--host-dir", (dir_ / "nohost").string()}, 2,
        "^brisko: the --host-dir folder \".*nohost\" does not exist"},
+      {{"--disc", disc, "--host-dir", file}, 2, "^brisko: the --host-dir \".*a_file\" is not a folder\n$"},
       {{"--disc", disc, "--nand", file + "/nand"}, 2, "^brisko: cannot use \".*a_file/nand\" for saves"},
       {{"--disc", disc, "--screenshots", file + "/shots"}, 2,
        "^brisko: cannot write screenshots into \".*a_file/shots\""},
       {{"--disc", disc, "--wav", file + "/out.wav"}, 2, "^brisko: cannot write the WAV file \".*a_file/out.wav\""},
       {{"--disc", disc, "--nand", (dir_ / "n/a/n/d").string(), "--screenshots",
-        (dir_ / "shots/deep").string(), "--wav", (dir_ / "out.wav").string()}, 0, ""},
+        (dir_ / "shots/deep").string(), "--wav", (dir_ / "wav/deep/out.wav").string()}, 0, ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.args[1]);
@@ -241,7 +247,7 @@ TEST_F(HostOptionsTest, FoldersAreCheckedBeforeTheStart) {
       HostOptionsCheck();
       EXPECT_TRUE(fs::is_directory(dir_ / "n/a/n/d"));
       EXPECT_TRUE(fs::is_directory(dir_ / "shots/deep"));
-      EXPECT_EQ(fs::file_size(dir_ / "out.wav"), 44u) << "a WAV header and no sound yet";
+      EXPECT_EQ(fs::file_size(dir_ / "wav/deep/out.wav"), 44u) << "a WAV header and no sound yet, its folders made";
     }
   }
 }
@@ -293,6 +299,7 @@ TEST_F(HostOptionsTest, BadSettingsLinesWarnAndTheRestIsRead) {
             "aspect = 16:9");  // no newline at the end
   testing::internal::CaptureStderr();
   Parse({});
+  HostSettingsFlushWarnings();
   const std::string err = testing::internal::GetCapturedStderr();
   EXPECT_NE(err.find("settings.ini:2: warning"), std::string::npos) << err;
   EXPECT_NE(err.find("settings.ini:3: warning: bad value \"loud\" for sound"), std::string::npos) << err;

@@ -18,7 +18,9 @@ struct Parsed {
 Parsed Parse(const std::string& text) {
   Parsed p;
   p.file.path = "s.ini";
-  HostSettingsParse(text, p.file, p.options, p.warnings);
+  std::vector<std::pair<int, std::string>> warnings;
+  HostSettingsParse(text, p.file, p.options, warnings);
+  for (const auto& w : warnings) p.warnings.push_back(w.second);
   return p;
 }
 
@@ -61,6 +63,8 @@ TEST(SettingsFile, LinesValuesAndWarnings) {
       {"[input]\nnunchuk = sometimes", "input.nunchuk", "sometimes",
        "brisko: s.ini:2: warning: bad value \"sometimes\" for nunchuk: expected on/off, yes/no, "
        "true/false or 1/0, ignored"},
+      {"[input]\nkey.1 =", "input.key.1", "<none>",
+       "brisko: s.ini:2: warning: empty value for key.1 in [input]: the default binding is kept"},
       {"just words", "just words", "<none>",
        "brisko: s.ini:1: warning: not a \"key = value\" line, ignored"},
       {"[input # no bracket", "", "<none>", "brisko: s.ini:1: warning: bad section line, ignored"},

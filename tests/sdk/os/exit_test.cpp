@@ -1,13 +1,20 @@
 #include <cstdlib>
 
 #include "os_test_support.h"
+#include "sdk/host/options/options.h"
 
 namespace {
 
 // Forked children must not inherit a half-held lock of the alarm thread.
 class Exit : public ::testing::Test {
  protected:
-  void SetUp() override { GTEST_FLAG_SET(death_test_style, "threadsafe"); }
+  void SetUp() override {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    // The debug output these tests read reaches standard error with --verbose.
+    HostOptions o = HostGetOptions();
+    o.verbose = true;
+    HostSetOptions(o);
+  }
 };
 
 TEST_F(Exit, EachWayOutEndsTheProcessWithItsCode) {
