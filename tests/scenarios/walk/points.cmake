@@ -7,7 +7,7 @@
 set(WALKS walk tetherball)
 set(WALK_FRAMES_walk 1000)
 set(WALK_FRAMES_tetherball 850)
-set(WALK_GOLDENS_walk "000800:stadium_intro" "001000:stadium")
+set(WALK_GOLDENS_walk "000850:stadium_intro" "001000:stadium")
 set(WALK_GOLDENS_tetherball "000650:talker" "000800:tetherball")
 set(WALK_BORDER_POINTS "8,4,000000" "8,470,000000")
 set(WALK_POINTS_talker "600,440,5a7a4a")
