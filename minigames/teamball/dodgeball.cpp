@@ -322,13 +322,7 @@ void Dodgeball::Update(int ms) {
     mWorld = mBody->GetMat();
     mPos = hmVector3(mWorld(3, 0), mWorld(3, 1), mWorld(3, 2));
   } else {
-    const float dt = static_cast<float>(ms) / 1000.0f;
-    mPos.x += mVelocity.x * dt;
-    mPos.y += mVelocity.y * dt;
-    mPos.z += mVelocity.z * dt;
-    mWorld(3, 0) = mPos.x;
-    mWorld(3, 1) = mPos.y;
-    mWorld(3, 2) = mPos.z;
+    MoveWithoutPhysics(ms);
   }
   const DodgeballCourt* court = mGame != nullptr ? mGame->GetCourt() : nullptr;
   if (!mMissed && mTarget != nullptr && court != nullptr && court->HasDodgeballMissedTarget(this, mTarget))
@@ -341,6 +335,85 @@ void Dodgeball::Update(int ms) {
     mFadeMs += ms;
     if (mFadeMs > mFadeLength) mFadeMs = mFadeLength;
   }
+}
+
+void Dodgeball::MoveWithoutPhysics(int ms) {
+  const float dt = static_cast<float>(ms) / 1000.0f;
+  const DodgeballCourt* court = mGame != nullptr ? mGame->GetCourt() : nullptr;
+  const float ground = (court != nullptr ? court->ToWorld(hmVector3(0.0f, 0.0f, 0.0f)).y : 0.0f) + kRadius;
+  const bool resting = mPos.y <= ground + 1e-4f && hmfAbs(mVelocity.y) < 1e-4f;
+  if (!resting) mVelocity.y += GetGravity().y * dt;
+  mPos.x += mVelocity.x * dt;
+  mPos.y += mVelocity.y * dt;
+  mPos.z += mVelocity.z * dt;
+  if (mPos.y < ground) {
+    mPos.y = ground;
+    if (mVelocity.y < 0.0f) {
+      const float speed = mVelocity.y;
+      mVelocity.y = -kBounce * speed;
+      if (mVelocity.y < kSettleSpeed) mVelocity.y = 0.0f;
+      OnGroundContact(speed);
+    }
+  }
+  if (resting) {
+    // Rolling slows the ball evenly to a stop.
+    const float v = hmMagnitudeXZ(mVelocity);
+    const float slowed = v - kRollingDeceleration * dt;
+    const float k = v > 0.0f && slowed > 0.0f ? slowed / v : 0.0f;
+    mVelocity.x *= k;
+    mVelocity.z *= k;
+  }
+  if (court != nullptr) {
+    hmVector3 c = court->ToCourt(mPos);
+    hmVector3 v = court->ToCourt(hmVector3(mPos.x + mVelocity.x, mPos.y, mPos.z + mVelocity.z));
+    hmSub(v, c, v);
+    bool bounced = false;
+    const float limitX = DodgeballCourt::kHalfLength - kRadius, limitZ = DodgeballCourt::kHalfWidth - kRadius;
+    if (hmfAbs(c.x) > limitX && c.x * v.x > 0.0f) {
+      v.x = -v.x;
+      c.x = c.x > 0.0f ? limitX : -limitX;
+      bounced = true;
+    }
+    if (hmfAbs(c.z) > limitZ && c.z * v.z > 0.0f) {
+      v.z = -v.z;
+      c.z = c.z > 0.0f ? limitZ : -limitZ;
+      bounced = true;
+    }
+    if (bounced) {
+      mPos = court->ToWorld(c);
+      const hmVector3 o = court->ToWorld(hmVector3(0.0f, 0.0f, 0.0f));
+      const hmVector3 w = court->ToWorld(v);
+      mVelocity.x = w.x - o.x;
+      mVelocity.z = w.z - o.z;
+      OnGroundContact(0.0f);
+    }
+  }
+  mWorld(3, 0) = mPos.x;
+  mWorld(3, 1) = mPos.y;
+  mWorld(3, 2) = mPos.z;
+  if (mGame == nullptr) return;
+  for (int i = 0; i < mGame->GetNumBalls(); ++i) {
+    Dodgeball* other = mGame->GetBall(i);
+    if (other == nullptr || other == this || other->mGrabbed || mGrabbed) continue;
+    if (hmDistanceSquared(mPos, other->mPos) < 4.0f * kRadius * kRadius) OnBallContact(other);
+  }
+  if (!mInFlight) return;
+  for (int team = 0; team < MGDodgeball::kNumTeams && mInFlight; ++team)
+    for (int i = 0; i < mGame->GetTeamSize(team) && mInFlight; ++i) {
+      DodgeballCharacter* kid = mGame->GetDodgeballCharacter(team, i);
+      if (kid == nullptr || kid->GetCharacter() == nullptr || !kid->IsOnCourt()) continue;
+      const hmVector3 k = kid->GetPos();
+      const float reach = kid->GetPersonalSpace() + kRadius;
+      const float height = kid->GetCharacter()->mState.mHeight + kRadius;
+      if (hmDistanceSquaredXZ(mPos, k) > reach * reach || mPos.y < k.y || mPos.y > k.y + height) continue;
+      if (kid->LetsBallThrough(this)) continue;
+      kid->ProcessBallCollision(this);
+      if (!mInFlight) {
+        // The kid stops the ball: it drops at its feet.
+        mVelocity.x *= -0.1f;
+        mVelocity.z *= -0.1f;
+      }
+    }
 }
 
 void Dodgeball::ResetRound() {

@@ -44,6 +44,9 @@ class Dodgeball {
   static constexpr float kHomingRatePerMs = 0.0025f;   // radians
   static constexpr float kHomingMaxStep = 0.075f;      // radians per update
   static constexpr int kFadeInMs = 700;
+  static constexpr float kBounce = 0.5f;
+  static constexpr float kSettleSpeed = 0.5f;          // m/s: a slower bounce comes to rest
+  static constexpr float kRollingDeceleration = 1.0f;  // m/s^2
   static constexpr unsigned int kFilterInfo = 2;       // the balls' collision layer
   static constexpr const char* kDodgeballFilename = "dodgeball";
   static const hmVector3 kDodgeballDefaultGravity;
@@ -108,6 +111,9 @@ class Dodgeball {
   void CreateTrail(const char* format, int player);
   void Home(int ms);
   void UpdateLoose(int ms);
+  // Without a physics world: gravity, the court's floor and walls, and touches
+  // of other balls and of kids, found by distance.
+  void MoveWithoutPhysics(int ms);
 
   MGDodgeball* mGame;
   hmVector3 mPos{0.0f, 0.0f, 0.0f};

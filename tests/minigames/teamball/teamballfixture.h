@@ -61,6 +61,7 @@ class TeamballTest : public ::testing::Test {
     kid->Initialize(c, Enums::DIFFICULTY_EASY, &game_->mCourtMatrix, nullptr, false);
     kid->SetStartTeam(team);
     kid->SetStartPlayerControl(player);
+    kid->Update(0);  // in the game state a kid getting ready drops to idle
     return kid;
   }
 
