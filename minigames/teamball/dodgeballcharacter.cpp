@@ -246,6 +246,7 @@ float DodgeballCharacter::GetPersonalSpace() const {
 
 void DodgeballCharacter::ChangeState(DodgeballState s) {
   mState = s;
+  mCatchWindowOpen = false;
   mStateMs = 0;
 }
 

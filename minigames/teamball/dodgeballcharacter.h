@@ -88,8 +88,14 @@ class DodgeballCharacter {
   // Set-up.
   void SetStartTeam(int team) { mTeam = team; }
   void SetStartPlayerControl(int player);
-  void SetStartPos(const hmVector3& p) { mStartPos = p; }
-  void SetStartRot(float angle) { mStartRot = angle; }
+  void SetStartPos(const hmVector3& p) {
+    mStartPos = p;
+    SetPos(p);
+  }
+  void SetStartRot(float angle) {
+    mStartRot = angle;
+    SetRot(angle);
+  }
   void SetPlayerControl(int player);
   void SetAIControl();
   void SetCameraToCourtAngle(float angle) { mCourtAngle = angle; }

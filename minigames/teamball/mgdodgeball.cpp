@@ -346,10 +346,9 @@ void MGDodgeball::InitializeDodgeballTeam() {
       if (mDifficulty == Enums::DIFFICULTY_EXPERT && made > 0) d = Enums::DIFFICULTY_HARD;
       DodgeballCharacter* kid = mKids[team][made];
       mSpawned[team][made] = spawned;
-      kid->SetStartTeam(team);
+      kid->Initialize(character, d, &mCourtMatrix, mTarManager, spawned);
       kid->SetStartPos(mCourt->GetStartPosition(made, team, mTeamSize[team]));
       kid->SetStartRot(mCourt->GetStartDirection(made, team, mTeamSize[team]));
-      kid->Initialize(character, d, &mCourtMatrix, mTarManager, spawned);
       kid->SetStartTeam(team);
       kid->SetStartPlayerControl(player);
       ++made;

@@ -55,11 +55,12 @@ class TeamballTest : public ::testing::Test {
     Character* c = characters_.back().get();
     c->mState.SetPosition(at);
     DodgeballCharacter* kid = game_->mKids[team][slot];
-    kid->SetStartTeam(team);
-    kid->SetStartPos(at);
-    kid->SetCameraToCourtAngle(team == 0 ? 1.5707964f : -1.5707964f);  // +x for team 0
     kid->Initialize(c, Enums::DIFFICULTY_EASY, &game_->mCourtMatrix, nullptr, false);
     kid->SetStartTeam(team);
+    kid->SetStartPos(at);
+    const float facing = team == 0 ? 1.5707964f : -1.5707964f;  // towards the other team
+    kid->SetCameraToCourtAngle(facing);
+    kid->SetStartRot(facing);
     kid->SetStartPlayerControl(player);
     kid->Update(0);  // in the game state a kid getting ready drops to idle
     return kid;
