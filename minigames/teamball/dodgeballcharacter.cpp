@@ -786,7 +786,8 @@ void DodgeballCharacter::Update(int ms) {
     case STATE_OUT: UpdateEliminated(ms); break;
     case STATE_RETURNING: UpdateReturning(ms); break;
     case STATE_WON:
-      if (mCelebrating && IsAnimationComplete()) mCelebrating = false;
+      // Without an animation state there is no celebration to wait for.
+      if (mCelebrating && (mCharacter->mAnimation == nullptr || IsAnimationComplete())) mCelebrating = false;
       break;
     default:
       if (IsMovementState(mState) && mMoving) MoveBy(mMoveDirection, mMoveSpeed, ms);

@@ -13,19 +13,14 @@
 #include "minigames/teamball/dodgeballcharacter.h"
 #include "minigames/teamball/dodgeballcourt.h"
 #include "minigames/teamball/mgdodgeball.h"
-#include "tests/support/memreset.h"
+#include "tests/core/attrib_fixture.h"
 #include "world/character.h"
 
 namespace teamballtest {
 
-inline void BringUpPools() {
-  static bool up = false;
-  if (up) return;
-  up = true;
-  ResetMemoryManager();
-  MemMgr::InitPoolConfig(MemMgr::INIT_PHASE1);
-  MemMgr::InitPoolConfig(MemMgr::INIT_PHASE2);
-}
+// The memory banks and the game's pools, once per process (shared with the
+// database tests' own bring-up, so neither resets the other's pools).
+inline void BringUpPools() { attribtest::BringUpGamePools(); }
 
 class TeamballTest : public ::testing::Test {
  protected:
