@@ -53,6 +53,7 @@ void Dodgeball::Initialize(const hmMatrix4* spawn) {
   if (spawn != nullptr) mWorld = *spawn;
   mPos = hmVector3(mWorld(3, 0), mWorld(3, 1), mWorld(3, 2));
   mSpawnPos = mPos;
+  mLastPos = mPos;
   PhysicsManager* physics = mGame != nullptr ? mGame->GetPhysics() : nullptr;
   if (physics != nullptr && sLoaded) {
     mBody = physics->GenerateRigidBodyFromPhysicsSystem(sPhysicsHandle, kFilterInfo, 0);
@@ -152,6 +153,7 @@ void Dodgeball::SetGrabPos(const hmMatrix4* hand) {
   if (!mGrabbed || hand == nullptr) return;
   mWorld = *hand;
   mPos = hmVector3(mWorld(3, 0), mWorld(3, 1), mWorld(3, 2));
+  mLastPos = mPos;
 }
 
 void Dodgeball::SetInactive() {
@@ -216,6 +218,7 @@ void Dodgeball::Drop(DodgeballCharacter* kid, const hmVector3* velocity) {
 void Dodgeball::TeleportBall(const hmVector3* position) {
   if (position == nullptr) return;
   mPos = *position;
+  mLastPos = mPos;
   mWorld(3, 0) = mPos.x;
   mWorld(3, 1) = mPos.y;
   mWorld(3, 2) = mPos.z;
@@ -313,6 +316,8 @@ void Dodgeball::Update(int ms) {
   if (!mInitialized) return;
   if (mParked) {
     TeleportBall(&mSpawnPos);
+    mLastPos = mPos;
+    if (mBody == nullptr) TouchKidsWithoutPhysics();
     return;
   }
   CheckIfInsideCharacter();
@@ -339,6 +344,7 @@ void Dodgeball::Update(int ms) {
 
 void Dodgeball::MoveWithoutPhysics(int ms) {
   const float dt = static_cast<float>(ms) / 1000.0f;
+  mLastPos = mPos;
   const DodgeballCourt* court = mGame != nullptr ? mGame->GetCourt() : nullptr;
   const float ground = (court != nullptr ? court->ToWorld(hmVector3(0.0f, 0.0f, 0.0f)).y : 0.0f) + kRadius;
   const bool resting = mPos.y <= ground + 1e-4f && hmfAbs(mVelocity.y) < 1e-4f;
@@ -397,18 +403,35 @@ void Dodgeball::MoveWithoutPhysics(int ms) {
     if (other == nullptr || other == this || other->mGrabbed || mGrabbed) continue;
     if (hmDistanceSquared(mPos, other->mPos) < 4.0f * kRadius * kRadius) OnBallContact(other);
   }
-  if (!mInFlight) return;
-  for (int team = 0; team < MGDodgeball::kNumTeams && mInFlight; ++team)
-    for (int i = 0; i < mGame->GetTeamSize(team) && mInFlight; ++i) {
+  TouchKidsWithoutPhysics();
+}
+
+hmVector3 Dodgeball::NearestOnPath(const hmVector3& p) const {
+  hmVector3 d;
+  hmSub(mPos, mLastPos, d);
+  const float len = d.x * d.x + d.z * d.z;
+  float t = len > 0.0f ? ((p.x - mLastPos.x) * d.x + (p.z - mLastPos.z) * d.z) / len : 1.0f;
+  t = hmfClamp(t, 0.0f, 1.0f);
+  return hmVector3(mLastPos.x + d.x * t, mLastPos.y + d.y * t, mLastPos.z + d.z * t);
+}
+
+void Dodgeball::TouchKidsWithoutPhysics() {
+  if (mGame == nullptr || mGrabbed) return;
+  for (int team = 0; team < MGDodgeball::kNumTeams; ++team)
+    for (int i = 0; i < mGame->GetTeamSize(team); ++i) {
       DodgeballCharacter* kid = mGame->GetDodgeballCharacter(team, i);
       if (kid == nullptr || kid->GetCharacter() == nullptr || !kid->IsOnCourt()) continue;
       const hmVector3 k = kid->GetPos();
       const float reach = kid->GetPersonalSpace() + kRadius;
       const float height = kid->GetCharacter()->mState.mHeight + kRadius;
-      if (hmDistanceSquaredXZ(mPos, k) > reach * reach || mPos.y < k.y || mPos.y > k.y + height) continue;
-      if (kid->LetsBallThrough(this)) continue;
+      // The nearest point to the kid on this update's path, so a fast ball cannot step over it.
+      const hmVector3 at = NearestOnPath(k);
+      if (hmDistanceSquaredXZ(at, k) > reach * reach || at.y < k.y || at.y > k.y + height) continue;
+      if (mInFlight && kid->LetsBallThrough(this)) continue;
+      const bool flying = mInFlight;
       kid->ProcessBallCollision(this);
-      if (!mInFlight) {
+      if (mGrabbed) return;
+      if (flying && !mInFlight) {
         // The kid stops the ball: it drops at its feet.
         mVelocity.x *= -0.1f;
         mVelocity.z *= -0.1f;

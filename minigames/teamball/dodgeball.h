@@ -114,6 +114,8 @@ class Dodgeball {
   // Without a physics world: gravity, the court's floor and walls, and touches
   // of other balls and of kids, found by distance.
   void MoveWithoutPhysics(int ms);
+  void TouchKidsWithoutPhysics();
+  hmVector3 NearestOnPath(const hmVector3& p) const;
 
   MGDodgeball* mGame;
   hmVector3 mPos{0.0f, 0.0f, 0.0f};
@@ -133,6 +135,7 @@ class Dodgeball {
   DodgeballCollisionListener* mListener = nullptr;
   // Without a physics world the ball carries its own velocity and moves by it.
   hmVector3 mVelocity{0.0f, 0.0f, 0.0f};
+  hmVector3 mLastPos{0.0f, 0.0f, 0.0f};
   GUID mTrail = GUID_BAD;
   int mMaxInactiveMs = kDefaultMaxInactiveMs;
   float mFadeStart = 1.0f, mFadeEnd = 1.0f;

@@ -643,7 +643,9 @@ void MGDodgeball::CheckIfGameIsOver() {
 void MGDodgeball::FillPostGameInfo() {
   DodgeballPostGameInfo& info = mPostGame;
   info = DodgeballPostGameInfo();
-  const int players = mTeams.mNumPlayers > 0 ? mTeams.mNumPlayers : 1;
+  int players = 0;
+  for (const TeamMember& m : mTeams.mMembers)
+    if (m.mControl >= Teams::CONTROL_PLAYER && m.mControl <= Teams::CONTROL_HUMAN4) ++players;
   info.mNumPlayers = info.mNumPlayers2 = players;
   int computer = players;
   for (int team = 0; team < kNumTeams; ++team) {
