@@ -511,6 +511,12 @@ void DodgeballCharacter::ProcessBallCollision(Dodgeball* ball) {
     return;
   }
   if (IsOut() || mState == STATE_RETURNING || !mOnCourt) return;
+  // A kid already going down is not hit again: a new hit would restart its
+  // fall (which could then never end) and credit the thrower twice.
+  if (mState == STATE_HIT && mHitEliminating) {
+    ball->SetInactive();
+    return;
+  }
   DodgeballCharacter* thrower = ball->GetThrower();
   const DodgeballThrowSpeed speed = ball->GetSpeed();
   if (thrower != nullptr && thrower->GetTeam() == mTeam) {

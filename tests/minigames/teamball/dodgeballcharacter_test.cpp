@@ -236,6 +236,18 @@ TEST_F(DodgeballCharacterTest, ATeammatesBallKnocksWithoutEliminating) {
   EXPECT_NEAR(kid_->GetPos().z, -4.64f, 1e-5f);
 }
 
+TEST_F(DodgeballCharacterTest, AKidGoingDownIsNotHitAgain) {
+  kid_->ProcessBallCollision(ThrowAtKid(DODGEBALL_THROW_NORMAL));
+  ASSERT_TRUE(kid_->IsHitEliminating());
+  kid_->Update(4000);
+  Dodgeball* second = ThrowAtKid(DODGEBALL_THROW_POWER);
+  kid_->ProcessBallCollision(second);
+  EXPECT_FALSE(second->IsInFlight()) << "the ball still stops";
+  EXPECT_EQ(thrower_->GetStats().hits + thrower_->GetStats().powerHits, 1) << "credited once";
+  kid_->Update(1001);
+  EXPECT_EQ(kid_->GetState(), State::STATE_GOING_OUT) << "out 5000 ms after the first hit";
+}
+
 TEST_F(DodgeballCharacterTest, ABoostRunsAtSevenMetresASecondGiveOrTakeFourTenths) {
   Vorn::Math::SeedRandom(3);
   float lowest = 100.0f, highest = 0.0f;
