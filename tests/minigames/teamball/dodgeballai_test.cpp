@@ -225,7 +225,9 @@ TEST_F(DodgeballAITest, APushShorterThanTheThresholdLeavesTheKidWhereItIs) {
     ASSERT_EQ(kid_->IsMoving(), c.moving);
     hmVector3 dir;
     EXPECT_EQ(ai_->CalculateMoveDirection(&dir), c.moves) << c.moving << " " << c.d;
-    if (c.moves) EXPECT_NEAR(dir.z, 1.0f, 1e-5f);
+    if (c.moves) {
+      EXPECT_NEAR(dir.z, 1.0f, 1e-5f);
+    }
   }
 }
 
