@@ -111,6 +111,12 @@ void DodgeballCharacter::Initialize(Character* character, Enums::MiniGameDifficu
 
 void DodgeballCharacter::UnInitialize() {
   if (!mInitialized) return;
+  // The world gets its kids back as the game found them: a player handed to a
+  // teammate returns to its own kid.
+  if (mStartPlayer >= 0 && mPlayer != mStartPlayer)
+    SetPlayerControl(mStartPlayer);
+  else if (mStartPlayer < 0 && mPlayer >= 0)
+    SetAIControl();
   if (gPartFxManager != nullptr) {
     gPartFxManager->DestroyPartFx(mIndicator, 0);
     gPartFxManager->DestroyPartFx(mSecondEffect, 0);

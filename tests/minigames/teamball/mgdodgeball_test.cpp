@@ -313,6 +313,33 @@ TEST_F(MGDodgeballTest, WithoutAnAIEntityAKidIsOnlySteeredByItsPlayer) {
   ZizizurEvor::Create();
 }
 
+TEST_F(MGDodgeballTest, ThePlayersOwnKidIsHandedBackWhenTheGameEnds) {
+  const hmVector3 at(0, 0, 0);
+  Character* own = manager_.SpawnCharacter(bkIDatabase::GetKey("kid_a"), &at, nullptr, 0, true, 0, -1);
+  ASSERT_EQ(manager_.GetPlayerCharacter(0), own);
+  ::Teams teams;
+  teams.mNumPlayers = 1;
+  teams.Member(0, 0) = TeamMember{0, Teams::CONTROL_PLAYER, false};
+  teams.Member(0, 1) = TeamMember{bkIDatabase::GetKey("kid_b"), Teams::CONTROL_AI, false};
+  teams.Member(1, 0) = TeamMember{bkIDatabase::GetKey("kid_e"), Teams::CONTROL_AI, false};
+  game_->SetUpTeams(teams);
+  game_->SetDareType(static_cast<Enums::MiniGameDareType>(41));  // four a side asked, two and one given
+  game_->Initialize(nullptr);
+  ASSERT_EQ(game_->GetTeamSize(0), 2);
+  DodgeballCharacter* player = game_->GetDodgeballCharacter(0, 0);
+  DodgeballCharacter* mate = game_->GetDodgeballCharacter(0, 1);
+  EXPECT_EQ(player->GetCharacter(), own);
+  EXPECT_EQ(player->GetPlayerIndex(), 0);
+  player->Eliminate();
+  game_->UpdateEliminatedPlayers(16);
+  EXPECT_EQ(mate->GetPlayerIndex(), 0);
+  EXPECT_EQ(manager_.GetPlayerCharacter(0), mate->GetCharacter());
+  game_->UnInitialize();
+  EXPECT_EQ(manager_.GetPlayerCharacter(0), own) << "the world's kid is the player's again";
+  delete game_;
+  game_ = nullptr;
+}
+
 TEST_F(MGDodgeballTest, FourComputerKidsAgainstFourPlayABestOfThreeAtEveryDifficulty) {
   for (int d = 0; d < 4; ++d) {
     Vorn::Math::SeedRandom(static_cast<uint32_t>(100 + d));
