@@ -1,0 +1,85 @@
+#include "minigames/teamball/dodgeballcamera.h"
+
+#include <cmath>
+
+#include "engine/render/engine.h"
+
+DodgeballCamera::DodgeballCamera() {
+  SetUp(hmVector3(0.0f, 1.0f, 0.0f));
+  hmSetIdentity(mCourt);
+  hmSetIdentity(mInverse);
+  Reset();
+}
+
+void DodgeballCamera::Reset() {
+  const Ren::Engine* engine = Ren::Engine::GetInstance();
+  mAspect = engine != nullptr && engine->IsWideScreen() ? 16.0f / 9.0f : 4.0f / 3.0f;
+  mInverseAspect = 1.0f / mAspect;
+  mFramingSize = kDefaultFramingSize;
+  mDistance = kStartDistance;
+}
+
+void DodgeballCamera::SetTransform(const hmMatrix4& court) {
+  mCourt = court;
+  Vorn::Math::Matrix44InverseRotTrans(mCourt, mInverse);
+  SetCenterTarget(mCenterTarget);
+  SetCenterPos(mCenterPos);
+}
+
+void DodgeballCamera::SetCenterTarget(const hmVector3& v) {
+  mCenterTarget = v;
+  SetRelativeTarget(v);
+}
+
+void DodgeballCamera::SetCenterPos(const hmVector3& v) {
+  mCenterPos = v;
+  SetRelativePos(v);
+}
+
+void DodgeballCamera::SetRelativeTarget(const hmVector3& v) {
+  mRelativeTarget = v;
+  hmVector3 world;
+  hmMult(v, mCourt, world);
+  SetTarget(world);
+}
+
+void DodgeballCamera::SetRelativePos(const hmVector3& v) {
+  mRelativePos = v;
+  hmVector3 world;
+  hmMult(v, mCourt, world);
+  SetPos(world);
+}
+
+void DodgeballCamera::SetLargestDistances(float x, float zSpan) {
+  if (x == 0.0f && zSpan == 0.0f) {
+    mFramingSize = kDefaultFramingSize;
+    return;
+  }
+  const float a = 0.82f * x;
+  const float b = zSpan / mAspect;
+  mFramingSize = a > b ? a : b;
+}
+
+void DodgeballCamera::SetCameraToCourtAngle(const hmVector3& v) {
+  // The tilt in the camera's own upright plane: across (x) against up (y).
+  mAngle.Set(std::atan2(-hmMagnitudeXZ(v), -v.y));
+}
+
+void DodgeballCamera::Update(int ms) {
+  const float d = hmfClamp(mDesiredOffset.z, -1.0f, 1.0f) / 10.0f;
+  const float t = hmfClamp(mRelativeTarget.z - mCenterTarget.z, -1.0f, 1.0f) / 10.0f;
+  const float p = hmfClamp(mRelativePos.z - mCenterPos.z, -1.0f, 1.0f) / 10.0f;
+  const float step = 0.005f * static_cast<float>(ms);
+  hmVector3 target = mRelativeTarget;
+  target.z += hmfClamp(d - t, -step, step);
+  SetRelativeTarget(target);
+  const float goal = hmfClamp(4.3f * mFramingSize + 12.0f, kNearest, kFarthest);
+  const float limit = 0.01f * static_cast<float>(ms);
+  mDistance += hmfClamp((goal - mDistance) / 10.0f, -limit, limit);
+  const float a = mAngle.GetValue();
+  const hmVector3 pos(mDistance * std::sin(a), mDistance * std::cos(a),
+                      mRelativePos.z + hmfClamp(d - p, -step, step));
+  SetRelativePos(pos);
+  Camera::Update(ms);
+  mTotalRotation = CameraHeadingDegrees(GetPos(false), GetTarget(false));
+}

@@ -1,0 +1,118 @@
+// The balls in a real physics world made from the test disc's court and ball
+// scenes: a ball rests on the court floor where it was laid out, and a throw
+// that lands on the floor is a miss.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+
+#include "../../foundation/system/filesys_fixture.h"
+#include "engine/physics/physicsmanager.h"
+#include "engine/physics/physicsmemory.h"
+#include "engine/physics/physicsrigidbody.h"
+#include "foundation/base/bkFile.h"
+#include "minigames/teamball/dodgeball.h"
+#include "minigames/teamball/dodgeballcharacter.h"
+#include "minigames/teamball/dodgeballcourt.h"
+#include "minigames/teamball/mgdodgeball.h"
+#include "tests/minigames/teamball/teamballfixture.h"
+#include "tools/physscene/physscene.h"
+#include "world/character.h"
+
+namespace {
+
+namespace scene = brisko::tools::physscene;
+
+class DodgeballPhysicsTest : public filetest::FileSysTest {
+ protected:
+  void SetUp() override {
+    teamballtest::BringUpPools();
+    FileSysTest::SetUp();
+    bkIO::Create();
+    PhysicsMemory::Create();
+    PhysicsManager::Create();
+    for (const char* name : {"dodgeball_court00", "dodgeball_centerline", "dodgeball"}) WriteScene(name);
+    // The world is the court itself; the game loads the court's sets again on top, as on a level.
+    physics_ = new PhysicsManager;
+    ASSERT_TRUE(physics_->InitializeSim("dodgeball_court00", nullptr));
+    game_ = new ("test", MemMgr::DEF_POOL, MemMgr::ALLOC_BOTTOM) MGDodgeball(nullptr);
+    game_->mPhysicsManager = physics_;
+    hmMatrix4 identity;
+    hmSetIdentity(identity);
+    game_->GetCourt()->Initialize(&identity, physics_);
+    game_->mGameState = Minigame::MGSTATE_GAME;
+    Dodgeball::Load(physics_);
+  }
+  void TearDown() override {
+    for (Dodgeball* ball : game_->mBalls) ball->UnInitialize();
+    Dodgeball::Unload(physics_);
+    game_->GetCourt()->UnInitialize();
+    delete game_;
+    delete physics_;
+    PhysicsManager::Destroy();
+    PhysicsMemory::Destroy();
+    FileSysTest::TearDown();
+  }
+  void WriteScene(const std::string& name) {
+    std::ifstream in(std::string(BRISKO_SOURCE_DIR) + "/tests/disc/physics/" + name + ".txt");
+    std::stringstream text;
+    text << in.rdbuf();
+    scene::SceneSpec spec;
+    std::string error;
+    ASSERT_TRUE(scene::ParseSceneText(text.str(), &spec, &error)) << name << ": " << error;
+    const std::vector<uint8_t> bytes = scene::WriteScene(spec);
+    WriteDisc("data/physics/" + name + ".phys", filetest::Bytes(bytes.begin(), bytes.end()));
+  }
+  Dodgeball* AddBall(const hmVector3& at) {
+    Dodgeball* ball = game_->mBalls[game_->mNumBalls++];
+    hmMatrix4 m;
+    hmMatrix4FromTranslation(at, m);
+    ball->Initialize(&m);
+    return ball;
+  }
+  void Step(int ms, int times) {
+    for (int i = 0; i < times; ++i) {
+      physics_->Update(ms);
+      for (int b = 0; b < game_->mNumBalls; ++b) game_->mBalls[b]->Update(ms);
+    }
+  }
+  PhysicsManager* physics_ = nullptr;
+  MGDodgeball* game_ = nullptr;
+};
+
+TEST_F(DodgeballPhysicsTest, ABallHasABodyAndALooseBallSettlesOnTheFloor) {
+  ASSERT_TRUE(Dodgeball::sLoaded);
+  Dodgeball* ball = AddBall(hmVector3(-1.0f, 1.0f, 0.5f));
+  ASSERT_NE(ball->GetRigidBody(), nullptr);
+  EXPECT_EQ(ball->GetRigidBody()->GetUserData()->mType, PhysicsUserData::TYPE_DODGEBALL);
+  ball->LeaveParked();
+  Step(16, 120);
+  EXPECT_NEAR(ball->GetPos().y, Dodgeball::kRadius, 0.02f) << "resting on the floor";
+  EXPECT_NEAR(ball->GetPos().x, -1.0f, 0.1f);
+}
+
+TEST_F(DodgeballPhysicsTest, AThrowThatLandsOnTheFloorIsAMiss) {
+  Character a(GUID(1, 1)), b(GUID(2, 1));
+  a.mState.SetPosition(hmVector3(-3.0f, 0.0f, 0.0f));
+  // Aimed 0.5 m above feet 1.5 m below the floor: the ball meets the floor short of the kid.
+  b.mState.SetPosition(hmVector3(3.0f, -1.5f, 2.0f));
+  DodgeballCharacter* thrower = game_->mKids[0][0];
+  DodgeballCharacter* target = game_->mKids[1][0];
+  thrower->Initialize(&a, Enums::DIFFICULTY_EASY, nullptr, nullptr, false);
+  target->Initialize(&b, Enums::DIFFICULTY_EASY, nullptr, nullptr, false);
+  thrower->SetStartTeam(0);
+  target->SetStartTeam(1);
+  Dodgeball* ball = AddBall(hmVector3(-2.0f, 1.0f, 0.0f));
+  ball->LeaveParked();
+  ball->Throw(thrower, target, DODGEBALL_THROW_NORMAL);
+  int frames = 0;
+  while (ball->IsInFlight() && frames++ < 200) Step(16, 1);
+  EXPECT_FALSE(ball->IsInFlight()) << "the floor's contact ends the throw";
+  EXPECT_TRUE(ball->HasMissed());
+  EXPECT_LT(ball->GetPos().x, 2.5f) << "short of the kid";
+  EXPECT_NEAR(ball->GetPos().y, Dodgeball::kRadius, 0.1f);
+  thrower->UnInitialize();
+  target->UnInitialize();
+}
+
+}  // namespace
