@@ -223,6 +223,8 @@ int SNDI_parsetimbre(const uint8_t* at, const uint8_t* bankStart, const uint8_t*
   }
   if (h->envCount < 1) return Broken("a timbre's envelope has no segments");
   if (h->sampleCount < 0) return Broken("a timbre's sample count is negative");
+  // A loop end is the last sample the voice plays: it must be one of the sample's.
+  if (h->loopLength >= h->sampleCount) return Broken("a timbre's loop ends past its sample");
   return tag == 0xFE ? 1 : 0;
 }
 

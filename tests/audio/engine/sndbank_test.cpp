@@ -256,6 +256,20 @@ TEST(Bank, WriterLaysOutLayeredPatchesAndTheirSamples) {
   EXPECT_FALSE(Snd::SNDI_bankcheck(AsBank(image), image.size() - 1));
 }
 
+TEST(Bank, ALoopEndPastItsSampleIsRefused) {
+  // Three samples: the last a loop may end on is sample 2.
+  const struct { const char* loop; bool taken; } cases[] = {
+      {"", true}, {"  loop 2\n", true}, {"  loop 3\n", false}, {"  loop 2147483647\n", false}};
+  for (const auto& c : cases) {
+    bank::Bank description;
+    std::string error;
+    ASSERT_TRUE(bank::Parse(std::string("patch\ntimbre\n") + c.loop + "  samples 1 2 3\n", &description, &error))
+        << error;
+    const std::vector<uint8_t> image = bank::Write(description);
+    EXPECT_EQ(Snd::SNDI_bankcheck(AsBank(image), image.size()), c.taken) << c.loop;
+  }
+}
+
 TEST(Bank, WriterReportsTheLineItCannotRead) {
   bank::Bank description;
   std::string error;
