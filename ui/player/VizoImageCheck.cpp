@@ -37,6 +37,8 @@ class Checker {
       return false;
     const be_u32* table = Array<be_u32>(root->characters, mCount);
     if (table == nullptr && mCount != 0) return false;
+    // Fix-up reaches the root's own timeline as character 0, and only so.
+    if (mCount == 0 || table[0] != header.root) return Fail("character 0 is not the root");
     mTable = table;
     mImports = root->importCount;
     const Export* exports = Array<Export>(root->exports, root->exportCount);

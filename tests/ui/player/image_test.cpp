@@ -292,6 +292,10 @@ TEST_F(VizoImageTest, ADamagedImageIsRefusedUntouched) {
       {"import over a present id", [&](VizoFiles& f) { SetBE32(f.image, imports + 8, 1); }},
       {"misaligned record", [&](VizoFiles& f) { SetBE32(f.image, table + 4, entry(1) + 2); }},
       {"short constant file", [](VizoFiles& f) { f.constants.resize(16); }},
+      {"root frame control past the end", [&](VizoFiles& f) {
+         SetBE32(f.image, BE32(f.image, frames + 4), uint32_t(f.image.size()) + 64);
+       }},
+      {"root not character 0", [&](VizoFiles& f) { SetBE32(f.image, table, 0); }},
   };
   for (const Case& c : cases) {
     VizoFiles bad = good;
