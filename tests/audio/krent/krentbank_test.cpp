@@ -362,11 +362,13 @@ TEST(BankFile, EveryCountOffsetKindAndIndexIsChecked) {
     EXPECT_FALSE(KrentDef::ReadBank(bad.data(), bad.size(), &layout)) << r.what;
   }
   // Inputs naming a word outside the record, a missing module, a source word
-  // outside its record; a linked module naming an import of another kind.
+  // outside its record; a linked module naming an import of another kind, or
+  // fed in the word that names its import.
   const char* const graphs[] = {
       "class A 5 1\nmodule a add2 0 0\ninput a.2 a\n",
       "class A 5 1\nmodule a add2 0 0\nmodule b add2 0 0\ninput a.0 b.2\n",
       "import function F 5 6\nclass A 5 1\nmodule a global @F 0\n",
+      "import global V 5 3\nclass A 5 1\nmodule n add2 0 9\nmodule a global @V 0\ninput a.0 n\n",
   };
   for (const char* g : graphs) {
     krentbank::Bank one;
