@@ -85,9 +85,6 @@ bool CheckCounts(const Reader& r, uint32_t at, ClassLayout* c, size_t imports,
     const int want = ImportKindOf(m.kind);
     if (want >= 0) {
       if (m.words == 0) return Refuse("a linked module has no handle word");
-      // The handle word names the import until the instance goes: nothing may feed it.
-      for (const Input& in : m.inputs)
-        if (in.target == 0) return Refuse("an input feeds a linked module's handle word");
       const int32_t import = c->templateWords[m.offset];
       if (import < 0 || size_t(import) >= imports || importList[size_t(import)].kind != want)
         return Refuse("a module names an import that is missing or of another kind");

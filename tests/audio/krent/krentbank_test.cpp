@@ -242,6 +242,28 @@ TEST_F(Banks, GlobalVariablesAndFunctionsReachTheGraph) {
 
 // The remaining time a sample-bank player reports: counted down to the end of
 // a one-shot, 0 for a loop (it has no end).
+TEST_F(Banks, AnInstanceLetsGoOfTheGlobalItLinkedAfterItsGraphWritesOverTheLink) {
+  // The graph feeds 9 into the word that named the import when the instance
+  // subscribed; taking the instance down with its bank must leave the global
+  // it joined.
+  const int bank = Add(Compile("import global Volume 5 3\nclass UI_Link 5 7 max 1\nmodule n add2 0 9\n"
+                               "module v global @Volume 0\ninput v.0 n\n",
+                               false));
+  ASSERT_GT(bank, 0);
+  Tivs::Class* link = Create("UI_Link", 7, 0);
+  ASSERT_NE(link, nullptr);
+  Ms(30);
+  link->Release();
+  EXPECT_EQ(Snd::SNDKRENT_removemodulebank(bank), 0);
+  EXPECT_EQ(Snd::SNDKRENTI_activeinstances(), 0);
+  // The global still works for everyone else.
+  Tivs::GlobalVariableHandle volume;
+  const Tivs::InterfaceId id{"Volume", kSystem, 3};
+  ASSERT_EQ(volume.Set(&id), 0);
+  const int32_t five = 5;
+  EXPECT_EQ(Tivs::GlobalVariable::Set(&volume, &five), 0);
+}
+
 TEST_F(Banks, ABankPlayersRemainingTimeCountsDownExceptForALoop) {
   const char* graph = R"(
 import global Left 5 9
@@ -362,13 +384,11 @@ TEST(BankFile, EveryCountOffsetKindAndIndexIsChecked) {
     EXPECT_FALSE(KrentDef::ReadBank(bad.data(), bad.size(), &layout)) << r.what;
   }
   // Inputs naming a word outside the record, a missing module, a source word
-  // outside its record; a linked module naming an import of another kind, or
-  // fed in the word that names its import.
+  // outside its record; a linked module naming an import of another kind.
   const char* const graphs[] = {
       "class A 5 1\nmodule a add2 0 0\ninput a.2 a\n",
       "class A 5 1\nmodule a add2 0 0\nmodule b add2 0 0\ninput a.0 b.2\n",
       "import function F 5 6\nclass A 5 1\nmodule a global @F 0\n",
-      "import global V 5 3\nclass A 5 1\nmodule n add2 0 9\nmodule a global @V 0\ninput a.0 n\n",
   };
   for (const char* g : graphs) {
     krentbank::Bank one;
