@@ -385,6 +385,8 @@ const BANKVER5* SNDBANKI_image(int slot) {
   return SNDBANKI_valid(slot) == 0 ? banks()[size_t(slot)].image : nullptr;
 }
 
+size_t SNDBANKI_size(int slot) { return SNDBANKI_valid(slot) == 0 ? banks()[size_t(slot)].size : 0; }
+
 int SNDbankremove(int slot) {
   std::vector<BankSlot>& table = banks();
   if (slot == -1) {
