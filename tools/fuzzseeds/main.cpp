@@ -130,6 +130,24 @@ std::vector<std::pair<std::string, std::function<uint32_t(tw::Blob&)>>> Maps() {
   };
 }
 
+// A root, a spine and a mirrored pair of arms.
+std::vector<tw::BoneSpec> ArmBones() {
+  std::vector<tw::BoneSpec> bones(4);
+  bones[1].parent = 0;
+  bones[1].translation[1] = 1;
+  bones[1].mirror = 1;
+  bones[2].parent = 1;
+  bones[2].translation[0] = 0.5f;
+  bones[2].mirror = 3;
+  bones[2].rotation = Turn(0.4f);
+  bones[3].parent = 1;
+  bones[3].translation[0] = -0.5f;
+  bones[3].mirror = 2;
+  bones[3].scale[0] = 2;
+  for (tw::BoneSpec& s : bones) s.inverseBind[13] = -1;
+  return bones;
+}
+
 bool AnimBankSeeds(const std::string& dir) {
   bool ok = true;
   tw::Blob all;
@@ -146,6 +164,14 @@ bool AnimBankSeeds(const std::string& dir) {
   tw::Blob e;
   const uint32_t empty = tw::WriteBank(e, {});
   ok &= Save(dir, "empty.anm", tw::WriteAssetFile(e, {{"bank", "AnimationBank", empty}}));
+  // Every kind again over the skeleton it animates, in one file.
+  tw::Blob over;
+  std::vector<std::pair<std::string, uint32_t>> maps;
+  for (const auto& [name, write] : Maps()) maps.push_back({name, write(over)});
+  const uint32_t skeleton = tw::WriteSkeleton(over, ArmBones(), {1, 0.5f, 0.25f, 2});
+  const uint32_t animations = tw::WriteBank(over, maps);
+  ok &= Save(dir, "over_skeleton.anm",
+             tw::WriteAssetFile(over, {{"skeleton", "Skeleton", skeleton}, {"bank", "AnimationBank", animations}}));
   return ok;
 }
 
@@ -157,20 +183,8 @@ bool SkeletonSeeds(const std::string& dir) {
     ok &= Save(dir, "one_bone.ske", tw::WriteAssetFile(b, {{"skeleton", "Skeleton", at}}));
   }
   {
-    // A root, a spine and a mirrored pair of arms, with factors.
-    std::vector<tw::BoneSpec> bones(4);
-    bones[1].parent = 0;
-    bones[1].translation[1] = 1;
-    bones[1].mirror = 1;
-    bones[2].parent = 1;
-    bones[2].translation[0] = 0.5f;
-    bones[2].mirror = 3;
-    bones[2].rotation = Turn(0.4f);
-    bones[3].parent = 1;
-    bones[3].translation[0] = -0.5f;
-    bones[3].mirror = 2;
-    bones[3].scale[0] = 2;
-    for (tw::BoneSpec& s : bones) s.inverseBind[13] = -1;
+    // The arms with factors, and a second skeleton of the first two bones.
+    const std::vector<tw::BoneSpec> bones = ArmBones();
     tw::Blob b;
     const uint32_t at = tw::WriteSkeleton(b, bones, {1, 0.5f, 0.25f, 2});
     const uint32_t second = tw::WriteSkeleton(b, {bones[0], bones[1]}, {});
