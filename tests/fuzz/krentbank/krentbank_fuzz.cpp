@@ -58,12 +58,16 @@ void Play(const uint8_t* data, size_t size) {
   const int bank = Snd::SNDKRENT_addmodulebank(copy, int(size), "fuzz", 1, nullptr);
   if (bank > 0) {
     std::vector<Tivs::Class*> instances;
-    int32_t parameter = int32_t(size % 7);
+    // A class's parameter is its creator's, of the size the class was made for;
+    // a class-data module takes as many words as its record names, so this one
+    // holds as many as any record can.
+    static std::vector<int32_t> parameter(1u << 18);
+    parameter[0] = int32_t(size % 7);
     for (const auto& c : Names().classes) {
       Tivs::ClassHandle h;
       const Tivs::InterfaceId id{c.name.c_str(), kSystem, c.itemKey};
       Tivs::Class* instance = nullptr;
-      if (h.Set(&id) == 0 && Tivs::Class::CreateInstance(&h, &parameter, &instance) == 0 && instance != nullptr)
+      if (h.Set(&id) == 0 && Tivs::Class::CreateInstance(&h, parameter.data(), &instance) == 0 && instance != nullptr)
         instances.push_back(instance);
     }
     Tivs::GlobalVariableHandle volume;
