@@ -12,6 +12,7 @@
 
 #include "tools/anim/animwriters.h"
 #include "tools/assetobj/modelwriter.h"
+#include "tools/shape/shapewriter.h"
 
 namespace {
 
@@ -259,6 +260,40 @@ bool ModelSeeds(const std::string& dir) {
     bt::ModelWriter w;
     w.AddModel(m);
     ok &= Save(dir, "display_list.o", w.Emit());
+  }
+  {
+    // A textured UI quad over an image of the file: the texture goes through
+    // the processor's cache, the colours through the UI method's registers.
+    brisko::tools::ShapeImage image;
+    image.name = "tex0";
+    image.type = 0x11;  // 8-bit intensity
+    image.width = image.height = 8;
+    image.mips = 2;
+    image.pixels.resize(brisko::tools::ShapePixelBytes(0x11, 8, 8, 2));
+    for (size_t i = 0; i < image.pixels.size(); ++i) image.pixels[i] = uint8_t(i * 37);
+    const std::vector<float> scale = {2, 0, 0, 0, 0, 2, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+    bt::ModelPrimitive p;
+    p.method = "TextureVizo";
+    p.fields = {bt::ModelField::Words({4, 0, 0, 0}),
+                bt::ModelField::Link("VornGL::ViewPort::gpModelViewMatrix"),
+                bt::ModelField::Floats(scale, 1),
+                bt::ModelField::State("48=0x80"),
+                bt::ModelField::Tar("tex0"),
+                bt::ModelField::Floats({0.5f, 0, 0, 0, 0, 0.5f, 0, 0, 0, 0, 1, 0, 0.5f, 0.5f, 0, 1}, 1),
+                bt::ModelField::Halves({-16384, -16384, 0, 16384, -16384, 0, 16384, 16384, 0, -16384, 16384, 0}, 4),
+                bt::ModelField::Floats({1, 0.75f, 0.5f, 1}, 1),
+                bt::ModelField::Floats({0.1f, 0.2f, 0, 0}, 1),
+                bt::ModelField::Words({0xE0C0A0FFu})};
+    bt::ModelDesc m;
+    m.name = "textured";
+    bt::ModelGroup g;
+    g.name = "g";
+    g.primitives.push_back(p);
+    m.groups.push_back(g);
+    bt::ModelWriter w;
+    w.AddShape({"tex0", brisko::tools::WriteShapeChain(image)});
+    w.AddModel(m);
+    ok &= Save(dir, "textured.o", w.Emit());
   }
   return ok;
 }
