@@ -122,6 +122,7 @@ void SetClassData(Tivs::Parameter* p, void* user) {
   auto* c = static_cast<ModuleClient*>(user);
   if (p == nullptr) return;
   const Module& m = c->instance->cls->layout.modules[size_t(c->module)];
+  if (m.words < 1) return;  // not even the count
   int32_t* words = c->instance->words + m.offset;
   const int n = std::clamp<int>(words[0], 0, int(m.words) - 1);
   std::memcpy(words + 1, p, size_t(n) * 4);

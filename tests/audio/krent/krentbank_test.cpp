@@ -242,6 +242,16 @@ TEST_F(Banks, GlobalVariablesAndFunctionsReachTheGraph) {
 
 // The remaining time a sample-bank player reports: counted down to the end of
 // a one-shot, 0 for a loop (it has no end).
+TEST_F(Banks, AClassDataModuleWithoutItsCountTakesNothing) {
+  const int bank = Add(Compile("class UI_Link 5 7 max 1\nmodule data classdata\nmodule n add2 0 0\n", false));
+  ASSERT_GT(bank, 0);
+  Tivs::Class* link = Create("UI_Link", 7, 3);
+  ASSERT_NE(link, nullptr);
+  Ms(20);
+  link->Release();
+  EXPECT_EQ(Snd::SNDKRENT_removemodulebank(bank), 0);
+}
+
 TEST_F(Banks, AnInstanceLetsGoOfTheGlobalItLinkedAfterItsGraphWritesOverTheLink) {
   // The graph feeds 9 into the word that named the import when the instance
   // subscribed; taking the instance down with its bank must leave the global
