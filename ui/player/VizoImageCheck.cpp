@@ -59,7 +59,12 @@ class Checker {
     }
     for (uint32_t i = 0; i < mCount; ++i) {
       if (!Mark(&table[i])) return false;
-      if (table[i] != 0u && !CharacterOk(table[i])) return false;
+      if (table[i] == 0u) continue;
+      // The player reads any movie character as a root, with its tables.
+      const Character* c = Peek<Character>(table[i]);
+      if (c == nullptr) return false;
+      if (i != 0 && c->kind == kMovie) return Fail("a character other than the root is a movie");
+      if (!CharacterOk(table[i])) return false;
     }
     return true;
   }

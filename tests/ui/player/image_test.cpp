@@ -324,6 +324,7 @@ TEST_F(VizoImageTest, ADamagedImageIsRefusedUntouched) {
          SetBE32(f.image, BE32(f.image, frames + 4), uint32_t(f.image.size()) + 64);
        }},
       {"root not character 0", [&](VizoFiles& f) { SetBE32(f.image, table, 0); }},
+      {"a sprite marked as a movie", [&](VizoFiles& f) { SetBE32(f.image, entry(5), 9); }},
   };
   for (const Case& c : cases) {
     VizoFiles bad = good;
