@@ -78,7 +78,10 @@ void Play(const uint8_t* data, size_t size) {
     for (int step = 0; step < 6; ++step) {
       int32_t value = step * 1000 - 2000;
       if (haveVolume) Tivs::GlobalVariable::Set(&volume, &value);
-      if (haveHit) Tivs::Function::Call(&hit, &value);
+      // A function's parameter, like a class's, is as long as its callers
+      // and the graph agree on; the graph's module names the count.
+      parameter[0] = value;
+      if (haveHit) Tivs::Function::Call(&hit, parameter.data());
       FuzzSoundRun(50);
     }
     for (Tivs::Class* instance : instances) instance->Release();
