@@ -60,9 +60,12 @@ class Checker {
     for (uint32_t i = 0; i < mCount; ++i) {
       if (!Mark(&table[i])) return false;
       if (table[i] == 0u) continue;
-      // The player reads any movie character as a root, with its tables.
+      // The player reads any movie character as a root, with its tables, and
+      // plays some kinds an image does not have as clips, over words link never
+      // fixed up.
       const Character* c = Peek<Character>(table[i]);
       if (c == nullptr) return false;
+      if (c->kind < kShape || c->kind > kStaticText) return Fail("a character of a kind images do not have");
       if (i != 0 && c->kind == kMovie) return Fail("a character other than the root is a movie");
       if (!CharacterOk(table[i])) return false;
     }

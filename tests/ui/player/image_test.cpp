@@ -325,6 +325,7 @@ TEST_F(VizoImageTest, ADamagedImageIsRefusedUntouched) {
        }},
       {"root not character 0", [&](VizoFiles& f) { SetBE32(f.image, table, 0); }},
       {"a sprite marked as a movie", [&](VizoFiles& f) { SetBE32(f.image, entry(5), 9); }},
+      {"a sprite of kind 16", [&](VizoFiles& f) { SetBE32(f.image, entry(5), 16); }},
   };
   for (const Case& c : cases) {
     VizoFiles bad = good;
