@@ -38,20 +38,6 @@ const Character* CharacterOf(const Root* movie, int32_t id) {
   return At<Character>(At<be_u32>(movie->characters)[id]);
 }
 
-// A timeline placing its own clip's character inside itself nests without end:
-// every new instance places the next on its first frame.
-bool InsideItself(const Character* c, const VizoCIH* parent) {
-  if (c == nullptr || (c->kind != kSprite && c->kind != kMovie)) return false;
-  for (const VizoCIH* p = parent; p != nullptr; p = p->GetParent()) {
-    const VizoCharacterInst* inst = p->GetInstance();
-    if (inst != nullptr && inst->GetCharacter() == c) {
-      if (gVizoFuncs.pPrint != nullptr) gVizoFuncs.pPrint("Vizo: a clip placed inside itself is left out\n");
-      return true;
-    }
-  }
-  return false;
-}
-
 VizoMatrix MatrixOf(const vizo_image::Matrix& m) {
   return VizoMatrix{m.a, m.b, m.c, m.d, m.tx, m.ty};
 }
@@ -359,6 +345,18 @@ VizoCIH* VizoDisplayList::placeObjectNCXForm(VizoCIH* handle, int depth, const C
                      matrix, actions, ratio);
 }
 
+bool VizoDisplayList::PlacesInsideItself(const Character* c, const VizoCIH* parent) {
+  if (c == nullptr || (c->kind != kSprite && c->kind != kMovie && c->kind != kButton)) return false;
+  for (const VizoCIH* p = parent; p != nullptr; p = p->GetParent()) {
+    const VizoCharacterInst* inst = p->GetInstance();
+    if (inst != nullptr && inst->GetCharacter() == c) {
+      if (gVizoFuncs.pPrint != nullptr) gVizoFuncs.pPrint("Vizo: a clip placed inside itself is left out\n");
+      return true;
+    }
+  }
+  return false;
+}
+
 VizoCIH* VizoDisplayList::placeObject(const PlaceObject* control, VizoCIH* parent) {
   const uint32_t flags = control->flags;
   const VizoCharacterInst* pi = parent != nullptr ? parent->GetInstance() : nullptr;
@@ -372,7 +370,7 @@ VizoCIH* VizoDisplayList::placeObject(const PlaceObject* control, VizoCIH* paren
   VizoCIH* existing = At(depth);
   if ((flags & 0x02) || existing == nullptr) {
     const Character* c = CharacterOf(movie, control->character);
-    if (c == nullptr || InsideItself(c, parent)) return nullptr;
+    if (c == nullptr || PlacesInsideItself(c, parent)) return nullptr;
     return placeObjectNCXForm(nullptr, depth, c, name, parent, false, control->clipDepth, hasCX ? &cx : nullptr,
                               hasMatrix ? &m : nullptr, actions, control->ratio);
   }
@@ -411,7 +409,7 @@ void VizoDisplayList::RegisterReferences(VizoValue* owner) {
 // ---- the merge of a jump
 
 void VizoDisplayList::AddPseudo(const VizoPseudoNode& node, VizoCIH* parent) {
-  if (!node.hasData || node.character == nullptr || InsideItself(node.character, parent)) return;
+  if (!node.hasData || node.character == nullptr || PlacesInsideItself(node.character, parent)) return;
   const VizoCharacterInst* pi = parent != nullptr ? parent->GetInstance() : nullptr;
   if (pi != nullptr && pi->GetMovie() != nullptr) {
     const int id = static_cast<int>(VizoCharacterAnimation::UnmapCharacter(pi->GetMovie(), node.character));
