@@ -159,11 +159,10 @@ bool Skeleton::Check(const void* skeleton, const void* image, unsigned imageSize
 
 void Skeleton::Constructor(void* object, VornGL::DynamicLoader* loader, const char* name) {
   if (loader == nullptr || Check(object, loader->GetImage(), loader->GetImageSize())) return;
-  PRINT_string(PRINT_CH_ALERT, "VornGLAnim: skeleton %s has no bones\n", name ? name : "");
-  auto* s = static_cast<Skeleton*>(object);
-  // Left with no bones where its header can be written; otherwise not handed out.
-  if (loader->HoldsObject(s, sizeof(Skeleton))) s->mNumBones = 0;
-  else loader->RefuseObject(object);
+  PRINT_string(PRINT_CH_ALERT, "VornGLAnim: skeleton %s refused\n", name ? name : "");
+  // Not handed out, and nothing written: its header may be another object's
+  // bytes, already checked.
+  loader->RefuseObject(object);
 }
 
 }  // namespace VornGLAnim

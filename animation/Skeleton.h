@@ -77,7 +77,7 @@ class Skeleton {
   // 28 deep. False with a line on the print channel.
   static bool Check(const void* skeleton, const void* image, unsigned imageSize);
   // The linker's constructor for "Skeleton" objects: a skeleton that fails the
-  // checks is left with no bones, so nothing ever reads its records.
+  // checks is not handed out, so nothing ever reads its records.
   static void Constructor(void* object, VornGL::DynamicLoader* loader, const char* name);
   static void Destructor(void*) {}
 

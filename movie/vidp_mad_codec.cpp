@@ -2,7 +2,6 @@
 
 #include <cstring>
 
-#include "foundation/system/abortmsg.h"
 #include "foundation/system/creates.h"
 #include "foundation/system/printstr.h"
 #include "movie/maddec.h"
@@ -118,18 +117,16 @@ bool MAD_CODEC_INTERNAL::ReadHeader(const CHUNK* chunk) {
   return true;
 }
 
-MAD_FRAME* MAD_CODEC_INTERNAL::Take(int refs, const char* message) {
+// A stream whose frames hold more pictures than the pool has cannot be
+// decoded: it ends there, the program goes on.
+MAD_FRAME* MAD_CODEC_INTERNAL::Take(int refs) {
   FRAME* f = mPool.Take(refs);
-  if (f == nullptr) HALX_abortmessage("%s", message);
+  if (f == nullptr) PRINT_string("MAD: out of frames at chunk %u, the stream ends there\n", mFrameNumber);
   return static_cast<MAD_FRAME*>(f);
 }
 
-MAD_FRAME* MAD_CODEC_INTERNAL::CreateKorM() {
-  return Take(2, "MAD_CODEC_INTERNAL::CreateIorP() out of frames did you call CODEC::ReleaseFrame( FRAME *Frame )\n");
-}
-MAD_FRAME* MAD_CODEC_INTERNAL::CreateE() {
-  return Take(1, "MAD_CODEC_INTERNAL::CreateB() out of frames did you call CODEC::ReleaseFrame( FRAME *Frame )\n");
-}
+MAD_FRAME* MAD_CODEC_INTERNAL::CreateKorM() { return Take(2); }
+MAD_FRAME* MAD_CODEC_INTERNAL::CreateE() { return Take(1); }
 
 FRAME* MAD_CODEC_INTERNAL::DecodeChunk(CHUNK* chunk) {
   if (mRefused) return nullptr;
@@ -157,6 +154,10 @@ FRAME* MAD_CODEC_INTERNAL::DecodeChunk(CHUNK* chunk) {
     frame = CreateKorM();
   } else {
     frame = CreateE();
+  }
+  if (frame == nullptr) {
+    mRefused = true;
+    return nullptr;
   }
   const MAD_FRAME* ref = mReference;
   MAD_initdecode(chunk->data + kPayload, int(chunk->size) - kPayload, predicted, int8_t(chunk->data[21]));

@@ -37,7 +37,7 @@ class MAD_CODEC_INTERNAL : public CODEC {
   bool ReadHeader(const CHUNK* chunk);
   MAD_FRAME* CreateKorM();
   MAD_FRAME* CreateE();
-  MAD_FRAME* Take(int refs, const char* message);
+  MAD_FRAME* Take(int refs);
 
   float mFrameRate = 0.0f;
   int32_t mDuration = 0;

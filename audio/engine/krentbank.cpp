@@ -25,6 +25,9 @@ struct KrentClass;
 struct ModuleClient : Tivs::FunctionClient {
   KrentInstance* instance = nullptr;
   int module = 0;
+  // The import subscribed to: the graph may since have written over the word
+  // that named it.
+  int32_t import = -1;
 };
 struct DestructorClient : Tivs::ClassDestructorClient {
   KrentInstance* instance = nullptr;
@@ -119,6 +122,7 @@ void SetClassData(Tivs::Parameter* p, void* user) {
   auto* c = static_cast<ModuleClient*>(user);
   if (p == nullptr) return;
   const Module& m = c->instance->cls->layout.modules[size_t(c->module)];
+  if (m.words < 1) return;  // not even the count
   int32_t* words = c->instance->words + m.offset;
   const int n = std::clamp<int>(words[0], 0, int(m.words) - 1);
   std::memcpy(words + 1, p, size_t(n) * 4);
@@ -157,7 +161,7 @@ void Teardown(KrentInstance* inst) {
   for (size_t m = 0; m < l.modules.size(); ++m) {
     const Module& mod = l.modules[m];
     ModuleClient& c = inst->clients[m];
-    const int32_t import = inst->words[mod.offset];
+    const int32_t import = c.import;
     if (c.callback != nullptr) {
       if (mod.kind == kGlobalVariable)
         Tivs::GlobalVariable::UnsubscribeFast(&bank->imports[size_t(import)].global, &c);
@@ -234,6 +238,7 @@ void CreateModuleInstance(Tivs::Class* registry, Tivs::Parameter* parameter, voi
     c.module = int(m);
     c.userData = &c;
     const int32_t import = inst->words[mod.offset];
+    c.import = import;
     if (mod.kind == kGlobalVariable) {
       c.callback = SetGlobal;
       if (Tivs::GlobalVariable::SubscribeFast(&bank->imports[size_t(import)].global, &c) != Tivs::kOk)

@@ -257,7 +257,7 @@ int32_t UpdateEnvelope(ModuleState* s) {
     if (count > 0) program(0);
   }
   const int release = s->Get(kRelease);
-  if (control == 3 && last != 3 && index < release && release < count) {
+  if (control == 3 && last != 3 && index < release && release >= 0 && release < count) {
     index = release;
     program(index);
   }

@@ -6,6 +6,7 @@
 // floats at 16-bit scale.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 namespace Snd {
@@ -99,10 +100,16 @@ void SFILTER_ft24_32init(FT24_32STATE* s);
 
 using SFrameQuery = int (*)(SFILTERNODE* source);
 
+// A memory sample carries no byte count of its own: without a bound from where
+// it lies, its reads are bounded only by the sample count the decoder is fed.
+constexpr size_t kUnboundedBytes = 0x7fffffff;
+
 // What a source stage's init receives.
 struct UNPACKINITPARAMS {
   const void* data = nullptr;
   const void* data2 = nullptr;
+  // How far data and data2 may be read (a bank's sample: to the bank's end).
+  size_t bytes = kUnboundedBytes, bytes2 = kUnboundedBytes;
   int channels = 1;
   int length = 0;
   int loopStart = 0;

@@ -222,7 +222,14 @@ int SNDI_parsetimbre(const uint8_t* at, const uint8_t* bankStart, const uint8_t*
     h->azimuth[c] = uint16_t(h->azimuth[c] + SNDI_defaultazimuth(h->channels, c));
   }
   if (h->envCount < 1) return Broken("a timbre's envelope has no segments");
+  for (int i = 0; i < h->envCount; ++i) {
+    int32_t duration = 0, level = 0;
+    h->Segment(i, &duration, &level);
+    if (level < 0 || level > 127) return Broken("a timbre's envelope level is outside 0 to 127");
+  }
   if (h->sampleCount < 0) return Broken("a timbre's sample count is negative");
+  // A loop end is the last sample the voice plays: it must be one of the sample's.
+  if (h->loopLength >= h->sampleCount) return Broken("a timbre's loop ends past its sample");
   return tag == 0xFE ? 1 : 0;
 }
 
@@ -377,6 +384,8 @@ void SNDBANKI_unreserve(int slot) {
 const BANKVER5* SNDBANKI_image(int slot) {
   return SNDBANKI_valid(slot) == 0 ? banks()[size_t(slot)].image : nullptr;
 }
+
+size_t SNDBANKI_size(int slot) { return SNDBANKI_valid(slot) == 0 ? banks()[size_t(slot)].size : 0; }
 
 int SNDbankremove(int slot) {
   std::vector<BankSlot>& table = banks();

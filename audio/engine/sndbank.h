@@ -143,6 +143,8 @@ int SNDbankadd(int* slot, const BANKVER5* image, size_t size);
 int SNDbankremove(int slot);
 int SNDBANKI_valid(int slot);
 const BANKVER5* SNDBANKI_image(int slot);
+// The bytes the slot's bank was added with (0 for an empty slot).
+size_t SNDBANKI_size(int slot);
 int SNDbankheadersize(int slot);
 // Moves the header of the slot's image to dst (SNDbankheadersize bytes) and makes
 // the slot point there.

@@ -242,10 +242,15 @@ int PlaySoftware(const SNDIPATCHHEADER* h, const uint8_t* base, int master, int 
   const bool decodable = h->codec == 7 || MIXI_getunpack(h->codec, kUnpackOneShot).init != nullptr;
   if (!decodable || h->sampleCount <= 0) return kErrNoVoice;
   const bool loop = h->loopLength >= 0;
+  // The sample lies in its bank: a coded one is read no further than the bank's end.
+  const int slot = V(master).bank;
+  const BANKVER5* image = slot >= 0 ? SNDBANKI_image(slot) : nullptr;
+  const uint8_t* end = image != nullptr ? reinterpret_cast<const uint8_t*>(image) + SNDBANKI_size(slot) : nullptr;
   EachChannel(master, [&](int v, int c) {
     const uint8_t* data = base + h->dataOffset[c];
+    const size_t bytes = end == nullptr ? kUnboundedBytes : data < end ? size_t(end - data) : 0;
     MIX_playinit(MixVoice(v), h->codec, kSourceOneShot, data, nullptr, nullptr, 0, h->channels, h->sampleCount,
-                 loop ? std::max(h->loopStart, 0) : 0, loop ? h->loopLength : 0, h->version, c);
+                 loop ? std::max(h->loopStart, 0) : 0, loop ? h->loopLength : 0, h->version, c, bytes);
     Hal::SetPan(v);
   });
   SNDPLATFORM_setpitch(master);

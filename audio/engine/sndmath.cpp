@@ -1,5 +1,6 @@
 #include "audio/engine/sndmath.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 
@@ -58,6 +59,8 @@ uint32_t gRandom[6] = {kSeedOrigin[0], kSeedOrigin[1], kSeedOrigin[2],
 }  // namespace
 
 int iSNDdetunetolinear(int cents) {
+  // Twelve octaves down or six up already leave the 16-bit pitch at its ends.
+  cents = std::clamp(cents, -12 * 1200, 6 * 1200);
   int value = 4096;
   while (cents >= 1200) {
     value *= 2;

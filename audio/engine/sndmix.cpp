@@ -73,8 +73,8 @@ void FreeNode(SNDMIXVOICE* v, SFILTERNODE* node) {
 }
 
 // A codec's source stage from the unpack table; none leaves the voice silent.
-void AddCodecSource(SNDMIXVOICE* v, int codec, int kind, const void* data, const void* data2, int channels,
-                    int length, int loopStart, int loopEnd, int version, int voice, uint8_t arg) {
+void AddCodecSource(SNDMIXVOICE* v, int codec, int kind, const void* data, const void* data2, size_t dataBytes,
+                    int channels, int length, int loopStart, int loopEnd, int version, int voice, uint8_t arg) {
   const int which = kind == kSourcePacket ? kUnpackPacket : loopEnd > 0 ? kUnpackLooping : kUnpackOneShot;
   const SNDUNPACKENTRY e = MIXI_getunpack(codec, which);
   if (e.init == nullptr || e.size < int(sizeof(SFILTERNODE))) return;
@@ -85,6 +85,8 @@ void AddCodecSource(SNDMIXVOICE* v, int codec, int kind, const void* data, const
   UNPACKINITPARAMS p;
   p.data = data;
   p.data2 = data2;
+  p.bytes = data != nullptr ? dataBytes : 0;
+  p.bytes2 = data2 != nullptr ? kUnboundedBytes : 0;
   p.channels = channels;
   p.length = length;
   p.loopStart = loopStart;
@@ -206,7 +208,7 @@ void MIX_destroy() {
 
 void MIX_playinit(int voice, int codec, int kind, const void* data, const void* data2,
                   const uint8_t* stretchData, int stretchSize, int channels, int length, int loopStart,
-                  int loopEnd, int version, int channelIndex) {
+                  int loopEnd, int version, int channelIndex, size_t dataBytes) {
   SNDMIXVOICE* v = Voice(voice);
   if (v == nullptr) return;
   if (v->state != 0) MIX_stop(voice);
@@ -246,7 +248,8 @@ void MIX_playinit(int voice, int codec, int kind, const void* data, const void* 
       SFILTER_add(&v->chain, node);
     }
   } else if (format > 0) {
-    AddCodecSource(v, codec, kind, data, data2, channels, length, loopStart, loopEnd, version, voice, arg);
+    AddCodecSource(v, codec, kind, data, data2, dataBytes, channels, length, loopStart, loopEnd, version, voice,
+                   arg);
   }
   if (stretchData != nullptr) {
     if (TIMESTRETCHSTATE* s = NewNode<TIMESTRETCHSTATE>(kOrderStretch, arg)) {

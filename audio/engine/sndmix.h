@@ -79,9 +79,11 @@ void MIX_destroy();
 void MIX_reset();
 // `outputs` holds one buffer of `count` 32-bit integers per channel.
 void MIX_audioslice(int32_t** outputs, int count);
+// dataBytes bounds a coded sample's reads from data (a bank's sample: to the
+// bank's end).
 void MIX_playinit(int voice, int codec, int sourceKind, const void* data, const void* data2,
                   const uint8_t* stretchData, int stretchSize, int channels, int length, int loopStart, int loopEnd,
-                  int version, int channelIndex);
+                  int version, int channelIndex, size_t dataBytes = kUnboundedBytes);
 void MIX_play(int voice);
 void MIX_stop(int voice);
 void SNDMIX_setdrygain(int voice, int channel, float gain);

@@ -237,7 +237,7 @@ int iSNDcalcpitch(int voice) {
     if (c.vibrato && c.vibratoLength) cents += c.vibratoDepth * (c.vibrato[c.vibratoPos] - 64) / 64;
     c.cachedPitch = static_cast<uint16_t>(std::clamp(iSNDdetunetolinear(cents), 1, 0xffff));
   }
-  c.finalPitch = static_cast<uint16_t>(std::min(c.cachedPitch * c.pitchMultiplier / 4096, 0xffff));
+  c.finalPitch = static_cast<uint16_t>(std::min<int64_t>(int64_t(c.cachedPitch) * c.pitchMultiplier / 4096, 0xffff));
   return c.finalPitch;
 }
 

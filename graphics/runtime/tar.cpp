@@ -1,5 +1,6 @@
 #include "graphics/runtime/tar.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
@@ -82,6 +83,31 @@ GXTlutFmt PaletteFormat(int paletteType) {
   }
 }
 void* PixelData(const SHAPE* s) { return const_cast<void*>(INLINESHAPE_data(s)); }
+
+bool Holds(const void* data, uint64_t bytes, const uint8_t* end) {
+  const auto* at = static_cast<const uint8_t*>(data);
+  return end == nullptr || (at <= end && bytes <= uint64_t(end - at));
+}
+
+// The graphics processor reads a palette as 16-bit entries, one for each
+// column of the palette block.
+bool PaletteFits(const SHAPE* palette, const uint8_t* end) {
+  return Holds(INLINESHAPE_data(palette), 2ull * palette->width.get(), end);
+}
+
+// What the graphics processor reads of an image as a TAR's texture (every level
+// the TAR asks for, in the processor's tiles) and of its palette must lie
+// inside the bytes the image has.
+bool TextureFits(const SHAPE* s, const uint8_t* end) {
+  const Format f = TexelFormat(SHAPE_gettype(s));
+  const uint16_t w = std::max<uint16_t>(s->width.get(), 1), h = std::max<uint16_t>(s->height.get(), 1);
+  uint32_t possible = 1;
+  for (uint32_t side = std::max(w, h); side > 1; side >>= 1) ++possible;
+  const uint32_t levels = std::min({PowerOfTwoSides(s) ? uint32_t(SHAPE_mipcount(s)) + 1 : 1u, possible, 11u});
+  if (!Holds(INLINESHAPE_data(s), GXGetTexBufferSize(w, h, f.texel, levels > 1, uint8_t(levels)), end)) return false;
+  const SHAPE* palette = f.paletted ? SHAPE_clut(const_cast<SHAPE*>(s)) : nullptr;
+  return palette == nullptr || PaletteFits(palette, end);
+}
 
 }  // namespace
 
@@ -328,7 +354,10 @@ namespace {
 // "shape_" + name: a link name, then a symbol of any linked module, then the
 // loader's own SHAPE symbols. Images found in a module must hold together inside
 // its image, or they count as missing.
-const SHAPE* FindShape(const char* name, size_t cut, VornGL::DynamicLoader* loader) {
+// *end is where the image's bytes end (null for a registered image, which is
+// the program's own).
+const SHAPE* FindShape(const char* name, size_t cut, VornGL::DynamicLoader* loader, const uint8_t** end) {
+  *end = nullptr;
   char symbol[6 + 256 + 1] = "shape_";
   std::strncat(symbol, name, cut < 256 ? cut : 256);
   bool found = false;
@@ -336,17 +365,24 @@ const SHAPE* FindShape(const char* name, size_t cut, VornGL::DynamicLoader* load
   if (found && p != nullptr) return static_cast<const SHAPE*>(p);
   unsigned available = 0;
   if ((p = VornGL::FindModuleSymbol(symbol, &available)) != nullptr) {
-    if (SHAPE_checkchain(p, available, static_cast<const SHAPE*>(p))) return static_cast<const SHAPE*>(p);
-    return nullptr;
+    if (!SHAPE_checkchain(p, available, static_cast<const SHAPE*>(p))) return nullptr;
+    *end = static_cast<const uint8_t*>(p) + available;
+    return static_cast<const SHAPE*>(p);
   }
   if (loader != nullptr && loader->GetAddr(VornGL::DynamicLoader::ShapeType, symbol, p) && p != nullptr) {
     const auto* base = static_cast<const uint8_t*>(loader->GetImage());
     if (loader->Contains(p, 4) &&
         SHAPE_checkchain(p, loader->GetImageSize() - static_cast<unsigned>(static_cast<uint8_t*>(p) - base),
-                         static_cast<const SHAPE*>(p)))
+                         static_cast<const SHAPE*>(p))) {
+      *end = base + loader->GetImageSize();
       return static_cast<const SHAPE*>(p);
+    }
   }
   return nullptr;
+}
+
+void TooShort(const char* name) {
+  PRINT_string(PRINT_CH_ALERT, "VornGL: texture %s: its image is shorter than the texture it makes\n", name ? name : "");
 }
 
 bool Refused(const char* name, int id) {
@@ -400,8 +436,13 @@ void* RuntimeAllocTARConstructor(const char* properties, VornGL::DynamicLoader* 
       size = p.mpValues[1].GetDataAsInteger();
       if (size < 1) return fail(id);
       const char* imageName = p.mpValues[0].mpData;
-      const SHAPE* image = FindShape(imageName, std::strlen(imageName), loader);
-      if (image == nullptr) image = FindShape(imageName, 4, loader);
+      const uint8_t* end = nullptr;
+      const SHAPE* image = FindShape(imageName, std::strlen(imageName), loader, &end);
+      if (image == nullptr) image = FindShape(imageName, 4, loader, &end);
+      if (image != nullptr && !VornGL::TextureFits(image, end)) {
+        TooShort(name);
+        image = nullptr;
+      }
       auto* memory = VornGLMalloc(static_cast<unsigned>(size) * sizeof(TAR), "VornGL::TAR");
       if (memory == nullptr) {
         size = 1;
@@ -415,10 +456,15 @@ void* RuntimeAllocTARConstructor(const char* properties, VornGL::DynamicLoader* 
     switch (id) {
       case 2: {
         if (!p.Has(1)) return fail(id);
-        const SHAPE* palette = FindShape(p.mpValues[0].mpData, 4, loader);
+        const uint8_t* end = nullptr;
+        const SHAPE* palette = FindShape(p.mpValues[0].mpData, 4, loader, &end);
         if (palette != nullptr) {
           const int t = SHAPE_gettype(palette);
           if (t < 0x30 || t > 0x32) palette = SHAPE_clut(const_cast<SHAPE*>(palette));
+          if (palette != nullptr && !VornGL::PaletteFits(palette, end)) {
+            TooShort(name);
+            palette = nullptr;
+          }
           if (palette != nullptr) first.SetClut(palette);
         }
         break;

@@ -11,7 +11,11 @@ using VornGL::TevStage;
 using VornGLInternal::FieldFloat;
 using VornGLInternal::Readable;
 
-uint8_t VizoChannel(float v) { return static_cast<uint8_t>(static_cast<int>(v * 255.0f)); }
+uint8_t VizoChannel(float v) {
+  if (!(v > 0.0f)) return 0;
+  if (v >= 1.0f) return 255;
+  return static_cast<uint8_t>(static_cast<int>(v * 255.0f));
+}
 
 namespace {
 bool ReadColour(GeoPrim* prim, int field, GXColor& out) {

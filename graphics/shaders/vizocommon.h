@@ -18,7 +18,7 @@ void VizoModelRender(VornGL::GeoPrim* prim, const VizoFields& f, bool stage0);
 void VizoDraw(VornGL::GeoPrim* prim, const VizoFields& f);
 // R1 = the primitive's diffuse colour.
 void VizoDiffuse(VornGL::GeoPrim* prim, const VizoFields& f);
-// 0 to 1 times 255, truncated, low 8 bits kept.
+// 0 to 1 times 255, truncated; anything outside (NaN too) held to 0 or 255.
 uint8_t VizoChannel(float v);
 
 }  // namespace VornGLShaders

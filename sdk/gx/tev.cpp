@@ -388,7 +388,7 @@ template <bool kGather>
 GX_LANE_INLINE void StageTexels(const TevProgram::Stage& ps, const TevLaneInputs& in, uint32_t live,
                                 TevLaneScratch::LodMemo& memo, LaneI texel[4]) {
   const uint32_t tc = ps.coord;
-  const LaneF S = in.s[tc] * ps.width, T = in.t[tc] * ps.height;
+  const LaneF S = BoundCoordLanes(in.s[tc] * ps.width), T = BoundCoordLanes(in.t[tc] * ps.height);
   if (!ps.lod) {
     SampleLevel0Lanes<kGather>(*ps.tex, *ps.obj, ps.linear, S, T, texel);
     return;

@@ -30,8 +30,8 @@ void SampleLevel(const DecodedTexture& tex, const TexObjState& obj, uint32_t lev
   const float scale = 1.0f / float(1u << levelIndex);
   const uint32_t wm = levelIndex == 0 ? tex.widthMask : ((l.width & (l.width - 1)) ? 0 : l.width - 1);
   const uint32_t hm = levelIndex == 0 ? tex.heightMask : ((l.height & (l.height - 1)) ? 0 : l.height - 1);
-  s *= scale;
-  t *= scale;
+  s = BoundCoord(s * scale);
+  t = BoundCoord(t * scale);
   if (!linear) {
     const int32_t x = WrapCoord(int32_t(FloorExact(s)), l.width, wm, obj.wrapS);
     const int32_t y = WrapCoord(int32_t(FloorExact(t)), l.height, hm, obj.wrapT);

@@ -104,6 +104,19 @@ inline uint32_t TruncLevel(float v) {
   return v > -9.2e18f && v < 9.2e18f ? uint32_t(int64_t(v)) : 0u;
 }
 
+// Texel-space coordinates are held within 2^30 either way (a non-number as 0),
+// so that every index, and the one after it, fits an int.
+inline constexpr float kCoordBound = 1073741824.0f;
+inline float BoundCoord(float v) {
+  if (v > -kCoordBound && v < kCoordBound) return v;
+  return v >= kCoordBound ? kCoordBound : v <= -kCoordBound ? -kCoordBound : 0.0f;
+}
+GX_LANE_INLINE LaneF BoundCoordLanes(LaneF v) {
+  v = v > kCoordBound ? SplatF(kCoordBound) : v;
+  v = v < -kCoordBound ? SplatF(-kCoordBound) : v;
+  return v == v ? v : SplatF(0.0f);
+}
+
 // floor(), exactly, without the library call for the usual range.
 inline float FloorExact(float v) {
   if (!(v > -8388608.0f && v < 8388608.0f)) return __builtin_floorf(v);

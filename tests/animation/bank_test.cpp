@@ -153,6 +153,24 @@ TEST_F(BankTest, NameTablesOutsideTheFileEmptyTheBank) {
   EXPECT_EQ(bank->GetAnimIndex("a"), -1);
 }
 
+TEST_F(BankTest, ARefusedSkeletonOverABankLeavesTheBankAsChecked) {
+  // A skeleton whose header lies over the bank's: its bone count is the
+  // bank's name-table word, too large for any skeleton.
+  tw::Blob b;
+  const uint32_t m = GoodMap(b);
+  const uint32_t at = tw::WriteBank(b, {{"idle", m}, {"walk", m}});
+  GoodMap(b);  // the skeleton's header ends in file data, clear of the linker's tables
+  VornGL::DynamicLoader* l = Link(tw::WriteAssetFile(b, {{"bank", "AnimationBank", at}, {"skel", "Skeleton", at + 12}}));
+  void* p = nullptr;
+  ASSERT_TRUE(l->GetAddr("AnimationBank", "bank", p));
+  auto* bank = static_cast<AnimBank*>(p);
+  void* skeleton = nullptr;
+  EXPECT_FALSE(l->GetAddr("Skeleton", "skel", skeleton) && skeleton != nullptr) << "a refused skeleton is not handed out";
+  ASSERT_EQ(bank->GetNumAnims(), 2);
+  EXPECT_STREQ(bank->GetAnimName(1), "walk");
+  EXPECT_EQ(bank->GetAnimIndex("walk"), 1);
+}
+
 TEST_F(BankTest, ABankNeverPreparedHasNoAnimations) {
   // Placed but never linked: its name and map words were never fixed up, so
   // nothing of it may be read.

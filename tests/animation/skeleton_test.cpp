@@ -169,8 +169,10 @@ TEST_F(SkeletonTest, LinkedSkeletonsAreCheckedAgainstTheirFile) {
     const uint32_t at = tw::WriteSkeleton(b, bones, {});
     VornGL::DynamicLoader* l = Link(tw::WriteAssetFile(b, {{"skel", "Skeleton", at}}));
     void* p = nullptr;
-    ASSERT_TRUE(l->GetAddr("Skeleton", "skel", p)) << c.why;
-    EXPECT_EQ(static_cast<Skeleton*>(p)->GetNumBones(), c.ok ? 3 : 0) << c.why;
+    EXPECT_EQ(l->GetAddr("Skeleton", "skel", p) && p != nullptr, c.ok) << c.why;
+    if (c.ok) {
+      EXPECT_EQ(static_cast<Skeleton*>(p)->GetNumBones(), 3);
+    }
   }
 }
 

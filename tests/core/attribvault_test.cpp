@@ -286,6 +286,21 @@ TEST_F(AttribVault, DamagedVaultsAreRefused) {
   }
 }
 
+TEST(VaultText, NumbersBeyondSixtyFourBitsAreRefusedWithTheirLine) {
+  const struct { const char* value; bool taken; } cases[] = {
+      {"9.2e18", true}, {"-9.2e18", true}, {"3e+50", false}, {"-1e19", false}, {"1e999", false}};
+  for (const auto& c : cases) {
+    brisko::tools::vault::VaultSpec plan;
+    std::string error;
+    const std::string text = std::string("class kids\nfield float weight\ncollection kids base\nfloat weight = ") +
+                             c.value + "\n";
+    EXPECT_EQ(brisko::tools::vault::ParseVaultText(text, &plan, &error), c.taken) << c.value;
+    if (!c.taken) {
+      EXPECT_EQ(error.rfind("line 4: ", 0), 0u) << error;
+    }
+  }
+}
+
 TEST_F(AttribVault, UnknownChunksAndExportsAreSteppedOver) {
   VaultLayout layout;
   VaultImages images = Write(kSmall, &layout);

@@ -200,11 +200,10 @@ TEST_F(TarTest, TexCoordGenCacheRestores) {
 class TarLinkTest : public TarTest {
  protected:
   // A module holding the image "shape_tree" (and no other shapes).
-  VornGL::DynamicLoader* TreeModule() {
+  VornGL::DynamicLoader* TreeModule(const ShapeImage& tree = Image(0x14, 16, 16)) {
     brisko::tools::AssetObjectWriter w;
     const uint32_t data = w.AddSection(".data");
     w.PutZeros(data, 16);  // puts the pixels on a 32-byte boundary
-    ShapeImage tree = Image(0x14, 16, 16);
     const std::vector<uint8_t> chain = brisko::tools::WriteShapeChain(tree);
     w.PutBytes(data, chain.data(), static_cast<uint32_t>(chain.size()));
     w.Define("shape_tree", "SHAPE", data, 16);
@@ -261,6 +260,26 @@ TEST_F(TarLinkTest, PropertyStringsBuildArraysOfEqualTextures) {
   delete loader;
   VornGLInternal::FreeFailedShape();
   EXPECT_EQ(LiveBlocks(), 0u);
+}
+
+TEST_F(TarLinkTest, AnImageShorterThanItsTextureIsTheBlackFallback) {
+  // The processor reads 4-bit texels in tiles of 8 rows: one row of 2048
+  // texels is 1 KB in the file and 8 KB as a texture.
+  const struct { ShapeImage image; bool taken; } cases[] = {
+      {Image(0x10, 2048, 8), true},
+      {Image(0x10, 2048, 1), false},
+  };
+  for (const auto& c : cases) {
+    VornGL::DynamicLoader* loader = TreeModule(c.image);
+    int count = 0;
+    bool owned = false;
+    void* p = VornGLInternal::RuntimeAllocTARConstructor("1=tree,1", loader, count, owned, "t");
+    ASSERT_NE(p, nullptr);
+    EXPECT_EQ(static_cast<TAR*>(p)->GetShape() == tree_, c.taken) << c.image.height;
+    VornGLInternal::RuntimeAllocTARDestructor(p, count);
+    delete loader;
+  }
+  VornGLInternal::FreeFailedShape();
 }
 
 TEST_F(TarLinkTest, AssetFilesGetTheirTexturesAndStatesAtLinkTime) {

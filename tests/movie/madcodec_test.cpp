@@ -127,6 +127,20 @@ TEST_F(MadCodec, RefusedStreamsGiveNoPictures) {
   }
 }
 
+TEST_F(MadCodec, AStreamThatRunsThePoolDryEndsThere) {
+  // Two pictures in the pool, both still held when the inter frame comes.
+  Start({{"MADk", 0}, {"MADk", 1}, {"MADe", 2}, {"MADk", 3}});
+  VIDP::FRAME* first = decoder->GetFrame(0);
+  VIDP::FRAME* second = decoder->GetFrame(1);
+  ASSERT_NE(first, nullptr);
+  ASSERT_NE(second, nullptr);
+  EXPECT_EQ(decoder->GetFrame(2), nullptr);
+  decoder->ReleaseFrame(first);
+  decoder->ReleaseFrame(second);
+  EXPECT_EQ(decoder->GetFrame(3), nullptr) << "the stream ended at the frame it could not hold";
+  EXPECT_EQ(feed.taken, feed.released);
+}
+
 TEST_F(MadCodec, ACorruptPictureStillComesBackAndPlayGoesOn) {
   madtool::MovieWriter w;
   AddFrame(&w, "MADk", 4);

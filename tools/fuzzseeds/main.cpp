@@ -12,6 +12,7 @@
 
 #include "tools/anim/animwriters.h"
 #include "tools/assetobj/modelwriter.h"
+#include "tools/shape/shapewriter.h"
 
 namespace {
 
@@ -130,6 +131,24 @@ std::vector<std::pair<std::string, std::function<uint32_t(tw::Blob&)>>> Maps() {
   };
 }
 
+// A root, a spine and a mirrored pair of arms.
+std::vector<tw::BoneSpec> ArmBones() {
+  std::vector<tw::BoneSpec> bones(4);
+  bones[1].parent = 0;
+  bones[1].translation[1] = 1;
+  bones[1].mirror = 1;
+  bones[2].parent = 1;
+  bones[2].translation[0] = 0.5f;
+  bones[2].mirror = 3;
+  bones[2].rotation = Turn(0.4f);
+  bones[3].parent = 1;
+  bones[3].translation[0] = -0.5f;
+  bones[3].mirror = 2;
+  bones[3].scale[0] = 2;
+  for (tw::BoneSpec& s : bones) s.inverseBind[13] = -1;
+  return bones;
+}
+
 bool AnimBankSeeds(const std::string& dir) {
   bool ok = true;
   tw::Blob all;
@@ -146,6 +165,14 @@ bool AnimBankSeeds(const std::string& dir) {
   tw::Blob e;
   const uint32_t empty = tw::WriteBank(e, {});
   ok &= Save(dir, "empty.anm", tw::WriteAssetFile(e, {{"bank", "AnimationBank", empty}}));
+  // Every kind again over the skeleton it animates, in one file.
+  tw::Blob over;
+  std::vector<std::pair<std::string, uint32_t>> maps;
+  for (const auto& [name, write] : Maps()) maps.push_back({name, write(over)});
+  const uint32_t skeleton = tw::WriteSkeleton(over, ArmBones(), {1, 0.5f, 0.25f, 2});
+  const uint32_t animations = tw::WriteBank(over, maps);
+  ok &= Save(dir, "over_skeleton.anm",
+             tw::WriteAssetFile(over, {{"skeleton", "Skeleton", skeleton}, {"bank", "AnimationBank", animations}}));
   return ok;
 }
 
@@ -157,20 +184,8 @@ bool SkeletonSeeds(const std::string& dir) {
     ok &= Save(dir, "one_bone.ske", tw::WriteAssetFile(b, {{"skeleton", "Skeleton", at}}));
   }
   {
-    // A root, a spine and a mirrored pair of arms, with factors.
-    std::vector<tw::BoneSpec> bones(4);
-    bones[1].parent = 0;
-    bones[1].translation[1] = 1;
-    bones[1].mirror = 1;
-    bones[2].parent = 1;
-    bones[2].translation[0] = 0.5f;
-    bones[2].mirror = 3;
-    bones[2].rotation = Turn(0.4f);
-    bones[3].parent = 1;
-    bones[3].translation[0] = -0.5f;
-    bones[3].mirror = 2;
-    bones[3].scale[0] = 2;
-    for (tw::BoneSpec& s : bones) s.inverseBind[13] = -1;
+    // The arms with factors, and a second skeleton of the first two bones.
+    const std::vector<tw::BoneSpec> bones = ArmBones();
     tw::Blob b;
     const uint32_t at = tw::WriteSkeleton(b, bones, {1, 0.5f, 0.25f, 2});
     const uint32_t second = tw::WriteSkeleton(b, {bones[0], bones[1]}, {});
@@ -245,6 +260,40 @@ bool ModelSeeds(const std::string& dir) {
     bt::ModelWriter w;
     w.AddModel(m);
     ok &= Save(dir, "display_list.o", w.Emit());
+  }
+  {
+    // A textured UI quad over an image of the file: the texture goes through
+    // the processor's cache, the colours through the UI method's registers.
+    brisko::tools::ShapeImage image;
+    image.name = "tex0";
+    image.type = 0x11;  // 8-bit intensity
+    image.width = image.height = 8;
+    image.mips = 2;
+    image.pixels.resize(brisko::tools::ShapePixelBytes(0x11, 8, 8, 2));
+    for (size_t i = 0; i < image.pixels.size(); ++i) image.pixels[i] = uint8_t(i * 37);
+    const std::vector<float> scale = {2, 0, 0, 0, 0, 2, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+    bt::ModelPrimitive p;
+    p.method = "TextureVizo";
+    p.fields = {bt::ModelField::Words({4, 0, 0, 0}),
+                bt::ModelField::Link("VornGL::ViewPort::gpModelViewMatrix"),
+                bt::ModelField::Floats(scale, 1),
+                bt::ModelField::State("48=0x80"),
+                bt::ModelField::Tar("tex0"),
+                bt::ModelField::Floats({0.5f, 0, 0, 0, 0, 0.5f, 0, 0, 0, 0, 1, 0, 0.5f, 0.5f, 0, 1}, 1),
+                bt::ModelField::Halves({-16384, -16384, 0, 16384, -16384, 0, 16384, 16384, 0, -16384, 16384, 0}, 4),
+                bt::ModelField::Floats({1, 0.75f, 0.5f, 1}, 1),
+                bt::ModelField::Floats({0.1f, 0.2f, 0, 0}, 1),
+                bt::ModelField::Words({0xE0C0A0FFu})};
+    bt::ModelDesc m;
+    m.name = "textured";
+    bt::ModelGroup g;
+    g.name = "g";
+    g.primitives.push_back(p);
+    m.groups.push_back(g);
+    bt::ModelWriter w;
+    w.AddShape({"tex0", brisko::tools::WriteShapeChain(image)});
+    w.AddModel(m);
+    ok &= Save(dir, "textured.o", w.Emit());
   }
   return ok;
 }

@@ -79,6 +79,8 @@ bool ParseNumber(const std::string& s, Value* v) {
   } else {
     v->number = std::strtod(b, &end);
     if (end == b || *end != '\0') return false;
+    // Every number is also kept as a 64-bit integer, so it must be one.
+    if (!(v->number >= -0x1p63 && v->number < 0x1p63)) return false;
     v->integer = static_cast<int64_t>(v->number);
   }
   v->kind = Value::Number;

@@ -160,7 +160,7 @@ void VizoCIH::gotoState(int state) {
     const ButtonRecord& r = records[i];
     if ((static_cast<uint32_t>(r.states) & static_cast<uint32_t>(state)) == 0) continue;
     const Character* shown = At<Character>(r.character);
-    if (shown == nullptr) continue;
+    if (shown == nullptr || VizoDisplayList::PlacesInsideItself(shown, this)) continue;
     VizoFloatArrayCXForm f;
     for (int k = 0; k < 4; ++k) {
       f.values[k] = r.cx.mult[k];

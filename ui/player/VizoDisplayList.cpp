@@ -9,6 +9,7 @@
 #include "ui/player/VizoCIH.h"
 #include "ui/player/VizoCharacterAnimation.h"
 #include "ui/player/VizoCharacterTextInst.h"
+#include "ui/player/VizoHost.h"
 #include "ui/player/VizoImage.h"
 #include "ui/player/VizoMovieTimeline.h"
 #include "ui/player/VizoRenderTreeManager.h"
@@ -344,6 +345,18 @@ VizoCIH* VizoDisplayList::placeObjectNCXForm(VizoCIH* handle, int depth, const C
                      matrix, actions, ratio);
 }
 
+bool VizoDisplayList::PlacesInsideItself(const Character* c, const VizoCIH* parent) {
+  if (c == nullptr || (c->kind != kSprite && c->kind != kMovie && c->kind != kButton)) return false;
+  for (const VizoCIH* p = parent; p != nullptr; p = p->GetParent()) {
+    const VizoCharacterInst* inst = p->GetInstance();
+    if (inst != nullptr && inst->GetCharacter() == c) {
+      if (gVizoFuncs.pPrint != nullptr) gVizoFuncs.pPrint("Vizo: a clip placed inside itself is left out\n");
+      return true;
+    }
+  }
+  return false;
+}
+
 VizoCIH* VizoDisplayList::placeObject(const PlaceObject* control, VizoCIH* parent) {
   const uint32_t flags = control->flags;
   const VizoCharacterInst* pi = parent != nullptr ? parent->GetInstance() : nullptr;
@@ -357,7 +370,7 @@ VizoCIH* VizoDisplayList::placeObject(const PlaceObject* control, VizoCIH* paren
   VizoCIH* existing = At(depth);
   if ((flags & 0x02) || existing == nullptr) {
     const Character* c = CharacterOf(movie, control->character);
-    if (c == nullptr) return nullptr;
+    if (c == nullptr || PlacesInsideItself(c, parent)) return nullptr;
     return placeObjectNCXForm(nullptr, depth, c, name, parent, false, control->clipDepth, hasCX ? &cx : nullptr,
                               hasMatrix ? &m : nullptr, actions, control->ratio);
   }
@@ -396,7 +409,7 @@ void VizoDisplayList::RegisterReferences(VizoValue* owner) {
 // ---- the merge of a jump
 
 void VizoDisplayList::AddPseudo(const VizoPseudoNode& node, VizoCIH* parent) {
-  if (!node.hasData || node.character == nullptr) return;
+  if (!node.hasData || node.character == nullptr || PlacesInsideItself(node.character, parent)) return;
   const VizoCharacterInst* pi = parent != nullptr ? parent->GetInstance() : nullptr;
   if (pi != nullptr && pi->GetMovie() != nullptr) {
     const int id = static_cast<int>(VizoCharacterAnimation::UnmapCharacter(pi->GetMovie(), node.character));

@@ -70,6 +70,10 @@ class VizoDisplayList {
   VizoDisplayList& operator=(const VizoDisplayList&) = delete;
 
   VizoCIH* GetFirst() const { return mpFirst; }
+  // Whether placing the character (a clip or a button) under the parent puts
+  // it inside itself: what its timeline or button records place, it places
+  // again, without end. Says so on the print channel.
+  static bool PlacesInsideItself(const vizo_image::Character* character, const VizoCIH* parent);
   // With a name: the first defined child of that name; else the child at the
   // depth. previous: the child before the place.
   void findInst(int depth, const char* name, VizoCIH** previous, VizoCIH** found) const;

@@ -37,6 +37,8 @@ class Checker {
       return false;
     const be_u32* table = Array<be_u32>(root->characters, mCount);
     if (table == nullptr && mCount != 0) return false;
+    // Fix-up reaches the root's own timeline as character 0, and only so.
+    if (mCount == 0 || table[0] != header.root) return Fail("character 0 is not the root");
     mTable = table;
     mImports = root->importCount;
     const Export* exports = Array<Export>(root->exports, root->exportCount);
@@ -57,7 +59,15 @@ class Checker {
     }
     for (uint32_t i = 0; i < mCount; ++i) {
       if (!Mark(&table[i])) return false;
-      if (table[i] != 0u && !CharacterOk(table[i])) return false;
+      if (table[i] == 0u) continue;
+      // The player reads any movie character as a root, with its tables, and
+      // plays some kinds an image does not have as clips, over words link never
+      // fixed up.
+      const Character* c = Peek<Character>(table[i]);
+      if (c == nullptr) return false;
+      if (c->kind < kShape || c->kind > kStaticText) return Fail("a character of a kind images do not have");
+      if (i != 0 && c->kind == kMovie) return Fail("a character other than the root is a movie");
+      if (!CharacterOk(table[i])) return false;
     }
     return true;
   }
@@ -310,6 +320,76 @@ bool Refuse(const char* why) {
   return false;
 }
 
+// The clip characters (sprites and the movie) another clip's timeline places,
+// read from an image the checker has passed.
+struct Placements {
+  const uint8_t* image;
+  const be_u32* table;
+  uint32_t count;
+
+  const Timeline* TimelineOf(uint32_t id) const {
+    if (table[id] == 0u) return nullptr;
+    const auto* c = reinterpret_cast<const Character*>(image + table[id]);
+    if (c->kind != kSprite && c->kind != kMovie) return nullptr;
+    return &reinterpret_cast<const Sprite*>(c)->timeline;
+  }
+  // The clip the k-th control (over all frames) places, or -1; false past the last.
+  bool Placed(const Timeline* t, uint32_t k, int32_t* id) const {
+    const auto* frames = reinterpret_cast<const Frame*>(image + t->frames);
+    for (uint32_t f = 0; f < t->frameCount; ++f) {
+      if (k >= frames[f].controlCount) {
+        k -= frames[f].controlCount;
+        continue;
+      }
+      const auto* controls = reinterpret_cast<const be_u32*>(image + frames[f].controls);
+      const auto* c = reinterpret_cast<const Control*>(image + controls[k]);
+      *id = -1;
+      if (c->kind != kPlaceObject) return true;
+      const auto* p = static_cast<const PlaceObject*>(c);
+      const int32_t placed = p->character;
+      if ((p->flags & 0x02u) != 0 && placed >= 0 && TimelineOf(uint32_t(placed)) != nullptr) *id = placed;
+      return true;
+    }
+    return false;
+  }
+};
+
+// A clip that places itself, directly or through the clips it places, would
+// nest without end: a walk of the placements, with its own stack.
+bool NestsWithoutEnd(const uint8_t* image, const ConstHeader& header) {
+  const auto* root = reinterpret_cast<const Root*>(image + header.root);
+  const Placements p{image, reinterpret_cast<const be_u32*>(image + root->characters), root->characterCount};
+  auto* state = static_cast<uint8_t*>(gVizoFuncs.pAlloc(p.count));
+  auto* stack = static_cast<uint32_t*>(gVizoFuncs.pAlloc(8 * p.count));
+  bool cycle = state == nullptr || stack == nullptr;
+  if (!cycle) std::memset(state, 0, p.count);  // 0 unseen, 1 on the walk, 2 done
+  for (uint32_t start = 0; !cycle && start < p.count; ++start) {
+    if (state[start] != 0 || p.TimelineOf(start) == nullptr) continue;
+    stack[0] = start;
+    stack[1] = 0;
+    state[start] = 1;
+    uint32_t depth = 1;
+    while (!cycle && depth > 0) {
+      uint32_t* top = stack + 2 * (depth - 1);
+      int32_t next = -1;
+      if (!p.Placed(p.TimelineOf(top[0]), top[1]++, &next)) {
+        state[top[0]] = 2;
+        --depth;
+      } else if (next >= 0 && state[next] == 1) {
+        cycle = true;
+      } else if (next >= 0 && state[next] == 0) {
+        state[next] = 1;
+        stack[2 * depth] = uint32_t(next);
+        stack[2 * depth + 1] = 0;
+        ++depth;
+      }
+    }
+  }
+  if (stack != nullptr) gVizoFuncs.pFree(stack);
+  if (state != nullptr) gVizoFuncs.pFree(state);
+  return cycle;
+}
+
 }  // namespace
 
 bool VizoCharacterAnimation::CheckImage(const uint8_t* image, uint32_t imageSize, const uint8_t* constants,
@@ -331,5 +411,6 @@ bool VizoCharacterAnimation::CheckImage(const uint8_t* image, uint32_t imageSize
   const bool ok = first.Run(*header) && first.Fault() == nullptr && texts.Run(*header) && texts.Fault() == nullptr;
   const char* fault = first.Fault() != nullptr ? first.Fault() : texts.Fault();
   gVizoFuncs.pFree(marks);
-  return ok || Refuse(fault);
+  if (!ok) return Refuse(fault);
+  return !NestsWithoutEnd(image, *header) || Refuse("a clip places itself");
 }

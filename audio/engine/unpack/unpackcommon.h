@@ -17,10 +17,6 @@ using SndPacketBytes = size_t (*)(const void* data);
 void SFILTER_setpacketbytes(SndPacketBytes fn);
 size_t SFILTERI_packetbytes(const void* data);
 
-// Memory samples carry no byte count: their reads are bounded only by the
-// sample count the decoder is fed.
-constexpr size_t kUnboundedBytes = 0x7fffffff;
-
 // The packet source of a mixer voice: player handle and the sample channel.
 struct UnpackPacketSource {
   int handle = -1;

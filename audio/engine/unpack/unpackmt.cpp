@@ -38,7 +38,7 @@ int Looping(SFILTERNODE* n, int count, float*, float* out, int) {
       }
       s->pos = s->loopStart;
       Restart(s);
-      Feed(s, s->loopData, kUnboundedBytes, s->loopEnd - s->loopStart + 1);
+      Feed(s, s->loopData, s->loopBytes, s->loopEnd - s->loopStart + 1);
       continue;
     }
     dry = 0;
@@ -109,7 +109,7 @@ UNPACKMTSTATE* Init(SFILTERNODE* node, UNPACKINITPARAMS* p, SFilterProcess proce
 
 void SFILTER_unpackmtfinit(SFILTERNODE* node, UNPACKINITPARAMS* p) {
   UNPACKMTSTATE* s = Init(node, p, OneShot, p->version > 2 ? 1 : 0);
-  Feed(s, static_cast<const uint8_t*>(p->data), kUnboundedBytes, s->length);
+  Feed(s, static_cast<const uint8_t*>(p->data), p->bytes, s->length);
 }
 
 void SFILTER_unpackmtlfinit(SFILTERNODE* node, UNPACKINITPARAMS* p) {
@@ -117,7 +117,8 @@ void SFILTER_unpackmtlfinit(SFILTERNODE* node, UNPACKINITPARAMS* p) {
   s->loopEnd = std::max(p->loopEnd, 0);
   s->loopStart = std::clamp(p->loopStart, 0, s->loopEnd);
   s->loopData = static_cast<const uint8_t*>(p->data2);
-  Feed(s, static_cast<const uint8_t*>(p->data), kUnboundedBytes, s->loopStart);
+  s->loopBytes = p->bytes2;
+  Feed(s, static_cast<const uint8_t*>(p->data), p->bytes, s->loopStart);
 }
 
 void SFILTER_unpackmtpfinit(SFILTERNODE* node, UNPACKINITPARAMS* p) {

@@ -15,6 +15,7 @@ struct UNPACKMTSTATE {
   CMTBLKDecf* decoder = nullptr;
   int32_t pos = 0, length = 0;
   const uint8_t* loopData = nullptr;
+  size_t loopBytes = 0;
   int32_t loopStart = 0, loopEnd = 0;
   int version = 0;
   UnpackPacketSource packets;

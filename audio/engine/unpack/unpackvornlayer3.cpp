@@ -73,7 +73,7 @@ int Looping(SFILTERNODE* n, int count, float*, float* out, int) {
       }
       s->pos = s->loopStart;
       s->shared->decoder->Reset();
-      s->shared->decoder->Feed(s->loopData, kUnboundedBytes, body);
+      s->shared->decoder->Feed(s->loopData, s->loopBytes, body);
       continue;
     }
     dry = 0;
@@ -167,7 +167,7 @@ UNPACKVORNL3STATE* Init(SFILTERNODE* node, UNPACKINITPARAMS* p, int kind, SFilte
 void SFILTER_unpackvornlayer3init(SFILTERNODE* node, UNPACKINITPARAMS* p) {
   UNPACKVORNL3STATE* s = Init(node, p, kUnpackOneShot, OneShot);
   if (!s->reader && s->shared && s->shared->decoder)
-    s->shared->decoder->Feed(static_cast<const uint8_t*>(p->data), kUnboundedBytes, s->length);
+    s->shared->decoder->Feed(static_cast<const uint8_t*>(p->data), p->bytes, s->length);
 }
 
 void SFILTER_unpackvornlayer3linit(SFILTERNODE* node, UNPACKINITPARAMS* p) {
@@ -175,8 +175,9 @@ void SFILTER_unpackvornlayer3linit(SFILTERNODE* node, UNPACKINITPARAMS* p) {
   s->loopEnd = std::max(p->loopEnd, 0);
   s->loopStart = std::clamp(p->loopStart, 0, s->loopEnd);
   s->loopData = static_cast<const uint8_t*>(p->data2);
+  s->loopBytes = p->bytes2;
   if (!s->reader && s->shared && s->shared->decoder)
-    s->shared->decoder->Feed(static_cast<const uint8_t*>(p->data), kUnboundedBytes, s->loopStart);
+    s->shared->decoder->Feed(static_cast<const uint8_t*>(p->data), p->bytes, s->loopStart);
 }
 
 void SFILTER_unpackvornlayer3pinit(SFILTERNODE* node, UNPACKINITPARAMS* p) {

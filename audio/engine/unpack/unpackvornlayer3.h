@@ -32,6 +32,7 @@ struct UNPACKVORNL3STATE {
   int32_t pos = 0;
   int32_t length = 0;
   const uint8_t* loopData = nullptr;
+  size_t loopBytes = 0;
   int32_t loopStart = 0, loopEnd = -1;
   UnpackPacketSource packets;
 };

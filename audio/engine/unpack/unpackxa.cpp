@@ -29,20 +29,21 @@ void Rewind(UNPACKXASTATE* s) {
   const int body = s->loopEnd - s->loopStart + 1;
   if (s->version >= 3) {
     s->pos = s->loopStart;
-    Feed(s, s->loopData, kUnboundedBytes, body);
+    Feed(s, s->loopData, s->loopBytes, body);
     return;
   }
   const int blockStart = s->loopStart / CVornXABLKDecf::kBlockSamples * CVornXABLKDecf::kBlockSamples;
   const uint8_t* block = s->data + s->loopBlockOffset;
+  const size_t left = s->dataBytes > s->loopBlockOffset ? s->dataBytes - s->loopBlockOffset : 0;
   if (!s->haveLoopState) {
     // The first time the decoder stands exactly at the block.
     if (s->decoder) s->loopState = s->decoder->GetState();
     s->haveLoopState = true;
-    Feed(s, block, kUnboundedBytes, s->loopEnd + 1 - blockStart);
+    Feed(s, block, left, s->loopEnd + 1 - blockStart);
     return;
   }
   if (s->decoder) s->decoder->SetState(s->loopState);
-  Feed(s, block, kUnboundedBytes, s->loopEnd + 1 - blockStart);
+  Feed(s, block, left, s->loopEnd + 1 - blockStart);
   float scratch[CVornXABLKDecf::kBlockSamples];
   Decode(s, scratch, s->loopStart - blockStart);
   s->pos = s->loopStart;
@@ -115,6 +116,7 @@ UNPACKXASTATE* Init(SFILTERNODE* node, UNPACKINITPARAMS* p, SFilterProcess proce
   s->node.arg = arg;
   s->decoder = NewDecoder<CVornXABLKDecf>();
   s->data = static_cast<const uint8_t*>(p->data);
+  s->dataBytes = p->bytes;
   s->length = std::max(p->length, 0);
   s->version = p->version;
   p->frameQuery = Frame;
@@ -125,7 +127,7 @@ UNPACKXASTATE* Init(SFILTERNODE* node, UNPACKINITPARAMS* p, SFilterProcess proce
 
 void SFILTER_unpackxafinit(SFILTERNODE* node, UNPACKINITPARAMS* p) {
   UNPACKXASTATE* s = Init(node, p, OneShot);
-  Feed(s, s->data, kUnboundedBytes, s->length);
+  Feed(s, s->data, s->dataBytes, s->length);
 }
 
 void SFILTER_unpackxalfinit(SFILTERNODE* node, UNPACKINITPARAMS* p) {
@@ -133,16 +135,17 @@ void SFILTER_unpackxalfinit(SFILTERNODE* node, UNPACKINITPARAMS* p) {
   s->loopEnd = std::max(p->loopEnd, 0);
   s->loopStart = std::clamp(p->loopStart, 0, s->loopEnd);
   s->loopData = static_cast<const uint8_t*>(p->data2);
+  s->loopBytes = p->bytes2;
   if (s->version >= 3) {
-    Feed(s, s->data, kUnboundedBytes, s->loopStart);
+    Feed(s, s->data, s->dataBytes, s->loopStart);
     return;
   }
   const int blocks = s->loopStart / CVornXABLKDecf::kBlockSamples;
   size_t at = 0;
-  for (int b = 0; s->data != nullptr && b < blocks; ++b)
+  for (int b = 0; s->data != nullptr && b < blocks && at < s->dataBytes; ++b)
     at += s->data[at] == 0xEE ? CVornXABLKDecf::kRawBytes : CVornXABLKDecf::kCompressedBytes;
   s->loopBlockOffset = at;
-  Feed(s, s->data, kUnboundedBytes, blocks * CVornXABLKDecf::kBlockSamples);
+  Feed(s, s->data, s->dataBytes, blocks * CVornXABLKDecf::kBlockSamples);
 }
 
 void SFILTER_unpackxapfinit(SFILTERNODE* node, UNPACKINITPARAMS* p) {

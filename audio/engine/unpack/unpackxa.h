@@ -17,6 +17,7 @@ struct UNPACKXASTATE {
   int32_t pos = 0, length = 0;
   const uint8_t* data = nullptr;
   const uint8_t* loopData = nullptr;
+  size_t dataBytes = 0, loopBytes = 0;
   int32_t loopStart = 0, loopEnd = 0;
   int version = 0;
   size_t loopBlockOffset = 0;  // single stream: the block holding the loop start

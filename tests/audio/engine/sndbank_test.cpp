@@ -256,6 +256,27 @@ TEST(Bank, WriterLaysOutLayeredPatchesAndTheirSamples) {
   EXPECT_FALSE(Snd::SNDI_bankcheck(AsBank(image), image.size() - 1));
 }
 
+TEST(Bank, TimbreValuesOutsideTheirRangeAreRefused) {
+  // Three samples: the last a loop may end on is sample 2; envelope levels run 0 to 127.
+  const struct { const char* field; bool taken; } cases[] = {
+      {"", true},
+      {"  loop 2\n", true},
+      {"  loop 3\n", false},
+      {"  loop 2147483647\n", false},
+      {"  envelope 10 127 -1 0\n", true},
+      {"  envelope 10 128\n", false},
+      {"  envelope 10 100 20 -1\n", false},
+  };
+  for (const auto& c : cases) {
+    bank::Bank description;
+    std::string error;
+    ASSERT_TRUE(bank::Parse(std::string("patch\ntimbre\n") + c.field + "  samples 1 2 3\n", &description, &error))
+        << error;
+    const std::vector<uint8_t> image = bank::Write(description);
+    EXPECT_EQ(Snd::SNDI_bankcheck(AsBank(image), image.size()), c.taken) << c.field;
+  }
+}
+
 TEST(Bank, WriterReportsTheLineItCannotRead) {
   bank::Bank description;
   std::string error;

@@ -127,6 +127,34 @@ TEST_F(Engine, PatchIndicesOutsideTheBankAndMissedRangesPlayNothing) {
   EXPECT_EQ(Snd::sndmix().voices[master - Snd::SNDPLATFORM_hardwarevoices()].state, 0);
 }
 
+TEST_F(Engine, PitchesBeyondTheSixteenBitRangeSaturate) {
+  Start("");
+  const struct { int cents; uint16_t multiplier, pitch; } cases[] = {
+      {32767, 4096, 0xffff},  // far above the tables
+      {-32768, 4096, 1},      // far below them
+      {4799, 65535, 0xffff},  // a pitch near the top, times the largest multiplier
+  };
+  for (const auto& c : cases) {
+    bank::Bank description;
+    std::string error;
+    ASSERT_TRUE(bank::Parse("patch\ntimbre\n  pitch " + std::to_string(c.cents) + "\n" + Samples({1, 2, 3, 4}),
+                            &description, &error))
+        << error;
+    const int slot = AddBank(bank::Write(description));
+    ASSERT_GE(slot, 0);
+    Snd::SNDPLAYOPTS o;
+    Snd::SNDplaysetdef(&o);
+    o.pitchMultiplier = c.multiplier;
+    const int handle = Snd::SNDBANK_play(slot, 0, &o);
+    ASSERT_GE(handle, 0) << c.cents;
+    const int voice = Snd::SNDVOICEI_get(handle);
+    Snd::sndvoices().voices[voice].cachedPitch = 0;
+    EXPECT_EQ(Snd::iSNDcalcpitch(voice), c.pitch) << c.cents;
+    Snd::SNDstop(handle);
+    Snd::SNDbankremove(slot);
+  }
+}
+
 TEST(Driver, PrioritiesMapOntoThePlatformsThirtyOne) {
   const struct { int engine; uint32_t platform; } cases[] = {{101, 31}, {1, 1}, {100, 30}, {0, 1}, {50, 15}};
   for (const auto& c : cases) EXPECT_EQ(Snd::SNDDRV_axpriority(c.engine), c.platform) << c.engine;

@@ -242,6 +242,38 @@ TEST_F(Banks, GlobalVariablesAndFunctionsReachTheGraph) {
 
 // The remaining time a sample-bank player reports: counted down to the end of
 // a one-shot, 0 for a loop (it has no end).
+TEST_F(Banks, AClassDataModuleWithoutItsCountTakesNothing) {
+  const int bank = Add(Compile("class UI_Link 5 7 max 1\nmodule data classdata\nmodule n add2 0 0\n", false));
+  ASSERT_GT(bank, 0);
+  Tivs::Class* link = Create("UI_Link", 7, 3);
+  ASSERT_NE(link, nullptr);
+  Ms(20);
+  link->Release();
+  EXPECT_EQ(Snd::SNDKRENT_removemodulebank(bank), 0);
+}
+
+TEST_F(Banks, AnInstanceLetsGoOfTheGlobalItLinkedAfterItsGraphWritesOverTheLink) {
+  // The graph feeds 9 into the word that named the import when the instance
+  // subscribed; taking the instance down with its bank must leave the global
+  // it joined.
+  const int bank = Add(Compile("import global Volume 5 3\nclass UI_Link 5 7 max 1\nmodule n add2 0 9\n"
+                               "module v global @Volume 0\ninput v.0 n\n",
+                               false));
+  ASSERT_GT(bank, 0);
+  Tivs::Class* link = Create("UI_Link", 7, 0);
+  ASSERT_NE(link, nullptr);
+  Ms(30);
+  link->Release();
+  EXPECT_EQ(Snd::SNDKRENT_removemodulebank(bank), 0);
+  EXPECT_EQ(Snd::SNDKRENTI_activeinstances(), 0);
+  // The global still works for everyone else.
+  Tivs::GlobalVariableHandle volume;
+  const Tivs::InterfaceId id{"Volume", kSystem, 3};
+  ASSERT_EQ(volume.Set(&id), 0);
+  const int32_t five = 5;
+  EXPECT_EQ(Tivs::GlobalVariable::Set(&volume, &five), 0);
+}
+
 TEST_F(Banks, ABankPlayersRemainingTimeCountsDownExceptForALoop) {
   const char* graph = R"(
 import global Left 5 9

@@ -148,6 +148,13 @@ TEST_F(Period, EnvelopeRunsHoldsAndReleases) {
   }
 }
 
+TEST_F(Period, AnEnvelopeReleaseBeforeItsFirstSegmentIsIgnored) {
+  // Index and release segment far below zero: the release has nowhere to jump.
+  Module m{14, {3, 0, INT_MIN, F(0), F(0), F(40), 2, INT_MIN + 1, F(0), F(20), F(100), F(20), F(50)}};
+  EXPECT_EQ(m.Step(), 40);
+  EXPECT_EQ(m.words[2], INT_MIN);
+}
+
 TEST_F(Period, TableLooksUpAndInterpolates) {
   // last input, output, input, width 4, count 3, minimum 0, maximum 10, scale, elements.
   const auto table = [](float scale, int width, std::vector<int32_t> elems) {

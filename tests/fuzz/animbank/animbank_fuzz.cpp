@@ -2,11 +2,18 @@
 // them: every bank the file defines is prepared by the library's constructor,
 // each of its animations is made into its function object and played at a few
 // times through every evaluation the game uses, and each name is looked up.
+// Over every skeleton the file defines, each animation is then sampled as a
+// character samples it: a pose at a few times, skinned, blended with the still
+// pose and mirrored.
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
 
+#include <vector>
+
 #include "animation/AnimBank.h"
+#include "animation/FnPoseBlender.h"
+#include "graphics/runtime/transform.h"
 #include "animation/MemoryPoolManager.h"
 #include "animation/Skeleton.h"
 #include "tests/support/fuzz_link.h"
@@ -103,14 +110,45 @@ void PlayBank(AnimBank* bank) {
   fb.GetAnim("walk");
 }
 
+void SampleOver(Skeleton* skeleton, AnimBank* bank) {
+  static float pose[256 * 12];
+  static float still[256 * 12];
+  static float mirrored[256 * 12];
+  static VornGL::Transform skin[256];
+  FnDefaultAnimBank fb;
+  fb.Init(bank);
+  skeleton->GetStillPose(still, nullptr);
+  for (int i = 0; i < fb.GetNumAnims(); ++i) {
+    AnimMemoryMap* map = fb.GetAnim(i);
+    if (map == nullptr) continue;
+    FnAnim* anim = MemoryPoolManager::gMemoryManager->NewFnAnimAux(map);
+    if (anim == nullptr) continue;
+    float length = 0;
+    anim->GetLength(length);
+    for (float t : {0.0f, 0.25f * length, length, length + 1.0f}) {
+      skeleton->GetStillPose(pose, nullptr);
+      anim->EvalSQT(t, pose, nullptr);
+      FnPoseBlender::Blend(skeleton->GetNumBones(), 0.5f, pose, still, pose, nullptr);
+      skeleton->PoseSQTToSkin(pose, skin, nullptr);
+      skeleton->MirrorPose(pose, mirrored, true, nullptr);
+    }
+    MemoryPoolManager::gMemoryManager->DeleteFnAnimAux(anim);
+  }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static const bool ready = SetUp();
   (void)ready;
   fuzzlink::LinkInput(data, size, [](VornGL::DynamicLoader& loader) {
-    fuzzlink::EachObject(loader, VornGL::DynamicLoader::AnimBankType,
-                         [](void* bank) { PlayBank(static_cast<AnimBank*>(bank)); });
+    std::vector<Skeleton*> skeletons;
+    fuzzlink::EachObject(loader, VornGL::DynamicLoader::SkeletonType,
+                         [&](void* skeleton) { skeletons.push_back(static_cast<Skeleton*>(skeleton)); });
+    fuzzlink::EachObject(loader, VornGL::DynamicLoader::AnimBankType, [&](void* bank) {
+      PlayBank(static_cast<AnimBank*>(bank));
+      for (Skeleton* skeleton : skeletons) SampleOver(skeleton, static_cast<AnimBank*>(bank));
+    });
   });
   MemoryPoolManager::gMemoryManager->ResetPoolAux();
   return 0;

@@ -63,6 +63,9 @@ void DrawModels(VornGL::DynamicLoader* loader) {
   static const MATRIX4 kIdentity = {{{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {0, 0, 0, 1}}};
   gContext->BeginFrame();
   gViewport->BeginView();
+  // First as linked, with the textures of the file's own images.
+  fuzzlink::EachObject(*loader, VornGL::DynamicLoader::ModelType,
+                       [](void* object) { static_cast<VornGL::Model*>(object)->Draw(kIdentity); });
   fuzzlink::EachObject(*loader, VornGL::DynamicLoader::ModelType, [](void* object) {
     auto* model = static_cast<VornGL::Model*>(object);
     model->SetTextures(nullptr);

@@ -1,13 +1,47 @@
 // The sample-bank reader on arbitrary bytes: it must never read outside the image,
 // and every timbre of a bank it accepts must parse again with its tables, envelope
-// and in-bank sample data inside the image.
+// and in-bank sample data inside the image. An accepted bank is then played as
+// the game plays it: its first patches at a few notes and pitches, for 300 ms of
+// output, from an exactly sized copy in console memory.
 #include <cstddef>
 #include <cstdint>
 #include <vector>
 
 #include "audio/engine/sndbank.h"
+#include "audio/engine/sndcontrol.h"
+#include "tests/support/fuzz_sound.h"
+
+namespace {
+
+void Play(const uint8_t* data, size_t size) {
+  uint8_t* copy = FuzzBankCopy(data, size, MemMgr::DEF_POOL, 32, "fuzz bank");
+  if (copy == nullptr) return;
+  int slot = -1;
+  if (Snd::SNDbankadd(&slot, reinterpret_cast<const Snd::BANKVER5*>(copy), size) >= 0) {
+    std::vector<int> handles;
+    const int patches = Snd::SNDBANKI_patchcount(reinterpret_cast<const Snd::BANKVER5*>(copy));
+    for (int p = 0; p < patches && p < 6; ++p) {
+      Snd::SNDPLAYOPTS o;
+      Snd::SNDplaysetdef(&o);
+      o.note = uint8_t(36 + 24 * (p % 3));
+      o.pitchMultiplier = uint16_t(p % 2 == 0 ? 4096 : 65535);
+      o.timeMultiplier = uint16_t(p % 2 == 0 ? 4096 : 8192);
+      const int h = Snd::SNDBANK_play(slot, p, &o);
+      if (h >= 0) handles.push_back(h);
+    }
+    FuzzSoundRun(300);
+    for (int h : handles) Snd::SNDstop(h);
+    FuzzSoundRun(10);
+    Snd::SNDbankremove(slot);
+  }
+  MemMgr::Free(copy);
+}
+
+}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  static const bool ready = FuzzSoundUp();
+  if (!ready) __builtin_trap();
   if (size > (1u << 20)) return 0;
   const std::vector<uint8_t> bytes(data, data + size);  // exact-size copy for the sanitizers
   const auto* image = reinterpret_cast<const Snd::BANKVER5*>(bytes.data());
@@ -37,5 +71,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         for (int c = 0; c < h.channels; ++c) sum += patch[h.dataOffset[c] + 2 * h.sampleCount - 1];
     }
   }
-  return sum == 0xFFFFFFFFu ? -1 : 0;  // uses the reads so they stay
+  if (sum == 0xFFFFFFFFu) return -1;  // uses the reads so they stay
+  Play(data, size);
+  return 0;
 }

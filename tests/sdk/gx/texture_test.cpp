@@ -104,6 +104,24 @@ TEST_F(Textures, BilinearFilteringBlendsNeighbours) {
   EXPECT_EQ(Red(Pixel(7, 0)), 255u);
 }
 
+TEST_F(Textures, CoordinatesFarOutsideAClampedTextureTakeItsEdges) {
+  // Three texels: a side that is not a power of two.
+  void* tex = MakeRgba8(3, 1, {0x000000FF, 0x800000FF, 0xFF0000FF});
+  TexturedSetup();
+  struct Case { GXTexFilter filter; float s; uint32_t red; };
+  const Case cases[] = {{GX_NEAR, 1e12f, 255}, {GX_LINEAR, 1e12f, 255}, {GX_NEAR, -1e12f, 0}, {GX_LINEAR, -1e12f, 0}};
+  for (const Case& c : cases) {
+    ClearEfb();
+    GXTexObj obj;
+    GXInitTexObj(&obj, tex, 3, 1, GX_TF_RGBA8, GX_CLAMP, GX_CLAMP, GX_FALSE);
+    GXInitTexObjLOD(&obj, c.filter, c.filter, 0, 0, 0, GX_FALSE, GX_FALSE, GX_ANISO_1);
+    GXLoadTexObj(&obj, GX_TEXMAP0);
+    TexQuad(0, 0, 4, 1, c.s, 0, c.s, 1);
+    Finish();
+    for (int x = 0; x < 4; ++x) EXPECT_EQ(Red(Pixel(x, 0)), c.red) << c.filter << " s " << c.s << " x " << x;
+  }
+}
+
 TEST_F(Textures, MipmapsFollowTheLevelOfDetailAndItsBias) {
   // Level 0 (4x4) red, level 1 (2x2) green, level 2 (1x1) blue.
   const uint32_t size = GXHostMipChainSize(GX_TF_RGBA8, 4, 4, 3);

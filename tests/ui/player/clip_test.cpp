@@ -666,4 +666,31 @@ frame
   EXPECT_EQ(a->GetNativeHash()->Lookup(&note), nullptr);
 }
 
+// A clip or button placed inside itself would nest without end; that placement
+// is skipped. A place record that names no new character moves what is at its
+// depth, and places its character where nothing is; a button places what its
+// records show.
+TEST_F(ClipTest, AClipPlacedInsideItselfIsNotPlaced) {
+  const struct {
+    const char* text;
+    int depth;  // instances nested from the level down, the level counted
+  } cases[] = {
+      {"movie\nframe\n  place depth 1 char 0 flags 0x00\n", 1},
+      {"movie\nframe\n  place depth 1 char 1 flags 0x02\ncharacter 1 sprite\nframe\n  place depth 1 char 1 flags 0x00\n", 2},
+      {"movie\nframe\n  place depth 1 char 1 flags 0x02\ncharacter 1 button bounds 0 0 1 1\n  record states 1 char 0\n", 2},
+      {"movie\nframe\n  place depth 1 char 1 flags 0x02\ncharacter 1 button bounds 0 0 1 1\n  record states 1 char 1\n", 2},
+  };
+  for (const auto& c : cases) {
+    ASSERT_TRUE(Show(c.text)) << c.text;
+    Step();
+    Step();
+    int depth = 0;
+    for (VizoCIH* clip = level; clip != nullptr && depth < 8; ++depth) {
+      VizoDisplayList* list = clip->GetDisplayList();
+      clip = list != nullptr ? list->GetFirst() : nullptr;
+    }
+    EXPECT_EQ(depth, c.depth) << c.text;
+  }
+}
+
 }  // namespace

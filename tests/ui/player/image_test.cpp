@@ -8,6 +8,7 @@
 
 #include "tests/ui/player/player_fixture.h"
 #include "tools/vizo/movie.h"
+#include "tools/vizo/movie_text.h"
 #include "ui/player/VizoCharacterAnimation.h"
 #include "ui/player/VizoFile.h"
 #include "ui/player/VizoHostHandles.h"
@@ -265,6 +266,33 @@ TEST_F(VizoImageTest, AnImportLinksToTheOtherMoviesExport) {
   EXPECT_TRUE(bo.Same(fo.image));
 }
 
+TEST_F(VizoImageTest, AClipThatPlacesItselfIsRefused) {
+  // Sprite 2 places sprite 3; what sprite 3 places decides.
+  const struct { const char* third; bool taken; } cases[] = {
+      {"frame\n  place depth 1 char 1 flags 0x02\n", true},  // a shape
+      {"frame\n  place depth 1 char 3 flags 0x02\n", false},
+      {"frame\nframe\n  place depth 2 char 2 flags 0x02\n", false},
+      {"frame\n  place depth 1 char 0 flags 0x02\n", false},  // the movie itself
+  };
+  for (const auto& c : cases) {
+    const std::string text = std::string("movie ms 30\nframe\n  place depth 1 char 2 flags 0x02\n") +
+                             "character 1 shape bounds 0 0 10 10\n" +
+                             "character 2 sprite\nframe\n  place depth 1 char 3 flags 0x02\n" +
+                             "character 3 sprite\n" + c.third;
+    VizoMovieSource m;
+    std::string error;
+    ASSERT_TRUE(VizoParseText(text, &m, &error)) << error;
+    gPrinted.clear();
+    BankFiles b(VizoWrite(m));
+    Root* root = b.Resolve();
+    EXPECT_EQ(root != nullptr, c.taken) << c.third;
+    if (root != nullptr) VizoCharacterAnimation::Unresolve(root, b.image, false);
+    if (!c.taken) {
+      EXPECT_NE(gPrinted.find("a clip places itself"), std::string::npos) << gPrinted;
+    }
+  }
+}
+
 TEST_F(VizoImageTest, ADamagedImageIsRefusedUntouched) {
   const VizoFiles good = VizoWrite(FullMovie());
   const uint32_t root = 12, table = BE32(good.image, root + 0x18);
@@ -292,6 +320,12 @@ TEST_F(VizoImageTest, ADamagedImageIsRefusedUntouched) {
       {"import over a present id", [&](VizoFiles& f) { SetBE32(f.image, imports + 8, 1); }},
       {"misaligned record", [&](VizoFiles& f) { SetBE32(f.image, table + 4, entry(1) + 2); }},
       {"short constant file", [](VizoFiles& f) { f.constants.resize(16); }},
+      {"root frame control past the end", [&](VizoFiles& f) {
+         SetBE32(f.image, BE32(f.image, frames + 4), uint32_t(f.image.size()) + 64);
+       }},
+      {"root not character 0", [&](VizoFiles& f) { SetBE32(f.image, table, 0); }},
+      {"a sprite marked as a movie", [&](VizoFiles& f) { SetBE32(f.image, entry(5), 9); }},
+      {"a sprite of kind 16", [&](VizoFiles& f) { SetBE32(f.image, entry(5), 16); }},
   };
   for (const Case& c : cases) {
     VizoFiles bad = good;
