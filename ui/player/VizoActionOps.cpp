@@ -198,18 +198,19 @@ struct VizoActionOps {
   // goes to the operator function.
   static bool IntOf(const VizoValue* v, int* out) { return VizoIntegerOf(v, out); }
   using Num = VizoSlotNumber;
-  template <int (*I)(int, int)> static constexpr bool kIntRule = I != nullptr;
   // Two numbers of which one is a float take the operator's float rule into an
   // immediate float. FL answers false where the operator's own function must
   // decide (a division by zero).
-  template <VizoValue* (*F)(VizoValue*, VizoValue*), int (*I)(int, int), bool (*FL)(float, float, float*)>
+  // IntRule: two integers keep the integer rule I (Divide and Modulo have none).
+  template <VizoValue* (*F)(VizoValue*, VizoValue*), int (*I)(int, int), bool (*FL)(float, float, float*),
+            bool IntRule = true>
   static void NumArith(VM& vm, CX& cx) {
     if (vm.mCount >= 2) {
       Num a, b;
       float r;
       if (NumOf(vm.stackRaw(1), &a) && NumOf(vm.stackRaw(0), &b)) {
         VizoValue* result = nullptr;
-        if (kIntRule<I> && !a.isFloat && !b.isFloat) {
+        if (IntRule && !a.isFloat && !b.isFloat) {
           result = VizoValue::MakeImmediate(I(a.i, b.i));
         } else if (FL(a.f, b.f, &r)) {
           result = VizoValue::MakeImmediateFloat(r);
@@ -1113,7 +1114,7 @@ struct VizoActionOps {
     t[kAdd] = NumArith<VizoOp_Add, AddInt, AddFlt>;
     t[kSubtract] = NumArith<VizoOp_Subtract, SubInt, SubFlt>;
     t[kMultiply] = NumArith<VizoOp_Multiply, MulInt, MulFlt>;
-    t[kDivide] = NumArith<VizoOp_Divide, nullptr, DivFlt>;
+    t[kDivide] = NumArith<VizoOp_Divide, AddInt, DivFlt, false>;
     t[kEquals] = NumCompare<VizoOp_Equals, EqualInt, EqualsFlt>;
     t[kLessThan] = NumCompare<VizoOp_LessThan, LessInt, LessFlt>;
     t[kAnd] = Binary<VizoOp_And>;
@@ -1146,7 +1147,7 @@ struct VizoActionOps {
     t[kDefineLocal] = DefineLocal;
     t[kCallFunction] = CallFunctionOp;
     t[kReturn] = End;
-    t[kModulo] = NumArith<VizoOp_Modulo, nullptr, ModFlt>;
+    t[kModulo] = NumArith<VizoOp_Modulo, AddInt, ModFlt, false>;
     t[kNewObject] = NewObject;
     t[kDefineLocal2] = DefineLocal2;
     t[kInitArray] = InitArray;

@@ -7,7 +7,8 @@
 # on a floor and inside the walls (checks.cmake); each walk ends against the
 # edge it pushed last, 0.4 from its face (the kid's radius and skin) give or
 # take 0.1: the fence's face is 0.1 and the walls' 0.25 from their middles.
-#   cmake -DPROBE=... -DSCRIPT=<dir>/edges.txt -DCHECKS=... -P run_edges.cmake
+# WALK names one walk to run alone, so that the six can run side by side.
+#   cmake -DPROBE=... -DSCRIPT=<dir>/edges.txt -DCHECKS=... [-DWALK=north] -P run_edges.cmake
 include(${CHECKS})
 get_filename_component(dir ${SCRIPT} DIRECTORY)
 # walk | area | the coordinate that ends at the edge | its range
@@ -24,6 +25,9 @@ foreach(e IN LISTS ends)
   list(GET e 2 axis)
   list(GET e 3 lo)
   list(GET e 4 hi)
+  if(DEFINED WALK AND NOT name STREQUAL WALK)
+    continue()
+  endif()
   brisko_run_probe(${dir}/${name}.txt out)
   brisko_check_kid("${out}" ${name})
   list(GET KID_LAST 0 area)
