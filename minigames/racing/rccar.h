@@ -1,0 +1,231 @@
+// One remote-control car of the race: a physics vehicle that is not steered
+// by its wheels but led along a lane of the track. Every frame the car moves
+// its lane position on by its speed and gives the chassis the horizontal
+// velocity that brings it onto that lane point in one frame, while the physics
+// keeps its height, suspension and bumps. Around that core: lane switches, the
+// speed controller with boost and nitro, contacts with other cars and with
+// blocking bodies, fall-off recovery, laps and race progress, and the safe
+// areas of its chase camera.
+#pragma once
+
+#include "engine/physics/physicsrigidbody.h"
+#include "foundation/base/GUID.h"
+#include "foundation/math/hmangle.h"
+#include "minigames/racing/rccarvehicleinfo.h"
+#include "minigames/racing/rcspeedmanager.h"
+#include "minigames/racing/rctrack.h"
+
+class PhysicsVehicle;
+class RcCarCollisionListener;
+class RcPatchManager;
+
+// 0 hit on the left, 1 on the right, 2 ran into a car ahead, 3 hit from
+// behind, 4 none, 5 warped back off a blocking body.
+enum RcCollisionKind : int {
+  RC_COLLISION_LEFT = 0,
+  RC_COLLISION_RIGHT = 1,
+  RC_COLLISION_AHEAD = 2,
+  RC_COLLISION_BEHIND = 3,
+  RC_COLLISION_NONE = 4,
+  RC_COLLISION_WARPED = 5,
+};
+
+extern const char* const RcCarModelFilenames[RC_VEHICLE_COUNT];
+extern const char* const RcCarModelTexturenames[RC_VEHICLE_COUNT];
+
+// The chassis of a car's vehicle as a body a contact listener can sit on; the
+// vehicle keeps the chassis and its tag, this handle only borrows them.
+class RcCarChassis : public PhysicsRigidBody {
+ public:
+  RcCarChassis() = default;
+  ~RcCarChassis() override { mBody = nullptr; }
+  void Attach(btRigidBody* chassis) {
+    mBody = chassis;
+    mInitialized = chassis != nullptr;
+  }
+};
+
+class RcCar {
+ public:
+  static constexpr int kMaxCars = 8;
+  static constexpr int kSwitchMs = gRcCarsLaneSwitchDuration + 5;
+  static constexpr int kLaneLockMs = 300;
+  static constexpr float kNitroBoostCost = 1.5f;
+  static constexpr int kNitroCooldownMs = 500;
+  static constexpr int kContactCooldownMs = 250;
+  static constexpr int kNoContactMs = 60000;
+  static constexpr float kMaxTilt = 0.75f;
+
+  RcCar();
+  ~RcCar();
+  RcCar(const RcCar&) = delete;
+  RcCar& operator=(const RcCar&) = delete;
+
+  // False when the car's chassis or vehicle cannot be made in the race's
+  // physics world; the car is then left uninitialised.
+  bool Initialize(int slot, int carCount, RcPatchManager* patches, RcCarModelType model, bool spoilerUpgrade,
+                  PhysicsVehicleInfo* info, int icon, int controller, bool noDust);
+  void Reset();
+  void UnInitialize();
+  void Update(int ms);
+  void PostUpdate(int ms);
+  void Deactivate();
+
+  void Accelerate(float multiplier);
+  bool Boost(bool useNitro, int unused);
+  bool CanSwitchLanes(bool toLower) const;
+  void SwitchLanes(bool toLower);
+  void AddToSwitchLaneQueue(bool) {}
+  void WarpBack();
+  void SetCollisionFromOtherCar(hmVector3 otherPos, float impact, int push, int otherSlot);
+  void SetReadyStatus(bool ready) { mReady = ready; }
+  void SetAbilities(bool topSpeed, bool nitro, bool startBoost, bool zapUpgrade);
+
+  const hmVector3& GetPos() const { return mPos; }
+  hmVector3 GetActualPos() const;
+  // The vehicle's speed as the physics kit gives it, in kilometres per hour.
+  float GetSpeed() const;
+  const RcLanePos& GetLanePos() const { return mLanePos; }
+  const RcLanePos& GetSwitchOriginLanePos() const { return mSwitchOrigin; }
+  float GetCarTilt() const;
+  static float GetTiltMagnitude(const hmMatrix4& m);
+  bool ClampCarMat(const hmMatrix4& m, hmMatrix4& out, bool force) const;
+  bool IsAheadByLargeMargin(const RcCar* other) const;
+  bool IsTrailingByLargeMargin(const RcCar* other) const;
+  float ComputeDistanceFromCar(const RcCar* other) const;
+  hmVector3 GetPositionOnTrack(hmVector3 point, float height) const;
+  bool HasBoostOffLineAbility() const { return mStartBoost; }
+  bool HasZapUpgrade() const { return mZapUpgrade; }
+
+  void SetFinishedRace(int order);
+  void SetCurPlacement(int place);
+
+  // The held powerup, of the powerup manager's records.
+  GUID GetCurPowerup() const { return mCurPowerup; }
+  void SetCurPowerup(GUID guid, bool, bool, bool) { mCurPowerup = guid; }
+  bool IsShieldUp() const { return mShieldTimer >= 0; }
+
+  int GetSlot() const { return mSlot; }
+  int GetController() const { return mController; }
+  int GetPlace() const { return mPlace; }
+  int GetCurrentLap() const { return mCurrentLap; }
+  int GetHighestLap() const { return mHighestLap; }
+  float GetRaceProgress() const { return mRaceProgress; }
+  float GetPositionProgress() const { return mPositionProgress; }
+  bool IsFinished() const { return mFinished; }
+  bool IsDeactivated() const { return mDeactivated; }
+  bool IsSwitchingLanes() const { return mSwitchTime > 0; }
+  int GetSwitchTime() const { return mSwitchTime; }
+  int GetLaneLock(bool lower) const { return lower ? mLowerLaneLock : mHigherLaneLock; }
+  int GetCollisionKind() const { return mCollisionKind; }
+  void SetCollisionKind(int kind) { mCollisionKind = kind; }
+  int GetLastBumper() const { return mLastBumper; }
+  int GetBumps() const { return mBumps; }
+  float GetNitro() const { return mNitro; }
+  float GetNitroMax() const { return mNitroMax; }
+  void SetNitro(float n) { mNitro = n; }
+  int GetAzimuth() const { return mAzimuth; }
+  int GetVolume() const { return mVolume; }
+  bool IsInAir() const { return mInAir; }
+  bool WasInBadCameraArea() const { return mLastBadArea; }
+  const hmVector3& GetHalfExtents() const { return mHalfExtents; }
+  RcSpeedManager& GetSpeedManager() { return mSpeed; }
+  const RcSpeedManager& GetSpeedManager() const { return mSpeed; }
+  PhysicsVehicle* GetVehicle() const { return mVehicle; }
+  RcCarChassis* GetChassis() { return &mChassis; }
+  RcCarCollisionListener* GetCollisionListener() const { return mListener; }
+  void SetScreenSplit(int split) { mScreenSplit = split; }
+  int GetContactCooldown(int other) const { return mContactCooldown[other]; }
+  int GetBlockIgnoreTimer() const { return mBlockIgnoreTimer; }
+  int GetWarpBackTimer() const { return mWarpBackTimer; }
+
+ private:
+  void ClearRaceState();
+  void PlaceOnGrid();
+  void ClearSwitchState();
+  void FollowLane(int ms, float d);
+  void SwitchAlong(int ms, float d);
+  void Recover();
+  hmVector3 LaneDirection(const RcLanePos& pos) const;
+  static const RcTrack* Track();
+
+  // Placement on the track.
+  hmVector3 mPos{0.0f, 0.0f, 0.0f};
+  hmVector3 mPrevPos{0.0f, 0.0f, 0.0f};
+  hmAngle mHeading;
+  RcLanePos mLanePos;
+  RcLanePos mSwitchOrigin;
+  int mSwitchTime = 0;
+  int mSwitchDirection = -1;
+  int mLowerLaneLock = 0;
+  int mHigherLaneLock = 0;
+  hmVector3 mLaneTarget{0.0f, 0.0f, 0.0f};
+  // Laps and progress.
+  int mCurrentLap = 0;
+  int mHighestLap = 0;
+  RcLanePos mStartLinePos;
+  float mRaceProgress = 0.0f;
+  float mPositionProgress = 0.0f;
+  float mPositionOffset = 0.0f;
+  int mPositionRank = 0;
+  int mPlace = 0;
+  bool mFinished = false;
+  // Identity.
+  int mSlot = 0;
+  int mEffectVariant = 0;
+  int mColourVariant = 0;
+  int mController = -1;
+  int mIcon = 0;
+  int mCarCount = 0;
+  RcCarModelType mModelType = RC_VEHICLE_BUGGY;
+  RcPatchManager* mPatches = nullptr;
+  bool mReady = false;
+  bool mPictureInPicture = false;
+  bool mSpoilerUpgrade = false;
+  // Physics.
+  int mBodyHandle = -1;
+  PhysicsVehicle* mVehicle = nullptr;
+  RcCarChassis mChassis;
+  RcCarCollisionListener* mListener = nullptr;
+  hmMatrix4 mBodyRenderMatrix;
+  hmVector3 mHalfExtents{0.0f, 0.0f, 0.0f};
+  // Speed.
+  RcSpeedManager mSpeed;
+  bool mAccelerating = false;
+  bool mStopAfterSwitch = false;
+  int mBoostCooldown = 0;
+  float mNitroMax = 5.0f;
+  float mNitro = 5.0f;
+  // Timers.
+  int mZapTimer = 0;
+  int mSpinTimer = 0;
+  int mShieldTimer = -1;
+  int mWarpBackTimer = 0;
+  int mBlockIgnoreTimer = 0;
+  int mSinceContact = kNoContactMs;
+  int mContactCooldown[kMaxCars] = {};
+  int mAirborneMs = 0;
+  int mGroundedMs = 0;
+  // Collision state.
+  int mCollisionKind = RC_COLLISION_NONE;
+  int mLastBumper = -1;
+  int mBumps = 0;
+  bool mInAir = true;
+  bool mDeactivated = false;
+  // Camera.
+  int mScreenSplit = 3;
+  bool mLastBadArea = false;
+  bool mOverlayShown = false;
+  // Abilities.
+  bool mTopSpeedUpgrade = false;
+  bool mNitroUpgrade = false;
+  bool mStartBoost = false;
+  bool mZapUpgrade = false;
+  // The held powerup and sound placement.
+  GUID mCurPowerup = GUID_BAD;
+  int mAzimuth = 0;
+  int mVolume = 100;
+  bool mInitialized = false;
+
+  friend class RcCarCollisionListener;
+};

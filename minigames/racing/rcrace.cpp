@@ -1,0 +1,3 @@
+#include "minigames/racing/rcrace.h"
+
+RcRace* RcRace::sRunning = nullptr;
