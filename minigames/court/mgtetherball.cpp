@@ -72,11 +72,7 @@ Minigame* MakeTetherball(const char* label, Ren::Scene* scene3d, Ren::Scene*) {
   return new (label, MemMgr::DEF_POOL, MemMgr::ALLOC_BOTTOM) MGTetherball(scene3d);
 }
 
-bool MultiplayerActive() { return MultiplayerMode::mInstance != nullptr && MultiplayerMode::mInstance->IsActive(); }
-
 BriskoWorld* Walkable() { return gWorld != nullptr ? gWorld->mBriskoWorld : nullptr; }
-
-void HudSound(int sfx) { Audio::Instance()->PlaySFX(AUDIOKRENTFEHUDSFX(sfx), 0, 100); }
 
 hmVector3 Heading(float angle) { return hmAngle(angle).AsDir(); }
 
@@ -371,12 +367,7 @@ void MGTetherball::ReadBallTunables() {
   mAccelerateModifier = c->GetFloatFromArray("ball_acceleratemodifier", mAIDifficulty);
   mPowerModifier = c->GetFloatFromArray("ball_powermodifier", mAIDifficulty);
   mMegaModifier = c->GetFloatFromArray("ball_megamodifier", mAIDifficulty);
-  for (int i = 0; i < 3; ++i) {
-    mReturnPre[i] = c->GetInt16FromArray("hit_returnanglepredelta", i) * kTetherballDegToRad;
-    mReturnPost[i] = c->GetInt16FromArray("hit_returnanglepostdelta", i) * kTetherballDegToRad;
-    mAccelPre[i] = c->GetInt16FromArray("hit_accelanglepredelta", i) * kTetherballDegToRad;
-    mAccelPost[i] = c->GetInt16FromArray("hit_accelanglepostdelta", i) * kTetherballDegToRad;
-  }
+  ReadTetherballHitWindows(c, mReturnPre, mReturnPost, mAccelPre, mAccelPost);
   bkIDatabase::DestroyCollection(c);
 }
 
@@ -726,7 +717,13 @@ void MGTetherball::EnterServe() {
   mServeBubbleShown = true;
 }
 
-void MGTetherball::EnterReturn() {
+void MGTetherball::HudSound(int sfx) { Audio::Instance()->PlaySFX(AUDIOKRENTFEHUDSFX(sfx), 0, 100); }
+
+bool MGTetherball::MultiplayerActive() {
+  return MultiplayerMode::mInstance != nullptr && MultiplayerMode::mInstance->IsActive();
+}
+
+void MGTetherball::HideScoreboardAndRoundBanner() {
   if (mScoreboardShown) {
     TetherballHudCalls::Scoreboard_SetVisible(0, 0, 0, 0);
     mScoreboardShown = false;
@@ -735,6 +732,10 @@ void MGTetherball::EnterReturn() {
     TetherballHudCalls::Round_SetVisible(mRound, mNumRounds, 0);
     mRoundBannerShown = false;
   }
+}
+
+void MGTetherball::EnterReturn() {
+  HideScoreboardAndRoundBanner();
   UpdatePlayerDistance();
   CheckIfGameIsOver();
   if (mGameState != TB_STATE_RETURN) return;  // the round ended

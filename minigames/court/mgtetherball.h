@@ -264,6 +264,7 @@ class MGTetherball : public Minigame {
   void EnterRoundEnd();
   void EnterServe();
   void EnterReturn();
+  void HideScoreboardAndRoundBanner();
   void PlaceCameraBehindServer();
   void UpdateRally(int ms, bool accelerate);
   // The character's current animation state, -1 when it has none running.
@@ -273,6 +274,8 @@ class MGTetherball : public Minigame {
   int ControllerOf(int i) const;
   bool EventActive(int i, int event) const;
   void PlayGameSound(int sfx, int i);
+  static void HudSound(int sfx);
+  static bool MultiplayerActive();
   void PlaySpeakerSound(int sfx, int i);
   void EffectAt(const char* name, const hmVector3& at, int destroyMs);
   void ThumbEffect(int i, const char* name, int destroyMs);

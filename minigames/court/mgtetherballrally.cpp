@@ -24,8 +24,6 @@ constexpr float kPoleEffectHeight = 0.9f, kForestPoleEffectHeight = 1.07f, kPole
 constexpr int kHitEffectMs = 2500, kThumbEffectMs = 4000, kSmallEffectMs = 2000;
 constexpr int kPowerRumbleMs = 350, kRumbleMs = 150;
 
-void HudSound(int sfx) { Audio::Instance()->PlaySFX(AUDIOKRENTFEHUDSFX(sfx), 0, 100); }
-
 }  // namespace
 
 bool MGTetherball::InHalf(int player) const {

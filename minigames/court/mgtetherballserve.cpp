@@ -22,26 +22,13 @@ constexpr int kHitEffectMs = 2500;
 constexpr float kEnduranceSpeed = 2.5f;
 constexpr float kEnduranceRadius = 0.25f, kForestEnduranceRadius = 0.4f;
 
-void HudSound(int sfx) { Audio::Instance()->PlaySFX(AUDIOKRENTFEHUDSFX(sfx), 0, 100); }
-
-bool MultiplayerActive() { return MultiplayerMode::mInstance != nullptr && MultiplayerMode::mInstance->IsActive(); }
-
 }  // namespace
 
 void MGTetherball::UpdateServe(int ms) {
   if (mPaused) return;
   const int s = mServer;
   mRoundBannerTime -= ms;
-  if (mRoundBannerTime < 0) {
-    if (mScoreboardShown) {
-      TetherballHudCalls::Scoreboard_SetVisible(0, 0, 0, 0);
-      mScoreboardShown = false;
-    }
-    if (mRoundBannerShown) {
-      TetherballHudCalls::Round_SetVisible(mRound, mNumRounds, 0);
-      mRoundBannerShown = false;
-    }
-  }
+  if (mRoundBannerTime < 0) HideScoreboardAndRoundBanner();
   const bool local = IsLocal(s) && !gTetherballAIOverride[s];
   if (mHitPending && mHitDelay > 0) {
     mHitDelay -= ms;

@@ -395,3 +395,13 @@ void Tetherball::SpinDownPole() {
   mDesiredHeight = mPoleBase + kZoneHeights[TB_ZONE_LOW];
   mAngularVelocity = mSpin = kSpinDownSpeed * SignOf(mAngularVelocity);
 }
+
+void ReadTetherballHitWindows(bkDBCollection* c, float returnPre[3], float returnPost[3], float accelPre[3],
+                              float accelPost[3]) {
+  for (int i = 0; i < 3; ++i) {
+    returnPre[i] = c->GetInt16FromArray("hit_returnanglepredelta", i) * kTetherballDegToRad;
+    returnPost[i] = c->GetInt16FromArray("hit_returnanglepostdelta", i) * kTetherballDegToRad;
+    accelPre[i] = c->GetInt16FromArray("hit_accelanglepredelta", i) * kTetherballDegToRad;
+    accelPost[i] = c->GetInt16FromArray("hit_accelanglepostdelta", i) * kTetherballDegToRad;
+  }
+}

@@ -11,12 +11,18 @@
 
 class Character;
 class Placeable;
+class bkDBCollection;
 namespace Ren {
 class CachedModel;
 }
 namespace VornGL {
 class Model;
 }
+
+// The hit windows of a tunables collection, by distance zone: how far before
+// and after the player a return and an acceleration may be struck (radians).
+void ReadTetherballHitWindows(bkDBCollection* c, float returnPre[3], float returnPost[3], float accelPre[3],
+                              float accelPost[3]);
 
 // The ball's and the rope's shadow: a model drawn with the matrix it is given.
 class TetherballShadowRenderEntity : public Ren::Entity {

@@ -31,12 +31,7 @@ bool InHalf(const Tetherball* ball, float poleAngle, float sign) {
 void ReadWindows(const char* collection, float pre[3], float post[3], float apre[3], float apost[3]) {
   bkDBCollection* c = bkIDatabase::GetCollection("mg_tetherball", collection);
   if (c == nullptr) return;
-  for (int i = 0; i < 3; ++i) {
-    pre[i] = c->GetInt16FromArray("hit_returnanglepredelta", i) * kTetherballDegToRad;
-    post[i] = c->GetInt16FromArray("hit_returnanglepostdelta", i) * kTetherballDegToRad;
-    apre[i] = c->GetInt16FromArray("hit_accelanglepredelta", i) * kTetherballDegToRad;
-    apost[i] = c->GetInt16FromArray("hit_accelanglepostdelta", i) * kTetherballDegToRad;
-  }
+  ReadTetherballHitWindows(c, pre, post, apre, apost);
   bkIDatabase::DestroyCollection(c);
 }
 

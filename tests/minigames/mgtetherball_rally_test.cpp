@@ -86,17 +86,22 @@ TEST_F(TetherballRally, EachSwingAtTheBall) {
     EXPECT_TRUE(g->mSwingAttempted) << r.what;
     EXPECT_EQ(g->mHitType, r.hit) << r.what;
     Run(109);
-    if (r.w != 0.0f) EXPECT_NE(g->mBall->mAngularVelocity, r.w) << "not before 110 ms: " << r.what;
+    if (r.w != 0.0f) {
+      EXPECT_NE(g->mBall->mAngularVelocity, r.w) << "not before 110 ms: " << r.what;
+    }
     Frame(1);
-    if (r.w != 0.0f) EXPECT_FLOAT_EQ(g->mBall->mAngularVelocity, r.w) << r.what;
+    if (r.w != 0.0f) {
+      EXPECT_FLOAT_EQ(g->mBall->mAngularVelocity, r.w) << r.what;
+    }
     EXPECT_EQ(g->mCharge[0], r.chargeAfter) << r.what;
     EXPECT_EQ(g->mStats[0].mSwingChances, 1) << r.what;
     EXPECT_EQ(g->mStats[0].mHits, r.hits) << r.what;
     EXPECT_EQ(g->mStats[0].mPowerHits, r.powerHits) << r.what;
     EXPECT_EQ(g->mStats[0].mMegaHits, r.megaHits) << r.what;
     if (r.hit == TB_HIT_LOW_REGULAR || r.hit == TB_HIT_HIGH_REGULAR || r.hit == TB_HIT_LOW_TO_HIGH_POWER ||
-        r.hit == TB_HIT_HIGH_TO_LOW_POWER)
+        r.hit == TB_HIT_HIGH_TO_LOW_POWER) {
       EXPECT_EQ(g->mBall->mZone, MGTetherball::kZoneTable[r.zone][r.hit]) << r.what;
+    }
   }
 }
 

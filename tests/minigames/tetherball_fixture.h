@@ -7,8 +7,6 @@
 
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <sstream>
 #include <string>
 
 #include "core/db.h"
@@ -19,6 +17,7 @@
 #include "minigames/court/tetherball.h"
 #include "minigames/court/tetherballai.h"
 #include "tests/core/attrib_fixture.h"
+#include "tests/world/ai_fixture.h"
 #include "tests/world/kinematicbody.h"
 #include "tests/world/scripted_remotes.h"
 #include "world/BriskoWorld.h"
@@ -32,12 +31,7 @@
 
 namespace tbtest {
 
-inline std::string DiscSource(const char* relative) {
-  std::ifstream in(std::string(BRISKO_SOURCE_DIR) + "/tests/disc/" + relative);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
+using aitest::DiscSource;
 
 constexpr const char* kWorld = R"(
 class bestiary
