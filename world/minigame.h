@@ -106,6 +106,7 @@ class Minigame : public World {
   Teams mTeams;
   const int* mRules = nullptr;
   int mPauseReopenDelay = 0;  // ms
+  int mNumLocalPlayers = 0;   // the players at this console; games count them at set-up
 
  private:
   // Controllers 0 to 3 switch to that action map.

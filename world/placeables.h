@@ -92,6 +92,8 @@ class Placeable {
   int GetMarkerCount() const { return mNumMarkers; }
   int GetCollisionSlot() const { return mCollisionSlot; }
   bool IsDefaultVisible() const { return mDefaultVisible; }
+  // A minigame that brings its own version of a prop hides the world's.
+  void SetDefaultVisible(bool visible) { mDefaultVisible = visible; }
   bool IsFadeable() const { return mFadeable; }
   AnimationState* GetAnimationState() const { return mAnimationState; }
   void SetAlphaMultiplier(float a) { mAlphaMultiplier = a; }

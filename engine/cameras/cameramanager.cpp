@@ -15,6 +15,7 @@
 CameraManager* CameraManager::sCameraManagerInstance = nullptr;
 int CameraManager::mCameraDefaultNum = 0;
 int CameraManager::mCameraToAlignTo = 0;
+CameraManager::CameraBuilder CameraManager::sBuilders[CameraManager::kNumCameraTypes] = {};
 
 namespace {
 
@@ -60,19 +61,26 @@ Camera* CameraManager::CreateCamera(CameraType type) {
     case CAMERA_BEHINDTHEBACK: return NewCamera<BehindTheBackCamera>();
     case CAMERA_PAN: return NewCamera<PanCamera>();
     case CAMERA_SLERPPAN: return NewCamera<SlerpPanCamera>();
-    // The minigame cameras are built by their minigames' own code, which
-    // joins this factory when those minigames do.
+    // The minigame cameras live with their minigames, above this layer.
     case CAMERA_DARTSHOOTOUT:
     case CAMERA_DODGEBALL:
     case CAMERA_FOOTIE:
     case CAMERA_PAPERAIRPLANE:
     case CAMERA_RCCHASE:
     case CAMERA_WALLBALL:
-      return nullptr;
+      return sBuilders[type] != nullptr ? sBuilders[type]() : nullptr;
     case CAMERA_NONE:
     default:
       return nullptr;
   }
+}
+
+void CameraManager::RegisterCameraBuilder(CameraType type, CameraBuilder builder) {
+  if (type < CAMERA_DARTSHOOTOUT || type > CAMERA_WALLBALL) {
+    PRINT_string("CameraManager: camera type %d is not a minigame's\n", static_cast<int>(type));
+    return;
+  }
+  sBuilders[type] = builder;
 }
 
 void CameraManager::Initialize(CameraType type, unsigned slot) {

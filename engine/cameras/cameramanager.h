@@ -29,7 +29,7 @@ class CameraManager {
   CameraManager& operator=(const CameraManager&) = delete;
 
   // Records the type for the slot and builds its camera. Type 5, unknown types
-  // and the minigame types whose cameras are not built here leave the slot's
+  // and the minigame types without a registered builder leave the slot's
   // camera as it was.
   void Initialize(CameraType type, unsigned slot);
   void ReInitialize(CameraType type, unsigned slot);
@@ -58,8 +58,14 @@ class CameraManager {
   void Update(int ms);
 
   // The factory alone: a new camera of the type, or null for a type that has
-  // none here.
+  // none here and no builder registered.
   static Camera* CreateCamera(CameraType type);
+
+  // The minigame cameras (types 8 to 13) come from builders the minigames
+  // register at start-up; null removes one. Other types are refused.
+  using CameraBuilder = Camera* (*)();
+  static void RegisterCameraBuilder(CameraType type, CameraBuilder builder);
+  static constexpr int kNumCameraTypes = 16;
 
   Camera* mCameras[kNumSlots];
   int mCameraTypes[kNumSlots];
@@ -68,6 +74,7 @@ class CameraManager {
   static CameraManager* sCameraManagerInstance;
   static int mCameraDefaultNum;  // the slot that drives viewport 0
   static int mCameraToAlignTo;   // set by each scene draw to its viewport's slot
+  static CameraBuilder sBuilders[kNumCameraTypes];
 
  private:
   Camera* Typed(unsigned slot, CameraType type) const;

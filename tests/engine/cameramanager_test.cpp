@@ -137,11 +137,40 @@ TEST(CameraManager, UpdateRunsTheActiveViewportsThenTheFreeSlot) {
 }
 
 TEST(CameraManager, UpdateSkipsAnEmptySlot) {
+  std::vector<std::string> log;
   CameraManager m;
   m.UnInitialize(0);
+  m.mCameras[1] = new SpyCamera(&log, 1);
   m.mNumActiveViewports = 2;
-  m.Update(16);  // nothing to update, nothing to crash
-  SUCCEED();
+  m.Update(16);
+  EXPECT_EQ(log, (std::vector<std::string>{"in1:16", "up1:16"}));
+}
+
+Camera* BuildFixed() { return new FixedCamera; }
+
+TEST(CameraManager, MinigameKindsComeFromTheirRegisteredBuilders) {
+  struct Row {
+    int type;
+    bool registered;
+  };
+  const Row rows[] = {{CAMERA_DARTSHOOTOUT, true}, {CAMERA_WALLBALL, true}, {CAMERA_FOOTIE, false}};
+  for (const Row& r : rows)
+    if (r.registered) CameraManager::RegisterCameraBuilder(static_cast<CameraType>(r.type), &BuildFixed);
+  // Only the minigame kinds take a builder: the built-in kinds stay as they are.
+  CameraManager::RegisterCameraBuilder(CAMERA_HINGE, &BuildFixed);
+  CameraManager::RegisterCameraBuilder(static_cast<CameraType>(16), &BuildFixed);
+  CameraManager m;
+  for (const Row& r : rows) {
+    m.ReInitialize(static_cast<CameraType>(r.type), 1);
+    EXPECT_EQ(Is<FixedCamera>(m.GetCamera(1)), r.registered) << r.type;
+    EXPECT_EQ(m.GetCamera(1) != nullptr, r.registered) << r.type;
+  }
+  m.ReInitialize(CAMERA_HINGE, 1);
+  EXPECT_TRUE(Is<HingeCamera>(m.GetCamera(1)));
+  EXPECT_EQ(CameraManager::CreateCamera(static_cast<CameraType>(16)), nullptr);
+  for (const Row& r : rows) CameraManager::RegisterCameraBuilder(static_cast<CameraType>(r.type), nullptr);
+  m.ReInitialize(CAMERA_WALLBALL, 1);
+  EXPECT_EQ(m.GetCamera(1), nullptr) << "removed again";
 }
 
 TEST(CameraManager, SingletonAndAlignment) {

@@ -505,8 +505,8 @@ TEST_F(TestDiscWorld, TheSchoolWithItsPlaceablesAndTheGateToTheStadium) {
   EXPECT_EQ(Fade(1)->mBox.mCenter.x, -6.5f);
 
   PlaceableManager& placeables = area_->GetPlaceableManager();
-  EXPECT_EQ(placeables.GetNumPlaceables(), 6);
-  EXPECT_EQ(placeables.GetNumAssets(), 4);
+  EXPECT_EQ(placeables.GetNumPlaceables(), 10) << "with the tetherball poles of both areas";
+  EXPECT_EQ(placeables.GetNumAssets(), 6);
   ASSERT_NE(placeables.GetPlaceable("bench_west"), nullptr);
   EXPECT_EQ(placeables.GetPlaceable("bench_west")->GetAsset(), placeables.GetPlaceable("bench_east")->GetAsset());
   EXPECT_NE(placeables.GetPlaceable("bench_west")->GetAsset()->mModel, nullptr);

@@ -1,10 +1,16 @@
-# The walk's checked frames and their hand-worked pixels (x,y,rrggbb): the
-# black border (the picture lies 16 rows down), the low-detail ground's
-# 5a7a4a (world.txt, drawn unlit), and in the tetherball stand-in its pole's
-# 0.85 grey = d9d9d9 and its ball's (1, 0.85, 0.1) = ffd91a.
-set(WALK_GOLDENS "000650:talker" "000800:tetherball" "001450:stadium_intro" "001650:stadium")
-set(WALK_STEADY_POINTS "8,4,000000" "8,470,000000" "600,440,5a7a4a")
-set(WALK_POINTS_talker "8,4,000000" "8,470,000000" "600,440,5a7a4a")
-set(WALK_POINTS_tetherball "8,4,000000" "320,110,d9d9d9" "380,173,ffd91a" "320,440,5a7a4a")
-set(WALK_POINTS_stadium_intro "8,4,000000" "8,470,000000" "320,440,5a7a4a")
-set(WALK_POINTS_stadium "8,4,000000" "8,470,000000" "320,440,5a7a4a")
+# The walks, their lengths in frames, their checked frames and the pixels
+# worked out by hand (x,y,rrggbb): the screen's black top and bottom borders
+# (the picture lies 16 rows down) on every checked frame, the low-detail
+# ground's 5a7a4a (world.txt, drawn unlit), and black over the whole picture
+# once the world has faded out for the tetherball game, whose pre-game screen
+# keeps it faded.
+set(WALKS walk tetherball)
+set(WALK_FRAMES_walk 1000)
+set(WALK_FRAMES_tetherball 850)
+set(WALK_GOLDENS_walk "000800:stadium_intro" "001000:stadium")
+set(WALK_GOLDENS_tetherball "000650:talker" "000800:tetherball")
+set(WALK_BORDER_POINTS "8,4,000000" "8,470,000000")
+set(WALK_POINTS_talker "600,440,5a7a4a")
+set(WALK_POINTS_stadium_intro "320,440,5a7a4a" "600,440,5a7a4a")
+set(WALK_POINTS_stadium "320,440,5a7a4a" "600,440,5a7a4a")
+set(WALK_POINTS_tetherball "8,240,000000" "320,240,000000" "320,440,000000" "632,100,000000")
