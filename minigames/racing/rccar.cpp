@@ -114,6 +114,8 @@ void RcCar::PlaceOnGrid() {
 void RcCar::ClearSwitchState() {
   mHeading = 0.0f;
   mCurPowerup = GUID_BAD;
+  mActivationDelay = -1;
+  mTargetedBy = -1;
   mPlace = 0;
   for (int& c : mContactCooldown) c = 0;
   mSwitchTime = mWarpBackTimer = mBlockIgnoreTimer = 0;
@@ -138,6 +140,7 @@ bool RcCar::Initialize(int slot, int carCount, RcPatchManager* patches, RcCarMod
   mPatches = patches;
   mSpoilerUpgrade = spoilerUpgrade;
   mColourVariant = mEffectVariant = slot > 4 ? 4 : slot;
+  mBadPowerup = false;
   ClearRaceState();
   PlaceOnGrid();
 
@@ -457,6 +460,19 @@ void RcCar::SwitchLanes(bool toLower) {
     if (Controller* c = Controller::Get(mController)) c->StartRumble(200, 0.35f);
     PlayGameSound(kSwitchSound, mAzimuth, mVolume);
   }
+}
+
+RcPowerupType RcCar::GetCurPowerupType() const {
+  RcRace* race = RcRace::Get();
+  const RcPowerupManager* powerups = race != nullptr ? race->GetPowerupManager() : nullptr;
+  return powerups != nullptr ? powerups->GetPowerupType(mCurPowerup) : RC_POWERUP_NONE;
+}
+
+bool RcCar::UsePowerup() {
+  if (mActivationDelay >= 0) return false;
+  RcRace* race = RcRace::Get();
+  RcPowerupManager* powerups = race != nullptr ? race->GetPowerupManager() : nullptr;
+  return powerups != nullptr && powerups->UsePowerup(this);
 }
 
 void RcCar::Accelerate(float multiplier) {

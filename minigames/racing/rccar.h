@@ -12,6 +12,7 @@
 #include "foundation/base/GUID.h"
 #include "foundation/math/hmangle.h"
 #include "minigames/racing/rccarvehicleinfo.h"
+#include "minigames/racing/rcpowerupmanager.h"
 #include "minigames/racing/rcspeedmanager.h"
 #include "minigames/racing/rctrack.h"
 
@@ -104,6 +105,23 @@ class RcCar {
   GUID GetCurPowerup() const { return mCurPowerup; }
   void SetCurPowerup(GUID guid, bool, bool, bool) { mCurPowerup = guid; }
   bool IsShieldUp() const { return mShieldTimer >= 0; }
+  // The held powerup's type; none without a race or powerup manager.
+  RcPowerupType GetCurPowerupType() const;
+  bool IsFirecrackerOnboard() const { return GetCurPowerupType() == RC_POWERUP_FIRECRACKER; }
+  // Nothing while the held powerup's activation delay runs.
+  bool UsePowerup();
+  // Set on a computer car that was zapped or handed the firecracker; its
+  // driver reads and clears it.
+  void SetBadPowerupApplied(bool on) { mBadPowerup = on; }
+  bool IsBadPowerupApplied() const { return mBadPowerup; }
+  // The slot of the computer car heading for this one; -1 none.
+  int GetTargetedBy() const { return mTargetedBy; }
+  void SetTargetedBy(int slot) { mTargetedBy = slot; }
+  // No last collision: kind none, no other car.
+  void ClearCollision() {
+    mCollisionKind = RC_COLLISION_NONE;
+    mLastBumper = -1;
+  }
 
   int GetSlot() const { return mSlot; }
   int GetController() const { return mController; }
@@ -223,6 +241,9 @@ class RcCar {
   bool mZapUpgrade = false;
   // The held powerup and sound placement.
   GUID mCurPowerup = GUID_BAD;
+  int mActivationDelay = -1;
+  bool mBadPowerup = false;
+  int mTargetedBy = -1;
   int mAzimuth = 0;
   int mVolume = 100;
   bool mInitialized = false;

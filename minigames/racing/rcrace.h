@@ -10,6 +10,7 @@
 class RcTrack;
 class RcCar;
 class RcPowerupManager;
+class RcPatchManager;
 class PhysicsManager;
 
 // 0 knockout, 1 sprint, 2 race without powerups, 4 normal race.
@@ -40,6 +41,26 @@ class RcRace {
   virtual void AddShadow(const hmVector3& a, const hmVector3& b, const hmVector3& c, const hmVector3& d,
                          RcShadowType type) = 0;
   virtual void SetHudIcon(int player, int icon, bool flag) = 0;
+  virtual RcPatchManager* GetPatchManager() = 0;
+  // The minigame state; the cars race in kRacingState.
+  virtual int GetState() const = 0;
+  // Milliseconds since the go.
+  virtual int GetRaceTimer() const = 0;
+  virtual int GetCarCount() const = 0;
+  // The car in that slot; null when none.
+  virtual RcCar* GetCar(int slot) = 0;
+  // The car one place ahead of car (ahead) or behind it; null at the ends of
+  // the order or when car is not in it.
+  virtual RcCar* GetClosestCar(const RcCar* car, bool ahead) = 0;
+  // Ahead: the first human-driven car from the leader down that comes before
+  // car; else the first from the last place up that comes before it.
+  virtual RcCar* GetClosestPlayerCar(const RcCar* car, bool ahead) = 0;
+
+  static constexpr int kRacingState = 6;
+
+  // The two neighbour searches over a placement order (leader first).
+  static RcCar* ClosestInOrder(RcCar* const* order, int count, const RcCar* car, bool ahead);
+  static RcCar* ClosestPlayerInOrder(RcCar* const* order, int count, const RcCar* car, bool ahead);
 
   // The running race; null when none runs.
   static RcRace* Get() { return sRunning; }

@@ -40,11 +40,31 @@ class TestRace : public RcRace {
     ++shadows;
   }
   void SetHudIcon(int, int, bool) override {}
+  RcPatchManager* GetPatchManager() override { return patches; }
+  int GetState() const override { return state; }
+  int GetRaceTimer() const override { return raceTimer; }
+  int GetCarCount() const override { return static_cast<int>(order.size()); }
+  RcCar* GetCar(int slot) override {
+    for (RcCar* c : order)
+      if (c->GetSlot() == slot) return c;
+    return nullptr;
+  }
+  RcCar* GetClosestCar(const RcCar* car, bool ahead) override {
+    return ClosestInOrder(order.data(), GetCarCount(), car, ahead);
+  }
+  RcCar* GetClosestPlayerCar(const RcCar* car, bool ahead) override {
+    return ClosestPlayerInOrder(order.data(), GetCarCount(), car, ahead);
+  }
 
   RcTrack* track = nullptr;
   PhysicsManager* physics = nullptr;
   RcPowerupManager* powerups = nullptr;
   RcCar* median = nullptr;
+  RcPatchManager* patches = nullptr;
+  int state = kRacingState;
+  int raceTimer = 0;
+  // The placement order, leader first.
+  std::vector<RcCar*> order;
   RcRaceMode mode = RC_RACE_NORMAL;
   int humans = 1;
   bool strips[8] = {};
