@@ -12,6 +12,9 @@ class RcCar;
 class RcPowerupManager;
 class RcPatchManager;
 class PhysicsManager;
+namespace VornGL {
+class TAR;
+}
 
 // 0 knockout, 1 sprint, 2 race without powerups, 4 normal race.
 enum RcRaceMode : int {
@@ -42,6 +45,8 @@ class RcRace {
                          RcShadowType type) = 0;
   virtual void SetHudIcon(int player, int icon, bool flag) = 0;
   virtual RcPatchManager* GetPatchManager() = 0;
+  // The race's indicator texture of that name; null when none.
+  virtual VornGL::TAR* GetTar(const char* name) = 0;
   // The minigame state; the cars race in kRacingState.
   virtual int GetState() const = 0;
   // Milliseconds since the go.

@@ -41,6 +41,7 @@ class TestRace : public RcRace {
   }
   void SetHudIcon(int, int, bool) override {}
   RcPatchManager* GetPatchManager() override { return patches; }
+  VornGL::TAR* GetTar(const char*) override { return nullptr; }
   int GetState() const override { return state; }
   int GetRaceTimer() const override { return raceTimer; }
   int GetCarCount() const override { return static_cast<int>(order.size()); }

@@ -2,7 +2,9 @@
 // strip markers, the nearest strip ahead, and removal of finished patches.
 #include <memory>
 
+#include "minigames/racing/rcobstaclemanager.h"
 #include "minigames/racing/rcpatchmanager.h"
+#include "minigames/racing/rcshadowmanager.h"
 #include "racing_world.h"
 
 namespace {
@@ -140,6 +142,38 @@ TEST_F(PatchTest, FinishedPatchesLeaveAndTheLastFillsTheirPlace) {
   EXPECT_EQ(patches_.GetPatch(0)->mType, RC_PATCH_ACCELERATE);
   EXPECT_FLOAT_EQ(patches_.GetPatch(0)->mPos.x, 11.0f);
   EXPECT_FALSE(patches_.GetPatch(1)->mActive) << "the last in use is only uninitialised";
+}
+
+TEST_F(PatchTest, CarShadowsTakeTheBlobsLeftHalfAndPickupsItsRightHalf) {
+  const float want[2][4][2] = {{{0.0f, 0.0f}, {0.0f, 1.0f}, {0.5f, 1.0f}, {0.5f, 0.0f}},
+                               {{0.5f, 0.0f}, {0.5f, 1.0f}, {1.0f, 1.0f}, {1.0f, 0.0f}}};
+  for (RcShadowType type : {RC_SHADOW_CAR, RC_SHADOW_PICKUP})
+    for (int c = 0; c < 4; ++c) {
+      float u = -1.0f, v = -1.0f;
+      RcShadowManager::GetTexCoord(type, c, &u, &v);
+      EXPECT_FLOAT_EQ(u, want[type][c][0]) << type << " corner " << c;
+      EXPECT_FLOAT_EQ(v, want[type][c][1]) << type << " corner " << c;
+    }
+  RcShadowManager shadows;
+  shadows.Initialize();
+  shadows.AddShadow(hmVector3(0, 0, 0), hmVector3(1, 0, 0), hmVector3(1, 0, 1), hmVector3(0, 0, 1), RC_SHADOW_PICKUP);
+  ASSERT_EQ(shadows.GetCount(), 1);
+  EXPECT_EQ(shadows.GetShadow(0).mType, RC_SHADOW_PICKUP);
+  EXPECT_FLOAT_EQ(shadows.GetShadow(0).mCorners[2].z, 1.0f);
+  shadows.Clear();
+  EXPECT_EQ(shadows.GetCount(), 0);
+}
+
+TEST_F(PatchTest, TheObstacleMarkersBuildNoObstacle) {
+  std::unique_ptr<MarkerSetAsset> markers(NewMarkerSet({{'O', 0, 0, {10, 0, 0}}, {'>', 0, 0, {0, 0, 10}}}));
+  RcObstacleManager obstacles;
+  obstacles.Initialize(hmVector3(0, 0, 0));
+  obstacles.Populate(markers.get(), hmVector3(0, 0, 0));
+  EXPECT_EQ(obstacles.GetCount(), 0);
+  obstacles.Update(16);
+  obstacles.Render();
+  obstacles.UnInitialize();
+  EXPECT_FALSE(obstacles.IsInitialized());
 }
 
 }  // namespace
