@@ -4,6 +4,8 @@
 #include <initializer_list>
 
 #include "audio/game/Audio.h"
+#include "effects/partfx.h"
+#include "effects/partfxmanager.h"
 #include "engine/physics/physicsmanager.h"
 #include "engine/physics/physicsvehicle.h"
 #include "foundation/base/MemMgr.h"
@@ -126,7 +128,7 @@ void RcCar::ClearSwitchState() {
 }
 
 bool RcCar::Initialize(int slot, int carCount, RcPatchManager* patches, RcCarModelType model, bool spoilerUpgrade,
-                       PhysicsVehicleInfo* info, int icon, int controller, bool) {
+                       PhysicsVehicleInfo* info, int icon, int controller, bool noDust) {
   PhysicsManager* physics = Physics();
   if (physics == nullptr || info == nullptr || Track() == nullptr) {
     PRINT_string("RcCar: no race, track or tuning for car %d\n", slot);
@@ -190,6 +192,10 @@ bool RcCar::Initialize(int slot, int carCount, RcPatchManager* patches, RcCarMod
   }
   mLastBadArea = mOverlayShown = false;
   mScreenSplit = 3;
+  mNoDust = noDust;
+  ClearPowerupState();
+  ResetStats();
+  CreateEffects();
   mInitialized = true;
   return true;
 }
@@ -219,10 +225,17 @@ void RcCar::Reset() {
   mPositionRank = 0;
   mPositionProgress = 0.0f;
   mLastBadArea = mOverlayShown = false;
-  mBumps = 0;
+  // The driver's flag stays; the rest of the powerup state starts again.
+  const bool bad = mBadPowerup;
+  ClearPowerupState();
+  mBadPowerup = bad;
+  mZapHitEffect = mZapLaunchEffect = mExplosionEffect = GUID_BAD;
+  EnableParticleEffects(false);
+  ResetStats();
 }
 
 void RcCar::UnInitialize() {
+  DestroyEffects();
   delete mListener;
   mListener = nullptr;
   mChassis.Attach(nullptr);
@@ -289,6 +302,7 @@ void RcCar::Update(int ms) {
   const RcTrack* track = Track();
   if (track == nullptr || ms <= 0) return;
 
+  UpdateHints(ms);
   if (mSwitchTime == 0) {
     const float y = GetActualPos().y;
     if (y < mLanePos.mPos.y - 2.0f || y < -1.0f) Recover();
@@ -308,7 +322,12 @@ void RcCar::Update(int ms) {
   }
   if (mAirborneMs > 100) mInAir = true;
   if (mGroundedMs > 0) mInAir = false;
-  if (wasInAir && !mInAir && mController >= 0) PlayGameSound(kLandingSound, mAzimuth, mVolume);
+  if (wasInAir && !mInAir) {
+    if (mController >= 0) PlayGameSound(kLandingSound, mAzimuth, mVolume);
+    for (int w = 2; w < kNumWheels; ++w)
+      if (PartFx* e = gPartFxManager != nullptr ? gPartFxManager->GetPartFx(mWheelDust[w]) : nullptr)
+        e->EnableEmitters(true, 200);
+  }
 
   mZapTimer = mZapTimer > ms ? mZapTimer - ms : 0;
   mBoostCooldown = mBoostCooldown > ms ? mBoostCooldown - ms : 0;
@@ -316,9 +335,20 @@ void RcCar::Update(int ms) {
     mShieldTimer -= ms;
     if (mShieldTimer < 0) mShieldTimer = -1;
   }
-  mSpinTimer = mSpinTimer > ms ? mSpinTimer - ms : 0;
+  if (mSpinTimer > 0) {
+    mSpinTimer = mSpinTimer > ms ? mSpinTimer - ms : 0;
+    if (mSpinTimer == 0) mSpin = false;
+  }
+  UpdatePowerupTimers(ms);
+  UpdatePatches();
 
   mVehicle->SetFrictionOverride(false, 0.0f);
+  if (mSpinTimer > 0 || mZapTimer > 0)
+    for (int w = 2; w < kNumWheels; ++w)
+      if (PartFx* e = gPartFxManager != nullptr ? gPartFxManager->GetPartFx(mWheelDust[w]) : nullptr) {
+        e->EnableEmitters(true, 100);
+        break;
+      }
 
   mPrevPos = mPos;
   mPos = mVehicle->GetPos();
@@ -542,6 +572,9 @@ void RcCar::PostUpdate(int) {
   if (GetTiltMagnitude(body) > 0.7f) mVehicle->SetAngularVelocity(hmVector3(0, 0, 0));
   if (changed) mVehicle->SetBodyMat(limited);
   mBodyRenderMatrix = mVehicle->GetBodyRenderMat();
+  PlaceEffects();
+  UpdateShadow();
+  UpdateWheels();
 
   const RcTrack* track = Track();
   if (track == nullptr || mFinished) return;

@@ -46,6 +46,30 @@ class RcCarChassis : public PhysicsRigidBody {
   }
 };
 
+// The hints a player gets when not doing something for a while.
+enum RCCarsHintTypes : int { RC_HINT_ACCELERATE = 0, RC_HINT_BOOST = 1, RC_HINT_POWERUP = 2, RC_HINT_COUNT = 3 };
+
+namespace Ren {
+class CachedModel;
+class SceneContext;
+}  // namespace Ren
+namespace VornGL {
+class Model;
+}
+
+// The models of one car type, loaded once for the race.
+struct RcCarAssets {
+  static constexpr int kMaxVariants = 5;
+  VornGL::Model* mBodies[kMaxVariants];
+  Ren::CachedModel* mCachedBodies[kMaxVariants];
+  int mNumVariants;
+  VornGL::Model* mShadow;
+  Ren::CachedModel* mWheel;
+};
+
+constexpr int gRcCarsPowerupExplosionDuration = 3000;
+constexpr int gRcCarsInterestCamDuration = 2000;
+
 class RcCar {
  public:
   static constexpr int kMaxCars = 8;
@@ -56,6 +80,16 @@ class RcCar {
   static constexpr int kContactCooldownMs = 250;
   static constexpr int kNoContactMs = 60000;
   static constexpr float kMaxTilt = 0.75f;
+  static constexpr int kActivationDelayMs = 600;
+  static constexpr int kShieldMs = 5000;
+  static constexpr int kZapMs = 1750;
+  static constexpr float kZapSpeedShare = 0.15f;
+  static constexpr int kHandoverMs = 200;
+  static constexpr int kMinBeepMs = 200;
+  static constexpr float kMaxWheelTurn = 0.36f;
+  static constexpr int kNumWheels = 4;
+  static RcCarAssets mAssets[RC_VEHICLE_COUNT];
+  static bool mLoaded;
 
   RcCar();
   ~RcCar();
@@ -103,7 +137,38 @@ class RcCar {
 
   // The held powerup, of the powerup manager's records.
   GUID GetCurPowerup() const { return mCurPowerup; }
-  void SetCurPowerup(GUID guid, bool, bool, bool) { mCurPowerup = guid; }
+  // Receives guid (GUID_BAD: drops the held one). A car carrying the
+  // firecracker refuses anything new, a shielded car the firecracker.
+  void SetCurPowerup(GUID guid, bool releaseOld, bool immediate, bool updateHud);
+  void UseZap();
+  void UseZapUpgrade();
+  void UseShield();
+  void UseTornado();
+  void UseThumbTacks();
+  void DoNitroRecharge();
+  void DoTornado();
+  // Hit by the zap of the car in zapperSlot.
+  void Zap(int zapperSlot, int zapperVariant);
+  // A contact with other while carrying the firecracker: handed over 200 ms later.
+  void TransferFirecracker(RcCar* other);
+  void ExplodeFirecracker();
+  int GetFirecrackerBeepInterval() const;
+  void TriggerPickupEffect();
+  void EnableParticleEffects(bool on);
+  void Honk();
+  void ClearAccelerateTimer() { ClearHintTimer(RC_HINT_ACCELERATE); }
+  void ClearBoostTimer() { ClearHintTimer(RC_HINT_BOOST); }
+  void ClearPowerupTimer() { ClearHintTimer(RC_HINT_POWERUP); }
+  void ReportTimeInFirstPlace(int ms) { mTimeInFirstPlace += ms; }
+  int GetTimeInFirstPlace() const { return mTimeInFirstPlace; }
+  int GetNumPickups() const { return mNumPickups; }
+  int GetNumPowerupAttacks() const { return mNumPowerupAttacks; }
+  int GetNumBumps() const { return mBumps; }
+  void ResetStats();
+  void Render(Ren::SceneContext& context);
+  static void LoadModels();
+  static void UnloadModels();
+  static bool AreModelsLoaded() { return mLoaded; }
   bool IsShieldUp() const { return mShieldTimer >= 0; }
   // The held powerup's type; none without a race or powerup manager.
   RcPowerupType GetCurPowerupType() const;
@@ -123,6 +188,21 @@ class RcCar {
     mLastBumper = -1;
   }
 
+  int GetActivationDelay() const { return mActivationDelay; }
+  int GetShieldTimer() const { return mShieldTimer; }
+  int GetZapTimer() const { return mZapTimer; }
+  int GetSpinTimer() const { return mSpinTimer; }
+  bool IsSpinning() const { return mSpin; }
+  bool IsStopAfterSwitch() const { return mStopAfterSwitch; }
+  bool HasFirecrackerFlag() const { return mFirecracker; }
+  int GetHandoverTimer() const { return mHandoverTimer; }
+  int GetGiver() const { return mGiver; }
+  int GetBeepTimer() const { return mBeepTimer; }
+  bool IsHintShown(int type) const { return mHintShown[type]; }
+  int GetHintTimer(int type) const { return mHintTimers[type]; }
+  float GetWheelSpin(int wheel) const { return mWheelSpin[wheel]; }
+  const hmVector3& GetShadowCorner(int i) const { return mShadowCorners[i]; }
+  int GetEffectVariant() const { return mEffectVariant; }
   int GetSlot() const { return mSlot; }
   int GetController() const { return mController; }
   int GetPlace() const { return mPlace; }
@@ -161,6 +241,18 @@ class RcCar {
   void ClearRaceState();
   void PlaceOnGrid();
   void ClearSwitchState();
+  void ClearPowerupState();
+  void ClearHintTimer(int type);
+  void UpdateHints(int ms);
+  void UpdatePowerupTimers(int ms);
+  void UpdatePatches();
+  void PlaceEffects();
+  void UpdateShadow();
+  void UpdateWheels();
+  void CreateEffects();
+  void DestroyEffects();
+  void PlaySpeaker(int sound, int volume) const;
+  void PlayHud(int sound) const;
   void FollowLane(int ms, float d);
   void SwitchAlong(int ms, float d);
   void Recover();
@@ -244,6 +336,39 @@ class RcCar {
   int mActivationDelay = -1;
   bool mBadPowerup = false;
   int mTargetedBy = -1;
+  int mHudIconTimer = -1;
+  bool mFirecracker = false;
+  int mHandoverTimer = -1;
+  RcCar* mHandoverTarget = nullptr;
+  int mGiver = -1;
+  int mBeepTimer = 0;
+  bool mSpin = false;
+  // Hints and statistics.
+  int mHintTimers[RC_HINT_COUNT] = {};
+  bool mHintShown[RC_HINT_COUNT] = {};
+  int mTimeInFirstPlace = 0;
+  int mNumPickups = 0;
+  int mNumPowerupAttacks = 0;
+  // Wheels, effects and the shadow.
+  GUID mWheelDust[kNumWheels] = {GUID_BAD, GUID_BAD, GUID_BAD, GUID_BAD};
+  float mWheelSpin[kNumWheels] = {};
+  hmMatrix4 mWheelMatrices[kNumWheels];
+  GUID mAccelEffect = GUID_BAD;
+  GUID mDecelEffect = GUID_BAD;
+  GUID mPickupEffect = GUID_BAD;
+  GUID mExplosionEffect = GUID_BAD;
+  GUID mZapHitEffect = GUID_BAD;
+  GUID mZapLaunchEffect = GUID_BAD;
+  GUID mZappedEffect = GUID_BAD;
+  GUID mTrailEffect = GUID_BAD;
+  GUID mNitrousEffect = GUID_BAD;
+  GUID mShieldEffect = GUID_BAD;
+  GUID mBackSpark = GUID_BAD;
+  GUID mLeftSpark = GUID_BAD;
+  GUID mRightSpark = GUID_BAD;
+  hmVector3 mShadowCorners[4];
+  hmMatrix4 mFirecrackerMatrix;
+  bool mNoDust = false;
   int mAzimuth = 0;
   int mVolume = 100;
   bool mInitialized = false;

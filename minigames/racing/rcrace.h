@@ -61,6 +61,13 @@ class RcRace {
   // car; else the first from the last place up that comes before it.
   virtual RcCar* GetClosestPlayerCar(const RcCar* car, bool ahead) = 0;
 
+  // Shows a to b in a's picture-in-picture window (or split view) for ms.
+  virtual void AddInterest(int a, int source, int target, int ms, int priority) = 0;
+  virtual void ZapCarInFront(RcCar* car, int variant) = 0;
+  virtual void ZapLeadingCar(int slot, int variant) = 0;
+  // Shows or hides a player's hint on the HUD.
+  virtual void ShowHint(int slot, bool show, int type) = 0;
+
   static constexpr int kRacingState = 6;
 
   // The two neighbour searches over a placement order (leader first).

@@ -42,6 +42,15 @@ class TestRace : public RcRace {
   void SetHudIcon(int, int, bool) override {}
   RcPatchManager* GetPatchManager() override { return patches; }
   VornGL::TAR* GetTar(const char*) override { return nullptr; }
+  struct Interest {
+    int a, source, target, ms, priority;
+  };
+  void AddInterest(int a, int source, int target, int ms, int priority) override {
+    interests.push_back({a, source, target, ms, priority});
+  }
+  void ZapCarInFront(RcCar* car, int) override { zaps.push_back(car->GetSlot()); }
+  void ZapLeadingCar(int slot, int) override { zaps.push_back(100 + slot); }
+  void ShowHint(int slot, bool show, int type) override { hints.push_back({slot, show ? type : -1 - type}); }
   int GetState() const override { return state; }
   int GetRaceTimer() const override { return raceTimer; }
   int GetCarCount() const override { return static_cast<int>(order.size()); }
@@ -64,6 +73,9 @@ class TestRace : public RcRace {
   RcPatchManager* patches = nullptr;
   int state = kRacingState;
   int raceTimer = 0;
+  std::vector<Interest> interests;
+  std::vector<int> zaps;                  // the zapper's slot; 100 + slot for the leader's zap
+  std::vector<std::pair<int, int>> hints;  // slot and type shown, -1 - type hidden
   // The placement order, leader first.
   std::vector<RcCar*> order;
   RcRaceMode mode = RC_RACE_NORMAL;
