@@ -5,6 +5,7 @@
 
 #include "audio/game/Audio.h"
 #include "effects/partfx.h"
+#include "engine/cameras/cameramanager.h"
 #include "effects/partfxmanager.h"
 #include "engine/physics/physicsmanager.h"
 #include "engine/physics/physicsvehicle.h"
@@ -12,6 +13,8 @@
 #include "foundation/system/printstr.h"
 #include "input/controller.h"
 #include "minigames/racing/rccarcollisionlistener.h"
+#include "minigames/racing/rcchasecamera.h"
+#include "minigames/racing/rcinterestmanager.h"
 #include "minigames/racing/rcpowerupmanager.h"
 #include "minigames/racing/rcrace.h"
 
@@ -36,6 +39,12 @@ PhysicsManager* Physics() {
 }
 
 Audio* Sound() { return Audio::Instance(); }
+
+RcChaseCamera* ChaseCamera(int slot) {
+  CameraManager* cameras = CameraManager::Get();
+  return cameras != nullptr && slot >= 0 ? static_cast<RcChaseCamera*>(cameras->GetRcChaseCamera(static_cast<unsigned>(slot)))
+                                         : nullptr;
+}
 
 void PlayGameSound(int sound, int azimuth, int volume) {
   if (Audio* a = Sound()) a->PlaySFX(static_cast<AUDIOKRENTBESFX>(sound), azimuth, volume);
@@ -393,7 +402,9 @@ void RcCar::Update(int ms) {
   if (mController >= 0) {
     float value = 1.0f;
     const bool bad = track->IsCarInBadCameraArea(mLanePos, mScreenSplit, &value);
-    // The chase camera's safe mode follows this answer.
+    const bool changedLane = mStartLinePos.mLane != mLanePos.mLane;
+    if (bad != mLastBadArea || (bad && changedLane))
+      if (RcChaseCamera* cam = ChaseCamera(mController)) cam->EnableSafeCamera(mLanePos.mLane, bad, value, false);
     mLastBadArea = bad;
   }
 
@@ -458,9 +469,22 @@ bool RcCar::CanSwitchLanes(bool toLower) const {
   return true;
 }
 
+void RcCar::SetReadyStatus(bool ready) {
+  mReady = ready;
+  if (mController < 0) return;
+  if (RcChaseCamera* cam = ChaseCamera(mController)) {
+    cam->mStartView = false;
+    cam->EnableSafeCamera(mLanePos.mLane, false, 1.0f, true);
+  }
+}
+
 void RcCar::SwitchLanes(bool toLower) {
   const RcTrack* track = Track();
   if (track == nullptr) return;
+  if (mController >= 0)
+    if (RcChaseCamera* cam = ChaseCamera(mController)) cam->SwitchLanes(toLower);
+  if (mPictureInPicture && mController != 0)
+    if (RcChaseCamera* cam = ChaseCamera(RcInterestManager::kCameraSlot)) cam->SwitchLanes(toLower);
   const bool turningBack = mSwitchTime > 0;
   if (turningBack) {
     // Going the way the switch already goes changes nothing.

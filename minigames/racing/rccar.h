@@ -113,7 +113,9 @@ class RcCar {
   void AddToSwitchLaneQueue(bool) {}
   void WarpBack();
   void SetCollisionFromOtherCar(hmVector3 otherPos, float impact, int push, int otherSlot);
-  void SetReadyStatus(bool ready) { mReady = ready; }
+  // Ready: a human car's camera leaves its start view.
+  void SetReadyStatus(bool ready);
+  bool IsReady() const { return mReady; }
   void SetAbilities(bool topSpeed, bool nitro, bool startBoost, bool zapUpgrade);
 
   const hmVector3& GetPos() const { return mPos; }
@@ -203,6 +205,12 @@ class RcCar {
   float GetWheelSpin(int wheel) const { return mWheelSpin[wheel]; }
   const hmVector3& GetShadowCorner(int i) const { return mShadowCorners[i]; }
   int GetEffectVariant() const { return mEffectVariant; }
+  int GetIcon() const { return mIcon; }
+  bool IsPictureInPicture() const { return mPictureInPicture; }
+  void SetPictureInPicture(bool on) { mPictureInPicture = on; }
+  bool IsOverlayShown() const { return mOverlayShown; }
+  void SetOverlayShown(bool on) { mOverlayShown = on; }
+  int GetScreenSplit() const { return mScreenSplit; }
   int GetSlot() const { return mSlot; }
   int GetController() const { return mController; }
   int GetPlace() const { return mPlace; }

@@ -67,6 +67,9 @@ class RcRace {
   virtual void ZapLeadingCar(int slot, int variant) = 0;
   // Shows or hides a player's hint on the HUD.
   virtual void ShowHint(int slot, bool show, int type) = 0;
+  // The player's overlay naming the other car of an event.
+  virtual void SetPipOverlayValue(int player, int car, bool computerDriven, int icon, int kind) = 0;
+  virtual void SetPipOverlayVisible(int player, bool visible) = 0;
 
   static constexpr int kRacingState = 6;
 

@@ -51,6 +51,15 @@ class TestRace : public RcRace {
   void ZapCarInFront(RcCar* car, int) override { zaps.push_back(car->GetSlot()); }
   void ZapLeadingCar(int slot, int) override { zaps.push_back(100 + slot); }
   void ShowHint(int slot, bool show, int type) override { hints.push_back({slot, show ? type : -1 - type}); }
+  struct Overlay {
+    int player, car;
+    bool computer;
+    int icon, kind;
+  };
+  void SetPipOverlayValue(int player, int car, bool computer, int icon, int kind) override {
+    overlays.push_back({player, car, computer, icon, kind});
+  }
+  void SetPipOverlayVisible(int player, bool visible) override { overlayVisible[player] = visible; }
   int GetState() const override { return state; }
   int GetRaceTimer() const override { return raceTimer; }
   int GetCarCount() const override { return static_cast<int>(order.size()); }
@@ -74,6 +83,8 @@ class TestRace : public RcRace {
   int state = kRacingState;
   int raceTimer = 0;
   std::vector<Interest> interests;
+  std::vector<Overlay> overlays;
+  bool overlayVisible[4] = {};
   std::vector<int> zaps;                  // the zapper's slot; 100 + slot for the leader's zap
   std::vector<std::pair<int, int>> hints;  // slot and type shown, -1 - type hidden
   // The placement order, leader first.
