@@ -1,5 +1,9 @@
 #include "minigames/minigameclasses.h"
 
 #include "minigames/court/mgtetherball.h"
+#include "minigames/racing/mgrccars.h"
 
-void RegisterMinigameClasses() { MGTetherball::Register(); }
+void RegisterMinigameClasses() {
+  MGTetherball::Register();
+  MGRcCars::Register();
+}

@@ -206,6 +206,7 @@ class RcCar {
   const hmVector3& GetShadowCorner(int i) const { return mShadowCorners[i]; }
   int GetEffectVariant() const { return mEffectVariant; }
   int GetIcon() const { return mIcon; }
+  float GetHeading() const { return mHeading.GetValue(); }
   bool IsPictureInPicture() const { return mPictureInPicture; }
   void SetPictureInPicture(bool on) { mPictureInPicture = on; }
   bool IsOverlayShown() const { return mOverlayShown; }
