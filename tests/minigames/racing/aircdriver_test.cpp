@@ -9,6 +9,7 @@
 #include "minigames/racing/aircdriver.h"
 #include "racing_world.h"
 #include "tests/core/attrib_fixture.h"
+#include "tests/world/ai_fixture.h"
 #include "world/ai/zizizurevor.h"
 
 namespace {
@@ -275,6 +276,33 @@ bool[] medium_speedup_chevron_awareness = 1
   EXPECT_TRUE(D::mLevelInfo[1].mSpeedUpChevronAwareness);
   EXPECT_FALSE(D::mLevelInfo[1].mSlowDownChevronAvoidance);
   EXPECT_FALSE(D::mLevelInfo[0].mSpeedUpChevronAwareness);
+}
+
+TEST_F(DriverTablesTest, TheTestDiscFillsEveryRow) {
+  ASSERT_TRUE(Load(Write(aitest::DiscSource("db/mg_rccars.txt"))));
+  D::ReadProbabilityTables();
+  D::ReadStateTransitions();
+  D::ReadStateDurations();
+  D::ReadLevelInfo();
+  for (int level = 0; level < D::kNumLevels; ++level)
+    for (int mood = 0; mood < RCCARS_AI_NUM_STATES; ++mood) {
+      float sum = 0.0f;
+      for (float p : D::sProbablityTable[level][mood]) sum += p;
+      EXPECT_NEAR(sum, 1.0f, 1e-5f) << level << " " << mood;
+    }
+  for (int mood = 0; mood < RCCARS_AI_NUM_STATES; ++mood) {
+    float sum = 0.0f;
+    for (float p : D::sTransitionProbs[mood]) sum += p;
+    EXPECT_NEAR(sum, 1.0f, 1e-5f) << mood;
+  }
+  // The boss moves all of normal's 0.15 of slowing down to speeding up.
+  EXPECT_FLOAT_EQ(D::sProbablityTable[4][RCCARS_AI_NORMAL][0], 0.45f);
+  EXPECT_FLOAT_EQ(D::sProbablityTable[4][RCCARS_AI_NORMAL][1], 0.0f);
+  EXPECT_EQ(D::sStateTimes[RCCARS_AI_ANGRY], 2500);
+  EXPECT_FALSE(D::mLevelInfo[0].mSpeedUpChevronAwareness);
+  EXPECT_TRUE(D::mLevelInfo[1].mSpeedUpChevronAwareness);
+  EXPECT_FALSE(D::mLevelInfo[1].mSlowDownChevronAvoidance);
+  EXPECT_TRUE(D::mLevelInfo[4].mSlowDownChevronAvoidance);
 }
 
 }  // namespace
