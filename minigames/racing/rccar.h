@@ -155,6 +155,10 @@ class RcCar {
   void TransferFirecracker(RcCar* other);
   void ExplodeFirecracker();
   int GetFirecrackerBeepInterval() const;
+  // The beep's speaker volume: louder as the interval shortens.
+  static int GetBeepVolume(int interval) {
+    return static_cast<int>(4096.0f * (1.0f + 0.2f * static_cast<float>(1000 - interval) / 1000.0f));
+  }
   void TriggerPickupEffect();
   void EnableParticleEffects(bool on);
   void Honk();

@@ -427,7 +427,7 @@ void RcCar::UpdatePowerupTimers(int ms) {
       if (mBeepTimer <= 0) {
         const int interval = GetFirecrackerBeepInterval();
         mBeepTimer = interval;
-        PlaySpeaker(kBeepSpeaker, static_cast<int>(4096.0f * (1.0f + 0.2f * static_cast<float>(1000 - interval) / 1000.0f)));
+        PlaySpeaker(kBeepSpeaker, GetBeepVolume(interval));
       }
     } else {
       mBeepTimer = 0;

@@ -200,6 +200,9 @@ TEST_F(CarPowerupTest, TheBeepQuickensWithTheFuseButNotBelowTwoHundredMs) {
     EXPECT_EQ(a_->GetFirecrackerBeepInterval(), c.interval) << c.life;
   }
   p->mEffect = GUID_BAD;
+  // 4096 x (1 + 0.2 x 800 / 1000) = 4751.36 at the shortest interval.
+  EXPECT_EQ(RcCar::GetBeepVolume(200), 4751);
+  EXPECT_EQ(RcCar::GetBeepVolume(1000), 4096);
 }
 
 TEST_F(CarPowerupTest, TheFirecrackerGoesOverTwoHundredMsAfterATouch) {

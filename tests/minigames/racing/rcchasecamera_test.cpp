@@ -163,6 +163,53 @@ TEST_F(InterestTest, WithEverySlotInUseAnInterestIsDropped) {
   for (int s = 0; s < RcInterestManager::kNumSlots; ++s) EXPECT_EQ(interests_.GetInterest(s).mTarget, 1) << s;
 }
 
+TEST_F(InterestTest, ThreeHumansSplitTheFrameHalfOverQuarters) {
+  MakeRace(3);
+  RcCar* cars[4] = {race_.order[0], race_.order[1], race_.order[2], race_.order[3]};
+  RcChaseCamera::InitializeViewports(&scene3D_, nullptr, cars, 3, false);
+  EXPECT_EQ(scene3D_.GetNumActiveViewPorts(), 3);
+  EXPECT_EQ(CameraManager::Get()->mNumActiveViewports, 3);
+  EXPECT_FLOAT_EQ(scene3D_.GetSceneOptions(0).mWidth, 640.0f);
+  EXPECT_FLOAT_EQ(scene3D_.GetSceneOptions(2).mX, 320.0f);
+  EXPECT_EQ(cars[0]->GetScreenSplit(), 1);
+  EXPECT_EQ(cars[1]->GetScreenSplit(), 2);
+  auto* top = static_cast<RcChaseCamera*>(CameraManager::Get()->GetRcChaseCamera(0));
+  auto* low = static_cast<RcChaseCamera*>(CameraManager::Get()->GetRcChaseCamera(1));
+  ASSERT_NE(top, nullptr);
+  ASSERT_NE(low, nullptr);
+  EXPECT_FLOAT_EQ(top->mSplitInfo.mPosHorizDist, 3.3f) << "the table's distances until the settings apply";
+  RcChaseCamera::InitializeCameras(3, true, false);
+  EXPECT_FLOAT_EQ(top->mSplitInfo.mPosHorizDist, 1.75f) << "the half-screen settings";
+  EXPECT_FLOAT_EQ(top->mSplitInfo.mLaneSkew, 0.2f);
+  EXPECT_FLOAT_EQ(top->mCurrentInfo.mPosHorizDist, 1.05f) << "the half-screen start view";
+  EXPECT_TRUE(top->mStartView);
+  EXPECT_FLOAT_EQ(low->mSplitInfo.mPosHorizDist, 1.05f) << "the quarter-screen settings";
+  EXPECT_FLOAT_EQ(low->mCurrentInfo.mPosHorizDist, 0.55f);
+  EXPECT_FLOAT_EQ(low->mLookAhead, 3.0f);
+  EXPECT_FLOAT_EQ(low->mTargetHeightWeight, 0.9f);
+  // A refresh keeps the current view.
+  low->mCurrentInfo.mPosHorizDist = 9.0f;
+  RcChaseCamera::InitializeCameras(3, false, false);
+  EXPECT_FLOAT_EQ(low->mCurrentInfo.mPosHorizDist, 9.0f);
+}
+
+TEST_F(InterestTest, TheWindowsCameraHasItsOwnSettings) {
+  MakeRace(1);
+  CameraManager::Get()->ReInitialize(CAMERA_RCCHASE, 0);
+  RcChaseCamera::InitializeCameras(1, true, true);
+  auto* full = static_cast<RcChaseCamera*>(CameraManager::Get()->GetRcChaseCamera(0));
+  auto* pip = static_cast<RcChaseCamera*>(CameraManager::Get()->GetRcChaseCamera(1));
+  ASSERT_NE(full, nullptr);
+  ASSERT_NE(pip, nullptr);
+  EXPECT_FLOAT_EQ(full->mCurrentInfo.mLaneSkew, 0.0f) << "no skew of the start view in multiplayer mode";
+  EXPECT_FLOAT_EQ(full->mCurrentInfo.mPosHorizDist, 0.65f);
+  EXPECT_FLOAT_EQ(pip->mSplitInfo.mTargetVertDist, -3.0f);
+  EXPECT_FLOAT_EQ(pip->mCurrentInfo.mPosHorizDist, 0.6f);
+  EXPECT_FLOAT_EQ(pip->mLookAhead, 4.41f);
+  EXPECT_FLOAT_EQ(pip->mPosHeightWeight, 1.0f);
+  EXPECT_FALSE(pip->mStartView);
+}
+
 class ChaseCameraTest : public ::testing::Test {
  protected:
   void SetUp() override {
