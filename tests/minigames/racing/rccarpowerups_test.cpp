@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "foundation/math/trig.h"
+#include "minigames/racing/rccarcollisionlistener.h"
 
 #include "minigames/racing/rcpatchmanager.h"
 #include "racing_world.h"
@@ -228,6 +229,24 @@ TEST_F(CarPowerupTest, TheFirecrackerGoesOverTwoHundredMsAfterATouch) {
     EXPECT_EQ(i.priority, 4);
     EXPECT_EQ(i.ms, 20000 + 3000 + 200) << "the record's life (not updated here) and the explosion";
   }
+}
+
+TEST_F(CarPowerupTest, TwoCarriersThatTouchSwapOneCarrierHandsOver) {
+  MakeRace();
+  const GUID one = Draw(RC_POWERUP_FIRECRACKER);
+  powerups_->ClearFirecrackerFlag();
+  const GUID two = Draw(RC_POWERUP_FIRECRACKER);
+  a_->SetCurPowerup(one, true, true, true);
+  b_->SetCurPowerup(two, true, true, true);
+  RcCarCollisionListener::FirecrackerContact(*a_, *b_);
+  EXPECT_EQ(a_->GetCurPowerup(), two);
+  EXPECT_EQ(b_->GetCurPowerup(), one);
+  EXPECT_EQ(powerups_->GetPowerupType(one), RC_POWERUP_FIRECRACKER) << "neither is released";
+  EXPECT_EQ(a_->GetHandoverTimer(), -1);
+
+  b_->SetCurPowerup(GUID_BAD, true, false, true);
+  RcCarCollisionListener::FirecrackerContact(*a_, *b_);
+  EXPECT_EQ(a_->GetHandoverTimer(), 200) << "a lone carrier hands over";
 }
 
 TEST_F(CarPowerupTest, ARunOutFirecrackerExplodesAndSpinsTheCar) {
