@@ -12,6 +12,7 @@
 #include "engine/cameras/cameramanager.h"
 #include "engine/physics/physicsmanager.h"
 #include "engine/render/engine.h"
+#include "engine/render/shadowmanager.h"
 #include "foundation/base/MemMgr.h"
 #include "foundation/base/assetmanager.h"
 #include "foundation/math/hmangle.h"
@@ -43,6 +44,7 @@ namespace {
 constexpr float kPi = 3.1415927f;
 constexpr int kEngineSounds = 25;  // game sounds 25 to 28: the engines of slots 0 to 3
 constexpr int kFuseSound = 33;
+constexpr int kFinalLapHud = 60;
 constexpr int kReadyHud = 35, kReadyDoneHud = 36, kWinHud = 41, kLoseHud = 42, kStartBoostHud = 58;
 constexpr int kReadySpeaker = 1, kReadyDoneSpeaker = 2;
 constexpr int kEngineVolumes[4][4] = {{50, 40, 40, 40}, {50, 50, 0, 0}, {50, 50, 50, 0}, {40, 40, 40, 40}};
@@ -462,6 +464,8 @@ void MGRcCars::Initialize(const World* world) {
   }
   mShadows = new ("RcShadowManager", MemMgr::DEF_POOL, MemMgr::ALLOC_BOTTOM) RcShadowManager;
   if (mShadows != nullptr) mShadows->Initialize();
+  // The race draws blob shadows of its own.
+  if (Ren::ShadowManager* shadows = Ren::ShadowManager::Get()) shadows->mActiveViewMode = Ren::ShadowManager::SHADOW_NONE;
 
   mVehicle = VehicleType(mTrackNumber);
   static const int kTeam[4][2] = {{0, 0}, {1, 0}, {0, 1}, {0, 2}};
@@ -545,6 +549,7 @@ void MGRcCars::UnInitialize() {
   if (mShadows != nullptr) mShadows->UnInitialize();
   delete mShadows;
   mShadows = nullptr;
+  if (Ren::ShadowManager* shadows = Ren::ShadowManager::Get()) shadows->mActiveViewMode = Ren::ShadowManager::SHADOW_WORLD;
   if (mInterests != nullptr) mInterests->UnInitialize();
   delete mInterests;
   mInterests = nullptr;
@@ -797,6 +802,9 @@ void MGRcCars::UpdateGame(int ms) {
     lapsBefore[i] = car->GetHighestLap();
     car->Update(ms);
     lapsAfter[i] = car->GetHighestLap();
+    if (lapsAfter[i] != lapsBefore[i] && lapsAfter[i] == mSetup.mLaps && i < mHumans &&
+        mSetup.mMode != RC_RACE_SPRINT)
+      if (Audio* audio = Audio::Instance()) audio->PlaySFX(static_cast<AUDIOKRENTFEHUDSFX>(kFinalLapHud), 0, 100);
     if (mPowerups != nullptr) {
       const GUID g = mPowerups->PickupPowerup(car, 0.1f);
       if (g != GUID_BAD) {
