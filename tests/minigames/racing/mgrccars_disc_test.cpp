@@ -4,6 +4,7 @@
 #include "engine/physics/physicsmanager.h"
 #include "minigames/racing/aircdriver.h"
 #include "minigames/racing/mgrccars.h"
+#include "minigames/racing/rcchasecamera.h"
 #include "racing_disc.h"
 #include "world/ai/zizizurevor.h"
 
@@ -17,12 +18,23 @@ class RaceMinigameDiscTest : public RacingDiscTest {
  protected:
   void SetUp() override {
     RacingDiscTest::SetUp();
+    for (int s = 0; s < 3; ++s) savedSettings_[s] = gRcChaseCameraSettings[s];
+    savedTargetWeight_ = gRcChaseCameraDefaultTargetHeightWeight;
+    savedPosWeight_ = gRcChaseCameraDefaultPosHeightWeight;
     ASSERT_NE(ZizizurEvor::Create(), nullptr);
   }
+  // The track's camera settings stay after a race, as they do between races;
+  // the other tests expect the built-in ones.
   void TearDown() override {
+    for (int s = 0; s < 3; ++s) gRcChaseCameraSettings[s] = savedSettings_[s];
+    gRcChaseCameraDefaultTargetHeightWeight = savedTargetWeight_;
+    gRcChaseCameraDefaultPosHeightWeight = savedPosWeight_;
     ZizizurEvor::Destroy();
     RacingDiscTest::TearDown();
   }
+  RcChaseCameraSplitSettings savedSettings_[3];
+  float savedTargetWeight_ = 0.0f;
+  float savedPosWeight_ = 0.0f;
 };
 
 TEST_F(RaceMinigameDiscTest, LevelZeroRacesFourCarsOnTrack26AndGivesEverythingBack) {
