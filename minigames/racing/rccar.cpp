@@ -4,12 +4,17 @@
 #include <initializer_list>
 
 #include "audio/game/Audio.h"
+#include "effects/partfx.h"
+#include "engine/cameras/cameramanager.h"
+#include "effects/partfxmanager.h"
 #include "engine/physics/physicsmanager.h"
 #include "engine/physics/physicsvehicle.h"
 #include "foundation/base/MemMgr.h"
 #include "foundation/system/printstr.h"
 #include "input/controller.h"
 #include "minigames/racing/rccarcollisionlistener.h"
+#include "minigames/racing/rcchasecamera.h"
+#include "minigames/racing/rcinterestmanager.h"
 #include "minigames/racing/rcpowerupmanager.h"
 #include "minigames/racing/rcrace.h"
 
@@ -34,6 +39,12 @@ PhysicsManager* Physics() {
 }
 
 Audio* Sound() { return Audio::Instance(); }
+
+RcChaseCamera* ChaseCamera(int slot) {
+  CameraManager* cameras = CameraManager::Get();
+  return cameras != nullptr && slot >= 0 ? static_cast<RcChaseCamera*>(cameras->GetRcChaseCamera(static_cast<unsigned>(slot)))
+                                         : nullptr;
+}
 
 void PlayGameSound(int sound, int azimuth, int volume) {
   if (Audio* a = Sound()) a->PlaySFX(static_cast<AUDIOKRENTBESFX>(sound), azimuth, volume);
@@ -114,6 +125,8 @@ void RcCar::PlaceOnGrid() {
 void RcCar::ClearSwitchState() {
   mHeading = 0.0f;
   mCurPowerup = GUID_BAD;
+  mActivationDelay = -1;
+  mTargetedBy = -1;
   mPlace = 0;
   for (int& c : mContactCooldown) c = 0;
   mSwitchTime = mWarpBackTimer = mBlockIgnoreTimer = 0;
@@ -124,7 +137,7 @@ void RcCar::ClearSwitchState() {
 }
 
 bool RcCar::Initialize(int slot, int carCount, RcPatchManager* patches, RcCarModelType model, bool spoilerUpgrade,
-                       PhysicsVehicleInfo* info, int icon, int controller, bool) {
+                       PhysicsVehicleInfo* info, int icon, int controller, bool noDust) {
   PhysicsManager* physics = Physics();
   if (physics == nullptr || info == nullptr || Track() == nullptr) {
     PRINT_string("RcCar: no race, track or tuning for car %d\n", slot);
@@ -138,6 +151,7 @@ bool RcCar::Initialize(int slot, int carCount, RcPatchManager* patches, RcCarMod
   mPatches = patches;
   mSpoilerUpgrade = spoilerUpgrade;
   mColourVariant = mEffectVariant = slot > 4 ? 4 : slot;
+  mBadPowerup = false;
   ClearRaceState();
   PlaceOnGrid();
 
@@ -187,6 +201,10 @@ bool RcCar::Initialize(int slot, int carCount, RcPatchManager* patches, RcCarMod
   }
   mLastBadArea = mOverlayShown = false;
   mScreenSplit = 3;
+  mNoDust = noDust;
+  ClearPowerupState();
+  ResetStats();
+  CreateEffects();
   mInitialized = true;
   return true;
 }
@@ -216,10 +234,17 @@ void RcCar::Reset() {
   mPositionRank = 0;
   mPositionProgress = 0.0f;
   mLastBadArea = mOverlayShown = false;
-  mBumps = 0;
+  // The driver's flag stays; the rest of the powerup state starts again.
+  const bool bad = mBadPowerup;
+  ClearPowerupState();
+  mBadPowerup = bad;
+  mZapHitEffect = mZapLaunchEffect = mExplosionEffect = GUID_BAD;
+  EnableParticleEffects(false);
+  ResetStats();
 }
 
 void RcCar::UnInitialize() {
+  DestroyEffects();
   delete mListener;
   mListener = nullptr;
   mChassis.Attach(nullptr);
@@ -286,6 +311,7 @@ void RcCar::Update(int ms) {
   const RcTrack* track = Track();
   if (track == nullptr || ms <= 0) return;
 
+  UpdateHints(ms);
   if (mSwitchTime == 0) {
     const float y = GetActualPos().y;
     if (y < mLanePos.mPos.y - 2.0f || y < -1.0f) Recover();
@@ -305,7 +331,12 @@ void RcCar::Update(int ms) {
   }
   if (mAirborneMs > 100) mInAir = true;
   if (mGroundedMs > 0) mInAir = false;
-  if (wasInAir && !mInAir && mController >= 0) PlayGameSound(kLandingSound, mAzimuth, mVolume);
+  if (wasInAir && !mInAir) {
+    if (mController >= 0) PlayGameSound(kLandingSound, mAzimuth, mVolume);
+    for (int w = 2; w < kNumWheels; ++w)
+      if (PartFx* e = gPartFxManager != nullptr ? gPartFxManager->GetPartFx(mWheelDust[w]) : nullptr)
+        e->EnableEmitters(true, 200);
+  }
 
   mZapTimer = mZapTimer > ms ? mZapTimer - ms : 0;
   mBoostCooldown = mBoostCooldown > ms ? mBoostCooldown - ms : 0;
@@ -313,9 +344,20 @@ void RcCar::Update(int ms) {
     mShieldTimer -= ms;
     if (mShieldTimer < 0) mShieldTimer = -1;
   }
-  mSpinTimer = mSpinTimer > ms ? mSpinTimer - ms : 0;
+  if (mSpinTimer > 0) {
+    mSpinTimer = mSpinTimer > ms ? mSpinTimer - ms : 0;
+    if (mSpinTimer == 0) mSpin = false;
+  }
+  UpdatePowerupTimers(ms);
+  UpdatePatches();
 
   mVehicle->SetFrictionOverride(false, 0.0f);
+  if (mSpinTimer > 0 || mZapTimer > 0)
+    for (int w = 2; w < kNumWheels; ++w)
+      if (PartFx* e = gPartFxManager != nullptr ? gPartFxManager->GetPartFx(mWheelDust[w]) : nullptr) {
+        e->EnableEmitters(true, 100);
+        break;
+      }
 
   mPrevPos = mPos;
   mPos = mVehicle->GetPos();
@@ -360,7 +402,9 @@ void RcCar::Update(int ms) {
   if (mController >= 0) {
     float value = 1.0f;
     const bool bad = track->IsCarInBadCameraArea(mLanePos, mScreenSplit, &value);
-    // The chase camera's safe mode follows this answer.
+    const bool changedLane = mStartLinePos.mLane != mLanePos.mLane;
+    if (bad != mLastBadArea || (bad && changedLane))
+      if (RcChaseCamera* cam = ChaseCamera(mController)) cam->EnableSafeCamera(mLanePos.mLane, bad, value, false);
     mLastBadArea = bad;
   }
 
@@ -425,9 +469,22 @@ bool RcCar::CanSwitchLanes(bool toLower) const {
   return true;
 }
 
+void RcCar::SetReadyStatus(bool ready) {
+  mReady = ready;
+  if (mController < 0) return;
+  if (RcChaseCamera* cam = ChaseCamera(mController)) {
+    cam->mStartView = false;
+    cam->EnableSafeCamera(mLanePos.mLane, false, 1.0f, true);
+  }
+}
+
 void RcCar::SwitchLanes(bool toLower) {
   const RcTrack* track = Track();
   if (track == nullptr) return;
+  if (mController >= 0)
+    if (RcChaseCamera* cam = ChaseCamera(mController)) cam->SwitchLanes(toLower);
+  if (mPictureInPicture && mController != 0)
+    if (RcChaseCamera* cam = ChaseCamera(RcInterestManager::kCameraSlot)) cam->SwitchLanes(toLower);
   const bool turningBack = mSwitchTime > 0;
   if (turningBack) {
     // Going the way the switch already goes changes nothing.
@@ -457,6 +514,19 @@ void RcCar::SwitchLanes(bool toLower) {
     if (Controller* c = Controller::Get(mController)) c->StartRumble(200, 0.35f);
     PlayGameSound(kSwitchSound, mAzimuth, mVolume);
   }
+}
+
+RcPowerupType RcCar::GetCurPowerupType() const {
+  RcRace* race = RcRace::Get();
+  const RcPowerupManager* powerups = race != nullptr ? race->GetPowerupManager() : nullptr;
+  return powerups != nullptr ? powerups->GetPowerupType(mCurPowerup) : RC_POWERUP_NONE;
+}
+
+bool RcCar::UsePowerup() {
+  if (mActivationDelay >= 0) return false;
+  RcRace* race = RcRace::Get();
+  RcPowerupManager* powerups = race != nullptr ? race->GetPowerupManager() : nullptr;
+  return powerups != nullptr && powerups->UsePowerup(this);
 }
 
 void RcCar::Accelerate(float multiplier) {
@@ -526,6 +596,9 @@ void RcCar::PostUpdate(int) {
   if (GetTiltMagnitude(body) > 0.7f) mVehicle->SetAngularVelocity(hmVector3(0, 0, 0));
   if (changed) mVehicle->SetBodyMat(limited);
   mBodyRenderMatrix = mVehicle->GetBodyRenderMat();
+  PlaceEffects();
+  UpdateShadow();
+  UpdateWheels();
 
   const RcTrack* track = Track();
   if (track == nullptr || mFinished) return;

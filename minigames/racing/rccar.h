@@ -12,6 +12,7 @@
 #include "foundation/base/GUID.h"
 #include "foundation/math/hmangle.h"
 #include "minigames/racing/rccarvehicleinfo.h"
+#include "minigames/racing/rcpowerupmanager.h"
 #include "minigames/racing/rcspeedmanager.h"
 #include "minigames/racing/rctrack.h"
 
@@ -45,6 +46,30 @@ class RcCarChassis : public PhysicsRigidBody {
   }
 };
 
+// The hints a player gets when not doing something for a while.
+enum RCCarsHintTypes : int { RC_HINT_ACCELERATE = 0, RC_HINT_BOOST = 1, RC_HINT_POWERUP = 2, RC_HINT_COUNT = 3 };
+
+namespace Ren {
+class CachedModel;
+class SceneContext;
+}  // namespace Ren
+namespace VornGL {
+class Model;
+}
+
+// The models of one car type, loaded once for the race.
+struct RcCarAssets {
+  static constexpr int kMaxVariants = 5;
+  VornGL::Model* mBodies[kMaxVariants];
+  Ren::CachedModel* mCachedBodies[kMaxVariants];
+  int mNumVariants;
+  VornGL::Model* mShadow;
+  Ren::CachedModel* mWheel;
+};
+
+constexpr int gRcCarsPowerupExplosionDuration = 3000;
+constexpr int gRcCarsInterestCamDuration = 2000;
+
 class RcCar {
  public:
   static constexpr int kMaxCars = 8;
@@ -55,6 +80,16 @@ class RcCar {
   static constexpr int kContactCooldownMs = 250;
   static constexpr int kNoContactMs = 60000;
   static constexpr float kMaxTilt = 0.75f;
+  static constexpr int kActivationDelayMs = 600;
+  static constexpr int kShieldMs = 5000;
+  static constexpr int kZapMs = 1750;
+  static constexpr float kZapSpeedShare = 0.15f;
+  static constexpr int kHandoverMs = 200;
+  static constexpr int kMinBeepMs = 200;
+  static constexpr float kMaxWheelTurn = 0.36f;
+  static constexpr int kNumWheels = 4;
+  static RcCarAssets mAssets[RC_VEHICLE_COUNT];
+  static bool mLoaded;
 
   RcCar();
   ~RcCar();
@@ -78,7 +113,9 @@ class RcCar {
   void AddToSwitchLaneQueue(bool) {}
   void WarpBack();
   void SetCollisionFromOtherCar(hmVector3 otherPos, float impact, int push, int otherSlot);
-  void SetReadyStatus(bool ready) { mReady = ready; }
+  // Ready: a human car's camera leaves its start view.
+  void SetReadyStatus(bool ready);
+  bool IsReady() const { return mReady; }
   void SetAbilities(bool topSpeed, bool nitro, bool startBoost, bool zapUpgrade);
 
   const hmVector3& GetPos() const { return mPos; }
@@ -102,9 +139,83 @@ class RcCar {
 
   // The held powerup, of the powerup manager's records.
   GUID GetCurPowerup() const { return mCurPowerup; }
-  void SetCurPowerup(GUID guid, bool, bool, bool) { mCurPowerup = guid; }
+  // Receives guid (GUID_BAD: drops the held one). A car carrying the
+  // firecracker refuses anything new, a shielded car the firecracker.
+  void SetCurPowerup(GUID guid, bool releaseOld, bool immediate, bool updateHud);
+  void UseZap();
+  void UseZapUpgrade();
+  void UseShield();
+  void UseTornado();
+  void UseThumbTacks();
+  void DoNitroRecharge();
+  void DoTornado();
+  // Hit by the zap of the car in zapperSlot.
+  void Zap(int zapperSlot, int zapperVariant);
+  // A contact with other while carrying the firecracker: handed over 200 ms later.
+  void TransferFirecracker(RcCar* other);
+  void ExplodeFirecracker();
+  int GetFirecrackerBeepInterval() const;
+  // The beep's speaker volume: louder as the interval shortens.
+  static int GetBeepVolume(int interval) {
+    return static_cast<int>(4096.0f * (1.0f + 0.2f * static_cast<float>(1000 - interval) / 1000.0f));
+  }
+  void TriggerPickupEffect();
+  void EnableParticleEffects(bool on);
+  void Honk();
+  void ClearAccelerateTimer() { ClearHintTimer(RC_HINT_ACCELERATE); }
+  void ClearBoostTimer() { ClearHintTimer(RC_HINT_BOOST); }
+  void ClearPowerupTimer() { ClearHintTimer(RC_HINT_POWERUP); }
+  void ReportTimeInFirstPlace(int ms) { mTimeInFirstPlace += ms; }
+  int GetTimeInFirstPlace() const { return mTimeInFirstPlace; }
+  int GetNumPickups() const { return mNumPickups; }
+  int GetNumPowerupAttacks() const { return mNumPowerupAttacks; }
+  int GetNumBumps() const { return mBumps; }
+  void ResetStats();
+  void Render(Ren::SceneContext& context);
+  static void LoadModels();
+  static void UnloadModels();
+  static bool AreModelsLoaded() { return mLoaded; }
   bool IsShieldUp() const { return mShieldTimer >= 0; }
+  // The held powerup's type; none without a race or powerup manager.
+  RcPowerupType GetCurPowerupType() const;
+  bool IsFirecrackerOnboard() const { return GetCurPowerupType() == RC_POWERUP_FIRECRACKER; }
+  // Nothing while the held powerup's activation delay runs.
+  bool UsePowerup();
+  // Set on a computer car that was zapped or handed the firecracker; its
+  // driver reads and clears it.
+  void SetBadPowerupApplied(bool on) { mBadPowerup = on; }
+  bool IsBadPowerupApplied() const { return mBadPowerup; }
+  // The slot of the computer car heading for this one; -1 none.
+  int GetTargetedBy() const { return mTargetedBy; }
+  void SetTargetedBy(int slot) { mTargetedBy = slot; }
+  // No last collision: kind none, no other car.
+  void ClearCollision() {
+    mCollisionKind = RC_COLLISION_NONE;
+    mLastBumper = -1;
+  }
 
+  int GetActivationDelay() const { return mActivationDelay; }
+  int GetShieldTimer() const { return mShieldTimer; }
+  int GetZapTimer() const { return mZapTimer; }
+  int GetSpinTimer() const { return mSpinTimer; }
+  bool IsSpinning() const { return mSpin; }
+  bool IsStopAfterSwitch() const { return mStopAfterSwitch; }
+  bool HasFirecrackerFlag() const { return mFirecracker; }
+  int GetHandoverTimer() const { return mHandoverTimer; }
+  int GetGiver() const { return mGiver; }
+  int GetBeepTimer() const { return mBeepTimer; }
+  bool IsHintShown(int type) const { return mHintShown[type]; }
+  int GetHintTimer(int type) const { return mHintTimers[type]; }
+  float GetWheelSpin(int wheel) const { return mWheelSpin[wheel]; }
+  const hmVector3& GetShadowCorner(int i) const { return mShadowCorners[i]; }
+  int GetEffectVariant() const { return mEffectVariant; }
+  int GetIcon() const { return mIcon; }
+  float GetHeading() const { return mHeading.GetValue(); }
+  bool IsPictureInPicture() const { return mPictureInPicture; }
+  void SetPictureInPicture(bool on) { mPictureInPicture = on; }
+  bool IsOverlayShown() const { return mOverlayShown; }
+  void SetOverlayShown(bool on) { mOverlayShown = on; }
+  int GetScreenSplit() const { return mScreenSplit; }
   int GetSlot() const { return mSlot; }
   int GetController() const { return mController; }
   int GetPlace() const { return mPlace; }
@@ -143,6 +254,18 @@ class RcCar {
   void ClearRaceState();
   void PlaceOnGrid();
   void ClearSwitchState();
+  void ClearPowerupState();
+  void ClearHintTimer(int type);
+  void UpdateHints(int ms);
+  void UpdatePowerupTimers(int ms);
+  void UpdatePatches();
+  void PlaceEffects();
+  void UpdateShadow();
+  void UpdateWheels();
+  void CreateEffects();
+  void DestroyEffects();
+  void PlaySpeaker(int sound, int volume) const;
+  void PlayHud(int sound) const;
   void FollowLane(int ms, float d);
   void SwitchAlong(int ms, float d);
   void Recover();
@@ -223,6 +346,42 @@ class RcCar {
   bool mZapUpgrade = false;
   // The held powerup and sound placement.
   GUID mCurPowerup = GUID_BAD;
+  int mActivationDelay = -1;
+  bool mBadPowerup = false;
+  int mTargetedBy = -1;
+  int mHudIconTimer = -1;
+  bool mFirecracker = false;
+  int mHandoverTimer = -1;
+  RcCar* mHandoverTarget = nullptr;
+  int mGiver = -1;
+  int mBeepTimer = 0;
+  bool mSpin = false;
+  // Hints and statistics.
+  int mHintTimers[RC_HINT_COUNT] = {};
+  bool mHintShown[RC_HINT_COUNT] = {};
+  int mTimeInFirstPlace = 0;
+  int mNumPickups = 0;
+  int mNumPowerupAttacks = 0;
+  // Wheels, effects and the shadow.
+  GUID mWheelDust[kNumWheels] = {GUID_BAD, GUID_BAD, GUID_BAD, GUID_BAD};
+  float mWheelSpin[kNumWheels] = {};
+  hmMatrix4 mWheelMatrices[kNumWheels];
+  GUID mAccelEffect = GUID_BAD;
+  GUID mDecelEffect = GUID_BAD;
+  GUID mPickupEffect = GUID_BAD;
+  GUID mExplosionEffect = GUID_BAD;
+  GUID mZapHitEffect = GUID_BAD;
+  GUID mZapLaunchEffect = GUID_BAD;
+  GUID mZappedEffect = GUID_BAD;
+  GUID mTrailEffect = GUID_BAD;
+  GUID mNitrousEffect = GUID_BAD;
+  GUID mShieldEffect = GUID_BAD;
+  GUID mBackSpark = GUID_BAD;
+  GUID mLeftSpark = GUID_BAD;
+  GUID mRightSpark = GUID_BAD;
+  hmVector3 mShadowCorners[4];
+  hmMatrix4 mFirecrackerMatrix;
+  bool mNoDust = false;
   int mAzimuth = 0;
   int mVolume = 100;
   bool mInitialized = false;

@@ -52,6 +52,24 @@ void RcCarCollisionListener::PushDirections(const RcCar& a, const RcCar& b, int*
   }
 }
 
+void RcCarCollisionListener::FirecrackerContact(RcCar& a, RcCar& b) {
+  const bool aCarries = a.IsFirecrackerOnboard();
+  const bool bCarries = b.IsFirecrackerOnboard();
+  if (aCarries && bCarries) {
+    // Each drops its own first: a carrier refuses anything new.
+    const GUID ga = a.GetCurPowerup();
+    const GUID gb = b.GetCurPowerup();
+    a.SetCurPowerup(GUID_BAD, false, false, false);
+    b.SetCurPowerup(GUID_BAD, false, false, false);
+    a.SetCurPowerup(gb, false, true, true);
+    b.SetCurPowerup(ga, false, true, true);
+  } else if (aCarries) {
+    a.TransferFirecracker(&b);
+  } else if (bCarries) {
+    b.TransferFirecracker(&a);
+  }
+}
+
 void RcCarCollisionListener::ContactConfirmedCallback(const PhysicsUserData* other, unsigned int,
                                                       const PhysicsContactPoint*, float projectedVelocity) {
   if (other == nullptr || projectedVelocity == 0.0f) return;
@@ -68,7 +86,7 @@ void RcCarCollisionListener::ContactConfirmedCallback(const PhysicsUserData* oth
   }
   if (b->mListener != nullptr) b->mListener->mHandledBy = mCar;
   RcCar& a = *mCar;
-  // The firecracker handover between the two is the cars' powerup work.
+  FirecrackerContact(a, *b);
   int pushA = 0, pushB = 0;
   PushDirections(a, *b, &pushA, &pushB);
   const hmVector3 aPos = a.GetActualPos();

@@ -20,6 +20,8 @@ class RcCarCollisionListener : public PhysicsRigidBodyListener {
   void ContactConfirmedCallback(const PhysicsUserData* other, unsigned int otherLayer,
                                 const PhysicsContactPoint* point, float projectedVelocity) override;
 
+  // Two carriers swap their firecrackers; one carrier hands its over.
+  static void FirecrackerContact(RcCar& a, RcCar& b);
   // The lane steps of the two cars of a contact, a the first body's.
   static void PushDirections(const RcCar& a, const RcCar& b, int* pushA, int* pushB);
 

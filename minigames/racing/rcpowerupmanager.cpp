@@ -309,6 +309,12 @@ RcPowerupType RcPowerupManager::GetPowerupType(const GUID& guid) const {
   return mPowerups[r].mType;
 }
 
+RcPowerup* RcPowerupManager::GetRecord(const GUID& guid) {
+  if (guid == GUID_BAD) return nullptr;
+  const int r = guid.GetSlot();
+  return r < kNumPowerups && mPowerups[r].mGuid == guid ? &mPowerups[r] : nullptr;
+}
+
 void RcPowerupManager::ReleasePowerup(const GUID& guid) {
   if (guid == GUID_BAD) return;
   const int r = guid.GetSlot();
@@ -329,8 +335,19 @@ bool RcPowerupManager::UsePowerup(RcCar* car) {
     return false;
   }
   if (type == RC_POWERUP_FIRECRACKER) return false;
-  // The powerup's work on the cars (zap, tornado, shield, thumbtacks) is the
-  // car's; nitro was given when it was received.
+  // Nitro was given when it was received.
+  switch (type) {
+    case RC_POWERUP_ZAP:
+      if (car->HasZapUpgrade())
+        car->UseZapUpgrade();
+      else
+        car->UseZap();
+      break;
+    case RC_POWERUP_TORNADO: car->UseTornado(); break;
+    case RC_POWERUP_SHIELD: car->UseShield(); break;
+    case RC_POWERUP_THUMBTACKS: car->UseThumbTacks(); break;
+    default: break;
+  }
   RcPowerup& p = mPowerups[held.GetSlot()];
   p.mLife = p.mDuration = 0;
   DeactivatePowerup(held.GetSlot());

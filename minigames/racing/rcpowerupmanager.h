@@ -88,6 +88,8 @@ class RcPowerupManager {
   RcPowerupType GetPowerupType(const GUID& guid) const;
   void ReleasePowerup(const GUID& guid);
   void ClearFirecrackerFlag();
+  // The record a handle names; null when stale.
+  RcPowerup* GetRecord(const GUID& guid);
 
   RcPowerupLocation* GetNearbyPowerupLane(int lane, float lapProgress);
   void LockOn(int player, RcPowerupLocation* location);

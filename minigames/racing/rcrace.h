@@ -10,7 +10,11 @@
 class RcTrack;
 class RcCar;
 class RcPowerupManager;
+class RcPatchManager;
 class PhysicsManager;
+namespace VornGL {
+class TAR;
+}
 
 // 0 knockout, 1 sprint, 2 race without powerups, 4 normal race.
 enum RcRaceMode : int {
@@ -25,6 +29,8 @@ enum RcShadowType : int { RC_SHADOW_CAR = 0, RC_SHADOW_PICKUP = 1 };
 
 class RcRace {
  public:
+  static constexpr int kRacingState = 6;
+
   virtual ~RcRace() = default;
 
   virtual RcTrack* GetTrack() = 0;
@@ -40,6 +46,37 @@ class RcRace {
   virtual void AddShadow(const hmVector3& a, const hmVector3& b, const hmVector3& c, const hmVector3& d,
                          RcShadowType type) = 0;
   virtual void SetHudIcon(int player, int icon, bool flag) = 0;
+  // The rest answer "none" for a race that has no such part.
+  virtual RcPatchManager* GetPatchManager() { return nullptr; }
+  // The race's indicator texture of that name; null when none.
+  virtual VornGL::TAR* GetTar(const char*) { return nullptr; }
+  // The minigame state; the cars race in kRacingState.
+  virtual int GetState() const { return kRacingState; }
+  // Milliseconds since the go.
+  virtual int GetRaceTimer() const { return 0; }
+  virtual int GetCarCount() const { return 0; }
+  // The car in that slot; null when none.
+  virtual RcCar* GetCar(int) { return nullptr; }
+  // The car one place ahead of car (ahead) or behind it; null at the ends of
+  // the order or when car is not in it.
+  virtual RcCar* GetClosestCar(const RcCar*, bool) { return nullptr; }
+  // Ahead: the first human-driven car from the leader down that comes before
+  // car; else the first from the last place up that comes before it.
+  virtual RcCar* GetClosestPlayerCar(const RcCar*, bool) { return nullptr; }
+
+  // Shows a to b in a's picture-in-picture window (or split view) for ms.
+  virtual void AddInterest(int, int, int, int, int) {}
+  virtual void ZapCarInFront(RcCar*, int) {}
+  virtual void ZapLeadingCar(int, int) {}
+  // Shows or hides a player's hint on the HUD.
+  virtual void ShowHint(int, bool, int) {}
+  // The player's overlay naming the other car of an event.
+  virtual void SetPipOverlayValue(int, int, bool, int, int) {}
+  virtual void SetPipOverlayVisible(int, bool) {}
+
+  // The two neighbour searches over a placement order (leader first).
+  static RcCar* ClosestInOrder(RcCar* const* order, int count, const RcCar* car, bool ahead);
+  static RcCar* ClosestPlayerInOrder(RcCar* const* order, int count, const RcCar* car, bool ahead);
 
   // The running race; null when none runs.
   static RcRace* Get() { return sRunning; }

@@ -29,6 +29,7 @@ class RcSpeedManager {
 
   float GetSpeed() const { return mSpeed; }
   float GetTargetSpeed() const { return mTargetSpeed; }
+  float GetTargetSpeedMultiplier() const { return mTargetMultiplier; }
   float GetBaseSpeed() const { return mBaseSpeed; }
   float GetBoostPart() const { return mBoostPart; }
   float GetDecelPart() const { return mDecelPart; }

@@ -40,11 +40,55 @@ class TestRace : public RcRace {
     ++shadows;
   }
   void SetHudIcon(int, int, bool) override {}
+  RcPatchManager* GetPatchManager() override { return patches; }
+  VornGL::TAR* GetTar(const char*) override { return nullptr; }
+  struct Interest {
+    int a, source, target, ms, priority;
+  };
+  void AddInterest(int a, int source, int target, int ms, int priority) override {
+    interests.push_back({a, source, target, ms, priority});
+  }
+  void ZapCarInFront(RcCar* car, int) override { zaps.push_back(car->GetSlot()); }
+  void ZapLeadingCar(int slot, int) override { zaps.push_back(100 + slot); }
+  void ShowHint(int slot, bool show, int type) override { hints.push_back({slot, show ? type : -1 - type}); }
+  struct Overlay {
+    int player, car;
+    bool computer;
+    int icon, kind;
+  };
+  void SetPipOverlayValue(int player, int car, bool computer, int icon, int kind) override {
+    overlays.push_back({player, car, computer, icon, kind});
+  }
+  void SetPipOverlayVisible(int player, bool visible) override { overlayVisible[player] = visible; }
+  int GetState() const override { return state; }
+  int GetRaceTimer() const override { return raceTimer; }
+  int GetCarCount() const override { return static_cast<int>(order.size()); }
+  RcCar* GetCar(int slot) override {
+    for (RcCar* c : order)
+      if (c->GetSlot() == slot) return c;
+    return nullptr;
+  }
+  RcCar* GetClosestCar(const RcCar* car, bool ahead) override {
+    return ClosestInOrder(order.data(), GetCarCount(), car, ahead);
+  }
+  RcCar* GetClosestPlayerCar(const RcCar* car, bool ahead) override {
+    return ClosestPlayerInOrder(order.data(), GetCarCount(), car, ahead);
+  }
 
   RcTrack* track = nullptr;
   PhysicsManager* physics = nullptr;
   RcPowerupManager* powerups = nullptr;
   RcCar* median = nullptr;
+  RcPatchManager* patches = nullptr;
+  int state = kRacingState;
+  int raceTimer = 0;
+  std::vector<Interest> interests;
+  std::vector<Overlay> overlays;
+  bool overlayVisible[4] = {};
+  std::vector<int> zaps;                  // the zapper's slot; 100 + slot for the leader's zap
+  std::vector<std::pair<int, int>> hints;  // slot and type shown, -1 - type hidden
+  // The placement order, leader first.
+  std::vector<RcCar*> order;
   RcRaceMode mode = RC_RACE_NORMAL;
   int humans = 1;
   bool strips[8] = {};
