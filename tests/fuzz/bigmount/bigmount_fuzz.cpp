@@ -38,6 +38,10 @@ bool SetUp() {
   char tmpl[] = "/tmp/brisko_fuzz_big_XXXXXX";
   if (mkdtemp(tmpl) == nullptr) __builtin_trap();
   gDisc = fs::path(tmpl) / "disc";
+  std::atexit([] {
+    std::error_code ec;
+    fs::remove_all(gDisc.parent_path(), ec);
+  });
   fs::create_directories(gDisc);
   setenv("XDG_CONFIG_HOME", (fs::path(tmpl) / "config").c_str(), 1);
   static char name[] = "brisko_fuzz_bigmount";

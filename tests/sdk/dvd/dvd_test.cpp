@@ -417,6 +417,7 @@ TEST_F(DVDTest, AutomaticFatalMessagingStopsTheProgram) {
   EXPECT_EQ(DVDGetDriveStatus(), DVD_STATE_FATAL_ERROR);  // off: just reported
   EXPECT_EXIT(
       {
+        fs::remove_all(root_);  // the exiting child never reaches TearDown
         DVDSetAutoFatalMessaging(1);
         DVDGetDriveStatus();
       },
