@@ -3,14 +3,17 @@
 # flow's screen (frame 200), each against a golden picture; the program must
 # end by itself with code 0 at the frame limit.
 #   cmake -DBRISKO=... -DSCRIPT=... -DGOLDEN=... -DOUT=... -P run_boot.cmake
-file(REMOVE_RECURSE ${OUT})
-file(MAKE_DIRECTORY ${OUT})
-execute_process(
-  COMMAND ${BRISKO} --headless --frames 200 --input ${SCRIPT} --screenshots ${OUT}
-  RESULT_VARIABLE rc
-  TIMEOUT 240)
-if(NOT rc EQUAL 0)
-  message(FATAL_ERROR "brisko ended with ${rc}, not 0")
+# With -DSHARED=ON, OUT holds the screenshots of run_shared.cmake's run instead.
+if(NOT SHARED)
+  file(REMOVE_RECURSE ${OUT})
+  file(MAKE_DIRECTORY ${OUT})
+  execute_process(
+    COMMAND ${BRISKO} --headless --frames 200 --input ${SCRIPT} --screenshots ${OUT}
+    RESULT_VARIABLE rc
+    TIMEOUT 240)
+  if(NOT rc EQUAL 0)
+    message(FATAL_ERROR "brisko ended with ${rc}, not 0")
+  endif()
 endif()
 foreach(pair "000050;strapwarn" "000200;bootflow")
   list(GET pair 0 frame)

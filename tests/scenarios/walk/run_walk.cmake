@@ -3,9 +3,19 @@
 # byte for byte, and that four of them match their goldens and a few pixels
 # worked out by hand: the talker met in the school, the tetherball stand-in,
 # the stadium's introduction and the stadium.
-#   cmake -DBRISKO=... -DCHECK=... -DSCRIPT=... -DGOLDEN=... -DOUT=... -P run_walk.cmake
-file(REMOVE_RECURSE ${OUT})
-foreach(run a b)
+#   cmake -DBRISKO=... -DCHECK=... -DSCRIPT=... -DGOLDEN=... -DOUT=... [-DSTEP=a|b|check] -P run_walk.cmake
+# STEP a or b makes only that run and check only checks the two runs made, so
+# the runs can go side by side; without STEP the script does all three.
+if(NOT DEFINED STEP)
+  file(REMOVE_RECURSE ${OUT})
+  set(runs a b)
+elseif(STEP STREQUAL "check")
+  set(runs)
+else()
+  set(runs ${STEP})
+endif()
+foreach(run ${runs})
+  file(REMOVE_RECURSE ${OUT}/${run} ${OUT}/${run}-home)
   file(MAKE_DIRECTORY ${OUT}/${run} ${OUT}/${run}-home)
   execute_process(
     COMMAND ${CMAKE_COMMAND} -E env XDG_CONFIG_HOME=${OUT}/${run}-home/config XDG_DATA_HOME=${OUT}/${run}-home/data
@@ -16,6 +26,9 @@ foreach(run a b)
     message(FATAL_ERROR "brisko (run ${run}) ended with ${rc}, not 0")
   endif()
 endforeach()
+if(DEFINED STEP AND NOT STEP STREQUAL "check")
+  return()
+endif()
 file(GLOB shots RELATIVE ${OUT}/a ${OUT}/a/*.png)
 list(LENGTH shots count)
 if(NOT count EQUAL 33)
