@@ -53,9 +53,9 @@ function(brisko_test name)
   endif()
   add_executable(${name} ${srcs})
   target_link_libraries(${name} PRIVATE brisko_options ${A_DEPS} GTest::gmock GTest::gtest_main)
+  set_property(TARGET ${name} PROPERTY BRISKO_TEST_PROGRAM ON)
   # From the build's top folder: ccache's base_dir makes __FILE__ relative to it,
   # and the golden-image tests find their pictures through __FILE__.
-  set_property(TARGET ${name} PROPERTY BRISKO_TEST_PROGRAM ON)
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 120
                        WORKING_DIRECTORY ${CMAKE_BINARY_DIR}
                        PROPERTIES TIMEOUT 300)
@@ -104,8 +104,8 @@ function(_brisko_targets_below dir out)
 endfunction()
 
 # brisko_lighten_sanitizer_build()
-# Optimising test code under the sanitizers took most of the build's time and
-# finds nothing more than -Og does, so in a sanitizer build everything under
+# Optimising test code under the sanitizers took most of the build's time, and
+# -Og keeps every check, so in a sanitizer build everything under
 # tests/ and the disc writers' libraries under tools/ (which the tests link)
 # compile at -Og, still instrumented; the product's libraries and the program
 # keep the build type's optimisation. The command-line programs of tools/ and
