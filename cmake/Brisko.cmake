@@ -135,9 +135,11 @@ endfunction()
 # Through the compiler cache, the paths into the tree that test programs are
 # compiled with (NAME="/path" definitions) become relative to the build's top
 # folder, where every test case runs, as __FILE__ already is: the objects then
-# hold no path of this clone, and a clone in another folder hits the cache.
+# hold no path of this clone, and a clone in another folder hits the cache. A
+# build folder outside the tree keeps the paths as they are.
 function(brisko_relative_test_paths)
-  if(NOT CMAKE_CXX_COMPILER_LAUNCHER MATCHES "CCACHE_BASEDIR=")
+  cmake_path(IS_PREFIX CMAKE_SOURCE_DIR "${CMAKE_BINARY_DIR}" NORMALIZE build_in_tree)
+  if(NOT CMAKE_CXX_COMPILER_LAUNCHER MATCHES "CCACHE_BASEDIR=" OR NOT build_in_tree)
     return()
   endif()
   _brisko_targets_below(${CMAKE_SOURCE_DIR} targets)
