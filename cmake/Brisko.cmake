@@ -53,6 +53,7 @@ function(brisko_test name)
   endif()
   add_executable(${name} ${srcs})
   target_link_libraries(${name} PRIVATE brisko_options ${A_DEPS} GTest::gmock GTest::gtest_main)
+  set_property(TARGET ${name} PROPERTY BRISKO_TEST_PROGRAM ON)
   # From the build's top folder: ccache's base_dir makes __FILE__ relative to it,
   # and the golden-image tests find their pictures through __FILE__.
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 120
@@ -89,4 +90,83 @@ function(brisko_bench name)
   endif()
   add_executable(${name} ${srcs})
   target_link_libraries(${name} PRIVATE brisko_options ${A_DEPS} benchmark::benchmark_main)
+endfunction()
+
+# Every target made in <dir> and the folders below it.
+function(_brisko_targets_below dir out)
+  get_property(targets DIRECTORY ${dir} PROPERTY BUILDSYSTEM_TARGETS)
+  get_property(subdirs DIRECTORY ${dir} PROPERTY SUBDIRECTORIES)
+  foreach(sub IN LISTS subdirs)
+    _brisko_targets_below(${sub} more)
+    list(APPEND targets ${more})
+  endforeach()
+  set(${out} ${targets} PARENT_SCOPE)
+endfunction()
+
+# brisko_lighten_sanitizer_build()
+# Optimising test code under the sanitizers took most of the build's time, and
+# -Og keeps every check, so in a sanitizer build everything under
+# tests/ and the disc writers' libraries under tools/ (which the tests link)
+# compile at -Og, still instrumented; the product's libraries and the program
+# keep the build type's optimisation. The command-line programs of tools/ and
+# bench/, which only run at build time or by hand, are not instrumented. At -Og
+# GCC lacks the value ranges -Wformat-truncation needs and warns on bounded
+# loops; the default build still checks these files with it at -O2.
+function(brisko_lighten_sanitizer_build)
+  if(NOT BRISKO_SANITIZE)
+    return()
+  endif()
+  _brisko_targets_below(${CMAKE_SOURCE_DIR} targets)
+  foreach(t IN LISTS targets)
+    get_target_property(type ${t} TYPE)
+    get_target_property(dir ${t} SOURCE_DIR)
+    file(RELATIVE_PATH rel ${CMAKE_SOURCE_DIR} ${dir})
+    string(REGEX MATCH "^[^/]+" top "${rel}")
+    if(type STREQUAL "EXECUTABLE" AND top MATCHES "^(tools|bench)$")
+      set_property(TARGET ${t} PROPERTY BRISKO_UNINSTRUMENTED ON)
+    elseif(type MATCHES "^(EXECUTABLE|STATIC_LIBRARY|OBJECT_LIBRARY)$" AND top MATCHES "^(tests|tools)$")
+      target_compile_options(${t} PRIVATE $<$<CONFIG:Release,RelWithDebInfo,MinSizeRel>:-Og>
+                             $<$<AND:$<CONFIG:Release,RelWithDebInfo,MinSizeRel>,$<CXX_COMPILER_ID:GNU>>:-Wno-format-truncation>)
+    endif()
+  endforeach()
+endfunction()
+
+# brisko_relative_test_paths()
+# Through the compiler cache, the paths into the tree that test programs are
+# compiled with (NAME="/path" definitions) become relative to the build's top
+# folder, where every test case runs, as __FILE__ already is: the objects then
+# hold no path of this clone, and a clone in another folder hits the cache. A
+# build folder outside the tree keeps the paths as they are.
+function(brisko_relative_test_paths)
+  cmake_path(IS_PREFIX CMAKE_SOURCE_DIR "${CMAKE_BINARY_DIR}" NORMALIZE build_in_tree)
+  if(NOT CMAKE_CXX_COMPILER_LAUNCHER MATCHES "CCACHE_BASEDIR=" OR NOT build_in_tree)
+    return()
+  endif()
+  _brisko_targets_below(${CMAKE_SOURCE_DIR} targets)
+  foreach(t IN LISTS targets)
+    get_target_property(test ${t} BRISKO_TEST_PROGRAM)
+    get_target_property(defs ${t} COMPILE_DEFINITIONS)
+    if(NOT test OR NOT defs)
+      continue()
+    endif()
+    set(relative)
+    foreach(d IN LISTS defs)
+      if(d MATCHES "^([A-Za-z_][A-Za-z0-9_]*)=\"(/[^\"]*)\"$")
+        set(name ${CMAKE_MATCH_1})
+        set(path ${CMAKE_MATCH_2})
+        cmake_path(IS_PREFIX CMAKE_SOURCE_DIR "${path}" NORMALIZE in_source)
+        cmake_path(IS_PREFIX CMAKE_BINARY_DIR "${path}" NORMALIZE in_build)
+        if(in_source OR in_build)
+          file(RELATIVE_PATH path ${CMAKE_BINARY_DIR} ${path})
+          string(REGEX REPLACE "(.)/$" "\\1" path "${path}")
+          if(path STREQUAL "")
+            set(path .)
+          endif()
+          set(d "${name}=\"${path}\"")
+        endif()
+      endif()
+      list(APPEND relative "${d}")
+    endforeach()
+    set_property(TARGET ${t} PROPERTY COMPILE_DEFINITIONS "${relative}")
+  endforeach()
 endfunction()

@@ -30,8 +30,13 @@ if(BRISKO_WERROR)
   target_compile_options(brisko_options INTERFACE -Werror)
 endif()
 if(BRISKO_SANITIZE)
+  # Every target is instrumented unless it is marked BRISKO_UNINSTRUMENTED (the
+  # programs that only run at build time or by hand, see Brisko.cmake); they
+  # still link the runtime, for the instrumented libraries they use.
+  set(instrumented "$<NOT:$<BOOL:$<TARGET_PROPERTY:BRISKO_UNINSTRUMENTED>>>")
   target_compile_options(brisko_options INTERFACE
-    -fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer)
+    $<${instrumented}:-fsanitize=address,undefined> $<${instrumented}:-fno-sanitize-recover=undefined>
+    $<${instrumented}:-fno-omit-frame-pointer>)
   target_link_options(brisko_options INTERFACE -fsanitize=address,undefined)
   target_compile_definitions(brisko_options INTERFACE BRISKO_ASAN=1)
 endif()

@@ -5,6 +5,7 @@ set -euo pipefail
 
 packages=(
   cmake ninja-build g++ pkg-config python3
+  ccache  # the compiler cache the build uses when it is there
   libgtest-dev libgmock-dev libbenchmark-dev
   libsdl2-dev libbullet-dev libavcodec-dev libavutil-dev liblua5.1-0-dev
   libpng-dev libfreetype-dev fonts-dejavu-core fonts-ipafont-gothic

@@ -11,11 +11,14 @@
 # within the next 100 ms, silence until the logo's tone, the logo's tone in
 # every 10 ms, and silence after it.
 #   cmake -DBRISKO=... -DCHECK=... -DSCRIPT=... -DOUT=... -P run_audio.cmake
-file(REMOVE ${OUT})
-execute_process(COMMAND ${BRISKO} --headless --frames 300 --input ${SCRIPT} --wav ${OUT}
-                RESULT_VARIABLE rc TIMEOUT 240)
-if(NOT rc EQUAL 0)
-  message(FATAL_ERROR "brisko ended with ${rc}, not 0")
+# With -DSHARED=ON, OUT is the WAV file of run_shared.cmake's run instead.
+if(NOT SHARED)
+  file(REMOVE ${OUT})
+  execute_process(COMMAND ${BRISKO} --headless --frames 300 --input ${SCRIPT} --wav ${OUT}
+                  RESULT_VARIABLE rc TIMEOUT 240)
+  if(NOT rc EQUAL 0)
+    message(FATAL_ERROR "brisko ended with ${rc}, not 0")
+  endif()
 endif()
 # window (ms of the WAV, which starts when the engine does) and what it holds
 foreach(w "${TONE_FROM}|${TONE_TO}|sound" "0|${TONE_FROM}|silence" "${QUIET_FROM}|2510|silence"

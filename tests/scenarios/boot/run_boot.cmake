@@ -6,14 +6,17 @@
 # one unit a pixel); the program must end by itself with code 0 at the frame
 # limit.
 #   cmake -DBRISKO=... -DCHECK=... -DSCRIPT=... -DGOLDEN=... -DOUT=... -P run_boot.cmake
-file(REMOVE_RECURSE ${OUT})
-file(MAKE_DIRECTORY ${OUT})
-execute_process(
-  COMMAND ${BRISKO} --headless --frames 200 --input ${SCRIPT} --screenshots ${OUT}
-  RESULT_VARIABLE rc
-  TIMEOUT 240)
-if(NOT rc EQUAL 0)
-  message(FATAL_ERROR "brisko ended with ${rc}, not 0")
+# With -DSHARED=ON, OUT holds the screenshots of run_shared.cmake's run instead.
+if(NOT SHARED)
+  file(REMOVE_RECURSE ${OUT})
+  file(MAKE_DIRECTORY ${OUT})
+  execute_process(
+    COMMAND ${BRISKO} --headless --frames 200 --input ${SCRIPT} --screenshots ${OUT}
+    RESULT_VARIABLE rc
+    TIMEOUT 240)
+  if(NOT rc EQUAL 0)
+    message(FATAL_ERROR "brisko ended with ${rc}, not 0")
+  endif()
 endif()
 # The loading band (stage rows 384-447) left and right of its text, and the
 # world's clear colour above and below it.

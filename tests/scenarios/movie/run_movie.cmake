@@ -4,14 +4,17 @@
 # (tests/disc/video/logo.txt; the movie lies 16 rows down, the screen's top
 # border).
 #   cmake -DBRISKO=... -DCHECK=... -DSCRIPT=... -DGOLDEN=... -DOUT=... -P run_movie.cmake
-file(REMOVE_RECURSE ${OUT})
-file(MAKE_DIRECTORY ${OUT})
-execute_process(
-  COMMAND ${BRISKO} --headless --frames 170 --input ${SCRIPT} --screenshots ${OUT}
-  RESULT_VARIABLE rc
-  TIMEOUT 240)
-if(NOT rc EQUAL 0)
-  message(FATAL_ERROR "brisko ended with ${rc}, not 0")
+# With -DSHARED=ON, OUT holds the screenshots of run_shared.cmake's run instead.
+if(NOT SHARED)
+  file(REMOVE_RECURSE ${OUT})
+  file(MAKE_DIRECTORY ${OUT})
+  execute_process(
+    COMMAND ${BRISKO} --headless --frames 170 --input ${SCRIPT} --screenshots ${OUT}
+    RESULT_VARIABLE rc
+    TIMEOUT 240)
+  if(NOT rc EQUAL 0)
+    message(FATAL_ERROR "brisko ended with ${rc}, not 0")
+  endif()
 endif()
 # Grey field, the magenta box that stays, and where the white box is.
 set(points_000150 "8,400,807e80" "350,240,ffa1ff" "600,40,807e80")

@@ -4,24 +4,41 @@
 # pixels worked out by hand: walk.txt through the side gate into the stadium
 # (its introduction and the stadium), tetherball.txt to the talker and into
 # the tetherball game, which waits on its pre-game screen.
-#   cmake -DBRISKO=... -DCHECK=... -DSCRIPT=.../walk.txt -DGOLDEN=... -DOUT=... -P run_walk.cmake
+#   cmake -DBRISKO=... -DCHECK=... -DSCRIPT=.../walk.txt -DGOLDEN=... -DOUT=... [-DSTEP=walk-run|check] -P run_walk.cmake
+# STEP <walk>-<run> (for example tetherball-b) makes only that run and check
+# only checks the runs made, so the runs can go side by side; without STEP the
+# script does all of them.
 include(${CMAKE_CURRENT_LIST_DIR}/points.cmake)
 get_filename_component(walk_dir ${SCRIPT} DIRECTORY)
-file(REMOVE_RECURSE ${OUT})
+set(runs)
+if(NOT DEFINED STEP)
+  file(REMOVE_RECURSE ${OUT})
+  foreach(walk IN LISTS WALKS)
+    list(APPEND runs ${walk}-a ${walk}-b)
+  endforeach()
+elseif(NOT STEP STREQUAL "check")
+  set(runs ${STEP})
+endif()
+foreach(run IN LISTS runs)
+  string(REGEX REPLACE "-[ab]$" "" walk ${run})
+  set(dir ${OUT}/${run})
+  file(REMOVE_RECURSE ${dir} ${dir}-home)
+  file(MAKE_DIRECTORY ${dir} ${dir}-home)
+  execute_process(
+    COMMAND ${CMAKE_COMMAND} -E env XDG_CONFIG_HOME=${dir}-home/config XDG_DATA_HOME=${dir}-home/data
+            ${BRISKO} --headless --frames ${WALK_FRAMES_${walk}} --input ${walk_dir}/${walk}.txt
+            --screenshots ${dir} --every 50
+    RESULT_VARIABLE rc
+    TIMEOUT 800)
+  if(NOT rc EQUAL 0)
+    message(FATAL_ERROR "brisko (${run}) ended with ${rc}, not 0")
+  endif()
+endforeach()
+if(DEFINED STEP AND NOT STEP STREQUAL "check")
+  return()
+endif()
 foreach(walk IN LISTS WALKS)
   set(frames ${WALK_FRAMES_${walk}})
-  foreach(run a b)
-    set(dir ${OUT}/${walk}-${run})
-    file(MAKE_DIRECTORY ${dir} ${dir}-home)
-    execute_process(
-      COMMAND ${CMAKE_COMMAND} -E env XDG_CONFIG_HOME=${dir}-home/config XDG_DATA_HOME=${dir}-home/data
-              ${BRISKO} --headless --frames ${frames} --input ${walk_dir}/${walk}.txt --screenshots ${dir} --every 50
-      RESULT_VARIABLE rc
-      TIMEOUT 800)
-    if(NOT rc EQUAL 0)
-      message(FATAL_ERROR "brisko (${walk}, run ${run}) ended with ${rc}, not 0")
-    endif()
-  endforeach()
   file(GLOB shots RELATIVE ${OUT}/${walk}-a ${OUT}/${walk}-a/*.png)
   list(LENGTH shots count)
   math(EXPR expected "${frames} / 50")
