@@ -194,19 +194,21 @@ void GXTexModeSync() { EmitReg(Reg::PixModeSync, {}); }
 
 void GXEnableBreakPt(void* breakPt) {
   Fifo& f = TheFifo();
-  OSLockMutex(&f.mutex);
-  f.bpEnabled = true;
-  f.bpOffset = uint32_t(static_cast<uint8_t*>(breakPt) - f.base) % (f.size ? f.size : 1);
-  f.bpFired = false;
-  OSUnlockMutex(&f.mutex);
+  {
+    const std::lock_guard<std::mutex> hold(f.mutex);
+    f.bpEnabled = true;
+    f.bpOffset = uint32_t(static_cast<uint8_t*>(breakPt) - f.base) % (f.size ? f.size : 1);
+    f.bpFired = false;
+  }
   FifoKick();
 }
 
 void GXDisableBreakPt() {
   Fifo& f = TheFifo();
-  OSLockMutex(&f.mutex);
-  f.bpEnabled = false;
-  OSUnlockMutex(&f.mutex);
+  {
+    const std::lock_guard<std::mutex> hold(f.mutex);
+    f.bpEnabled = false;
+  }
   FifoKick();
 }
 

@@ -707,18 +707,21 @@ void* ProcessorMain(void*) {
   while (true) {
     if (f.abort.load()) {
       ProcessorFlushBatch();
-      OSLockMutex(&f.mutex);
-      f.read.store(f.published.load());
-      f.abort.store(false);
-      OSUnlockMutex(&f.mutex);
+      {
+        const std::lock_guard<std::mutex> hold(f.mutex);
+        f.read.store(f.published.load());
+        f.abort.store(false);
+      }
       FifoSignalProgress();
       continue;
     }
-    OSLockMutex(&f.mutex);
-    const bool atBreak = f.bpEnabled && f.read.load() == f.bpOffset;
-    const bool fire = atBreak && !f.bpFired;
-    if (fire) f.bpFired = true;
-    OSUnlockMutex(&f.mutex);
+    bool atBreak, fire;
+    {
+      const std::lock_guard<std::mutex> hold(f.mutex);
+      atBreak = f.bpEnabled && f.read.load() == f.bpOffset;
+      fire = atBreak && !f.bpFired;
+      if (fire) f.bpFired = true;
+    }
     if (atBreak) {
       ProcessorFlushBatch();
       f.atBreakPoint.store(true);

@@ -56,7 +56,6 @@ Fifo& TheFifo() { return gFifo; }
 void FifoInit(void* base, uint32_t size) {
   Fifo& f = gFifo;
   if (!f.initialised) {
-    OSInitMutex(&f.mutex);
     OSInitMessageQueue(&f.kick, f.kickSlots, 4);
     OSInitMessageQueue(&f.progress, f.progressSlots, 8);
     OSInitMessageQueue(&f.interruptRelease, f.interruptReleaseSlots, 1);
@@ -104,9 +103,10 @@ void FifoAbort() {
   // The partial burst never reached the processor; the cursor goes back to the
   // last burst boundary so the next command starts cleanly.
   f.write = f.published.load();
-  OSLockMutex(&f.mutex);
-  f.bpEnabled = false;
-  OSUnlockMutex(&f.mutex);
+  {
+    const std::lock_guard<std::mutex> hold(f.mutex);
+    f.bpEnabled = false;
+  }
   f.abort.store(true);
   FifoKick();
   while (f.abort.load()) FifoWaitProgress();

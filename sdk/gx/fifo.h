@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <mutex>
 
 #include "sdk/os/os.h"
 
@@ -18,7 +19,11 @@ struct Fifo {
   std::atomic<uint32_t> read{0};
   uint32_t write = 0;  // the port's cursor (main thread)
 
-  OSMutex mutex;  // break point and abort state
+  // Break point and abort state. A host lock, not the console's: the main
+  // thread takes it with interrupts disabled and the processor inside its
+  // interrupt callbacks, and a console mutex would give the interrupt lock up
+  // while it waits. Nothing blocks while holding it.
+  std::mutex mutex;
   bool bpEnabled = false;
   uint32_t bpOffset = 0;
   bool bpFired = false;
