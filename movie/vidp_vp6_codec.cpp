@@ -2,7 +2,6 @@
 
 #include <cstring>
 
-#include "foundation/system/abortmsg.h"
 #include "foundation/system/creates.h"
 #include "foundation/system/printstr.h"
 #include "movie/allocator.h"
@@ -117,11 +116,16 @@ FRAME* VP6_CODEC_INTERNAL::GetFrame(unsigned n) {
   return frame;
 }
 
+// More pictures held than the stream's pool has: the stream ends there, the
+// program goes on.
 FRAME* VP6_CODEC_INTERNAL::DecodeChunk(CHUNK* chunk) {
+  if (mEnded) return nullptr;
   FRAME* f = mPool.Take(1);
-  if (f == nullptr)
-    HALX_abortmessage("%s",
-                      "VP6_CODEC_INTERNAL::GetFrameFromList() out of frames did you call CODEC::ReleaseFrame( FRAME *Frame )\n");
+  if (f == nullptr) {
+    PRINT_string("VP6: out of frames at chunk %u, the stream ends there\n", mFrameNumber);
+    mEnded = true;
+    return nullptr;
+  }
   auto* frame = static_cast<VP6_FRAME*>(f);
   if (VP6_DecodeFrameToYUV(mHandle, chunk->data + 8, int(chunk->size) - 8, mWidth, mHeight) == 0) {
     VP6_YUV_CONFIG config;

@@ -41,6 +41,7 @@ class VP6_CODEC_INTERNAL : public CODEC {
   int mChromaSize = 0;
   float mFrameRate = 0.0f;
   bool mHeaderPending = true;
+  bool mEnded = false;  // ran out of pictures
   unsigned mFrameNumber = 0;
   FRAME_POOL mPool;
   DECODER* mDecoder = nullptr;

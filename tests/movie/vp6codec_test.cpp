@@ -101,4 +101,17 @@ TEST_F(Vp6Codec, FallingBehindDropsOneDecodedFrameAndFarBehindJumpsToAKeyFrame) 
   EXPECT_EQ(decoder->GetFrame(100), nullptr);
 }
 
+TEST_F(Vp6Codec, AStreamThatRunsThePoolDryEndsThere) {
+  // Two pictures in the pool (one spare), both still held when the third frame comes.
+  Start("KFFK");
+  VIDP::FRAME* first = decoder->GetFrame(0);
+  VIDP::FRAME* second = decoder->GetFrame(1);
+  ASSERT_NE(first, nullptr);
+  ASSERT_NE(second, nullptr);
+  EXPECT_EQ(decoder->GetFrame(2), nullptr);
+  decoder->ReleaseFrame(first);
+  decoder->ReleaseFrame(second);
+  EXPECT_EQ(decoder->GetFrame(3), nullptr) << "the stream ended at the frame it could not hold";
+}
+
 }  // namespace
