@@ -39,8 +39,8 @@ constexpr int kBodies = 100;
 constexpr float kFrame = 0.016f;
 
 // The static level: a floor and four walls around a field of 10 by 10 bodies.
-scene::SceneSpec Level() {
-  scene::SceneSpec s;
+scene::SceneDescription Level() {
+  scene::SceneDescription s;
   const uint32_t floor = scene::AddBox(&s, 30, 0.5f, 30);
   const uint32_t wall = scene::AddBox(&s, 10, 1, 0.5f);
   std::vector<scene::BodySpec> bodies(5);
@@ -130,7 +130,7 @@ class PlainScene {
     world_ = std::make_unique<btDiscreteDynamicsWorld>(dispatcher_.get(), broadphase_.get(), solver_.get(), config_.get());
     world_->setGravity(btVector3(0, -9.81f, 0));
     world_->getSolverInfo().m_numIterations = 4;
-    const scene::SceneSpec s = Level();
+    const scene::SceneDescription s = Level();
     shapes_.push_back(std::make_unique<btBoxShape>(btVector3(30, 0.5f, 30)));
     shapes_.push_back(std::make_unique<btBoxShape>(btVector3(10, 1, 0.5f)));
     for (const scene::BodySpec& b : s.systems[0]) {

@@ -19,7 +19,7 @@ int main(int argc, char** argv) {
     return 1;
   }
   const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  SceneSpec scene;
+  SceneDescription scene;
   std::string error;
   if (!ParseSceneText(text, &scene, &error)) {
     std::fprintf(stderr, "physc: %s: %s\n", argv[2], error.c_str());

@@ -37,7 +37,7 @@ void Chunk(std::vector<uint8_t>& out, uint32_t tag, const std::vector<uint8_t>& 
 
 }  // namespace
 
-std::vector<uint8_t> WriteScene(const SceneSpec& s) {
+std::vector<uint8_t> WriteScene(const SceneDescription& s) {
   using namespace PhysicsScene;
   std::vector<uint8_t> body;
   uint32_t chunks = 0;
@@ -114,7 +114,7 @@ void AxisAngle(float x, float y, float z, float angle, float out[4]) {
   out[3] = std::cos(angle * 0.5f);
 }
 
-uint32_t AddBox(SceneSpec* s, float hx, float hy, float hz) {
+uint32_t AddBox(SceneDescription* s, float hx, float hy, float hz) {
   ShapeSpec shape;
   shape.kind = PhysicsScene::SHAPE_BOX;
   shape.halfExtents[0] = hx;
@@ -124,7 +124,7 @@ uint32_t AddBox(SceneSpec* s, float hx, float hy, float hz) {
   return uint32_t(s->shapes.size() - 1);
 }
 
-uint32_t AddSphere(SceneSpec* s, float r) {
+uint32_t AddSphere(SceneDescription* s, float r) {
   ShapeSpec shape;
   shape.kind = PhysicsScene::SHAPE_SPHERE;
   shape.radius = r;
@@ -162,8 +162,8 @@ bool Motion(const std::string& v, uint32_t* out) {
 
 }  // namespace
 
-bool ParseSceneText(const std::string& text, SceneSpec* scene, std::string* error) {
-  *scene = SceneSpec();
+bool ParseSceneText(const std::string& text, SceneDescription* scene, std::string* error) {
+  *scene = SceneDescription();
   std::map<std::string, uint32_t> shapes;
   std::istringstream lines(text);
   std::string line;

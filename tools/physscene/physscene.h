@@ -44,7 +44,7 @@ struct BodySpec {
   uint32_t quality = 0;
 };
 
-struct SceneSpec {
+struct SceneDescription {
   float gravity[3] = {0.0f, -9.81f, 0.0f};
   float broadphaseMin[3] = {-500.0f, -500.0f, -500.0f};
   float broadphaseMax[3] = {500.0f, 500.0f, 500.0f};
@@ -55,13 +55,13 @@ struct SceneSpec {
 };
 
 // The file's bytes.
-std::vector<uint8_t> WriteScene(const SceneSpec& scene);
+std::vector<uint8_t> WriteScene(const SceneDescription& scene);
 // False with a message naming the line when the text is not a scene.
-bool ParseSceneText(const std::string& text, SceneSpec* scene, std::string* error);
+bool ParseSceneText(const std::string& text, SceneDescription* scene, std::string* error);
 
 // Builders for tests: a quaternion about an axis, and one-body helpers.
 void AxisAngle(float x, float y, float z, float angle, float out[4]);
-uint32_t AddBox(SceneSpec* s, float hx, float hy, float hz);
-uint32_t AddSphere(SceneSpec* s, float r);
+uint32_t AddBox(SceneDescription* s, float hx, float hy, float hz);
+uint32_t AddSphere(SceneDescription* s, float r);
 
 }  // namespace brisko::tools::physscene

@@ -49,12 +49,12 @@ class PhysicsTest : public filetest::FileSysTest {
     FileSysTest::TearDown();
   }
 
-  void Write(const std::string& name, const scene::SceneSpec& s) {
+  void Write(const std::string& name, const scene::SceneDescription& s) {
     const std::vector<uint8_t> bytes = scene::WriteScene(s);
     WriteDisc("data/physics/" + name + ".phys", filetest::Bytes(bytes.begin(), bytes.end()));
   }
   // A scene with one system of the given bodies.
-  static scene::SceneSpec OneSystem(std::vector<scene::BodySpec> bodies, scene::SceneSpec s = {}) {
+  static scene::SceneDescription OneSystem(std::vector<scene::BodySpec> bodies, scene::SceneDescription s = {}) {
     s.systems.push_back(std::move(bodies));
     return s;
   }
@@ -68,7 +68,7 @@ class PhysicsTest : public filetest::FileSysTest {
     return b;
   }
   // A manager whose world comes from the scene written under `name`.
-  PhysicsManager* World(const std::string& name, const scene::SceneSpec& s) {
+  PhysicsManager* World(const std::string& name, const scene::SceneDescription& s) {
     Write(name, s);
     manager_ = new PhysicsManager;
     EXPECT_TRUE(manager_->InitializeSim(name.c_str(), nullptr)) << Printed();
@@ -76,7 +76,7 @@ class PhysicsTest : public filetest::FileSysTest {
   }
   // A world with a flat floor (top at y = 0) and the given gravity.
   PhysicsManager* FlatWorld(float gravity = -9.81f) {
-    scene::SceneSpec s;
+    scene::SceneDescription s;
     s.gravity[1] = gravity;
     const uint32_t floor = scene::AddBox(&s, 50.0f, 0.5f, 50.0f);
     scene::BodySpec b = Body("floor|conc", floor, 0.0f, -0.5f, 0.0f);

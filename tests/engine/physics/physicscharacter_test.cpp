@@ -80,8 +80,8 @@ TEST_F(PhysicsTest, AKidWalksFlatGroundAtItsSpeedAndStopsWithoutOne) {
 }
 
 // A ramp rising towards +z from z = 2 at the given angle.
-scene::SceneSpec Ramp(float theta) {
-  scene::SceneSpec s;
+scene::SceneDescription Ramp(float theta) {
+  scene::SceneDescription s;
   const uint32_t floor = scene::AddBox(&s, 50, 0.5f, 50);
   const uint32_t ramp = scene::AddBox(&s, 2.0f, 0.5f, 4.0f);
   scene::BodySpec f;

@@ -116,7 +116,7 @@ struct Overlaps : PhysicsPhantomListener {
 };
 
 TEST_F(PhysicsTest, ATriggerVolumeReportsABallPassingThroughOnce) {
-  scene::SceneSpec s;
+  scene::SceneDescription s;
   s.gravity[1] = 0.0f;
   const uint32_t box = scene::AddBox(&s, 1.0f, 1.0f, 1.0f);
   PhysicsManager* m = World("gate", OneSystem({Body("gate_volume", box, 0, 0, 0)}, s));

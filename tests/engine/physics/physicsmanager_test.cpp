@@ -99,7 +99,7 @@ TEST_F(PhysicsTest, MaterialsComeFromTheBodyName) {
 }
 
 TEST_F(PhysicsTest, LoadedBodiesGetTagsOnlyWithAMaterial) {
-  scene::SceneSpec s;
+  scene::SceneDescription s;
   const uint32_t box = scene::AddBox(&s, 1, 1, 1);
   s = OneSystem({Body("wall_a", box, 0, 0, 0), Body("prop_b", box, 5, 0, 0)}, s);
   PhysicsManager* m = World("tagged", s);
@@ -130,7 +130,7 @@ TEST_F(PhysicsTest, AFortyFirstFileFindsNoSlot) {
 }
 
 TEST_F(PhysicsTest, BadScenesMakeNoWorldAndSayWhy) {
-  scene::SceneSpec s;
+  scene::SceneDescription s;
   const uint32_t box = scene::AddBox(&s, 1, 1, 1);
   s = OneSystem({Body("a", box, 0, 0, 0)}, s);
   std::vector<uint8_t> bytes = scene::WriteScene(s);
@@ -183,7 +183,7 @@ TEST_F(PhysicsTest, TagsComeFromThePoolWithSlotAndSerial) {
 }
 
 TEST_F(PhysicsTest, GroundHeightAndMaterialOnASlopedBox) {
-  scene::SceneSpec s;
+  scene::SceneDescription s;
   const uint32_t box = scene::AddBox(&s, 5.0f, 0.5f, 5.0f);
   scene::BodySpec ramp = Body("hill|grass", box, 0, 0, 0);
   const float theta = 0.3f;
@@ -244,7 +244,7 @@ TEST_F(PhysicsTest, QualityAndMotionTypesOutsideTheirRangesChangeNothing) {
 }
 
 TEST_F(PhysicsTest, TearingTheWorldDownGivesEveryBlockBack) {
-  scene::SceneSpec s;
+  scene::SceneDescription s;
   const uint32_t box = scene::AddBox(&s, 10, 0.5f, 10);
   scene::ShapeSpec mesh;
   mesh.kind = PhysicsScene::SHAPE_MESH;
@@ -300,7 +300,7 @@ namespace {
 using phystest::PhysicsTest;
 
 TEST_F(PhysicsTest, ABodyLeavingTheWorldsExtentsIsFixedWhereItIs) {
-  scene::SceneSpec s;
+  scene::SceneDescription s;
   s.broadphaseMin[1] = -10.0f;
   const uint32_t box = scene::AddBox(&s, 1, 1, 1);
   PhysicsManager* m = World("edge", OneSystem({Body("post", box, 20, 0, 0)}, s));

@@ -69,7 +69,7 @@ class VehicleTest : public PhysicsTest {
  protected:
   PhysicsVehicle* Car(const PhysicsVehicleInfo& info = CarInfo()) {
     FlatWorld();
-    scene::SceneSpec s;
+    scene::SceneDescription s;
     const uint32_t box = scene::AddBox(&s, 0.6f, 0.15f, 0.35f);
     scene::BodySpec b = Body("car", box, 0, 0, 0);
     b.motion = 4;

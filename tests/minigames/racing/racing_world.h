@@ -120,11 +120,11 @@ class RacingWorldTest : public phystest::PhysicsTest {
   // lanes at laneY.
   void MakeTrack(int lanes = 4, int points = 40, float laneY = 0.0f, float floorY = 0.0f,
                  std::vector<MarkerRow> markers = {}) {
-    scene::SceneSpec world;
+    scene::SceneDescription world;
     const uint32_t pebble = scene::AddBox(&world, 0.1f, 0.1f, 0.1f);
     World("rcworld", OneSystem({Body("pebble", pebble, 0.0f, -50.0f, 0.0f)}, world));
 
-    scene::SceneSpec trackScene;
+    scene::SceneDescription trackScene;
     const uint32_t floor = scene::AddBox(&trackScene, 40.0f, 0.5f, 40.0f);
     const uint32_t wall = scene::AddBox(&trackScene, 0.5f, 0.5f, 0.5f);
     scene::BodySpec f = Body("floor|conc", floor, 0.0f, floorY - 0.5f, 0.0f);
@@ -133,7 +133,7 @@ class RacingWorldTest : public phystest::PhysicsTest {
     trackSlot_ = manager_->LoadPhysics("rccartrack26", nullptr, 1, true);
     ASSERT_GE(trackSlot_, 0) << Printed();
 
-    scene::SceneSpec car;
+    scene::SceneDescription car;
     const uint32_t box = scene::AddBox(&car, 0.13f, 0.11f, 0.11f);
     scene::BodySpec b = Body("rc_carbody", box, 0, 0, 0);
     b.motion = 4;

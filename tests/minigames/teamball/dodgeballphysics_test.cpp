@@ -57,10 +57,10 @@ class DodgeballPhysicsTest : public filetest::FileSysTest {
     std::ifstream in(std::string(BRISKO_SOURCE_DIR) + "/tests/disc/physics/" + name + ".txt");
     std::stringstream text;
     text << in.rdbuf();
-    scene::SceneSpec spec;
+    scene::SceneDescription desc;
     std::string error;
-    ASSERT_TRUE(scene::ParseSceneText(text.str(), &spec, &error)) << name << ": " << error;
-    const std::vector<uint8_t> bytes = scene::WriteScene(spec);
+    ASSERT_TRUE(scene::ParseSceneText(text.str(), &desc, &error)) << name << ": " << error;
+    const std::vector<uint8_t> bytes = scene::WriteScene(desc);
     WriteDisc("data/physics/" + name + ".phys", filetest::Bytes(bytes.begin(), bytes.end()));
   }
   Dodgeball* AddBall(const hmVector3& at) {
