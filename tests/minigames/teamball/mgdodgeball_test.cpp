@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <string>
 
 #include "core/db.h"
 #include "engine/cameras/cameramanager.h"
@@ -22,171 +23,83 @@ namespace {
 
 using attribtest::AttribTest;
 
+// The kids of the bestiary, all alike.
+std::string Kids() {
+  std::string text = "class bestiary\n";
+  for (char k = 'a'; k <= 'h'; ++k)
+    text += std::string("collection bestiary kid_") + k +
+            "\nstring asset_name = \"kid\"\nfloat personal_space = 0.3\nfloat height = 0.9\n";
+  return text;
+}
+
+// The same value at the four difficulties.
+std::string Row(int value) {
+  const std::string v = std::to_string(value);
+  return v + " " + v + " " + v + " " + v;
+}
+
+// One collection of the game's settings: `team` kids on the player's side
+// and `balls` balls at every difficulty, the rest as the disc's tunables.
+std::string Settings(const char* name, int team, int balls) {
+  return std::string("collection mg_dodgeball ") + name + "\n" + R"(int32[] game_play_type = 1
+int32[] game_play_win_value = 3 3 3 3
+bool[] instant_opponent_revive = false false false false
+uint32[] num_characters_player_team = )" + Row(team) + R"(
+uint32[] num_characters_ai_team = 4 4 4 4
+uint32[] number_balls = )" + Row(balls) + R"(
+bool[] user_can_catch = true true true true
+bool[] revive_on_catch = true true true true
+bool[] user_eliminated_on_catch = false false false false
+bool[] balls_on_ai_side_always = false false false false
+uint32[] dodgeball_max_inactive_time = 5000 5000 5000 5000
+float[] ai_movement_multiplier = 0.9 0.9 0.95 1.0
+uint8[] ai_normal_catch_percentage = 20 30 40 50
+uint8[] ai_power_catch_percentage = 10 20 30 40
+uint8[] ai_power_upgrade_catch_percentage = 10 20 30 40
+uint8[] ai_mega_catch_percentage = 5 15 25 35
+uint8[] ai_bobble_catch_percentage = 50 50 40 30
+uint8[] ai_bobble_catch_drop_percentage = 5 5 5 5
+uint8[] ai_normal_block_percentage = 80 90 95 95
+uint8[] ai_power_block_percentage = 70 85 85 90
+uint8[] ai_power_upgrade_block_percentage = 70 85 85 90
+uint8[] ai_mega_block_percentage = 60 75 75 80
+uint8[] ai_normal_dodge_percentage = 40 60 75 85
+uint8[] ai_power_dodge_percentage = 30 50 65 75
+uint8[] ai_power_upgrade_dodge_percentage = 30 50 65 75
+uint8[] ai_mega_dodge_percentage = 20 40 55 65
+uint8[] ai_fake_throw_percentage = 10 20 25 30
+uint8[] ai_power_throw_percentage = 25 25 35 45
+uint8[] ai_power_upgrade_throw_percentage = 0 0 0 0
+uint8[] ai_mega_throw_percentage = 60 80 80 90
+uint8[] ai_target_percentage = 50 50 50 50
+uint16[] ai_throw_min_wait = 700 500 400 300
+uint16[] ai_throw_max_wait = 2500 2500 2000 1500
+uint8[] ai_boost_attempt_percentage = 50 75 85 95
+uint8[] ai_good_boost_percentage = 50 75 85 95
+uint8[] ai_react_to_fake_percentage = 30 20 10 5
+float[] ai_fake_detection_radius = 5.0 5.0 5.0 5.0
+)";
+}
+
 // "tunables": a best-of-3, four a side, six balls; "endurance_dares" asks for
 // a team of 5 and 9 balls; "team_flurry_dares" is the tunables again.
-constexpr const char* kDatabase = R"(
-class bestiary
-collection bestiary kid_a
-string asset_name = "kid"
-float personal_space = 0.3
-float height = 0.9
-collection bestiary kid_b
-string asset_name = "kid"
-float personal_space = 0.3
-float height = 0.9
-collection bestiary kid_c
-string asset_name = "kid"
-float personal_space = 0.3
-float height = 0.9
-collection bestiary kid_d
-string asset_name = "kid"
-float personal_space = 0.3
-float height = 0.9
-collection bestiary kid_e
-string asset_name = "kid"
-float personal_space = 0.3
-float height = 0.9
-collection bestiary kid_f
-string asset_name = "kid"
-float personal_space = 0.3
-float height = 0.9
-collection bestiary kid_g
-string asset_name = "kid"
-float personal_space = 0.3
-float height = 0.9
-collection bestiary kid_h
-string asset_name = "kid"
-float personal_space = 0.3
-float height = 0.9
-class mg_dodgeball
-collection mg_dodgeball tunables
-int32[] game_play_type = 1
-int32[] game_play_win_value = 3 3 3 3
-bool[] instant_opponent_revive = false false false false
-uint32[] num_characters_player_team = 4 4 4 4
-uint32[] num_characters_ai_team = 4 4 4 4
-uint32[] number_balls = 6 6 6 6
-bool[] user_can_catch = true true true true
-bool[] revive_on_catch = true true true true
-bool[] user_eliminated_on_catch = false false false false
-bool[] balls_on_ai_side_always = false false false false
-uint32[] dodgeball_max_inactive_time = 5000 5000 5000 5000
-float[] ai_movement_multiplier = 0.9 0.9 0.95 1.0
-uint8[] ai_normal_catch_percentage = 20 30 40 50
-uint8[] ai_power_catch_percentage = 10 20 30 40
-uint8[] ai_power_upgrade_catch_percentage = 10 20 30 40
-uint8[] ai_mega_catch_percentage = 5 15 25 35
-uint8[] ai_bobble_catch_percentage = 50 50 40 30
-uint8[] ai_bobble_catch_drop_percentage = 5 5 5 5
-uint8[] ai_normal_block_percentage = 80 90 95 95
-uint8[] ai_power_block_percentage = 70 85 85 90
-uint8[] ai_power_upgrade_block_percentage = 70 85 85 90
-uint8[] ai_mega_block_percentage = 60 75 75 80
-uint8[] ai_normal_dodge_percentage = 40 60 75 85
-uint8[] ai_power_dodge_percentage = 30 50 65 75
-uint8[] ai_power_upgrade_dodge_percentage = 30 50 65 75
-uint8[] ai_mega_dodge_percentage = 20 40 55 65
-uint8[] ai_fake_throw_percentage = 10 20 25 30
-uint8[] ai_power_throw_percentage = 25 25 35 45
-uint8[] ai_power_upgrade_throw_percentage = 0 0 0 0
-uint8[] ai_mega_throw_percentage = 60 80 80 90
-uint8[] ai_target_percentage = 50 50 50 50
-uint16[] ai_throw_min_wait = 700 500 400 300
-uint16[] ai_throw_max_wait = 2500 2500 2000 1500
-uint8[] ai_boost_attempt_percentage = 50 75 85 95
-uint8[] ai_good_boost_percentage = 50 75 85 95
-uint8[] ai_react_to_fake_percentage = 30 20 10 5
-float[] ai_fake_detection_radius = 5.0 5.0 5.0 5.0
-collection mg_dodgeball endurance_dares
-int32[] game_play_type = 1
-int32[] game_play_win_value = 3 3 3 3
-bool[] instant_opponent_revive = false false false false
-uint32[] num_characters_player_team = 5 5 5 5
-uint32[] num_characters_ai_team = 4 4 4 4
-uint32[] number_balls = 9 9 9 9
-bool[] user_can_catch = true true true true
-bool[] revive_on_catch = true true true true
-bool[] user_eliminated_on_catch = false false false false
-bool[] balls_on_ai_side_always = false false false false
-uint32[] dodgeball_max_inactive_time = 5000 5000 5000 5000
-float[] ai_movement_multiplier = 0.9 0.9 0.95 1.0
-uint8[] ai_normal_catch_percentage = 20 30 40 50
-uint8[] ai_power_catch_percentage = 10 20 30 40
-uint8[] ai_power_upgrade_catch_percentage = 10 20 30 40
-uint8[] ai_mega_catch_percentage = 5 15 25 35
-uint8[] ai_bobble_catch_percentage = 50 50 40 30
-uint8[] ai_bobble_catch_drop_percentage = 5 5 5 5
-uint8[] ai_normal_block_percentage = 80 90 95 95
-uint8[] ai_power_block_percentage = 70 85 85 90
-uint8[] ai_power_upgrade_block_percentage = 70 85 85 90
-uint8[] ai_mega_block_percentage = 60 75 75 80
-uint8[] ai_normal_dodge_percentage = 40 60 75 85
-uint8[] ai_power_dodge_percentage = 30 50 65 75
-uint8[] ai_power_upgrade_dodge_percentage = 30 50 65 75
-uint8[] ai_mega_dodge_percentage = 20 40 55 65
-uint8[] ai_fake_throw_percentage = 10 20 25 30
-uint8[] ai_power_throw_percentage = 25 25 35 45
-uint8[] ai_power_upgrade_throw_percentage = 0 0 0 0
-uint8[] ai_mega_throw_percentage = 60 80 80 90
-uint8[] ai_target_percentage = 50 50 50 50
-uint16[] ai_throw_min_wait = 700 500 400 300
-uint16[] ai_throw_max_wait = 2500 2500 2000 1500
-uint8[] ai_boost_attempt_percentage = 50 75 85 95
-uint8[] ai_good_boost_percentage = 50 75 85 95
-uint8[] ai_react_to_fake_percentage = 30 20 10 5
-float[] ai_fake_detection_radius = 5.0 5.0 5.0 5.0
-collection mg_dodgeball team_flurry_dares
-int32[] game_play_type = 1
-int32[] game_play_win_value = 3 3 3 3
-bool[] instant_opponent_revive = false false false false
-uint32[] num_characters_player_team = 4 4 4 4
-uint32[] num_characters_ai_team = 4 4 4 4
-uint32[] number_balls = 6 6 6 6
-bool[] user_can_catch = true true true true
-bool[] revive_on_catch = true true true true
-bool[] user_eliminated_on_catch = false false false false
-bool[] balls_on_ai_side_always = false false false false
-uint32[] dodgeball_max_inactive_time = 5000 5000 5000 5000
-float[] ai_movement_multiplier = 0.9 0.9 0.95 1.0
-uint8[] ai_normal_catch_percentage = 20 30 40 50
-uint8[] ai_power_catch_percentage = 10 20 30 40
-uint8[] ai_power_upgrade_catch_percentage = 10 20 30 40
-uint8[] ai_mega_catch_percentage = 5 15 25 35
-uint8[] ai_bobble_catch_percentage = 50 50 40 30
-uint8[] ai_bobble_catch_drop_percentage = 5 5 5 5
-uint8[] ai_normal_block_percentage = 80 90 95 95
-uint8[] ai_power_block_percentage = 70 85 85 90
-uint8[] ai_power_upgrade_block_percentage = 70 85 85 90
-uint8[] ai_mega_block_percentage = 60 75 75 80
-uint8[] ai_normal_dodge_percentage = 40 60 75 85
-uint8[] ai_power_dodge_percentage = 30 50 65 75
-uint8[] ai_power_upgrade_dodge_percentage = 30 50 65 75
-uint8[] ai_mega_dodge_percentage = 20 40 55 65
-uint8[] ai_fake_throw_percentage = 10 20 25 30
-uint8[] ai_power_throw_percentage = 25 25 35 45
-uint8[] ai_power_upgrade_throw_percentage = 0 0 0 0
-uint8[] ai_mega_throw_percentage = 60 80 80 90
-uint8[] ai_target_percentage = 50 50 50 50
-uint16[] ai_throw_min_wait = 700 500 400 300
-uint16[] ai_throw_max_wait = 2500 2500 2000 1500
-uint8[] ai_boost_attempt_percentage = 50 75 85 95
-uint8[] ai_good_boost_percentage = 50 75 85 95
-uint8[] ai_react_to_fake_percentage = 30 20 10 5
-float[] ai_fake_detection_radius = 5.0 5.0 5.0 5.0
-collection mg_dodgeball scoring
+std::string Database() {
+  return "\n" + Kids() + "class mg_dodgeball\n" + Settings("tunables", 4, 6) +
+         Settings("endurance_dares", 5, 9) + Settings("team_flurry_dares", 4, 6) + R"(collection mg_dodgeball scoring
 uint32[] hit_points = 10 20 30 40
 uint32[] dodge_points = 5 10 15 20
 uint32[] catch_points = 25 50 75 100
 uint32[] block_points = 5 10 15 20
 uint32[] powerhit_points = 15 30 45 60
 )";
+}
 
 class MGDodgeballTest : public AttribTest {
  protected:
   void SetUp() override {
     AttribTest::SetUp();
     attribtest::BringUpGamePools();
-    ASSERT_TRUE(Load(Write(kDatabase)));
+    ASSERT_TRUE(Load(Write(Database())));
     manager_.InitializeBE();
     ZizizurEvor::Create();
     MGDodgeball::Register();
