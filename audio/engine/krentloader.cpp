@@ -183,9 +183,11 @@ void AuKrentQueueLoader::Update(int) {
 bool AuKrentQueueLoader::DoneLoading() const { return initialised && queue.empty() && mCurrentFile == nullptr; }
 
 void AuKrentQueueLoader::LoadAllFilesNow() {
+  // The background reads finish on other threads; yielding lets them.
   while (!DoneLoading()) {
     Update(0);
     SYNCTASK_run(0);
+    OSYieldThread();
   }
 }
 

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <climits>
 #include <cstddef>
@@ -14,6 +15,7 @@
 #include "sdk/dvd/disc_index.h"
 #include "sdk/dvd/dvd_test_hooks.h"
 #include "sdk/host/options/options.h"
+#include "sdk/os/clock.h"
 
 // The drive finds a file from its command block.
 static_assert(std::is_standard_layout_v<DVDFileInfo> && offsetof(DVDFileInfo, cb) == 0);
@@ -56,6 +58,12 @@ struct Drive {
   OSThread thread;
   OSMessageQueue queue;
   OSMessage queueSlots[16];
+  // Under the virtual clock the worker holds a completion back until the
+  // game's side is idle, so that the frame a read finishes in does not depend
+  // on how fast the host read the file.
+  std::atomic<bool> completionHeld{false};
+  OSMessageQueue release;
+  OSMessage releaseSlots[1];
   OSAlarm alarm;
   alignas(32) unsigned char stack[16384];
 };
@@ -223,6 +231,15 @@ bool DiscLooksRight(const Drive& d) {
          s != DVD_STATE_COVER_OPEN;
 }
 
+bool OnWorker(Drive& d);
+
+bool ReleaseHeldCompletion() {
+  Drive& d = TheDrive();
+  if (!d.completionHeld.exchange(false)) return false;
+  OSSendMessage(&d.release, nullptr, OS_MESSAGE_NOBLOCK);
+  return true;
+}
+
 // Does everything the drive can do at the present time.
 void Pump(Drive& d) {
   for (;;) {
@@ -267,6 +284,11 @@ void Pump(Drive& d) {
       ArmAlarm(d, wakeAt);
       return;
     }
+    if (OSHostGetClock() == OSHostClock::Virtual && OnWorker(d)) {
+      d.completionHeld.store(true);
+      OSMessage m;
+      OSReceiveMessage(&d.release, &m, OS_MESSAGE_BLOCK);
+    }
     Deliver(done);
   }
 }
@@ -304,8 +326,10 @@ void DVDInit() {
     if (d.started) return;
     d.started = true;
     OSInitMessageQueue(&d.queue, d.queueSlots, int32_t(sizeof d.queueSlots / sizeof d.queueSlots[0]));
+    OSInitMessageQueue(&d.release, d.releaseSlots, 1);
     OSCreateAlarm(&d.alarm);
   }
+  OSHostAddIdleHook(&ReleaseHeldCompletion);
   OSCreateThread(&d.thread, WorkerMain, nullptr, d.stack + sizeof d.stack, sizeof d.stack, 1,
                  OS_THREAD_ATTR_DETACH);
   OSResumeThread(&d.thread);

@@ -794,7 +794,7 @@ void ProcessorStart() {
   if (gProc == nullptr) gProc = new Processor;
   ResetState(*gProc);
   if (!gThreadStarted) {
-    OSHostSetIdleHook(&ProcessorReleaseHeldInterrupt);
+    OSHostAddIdleHook(&ProcessorReleaseHeldInterrupt);
     OSCreateThread(&gThread, ProcessorMain, nullptr, nullptr, 0, 4, OS_THREAD_ATTR_DETACH);
     OSResumeThread(&gThread);
     gThreadStarted = true;

@@ -14,7 +14,7 @@ namespace {
 std::atomic<OSHostClock> gClock{OSHostClock::Real};
 std::atomic<OSTime> gVirtualNow{0};
 std::atomic<OSHostRetraceHook> gRetraceHook{nullptr};
-std::atomic<OSHostIdleHook> gIdleHook{nullptr};
+std::atomic<OSHostIdleHook> gIdleHooks[4] = {};
 
 // Seconds from 1970-01-01 to 2000-01-01, where the console's time base starts.
 constexpr int64_t kEpochOffsetSeconds = 946684800;
@@ -97,8 +97,11 @@ void SetVirtualNow(OSTime now) { gVirtualNow.store(now); }
 
 bool RaiseHeldInterrupts() {
   if (HoldsInterrupts()) return false;
-  const OSHostIdleHook hook = gIdleHook.load();
-  return hook != nullptr && hook();
+  for (const auto& slot : gIdleHooks) {
+    const OSHostIdleHook hook = slot.load();
+    if (hook != nullptr && hook()) return true;
+  }
+  return false;
 }
 
 void Settle() {
@@ -147,4 +150,10 @@ void OSHostAdvanceRetrace() {
 
 void OSHostSetRetraceHook(OSHostRetraceHook hook) { gRetraceHook.store(hook); }
 
-void OSHostSetIdleHook(OSHostIdleHook hook) { gIdleHook.store(hook); }
+void OSHostAddIdleHook(OSHostIdleHook hook) {
+  for (auto& slot : gIdleHooks) {
+    OSHostIdleHook expected = nullptr;
+    if (slot.compare_exchange_strong(expected, hook) || expected == hook) return;
+  }
+  OSReport("OSHostAddIdleHook: no room for another device's hook\n");
+}

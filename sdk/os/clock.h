@@ -29,9 +29,9 @@
 // Sleeps on other threads block until the virtual time reaches their deadline.
 //
 // A device that runs beside the game on threads of its own (the graphics
-// processor) holds back the interrupts it raises until the process is idle, so
+// processor, the disc drive) holds back the interrupts it raises until the process is idle, so
 // that a callback never lands at a point of the game's code that depends on how
-// fast the host ran the device. The main thread lets them run (OSHostSetIdleHook)
+// fast the host ran the device. The main thread lets them run (OSHostAddIdleHook)
 // whenever it would otherwise move time on, when it blocks and nothing else can
 // run, and when it yields.
 //
@@ -66,9 +66,11 @@ void OSHostSetRetraceHook(OSHostRetraceHook hook);
 
 // Under the virtual clock, called on the main thread with the process idle: a
 // device raises what it held back and returns true if it let anything run, after
-// which the process settles and the hook is called again. One hook.
+// which the process settles and the hooks are asked again, in the order they were
+// added, so that only one device's callback runs at a time. Up to four hooks; a
+// hook added twice is kept once.
 using OSHostIdleHook = bool (*)();
-void OSHostSetIdleHook(OSHostIdleHook hook);
+void OSHostAddIdleHook(OSHostIdleHook hook);
 
 // Returns once every thread made with OSCreateThread, other than the caller, is
 // blocked in an OS wait or has ended. Under either clock. Returns at once when the

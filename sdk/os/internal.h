@@ -106,7 +106,7 @@ void CountStopped(OSThreadHost* host);
 // caller holds the interrupt lock).
 void WaitIdle();
 // Under the virtual clock, once the process is idle: lets the devices raise what
-// they hold (OSHostSetIdleHook); true if something was let run. Never while the
+// they hold (OSHostAddIdleHook); true if something was let run. Never while the
 // caller holds the interrupt lock.
 bool RaiseHeldInterrupts();
 // WaitIdle, then the held interrupts and what they wake, until nothing is left.

@@ -5,9 +5,10 @@
 # 60 ms tone at the next module update. The logo movie's first picture shows on
 # frame 139 (2317 ms at 60 frames a second) and its sound, which the engine's
 # service task streams, is a 500 Hz tone from 200 ms to 500 ms of the movie
-# (tests/disc/video/logo.txt): 2517 ms to 2817 ms, heard up to two frames
-# (33 ms) late. Nothing else the game's audio plays is due in the boot flow and
-# the front end up to frame 300. So: silence before the start, the start's tone
+# (tests/disc/video/logo.txt): 2517 ms to 2817 ms, heard up to three frames
+# (50 ms) late, since a disc read is seen at the end of the frame it finishes
+# in. Nothing else the game's audio plays is due in the boot flow and the front
+# end up to frame 300. So: silence before the start, the start's tone
 # within the next 100 ms, silence until the logo's tone, the logo's tone in
 # every 10 ms, and silence after it.
 #   cmake -DBRISKO=... -DCHECK=... -DSCRIPT=... -DOUT=... -P run_audio.cmake
@@ -22,7 +23,7 @@ if(NOT SHARED)
 endif()
 # window (ms of the WAV, which starts when the engine does) and what it holds
 foreach(w "${TONE_FROM}|${TONE_TO}|sound" "0|${TONE_FROM}|silence" "${QUIET_FROM}|2510|silence"
-         "2550|2815|steady" "2855|-1|silence")
+         "2567|2817|steady" "2867|-1|silence")
   string(REPLACE "|" ";" f "${w}")
   list(GET f 0 from)
   list(GET f 1 to)

@@ -5,7 +5,7 @@
 # goldens and at pixels worked out by hand from tests/disc/fe/screens/title
 # (4:3 shows stage unit x at pixel x - 107 and draws text there too; wide
 # screen leaves the shapes and draws text at x * 640/854); the world's ground
-# at frame 600; and the two 4:3 runs' pictures byte for byte (see below).
+# at frame 600; and the two 4:3 runs' pictures byte for byte.
 #   cmake -DBRISKO=... -DCHECK=... -DSCRIPT=... -DGOLDEN=... -DOUT=... -P run_title.cmake
 file(REMOVE_RECURSE ${OUT})
 foreach(run a b wide)
@@ -30,16 +30,9 @@ foreach(run a b wide)
     endif()
   endforeach()
 endforeach()
-# The two runs match byte for byte, but for the frames in which the title's
-# tween runs (240-380): the asynchronous read of the title's movie completes in
-# a frame the host's read thread decides, so on a loaded machine the tween may
-# start a frame apart; the tween's end (frame 390) and all else are fixed.
+# The two runs match byte for byte.
 file(GLOB shots RELATIVE ${OUT}/a ${OUT}/a/*.png)
 foreach(shot IN LISTS shots)
-  string(REGEX REPLACE "frame_0*([0-9]+)\\.png" "\\1" frame "${shot}")
-  if(frame GREATER_EQUAL 240 AND frame LESS_EQUAL 380)
-    continue()
-  endif()
   execute_process(COMMAND ${CMAKE_COMMAND} -E compare_files ${OUT}/a/${shot} ${OUT}/b/${shot} RESULT_VARIABLE diff)
   if(NOT diff EQUAL 0)
     message(FATAL_ERROR "the second run's ${shot} differs from the first's")

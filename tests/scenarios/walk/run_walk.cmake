@@ -45,15 +45,8 @@ foreach(walk IN LISTS WALKS)
   if(NOT count EQUAL expected)
     message(FATAL_ERROR "${walk} run a wrote ${count} screenshots, not ${expected}")
   endif()
-  # Byte for byte but for the title's tween (frames 240-380), which starts in
-  # the frame the host's read thread finishes the title's movie in; the
-  # tween's end and everything after it are fixed (as in the front-end
-  # scenario).
+  # Byte for byte.
   foreach(shot IN LISTS shots)
-    string(REGEX REPLACE "frame_0*([0-9]+)\\.png" "\\1" frame "${shot}")
-    if(frame GREATER_EQUAL 240 AND frame LESS_EQUAL 380)
-      continue()
-    endif()
     execute_process(COMMAND ${CMAKE_COMMAND} -E compare_files ${OUT}/${walk}-a/${shot} ${OUT}/${walk}-b/${shot}
                     RESULT_VARIABLE diff)
     if(NOT diff EQUAL 0)
