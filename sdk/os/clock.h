@@ -29,9 +29,9 @@
 // Sleeps on other threads block until the virtual time reaches their deadline.
 //
 // A device that runs beside the game on threads of its own (the graphics
-// processor, the disc drive) holds back the interrupts it raises until the process is idle, so
-// that a callback never lands at a point of the game's code that depends on how
-// fast the host ran the device. The main thread lets them run (OSHostAddIdleHook)
+// processor, the disc drive) holds back the interrupts it raises until the
+// process is idle, so that a callback never lands at a point of the game's code
+// that depends on how fast the host ran the device. The main thread lets them run (OSHostAddIdleHook)
 // whenever it would otherwise move time on, when it blocks and nothing else can
 // run, and when it yields.
 //

@@ -281,6 +281,23 @@ TEST_F(DVDTest, ADelayedReadFinishesOnlyOnceItsTimeHasPassed) {
   DVDClose(&fi);
 }
 
+// The callback of a finished read waits for the game's side to be idle, so the
+// point of the game's code it lands at does not depend on the host's speed.
+TEST_F(DVDTest, AFinishedReadIsDeliveredOnlyWhenTheGameIsIdle) {
+  DVDFileInfo fi;
+  Open("a.bin", &fi, 1);
+  alignas(32) static unsigned char buf[64];
+  ASSERT_TRUE(DVDReadAsyncPrio(&fi, buf, 64, 0, Record, 2));
+  while (DVDGetFileInfoStatus(&fi) == DVD_STATE_BUSY) {
+  }
+  EXPECT_EQ(DVDGetFileInfoStatus(&fi), DVD_STATE_END);
+  EXPECT_TRUE(gDone.empty());
+  OSYieldThread();
+  ASSERT_EQ(gDone.size(), 1u);
+  EXPECT_EQ(gDone[0].result, 64);
+  DVDClose(&fi);
+}
+
 TEST_F(DVDTest, AnInjectedReadErrorIsReportedOnce) {
   DVDTestFailReads(1, DVD_RESULT_FATAL_ERROR);
   DVDFileInfo fi;
