@@ -302,6 +302,12 @@ int32_t NANDInit() {
   std::lock_guard<std::mutex> g(s.lock);
   s.home = "/title/" + ProductCode() + "/data";
   s.current = s.home;
+  // The settings' quotas; those it leaves alone stay as they are.
+  const HostOptions& o = HostGetOptions();
+  if (o.nandHomeBlocks != 0) s.homeBlocks = o.nandHomeBlocks;
+  if (o.nandHomeEntries != 0) s.homeEntries = o.nandHomeEntries;
+  if (o.nandBlocks != 0) s.blocks = o.nandBlocks;
+  if (o.nandEntries != 0) s.entries = o.nandEntries;
   std::error_code ec;
   fs::remove_all(Host(kTmpDir), ec);
   fs::create_directories(Host(kTmpDir), ec);

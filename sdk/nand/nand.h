@@ -10,9 +10,9 @@
 //
 // Space is counted in blocks of 16 KiB (a file takes its size rounded up) and
 // entries (files and folders). The home folder and the whole memory have quotas
-// (defaults below; tests set others). Creating a file past an entry quota fails
-// with NAND_RESULT_MAXFILES, writing past a block quota with
-// NAND_RESULT_MAXBLOCKS.
+// (defaults below; NANDInit takes those the settings file's [nand] section
+// sets, and tests set others). Creating a file past an entry quota fails with
+// NAND_RESULT_MAXFILES, writing past a block quota with NAND_RESULT_MAXBLOCKS.
 //
 // Writes go to the host file as they are made: a crash in the middle of one can
 // leave a short file. A file is replaced whole only by NANDMove, which renames

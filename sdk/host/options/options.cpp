@@ -38,16 +38,6 @@ std::string WorkingDirectory() {
   return ".";
 }
 
-bool ParseInteger(const std::string& text, int64_t lo, int64_t hi, int64_t& out) {
-  if (text.empty()) return false;
-  errno = 0;
-  char* end = nullptr;
-  const long long v = std::strtoll(text.c_str(), &end, 10);
-  if (errno != 0 || end == nullptr || *end != '\0' || v < lo || v > hi) return false;
-  out = v;
-  return true;
-}
-
 // ---- the option table -----------------------------------------------------------
 
 // Which console settings the command line set, so the file fills in only the rest.
@@ -74,14 +64,14 @@ const char* SetText(const std::string& v, std::string& field) {
 const char* SetCount(const std::string& v, int64_t lo, int64_t hi, int64_t& field,
                      const char* want) {
   int64_t n = 0;
-  if (!ParseInteger(v, lo, hi, n)) return want;
+  if (!HostParseInteger(v, lo, hi, n)) return want;
   field = n;
   return nullptr;
 }
 
 const char* SetInt(const std::string& v, int lo, int hi, int& field, const char* want) {
   int64_t n = 0;
-  if (!ParseInteger(v, lo, hi, n)) return want;
+  if (!HostParseInteger(v, lo, hi, n)) return want;
   field = int(n);
   return nullptr;
 }
@@ -307,6 +297,10 @@ void HostOptionsParse(int argc, char** argv) {
   if (!given.aspect) cli.aspect = fromFile.aspect;
   if (!given.sound) cli.sound = fromFile.sound;
   if (!given.progressive) cli.progressive = fromFile.progressive;
+  cli.nandHomeBlocks = fromFile.nandHomeBlocks;
+  cli.nandHomeEntries = fromFile.nandHomeEntries;
+  cli.nandBlocks = fromFile.nandBlocks;
+  cli.nandEntries = fromFile.nandEntries;
 
   // Options that would do nothing say so rather than pass unnoticed.
   if (given.every && cli.screenshotDir.empty()) Warn("--every does nothing without --screenshots");

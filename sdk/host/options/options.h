@@ -35,6 +35,9 @@ struct HostOptions {
   HostAspect aspect = HostAspect::Standard4x3;
   HostSoundMode sound = HostSoundMode::Stereo;
   bool progressive = false;
+  // The flash memory's quotas from the settings file's [nand] section; 0 keeps
+  // the console's own (sdk/nand).
+  uint32_t nandHomeBlocks = 0, nandHomeEntries = 0, nandBlocks = 0, nandEntries = 0;
 };
 
 // The host's exit codes besides the console's own (0 back to the menu, 1 fatal,

@@ -31,6 +31,15 @@ const char* InputKeyProblem(const std::string& key) {
   return IsAction(key.substr(dot + 1)) ? nullptr : "unknown action";
 }
 
+// The [nand] key's field of the options, or null for an unknown key.
+uint32_t* NandQuota(const std::string& key, HostOptions& options) {
+  if (key == "home_blocks") return &options.nandHomeBlocks;
+  if (key == "home_entries") return &options.nandHomeEntries;
+  if (key == "blocks") return &options.nandBlocks;
+  if (key == "entries") return &options.nandEntries;
+  return nullptr;
+}
+
 }  // namespace
 
 const char* const kHostSwitchValues = "on/off, yes/no, true/false or 1/0";
@@ -72,7 +81,7 @@ void HostSettingsParse(const std::string& text, HostSettingsFile& file, HostOpti
         continue;
       }
       section = HostLower(HostTrim(t.substr(1, close - 1)));
-      sectionKnown = section == "input";
+      sectionKnown = section == "input" || section == "nand";
       if (!sectionKnown) warn("unknown section [" + section + "], its keys are ignored");
       continue;
     }
@@ -104,6 +113,19 @@ void HostSettingsParse(const std::string& text, HostSettingsFile& file, HostOpti
     file.values[fullKey] = HostSettingsFile::Value{value, lineNo};
     if (!sectionKnown) continue;
 
+    if (section == "nand") {
+      uint32_t* quota = NandQuota(key, options);
+      int64_t n = 0;
+      if (quota == nullptr) {
+        warn("unknown key \"" + key + "\" in [nand], ignored");
+      } else if (!HostParseInteger(value, 1, kHostNandQuotaMax, n)) {
+        warn("bad value \"" + value + "\" for " + key + " in [nand]: expected a whole number from 1 to " +
+             std::to_string(kHostNandQuotaMax) + ", ignored");
+      } else {
+        *quota = uint32_t(n);
+      }
+      continue;
+    }
     if (!section.empty()) {
       if (const char* problem = InputKeyProblem(key)) {
         warn(std::string(problem) + " \"" + key + "\" in [input], ignored");

@@ -8,11 +8,14 @@
 // matched without regard to case.
 //
 // Known keys: language, aspect, sound, progressive; in [input]: nunchuk and
-// key.ACTION, mouse.ACTION, pad.ACTION for the actions of HostInputActionName.
+// key.ACTION, mouse.ACTION, pad.ACTION for the actions of HostInputActionName;
+// in [nand]: the flash memory's quotas home_blocks, home_entries, blocks and
+// entries (whole numbers from 1 to kHostNandQuotaMax).
 // Anything else is kept but warned about, so a misspelt key is never silently
 // ignored.
 #pragma once
 
+#include <cstdint>
 #include <map>
 #include <string>
 #include <utility>
@@ -37,7 +40,10 @@ void HostSettingsParse(const std::string& text, HostSettingsFile& file, HostOpti
 
 // The switch values every on/off setting takes: on/off, yes/no, true/false, 1/0.
 bool HostParseSwitch(const std::string& text, bool& out);
-extern const char* const kHostSwitchValues;  // "on/off, yes/no, true/false or 1/0"
+extern const char* const kHostSwitchValues;
+
+// The largest quota the [nand] keys take: 16 KiB blocks, 16 GiB in all.
+constexpr int64_t kHostNandQuotaMax = 1 << 20;  // "on/off, yes/no, true/false or 1/0"
 
 // The controller actions the [input] section binds.
 constexpr int kHostInputActions = 25;

@@ -1,5 +1,8 @@
 #include "sdk/host/options/textvalues.h"
 
+#include <cerrno>
+#include <cstdlib>
+
 namespace {
 
 constexpr const char* kLanguageNames[] = {"japanese", "english", "german", "french",
@@ -26,6 +29,16 @@ std::string HostTrim(const std::string& s) {
   while (b < e && Blank(s[b])) ++b;
   while (e > b && Blank(s[e - 1])) --e;
   return s.substr(b, e - b);
+}
+
+bool HostParseInteger(const std::string& text, int64_t lo, int64_t hi, int64_t& out) {
+  if (text.empty()) return false;
+  errno = 0;
+  char* end = nullptr;
+  const long long v = std::strtoll(text.c_str(), &end, 10);
+  if (errno != 0 || end == nullptr || *end != '\0' || v < lo || v > hi) return false;
+  out = v;
+  return true;
 }
 
 bool HostParseLanguage(const std::string& text, HostLanguage& out) {

@@ -2,6 +2,7 @@
 // settings file, and the small text helpers both use.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 #include "sdk/host/options/options.h"
@@ -9,6 +10,8 @@
 std::string HostLower(std::string s);
 std::string HostTrim(const std::string& s);
 
+// A whole number in decimal from lo to hi, nothing else around it.
+bool HostParseInteger(const std::string& text, int64_t lo, int64_t hi, int64_t& out);
 bool HostParseLanguage(const std::string& text, HostLanguage& out);
 bool HostParseAspect(const std::string& text, HostAspect& out);
 bool HostParseSound(const std::string& text, HostSoundMode& out);

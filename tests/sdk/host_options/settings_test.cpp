@@ -69,6 +69,14 @@ TEST(SettingsFile, LinesValuesAndWarnings) {
        "brisko: s.ini:1: warning: not a \"key = value\" line, ignored"},
       {"[input # no bracket", "", "<none>", "brisko: s.ini:1: warning: bad section line, ignored"},
       {"; a comment\n# another\n\n", "", "<none>", ""},
+      {"[nand]\nhome_blocks = 8", "nand.home_blocks", "8", ""},
+      {"[nand]\nentries = 0", "nand.entries", "0",
+       "brisko: s.ini:2: warning: bad value \"0\" for entries in [nand]: expected a whole number from 1 to "
+       "1048576, ignored"},
+      {"[nand]\nblocks = many", "nand.blocks", "many",
+       "brisko: s.ini:2: warning: bad value \"many\" for blocks in [nand]: expected a whole number from 1 to "
+       "1048576, ignored"},
+      {"[nand]\nsize = 3", "nand.size", "3", "brisko: s.ini:2: warning: unknown key \"size\" in [nand], ignored"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.line);
@@ -108,6 +116,11 @@ TEST(SettingsFile, TheConsoleSettingsAreReadAndLinesCountedAcrossSections) {
   EXPECT_EQ(p.options.aspect, HostAspect::Wide16x9);
   EXPECT_EQ(p.file.values.at("input.key.a").line, 4);
   EXPECT_EQ(p.file.values.at("other.x").line, 6);
+  const Parsed q = Parse("[nand]\nhome_blocks = 8\nhome_entries = 3\nblocks = 100\nentries = 40\n");
+  EXPECT_EQ(q.options.nandHomeBlocks, 8u);
+  EXPECT_EQ(q.options.nandHomeEntries, 3u);
+  EXPECT_EQ(q.options.nandBlocks, 100u);
+  EXPECT_EQ(q.options.nandEntries, 40u);
   ASSERT_EQ(p.warnings.size(), 1u) << "one warning for the unknown section, none for its keys";
 }
 

@@ -53,6 +53,9 @@ class NANDTest : public testing::Test {
   }
   void TearDown() override {
     NANDTestReset();
+    HostOptions o = HostGetOptions();
+    o.nandHomeBlocks = o.nandHomeEntries = o.nandBlocks = o.nandEntries = 0;
+    HostSetOptions(o);
     fs::remove_all(root_);
   }
   fs::path Home() const { return root_ / "nand/title/RSKE00/data"; }
@@ -186,6 +189,33 @@ TEST_F(NANDTest, QuotasRefuseNewEntriesAndBlocks) {
   EXPECT_EQ(Make("/tmp/big", 3 * NAND_BLOCK_SIZE), NAND_RESULT_OK);
   EXPECT_EQ(NANDMove("/tmp/big", "/title/RSKE00/data"), NAND_RESULT_MAXFILES);
   EXPECT_TRUE(fs::exists(root_ / "nand/tmp/big"));
+}
+
+// The quotas a person sets in the settings file's [nand] section; a key it
+// leaves out keeps the console's quota.
+TEST_F(NANDTest, TheSettingsFileSetsTheQuotas) {
+  const fs::path ini = root_ / "settings.ini";
+  std::ofstream(ini) << "[nand]\nhome_blocks = 1\nhome_entries = 2\n";
+  const std::string settings = ini.string();
+  char name[] = "brisko", flag[] = "--settings";
+  char* argv[] = {name, flag, const_cast<char*>(settings.c_str()), nullptr};
+  HostOptionsParse(3, argv);
+  HostOptions o = HostGetOptions();
+  EXPECT_EQ(o.nandBlocks, 0u);
+  o.discDir = (root_ / "disc").string();
+  o.nandDir = (root_ / "nand").string();
+  HostSetOptions(o);
+  ASSERT_EQ(NANDInit(), NAND_RESULT_OK);
+  ASSERT_EQ(Make("a", NAND_BLOCK_SIZE), NAND_RESULT_OK);
+  ASSERT_EQ(NANDCreate("b", 0x34, 0), NAND_RESULT_OK);
+  EXPECT_EQ(NANDCreate("c", 0x34, 0), NAND_RESULT_MAXFILES);
+  NANDFileInfo f;
+  ASSERT_EQ(NANDOpen("b", &f, NAND_ACCESS_WRITE), NAND_RESULT_OK);
+  const uint8_t byte = 1;
+  EXPECT_EQ(NANDWrite(&f, &byte, 1), NAND_RESULT_MAXBLOCKS);
+  NANDClose(&f);
+  // The whole memory keeps its own: a big file fits in the temporary folder.
+  EXPECT_EQ(Make("/tmp/big", 3 * NAND_BLOCK_SIZE), NAND_RESULT_OK);
 }
 
 TEST_F(NANDTest, MoveReplacesTheFileOfTheSameNameWhole) {
