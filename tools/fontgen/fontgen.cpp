@@ -109,6 +109,16 @@ bool RenderAll(const Faces& faces, const std::vector<uint32_t>& codes,
     for (int y = 0; y < r.h; ++y)
       for (int x = 0; x < r.w; ++x)
         r.grey[static_cast<size_t>(y * r.w + x)] = bm.buffer[y * bm.pitch + x];
+    // A glyph without ink (a space) keeps its advance as a blank cell on the
+    // baseline, so that a measured text counts the spaces it ends in: word wrap
+    // measures each word with the space after it.
+    if ((r.w == 0 || r.h == 0) && r.advance > 0) {
+      r.w = r.advance;
+      r.h = 1;
+      r.left = 0;
+      r.top = 1;
+      r.grey.assign(static_cast<size_t>(r.w), 0);
+    }
     out->push_back(r);
   }
   return true;

@@ -43,10 +43,13 @@ endforeach()
 # column left of the paragraph's field (stage left 177: pixel 70 in 4:3,
 # 177 * 640/854 = 132.6 in wide screen), which no glyph reaches; the buttons
 # (stage 597-657 x 300-324 and 340-364): the first grey, the second white, as
-# the pad moved the focus onto it.
-set(points_a "520,312,808080" "520,352,ffffff" "100,300,202040" "550,426,ffe060" "520,426,4c8aa5" "69,180,202040" "69,185,202040" "69,190,202040")
+# the pad moved the focus onto it. The column right of the paragraph's field
+# (stage right 677: pixel 570 in 4:3, 677 * 640/854 = 507.4 in wide screen),
+# which the word wrap keeps every line's glyphs from: pixel 575 and 512.
+set(points_a "520,312,808080" "520,352,ffffff" "100,300,202040" "550,426,ffe060" "520,426,4c8aa5" "69,180,202040" "69,185,202040" "69,190,202040"
+    "575,180,202040" "575,185,202040" "575,190,202040")
 set(points_wide "520,312,808080" "520,352,ffffff" "100,300,202040" "550,426,ffe060" "520,426,4c8aa5" "131,180,202040" "131,185,202040"
-    "131,190,202040")
+    "131,190,202040" "512,180,202040" "512,185,202040" "512,190,202040")
 # Before the pad: both buttons grey.
 execute_process(COMMAND ${CHECK} ${OUT}/a/frame_000270.png "520,312,808080" "520,352,808080" RESULT_VARIABLE bad)
 if(NOT bad EQUAL 0)
