@@ -327,6 +327,10 @@ void DSDart::Update(int ms) {
   }
   if (mBody != nullptr) mPos = mBody->GetPos();
 
+  if (!mCollided && IsPlayers() && mMegashot) {
+    mHomingStrength += kHomingGrowth * t;
+    if (mHomingStrength > kMaxHoming) mHomingStrength = kMaxHoming;
+  }
   if (!mCollided && mBody != nullptr) {
     if (mType == DS_DART_HOSTILE || mType == DS_DART_LARGE) {
       mSpinStep = SpinStep(mSpinRate, t);
@@ -336,8 +340,6 @@ void DSDart::Update(int ms) {
       mBody->SetMat(m);
     }
     if (IsPlayers() && mMegashot) {
-      mHomingStrength += kHomingGrowth * t;
-      if (mHomingStrength > kMaxHoming) mHomingStrength = kMaxHoming;
       hmVector3 v = mBody->GetLinearVelocity();
       const float speed = hmMagnitude(v);
       if (speed > 1e-5f) {
