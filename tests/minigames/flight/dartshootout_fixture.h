@@ -49,6 +49,8 @@ class DartShootoutTest : public attribtest::AttribTest {
     game_->mMegaShot = megaShot;
     game_->mTeam = new DSTeam;
     game_->mTeam->Initialize(healthUpgrade, megaShot);
+    // The players stand at the origin looking down -z.
+    game_->mTeam->SetPlane(hmVector3(0.0f, 0.0f, 0.0f), hmVector3(0.0f, 0.0f, -1.0f));
     return game_->mTeam;
   }
   DSDartGun* Gun(int player) {
