@@ -7,6 +7,7 @@
 
 #include "dartshootout_fixture.h"
 #include "minigames/flight/dartshootoutcamera.h"
+#include "shootout_course.h"
 
 namespace dartstest {
 namespace {
@@ -15,40 +16,6 @@ std::string Id(const MGID& id) {
   const uint32_t c = static_cast<uint32_t>(id.mCode);
   return std::string{char(c >> 24), char(c >> 16), char(c >> 8), char(c)};
 }
-
-// A course of three encounters: a shield-only one, one with a definition for
-// two or more players, and one with two sequences; "course00bogus" is a child
-// whose name no encounter number gives.
-const char* const kCourse = R"(
-struct Structs::MGDS_SpawnPoint f32 f32 f32 str
-struct Structs::MGDS_TargetDef s32 s32 s32 str
-class mg_dartshootout
-collection mg_dartshootout course00
-int32[] TimeLimit = 90
-collection mg_dartshootout course00enc00 : course00
-hmVector3[] EncounterCameraPos = (-40 1.2 20)
-hmVector3[] EncounterCameraTarget = (-40 1.2 10)
-int32[] EncounterTimeout = 8000
-uint32[] CameraTransitionDuration = 0
-int32[] EncounterWeapons = 1
-bool[] EncounterPostShowCleared = true
-uint8[] EncounterPostHealthBonusChance = 100
-uint8[] EncounterPostFullAutoBonusChance = 0
-collection mg_dartshootout course00enc01 : course00
-hmVector3[] EncounterCameraPos = (-40 1.2 0)
-hmVector3[] EncounterCameraTarget = (-40 1.2 -10)
-int32[] EncounterTimeout = 20000
-uint32[] CameraTransitionDuration = 3000
-Structs::MGDS_SpawnPoint[] SpawnPoints = {-41 0.5 -6 "ABCD/EFGH"} {-39 0.5 -6 "HOST IJKL"}
-Structs::MGDS_TargetDef[] TargetDefs = {0 0 0 "EFGH,IJKL"} {0 0 1 "HOST"} {0 0 0 "AB, CDEF"}
-collection mg_dartshootout course00enc02 : course00
-hmVector3[] EncounterCameraPos = (-40 1.2 -20)
-hmVector3[] EncounterCameraTarget = (-40 1.2 -30)
-int32[] EncounterTimeout = 20000
-uint32[] CameraTransitionDuration = 2500
-Structs::MGDS_SpawnPoint[] SpawnPoints = {-41 0.5 -26 "HOST"} {-40 0.5 -26 "HOST"} {-39 0.5 -26 "HOST"}
-Structs::MGDS_TargetDef[] TargetDefs = {0 0 0 "HOST"} {1 0 0 "HOST"} {1 1500 0 "HOST"}
-)";
 
 class EncounterTest : public DartShootoutTest {
  protected:
