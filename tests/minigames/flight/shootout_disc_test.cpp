@@ -1,0 +1,108 @@
+// The test disc's shootout records: the course, its boards, the scoring of
+// every difficulty and the dares, read as the game reads them.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "dartshootout_fixture.h"
+#include "engine/cameras/cameramanager.h"
+#include "minigames/flight/dartshootoutcamera.h"
+#include "tests/world/ai_fixture.h"
+
+namespace dartstest {
+namespace {
+
+class ShootoutDiscTest : public DartShootoutTest {
+ protected:
+  void SetUp() override {
+    DartShootoutTest::SetUp();
+    ASSERT_TRUE(LoadDb(aitest::DiscSource("db/mg_dartshootout.txt") + aitest::DiscSource("db/profile.txt")));
+    DartShootoutCamera::Register();
+    CameraManager::Create();
+    world_.mActiveMinigame = nullptr;
+    game_ = std::make_unique<MGDartShootout>(nullptr);
+    world_.mActiveMinigame = game_.get();
+  }
+  void TearDown() override {
+    game_->UnInitialize();
+    CameraManager::Destroy();
+    CameraManager::RegisterCameraBuilder(CAMERA_DARTSHOOTOUT, nullptr);
+    DartShootoutTest::TearDown();
+  }
+};
+
+TEST_F(ShootoutDiscTest, TheCourseHoldsThreeEncountersOfEveryKind) {
+  game_->Initialize(nullptr);
+  EXPECT_EQ(game_->mTimeLimit, 90);
+  DSEncounterManager* e = game_->mEncounterManager;
+  ASSERT_NE(e, nullptr);
+  ASSERT_EQ(e->GetCount(), 3);
+  EXPECT_EQ(e->GetEncounter(0)->mWeapons, Enums::DS_WEAPONS_SHIELD_ONLY);
+  EXPECT_EQ(e->GetEncounter(0)->mNumTargetDefs, 0);
+  EXPECT_EQ(e->GetEncounter(0)->mHealthChance, 100);
+  const DSEncounter& e1 = *e->GetEncounter(1);
+  ASSERT_EQ(e1.mNumSpawnPoints, 3);
+  EXPECT_EQ(e1.mNumTargetDefs, 2) << "one player: the threshold-1 definition is left out";
+  // Every definition finds a spawn point of its own.
+  EXPECT_TRUE(DSEncounter::CanTargetDefUseSpawnPoint(e1.mTargetDefs[0], e1.mSpawnPoints[0]));
+  EXPECT_TRUE(DSEncounter::CanTargetDefUseSpawnPoint(e1.mTargetDefs[0], e1.mSpawnPoints[1]));
+  EXPECT_TRUE(DSEncounter::CanTargetDefUseSpawnPoint(e1.mTargetDefs[1], e1.mSpawnPoints[0]));
+  const DSEncounter& e2 = *e->GetEncounter(2);
+  EXPECT_EQ(e2.mHighestSequence, 1);
+  EXPECT_EQ(e2.mTargetDefs[2].mDelay, 1500);
+  EXPECT_EQ(e2.mFullAutoChance, 100);
+  // The cameras stand on the school ground the course takes.
+  for (int i = 0; i < 3; ++i) {
+    const hmVector3& p = e->GetEncounter(i)->mCameraPos;
+    EXPECT_TRUE(p.x >= -55.0f && p.x <= -20.0f && p.z >= -30.0f && p.z <= 30.0f) << i;
+  }
+}
+
+TEST_F(ShootoutDiscTest, TheBoardsAreOfTypesZeroToFour) {
+  game_->Initialize(nullptr);
+  DSTargetManager* t = game_->mTargetManager;
+  ASSERT_EQ(t->GetDefCount(), 5);
+  const char* ids[] = {"INNO", "FAST", "HOST", "LOOP", "SWNG"};
+  for (int type = 0; type < 5; ++type) {
+    const DSTargetDef* d = t->GetTargetDef(MGID(ids[type]));
+    ASSERT_NE(d, nullptr) << ids[type];
+    EXPECT_EQ(d->mTargetType, type);
+  }
+  EXPECT_TRUE(t->GetTargetDef(MGID("LOOP"))->mActiveLoop);
+  EXPECT_EQ(t->GetTargetDef(MGID("LOOP"))->mLifetime, 0);
+  EXPECT_EQ(t->GetTargetDef(MGID("FAST"))->mLifetime, 3000);
+  EXPECT_EQ(t->GetTargetDef(MGID("SWNG"))->mHealth, 3);
+}
+
+TEST_F(ShootoutDiscTest, EveryDifficultyScoresTheBoardsAndHasADare) {
+  const int innocent[] = {-50, -100, -100, -200};
+  const int dareTime[] = {41, 38, 35, 32};
+  for (int d = 0; d < 4; ++d) {
+    game_->mDifficulty = static_cast<Enums::MiniGameDifficultyLevel>(d);
+    game_->Initialize(nullptr);
+    game_->SetDareType(static_cast<Enums::MiniGameDareType>(9));
+    EXPECT_EQ(game_->GetTargetScoreValue(Enums::DS_TARGET_INNOCENT_BOARD), innocent[d]) << d;
+    EXPECT_GT(game_->GetTargetScoreValue(Enums::DS_TARGET_HOSTILE_SWING_B), 0) << d;
+    EXPECT_GT(game_->GetMegaShotPoints(), 0) << d;
+    EXPECT_EQ(game_->mDareTime, dareTime[d]) << d;
+    game_->UnInitialize();
+  }
+}
+
+TEST_F(ShootoutDiscTest, TheProfileOffersTheGameAndThePointsDare) {
+  bkDBCollection* easy = bkIDatabase::GetCollection(bkIDatabase::GetKey("minigames"),
+                                                    bkIDatabase::GetKey("mg_dartshootout_easy"));
+  ASSERT_NE(easy, nullptr);
+  EXPECT_EQ(easy->GetInt32FromArray("minigame_id", 0), 0);
+  EXPECT_EQ(easy->GetInt32FromArray("minigame_level", 0), 0);
+  EXPECT_EQ(easy->GetInt32FromArray("minigame_difficulty", 0), 0);
+  bkIDatabase::DestroyCollection(easy);
+  bkDBCollection* points = bkIDatabase::GetCollection(bkIDatabase::GetKey("minigames"),
+                                                      bkIDatabase::GetKey("mg_dartshootout_points"));
+  ASSERT_NE(points, nullptr);
+  EXPECT_EQ(points->GetInt32FromArray("minigame_dare_1", 0), 9);
+  bkIDatabase::DestroyCollection(points);
+}
+
+}  // namespace
+}  // namespace dartstest
