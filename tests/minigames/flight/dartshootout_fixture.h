@@ -10,6 +10,8 @@
 #include <memory>
 #include <string>
 
+#include "engine/cameras/cameramanager.h"
+#include "minigames/flight/dartshootoutcamera.h"
 #include "minigames/flight/dsdart.h"
 #include "minigames/flight/dsdartgun.h"
 #include "minigames/flight/dsencounter.h"
@@ -94,6 +96,27 @@ class DartShootoutTest : public attribtest::AttribTest {
 
   WorldMan world_;
   std::unique_ptr<MGDartShootout> game_;
+};
+
+// A game made afresh on a database of the given text, with the rail camera's
+// builder and a camera manager, for tests that run it from its set-up.
+class ShootoutCourseTest : public DartShootoutTest {
+ protected:
+  void SetUpOn(const std::string& db) {
+    DartShootoutTest::SetUp();
+    ASSERT_TRUE(LoadDb(db));
+    DartShootoutCamera::Register();
+    CameraManager::Create();
+    world_.mActiveMinigame = nullptr;
+    game_ = std::make_unique<MGDartShootout>(nullptr);
+    world_.mActiveMinigame = game_.get();
+  }
+  void TearDown() override {
+    game_->UnInitialize();
+    CameraManager::Destroy();
+    CameraManager::RegisterCameraBuilder(CAMERA_DARTSHOOTOUT, nullptr);
+    DartShootoutTest::TearDown();
+  }
 };
 
 }  // namespace dartstest

@@ -13,23 +13,9 @@
 namespace dartstest {
 namespace {
 
-class ShootoutGameTest : public DartShootoutTest {
+class ShootoutGameTest : public ShootoutCourseTest {
  protected:
-  void SetUp() override {
-    DartShootoutTest::SetUp();
-    ASSERT_TRUE(LoadDb(std::string(kCourse) + kTargetsAndScoring));
-    DartShootoutCamera::Register();
-    CameraManager::Create();
-    world_.mActiveMinigame = nullptr;
-    game_ = std::make_unique<MGDartShootout>(nullptr);
-    world_.mActiveMinigame = game_.get();
-  }
-  void TearDown() override {
-    game_->UnInitialize();
-    CameraManager::Destroy();
-    CameraManager::RegisterCameraBuilder(CAMERA_DARTSHOOTOUT, nullptr);
-    DartShootoutTest::TearDown();
-  }
+  void SetUp() override { SetUpOn(std::string(kCourse) + kTargetsAndScoring); }
   Camera* Rail() { return MGDartShootout::GetRailCamera(); }
   // Frames of 16 ms until the state is reached or the frames run out.
   bool RunUntil(int state, int frames) {

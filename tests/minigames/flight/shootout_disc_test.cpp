@@ -5,29 +5,15 @@
 #include <string>
 
 #include "dartshootout_fixture.h"
-#include "engine/cameras/cameramanager.h"
-#include "minigames/flight/dartshootoutcamera.h"
 #include "tests/world/ai_fixture.h"
 
 namespace dartstest {
 namespace {
 
-class ShootoutDiscTest : public DartShootoutTest {
+class ShootoutDiscTest : public ShootoutCourseTest {
  protected:
   void SetUp() override {
-    DartShootoutTest::SetUp();
-    ASSERT_TRUE(LoadDb(aitest::DiscSource("db/mg_dartshootout.txt") + aitest::DiscSource("db/profile.txt")));
-    DartShootoutCamera::Register();
-    CameraManager::Create();
-    world_.mActiveMinigame = nullptr;
-    game_ = std::make_unique<MGDartShootout>(nullptr);
-    world_.mActiveMinigame = game_.get();
-  }
-  void TearDown() override {
-    game_->UnInitialize();
-    CameraManager::Destroy();
-    CameraManager::RegisterCameraBuilder(CAMERA_DARTSHOOTOUT, nullptr);
-    DartShootoutTest::TearDown();
+    SetUpOn(aitest::DiscSource("db/mg_dartshootout.txt") + aitest::DiscSource("db/profile.txt"));
   }
 };
 

@@ -4,9 +4,7 @@
 // at a crate counts a miss.
 #include <gtest/gtest.h>
 
-#include <fstream>
 #include <memory>
-#include <sstream>
 
 #include "../../foundation/system/filesys_fixture.h"
 #include "engine/physics/physicsmanager.h"
@@ -18,12 +16,10 @@
 #include "minigames/flight/dsteam.h"
 #include "minigames/flight/mgdartshootout.h"
 #include "tests/core/attrib_fixture.h"
-#include "tools/physscene/physscene.h"
+#include "tests/minigames/discphysics.h"
 #include "world/WorldManager.h"
 
 namespace {
-
-namespace scene = brisko::tools::physscene;
 
 class ShootoutPhysicsTest : public filetest::FileSysTest {
  protected:
@@ -69,13 +65,8 @@ class ShootoutPhysicsTest : public filetest::FileSysTest {
     FileSysTest::TearDown();
   }
   void WriteScene(const std::string& name) {
-    std::ifstream in(std::string(BRISKO_SOURCE_DIR) + "/tests/disc/physics/" + name + ".txt");
-    std::stringstream text;
-    text << in.rdbuf();
-    scene::SceneDescription desc;
-    std::string error;
-    ASSERT_TRUE(scene::ParseSceneText(text.str(), &desc, &error)) << name << ": " << error;
-    const std::vector<uint8_t> bytes = scene::WriteScene(desc);
+    std::vector<uint8_t> bytes;
+    ASSERT_TRUE(minigametest::DiscPhysicsScene(name, &bytes));
     WriteDisc("data/physics/" + name + ".phys", filetest::Bytes(bytes.begin(), bytes.end()));
   }
   void Step(int ms, int times) {
