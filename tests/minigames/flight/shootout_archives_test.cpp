@@ -1,7 +1,7 @@
 // The shootout's archives, physics and marker set as the game loads them from
 // the assembled test disc: every dart type's models with their texture images
 // and shadows, the gun, both shields, the eleven board slots, the objects, the
-// course's crates and the marker set's objects.
+// course's crates and the marker set's two objects.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -124,11 +124,11 @@ TEST_F(ShootoutArchivesTest, TheGunShieldsBoardsObjectsAndCrates) {
   EXPECT_GE(DSPropSet::mAssets.mPhysicsSlot, 0);
 }
 
-TEST_F(ShootoutArchivesTest, TheMarkerSetPlacesTwoCansAndAHealthBonus) {
+TEST_F(ShootoutArchivesTest, TheMarkerSetPlacesACanAndAHealthBonus) {
   DSObject::LoadModels();
   DSObjectManager objects;
   objects.Initialize();
-  ASSERT_EQ(objects.GetLiveCount(), 3) << "the marker of id 7 is passed over";
+  ASSERT_EQ(objects.GetLiveCount(), 2) << "the marker of id 7 is passed over";
   objects.UnInitialize();
 }
 
