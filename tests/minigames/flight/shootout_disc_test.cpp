@@ -2,7 +2,10 @@
 // every difficulty and the dares, read as the game reads them.
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <set>
 #include <string>
+#include <vector>
 
 #include "dartshootout_fixture.h"
 #include "tests/world/ai_fixture.h"
@@ -88,6 +91,28 @@ TEST_F(ShootoutDiscTest, TheProfileOffersTheGameAndThePointsDare) {
   ASSERT_NE(points, nullptr);
   EXPECT_EQ(points->GetInt32FromArray("minigame_dare_1", 0), 9);
   bkIDatabase::DestroyCollection(points);
+}
+
+TEST(ShootoutDiscEffects, TheTableHoldsEveryEffectTheGameCreates) {
+  std::ifstream csv(std::string(BRISKO_SOURCE_DIR) + "/tests/disc/boot/partfx.csv");
+  std::set<std::string> rows;
+  for (std::string line; std::getline(csv, line);) rows.insert(line);
+  std::vector<std::string> names = {"bk_ds_reticule_crosshair", "bk_ds_megashotgun", "bk_dart_blocked", "bk_ds_missed",
+                                    "bk_ds_darttargetimpact", "bk_ds_dartdartimpact"};
+  for (const char* score : {"boss", "bullettime01", "bullettime02", "bullettime03", "innocent", "largedart",
+                            "largedart_boss", "shield"})
+    names.push_back(std::string("bk_ds_score_") + score);
+  for (int p = 0; p < 4; ++p) {
+    names.push_back("bk_ds_reticule" + std::to_string(p));
+    names.push_back("bk_ds_megashot" + std::to_string(p));
+    for (int level = 0; level < 6; ++level) names.push_back("bk_ds_megameter" + std::to_string(p) + std::to_string(level));
+  }
+  EXPECT_EQ(names.size(), 46u);
+  for (const std::string& n : names) {
+    EXPECT_EQ(rows.count(n), 1u) << n;
+    std::ifstream lef(std::string(BRISKO_SOURCE_DIR) + "/tests/disc/effects/" + n + ".lef");
+    EXPECT_TRUE(lef.good()) << n;
+  }
 }
 
 }  // namespace
