@@ -24,7 +24,7 @@
 #include "minigames/flight/dstarget.h"
 #include "minigames/flight/dsteam.h"
 #include "minigames/flight/mgdartshootout.h"
-#include "tests/support/headlessdisc.h"
+#include "bench/benchdisc.h"
 #include "world/WorldManager.h"
 
 #ifdef BRISKO_TEST_DISC_DIR
@@ -42,21 +42,7 @@ bool BringUp() {
   static bool up = false, ok = false;
   if (up) return ok;
   up = true;
-  testboot::StartHeadlessConsole("brisko_darts_bench");
-  MemMgr::Create();
-  if (!MemMgr::InitPoolConfig(MemMgr::INIT_PHASE1) || !MemMgr::InitPoolConfig(MemMgr::INIT_PHASE2)) return false;
-  CString::InitPool();
-  const std::filesystem::path host = std::filesystem::temp_directory_path() / "brisko_darts_bench_host";
-  std::filesystem::create_directories(host);
-  if (!testboot::MountDiscFolders(BRISKO_TEST_DISC_DIR, host.string())) return false;
-  bkIO::Create();
-  Ren::Engine* engine = Ren::Engine::Create();
-  if (engine == nullptr) return false;
-  engine->Initialize();
-  AssetManager::Create();
-  VornGL::InstallAssetTypes();
-  PhysicsMemory::Create();
-  PhysicsManager::Create();
+  if (!benchdisc::BringUp("brisko_darts_bench", BRISKO_TEST_DISC_DIR, false)) return false;
   ok = true;
   return ok;
 }
