@@ -5,6 +5,7 @@
 
 #include <cstring>
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -29,6 +30,7 @@
 #include "tools/anim/animwriters.h"
 #include "tools/assetobj/assetobj.h"
 #include "tools/assetobj/modelwriter.h"
+#include "tools/scene/scenewriter.h"
 
 namespace {
 
@@ -462,6 +464,35 @@ TEST_F(AssetTypes, DamagedFieldsAreRefusedWithALine) {
   VornGL::DynamicLoader::UnRegisterVar("outside16");
   VornGL::DynamicLoader::UnRegisterVar("unsized");
   VornGLInternal::VornGLFree(outside, 256);
+}
+
+TEST_F(AssetTypes, ASceneModelWithVariantsLoadsAsOneFileOfSeveralModels) {
+  const std::string text =
+      "archive data/variants.viv\n"
+      "model dart.o\n"
+      "  slot dart_v0\n"
+      "  quad Gouraud 0 FF0000FF  0 0 0  1 0 0  1 1 0  0 1 0\n"
+      "  variant\n"
+      "  group tip\n"
+      "  quad Gouraud 0 00FF00FF  0 0 0  2 0 0  2 2 0  0 2 0\n"
+      "  variant\n"
+      "  quad Gouraud 0 0000FFFF  0 0 0  3 0 0  3 3 0  0 3 0\n";
+  std::map<std::string, std::vector<uint8_t>> files;
+  std::string error;
+  ASSERT_TRUE(brisko::tools::scene::BuildScene(text, ".", &files, &error)) << error;
+  ASSERT_EQ(files.count("data/variants.viv"), 1u);
+  const std::vector<uint8_t>& big = files["data/variants.viv"];
+  WriteDisc("data/variants.viv", Bytes(big.begin(), big.end()));
+  int slot = -1;
+  ASSERT_NE(am_->LoadModel("dart.o", "data/variants.viv", &slot, 0), nullptr) << Printed();
+  EXPECT_EQ(static_cast<const ModelAsset*>(am_->GetEntry(ASSET_MODEL, slot))->mNumModels, 3);
+  EXPECT_NE(am_->GetLoadedModel("dart.o", nullptr, 2), nullptr);
+  EXPECT_EQ(am_->GetLoadedModel("dart.o", nullptr, 3), nullptr);
+  am_->FreeModel(slot);
+
+  std::string refused;
+  EXPECT_FALSE(brisko::tools::scene::BuildScene("archive a.viv\nmodel m.o\n  variant\n", ".", &files, &refused));
+  EXPECT_NE(refused.find("has no quads"), std::string::npos) << refused;
 }
 
 }  // namespace

@@ -48,6 +48,8 @@ struct Item {
   std::vector<Quad> quads;
   std::vector<std::string> groups;  // named groups; none: one group "body"
   std::vector<std::string> slots;
+  // Where each further model of the file begins: its first quad and group.
+  std::vector<size_t> variantQuads, variantGroups;
   std::vector<ShapeImage> images;
   Bytes text;
 };
@@ -83,7 +85,8 @@ bool BuildPrimitive(const Quad& q, ModelPrimitive* out, std::string* error) {
   const ModelField colours = ModelField::Words({q.colour, q.colour, q.colour, q.colour}, 4);
   const ModelField uvs = ModelField::Floats({0, 0, 1, 0, 1, 1, 0, 1}, 4);
   const ModelField params = ModelField::Words({4, 0, 0, 0});
-  const ModelField state = ModelField::State("48=0x80");
+  // Property 0 on the runtime objects: the linker destroys them with the file.
+  const ModelField state = ModelField::State("0;48=0x80");
   const ModelField opaque = ModelField::Words({255});
   // Weight 1.0 on the bone: the bone index rides in the weight's low byte.
   const ModelField weights = ModelField::Words({0x3F800000u | uint32_t(q.bone & 0xFF), 0, 0, 0}, 1);
@@ -95,7 +98,7 @@ bool BuildPrimitive(const Quad& q, ModelPrimitive* out, std::string* error) {
     std::vector<int16_t> fixed;
     for (float v : q.corners) fixed.push_back(int16_t(std::lround(v * 4096.0f)));
     p.fields = {ModelField::Link("AnimationBufferPtr"), weights, mv, ModelField::Halves(fixed, 4), colours, uvs,
-                ModelField::Tar("tex0"), opaque, state};
+                ModelField::Tar("tex0", "0"), opaque, state};
     IndexedQuad(p, true, {kPosition, kColour, kTexCoord}, true);
   } else if (q.method == "BriskoShadow_HWSkin") {
     p.fields = {ModelField::Link("AnimationBufferPtr"), weights, mv, coords, colours, opaque, state};
@@ -107,7 +110,7 @@ bool BuildPrimitive(const Quad& q, ModelPrimitive* out, std::string* error) {
                 coords,
                 colours,
                 uvs,
-                ModelField::Tar("tex0"),
+                ModelField::Tar("tex0", "0"),
                 ModelField::Link("shadowtexture"),
                 ModelField::Link("shadowprojection"),
                 ModelField::Link("shadowview"),
@@ -122,7 +125,7 @@ bool BuildPrimitive(const Quad& q, ModelPrimitive* out, std::string* error) {
                 coords,
                 Halves(0.0f, 1.0f, 0.0f),
                 uvs,
-                ModelField::Tar("tex0"),
+                ModelField::Tar("tex0", "0"),
                 ModelField::Link("SpecularMap"),
                 ModelField::Link("PositionalLights"),
                 opaque,
@@ -144,6 +147,52 @@ ShapeImage Flat(const std::string& dir, const std::string& longName, int grey) {
   s.height = 8;
   s.pixels.assign(ShapePixelBytes(0x11, 8, 8, 0), uint8_t(grey));
   return s;
+}
+
+// One model of a model item: quads [q0, q1) and named groups [g0, g1).
+bool BuildModel(const Item& item, size_t q0, size_t q1, size_t g0, size_t g1, ModelDesc* out, std::string* error) {
+  ModelDesc& m = *out;
+  m.name = item.name.substr(0, item.name.find('.'));
+  if (g0 == g1) {
+    ModelGroup g;
+    g.name = "body";
+    for (size_t qi = q0; qi < q1; ++qi) {
+      ModelPrimitive p;
+      if (!BuildPrimitive(item.quads[qi], &p, error)) return false;
+      g.primitives.push_back(p);
+    }
+    m.groups.push_back(g);
+  } else {
+    // Named groups carry the boxes of their quads, and the model the box
+    // of them all.
+    for (int k = 0; k < 3; ++k) m.boxMin[k] = 1e30f, m.boxMax[k] = -1e30f;
+    for (size_t gi = g0; gi < g1; ++gi) {
+      ModelGroup g;
+      g.name = item.groups[gi];
+      for (int k = 0; k < 3; ++k) g.min[k] = 1e30f, g.max[k] = -1e30f;
+      for (size_t qi = q0; qi < q1; ++qi) {
+        const Quad& q = item.quads[qi];
+        if (q.group != int(gi)) continue;
+        ModelPrimitive p;
+        if (!BuildPrimitive(q, &p, error)) return false;
+        g.primitives.push_back(p);
+        for (int c = 0; c < 4; ++c)
+          for (int k = 0; k < 3; ++k) {
+            const float v = q.corners[size_t(c * 3 + k)];
+            g.min[k] = std::fmin(g.min[k], v), g.max[k] = std::fmax(g.max[k], v);
+            m.boxMin[k] = std::fmin(m.boxMin[k], v), m.boxMax[k] = std::fmax(m.boxMax[k], v);
+          }
+      }
+      if (g.primitives.empty()) {
+        *error = "group " + g.name + " of " + item.name + " has no quads";
+        return false;
+      }
+      m.groups.push_back(g);
+    }
+  }
+  // A named slot lets the game swap the image its primitives draw with.
+  for (const std::string& slot : item.slots) m.slots.push_back({slot, {"1=tex0,1;0"}});
+  return true;
 }
 
 bool Finish(const Item& item, Bytes* out, std::string* error) {
@@ -196,47 +245,17 @@ bool Finish(const Item& item, Bytes* out, std::string* error) {
       ModelWriter w;
       ShapeImage white = Flat("tex0", "", 255);
       w.AddShape({"tex0", WriteShapeChain(white)});
-      ModelDesc m;
-      m.name = item.name.substr(0, item.name.find('.'));
-      if (item.groups.empty()) {
-        ModelGroup g;
-        g.name = "body";
-        for (const Quad& q : item.quads) {
-          ModelPrimitive p;
-          if (!BuildPrimitive(q, &p, error)) return false;
-          g.primitives.push_back(p);
-        }
-        m.groups.push_back(g);
-      } else {
-        // Named groups carry the boxes of their quads, and the model the box
-        // of them all.
-        for (int k = 0; k < 3; ++k) m.boxMin[k] = 1e30f, m.boxMax[k] = -1e30f;
-        for (size_t gi = 0; gi < item.groups.size(); ++gi) {
-          ModelGroup g;
-          g.name = item.groups[gi];
-          for (int k = 0; k < 3; ++k) g.min[k] = 1e30f, g.max[k] = -1e30f;
-          for (const Quad& q : item.quads) {
-            if (q.group != int(gi)) continue;
-            ModelPrimitive p;
-            if (!BuildPrimitive(q, &p, error)) return false;
-            g.primitives.push_back(p);
-            for (int c = 0; c < 4; ++c)
-              for (int k = 0; k < 3; ++k) {
-                const float v = q.corners[size_t(c * 3 + k)];
-                g.min[k] = std::fmin(g.min[k], v), g.max[k] = std::fmax(g.max[k], v);
-                m.boxMin[k] = std::fmin(m.boxMin[k], v), m.boxMax[k] = std::fmax(m.boxMax[k], v);
-              }
-          }
-          if (g.primitives.empty()) {
-            *error = "group " + g.name + " of " + item.name + " has no quads";
-            return false;
-          }
-          m.groups.push_back(g);
-        }
+      std::vector<size_t> quadStarts = {0}, groupStarts = {0};
+      quadStarts.insert(quadStarts.end(), item.variantQuads.begin(), item.variantQuads.end());
+      groupStarts.insert(groupStarts.end(), item.variantGroups.begin(), item.variantGroups.end());
+      quadStarts.push_back(item.quads.size());
+      groupStarts.push_back(item.groups.size());
+      for (size_t v = 0; v + 1 < quadStarts.size(); ++v) {
+        ModelDesc m;
+        if (!BuildModel(item, quadStarts[v], quadStarts[v + 1], groupStarts[v], groupStarts[v + 1], &m, error))
+          return false;
+        w.AddModel(m);
       }
-      // A named slot lets the game swap the image its primitives draw with.
-      for (const std::string& slot : item.slots) m.slots.push_back({slot, {"1=tex0,1"}});
-      w.AddModel(m);
       *out = w.Emit();
       return true;
     }
@@ -328,14 +347,22 @@ bool BuildScene(const std::string& text, const std::string& sourceDir, std::map<
         return fail("swing BONE x|y|z DEGREES");
       s.axis = axis[0] - 'x';
       item.anims.back().swings.push_back(s);
+    } else if (word == "variant" && item.kind == Item::kModel) {
+      if (item.quads.size() == (item.variantQuads.empty() ? 0 : item.variantQuads.back()))
+        return fail("a model of " + item.name + " has no quads");
+      item.variantQuads.push_back(item.quads.size());
+      item.variantGroups.push_back(item.groups.size());
     } else if (word == "group" && item.kind == Item::kModel) {
       std::string name;
       if (!(in >> name)) return fail("group NAME");
-      if (item.groups.empty() && !item.quads.empty()) return fail("a model's first group comes before its quads");
+      const size_t firstQuad = item.variantQuads.empty() ? 0 : item.variantQuads.back();
+      const size_t firstGroup = item.variantGroups.empty() ? 0 : item.variantGroups.back();
+      if (item.groups.size() == firstGroup && item.quads.size() > firstQuad)
+        return fail("a model's first group comes before its quads");
       item.groups.push_back(name);
     } else if (word == "quad" && item.kind == Item::kModel) {
       Quad q;
-      q.group = item.groups.empty() ? 0 : int(item.groups.size()) - 1;
+      q.group = int(item.groups.size()) - 1;  // -1: before any named group
       std::string colour;
       if (!(in >> q.method >> q.bone >> colour) || colour.size() != 8) return fail("quad METHOD BONE RRGGBBAA ...");
       q.colour = uint32_t(std::stoul(colour, nullptr, 16));

@@ -13,7 +13,9 @@
 //                                 group NAME before quads starts a geometry group
 //                                 (groups and the model then carry their boxes), and
 //                                 slot NAME: a texture slot holding the texture
-//                                 the textured methods draw with
+//                                 the textured methods draw with; a line
+//                                 variant starts a further model in the file
+//                                 (the file's models by index, slots shared)
 //   shape NAME                    then: image DIR LONGNAME GREY (8 x 8 intensity)
 //   text NAME FILE                a file copied as it is (FILE relative to the source)
 // Methods: Gouraud, BriskoTexture_HWSkin, BriskoShadow_HWSkin (bound to BONE),

@@ -2,7 +2,9 @@
 # line) end without a step: the last sample is 0, and j samples before the
 # end (j < 64, the last 2 ms) none is louder than the tones' peak 8000 times
 # j / 63, the fade the data is written with.
-#   cmake -DSAMPLES=ui_samples.txt -P check_sample_ends.cmake
+#   cmake -DSAMPLES=ui_samples.txt [-DCOUNT=n] -P check_sample_ends.cmake
+# COUNT is how many one-shot samples the file holds (the front end's four tones
+# if not given).
 file(STRINGS ${SAMPLES} lines)
 set(loop OFF)
 set(checked 0)
@@ -28,6 +30,9 @@ foreach(line IN LISTS lines)
     math(EXPR checked "${checked} + 1")
   endif()
 endforeach()
-if(NOT checked EQUAL 4)
-  message(FATAL_ERROR "${checked} one-shot samples checked, not the disc's four tones")
+if(NOT DEFINED COUNT)
+  set(COUNT 4)
+endif()
+if(NOT checked EQUAL COUNT)
+  message(FATAL_ERROR "${checked} one-shot samples checked, not ${COUNT}")
 endif()

@@ -32,6 +32,11 @@ uint8_t* Copy(const uint8_t* data, size_t size) {
   return p;
 }
 
+// The text pointer that ends a 16-byte record, big-endian.
+uint32_t LastWord(const uint8_t* record) {
+  return uint32_t(record[12]) << 24 | uint32_t(record[13]) << 16 | uint32_t(record[14]) << 8 | record[15];
+}
+
 void ReadEverything(const bkDBCollection& c, Attrib::Key key) {
   volatile uint64_t sink = 0;
   const int n = c.GetArrayCount(key);
@@ -47,6 +52,12 @@ void ReadEverything(const bkDBCollection& c, Attrib::Key key) {
     if (c.GetBK_HighScore(key, i, hs)) sink = sink + (Attrib::LoadedText(hs.mHolderTextKey.get()) != nullptr);
     Structs::MGPA_Obstacle ob;
     c.GetMGPA_ObstacleFromArray(key, i, ob);
+    Structs::MGDS_ScoreRecord sr;
+    if (c.GetMGDS_ScoreRecordFromArray(key, i, sr)) sink = sink + sr.mPoints;
+    Structs::MGDS_SpawnPoint sp;
+    if (c.GetMGDS_SpawnPointFromArray(key, i, sp)) sink = sink + (Attrib::LoadedText(LastWord(sp.mData)) != nullptr);
+    Structs::MGDS_TargetDef td;
+    if (c.GetMGDS_TargetDefFromArray(key, i, td)) sink = sink + (Attrib::LoadedText(LastWord(td.mData)) != nullptr);
     sink = sink + (c.GetRefClassFromArray(key, i) ^ c.GetRefCollectionFromArray(key, i));
   }
   if (const char* s = c.GetString(key)) sink = sink + std::strlen(s);

@@ -3,8 +3,6 @@
 // that lands on the floor is a miss.
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <sstream>
 
 #include "../../foundation/system/filesys_fixture.h"
 #include "engine/physics/physicsmanager.h"
@@ -16,12 +14,10 @@
 #include "minigames/teamball/dodgeballcourt.h"
 #include "minigames/teamball/mgdodgeball.h"
 #include "tests/minigames/teamball/teamballfixture.h"
-#include "tools/physscene/physscene.h"
+#include "tests/minigames/discphysics.h"
 #include "world/character.h"
 
 namespace {
-
-namespace scene = brisko::tools::physscene;
 
 class DodgeballPhysicsTest : public filetest::FileSysTest {
  protected:
@@ -54,13 +50,8 @@ class DodgeballPhysicsTest : public filetest::FileSysTest {
     FileSysTest::TearDown();
   }
   void WriteScene(const std::string& name) {
-    std::ifstream in(std::string(BRISKO_SOURCE_DIR) + "/tests/disc/physics/" + name + ".txt");
-    std::stringstream text;
-    text << in.rdbuf();
-    scene::SceneDescription desc;
-    std::string error;
-    ASSERT_TRUE(scene::ParseSceneText(text.str(), &desc, &error)) << name << ": " << error;
-    const std::vector<uint8_t> bytes = scene::WriteScene(desc);
+    std::vector<uint8_t> bytes;
+    ASSERT_TRUE(minigametest::DiscPhysicsScene(name, &bytes));
     WriteDisc("data/physics/" + name + ".phys", filetest::Bytes(bytes.begin(), bytes.end()));
   }
   Dodgeball* AddBall(const hmVector3& at) {

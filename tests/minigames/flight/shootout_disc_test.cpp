@@ -1,0 +1,119 @@
+// The test disc's shootout records: the course, its boards, the scoring of
+// every difficulty and the dares, read as the game reads them.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "dartshootout_fixture.h"
+#include "tests/world/ai_fixture.h"
+
+namespace dartstest {
+namespace {
+
+class ShootoutDiscTest : public ShootoutCourseTest {
+ protected:
+  void SetUp() override {
+    SetUpOn(aitest::DiscSource("db/mg_dartshootout.txt") + aitest::DiscSource("db/profile.txt"));
+  }
+};
+
+TEST_F(ShootoutDiscTest, TheCourseHoldsThreeEncountersOfEveryKind) {
+  game_->Initialize(nullptr);
+  EXPECT_EQ(game_->mTimeLimit, 90);
+  DSEncounterManager* e = game_->mEncounterManager;
+  ASSERT_NE(e, nullptr);
+  ASSERT_EQ(e->GetCount(), 3);
+  EXPECT_EQ(e->GetEncounter(0)->mWeapons, Enums::DS_WEAPONS_SHIELD_ONLY);
+  EXPECT_EQ(e->GetEncounter(0)->mNumTargetDefs, 0);
+  EXPECT_EQ(e->GetEncounter(0)->mHealthChance, 100);
+  const DSEncounter& e1 = *e->GetEncounter(1);
+  ASSERT_EQ(e1.mNumSpawnPoints, 3);
+  EXPECT_EQ(e1.mNumTargetDefs, 2) << "one player: the threshold-1 definition is left out";
+  // Every definition finds a spawn point of its own.
+  EXPECT_TRUE(DSEncounter::CanTargetDefUseSpawnPoint(e1.mTargetDefs[0], e1.mSpawnPoints[0]));
+  EXPECT_TRUE(DSEncounter::CanTargetDefUseSpawnPoint(e1.mTargetDefs[0], e1.mSpawnPoints[1]));
+  EXPECT_TRUE(DSEncounter::CanTargetDefUseSpawnPoint(e1.mTargetDefs[1], e1.mSpawnPoints[0]));
+  const DSEncounter& e2 = *e->GetEncounter(2);
+  EXPECT_EQ(e2.mHighestSequence, 1);
+  EXPECT_EQ(e2.mTargetDefs[2].mDelay, 1500);
+  EXPECT_EQ(e2.mFullAutoChance, 100);
+  // The cameras stand on the school ground the course takes.
+  for (int i = 0; i < 3; ++i) {
+    const hmVector3& p = e->GetEncounter(i)->mCameraPos;
+    EXPECT_TRUE(p.x >= -55.0f && p.x <= -20.0f && p.z >= -30.0f && p.z <= 30.0f) << i;
+  }
+}
+
+TEST_F(ShootoutDiscTest, TheBoardsAreOfTypesZeroToFour) {
+  game_->Initialize(nullptr);
+  DSTargetManager* t = game_->mTargetManager;
+  ASSERT_EQ(t->GetDefCount(), 5);
+  const char* ids[] = {"INNO", "FAST", "HOST", "LOOP", "SWNG"};
+  for (int type = 0; type < 5; ++type) {
+    const DSTargetDef* d = t->GetTargetDef(MGID(ids[type]));
+    ASSERT_NE(d, nullptr) << ids[type];
+    EXPECT_EQ(d->mTargetType, type);
+  }
+  EXPECT_TRUE(t->GetTargetDef(MGID("LOOP"))->mActiveLoop);
+  EXPECT_EQ(t->GetTargetDef(MGID("LOOP"))->mLifetime, 0);
+  EXPECT_EQ(t->GetTargetDef(MGID("FAST"))->mLifetime, 3000);
+  EXPECT_EQ(t->GetTargetDef(MGID("SWNG"))->mHealth, 3);
+}
+
+TEST_F(ShootoutDiscTest, EveryDifficultyScoresTheBoardsAndHasADare) {
+  const int innocent[] = {-50, -100, -100, -200};
+  const int dareTime[] = {41, 38, 35, 32};
+  for (int d = 0; d < 4; ++d) {
+    game_->mDifficulty = static_cast<Enums::MiniGameDifficultyLevel>(d);
+    game_->Initialize(nullptr);
+    game_->SetDareType(static_cast<Enums::MiniGameDareType>(9));
+    EXPECT_EQ(game_->GetTargetScoreValue(Enums::DS_TARGET_INNOCENT_BOARD), innocent[d]) << d;
+    EXPECT_GT(game_->GetTargetScoreValue(Enums::DS_TARGET_HOSTILE_SWING_B), 0) << d;
+    EXPECT_GT(game_->GetMegaShotPoints(), 0) << d;
+    EXPECT_EQ(game_->mDareTime, dareTime[d]) << d;
+    game_->UnInitialize();
+  }
+}
+
+TEST_F(ShootoutDiscTest, TheProfileOffersTheGameAndThePointsDare) {
+  bkDBCollection* easy = bkIDatabase::GetCollection(bkIDatabase::GetKey("minigames"),
+                                                    bkIDatabase::GetKey("mg_dartshootout_easy"));
+  ASSERT_NE(easy, nullptr);
+  EXPECT_EQ(easy->GetInt32FromArray("minigame_id", 0), 0);
+  EXPECT_EQ(easy->GetInt32FromArray("minigame_level", 0), 0);
+  EXPECT_EQ(easy->GetInt32FromArray("minigame_difficulty", 0), 0);
+  bkIDatabase::DestroyCollection(easy);
+  bkDBCollection* points = bkIDatabase::GetCollection(bkIDatabase::GetKey("minigames"),
+                                                      bkIDatabase::GetKey("mg_dartshootout_points"));
+  ASSERT_NE(points, nullptr);
+  EXPECT_EQ(points->GetInt32FromArray("minigame_dare_1", 0), 9);
+  bkIDatabase::DestroyCollection(points);
+}
+
+TEST(ShootoutDiscEffects, TheTableHoldsEveryEffectTheGameCreates) {
+  std::ifstream csv(std::string(BRISKO_SOURCE_DIR) + "/tests/disc/boot/partfx.csv");
+  std::set<std::string> rows;
+  for (std::string line; std::getline(csv, line);) rows.insert(line);
+  std::vector<std::string> names = {"bk_ds_reticule_crosshair", "bk_ds_megashotgun", "bk_dart_blocked", "bk_ds_missed",
+                                    "bk_ds_darttargetimpact", "bk_ds_dartdartimpact"};
+  for (const char* score : {"boss", "bullettime01", "bullettime02", "bullettime03", "innocent", "largedart",
+                            "largedart_boss", "shield"})
+    names.push_back(std::string("bk_ds_score_") + score);
+  for (int p = 0; p < 4; ++p) {
+    names.push_back("bk_ds_reticule" + std::to_string(p));
+    names.push_back("bk_ds_megashot" + std::to_string(p));
+    for (int level = 0; level < 6; ++level) names.push_back("bk_ds_megameter" + std::to_string(p) + std::to_string(level));
+  }
+  EXPECT_EQ(names.size(), 46u);
+  for (const std::string& n : names) {
+    EXPECT_EQ(rows.count(n), 1u) << n;
+    std::ifstream lef(std::string(BRISKO_SOURCE_DIR) + "/tests/disc/effects/" + n + ".lef");
+    EXPECT_TRUE(lef.good()) << n;
+  }
+}
+
+}  // namespace
+}  // namespace dartstest
