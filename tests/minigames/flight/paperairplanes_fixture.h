@@ -48,6 +48,7 @@ class PaperAirplanesTest : public phystest::PhysicsTest {
     // drive's table of contents as it stands.
     for (const char* course : {"pa_course_new00", "pa_course_new01", "pa_course_new05", "pa_course_new07"})
       WriteDisc(std::string("data/minigames/paperairplane/courses/") + course + ".viv", filetest::Bytes{0});
+    WriteExtraDisc();
     input_.Start("", "world.csv");
     ASSERT_TRUE(LoadDatabase(SourceText("db/mg_paperairplanes.txt") + extraDatabase_));
     manager_ = new PhysicsManager;
@@ -71,6 +72,8 @@ class PaperAirplanesTest : public phystest::PhysicsTest {
     PhysicsTest::TearDown();
   }
 
+  // A fixture's own files, written over the test disc's.
+  virtual void WriteExtraDisc() {}
   void WriteSceneText(const std::string& name) {
     phystest::scene::SceneDescription desc;
     std::string error;
