@@ -93,7 +93,7 @@ TEST_F(PaperAirplanesTest, WithoutItsArchiveTheCourseLoadsNothing) {
   EXPECT_NE(phystest::Printed().find("no course archive"), std::string::npos) << phystest::Printed();
 }
 
-class CrowdedCourseTest : public PaperAirplanesTest {
+class PaperAirplanesCrowdedCourseTest : public PaperAirplanesTest {
  protected:
   void SetUp() override {
     std::string text = "collection mg_paperairplanes pa_course_new05\nfloat length = 200\nhmVector3[] checkpoints =";
@@ -105,7 +105,7 @@ class CrowdedCourseTest : public PaperAirplanesTest {
   }
 };
 
-TEST_F(CrowdedCourseTest, CheckpointsAndRespawnPointsStopAtTheirTablesWithALine) {
+TEST_F(PaperAirplanesCrowdedCourseTest, CheckpointsAndRespawnPointsStopAtTheirTablesWithALine) {
   PaperAirplaneCourse& c = MakeCourse("pa_course_new05");
   EXPECT_EQ(c.GetCheckpointCount(), PaperAirplaneCourse::kMaxCheckpoints);
   EXPECT_EQ(c.GetRespawnCount(), PaperAirplaneCourse::kMaxRespawnPoints);

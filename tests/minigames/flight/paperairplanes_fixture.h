@@ -60,6 +60,7 @@ class PaperAirplanesTest : public phystest::PhysicsTest {
   }
   void TearDown() override {
     planes_.clear();
+    holder_.reset();
     course_.reset();
     world_.mActiveMinigame = nullptr;
     game_.reset();
@@ -114,7 +115,8 @@ class PaperAirplanesTest : public phystest::PhysicsTest {
     return p;
   }
   void Throw(PaperAirplane& p) {
-    p.Grab(&holder_, nullptr);
+    if (holder_ == nullptr) holder_ = std::make_unique<Character>(GUID(77, 1));
+    p.Grab(holder_.get(), nullptr);
     p.Throw();
   }
   // The remote held still at a tilt (filtered over a few frames).
@@ -136,7 +138,7 @@ class PaperAirplanesTest : public phystest::PhysicsTest {
   std::unique_ptr<MGPaperAirplanes> game_;
   std::unique_ptr<PaperAirplaneCourse> course_;
   std::vector<std::unique_ptr<PaperAirplane>> planes_;
-  Character holder_{GUID(77, 1)};
+  std::unique_ptr<Character> holder_;  // made in the test's own pools
   std::vector<void*> buffers_;
 };
 

@@ -15,7 +15,7 @@ namespace {
 using patest::PaperAirplanesTest;
 using Dare = Enums::MiniGameDareType;
 
-class PickupTest : public PaperAirplanesTest {
+class PaperAirplanesPickupTest : public PaperAirplanesTest {
  protected:
   PAPowerupManager& MakePickups(int dare, bool tornadoes = true, const char* course = "pa_course_new00") {
     MakeCourse(course);
@@ -47,7 +47,7 @@ class PickupTest : public PaperAirplanesTest {
   std::unique_ptr<PAPowerupManager> pickups_;
 };
 
-TEST_F(PickupTest, EachGameAndDarePlacesItsOwnPickups) {
+TEST_F(PaperAirplanesPickupTest, EachGameAndDarePlacesItsOwnPickups) {
   struct Case {
     int dare;
     bool tornadoes;
@@ -76,7 +76,7 @@ TEST_F(PickupTest, EachGameAndDarePlacesItsOwnPickups) {
   }
 }
 
-TEST_F(PickupTest, RingsAreWorthTheirColourInThePointsGamesAndOneOtherwise) {
+TEST_F(PaperAirplanesPickupTest, RingsAreWorthTheirColourInThePointsGamesAndOneOtherwise) {
   MakePickups(18);
   EXPECT_EQ(Find(Enums::MGPA_POWERUP_POINTS, -10.0f)->mPoints, 10);
   EXPECT_EQ(Find(Enums::MGPA_POWERUP_POINTS, -35.0f)->mPoints, 20);
@@ -84,7 +84,7 @@ TEST_F(PickupTest, RingsAreWorthTheirColourInThePointsGamesAndOneOtherwise) {
   EXPECT_EQ(Find(Enums::MGPA_POWERUP_POINTS, -10.0f)->mPoints, 1);
 }
 
-TEST_F(PickupTest, TheEndTargetStandsOneMetreBeforeTheEndAndNobodyTakesIt) {
+TEST_F(PaperAirplanesPickupTest, TheEndTargetStandsOneMetreBeforeTheEndAndNobodyTakesIt) {
   PAPowerupManager& m = MakePickups(-1);
   const PAPowerup& end = m.GetPowerup(m.GetCount() - 1);
   EXPECT_EQ(end.mType, Enums::MGPA_POWERUP_POINTS);
@@ -97,7 +97,7 @@ TEST_F(PickupTest, TheEndTargetStandsOneMetreBeforeTheEndAndNobodyTakesIt) {
   for (int i = 1; i < m.GetCount(); ++i) EXPECT_GE(m.GetPowerup(i - 1).mBasePos.x, m.GetPowerup(i).mBasePos.x);
 }
 
-TEST_F(PickupTest, TwoPlanesOnOneRingInOneFrameTheFirstInPlayerOrderScores) {
+TEST_F(PaperAirplanesPickupTest, TwoPlanesOnOneRingInOneFrameTheFirstInPlayerOrderScores) {
   PAPowerupManager& m = MakePickups(18);
   PaperAirplane& a = MakePlane(0);
   PaperAirplane& b = MakePlane(1);
@@ -114,7 +114,7 @@ TEST_F(PickupTest, TwoPlanesOnOneRingInOneFrameTheFirstInPlayerOrderScores) {
   EXPECT_EQ(ring->mEffect, GUID_BAD);
 }
 
-TEST_F(PickupTest, ASpeedTakenByOnePlayerStillWorksForTheNextAndARepairIsNeverTaken) {
+TEST_F(PaperAirplanesPickupTest, ASpeedTakenByOnePlayerStillWorksForTheNextAndARepairIsNeverTaken) {
   PAPowerupManager& m = MakePickups(-1);
   PaperAirplane& a = MakePlane(0);
   PaperAirplane& b = MakePlane(1);
@@ -137,7 +137,7 @@ TEST_F(PickupTest, ASpeedTakenByOnePlayerStillWorksForTheNextAndARepairIsNeverTa
   EXPECT_FALSE(Find(Enums::MGPA_POWERUP_REPAIR, -40.0f)->mCollected[0]);
 }
 
-TEST_F(PickupTest, ATornadoActsEveryFrameBelowFourMetresAndNeverAbove) {
+TEST_F(PaperAirplanesPickupTest, ATornadoActsEveryFrameBelowFourMetresAndNeverAbove) {
   PAPowerupManager& m = MakePickups(-1);
   PaperAirplane& p = MakePlane(0, MGPA_PLANE_STEALTH);
   Throw(p);
@@ -152,7 +152,7 @@ TEST_F(PickupTest, ATornadoActsEveryFrameBelowFourMetresAndNeverAbove) {
   EXPECT_FALSE(Find(Enums::MGPA_POWERUP_TORNADO, -60.0f)->mCollected[0]);
 }
 
-TEST_F(PickupTest, TornadoesSwaySideways) {
+TEST_F(PaperAirplanesPickupTest, TornadoesSwaySideways) {
   PAPowerupManager& m = MakePickups(-1);
   m.Update(500);
   // 0.5 sin(pi x 0.5 s).
@@ -160,7 +160,7 @@ TEST_F(PickupTest, TornadoesSwaySideways) {
   EXPECT_EQ(Find(Enums::MGPA_POWERUP_SPEED, -20.0f)->mPos.z, 0.0f) << "the others stay";
 }
 
-TEST_F(PickupTest, TheRedRingDareFailsAtTheThirdRingPassedByMoreThanTwo) {
+TEST_F(PaperAirplanesPickupTest, TheRedRingDareFailsAtTheThirdRingPassedByMoreThanTwo) {
   PAPowerupManager& m = MakePickups(22);
   const auto red = Enums::MGPA_COLOR_RED;
   // Rings at -10, -18, -26; 10 rings with 8 required allow 2 misses.
@@ -169,7 +169,7 @@ TEST_F(PickupTest, TheRedRingDareFailsAtTheThirdRingPassedByMoreThanTwo) {
   EXPECT_TRUE(m.CheckForPassedRing(hmVector3(-28.1f, 1, 0), red, 3));
 }
 
-TEST_F(PickupTest, AReversedCourseTurnsThePickupsEndForEnd) {
+TEST_F(PaperAirplanesPickupTest, AReversedCourseTurnsThePickupsEndForEnd) {
   MakeCourse("pa_course_new00", true);
   pickups_ = std::make_unique<PAPowerupManager>();
   pickups_->Initialize(hmVector3(0, 0, 0), "pa_course_new00", course_.get(), Enums::DARE_NONE, true);
@@ -178,7 +178,7 @@ TEST_F(PickupTest, AReversedCourseTurnsThePickupsEndForEnd) {
   EXPECT_EQ(pickups_->GetPowerup(pickups_->GetCount() - 1).mBasePos.x, -99.0f);
 }
 
-TEST_F(PickupTest, KitesBobAndTheSprinklerSprayTellsAPlaneItIsIn) {
+TEST_F(PaperAirplanesPickupTest, KitesBobAndTheSprinklerSprayTellsAPlaneItIsIn) {
   MakeCourse("pa_course_new00");
   PAObstacleManager obstacles;
   obstacles.Initialize(hmVector3(0, 0, 0), "pa_course_new00", course_.get());
@@ -207,7 +207,7 @@ TEST_F(PickupTest, KitesBobAndTheSprinklerSprayTellsAPlaneItIsIn) {
   obstacles.Uninitialize();
 }
 
-class FullCourseTest : public PickupTest {
+class PaperAirplanesFullCourseTest : public PaperAirplanesPickupTest {
  protected:
   void WriteExtraDisc() override {
     std::string text = "collection mg_paperairplanes pa_course_new05\nfloat length = 200\n"
@@ -225,7 +225,7 @@ class FullCourseTest : public PickupTest {
   }
 };
 
-TEST_F(FullCourseTest, TheEndTargetTakesTheLastPlaceOfAFullTableAndKitesStopAtEightParts) {
+TEST_F(PaperAirplanesFullCourseTest, TheEndTargetTakesTheLastPlaceOfAFullTableAndKitesStopAtEightParts) {
   PAPowerupManager& m = MakePickups(-1, true, "pa_course_new05");
   ASSERT_EQ(m.GetCount(), PAPowerupManager::kMaxPowerups);
   EXPECT_EQ(m.GetPowerup(95).mBasePos.x, -199.0f) << "the end target";
