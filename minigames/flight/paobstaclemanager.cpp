@@ -225,6 +225,10 @@ void PAObstacleManager::Populate(const hmVector3&, const char* courseName) {
       angle += kPi;
     }
     if (type != PA_OBSTACLE_KITE && type != PA_OBSTACLE_SPRINKLER) continue;
+    if (!std::isfinite(pos.x) || !std::isfinite(pos.y) || !std::isfinite(pos.z)) {
+      PRINT_string("PAObstacleManager: %s obstacle %d has no place; it is left out\n", courseName, i);
+      continue;
+    }
     if (mCount >= kMaxObstacles) {
       PRINT_string("PAObstacleManager: %s has more than %d obstacles; the rest are left out\n", courseName,
                    kMaxObstacles);

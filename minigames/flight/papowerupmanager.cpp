@@ -114,6 +114,7 @@ void PAPowerupManager::Populate(const hmVector3&, const char* courseName) {
     mRingPoints[0] = mRingPoints[1] = mRingPoints[2] = 1;
   }
   mLength = c->GetFloatFromArray("length", 0);
+  if (!std::isfinite(mLength)) mLength = 0.0f;
   const bool reversed = mCourse != nullptr && mCourse->IsReversed();
   for (const char* array : {"powerups", "rings", "rings_red", "rings_blue", "rings_green"}) {
     const int n = c->GetArrayCount(array);
@@ -123,6 +124,10 @@ void PAPowerupManager::Populate(const hmVector3&, const char* courseName) {
       const int type = static_cast<int32_t>(ReadBE32(rec.mData));
       const int colour = static_cast<int32_t>(ReadBE32(rec.mData + 4));
       hmVector3 pos(ReadBEFloat(rec.mData + 8), ReadBEFloat(rec.mData + 12), ReadBEFloat(rec.mData + 16));
+      if (!std::isfinite(pos.x) || !std::isfinite(pos.y) || !std::isfinite(pos.z)) {
+        PRINT_string("PAPowerupManager: %s %s %d has no place; it is left out\n", courseName, array, i);
+        continue;
+      }
       if (reversed) pos = PAMirrored(pos, mLength);
       if (type < 0 || type > 4) continue;
       AddPowerup(pos, static_cast<Enums::MGPA_PowerupType>(type), static_cast<Enums::MGPA_PowerupColor>(colour));
