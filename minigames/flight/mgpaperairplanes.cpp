@@ -6,6 +6,7 @@
 
 #include "audio/game/Audio.h"
 #include "core/db.h"
+#include "core/requirementchecks.h"
 #include "core/multiplayermode.h"
 #include "effects/partfxmanager.h"
 #include "engine/animstate/animationstate.h"
@@ -374,9 +375,26 @@ bool MGPaperAirplanes::InitializeAdditionalPlayer(const hmVector3* pos, float fa
   return SetUpKid(kid, pos, facing);
 }
 
+namespace {
+
+// The game loads in one go: no home menu, the loading frames shown, no vertical sync.
+void BeginSynchronousLoad() {
+  RequirementChecks::Get().DisableHomeMenu();
+  if (WorldMan::GetHooks().loadingFrames) WorldMan::GetHooks().loadingFrames(true);
+  Ren::Engine::SetVSync(false);
+}
+
+void EndSynchronousLoad() {
+  Ren::Engine::SetVSync(true);
+  if (WorldMan::GetHooks().loadingFrames) WorldMan::GetHooks().loadingFrames(false);
+  RequirementChecks::Get().EnableHomeMenu();
+}
+
+}  // namespace
+
 void MGPaperAirplanes::Initialize(const World* world) {
   if (mInitialized) return;
-  Ren::Engine::SetVSync(false);
+  BeginSynchronousLoad();
   mTornadoesAllowed = true;
   mSpeedFactor = 1.0f;
   if (BriskoWorld* walkable = Walkable()) walkable->UnloadAreaPhysics();
@@ -421,7 +439,7 @@ void MGPaperAirplanes::Initialize(const World* world) {
   if (mCourse == nullptr ||
       (modeKnown && !mCourse->Initialize(mCourseOrigin, mCourseName, mPlaneCount, checkpointMode, reverse))) {
     Refuse("no course");
-    Ren::Engine::SetVSync(true);
+    EndSynchronousLoad();
     return;
   }
   if (modeKnown && mObstacles != nullptr) mObstacles->Initialize(mCourseOrigin, mCourseName, mCourse);
@@ -479,7 +497,7 @@ void MGPaperAirplanes::Initialize(const World* world) {
   }
   OpenPreGameScreen(Enums::MINIGAME_PAPERAIRPLANES);
   ChangeGameState(MGSTATE_PREGAME);
-  Ren::Engine::SetVSync(true);
+  EndSynchronousLoad();
 }
 
 void MGPaperAirplanes::ChangeGameState(int state) {
