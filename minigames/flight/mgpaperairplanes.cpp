@@ -871,6 +871,14 @@ void MGPaperAirplanes::UpdateShadows() {
   const hmVector3& p = mPlanes[0]->GetPos();
   const hmVector3 light(kPALightOffset.x + p.x, kPALightOffset.y, kPALightOffset.z + p.z);
   shadows->OverrideLightPos(true, &light);
+  Ren::ShadowViewOptions options;
+  options.mFocusPoint = p;
+  options.mUpDirection = hmVector3(0.0f, 1.0f, 0.0f);
+  options.mWidthExtent = 1.0f;
+  options.mLengthExtent = 1.0f;
+  options.mLengthOffset = 0.0f;
+  shadows->mViewOptions[Ren::ShadowManager::SHADOW_VIEW_1] = options;
+  shadows->mActiveViewMode = Ren::ShadowManager::SHADOW_VIEW_1;
 }
 
 void MGPaperAirplanes::StopFlightSounds() {
