@@ -87,6 +87,7 @@ class PAObstacleManager {
   void Draw(Ren::SceneContext& context);
 
   int GetCount() const { return mCount; }
+  const PAObstacleAssets& GetAssets(PAObstacleType kind) const { return mAssets[kind]; }
   PAObstacle& GetObstacle(int i) { return mObstacles[i]; }
 
  private:

@@ -159,6 +159,8 @@ class PaperAirplane {
   const hmVector3& GetRespawnEnd() const { return mRespawnEnd; }
   PhysicsRigidBody* GetBody() const { return mBody; }
   float GetMass() const { return mMass; }
+  const Ren::CachedModel* GetCachedModel() const { return mCachedModel; }
+  const Ren::CachedModel* GetCachedShadow() const { return mCachedShadow; }
   bool IsInSprinkler() const { return mInSprinkler; }
 
  private:

@@ -66,6 +66,8 @@ class PaperAirplaneCourse {
   int GetWallCount() const { return mWallCount; }
   const WallPiece& GetWall(int i) const { return mWalls[i]; }
   const hmMatrix4& GetCourseMatrix() const { return mCourseMatrix; }
+  const VornGL::Model* GetModel() const { return mModel; }
+  const VornGL::Model* GetShadowModel() const { return mShadowModel; }
 
  private:
   void ReleaseModels();
