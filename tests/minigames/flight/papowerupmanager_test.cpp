@@ -213,6 +213,9 @@ class PaperAirplanesFullCourseTest : public PaperAirplanesPickupTest {
     std::string text = "collection mg_paperairplanes pa_course_new05\nfloat length = 200\n"
                        "Structs::MGPA_Powerup[] powerups =";
     for (int i = 0; i < 100; ++i) text += " {4 -1 " + std::to_string(-1 - i) + " 1 0}";
+    // One sprinkler past the table of 256 at each half metre.
+    text += "\nStructs::MGPA_Obstacle[] obstacles =";
+    for (int i = 0; i < 257; ++i) text += " {1 " + std::to_string(-1.0 - 0.5 * i) + " 0 0 0}";
     extraDatabase_ = text + "\n";
     // A kite of nine parts.
     std::string kite = "world gravity 0 0 0 min -20 -20 -20 max 20 20 20 tolerance 0.1 iterations 4\n"
@@ -225,7 +228,7 @@ class PaperAirplanesFullCourseTest : public PaperAirplanesPickupTest {
   }
 };
 
-TEST_F(PaperAirplanesFullCourseTest, TheEndTargetTakesTheLastPlaceOfAFullTableAndKitesStopAtEightParts) {
+TEST_F(PaperAirplanesFullCourseTest, FullTablesKeepTheEndTargetAndStopKitesAtEightPartsAndObstaclesAt256) {
   PAPowerupManager& m = MakePickups(-1, true, "pa_course_new05");
   ASSERT_EQ(m.GetCount(), PAPowerupManager::kMaxPowerups);
   EXPECT_EQ(m.GetPowerup(95).mBasePos.x, -199.0f) << "the end target";
@@ -238,6 +241,15 @@ TEST_F(PaperAirplanesFullCourseTest, TheEndTargetTakesTheLastPlaceOfAFullTableAn
   EXPECT_EQ(obstacles.GetObstacle(0).GetPartCount(), PAObstacle::kMaxParts);
   EXPECT_NE(phystest::Printed().find("kite has 9 parts"), std::string::npos) << phystest::Printed();
   obstacles.Uninitialize();
+
+  // The crowded course's 257 sprinklers: the table's 256, the last left out.
+  PAObstacleManager crowded;
+  crowded.Initialize(hmVector3(0, 0, 0), "pa_course_new05", course_.get());
+  ASSERT_EQ(crowded.GetCount(), PAObstacleManager::kMaxObstacles);
+  EXPECT_FLOAT_EQ(crowded.GetObstacle(255).GetPos().x, -128.5f);
+  EXPECT_NE(phystest::Printed().find("pa_course_new05 has more than 256 obstacles; the rest are left out"),
+            std::string::npos);
+  crowded.Uninitialize();
 }
 
 }  // namespace
