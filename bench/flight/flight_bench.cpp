@@ -28,7 +28,7 @@
 #include "minigames/flight/paperairplane.h"
 #include "minigames/flight/paperairplanecourse.h"
 #include "minigames/flight/papowerupmanager.h"
-#include "tests/support/headlessdisc.h"
+#include "tests/support/discengine.h"
 #include "world/WorldManager.h"
 #include "world/character.h"
 
@@ -47,23 +47,7 @@ bool BringUp() {
   static bool up = false, ok = false;
   if (up) return ok;
   up = true;
-  testboot::StartHeadlessConsole("brisko_flight_bench");
-  MemMgr::Create();
-  if (!MemMgr::InitPoolConfig(MemMgr::INIT_PHASE1) || !MemMgr::InitPoolConfig(MemMgr::INIT_PHASE2)) return false;
-  CString::InitPool();
-  const std::filesystem::path host = std::filesystem::temp_directory_path() / "brisko_flight_bench_host";
-  std::filesystem::create_directories(host);
-  if (!testboot::MountDiscFolders(BRISKO_TEST_DISC_DIR, host.string())) return false;
-  bkIO::Create();
-  bkIDatabase::Create();
-  if (!bkIDatabase::InitialiseDatabase()) return false;
-  Ren::Engine* engine = Ren::Engine::Create();
-  if (engine == nullptr) return false;
-  engine->Initialize();
-  AssetManager::Create();
-  VornGL::InstallAssetTypes();
-  PhysicsMemory::Create();
-  PhysicsManager::Create();
+  if (!testboot::BringUpBenchOnDisc("brisko_flight_bench", BRISKO_TEST_DISC_DIR)) return false;
   if (AssetManager::sAssetManagerInstance->LoadEverythingInBigfile("data/minigames/paperairplane/mgpaperairplane.viv",
                                                                    true, MemMgr::DEF_POOL) < 0)
     return false;

@@ -29,7 +29,7 @@
 #include "minigames/racing/rcpowerupmanager.h"
 #include "minigames/racing/rcrace.h"
 #include "minigames/racing/rctrack.h"
-#include "tests/support/headlessdisc.h"
+#include "tests/support/discengine.h"
 
 #ifdef BRISKO_TEST_DISC_DIR
 
@@ -67,23 +67,7 @@ bool BringUp() {
   static bool up = false, ok = false;
   if (up) return ok;
   up = true;
-  testboot::StartHeadlessConsole("brisko_racing_bench");
-  MemMgr::Create();
-  if (!MemMgr::InitPoolConfig(MemMgr::INIT_PHASE1) || !MemMgr::InitPoolConfig(MemMgr::INIT_PHASE2)) return false;
-  CString::InitPool();
-  const std::filesystem::path host = std::filesystem::temp_directory_path() / "brisko_racing_bench_host";
-  std::filesystem::create_directories(host);
-  if (!testboot::MountDiscFolders(BRISKO_TEST_DISC_DIR, host.string())) return false;
-  bkIO::Create();
-  bkIDatabase::Create();
-  if (!bkIDatabase::InitialiseDatabase()) return false;
-  Ren::Engine* engine = Ren::Engine::Create();
-  if (engine == nullptr) return false;
-  engine->Initialize();
-  AssetManager::Create();
-  VornGL::InstallAssetTypes();
-  PhysicsMemory::Create();
-  PhysicsManager::Create();
+  if (!testboot::BringUpBenchOnDisc("brisko_racing_bench", BRISKO_TEST_DISC_DIR)) return false;
   AssetManager* assets = AssetManager::sAssetManagerInstance;
   char name[96];
   const char* archives[3] = {"data/minigames/rccars/rccars.viv", "data/minigames/rccars/tracks/rccartrack%02d.viv",

@@ -25,6 +25,7 @@
 #include "minigames/flight/paobstaclemanager.h"
 #include "minigames/flight/paperairplane.h"
 #include "minigames/flight/paperairplanecourse.h"
+#include "tests/support/discengine.h"
 #include "tests/support/headlessboot.h"
 #include "world/WorldManager.h"
 #include "world/character.h"
@@ -39,17 +40,7 @@ class PaperAirplanesDiscTest : public ::testing::Test {
     ASSERT_TRUE(testboot::BootOnDisc("brisko_minigames_tests", "/tmp/brisko_planes_XXXXXX", BRISKO_RACING_DISC_DIR,
                                      &root_));
     booted_ = true;
-    bkIO::mInstance = nullptr;  // an earlier test's, in the banks just reset
-    bkIO::Create();
-    bkIDatabase::Create();
-    ASSERT_TRUE(bkIDatabase::InitialiseDatabase()) << testboot::Printed();
-    engine_ = Ren::Engine::Create();
-    ASSERT_NE(engine_, nullptr);
-    engine_->Initialize();
-    AssetManager::Create();
-    VornGL::InstallAssetTypes();
-    PhysicsMemory::Create();
-    PhysicsManager::Create();
+    ASSERT_TRUE(testboot::StartDiscEngine(&engine_)) << testboot::Printed();
     physics_ = new PhysicsManager;
     ASSERT_TRUE(physics_->InitializeSim("pa_world", nullptr)) << testboot::Printed();
     game_ = std::make_unique<MGPaperAirplanes>(nullptr);
@@ -74,12 +65,7 @@ class PaperAirplanesDiscTest : public ::testing::Test {
     game_.reset();
     delete physics_;
     physics_ = nullptr;
-    PhysicsManager::Destroy();
-    PhysicsMemory::Destroy();
-    AssetManager::Destroy();
-    Ren::Engine::Destroy();
-    Attrib::ShutdownVaults();
-    bkIDatabase::Destroy();
+    testboot::StopDiscEngine();
     testboot::UnmountDisc();
     testboot::StopPrintCapture();
     std::error_code ec;
