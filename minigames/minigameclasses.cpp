@@ -2,6 +2,7 @@
 
 #include "minigames/court/mgtetherball.h"
 #include "minigames/flight/mgdartshootout.h"
+#include "minigames/flight/mgpaperairplanes.h"
 #include "minigames/racing/mgrccars.h"
 #include "minigames/teamball/mgdodgeball.h"
 
@@ -10,4 +11,5 @@ void RegisterMinigameClasses() {
   MGDodgeball::Register();
   MGRcCars::Register();
   MGDartShootout::Register();
+  MGPaperAirplanes::Register();
 }

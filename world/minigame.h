@@ -64,6 +64,9 @@ class Minigame : public World {
   // The game's HUD reports that it has loaded and that its start animation ended.
   virtual void OnHudLoadComplete() {}
   virtual void OnGameStartAnimComplete() {}
+  // The plane selection screen's choice, and how many HUDs the game shows.
+  virtual void OnPlaneSelected(int) {}
+  virtual int GetNumHuds() { return 1; }
   virtual void SetDareType(Enums::MiniGameDareType dare) { mDareType = dare; }
   virtual void SetRules(const int* rules) { mRules = rules; }
   virtual int CheckDare() { return 2; }

@@ -24,7 +24,7 @@
 #include "minigames/flight/dstarget.h"
 #include "minigames/flight/dsteam.h"
 #include "minigames/flight/mgdartshootout.h"
-#include "bench/benchdisc.h"
+#include "tests/support/discengine.h"
 #include "world/WorldManager.h"
 
 #ifdef BRISKO_TEST_DISC_DIR
@@ -42,7 +42,7 @@ bool BringUp() {
   static bool up = false, ok = false;
   if (up) return ok;
   up = true;
-  if (!benchdisc::BringUp("brisko_darts_bench", BRISKO_TEST_DISC_DIR, false)) return false;
+  if (!testboot::BringUpBenchOnDisc("brisko_darts_bench", BRISKO_TEST_DISC_DIR)) return false;
   ok = true;
   return ok;
 }

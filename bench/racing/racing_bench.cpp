@@ -29,7 +29,7 @@
 #include "minigames/racing/rcpowerupmanager.h"
 #include "minigames/racing/rcrace.h"
 #include "minigames/racing/rctrack.h"
-#include "bench/benchdisc.h"
+#include "tests/support/discengine.h"
 
 #ifdef BRISKO_TEST_DISC_DIR
 
@@ -67,7 +67,7 @@ bool BringUp() {
   static bool up = false, ok = false;
   if (up) return ok;
   up = true;
-  if (!benchdisc::BringUp("brisko_racing_bench", BRISKO_TEST_DISC_DIR, true)) return false;
+  if (!testboot::BringUpBenchOnDisc("brisko_racing_bench", BRISKO_TEST_DISC_DIR)) return false;
   AssetManager* assets = AssetManager::sAssetManagerInstance;
   char name[96];
   const char* archives[3] = {"data/minigames/rccars/rccars.viv", "data/minigames/rccars/tracks/rccartrack%02d.viv",

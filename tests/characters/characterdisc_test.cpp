@@ -134,8 +134,9 @@ TEST_F(CharacterDiscTest, EveryKidTypeCarriesTheRightHandMarker) {
     ASSERT_NE(kid, nullptr) << type;
     ASSERT_TRUE(kid->mAnimationReady) << type;
     Frame(16);
-    ASSERT_EQ(kid->mAnimation->GetMarkerCount(), 1) << type;
+    ASSERT_EQ(kid->mAnimation->GetMarkerCount(), 2) << type;
     EXPECT_EQ(kid->mAnimation->GetMarkerID(0), 63) << type;
+    EXPECT_EQ(kid->mAnimation->GetMarkerID(1), 15) << type << ": the paper plane's hand";
     // On the right hand: about (-0.3, 1.05) from the feet at rest.
     const hmVector3 at = kid->mAnimation->GetMarkerPosition(0);
     EXPECT_LT(at.x, -0.25f) << type;

@@ -34,9 +34,9 @@ const hmVector3 kOrigin(0, 0, 0);
 TEST_F(PartFxManagerTest, LoadsTheTestDiscTable) {
   PartFxManager& m = Start();
   EXPECT_TRUE(m.IsInitialised());
-  // Five effects of the world, eighteen of the tetherball game and forty-six
-  // of the dart shootout.
-  ASSERT_EQ(m.GetDefCount(), 69) << Lines();
+  // Five effects of the world, eighteen of the tetherball game, forty-six of
+  // the dart shootout and twenty-three of the paper planes.
+  ASSERT_EQ(m.GetDefCount(), 92) << Lines();
   // Rows in table order; the empty text is an old text and converts to an effect.
   const char* names[] = {"fire", "sparkle_old", "wind", "empty", "stadium_light"};
   for (int i = 0; i < 5; ++i) {
@@ -195,7 +195,7 @@ TEST_F(PartFxManagerTest, ReloadDropsLiveEffectsFirst) {
   const GUID id = m.CreatePartFx("fire", kOrigin);
   m.ReloadAllPartFx();
   EXPECT_EQ(m.GetPartFx(id), nullptr);
-  EXPECT_EQ(m.GetDefCount(), 69);
+  EXPECT_EQ(m.GetDefCount(), 92);
   EXPECT_NE(m.CreatePartFx("fire", kOrigin), GUID_BAD);
   m.Update(16);
   m.DrawViewport(0, nullptr);

@@ -24,6 +24,7 @@
 #include "minigames/racing/rccar.h"
 #include "minigames/racing/rcpowerupmanager.h"
 #include "racing_world.h"
+#include "tests/support/discengine.h"
 #include "tests/support/headlessboot.h"
 
 #ifdef BRISKO_RACING_DISC_DIR
@@ -36,17 +37,7 @@ class RacingDiscTest : public ::testing::Test {
     ASSERT_TRUE(testboot::BootOnDisc("brisko_minigames_tests", "/tmp/brisko_race_XXXXXX", BRISKO_RACING_DISC_DIR,
                                      &root_));
     booted_ = true;
-    bkIO::mInstance = nullptr;  // an earlier test's, in the banks just reset
-    bkIO::Create();
-    bkIDatabase::Create();
-    ASSERT_TRUE(bkIDatabase::InitialiseDatabase()) << testboot::Printed();
-    engine_ = Ren::Engine::Create();
-    ASSERT_NE(engine_, nullptr);
-    engine_->Initialize();
-    AssetManager::Create();
-    VornGL::InstallAssetTypes();
-    PhysicsMemory::Create();
-    PhysicsManager::Create();
+    ASSERT_TRUE(testboot::StartDiscEngine(&engine_)) << testboot::Printed();
     RcRace::SetRunning(&race_);
   }
 
@@ -54,12 +45,7 @@ class RacingDiscTest : public ::testing::Test {
     if (!booted_) return;
     EndRace();
     RcRace::SetRunning(nullptr);
-    PhysicsManager::Destroy();
-    PhysicsMemory::Destroy();
-    AssetManager::Destroy();
-    Ren::Engine::Destroy();
-    Attrib::ShutdownVaults();
-    bkIDatabase::Destroy();
+    testboot::StopDiscEngine();
     testboot::UnmountDisc();
     testboot::StopPrintCapture();
     std::error_code ec;

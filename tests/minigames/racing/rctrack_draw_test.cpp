@@ -8,6 +8,7 @@
 #include "engine/render/scene.h"
 #include "racing_disc.h"
 #include "sdk/gx/gx.h"
+#include "tests/support/efbpicture.h"
 #include "tests/support/golden.h"
 
 #ifdef BRISKO_RACING_DISC_DIR
@@ -41,12 +42,7 @@ class TrackDrawTest : public racingtest::RacingDiscTest {
   // from (0, 30, 0) with north (-z) up the picture, world (x, z) lands on
   // column 320 + 18.48 x and row 224 + 17.24 z.
   void MakeScene() {
-    Ren::SceneOptions so;
-    so.mType = Ren::SceneOptions::TYPE_PERSPECTIVE;
-    so.mNear = 0.5f, so.mFar = 250.0f, so.mFieldOfView = 60.0f, so.mAspect = 4.0f / 3.0f;
-    so.mNumLayers = 1;
-    so.mBackgroundColour = VornGL::Colour(0x000000FFu);
-    scene_ = engine_->CreateScene(so);
+    scene_ = engine_->CreateScene(testgolden::PerspectiveSceneOptions(1));
     ASSERT_NE(scene_, nullptr);
     const hmMatrix4 view(1, 0, 0, 0, 0, 0, 1, 0, 0, -1, 0, 0, 0, 0, -30, 1);
     scene_->SetViewMatrix(view, 0);
@@ -55,25 +51,11 @@ class TrackDrawTest : public racingtest::RacingDiscTest {
   }
 
   std::vector<uint8_t> DrawFrame() {
-    engine_->BeginFrame();
-    scene_->Draw(0, true, true, -1, -1, false);
-    GXDrawDone();
-    std::vector<uint32_t> argb(size_t(kW) * kH);
-    GXHostReadEFB(0, 0, kW, kH, argb.data());
-    engine_->EndFrame();
-    std::vector<uint8_t> rgba;
-    for (uint32_t word : argb) {
-      const uint32_t v = __builtin_bswap32(word);
-      rgba.insert(rgba.end(), {uint8_t(v >> 16), uint8_t(v >> 8), uint8_t(v), 255});
-    }
-    return rgba;
+    return testgolden::DrawSceneRgba(engine_, scene_, kW, kH);
   }
 
   static void ExpectPixel(const std::vector<uint8_t>& rgba, int x, int y, uint32_t rgb, const char* what) {
-    const uint8_t* p = &rgba[(size_t(y) * kW + x) * 4];
-    EXPECT_NEAR(p[0], int(rgb >> 16), 6) << what;
-    EXPECT_NEAR(p[1], int(rgb >> 8 & 0xFF), 6) << what;
-    EXPECT_NEAR(p[2], int(rgb & 0xFF), 6) << what;
+    testgolden::ExpectPixelNear(rgba, kW, x, y, rgb, what);
   }
 
   Ren::Scene* scene_ = nullptr;
