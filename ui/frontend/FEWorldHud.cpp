@@ -1,6 +1,7 @@
 #include "ui/frontend/FEWorldHud.h"
 
 #include "ui/frontend/FEManager.h"
+#include "ui/frontend/handlers/MinigameHandlers.h"
 #include "ui/frontend/handlers/MinigameScreenHandlers.h"
 #include "ui/frontend/handlers/WorldHudHandlers.h"
 

@@ -7,7 +7,6 @@ PreGameInfo PreGameHandlers::sInfo;
 bool PostGameHandlers::sInstalled = false;
 int PostGameHandlers::sMinigameType = -1;
 PostGameInfo PostGameHandlers::sInfo;
-int MinigameHandlers::sClears = 0;
 
 void PreGameHandlers::SetupPreGameHandlers(int minigameType, int, const PreGameInfo& info) {
   sInstalled = true;

@@ -27,10 +27,3 @@ class PostGameHandlers {
   static int sMinigameType;
   static PostGameInfo sInfo;
 };
-
-class MinigameHandlers {
- public:
-  BRISKO_MINIMAL_HANDLER_SET(MinigameHandlers)
-  static void ClearMinigameHandlers() { ++sClears; }
-  static int sClears;
-};
