@@ -87,7 +87,7 @@ class Minigame : public World {
   void OpenPostGameScreen(Enums::MinigameType type, PostGameInfo* info);
   void ClosePostGameScreen(bool closeScreen);
   // Ignored while open or within the reopen delay.
-  void OpenPauseMenu(Enums::MinigameType type, int arg);
+  void OpenPauseMenu(Enums::MinigameType type, int player);
   void ClosePauseMenu();
 
   static void BuildPlacementList1vs1(int winner, int* places);

@@ -2,7 +2,8 @@
 
 #include "ui/frontend/FEManager.h"
 #include "ui/frontend/handlers/MinigameHandlers.h"
-#include "ui/frontend/handlers/MinigameScreenHandlers.h"
+#include "ui/frontend/handlers/PostGameHandlers.h"
+#include "ui/frontend/handlers/PreGameHandlers.h"
 #include "ui/frontend/handlers/WorldHudHandlers.h"
 
 namespace {
@@ -58,14 +59,14 @@ void FEWorldHud::KeepInterfaceRunning() {
   if (FEManager* fe = FEManager::GetInstance()) fe->mKeepUIDrawn = fe->mKeepUIUpdated = true;
 }
 
-void FEWorldHud::SetupPreGameHandlers(int minigameType, int arg, const PreGameInfo& info) {
-  PreGameHandlers::SetupPreGameHandlers(minigameType, arg, info);
+void FEWorldHud::SetupPreGameHandlers(int minigameType, int mode, const PreGameInfo& info) {
+  PreGameHandlers::SetupPreGameHandlers(static_cast<Enums::MinigameType>(minigameType), mode, &info);
 }
 
 void FEWorldHud::ClearPreGameHandlers() { PreGameHandlers::ClearPreGameHandlers(); }
 
 void FEWorldHud::SetupPostGameHandlers(int minigameType, const PostGameInfo* info) {
-  PostGameHandlers::SetupPostGameHandlers(minigameType, info);
+  PostGameHandlers::SetupPostGameHandlers(static_cast<Enums::MinigameType>(minigameType), info);
 }
 
 void FEWorldHud::ClearPostGameHandlers() { PostGameHandlers::ClearPostGameHandlers(); }

@@ -10,7 +10,12 @@
 #include "tests/ui/frontend/femanager_fixture.h"
 #include "ui/frontend/handlers/GlobalHandlers.h"
 #include "ui/frontend/handlers/LoadingScreenHandlers.h"
+#include "ui/frontend/handlers/MinigameHandlers.h"
 #include "ui/frontend/handlers/MinimalHandlerSet.h"
+#include "ui/frontend/handlers/PaperAirplaneHandlers.h"
+#include "ui/frontend/handlers/PauseMenuHandlers.h"
+#include "ui/frontend/handlers/PostGameHandlers.h"
+#include "ui/frontend/handlers/PreGameHandlers.h"
 #include "ui/frontend/vizohalxfont.h"
 #include "ui/player/VizoValue.h"
 #include "ui/player/VornString.h"
@@ -48,14 +53,14 @@ TEST_F(FEManagerTest, EachModeMakesAndRemovesItsSetsInTheTablesOrderAndPumps) {
       {2, false, false,
        {"-MultiPlayerHandlers", "-ProfileHandlers", "-CreditScreenHandlers", "-MainMenuHandlers"}, 10},
       {3, true, false,
-       {"+EndTourneyHandlers", "+PaperAirplaneHandlers", "+PauseMenuHandlers", "+PreGameHandlers", "+PostGameHandlers",
+       {"+EndTourneyHandlers",
         "+StickerBookHandlers", "+StickerStoreHandlers", "+BossEndGameHandlers", "+ReportCardHandlers",
         "+ConversationHandlers", "+WorldHudHandlers"},
        10},
       {4, false, true,
        {"-WorldHudHandlers", "-ConversationHandlers", "-ReportCardHandlers",
-        "-BossEndGameHandlers", "-StickerStoreHandlers", "-StickerBookHandlers", "-PreGameHandlers",
-        "-PostGameHandlers", "-PauseMenuHandlers", "-PaperAirplaneHandlers", "-EndTourneyHandlers"},
+        "-BossEndGameHandlers", "-StickerStoreHandlers", "-StickerBookHandlers",
+        "-EndTourneyHandlers"},
        10},
       {2, false, false, {}, 0},
   };
@@ -66,6 +71,12 @@ TEST_F(FEManagerTest, EachModeMakesAndRemovesItsSetsInTheTablesOrderAndPumps) {
     EXPECT_EQ(GlobalHandlers::GetInstance() != nullptr, s.global) << s.mode;
     EXPECT_EQ(LoadingScreenHandlers::GetInstance() != nullptr, s.loading) << s.mode;
     EXPECT_EQ(Events(), s.events) << s.mode;
+    const bool world = s.mode == FEManager::kModeWorld;
+    EXPECT_EQ(MinigameHandlers::GetInstance() != nullptr, world) << s.mode;
+    EXPECT_EQ(PreGameHandlers::GetInstance() != nullptr, world) << s.mode;
+    EXPECT_EQ(PostGameHandlers::GetInstance() != nullptr, world) << s.mode;
+    EXPECT_EQ(PauseMenuHandlers::GetInstance() != nullptr, world) << s.mode;
+    EXPECT_EQ(PaperAirplaneHandlers::GetInstance() != nullptr, world) << s.mode;
     EXPECT_EQ(Qip::GetUpdateCount() - before, s.pumped) << s.mode;
   }
   EXPECT_EQ(FEManager::GetPreviousState(), 4);
