@@ -82,6 +82,9 @@ class WorldHud {
   virtual void ClearPostGameHandlers() = 0;
   virtual void ClearMinigameHandlers() = 0;
 
+  // The conversation overlay's speaker: the key of the name it shows.
+  virtual void SetConversationSpeaker(const char*) {}
+
   // The player's strings; null while none is loaded.
   virtual const Locale* GetStringTable() = 0;
 

@@ -1,6 +1,7 @@
 #include "ui/frontend/FEWorldHud.h"
 
 #include "ui/frontend/FEManager.h"
+#include "ui/frontend/handlers/ConversationHandlers.h"
 #include "ui/frontend/handlers/MinigameHandlers.h"
 #include "ui/frontend/handlers/PostGameHandlers.h"
 #include "ui/frontend/handlers/PreGameHandlers.h"
@@ -72,6 +73,8 @@ void FEWorldHud::SetupPostGameHandlers(int minigameType, const PostGameInfo* inf
 void FEWorldHud::ClearPostGameHandlers() { PostGameHandlers::ClearPostGameHandlers(); }
 
 void FEWorldHud::ClearMinigameHandlers() { MinigameHandlers::ClearMinigameHandlers(); }
+
+void FEWorldHud::SetConversationSpeaker(const char* key) { ConversationHandlers::SetSpeakerNameId(key); }
 
 const Locale* FEWorldHud::GetStringTable() {
   const FEManager* fe = FEManager::GetInstance();

@@ -30,6 +30,8 @@ class FEWorldHud final : public WorldHud {
   void ClearPostGameHandlers() override;
   void ClearMinigameHandlers() override;
 
+  void SetConversationSpeaker(const char* key) override;
+
   const Locale* GetStringTable() override;
 
   static void Install();

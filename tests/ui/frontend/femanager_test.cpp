@@ -10,6 +10,9 @@
 #include "tests/ui/frontend/femanager_fixture.h"
 #include "ui/frontend/handlers/GlobalHandlers.h"
 #include "ui/frontend/handlers/LoadingScreenHandlers.h"
+#include "ui/frontend/handlers/BossEndGameHandlers.h"
+#include "ui/frontend/handlers/ConversationHandlers.h"
+#include "ui/frontend/handlers/EndTourneyHandlers.h"
 #include "ui/frontend/handlers/MinigameHandlers.h"
 #include "ui/frontend/handlers/MinimalHandlerSet.h"
 #include "ui/frontend/handlers/PaperAirplaneHandlers.h"
@@ -53,14 +56,14 @@ TEST_F(FEManagerTest, EachModeMakesAndRemovesItsSetsInTheTablesOrderAndPumps) {
       {2, false, false,
        {"-MultiPlayerHandlers", "-ProfileHandlers", "-CreditScreenHandlers", "-MainMenuHandlers"}, 10},
       {3, true, false,
-       {"+EndTourneyHandlers",
-        "+StickerBookHandlers", "+StickerStoreHandlers", "+BossEndGameHandlers", "+ReportCardHandlers",
-        "+ConversationHandlers", "+WorldHudHandlers"},
+       {
+        "+StickerBookHandlers", "+StickerStoreHandlers", "+ReportCardHandlers",
+        "+WorldHudHandlers"},
        10},
       {4, false, true,
-       {"-WorldHudHandlers", "-ConversationHandlers", "-ReportCardHandlers",
-        "-BossEndGameHandlers", "-StickerStoreHandlers", "-StickerBookHandlers",
-        "-EndTourneyHandlers"},
+       {"-WorldHudHandlers", "-ReportCardHandlers",
+        "-StickerStoreHandlers", "-StickerBookHandlers",
+       },
        10},
       {2, false, false, {}, 0},
   };
@@ -77,6 +80,9 @@ TEST_F(FEManagerTest, EachModeMakesAndRemovesItsSetsInTheTablesOrderAndPumps) {
     EXPECT_EQ(PostGameHandlers::GetInstance() != nullptr, world) << s.mode;
     EXPECT_EQ(PauseMenuHandlers::GetInstance() != nullptr, world) << s.mode;
     EXPECT_EQ(PaperAirplaneHandlers::GetInstance() != nullptr, world) << s.mode;
+    EXPECT_EQ(EndTourneyHandlers::GetInstance() != nullptr, world) << s.mode;
+    EXPECT_EQ(BossEndGameHandlers::GetInstance() != nullptr, world) << s.mode;
+    EXPECT_EQ(ConversationHandlers::GetInstance() != nullptr, world) << s.mode;
     EXPECT_EQ(Qip::GetUpdateCount() - before, s.pumped) << s.mode;
   }
   EXPECT_EQ(FEManager::GetPreviousState(), 4);
