@@ -63,6 +63,20 @@ class WorldHud {
   virtual void StickerCounter_SetVisible(int visible, int count, int count2, int max) = 0;
   virtual void StickerbookHelpHud_SetVisible(int visible) = 0;
   virtual void ReportCardHelpHud_SetVisible(int visible) = 0;
+  // The micro games' and free throws' small HUD: timer (whole milliseconds
+  // left), counter, shot meter, win or lose banner and the dribbling meter.
+  virtual void Timer_SetVisible(int) {}
+  virtual void Timer_SetValue(int) {}
+  virtual void Counter_SetVisible(int) {}
+  virtual void Counter_SetValue(int, int) {}
+  virtual void ShotMeter_SetVisible(int, int, int) {}
+  virtual void ShotMeter_SetLimit(int, int) {}
+  virtual void ShotMeter_SetPower(int) {}
+  virtual void WinLose_SetVisible(int, int) {}
+  virtual void DribblingHud_SetVisible(bool) {}
+  virtual void DribblingHud_SetValue(float) {}
+  virtual void DribblingHud_FlashHud() {}
+  virtual void DribblingHud_ShowFeedback(int) {}
   // Whether the display is up to explain what a button does.
   virtual bool IsWorldHudLoaded() = 0;
 

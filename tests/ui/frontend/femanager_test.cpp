@@ -19,6 +19,7 @@
 #include "ui/frontend/handlers/PauseMenuHandlers.h"
 #include "ui/frontend/handlers/PostGameHandlers.h"
 #include "ui/frontend/handlers/PreGameHandlers.h"
+#include "ui/frontend/handlers/WorldHudHandlers.h"
 #include "ui/frontend/vizohalxfont.h"
 #include "ui/player/VizoValue.h"
 #include "ui/player/VornString.h"
@@ -57,11 +58,10 @@ TEST_F(FEManagerTest, EachModeMakesAndRemovesItsSetsInTheTablesOrderAndPumps) {
        {"-MultiPlayerHandlers", "-ProfileHandlers", "-CreditScreenHandlers", "-MainMenuHandlers"}, 10},
       {3, true, false,
        {
-        "+StickerBookHandlers", "+StickerStoreHandlers", "+ReportCardHandlers",
-        "+WorldHudHandlers"},
+        "+StickerBookHandlers", "+StickerStoreHandlers", "+ReportCardHandlers"},
        10},
       {4, false, true,
-       {"-WorldHudHandlers", "-ReportCardHandlers",
+       {"-ReportCardHandlers",
         "-StickerStoreHandlers", "-StickerBookHandlers",
        },
        10},
@@ -83,6 +83,7 @@ TEST_F(FEManagerTest, EachModeMakesAndRemovesItsSetsInTheTablesOrderAndPumps) {
     EXPECT_EQ(EndTourneyHandlers::GetInstance() != nullptr, world) << s.mode;
     EXPECT_EQ(BossEndGameHandlers::GetInstance() != nullptr, world) << s.mode;
     EXPECT_EQ(ConversationHandlers::GetInstance() != nullptr, world) << s.mode;
+    EXPECT_EQ(WorldHudHandlers::GetInstance() != nullptr, world) << s.mode;
     EXPECT_EQ(Qip::GetUpdateCount() - before, s.pumped) << s.mode;
   }
   EXPECT_EQ(FEManager::GetPreviousState(), 4);
