@@ -203,7 +203,7 @@ void GameFlow::ConversationEnded(CharacterProfile& p, int outcome) {
     p.mStickerStoreRequest = 1;
   } else if (outcome == 7) {
     p.mBossMode = true;
-    BossEndGameHandlers::GetInstance()->ClearAllBeatenGames();
+    BossEndGameHandlers::ClearAllBeatenGames();
     OpenBossEndGameScreen(p, -1);
   }
 }
@@ -375,11 +375,11 @@ void GameFlow::OpenBossEndGameScreen(CharacterProfile&, int minigameType) {
   PauseWorld();
   Audio::Instance()->Pause(Audio::PAUSE_KEEP_MUSIC);
   EnterScreenControls();
-  BossEndGameHandlers* boss = BossEndGameHandlers::GetInstance();
-  boss->SetLastBeatenGame(minigameType);
-  if (minigameType >= 0 && minigameType < CharacterProfile::kNumBossGames) boss->SetBeatenGame(minigameType, true);
+  BossEndGameHandlers::SetLastBeatenGame(minigameType);
+  if (minigameType >= 0 && minigameType < CharacterProfile::kNumBossGames)
+    BossEndGameHandlers::SetBeatenGame(minigameType, true);
   OpenScreen("BossGameSelect");
-  if (boss->GetAreAllGamesBeaten())
+  if (BossEndGameHandlers::GetAreAllGamesBeaten())
     if (Controller* c = Controller::Get(0)) c->EnableFrontEndInput(false);
 }
 
@@ -395,7 +395,7 @@ void GameFlow::QuitLastBossBattle(CharacterProfile& p) {
   p.mBossMode = false;
   p.mBossMinigame = -1;
   CloseBossEndGameScreen(p);
-  if (BossEndGameHandlers::GetInstance()->GetAreAllGamesBeaten()) {
+  if (BossEndGameHandlers::GetAreAllGamesBeaten()) {
     p.mResult = CharacterProfile::RESULT_ALL_BOSSES_BEATEN;
     p.mPending = true;
     CheckForPopUpConversation(p);

@@ -24,11 +24,11 @@ void SetWorldPaused(bool paused) {
 }
 
 // At most size characters including the terminator.
-void CopyText(const char16_t* in, wchar_t* out, int size) {
+void CopyText(const char16_t* in, char16_t* out, int size) {
   if (out == nullptr || size <= 0) return;
   int n = 0;
   if (in != nullptr)
-    for (; in[n] != 0 && n < size - 1; ++n) out[n] = static_cast<wchar_t>(in[n]);
+    for (; in[n] != 0 && n < size - 1; ++n) out[n] = static_cast<char16_t>(in[n]);
   out[n] = 0;
 }
 
@@ -111,7 +111,7 @@ void AccessibilityManager::PopupClosed() {
   }
 }
 
-void AccessibilityManager::GetText(wchar_t* title, wchar_t* body, int size) const {
+void AccessibilityManager::GetText(char16_t* title, char16_t* body, int size) const {
   CopyText(nullptr, title, size);
   CopyText(nullptr, body, size);
   bkDBCollection* screens = bkIDatabase::GetCollection("accessibility_screens", "base");
@@ -132,17 +132,17 @@ void AccessibilityManager::GetText(wchar_t* title, wchar_t* body, int size) cons
   FormatPopupBody(LookUp(Attrib::LoadedText(chosen.mBodyTextKey.get())), mData, body, size);
 }
 
-void FormatPopupBody(const char16_t* format, const int data[AccessibilityManager::kNumData], wchar_t* out,
+void FormatPopupBody(const char16_t* format, const int data[AccessibilityManager::kNumData], char16_t* out,
                      int size) {
   if (out == nullptr || size <= 0) return;
   int n = 0;
   int next = 0;
-  auto put = [&](wchar_t c) {
+  auto put = [&](char16_t c) {
     if (n < size - 1) out[n++] = c;
   };
   for (const char16_t* p = format; p != nullptr && *p != 0;) {
     if (*p != u'%') {
-      put(static_cast<wchar_t>(*p++));
+      put(static_cast<char16_t>(*p++));
       continue;
     }
     if (p[1] == u'%') {
@@ -164,7 +164,7 @@ void FormatPopupBody(const char16_t* format, const int data[AccessibilityManager
         mag /= 10;
       } while (mag != 0);
       if (v < 0) put(L'-');
-      while (len > 0) put(static_cast<wchar_t>(digits[--len]));
+      while (len > 0) put(static_cast<char16_t>(digits[--len]));
       p = q + 1;
       continue;
     }

@@ -37,7 +37,7 @@ class AccessibilityManager {
   // when none has it), at most size characters each, terminated. The body's
   // integer conversions show the data values in order; everything else in it
   // is copied as text.
-  void GetText(wchar_t* title, wchar_t* body, int size) const;
+  void GetText(char16_t* title, char16_t* body, int size) const;
 
   Enums::AccessibilityPopupType GetCurrentType() const { return mCurrentType; }
   bool IsOpenPending() const { return mOpenPending; }
@@ -57,4 +57,4 @@ class AccessibilityManager {
 // The body format with the data values put in: %d, %i and %u (with flags and a
 // width, which are dropped) take the next value, %% is one %, anything else is
 // kept as it stands. At most size characters, terminated; nothing for size 0.
-void FormatPopupBody(const char16_t* format, const int data[AccessibilityManager::kNumData], wchar_t* out, int size);
+void FormatPopupBody(const char16_t* format, const int data[AccessibilityManager::kNumData], char16_t* out, int size);

@@ -71,7 +71,7 @@ void Minigame::OnPauseQuit() {
 void Minigame::OpenPreGameScreen(Enums::MinigameType type) {
   KeepInterfaceRunning();
   PreGameInfo info;
-  info.mMode = 0;
+  info.mScreenType = 0;
   info.mMultiplayer = mTeams.mNumPlayers > 1 ? 1 : 0;
   info.mDareType = mDareType;
   WorldHud::Get().SetupPreGameHandlers(type, 0, info);
@@ -100,7 +100,7 @@ void Minigame::RecordMultiplayerResults(Enums::MinigameType type, PostGameInfo& 
   KeepInterfaceRunning();
   MultiplayerMode* series = MultiplayerMode::mInstance;
   if (MultiplayerActive()) {
-    info.mMultiplayer = 1;
+    info.mReplayAllowed = 1;
     info.mDareType = Enums::DARE_NONE;
   } else {
     info.mDareType = mDareType;
@@ -167,13 +167,13 @@ void Minigame::ClosePostGameScreen(bool closeScreen) {
   mPostGameChoice = -1;
 }
 
-void Minigame::OpenPauseMenu(Enums::MinigameType type, int arg) {
+void Minigame::OpenPauseMenu(Enums::MinigameType type, int player) {
   if (mPauseMenuOpen || mPauseReopenDelay > 0) return;
   mPauseMenuOpen = true;
   mPaused = true;
   PreGameInfo info;
-  info.mMode = 1;
-  info.mPauseArg = arg;
+  info.mScreenType = 1;
+  info.mControllingPlayer = player;
   info.mMultiplayer = mTeams.mNumPlayers > 1 ? 1 : 0;
   info.mDareType = mDareType;
   WorldHud::Get().SetupPreGameHandlers(type, 0, info);

@@ -39,6 +39,7 @@ class Minigame : public World {
   };
   static constexpr int kPauseReopenDelayMs = 1200;
   static constexpr int kMaxRankedPlayers = 8;
+  static constexpr int kDefaultMaxJuggleHits = 4;
 
   explicit Minigame(Ren::Scene* scene);
   ~Minigame() override;
@@ -64,9 +65,13 @@ class Minigame : public World {
   // The game's HUD reports that it has loaded and that its start animation ended.
   virtual void OnHudLoadComplete() {}
   virtual void OnGameStartAnimComplete() {}
-  // The plane selection screen's choice, and how many HUDs the game shows.
+  // What the HUD movies ask of the running game: how many HUDs it shows (the
+  // players of a split screen), the footie juggle limit and save dare, and the
+  // paper plane the player picked.
+  virtual int GetNumHuds() const { return 0; }
+  virtual int GetMaxJuggleHits() const { return kDefaultMaxJuggleHits; }
+  virtual bool IsSaveDare() const { return false; }
   virtual void OnPlaneSelected(int) {}
-  virtual int GetNumHuds() { return 1; }
   virtual void SetDareType(Enums::MiniGameDareType dare) { mDareType = dare; }
   virtual void SetRules(const int* rules) { mRules = rules; }
   virtual int CheckDare() { return 2; }
@@ -82,7 +87,7 @@ class Minigame : public World {
   void OpenPostGameScreen(Enums::MinigameType type, PostGameInfo* info);
   void ClosePostGameScreen(bool closeScreen);
   // Ignored while open or within the reopen delay.
-  void OpenPauseMenu(Enums::MinigameType type, int arg);
+  void OpenPauseMenu(Enums::MinigameType type, int player);
   void ClosePauseMenu();
 
   static void BuildPlacementList1vs1(int winner, int* places);

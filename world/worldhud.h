@@ -7,26 +7,44 @@
 // counts as loaded and no string table is there.
 #pragma once
 
+#include <cstdint>
+
 class Locale;
 namespace Enums {
 enum AreaType : int;
 }
 
-// What the pre-game screen's handlers receive: mode 0 the instructions before a
-// game, 1 the pause menu.
+// What the pre-game screen's handlers receive: screen type 0 the instructions
+// before a game, 1 the pause menu.
 struct PreGameInfo {
-  int mMode = 0;
-  int mPauseArg = 0;
-  int mMultiplayer = 0;
-  int mDareType = -1;
+  int mScreenType = 0;
+  int mControllingPlayer = 0;  // whose controller opened the pause menu
+  int mMultiplayer = 0;        // 1 when the game has more than one player
+  int mDareType = -1;          // Enums::MiniGameDareType
 };
 
-// The record of a finished game that the post-game screen reads.
+// The record of a finished game that the post-game screen reads; games
+// start from the zero-filled record.
 struct PostGameInfo {
+  static constexpr int kMaxCharacters = 4;
+  static constexpr int kMaxStats = 10;
+
+  int mPlayerCount = 0;     // human players; more than 1 is multiplayer
+  int mCharacterCount = 0;  // characters that took part, at most 4
+  int mTeamSlotPlayers[4] = {};
+  int mTeam1[4] = {};
+  int mTeam2[4] = {};
+  int mWinningTeam = 0;
+  // Single player: 0 the player won, 4 not; one-on-one: the winning player;
+  // team games: the winning team.
   int mWinner = 0;
-  int mPlacements[4] = {0, 0, 0, 0};
-  int mMultiplayer = 0;
-  int mDareType = -1;
+  int mPlacements[4] = {};  // the character in first to fourth place, -1 none
+  uint8_t mReplayAllowed = 0;
+  uint32_t mStatCount = 0;  // statistics per character, at most 10
+  int mStats[kMaxCharacters][kMaxStats] = {};
+  int mScores[kMaxCharacters] = {};  // the first is the player's; -1 none applies
+  int mGameValues[2] = {};           // the game's own; the screen does not read them
+  int mDareType = -1;                // Enums::MiniGameDareType, -1 in multiplayer
 };
 
 class WorldHud {
@@ -45,6 +63,20 @@ class WorldHud {
   virtual void StickerCounter_SetVisible(int visible, int count, int count2, int max) = 0;
   virtual void StickerbookHelpHud_SetVisible(int visible) = 0;
   virtual void ReportCardHelpHud_SetVisible(int visible) = 0;
+  // The micro games' and free throws' small HUD: timer (whole milliseconds
+  // left), counter, shot meter, win or lose banner and the dribbling meter.
+  virtual void Timer_SetVisible(int) {}
+  virtual void Timer_SetValue(int) {}
+  virtual void Counter_SetVisible(int) {}
+  virtual void Counter_SetValue(int, int) {}
+  virtual void ShotMeter_SetVisible(int, int, int) {}
+  virtual void ShotMeter_SetLimit(int, int) {}
+  virtual void ShotMeter_SetPower(int) {}
+  virtual void WinLose_SetVisible(int, int) {}
+  virtual void DribblingHud_SetVisible(bool) {}
+  virtual void DribblingHud_SetValue(float) {}
+  virtual void DribblingHud_FlashHud() {}
+  virtual void DribblingHud_ShowFeedback(int) {}
   // Whether the display is up to explain what a button does.
   virtual bool IsWorldHudLoaded() = 0;
 
@@ -63,6 +95,9 @@ class WorldHud {
   virtual void SetupPostGameHandlers(int minigameType, const PostGameInfo* info) = 0;
   virtual void ClearPostGameHandlers() = 0;
   virtual void ClearMinigameHandlers() = 0;
+
+  // The conversation overlay's speaker: the key of the name it shows.
+  virtual void SetConversationSpeaker(const char*) {}
 
   // The player's strings; null while none is loaded.
   virtual const Locale* GetStringTable() = 0;

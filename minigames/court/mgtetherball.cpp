@@ -8,6 +8,7 @@
 #include "core/multiplayermode.h"
 #include "core/profile.h"
 #include "effects/partfxmanager.h"
+#include "engine/animstate/animationstate.h"
 #include "engine/cameras/behindthebackcamera.h"
 #include "engine/cameras/cameramanager.h"
 #include "engine/physics/physicsmanager.h"
@@ -21,8 +22,6 @@
 #include "input/gestures/zembaoutput.h"
 #include "minigames/court/tetherball.h"
 #include "minigames/court/tetherballai.h"
-#include "minigames/court/tetherballhud.h"
-#include "engine/animstate/animationstate.h"
 #include "world/BriskoWorld.h"
 #include "world/WorldManager.h"
 #include "world/ai/zizizurevor.h"
@@ -30,6 +29,7 @@
 #include "world/areamanager.h"
 #include "world/character.h"
 #include "world/charactermanager.h"
+#include "world/minigamehud.h"
 #include "world/placeables.h"
 #include "world/worldhud.h"
 
@@ -429,9 +429,9 @@ void MGTetherball::ResetRound() {
   mHitType = TB_HIT_NONE;
   mRoundWinner = -1;
   if (mHudLoaded) {
-    TetherballHudCalls::Timer_SetVisible(0);
+    MinigameHud::Get().Timer_SetVisible(0);
     if (mServeBubbleShown) {
-      TetherballHudCalls::ServeBubble_SetVisible(0, -1, -1);
+      MinigameHud::Get().ServeBubble_SetVisible(0, -1, -1);
       mServeBubbleShown = false;
     }
   }
@@ -500,7 +500,7 @@ void MGTetherball::ResetMiniGame() {
   mServerAlternation = false;
   ResetRound();
   mResetScoreboardAtIntro = true;
-  if (mScoreboardShown && mHudLoaded) TetherballHudCalls::Scoreboard_SetVisible(0, 0, 0, 0);
+  if (mScoreboardShown && mHudLoaded) MinigameHud::Get().Scoreboard_SetVisible(0, 0, 0, 0);
   mScoreboardShown = false;
 }
 
@@ -617,15 +617,15 @@ void MGTetherball::ThumbEffect(int i, const char* name, int destroyMs) {
 }
 
 void MGTetherball::OnHudLoadComplete() {
-  TetherballHudCalls::Timer_SetVisible(0);
-  TetherballHudCalls::MegaMeter_SetVisible(0, 0);
-  TetherballHudCalls::MegaMeter_SetVisible(1, 0);
+  MinigameHud::Get().Timer_SetVisible(0);
+  MinigameHud::Get().MegaMeter_SetVisible(0, 0);
+  MinigameHud::Get().MegaMeter_SetVisible(1, 0);
   mHudLoaded = true;
 }
 
 void MGTetherball::InitializeVizoHud() {
   WorldHud::Get().KeepInterfaceRunning();
-  TetherballHudCalls::SetupMinigameHandlers(Enums::MINIGAME_TETHERBALL);
+  MinigameHud::Get().SetupMinigameHandlers(Enums::MINIGAME_TETHERBALL);
   WorldHud::Get().OpenVizoScreen("TetherballHud");
 }
 
@@ -694,10 +694,10 @@ void MGTetherball::ChangeGameState(int state) {
 
 void MGTetherball::EnterServe() {
   if (mScoreboardShown) {
-    TetherballHudCalls::Scoreboard_SetVisible(0, 0, 0, 0);
+    MinigameHud::Get().Scoreboard_SetVisible(0, 0, 0, 0);
     mScoreboardShown = false;
   }
-  TetherballHudCalls::Round_SetVisible(mRound, mNumRounds, 1);
+  MinigameHud::Get().Round_SetVisible(mRound, mNumRounds, 1);
   mRoundBannerShown = true;
   mRoundBannerTime = 2000;
   HudSound(kHudSoundRoundBanner);
@@ -708,11 +708,11 @@ void MGTetherball::EnterServe() {
     }
   mGestureKind[0] = mGestureKind[1] = GESTURE_NONE;
   PlayAnim(mServer, Graph::ANIM_TB_SERVEIDLE);
-  TetherballHudCalls::ServeBubble_SetVisible(1, -1, -1);
-  TetherballHudCalls::MegaMeter_SetVisible(0, 1);
-  TetherballHudCalls::MegaMeter_SetVisible(1, 1);
-  TetherballHudCalls::MegaMeter_SetValue(0, mCharge[0]);
-  TetherballHudCalls::MegaMeter_SetValue(1, mCharge[1]);
+  MinigameHud::Get().ServeBubble_SetVisible(1, -1, -1);
+  MinigameHud::Get().MegaMeter_SetVisible(0, 1);
+  MinigameHud::Get().MegaMeter_SetVisible(1, 1);
+  MinigameHud::Get().MegaMeter_SetValue(0, mCharge[0]);
+  MinigameHud::Get().MegaMeter_SetValue(1, mCharge[1]);
   HudSound(kHudSoundServeBubble);
   mServeBubbleShown = true;
 }
@@ -725,11 +725,11 @@ bool MGTetherball::MultiplayerActive() {
 
 void MGTetherball::HideScoreboardAndRoundBanner() {
   if (mScoreboardShown) {
-    TetherballHudCalls::Scoreboard_SetVisible(0, 0, 0, 0);
+    MinigameHud::Get().Scoreboard_SetVisible(0, 0, 0, 0);
     mScoreboardShown = false;
   }
   if (mRoundBannerShown) {
-    TetherballHudCalls::Round_SetVisible(mRound, mNumRounds, 0);
+    MinigameHud::Get().Round_SetVisible(mRound, mNumRounds, 0);
     mRoundBannerShown = false;
   }
 }
@@ -764,11 +764,11 @@ int MGTetherball::Update(int ms) {
       PlayAnim(mReceiver, mAnims[mReceiver][ANIMSLOT_IDLE]);
       if (mTimeInState > 1000 && mHudLoaded) {
         if (mResetScoreboardAtIntro) {
-          TetherballHudCalls::Scoreboard_Reset();
+          MinigameHud::Get().Scoreboard_Reset();
           mResetScoreboardAtIntro = false;
         }
         if (!mScoreboardShown) {
-          TetherballHudCalls::Scoreboard_SetVisible(1, 0, 0, 0);
+          MinigameHud::Get().Scoreboard_SetVisible(1, 0, 0, 0);
           mScoreboardShown = true;
           HudSound(kHudSoundScoreboard);
         }
@@ -843,7 +843,7 @@ void MGTetherball::Draw(Ren::SceneContext&) {
 void MGTetherball::DrawTimer() {
   if (!mGameTimerShown || !mHudLoaded) return;
   const int seconds = mGameTime / 1000;
-  TetherballHudCalls::Timer_SetValue(0, seconds / 60, seconds % 60);
+  MinigameHud::Get().Timer_SetValue(0, seconds / 60, seconds % 60);
 }
 
 void MGTetherball::UnInitialize() {
@@ -881,11 +881,11 @@ void MGTetherball::UnInitialize() {
   mPoleGlow = GUID_BAD;
   if (Vorn::Zemba::CallbackManager* callbacks = Vorn::Zemba::CallbackManager::GetInstance()) callbacks->Purge();
   if (mHudLoaded) {
-    TetherballHudCalls::Timer_SetVisible(0);
-    TetherballHudCalls::MegaMeter_SetVisible(0, 0);
-    TetherballHudCalls::MegaMeter_SetVisible(1, 0);
+    MinigameHud::Get().Timer_SetVisible(0);
+    MinigameHud::Get().MegaMeter_SetVisible(0, 0);
+    MinigameHud::Get().MegaMeter_SetVisible(1, 0);
     mHudLoaded = false;
-    TetherballHudCalls::ClearMinigameHandlers();
+    MinigameHud::Get().ClearMinigameHandlers();
     WorldHud::Get().CloseVizoScreen();
   }
   mPoleIndicator = 0.0f;

@@ -3,14 +3,14 @@
 #include "audio/game/Audio.h"
 #include "core/db.h"
 #include "effects/partfxmanager.h"
+#include "engine/animstate/animationstate.h"
 #include "engine/cameras/behindthebackcamera.h"
 #include "input/controller.h"
 #include "minigames/court/mgtetherball.h"
 #include "minigames/court/tetherball.h"
 #include "minigames/court/tetherballai.h"
-#include "minigames/court/tetherballhud.h"
-#include "engine/animstate/animationstate.h"
 #include "world/character.h"
+#include "world/minigamehud.h"
 #include "world/placeables.h"
 
 namespace {
@@ -349,11 +349,11 @@ void MGTetherball::TellCharge(int player) {
 void MGTetherball::IncrementChargeMeter(int p) {
   if (mCharge[p] < kMaxCharge) {
     mCharge[p] += mMultiplier[p];
-    TetherballHudCalls::MegaMeter_SetValue(p, mCharge[p]);
+    MinigameHud::Get().MegaMeter_SetValue(p, mCharge[p]);
     if (mCharge[p] >= kMaxCharge) HudSound(34);
     if (mCharge[p] > kMaxCharge) {
       mCharge[p] = kMaxCharge;
-      TetherballHudCalls::MegaMeter_SetValue(p, mCharge[p]);
+      MinigameHud::Get().MegaMeter_SetValue(p, mCharge[p]);
     }
   }
   TellCharge(p);
@@ -365,7 +365,7 @@ bool MGTetherball::ConsumeCharge(int p, int n) {
     return false;
   }
   mCharge[p] -= n;
-  TetherballHudCalls::MegaMeter_SetValue(p, mCharge[p]);
+  MinigameHud::Get().MegaMeter_SetValue(p, mCharge[p]);
   TellCharge(p);
   return true;
 }
@@ -421,8 +421,8 @@ void MGTetherball::CheckIfGameIsOver_BestOfNRounds() {
   else return;
   mRoundWinner = winner;
   ++mRoundsWon[winner];
-  if (mNumLocalPlayers == 1) TetherballHudCalls::WinLose_SetVisible(winner, 1);
-  else TetherballHudCalls::MultiplayerWin_SetVisible(winner, 1);
+  if (mNumLocalPlayers == 1) MinigameHud::Get().WinLose_SetVisible(winner, 1);
+  else MinigameHud::Get().MultiplayerWin_SetVisible(winner, 1);
   if (mRoundsWon[0] == mRoundsToWin) {
     mMatchOver = true;
     mResult = mLastMatchResult = 1;
@@ -452,7 +452,7 @@ void MGTetherball::CheckIfGameIsOver_TimeSurvive() {
   }
   mMatchOver = true;
   ++mRoundsWon[mMatchWinner];
-  TetherballHudCalls::WinLose_SetVisible(mMatchWinner, 1);
+  MinigameHud::Get().WinLose_SetVisible(mMatchWinner, 1);
   ChangeGameState(TB_STATE_ROUND_END);
 }
 

@@ -1,14 +1,14 @@
 // The serve, the round end and the record of a finished match.
 #include "audio/game/Audio.h"
 #include "core/multiplayermode.h"
+#include "engine/animstate/animationstate.h"
 #include "engine/cameras/behindthebackcamera.h"
 #include "input/controller.h"
 #include "minigames/court/mgtetherball.h"
 #include "minigames/court/tetherball.h"
 #include "minigames/court/tetherballai.h"
-#include "minigames/court/tetherballhud.h"
-#include "engine/animstate/animationstate.h"
 #include "world/character.h"
+#include "world/minigamehud.h"
 #include "world/placeables.h"
 #include "world/worldhud.h"
 
@@ -36,7 +36,7 @@ void MGTetherball::UpdateServe(int ms) {
       mGameTime = 0;
       mGameTimerShown = true;
       mPassesWithoutHit = 0;
-      TetherballHudCalls::Timer_SetVisible(1);
+      MinigameHud::Get().Timer_SetVisible(1);
       if (mHitType == TB_HIT_SERVE) {
         PlayGameSound(22, s);
         mBall->Serve(TB_DIRECTION_0, mBaseHitSpeed);
@@ -61,7 +61,7 @@ void MGTetherball::UpdateServe(int ms) {
     } else if (mHitDelay <= 0) {
       // The ball fell back into the hand before the strike: toss again.
       if (!mServeBubbleShown) {
-        TetherballHudCalls::ServeBubble_SetVisible(1, -1, -1);
+        MinigameHud::Get().ServeBubble_SetVisible(1, -1, -1);
         HudSound(28);
         mServeBubbleShown = true;
       }
@@ -82,7 +82,7 @@ void MGTetherball::UpdateServe(int ms) {
         mBall->Toss();
         mServeWait = kServeWaitMs;
         if (mServeBubbleShown) {
-          TetherballHudCalls::ServeBubble_SetVisible(0, -1, -1);
+          MinigameHud::Get().ServeBubble_SetVisible(0, -1, -1);
           HudSound(29);
           mServeBubbleShown = false;
         }
@@ -99,7 +99,7 @@ void MGTetherball::UpdateServe(int ms) {
       } else {
         PlayAnim(s, Graph::ANIM_TB_SERVEIDLE);
         if (!mServeBubbleShown) {
-          TetherballHudCalls::ServeBubble_SetVisible(1, -1, -1);
+          MinigameHud::Get().ServeBubble_SetVisible(1, -1, -1);
           HudSound(28);
           mServeBubbleShown = true;
         }
@@ -110,7 +110,7 @@ void MGTetherball::UpdateServe(int ms) {
         PlayAnim(s, Graph::ANIM_TB_SERVESTART);
         mBall->Toss();
         if (mServeBubbleShown) {
-          TetherballHudCalls::ServeBubble_SetVisible(0, -1, -1);
+          MinigameHud::Get().ServeBubble_SetVisible(0, -1, -1);
           HudSound(29);
           mServeBubbleShown = false;
         }
@@ -158,7 +158,7 @@ void MGTetherball::EnterRoundEnd() {
   }
   InitializePlayerWinAnimations();
   const int w = mRoundWinner == 1 ? 1 : 0;
-  TetherballHudCalls::Scoreboard_SetVisible(1, 1, w, mRoundsWon[w]);
+  MinigameHud::Get().Scoreboard_SetVisible(1, 1, w, mRoundsWon[w]);
   PlayAnim(w, mAnims[w][ANIMSLOT_WIN], true);
   PlayAnim(1 - w, mAnims[1 - w][ANIMSLOT_IDLE]);
   mScoreboardShown = true;
@@ -200,13 +200,13 @@ void MGTetherball::UpdateRoundEnd(int) {
   }
   if (t <= kRoundEndMs || !CelebrationAnimsAreFinished()) return;
   const auto HideBanner = [this] {
-    if (mNumLocalPlayers == 1) TetherballHudCalls::WinLose_SetVisible(0, 0);
-    else TetherballHudCalls::MultiplayerWin_SetVisible(0, 0);
+    if (mNumLocalPlayers == 1) MinigameHud::Get().WinLose_SetVisible(0, 0);
+    else MinigameHud::Get().MultiplayerWin_SetVisible(0, 0);
   };
   if (mMatchOver) {
     HideBanner();
     mHudLoaded = false;
-    TetherballHudCalls::ClearMinigameHandlers();
+    MinigameHud::Get().ClearMinigameHandlers();
     WorldHud::Get().CloseVizoScreen();
     ChangeGameState(MGSTATE_POSTGAME);
     PostGameInfo info;

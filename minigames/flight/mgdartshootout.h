@@ -86,7 +86,7 @@ class MGDartShootout : public Minigame {
   int CheckDare() override;
   void OnHudLoadComplete() override;
   void OnGameStartAnimComplete() override { mStartAnimComplete = true; }
-  int GetNumHuds() const { return mPlayerCount; }
+  int GetNumHuds() const override { return mPlayerCount; }
 
   // The course of a level, its area, and the boss of a level and difficulty.
   static const char* CourseName(int level);

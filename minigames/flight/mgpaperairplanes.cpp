@@ -829,38 +829,41 @@ void MGPaperAirplanes::UpdateWinners() {
 
 void MGPaperAirplanes::BuildPostGameRecord() {
   mPostGame = PostGameInfo();
+  mPostGame.mPlayerCount = mPlaneCount;
+  mPostGame.mCharacterCount = mPlaneCount;
   mPostGame.mWinner = 4;
-  mPostGame.mMultiplayer = 0;
+  mPostGame.mReplayAllowed = 0;
+  mPostGame.mStatCount = 4;
   mPostGame.mDareType = static_cast<int>(mDareType);
   const bool multiplayer = Multiplayer();
   int times[kMaxPlayers] = {};
   for (int i = 0; i < mPlaneCount; ++i) {
     const PaperAirplane* p = mPlanes[i];
     if (p == nullptr) continue;
-    mPostGameStats[i][0] = p->GetHits();
-    mPostGameStats[i][1] = p->GetBoostsUsed();
-    mPostGameStats[i][2] = p->GetPickups();
-    mPostGameStats[i][3] = p->GetRaceTime() / 1000;
-    mPostGameScores[i] = p->GetPoints();
+    mPostGame.mStats[i][0] = p->GetHits();
+    mPostGame.mStats[i][1] = p->GetBoostsUsed();
+    mPostGame.mStats[i][2] = p->GetPickups();
+    mPostGame.mStats[i][3] = p->GetRaceTime() / 1000;
+    mPostGame.mScores[i] = p->GetPoints();
     times[i] = p->GetRaceTime();
   }
   if (mPlaneCount > 1) {
     mPostGame.mWinner = mMultiplayerWinner;
-    mPostGame.mMultiplayer = 1;
+    mPostGame.mReplayAllowed = 1;
     if (mRulesMode == 1)
       for (int i = 0; i < mPlaneCount; ++i) mPostGame.mPlacements[i] = mPlacement[i];
     else
       BuildPlacementListFFA(mPlaneCount, times, mPostGame.mPlacements, false);
   } else if (mResult == 1) {
     mPostGame.mWinner = 0;
-    mPostGame.mMultiplayer = multiplayer ? 1 : 0;
+    mPostGame.mReplayAllowed = multiplayer ? 1 : 0;
   } else {
     mPostGame.mWinner = 4;
-    mPostGame.mMultiplayer = 1;
+    mPostGame.mReplayAllowed = 1;
   }
   if (mPlaneCount == 1) {
     const bool pointsShown = multiplayer ? mRulesMode == 1 : IsPointsDare(static_cast<int>(mDareType));
-    if (!pointsShown) mPostGameScores[0] = -1;
+    if (!pointsShown) mPostGame.mScores[0] = -1;
   }
 }
 

@@ -55,7 +55,7 @@ class MGPaperAirplanes : public Minigame {
   void OnHudLoadComplete() override;
   void OnGameStartAnimComplete() override;
   void OnPlaneSelected(int type) override;
-  int GetNumHuds() override { return mPlaneCount; }
+  int GetNumHuds() const override { return mPlaneCount; }
 
   static void ThrowCallback(const Vorn::Zemba::ZembaOutput* out, void* user);
   static void BoostCallback(const Vorn::Zemba::ZembaOutput* out, void* user);
@@ -114,8 +114,6 @@ class MGPaperAirplanes : public Minigame {
   int GetTimerValue() const { return mTimerValue; }
   bool WasFinishSoundPlayed(int i) const { return mFinishSound[i]; }
   const PostGameInfo& GetPostGameRecord() const { return mPostGame; }
-  int GetPostGameStat(int player, int stat) const { return mPostGameStats[player][stat]; }
-  int GetPostGameScore(int player) const { return mPostGameScores[player]; }
   float GetStatsParameter(int i) const { return mStatsParameters[i]; }
 
  private:
@@ -191,6 +189,4 @@ class MGPaperAirplanes : public Minigame {
   int mTimerValue = -1;
   bool mFinishSound[kMaxPlayers] = {};
   PostGameInfo mPostGame;
-  int mPostGameStats[kMaxPlayers][4] = {};
-  int mPostGameScores[kMaxPlayers] = {};
 };

@@ -954,7 +954,8 @@ void MGRcCars::UpdateOutro(int ms) {
   for (int i = 0; i < mSetup.mCarCount; ++i)
     if (const RcCar* c = mCars[i]; c != nullptr && i < 4) info.mPlacements[i] = c->GetPlace();
   info.mWinner = IsMultiplayer() ? mFirstFinisher : (mResult == 1 ? 0 : 4);
-  info.mMultiplayer = IsMultiplayer() ? 1 : 0;
+  info.mPlayerCount = mHumans;
+  info.mCharacterCount = mSetup.mCarCount < 4 ? mSetup.mCarCount : 4;
   info.mDareType = static_cast<int>(mDareType);
   OpenPostGameScreen(Enums::MINIGAME_RCCARS, &info);
   mGameState = MGSTATE_POSTGAME;

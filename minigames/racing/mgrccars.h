@@ -63,8 +63,10 @@ class MGRcCars : public Minigame, public RcRace {
   void OnPauseQuit() override;
   void OnPauseReset() override;
   int GetArrayIndexFromDiffLevel(Enums::MiniGameDifficultyLevel d) const override { return DifficultyColumn(d); }
-  void OnHudLoadComplete() { mHudLoaded = true; }
-  void OnGameStartAnimComplete() { mStartAnimDone = true; }
+  void OnHudLoadComplete() override { mHudLoaded = true; }
+  void OnGameStartAnimComplete() override { mStartAnimDone = true; }
+  // One HUD per racing player.
+  int GetNumHuds() const override { return mHumans; }
 
   // RcRace.
   RcTrack* GetTrack() override { return mTrack; }

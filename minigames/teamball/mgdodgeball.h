@@ -119,8 +119,8 @@ class MGDodgeball : public Minigame {
   void ReportSuccessfulBlock(int player) { Count(player, &Stats::blocks); }
   int CalcScore(int player) const;
 
-  void OnHudLoadComplete() { mHudLoaded = true; }
-  void OnGameStartAnimComplete() { mStartAnimComplete = true; }
+  void OnHudLoadComplete() override { mHudLoaded = true; }
+  void OnGameStartAnimComplete() override { mStartAnimComplete = true; }
 
   // Team play.
   static void ThrowCallback(const Vorn::Zemba::ZembaOutput* output, void* game);

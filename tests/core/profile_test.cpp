@@ -117,7 +117,7 @@ class Profile : public AttribTest {
     TRC::sSave = TRC::SaveRequest{};
     TRC::sDamagedProfileMessages = 0;
     *StickerBookHandlers::GetInstance() = StickerBookHandlers{};
-    BossEndGameHandlers::GetInstance()->ClearAllBeatenGames();
+    BossEndGameHandlers::ClearAllBeatenGames();
     AccessibilityManager::Destroy();
     AccessibilityManager::Create();
     GameState::sStateTimeElapsed = GameState::kPauseDelayMs;
@@ -381,7 +381,7 @@ TEST_F(Profile, BeatingEveryBossEndsTheGame) {
     ASSERT_TRUE(p_->StartBossBattle(type));
     p_->EndMiniGame(1);
   }
-  EXPECT_TRUE(BossEndGameHandlers::GetInstance()->GetAreAllGamesBeaten());
+  EXPECT_TRUE(BossEndGameHandlers::GetAreAllGamesBeaten());
   EXPECT_FALSE(Controller::Get(0)->IsFrontEndInputEnabled());
   p_->QuitLastBossBattle();
   EXPECT_TRUE(Controller::Get(0)->IsFrontEndInputEnabled());

@@ -81,13 +81,13 @@ class Popups : public AttribTest {
     return walkable_.mPaused && hud_.Recorded().mInfoDialogueVisible &&
            Controller::Get(0)->GetCurrentControllerState() == STATE_CONVERSATION;
   }
-  std::wstring Title() const {
-    wchar_t t[64], b[64];
+  std::u16string Title() const {
+    char16_t t[64], b[64];
     popups_->GetText(t, b, 64);
     return t;
   }
-  std::wstring Body(int size = 64) const {
-    wchar_t t[64], b[64];
+  std::u16string Body(int size = 64) const {
+    char16_t t[64], b[64];
     popups_->GetText(t, b, size);
     return b;
   }
@@ -175,22 +175,22 @@ TEST_F(Popups, TextShowsTheDataAsNumbersAndTheRestAsText) {
   popups_->SetData(3, 99);  // refused: only three values
   EXPECT_NE(attribtest::Printed().find("data index 3"), std::string::npos);
   popups_->ShowPopup(Enums::ACCESSIBILITY_LOCKED_GATE, 0);
-  EXPECT_EQ(Title(), L"Locked gate");
-  EXPECT_EQ(Body(), L"You need 12 stickers to open this gate.");
-  EXPECT_EQ(Body(9), L"You need") << "eight characters and the terminator";
+  EXPECT_EQ(Title(), u"Locked gate");
+  EXPECT_EQ(Body(), u"You need 12 stickers to open this gate.");
+  EXPECT_EQ(Body(9), u"You need") << "eight characters and the terminator";
   popups_->PopupClosed();
 
   // Only integer conversions take values; %s, %n and %x stay as written.
   popups_->SetData(0, -3);
   popups_->SetData(1, 50);
   popups_->ShowPopup(Enums::ACCESSIBILITY_FIRST_MARBLE, 0);
-  EXPECT_EQ(Body(), L"Got -3 of 50; %s %n %x % kept");
+  EXPECT_EQ(Body(), u"Got -3 of 50; %s %n %x % kept");
   popups_->PopupClosed();
 
   // A type without a record shows the last record's strings.
   popups_->ShowPopup(Enums::ACCESSIBILITY_DRIBBLING, 0);
-  EXPECT_EQ(Title(), L"Store");
-  EXPECT_EQ(Body(), L"Buy stickers here.");
+  EXPECT_EQ(Title(), u"Store");
+  EXPECT_EQ(Body(), u"Buy stickers here.");
 }
 
 }  // namespace

@@ -451,8 +451,8 @@ TEST_F(WorldManTest, PauseMenuWaitsOutItsReopenDelay) {
   EXPECT_TRUE(game.mPauseMenuOpen);
   EXPECT_TRUE(game.mPaused);
   EXPECT_STREQ(FEManager::GetInstance()->GetOverlay(), "PreGameInstructions");
-  EXPECT_EQ(hud_.Recorded().mPreGameInfo.mMode, 1);
-  EXPECT_EQ(hud_.Recorded().mPreGameInfo.mPauseArg, 7);
+  EXPECT_EQ(hud_.Recorded().mPreGameInfo.mScreenType, 1);
+  EXPECT_EQ(hud_.Recorded().mPreGameInfo.mControllingPlayer, 7);
   game.Update(5000);
   EXPECT_EQ(game.mPauseReopenDelay, 0) << "no delay runs while paused";
   game.OnPauseContinue();
@@ -475,7 +475,7 @@ TEST_F(WorldManTest, PreAndPostGameScreens) {
   game.OpenPreGameScreen(Enums::MINIGAME_DODGEBALL);
   EXPECT_STREQ(FEManager::GetInstance()->GetTopScreen(), "PreGameInstructions");
   EXPECT_TRUE(hud_.Recorded().mPreGameInstalled);
-  EXPECT_EQ(hud_.Recorded().mPreGameInfo.mMode, 0);
+  EXPECT_EQ(hud_.Recorded().mPreGameInfo.mScreenType, 0);
   EXPECT_EQ(hud_.Recorded().mPreGameInfo.mMultiplayer, 1);
   EXPECT_EQ(hud_.Recorded().mPreGameInfo.mDareType, 2);
   game.OnPlay();
@@ -496,7 +496,7 @@ TEST_F(WorldManTest, PreAndPostGameScreens) {
   info.mWinner = 1;
   game.OpenPostGameScreen(Enums::MINIGAME_TETHERBALL, &info);
   EXPECT_STREQ(FEManager::GetInstance()->GetTopScreen(), "PostGame");
-  EXPECT_EQ(info.mMultiplayer, 1);
+  EXPECT_EQ(info.mReplayAllowed, 1);
   EXPECT_EQ(info.mDareType, -1);
   EXPECT_EQ(series->GetPlayerPointsInThisMatch(1), 50);
   EXPECT_EQ(series->GetPlayerPointsInThisMatch(0), 0);

@@ -4,7 +4,6 @@
 #include <cstring>
 
 #include "ui/frontend/FEManager.h"
-#include "ui/frontend/handlers/WorldHudHandlers.h"
 
 namespace FEFlowStandIn {
 
@@ -19,6 +18,7 @@ constexpr unsigned kBootIntroMs = 1000;
 unsigned gFlowTimer = 0;
 bool gAHeld = true;  // a press counts only once A was seen up
 bool gConversationShown = false;  // the overlay was up at the last update
+bool gInfoDialogueShown = false;
 
 }  // namespace
 
@@ -26,7 +26,10 @@ void Reset() {
   gFlowTimer = 0;
   gAHeld = true;
   gConversationShown = false;
+  gInfoDialogueShown = false;
 }
+
+void InfoDialogueShown(bool visible) { gInfoDialogueShown = visible; }
 
 void Update(FEManager& fe, unsigned ms) {
   const bool held = sButtonAHeld != nullptr && sButtonAHeld();
@@ -38,8 +41,8 @@ void Update(FEManager& fe, unsigned ms) {
   const char* top = fe.GetTopScreen();
   if (pressed && top != nullptr && std::strcmp(top, "StickerBookGame") == 0 && sCloseStickerBook != nullptr)
     sCloseStickerBook();
-  if (pressed && WorldHudHandlers::GetState().mInfoDialogueVisible) {
-    WorldHudHandlers::InfoDialogue_SetVisible(false);
+  if (pressed && gInfoDialogueShown) {
+    gInfoDialogueShown = false;
     if (sInfoDialogueClosed != nullptr) sInfoDialogueClosed();
   }
   if (fe.GetState() != FEManager::kModeFrontEnd) return;

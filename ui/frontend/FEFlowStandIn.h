@@ -20,6 +20,9 @@ extern void (*sCloseStickerBook)();
 extern void (*sInfoDialogueClosed)();
 extern bool (*sButtonAHeld)();
 
+// The world's display shows or hides its information dialogue.
+void InfoDialogueShown(bool visible);
+
 // Once an update of the manager; the flow moves only in mode 1.
 void Update(FEManager& fe, unsigned ms);
 // The entry actions of a flow state (the manager has stored it).

@@ -15,6 +15,7 @@
 #include "sdk/os/os.h"
 #include "sdk/sc/sc.h"
 #include "ui/frontend/FEFlowStandIn.h"
+#include "ui/frontend/FEMinigameHud.h"
 #include "ui/frontend/FEWorldHud.h"
 #include "ui/frontend/VizoAuxVornGLHALX.h"
 #include "ui/frontend/handlers/BossEndGameHandlers.h"
@@ -24,10 +25,12 @@
 #include "ui/frontend/handlers/GlobalHandlers.h"
 #include "ui/frontend/handlers/LoadingScreenHandlers.h"
 #include "ui/frontend/handlers/MainMenuHandlers.h"
-#include "ui/frontend/handlers/MinigameScreenHandlers.h"
+#include "ui/frontend/handlers/MinigameHandlers.h"
 #include "ui/frontend/handlers/MultiPlayerHandlers.h"
 #include "ui/frontend/handlers/PaperAirplaneHandlers.h"
 #include "ui/frontend/handlers/PauseMenuHandlers.h"
+#include "ui/frontend/handlers/PostGameHandlers.h"
+#include "ui/frontend/handlers/PreGameHandlers.h"
 #include "ui/frontend/handlers/ProfileHandlers.h"
 #include "ui/frontend/handlers/ReportCardHandlers.h"
 #include "ui/frontend/handlers/StickerBookHandlers.h"
@@ -141,6 +144,7 @@ void FEManager::Init(Ren::Scene* scene2d) {
       }
     }
     FEWorldHud::Install();
+    FEMinigameHud::Install();
   }
   if (sInstance != nullptr) {
     sInstance->mKeepUIDrawn = false;
@@ -151,6 +155,7 @@ void FEManager::Init(Ren::Scene* scene2d) {
 void FEManager::Shutdown() {
   if (sInstance == nullptr) return;
   FEWorldHud::Uninstall();
+  FEMinigameHud::Uninstall();
   if (sInstance->mFadeAdded)
     if (Ren::FullScreenEffectsManager* fx = Ren::FullScreenEffectsManager::GetInstance()) fx->RemoveEffect(&sInstance->mFade);
   if (sInstance->mp2dScene != nullptr) sInstance->mp2dScene->RemoveEntity(1, sInstance);

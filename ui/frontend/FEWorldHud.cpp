@@ -1,7 +1,11 @@
 #include "ui/frontend/FEWorldHud.h"
 
+#include "ui/frontend/FEFlowStandIn.h"
 #include "ui/frontend/FEManager.h"
-#include "ui/frontend/handlers/MinigameScreenHandlers.h"
+#include "ui/frontend/handlers/ConversationHandlers.h"
+#include "ui/frontend/handlers/MinigameHandlers.h"
+#include "ui/frontend/handlers/PostGameHandlers.h"
+#include "ui/frontend/handlers/PreGameHandlers.h"
 #include "ui/frontend/handlers/WorldHudHandlers.h"
 
 namespace {
@@ -12,7 +16,10 @@ FEWorldHud gHud;
 
 void FEWorldHud::PressA_SetVisible(int visible) { WorldHudHandlers::PressA_SetVisible(visible); }
 
-void FEWorldHud::InfoDialogue_SetVisible(bool visible) { WorldHudHandlers::InfoDialogue_SetVisible(visible); }
+void FEWorldHud::InfoDialogue_SetVisible(bool visible) {
+  WorldHudHandlers::InfoDialogue_SetVisible(visible);
+  FEFlowStandIn::InfoDialogueShown(visible);
+}
 
 void FEWorldHud::AreaTitle_Animate(Enums::AreaType area) { WorldHudHandlers::AreaTitle_Animate(area); }
 
@@ -31,6 +38,19 @@ void FEWorldHud::StickerbookHelpHud_SetVisible(int visible) {
 }
 
 void FEWorldHud::ReportCardHelpHud_SetVisible(int visible) { WorldHudHandlers::ReportCardHelpHud_SetVisible(visible); }
+
+void FEWorldHud::Timer_SetVisible(int visible) { WorldHudHandlers::Timer_SetVisible(visible); }
+void FEWorldHud::Timer_SetValue(int ms) { WorldHudHandlers::Timer_SetValue(ms); }
+void FEWorldHud::Counter_SetVisible(int visible) { WorldHudHandlers::Counter_SetVisible(visible); }
+void FEWorldHud::Counter_SetValue(int a, int b) { WorldHudHandlers::Counter_SetValue(a, b); }
+void FEWorldHud::ShotMeter_SetVisible(int a, int b, int c) { WorldHudHandlers::ShotMeter_SetVisible(a, b, c); }
+void FEWorldHud::ShotMeter_SetLimit(int a, int b) { WorldHudHandlers::ShotMeter_SetLimit(a, b); }
+void FEWorldHud::ShotMeter_SetPower(int power) { WorldHudHandlers::ShotMeter_SetPower(power); }
+void FEWorldHud::WinLose_SetVisible(int a, int b) { WorldHudHandlers::WinLose_SetVisible(a, b); }
+void FEWorldHud::DribblingHud_SetVisible(bool visible) { WorldHudHandlers::DribblingHud_SetVisible(visible); }
+void FEWorldHud::DribblingHud_SetValue(float value) { WorldHudHandlers::DribblingHud_SetValue(value); }
+void FEWorldHud::DribblingHud_FlashHud() { WorldHudHandlers::DribblingHud_FlashHud(); }
+void FEWorldHud::DribblingHud_ShowFeedback(int feedback) { WorldHudHandlers::DribblingHud_ShowFeedback(feedback); }
 
 bool FEWorldHud::IsWorldHudLoaded() {
   const FEManager* fe = FEManager::GetInstance();
@@ -57,19 +77,21 @@ void FEWorldHud::KeepInterfaceRunning() {
   if (FEManager* fe = FEManager::GetInstance()) fe->mKeepUIDrawn = fe->mKeepUIUpdated = true;
 }
 
-void FEWorldHud::SetupPreGameHandlers(int minigameType, int arg, const PreGameInfo& info) {
-  PreGameHandlers::SetupPreGameHandlers(minigameType, arg, info);
+void FEWorldHud::SetupPreGameHandlers(int minigameType, int mode, const PreGameInfo& info) {
+  PreGameHandlers::SetupPreGameHandlers(static_cast<Enums::MinigameType>(minigameType), mode, &info);
 }
 
 void FEWorldHud::ClearPreGameHandlers() { PreGameHandlers::ClearPreGameHandlers(); }
 
 void FEWorldHud::SetupPostGameHandlers(int minigameType, const PostGameInfo* info) {
-  PostGameHandlers::SetupPostGameHandlers(minigameType, info);
+  PostGameHandlers::SetupPostGameHandlers(static_cast<Enums::MinigameType>(minigameType), info);
 }
 
 void FEWorldHud::ClearPostGameHandlers() { PostGameHandlers::ClearPostGameHandlers(); }
 
 void FEWorldHud::ClearMinigameHandlers() { MinigameHandlers::ClearMinigameHandlers(); }
+
+void FEWorldHud::SetConversationSpeaker(const char* key) { ConversationHandlers::SetSpeakerNameId(key); }
 
 const Locale* FEWorldHud::GetStringTable() {
   const FEManager* fe = FEManager::GetInstance();

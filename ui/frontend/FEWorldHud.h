@@ -16,6 +16,18 @@ class FEWorldHud final : public WorldHud {
   void StickerCounter_SetVisible(int visible, int count, int count2, int max) override;
   void StickerbookHelpHud_SetVisible(int visible) override;
   void ReportCardHelpHud_SetVisible(int visible) override;
+  void Timer_SetVisible(int visible) override;
+  void Timer_SetValue(int ms) override;
+  void Counter_SetVisible(int visible) override;
+  void Counter_SetValue(int a, int b) override;
+  void ShotMeter_SetVisible(int a, int b, int c) override;
+  void ShotMeter_SetLimit(int a, int b) override;
+  void ShotMeter_SetPower(int power) override;
+  void WinLose_SetVisible(int a, int b) override;
+  void DribblingHud_SetVisible(bool visible) override;
+  void DribblingHud_SetValue(float value) override;
+  void DribblingHud_FlashHud() override;
+  void DribblingHud_ShowFeedback(int feedback) override;
   bool IsWorldHudLoaded() override;
 
   void OpenVizoScreen(const char* name) override;
@@ -29,6 +41,8 @@ class FEWorldHud final : public WorldHud {
   void SetupPostGameHandlers(int minigameType, const PostGameInfo* info) override;
   void ClearPostGameHandlers() override;
   void ClearMinigameHandlers() override;
+
+  void SetConversationSpeaker(const char* key) override;
 
   const Locale* GetStringTable() override;
 

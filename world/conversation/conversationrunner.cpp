@@ -85,6 +85,7 @@ void ConversationManager::BeginConversation(ConversationPool* pool, hmVector3 pl
   SwitchAnimation(Player(), AS::ANIM_IDLE);
   std::strncpy(mNameId, nameId != nullptr ? nameId : "", kMaxNameId - 1);
   mNameId[kMaxNameId - 1] = '\0';
+  WorldHud::Get().SetConversationSpeaker(mNameId);
   Camera* camera = SwitchCamera(CAMERA_FRAME, kFrameCameraTransitionMs);
   if (auto* frame = CameraManager::Get() != nullptr ? CameraManager::Get()->GetFrameCamera(0) : nullptr) {
     frame->SetFramePoints(playerPos, npcPos);

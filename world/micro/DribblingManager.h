@@ -13,6 +13,12 @@ class SceneContext;
 
 class DribblingManager {
  public:
+  virtual ~DribblingManager() = default;
+  // The pause menu's four buttons.
+  virtual void OnPauseMenuLoaded() {}
+  virtual void OnPauseContinue() {}
+  virtual void OnPauseQuit() {}
+  virtual void OnPauseReset() {}
   void ChangeArea(Enums::AreaType physical);
   // Starting sets the starting flag and game state 1; ShutDown goes idle.
   void StartUp();

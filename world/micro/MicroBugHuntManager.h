@@ -13,6 +13,12 @@ class Character;
 
 class MicroBugHuntManager {
  public:
+  virtual ~MicroBugHuntManager() = default;
+  // The pause menu's four buttons.
+  virtual void OnPauseMenuLoaded() {}
+  virtual void OnPauseContinue() {}
+  virtual void OnPauseQuit() {}
+  virtual void OnPauseReset() {}
   void Initialize() { mInitialized = true; }
   void UnInitialize() { mInitialized = false; }
   void ChangeArea(Enums::AreaType physical);

@@ -25,6 +25,7 @@
 #include "tools/vizo/pack.h"
 #include "ui/frontend/FEManager.h"
 #include "ui/frontend/VizoAuxVornGLHALX.h"
+#include "ui/frontend/handlers/MinigameHandlers.h"
 #include "ui/frontend/vizohalxfont.h"
 
 namespace {
@@ -70,6 +71,38 @@ brisko::tools::VizoPackSource Screen() {
   std::string error;
   if (!brisko::tools::VizoParsePackText("shape 21 fill FFE060FF points 0 0 20 0 20 10 0 10\n", &source, &error))
     std::fprintf(stderr, "bench shapes: %s\n", error.c_str());
+  return source;
+}
+
+// A minigame HUD as the root movie: a timer, two scores, two meters and a lap
+// counter, each a function of the HUD calls that sets a text or a scale.
+brisko::tools::VizoPackSource HudScreen() {
+  std::string movie = "movie size 854 480 ms 16\nframe\n";
+  movie +=
+      "  action asm \"function Timer_SetValue a; push \\\"timer\\\" \\\"a\\\"; GetVariable; SetVariable; end; "
+      "function Scoreboard_Update a b; push \\\"score\\\" \\\"a\\\"; GetVariable; Add2; push \\\"b\\\"; GetVariable; "
+      "SetVariable; end; "
+      "function MegaMeter_SetValue a b; push \\\"meter\\\" \\\"a\\\"; GetVariable; Add2; push 2 \\\"b\\\"; "
+      "GetVariable; SetProperty; end; "
+      "function LapCounter_SetValue a; push \\\"lap\\\" \\\"a\\\"; GetVariable; SetVariable; end; Stop\"\n";
+  movie += "  place depth 1 char 10 flags 0x02 matrix 1 0 0 1 387 20\n";
+  movie += "  place depth 2 char 11 flags 0x02 matrix 1 0 0 1 150 20\n";
+  movie += "  place depth 3 char 12 flags 0x02 matrix 1 0 0 1 620 20\n";
+  movie += "  place depth 4 char 13 flags 0x02 matrix 1 0 0 1 387 440\n";
+  movie += "  place depth 5 char 20 flags 0x26 name \"meter0\" matrix 1 0 0 1 150 60\n";
+  movie += "  place depth 6 char 20 flags 0x26 name \"meter1\" matrix 1 0 0 1 620 60\n";
+  movie += "character 2 font name \"Body\"\n";
+  const char* const fields[] = {"timer", "score0", "score1", "lap"};
+  for (int i = 0; i < 4; ++i)
+    movie += "character " + std::to_string(10 + i) +
+             " text bounds 0 0 80 24 font 2 align 2 colour 0xFFFFFFFF height 16 field 0 multiline 0 wordwrap 0 "
+             "variable \"" + fields[i] + "\"\n";
+  movie += "character 20 sprite\nframe\n  place depth 1 char 21 flags 0x02\ncharacter 21 shape bounds 0 0 100 10\n";
+  brisko::tools::VizoPackSource source;
+  source.movieText = movie;
+  std::string error;
+  if (!brisko::tools::VizoParsePackText("shape 21 fill FFE060FF points 0 0 100 0 100 10 0 10\n", &source, &error))
+    std::fprintf(stderr, "bench HUD shapes: %s\n", error.c_str());
   return source;
 }
 
@@ -126,11 +159,21 @@ Bench* BringUp() {
   b->fonts.names[1] = const_cast<char*>("auxgraph");
   VizoZFParseFontTable(febench::kFontTable, sizeof febench::kFontTable - 1);
   if (!VizoZFInit(&b->fonts, 4096)) return nullptr;
+  up = b;
+  return up;
+}
+
+// Shows screen number id at level 0 in place of the one before, unless it is
+// the one shown.
+bool Show(int id, const brisko::tools::VizoPackSource& screen) {
+  static int shown = -1;
+  if (id == shown) return true;
+  shown = -1;
   std::string error;
-  const std::vector<uint8_t> archive = brisko::tools::VizoPackArchive(Screen(), "screen", {}, &error);
+  const std::vector<uint8_t> archive = brisko::tools::VizoPackArchive(screen, "screen", {}, &error);
   if (archive.empty()) {
     std::fprintf(stderr, "bench screen: %s\n", error.c_str());
-    return nullptr;
+    return false;
   }
   auto* copy = static_cast<uint8_t*>(MemMgr::Alloc(static_cast<unsigned long>(archive.size()), MemMgr::CHAR_POOL,
                                                    MemMgr::ALLOC_BOTTOM, 32, 0, "bench screen"));
@@ -140,9 +183,9 @@ Bench* BringUp() {
   VizoAuxLayerInfo* level = VizoAuxVornGLHALX_ResolveData(copy, static_cast<uint32_t>(archive.size()), "screen",
                                                           &movie, &movieSize, &constants, &constantsSize);
   if (level == nullptr || VizoTestAttachAtLevel0(movie, movieSize, constants, constantsSize, level, "screen") == nullptr)
-    return nullptr;
-  up = b;
-  return up;
+    return false;
+  shown = id;
+  return true;
 }
 
 using Clock = std::chrono::steady_clock;
@@ -162,7 +205,7 @@ void Frame(Bench& b, double* update, double* draw) {
 
 void BM_FrontEndFrameFortyTexts(benchmark::State& state) {
   Bench* b = BringUp();
-  if (b == nullptr) {
+  if (b == nullptr || !Show(0, Screen())) {
     state.SkipWithError("the screen could not be shown");
     return;
   }
@@ -175,5 +218,37 @@ void BM_FrontEndFrameFortyTexts(benchmark::State& state) {
   state.counters["frame_share"] = (update + draw) / n / kFrameNs;
 }
 BENCHMARK(BM_FrontEndFrameFortyTexts)->Unit(benchmark::kMicrosecond)->UseRealTime();
+
+// One minigame frame's HUD work: the calls a game makes every frame (the
+// timer, two scores, two meters, the lap counter) formatted and delivered to
+// the HUD movie, then the UI frame. "hud_us" is the calls alone; the goal of
+// the whole is under 1 ms ("frame_share" under 0.06).
+void BM_MinigameHudFrame(benchmark::State& state) {
+  Bench* b = BringUp();
+  if (b == nullptr || !Show(1, HudScreen())) {
+    state.SkipWithError("the HUD could not be shown");
+    return;
+  }
+  double hud = 0, update = 0, draw = 0;
+  int frame = 0;
+  for (auto _ : state) {
+    const auto t0 = Clock::now();
+    ++frame;
+    MinigameHandlers::Timer_SetValue(0, frame / 3600 % 60, frame / 60 % 60);
+    MinigameHandlers::Scoreboard_Update(0, frame % 100);
+    MinigameHandlers::Scoreboard_Update(1, frame % 77);
+    MinigameHandlers::MegaMeter_SetValue(0, frame % 100);
+    MinigameHandlers::MegaMeter_SetValue(1, 100 - frame % 100);
+    MinigameHandlers::LapCounter_SetValue(0, u"Lap 2/3");
+    hud += std::chrono::duration<double, std::nano>(Clock::now() - t0).count();
+    Frame(*b, &update, &draw);
+  }
+  const double n = double(state.iterations());
+  state.counters["hud_us"] = hud / n / 1e3;
+  state.counters["update_us"] = update / n / 1e3;
+  state.counters["draw_us"] = draw / n / 1e3;
+  state.counters["frame_share"] = (hud + update + draw) / n / kFrameNs;
+}
+BENCHMARK(BM_MinigameHudFrame)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
 }  // namespace

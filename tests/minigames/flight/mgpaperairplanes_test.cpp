@@ -295,9 +295,9 @@ TEST_F(PaperAirplanesGameTest, TheCheckpointGameIsWonPastTheEndAndRecorded) {
   Run(5008);
   EXPECT_EQ(g.mGameState, Minigame::MGSTATE_POSTGAME);
   EXPECT_EQ(g.GetPostGameRecord().mWinner, 0);
-  EXPECT_EQ(g.GetPostGameRecord().mMultiplayer, 0);
-  EXPECT_EQ(g.GetPostGameScore(0), -1) << "no points shown in the checkpoint game";
-  EXPECT_EQ(g.GetPostGameStat(0, 3), p->GetRaceTime() / 1000);
+  EXPECT_EQ(g.GetPostGameRecord().mReplayAllowed, 0);
+  EXPECT_EQ(g.GetPostGameRecord().mScores[0], -1) << "no points shown in the checkpoint game";
+  EXPECT_EQ(g.GetPostGameRecord().mStats[0][3], p->GetRaceTime() / 1000);
   g.OnDone();
   g.Update(16);
   EXPECT_EQ(g.mGameState, Minigame::MGSTATE_WAIT_FOR_TEARDOWN);
@@ -377,10 +377,10 @@ TEST_F(PaperAirplanesGameTest, ATwoPlayerPointsGameSplitsTheScreenAndPlacesByPoi
   EXPECT_EQ(g.mResult, 1);
   Run(5008);
   EXPECT_EQ(g.GetPostGameRecord().mWinner, 1);
-  EXPECT_EQ(g.GetPostGameRecord().mMultiplayer, 1);
+  EXPECT_EQ(g.GetPostGameRecord().mReplayAllowed, 1);
   EXPECT_EQ(g.GetPostGameRecord().mPlacements[1], 0);
   EXPECT_EQ(g.GetPostGameRecord().mPlacements[0], 1);
-  EXPECT_EQ(g.GetPostGameScore(1), 10);
+  EXPECT_EQ(g.GetPostGameRecord().mScores[1], 10);
 }
 
 }  // namespace

@@ -9,7 +9,7 @@
 
 #include "ui/frontend/FEFlowStandIn.h"
 #include "ui/frontend/FEManager.h"
-#include "ui/frontend/handlers/WorldHudHandlers.h"
+#include "world/worldhud.h"
 
 namespace {
 
@@ -43,7 +43,7 @@ class FEFlowTest : public ::testing::Test {
     FEFlowStandIn::sConversationChoice = nullptr;
     FEFlowStandIn::sCloseStickerBook = nullptr;
     FEFlowStandIn::sInfoDialogueClosed = nullptr;
-    WorldHudHandlers::InfoDialogue_SetVisible(false);
+    FEFlowStandIn::InfoDialogueShown(false);
     FEManager::Shutdown();
   }
   // One update with A held or not.
@@ -106,11 +106,10 @@ TEST_F(FEFlowTest, APressClosesTheStickerBookAndTheHelpDialogueInTheWorld) {
   Step(16, true);
   EXPECT_EQ(gBookCloses, 1);
   fe_->CloseVizoScreen();
-  WorldHudHandlers::InfoDialogue_SetVisible(true);
+  WorldHud::Get().InfoDialogue_SetVisible(true);
   Step(16, false);
   Step(16, true);
   EXPECT_EQ(gDialogueCloses, 1);
-  EXPECT_FALSE(WorldHudHandlers::GetState().mInfoDialogueVisible);
   Step(16, false);
   Step(16, true);
   EXPECT_EQ(gDialogueCloses, 1) << "nothing to close";

@@ -18,23 +18,31 @@
 
 namespace fetest {
 
-// A root function that logs its name and its arguments a, b.
+// A root function that logs its name and its arguments (up to five: a to e).
 inline std::string TraceFunction(const std::string& name, int arguments) {
-  std::string code = "function " + name + (arguments > 0 ? " a" : "") + (arguments > 1 ? " b" : "") +
-                     "; push \\\"log\\\" \\\"log\\\"; GetVariable; push \\\"" + name + "(\\\"; Add2; ";
-  if (arguments > 0) code += "push \\\"a\\\"; GetVariable; Add2; ";
-  if (arguments > 1) code += "push \\\",\\\"; Add2; push \\\"b\\\"; GetVariable; Add2; ";
+  static const char* const kNames[] = {"a", "b", "c", "d", "e"};
+  std::string code = "function " + name;
+  for (int i = 0; i < arguments && i < 5; ++i) code += std::string(" ") + kNames[i];
+  code += "; push \\\"log\\\" \\\"log\\\"; GetVariable; push \\\"" + name + "(\\\"; Add2; ";
+  for (int i = 0; i < arguments && i < 5; ++i) {
+    if (i > 0) code += "push \\\",\\\"; Add2; ";
+    code += std::string("push \\\"") + kNames[i] + "\\\"; GetVariable; Add2; ";
+  }
   code += "push \\\") \\\"; Add2; SetVariable; end; ";
   return code;
 }
 
-inline std::vector<uint8_t> TracingRootArchive() {
+// Further traced root functions: name and argument count.
+using TracedFunctions = std::vector<std::pair<std::string, int>>;
+
+inline std::vector<uint8_t> TracingRootArchive(const TracedFunctions& extra = {}) {
   std::string actions = "push \\\"log\\\" \\\"\\\"; SetVariable; ";
   for (const char* f : {"OpenScreen", "ReplaceScreen", "OpenOverlay"}) actions += TraceFunction(f, 1);
   for (const char* f : {"CloseScreen", "CloseOverlay", "ClearScreenStack", "Multiplayer_EnableInput",
                         "Multiplayer_DisableInput", "GetCursorVisibilities"})
     actions += TraceFunction(f, 0);
   actions += TraceFunction("SetCursorVisibility", 2);
+  for (const auto& [name, arguments] : extra) actions += TraceFunction(name, arguments);
   actions += "function GetLog; push \\\"log\\\"; GetVariable; Return; end; Stop";
   brisko::tools::VizoPackSource source;
   source.movieText = "movie size 854 480 ms 30\nframe\n  action asm \"" + actions + "\"\n";
@@ -74,8 +82,8 @@ class FEManagerTest : public gfxtest::RenderTest {
     RenderTest::TearDown();
   }
   // The tracing root at level 0.
-  void ShowTracingRoot() {
-    const std::vector<uint8_t> archive = TracingRootArchive();
+  void ShowTracingRoot(const TracedFunctions& extra = {}) {
+    const std::vector<uint8_t> archive = TracingRootArchive(extra);
     auto* copy = static_cast<uint8_t*>(
         MemMgr::Alloc(static_cast<unsigned long>(archive.size()), MemMgr::CHAR_POOL, MemMgr::ALLOC_BOTTOM, 32, 0, "root"));
     std::memcpy(copy, archive.data(), archive.size());
@@ -90,7 +98,7 @@ class FEManagerTest : public gfxtest::RenderTest {
     EXPECT_EQ(Log(), "");
   }
   static std::string Log() {
-    char text[1024] = {};
+    char text[4096] = {};
     VizoCallFunction("GetLog", text, sizeof text, "_root", 0, nullptr);
     return text;
   }

@@ -10,7 +10,16 @@
 #include "tests/ui/frontend/femanager_fixture.h"
 #include "ui/frontend/handlers/GlobalHandlers.h"
 #include "ui/frontend/handlers/LoadingScreenHandlers.h"
+#include "ui/frontend/handlers/BossEndGameHandlers.h"
+#include "ui/frontend/handlers/ConversationHandlers.h"
+#include "ui/frontend/handlers/EndTourneyHandlers.h"
+#include "ui/frontend/handlers/MinigameHandlers.h"
 #include "ui/frontend/handlers/MinimalHandlerSet.h"
+#include "ui/frontend/handlers/PaperAirplaneHandlers.h"
+#include "ui/frontend/handlers/PauseMenuHandlers.h"
+#include "ui/frontend/handlers/PostGameHandlers.h"
+#include "ui/frontend/handlers/PreGameHandlers.h"
+#include "ui/frontend/handlers/WorldHudHandlers.h"
 #include "ui/frontend/vizohalxfont.h"
 #include "ui/player/VizoValue.h"
 #include "ui/player/VornString.h"
@@ -48,14 +57,13 @@ TEST_F(FEManagerTest, EachModeMakesAndRemovesItsSetsInTheTablesOrderAndPumps) {
       {2, false, false,
        {"-MultiPlayerHandlers", "-ProfileHandlers", "-CreditScreenHandlers", "-MainMenuHandlers"}, 10},
       {3, true, false,
-       {"+EndTourneyHandlers", "+PaperAirplaneHandlers", "+PauseMenuHandlers", "+PreGameHandlers", "+PostGameHandlers",
-        "+StickerBookHandlers", "+StickerStoreHandlers", "+BossEndGameHandlers", "+ReportCardHandlers",
-        "+MinigameHandlers", "+ConversationHandlers", "+WorldHudHandlers"},
+       {
+        "+StickerBookHandlers", "+StickerStoreHandlers", "+ReportCardHandlers"},
        10},
       {4, false, true,
-       {"-WorldHudHandlers", "-ConversationHandlers", "-MinigameHandlers", "-ReportCardHandlers",
-        "-BossEndGameHandlers", "-StickerStoreHandlers", "-StickerBookHandlers", "-PreGameHandlers",
-        "-PostGameHandlers", "-PauseMenuHandlers", "-PaperAirplaneHandlers", "-EndTourneyHandlers"},
+       {"-ReportCardHandlers",
+        "-StickerStoreHandlers", "-StickerBookHandlers",
+       },
        10},
       {2, false, false, {}, 0},
   };
@@ -66,6 +74,16 @@ TEST_F(FEManagerTest, EachModeMakesAndRemovesItsSetsInTheTablesOrderAndPumps) {
     EXPECT_EQ(GlobalHandlers::GetInstance() != nullptr, s.global) << s.mode;
     EXPECT_EQ(LoadingScreenHandlers::GetInstance() != nullptr, s.loading) << s.mode;
     EXPECT_EQ(Events(), s.events) << s.mode;
+    const bool world = s.mode == FEManager::kModeWorld;
+    EXPECT_EQ(MinigameHandlers::GetInstance() != nullptr, world) << s.mode;
+    EXPECT_EQ(PreGameHandlers::GetInstance() != nullptr, world) << s.mode;
+    EXPECT_EQ(PostGameHandlers::GetInstance() != nullptr, world) << s.mode;
+    EXPECT_EQ(PauseMenuHandlers::GetInstance() != nullptr, world) << s.mode;
+    EXPECT_EQ(PaperAirplaneHandlers::GetInstance() != nullptr, world) << s.mode;
+    EXPECT_EQ(EndTourneyHandlers::GetInstance() != nullptr, world) << s.mode;
+    EXPECT_EQ(BossEndGameHandlers::GetInstance() != nullptr, world) << s.mode;
+    EXPECT_EQ(ConversationHandlers::GetInstance() != nullptr, world) << s.mode;
+    EXPECT_EQ(WorldHudHandlers::GetInstance() != nullptr, world) << s.mode;
     EXPECT_EQ(Qip::GetUpdateCount() - before, s.pumped) << s.mode;
   }
   EXPECT_EQ(FEManager::GetPreviousState(), 4);

@@ -9,7 +9,6 @@
 
 #include "foundation/base/Locale.h"
 #include "ui/frontend/FEManager.h"
-#include "ui/frontend/handlers/WorldHudHandlers.h"
 
 namespace {
 
@@ -42,12 +41,6 @@ TEST(FEWorldHud, TheWorldsDisplayIsTheFrontEndsWhileItRuns) {
   fe->mStringTable = &strings;
   EXPECT_EQ(hud.GetStringTable(), &strings);
   fe->mStringTable = nullptr;
-
-  // The information dialogue the world opens is the one the front end's flow
-  // closes.
-  hud.InfoDialogue_SetVisible(true);
-  EXPECT_TRUE(WorldHudHandlers::GetState().mInfoDialogueVisible);
-  hud.InfoDialogue_SetVisible(false);
 
   FEManager::Shutdown();
   WorldHud& after = WorldHud::Get();

@@ -1,5 +1,6 @@
 // Minimal form of the multiplayer set-up screens' handler set: it answers
-// nothing and counts the requests to register the players' controllers.
+// nothing and counts the requests to register the players' controllers and to
+// offer saving.
 #pragma once
 
 #include "ui/frontend/handlers/MinimalHandlerSet.h"
@@ -9,4 +10,6 @@ class MultiPlayerHandlers {
   BRISKO_MINIMAL_HANDLER_SET(MultiPlayerHandlers)
   static void RegisterMultiplayerControllers() { ++sControllerRegistrations; }
   static inline int sControllerRegistrations = 0;
+  static void TriggerSavePopup() { ++sSavePopups; }
+  static inline int sSavePopups = 0;
 };

@@ -1,54 +1,66 @@
-// Minimal form of the world heads-up display's handler set: it keeps what the
-// display was told (the front end's flow reads the information dialogue's
-// visibility); nothing is drawn.
+// The walkable world's heads-up display ("WorldHud"): the press-A prompt, the
+// sticker and marble counters, the sticker-book and report-card hints, the
+// area title, the one-time information dialogue and the small HUD of the
+// micro games and free throws. Each HUD function calls the root movie's
+// function of its name with its arguments as text; the handler set answers the
+// information dialogue's text and its close button.
 #pragma once
 
-#include "ui/frontend/handlers/MinimalHandlerSet.h"
+#include "ui/frontend/broker.h"
 
 namespace Enums {
 enum AreaType : int;
 }
 
-namespace WorldHudHandlers {
-
-inline void Create() { MinimalHandlerSet::Create("WorldHudHandlers"); }
-inline void Destroy() { MinimalHandlerSet::Destroy("WorldHudHandlers"); }
-
-// 1 shows the press-A prompt, 0 hides it.
-void PressA_SetVisible(int visible);
-void InfoDialogue_SetVisible(bool visible);
-// The area's title sweeps across the screen.
-void AreaTitle_Animate(Enums::AreaType area);
-// Which micro game the display shows its parts for (2: none).
-void WorldHud_SetMicroGame(int microGame);
-// The marble counter counts from `from` to `to`.
-void MarbleCounter_SetVisible(int visible, int from, int to);
-void StickerCounter_SetVisible(int visible, int count, int count2, int max);
-void StickerbookHelpHud_SetVisible(int visible);
-void ReportCardHelpHud_SetVisible(int visible);
-
-// What the display was last told, how often the prompt was shown and how often
-// it was told at all.
-struct State {
-  int mPressAVisible = 0;
-  int mPressAShows = 0;
-  int mPressACalls = 0;
-  bool mInfoDialogueVisible = false;
-  int mInfoDialogueShows = 0;
-  int mAreaTitle = -1;  // the last area whose title animated
-  int mAreaTitleAnimations = 0;
-  int mMicroGame = -1;
-  int mMarbleCounterVisible = 0;
-  int mMarbleCounterFrom = 0;
-  int mMarbleCounterTo = 0;
-  int mMarbleCounterCalls = 0;
-  int mStickerCounterVisible = 0;
-  int mStickerCounterCount = 0;
-  int mStickerCounterCount2 = 0;
-  int mStickerCounterMax = 0;
-  int mStickerbookHelpVisible = 0;
-  int mReportCardHelpVisible = 0;
+class WorldHudLVHandlers : public Qip::LoadVariablesHandler5 {
+ public:
+  WorldHudLVHandlers();
+  virtual ~WorldHudLVHandlers();
+  void DoJobLV(int32_t index, const Qip::CmdDecomposer& request, Qip::CmdComposer& reply) override;
 };
-State& GetState();
 
-}  // namespace WorldHudHandlers
+class WorldHudFSHandlers : public Qip::FSCommandHandler5 {
+ public:
+  WorldHudFSHandlers();
+  virtual ~WorldHudFSHandlers();
+  void DoJobFS(int32_t index, const Qip::CmdDecomposer& command) override;
+};
+
+class WorldHudHandlers {
+ public:
+  static constexpr int kDialogueTextSize = 512;  // wide characters, terminator included
+
+  static void Create();
+  static void Destroy();
+  static WorldHudHandlers* GetInstance() { return s_pInstance; }
+  virtual ~WorldHudHandlers();
+
+  static void PressA_SetVisible(int visible);
+  // "a/total" and "b/total".
+  static void StickerCounter_SetVisible(int visible, int a, int b, int total);
+  static void MarbleCounter_SetVisible(int visible, int from, int to);
+  static void StickerbookHelpHud_SetVisible(int visible);
+  static void ReportCardHelpHud_SetVisible(int visible);
+  static void WorldHud_SetMicroGame(int microGame);
+  static void Timer_SetVisible(int visible);
+  // Whole seconds, rounded up.
+  static void Timer_SetValue(int ms);
+  static void Counter_SetVisible(int visible);
+  static void Counter_SetValue(int a, int b);
+  static void ShotMeter_SetVisible(int a, int b, int c);
+  static void ShotMeter_SetLimit(int a, int b);
+  static void ShotMeter_SetPower(int power);
+  static void AreaTitle_Animate(Enums::AreaType area);
+  static void InfoDialogue_SetVisible(bool visible);
+  static void WinLose_SetVisible(int a, int b);
+  static void DribblingHud_SetVisible(bool visible);
+  static void DribblingHud_SetValue(float value);
+  static void DribblingHud_FlashHud();
+  static void DribblingHud_ShowFeedback(int feedback);
+
+ private:
+  WorldHudHandlers();
+  static WorldHudHandlers* s_pInstance;
+  WorldHudLVHandlers* mpLV = nullptr;
+  WorldHudFSHandlers* mpFS = nullptr;
+};
