@@ -3,9 +3,11 @@
 #include "minigames/court/mgtetherball.h"
 #include "minigames/racing/mgrccars.h"
 #include "minigames/teamball/mgdodgeball.h"
+#include "minigames/teamball/mgfootie.h"
 
 void RegisterMinigameClasses() {
   MGTetherball::Register();
   MGDodgeball::Register();
   MGRcCars::Register();
+  MGFootie::Register();
 }
