@@ -116,6 +116,7 @@ void FootieCharacter::Initialize(Character* kid, const hmMatrix4* field, const F
     mListener = new ("Minigame::FootieCharacterCollisionListener", MemMgr::DEF_POOL, MemMgr::ALLOC_BOTTOM)
         FootieCharacterCollisionListener(kid->mPhysics, this);
   mState = STATE_IDLE;
+  mAnimation = AnimationStateGraph::ANIM_NONE;
   mJumpState = JUMP_NONE;
   mRole = FOOTIE_ROLE_NONE;
   mWinAnimation = AnimationStateGraph::ANIM_NONE;
@@ -406,6 +407,7 @@ void FootieCharacter::RefreshAnimation() {
   if (mState == STATE_DIVE) rate = 1.5f;
   if (want != mAnimation) {
     mAnimation = want;
+    mAppliedRate = rate;
     if (mKid != nullptr && mKid->mAnimationReady && mKid->mAnimation != nullptr && want != AnimationStateGraph::ANIM_NONE)
       mKid->mAnimation->SetNextAnimState(want, rate, false, -1);
     mAnimationRate = 1.0f;

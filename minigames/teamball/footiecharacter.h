@@ -181,7 +181,8 @@ class FootieCharacter {
   int GetJuggleDelay() const { return mJuggleDelay; }
   int GetShotDelay() const { return mShotDelay; }
   FootieTiming GetShotTiming() const { return mShotTiming; }
-  float GetAnimationRate() const { return mAnimationRate; }
+  // The rate the last animation change was played at.
+  float GetAnimationRate() const { return mAppliedRate; }
   bool IsJugglePending() const { return mJugglePending; }
   void SetJugglePending(bool b) { mJugglePending = b; }
   bool IsTouchDone() const { return mTouchDone; }
@@ -298,4 +299,5 @@ class FootieCharacter {
   hmVector3 mMoveDir{0.0f, 0.0f, 0.0f};
   float mMoveSpeed = 0.0f;
   int mSlideTime = 0;
+  float mAppliedRate = 1.0f;
 };
