@@ -216,7 +216,8 @@ void FootieAIEntity::UpdateBlocking(int ms) {
   if (mPlayer->IsPartnerControlled()) return;
   if (mBlockTimer > 0) {
     mBlockTimer -= ms;
-    if (mBlockTimer < 0) {
+    // A timer that lands on 0 has run out too; left at 0 it would never fire.
+    if (mBlockTimer <= 0) {
       mBlockTimer = -1;
       if (!mPlayer->IsJumping()) {
         mBlockTrigger = true;
@@ -229,7 +230,7 @@ void FootieAIEntity::UpdateBlocking(int ms) {
     mBlockShotTimer -= ms;
     if (!mPlayer->IsJumping()) {
       mBlockShotTimer = -1;
-    } else if (mBlockShotTimer < 0) {
+    } else if (mBlockShotTimer <= 0) {
       mBlockShotTimer = -1;
       mBlockShotTrigger = true;
     }
@@ -252,7 +253,7 @@ void FootieAIEntity::UpdateSaving(int ms) {
   if (mPlayer->GetState() == FootieCharacter::STATE_DIVE) return;
   if (mDiveTimer > 0) {
     mDiveTimer -= ms;
-    if (mDiveTimer < 0) {
+    if (mDiveTimer <= 0) {
       mDiveTimer = -1;
       mDiveTrigger = true;
     }
@@ -296,8 +297,7 @@ void FootieAIEntity::UpdateSaving(int ms) {
     const bool wrong = Roll(mInfo.mWrongDirection);
     const bool early = Roll(mInfo.mTooEarly);
     if (wrong) {
-      mDiveTarget = aimed == FOOTIE_TARGET_RIGHT || aimed == FOOTIE_TARGET_RIGHT_CROSSBAR ? FOOTIE_TARGET_LEFT
-                                                                                          : FOOTIE_TARGET_RIGHT;
+      mDiveTarget = aimed == FOOTIE_TARGET_RIGHT ? FOOTIE_TARGET_LEFT : FOOTIE_TARGET_RIGHT;
       startTimer(l > mid ? l - mid : 100);
     } else {
       mDiveTarget = aimed;
