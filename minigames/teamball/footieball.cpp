@@ -239,31 +239,37 @@ void FootieBall::StartFlight(const hmVector3& target, float speed, float extraGr
   mOnTheWayDown = false;
 }
 
-void FootieBall::Juggle(const hmVector3& target, int ms) {
+void FootieBall::StartTimedFlight(const hmVector3& target, int ms, float extraGravity) {
   const float d = hmDistanceXZ(mPos, target);
-  StartFlight(target, ms > 0 ? 1000.0f * d / static_cast<float>(ms) : 0.0f, kJuggleExtraGravity);
+  StartFlight(target, ms > 0 ? 1000.0f * d / static_cast<float>(ms) : 0.0f, extraGravity);
+}
+
+void FootieBall::ClearShot() {
   mShot = false;
   mShotTarget = FOOTIE_TARGET_NONE;
   mShotSpeed = FOOTIE_SHOT_NONE;
+}
+
+void FootieBall::LaunchAndSpin() {
   const hmVector3 v = CalculateTargetedVelocity();
   SetVelocity(v);
   if (mBody != nullptr) mBody->SetAngularVelocity(CalculateAngularVelocity(&v));
+}
+
+void FootieBall::Juggle(const hmVector3& target, int ms) {
+  StartTimedFlight(target, ms, kJuggleExtraGravity);
+  ClearShot();
+  LaunchAndSpin();
 }
 
 void FootieBall::JumpJuggle(const hmVector3& target, int ms) {
-  const float d = hmDistanceXZ(mPos, target);
-  StartFlight(target, ms > 0 ? 1000.0f * d / static_cast<float>(ms) : 0.0f, kJumpJuggleExtraGravity);
-  const hmVector3 v = CalculateTargetedVelocity();
-  SetVelocity(v);
-  if (mBody != nullptr) mBody->SetAngularVelocity(CalculateAngularVelocity(&v));
+  StartTimedFlight(target, ms, kJumpJuggleExtraGravity);
+  LaunchAndSpin();
 }
 
 void FootieBall::QuickPass(const hmVector3& target, int ms) {
-  const float d = hmDistanceXZ(mPos, target);
-  StartFlight(target, ms > 0 ? 1000.0f * d / static_cast<float>(ms) : 0.0f, kQuickPassExtraGravity);
-  mShot = false;
-  mShotTarget = FOOTIE_TARGET_NONE;
-  mShotSpeed = FOOTIE_SHOT_NONE;
+  StartTimedFlight(target, ms, kQuickPassExtraGravity);
+  ClearShot();
   // Only the spin now: the next update sets the flight's velocity.
   const hmVector3 v = GetVelocity();
   if (mBody != nullptr) mBody->SetAngularVelocity(CalculateAngularVelocity(&v));
@@ -274,9 +280,7 @@ void FootieBall::Shoot(const hmVector3& target, FootieShotTarget shotTarget, Foo
   mShot = true;
   mShotTarget = shotTarget;
   mShotSpeed = speed;
-  const hmVector3 v = CalculateTargetedVelocity();
-  SetVelocity(v);
-  if (mBody != nullptr) mBody->SetAngularVelocity(CalculateAngularVelocity(&v));
+  LaunchAndSpin();
 }
 
 float FootieBall::GetShotSpeedMagnitude(FootieShotSpeed speed) {
@@ -291,9 +295,8 @@ float FootieBall::GetShotSpeedMagnitude(FootieShotSpeed speed) {
 }
 
 void FootieBall::ClearTargeting() {
-  mLive = mShot = mOnTheWayDown = false;
-  mShotTarget = FOOTIE_TARGET_NONE;
-  mShotSpeed = FOOTIE_SHOT_NONE;
+  mLive = mOnTheWayDown = false;
+  ClearShot();
   DisableMegaTrailEffect();
   DisableTimingRingEffect();
 }

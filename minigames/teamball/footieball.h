@@ -127,6 +127,10 @@ class FootieBall {
  private:
   PhysicsManager* Physics() const;
   void StartFlight(const hmVector3& target, float speed, float extraGravity);
+  // A flight that covers the ground to the target in `ms`.
+  void StartTimedFlight(const hmVector3& target, int ms, float extraGravity);
+  void ClearShot();
+  void LaunchAndSpin();
 
   MGFootie* mGame;
   bool mInitialized = false;

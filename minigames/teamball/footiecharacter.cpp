@@ -608,26 +608,35 @@ void FootieCharacter::AddJuggleInputEvent(FootieBall* ball) {
   AddStopInputEvent();
 }
 
+bool FootieCharacter::TouchJuggledBall(FootieTiming* rating) {
+  FootieBall* ball = mJuggleBall;
+  if (ball == nullptr || mGame == nullptr || !mGame->CanJuggleBall(this)) return false;
+  // The ball may have drifted out of reach since the press was rated.
+  *rating = SquaredReach(ball, GetPos()) > kJuggleReachSq ? FOOTIE_TIMING_MISS : mJuggleTiming;
+  if (*rating == FOOTIE_TIMING_MISS) return false;
+  if (*rating == FOOTIE_TIMING_PERFECT) TriggerPositiveEffect();
+  PlayGameSound(kSoundJuggle);
+  PlayGruntSfx(30);
+  PlaySpeakerSound(kSpeakerJuggle);
+  return true;
+}
+
+void FootieCharacter::EndJuggleTouch() {
+  mTouchDone = true;
+  mJugglePending = false;
+  mJuggleBall = nullptr;
+}
+
 void FootieCharacter::UpdateJuggle(int) {
   if (!mTouchDone) {
     if (mStateTime < mJuggleDelay) return;
-    FootieBall* ball = mJuggleBall;
-    if (ball != nullptr && mGame != nullptr && mGame->CanJuggleBall(this)) {
-      FootieTiming rating = mJuggleTiming;
-      if (SquaredReach(ball, GetPos()) > kJuggleReachSq) rating = FOOTIE_TIMING_MISS;
-      if (rating != FOOTIE_TIMING_MISS) {
-        if (rating == FOOTIE_TIMING_PERFECT) TriggerPositiveEffect();
-        PlayGameSound(kSoundJuggle);
-        PlayGruntSfx(30);
-        PlaySpeakerSound(kSpeakerJuggle);
-        GenerateControllerRumble(75, 1.0f);
-        mGame->ProcessJuggle(this, rating);
-        if (mKid != nullptr && mKid->mAnimationReady && mKid->mAnimation != nullptr) mAnimationRate = 1.0f;
-      }
+    FootieTiming rating;
+    if (TouchJuggledBall(&rating)) {
+      GenerateControllerRumble(75, 1.0f);
+      mGame->ProcessJuggle(this, rating);
+      if (mKid != nullptr && mKid->mAnimationReady && mKid->mAnimation != nullptr) mAnimationRate = 1.0f;
     }
-    mTouchDone = true;
-    mJugglePending = false;
-    mJuggleBall = nullptr;
+    EndJuggleTouch();
     AddStopInputEvent();
     return;
   }
@@ -770,22 +779,12 @@ void FootieCharacter::UpdateJumpJuggle(int) {
   HoldHeight();
   if (!mTouchDone) {
     if (mJumpStateTime < mJuggleDelay) return;
-    FootieBall* ball = mJuggleBall;
-    if (ball != nullptr && mGame != nullptr && mGame->CanJuggleBall(this)) {
-      FootieTiming rating = mJuggleTiming;
-      if (SquaredReach(ball, GetPos()) > kJuggleReachSq) rating = FOOTIE_TIMING_MISS;
-      if (rating != FOOTIE_TIMING_MISS) {
-        if (rating == FOOTIE_TIMING_PERFECT) TriggerPositiveEffect();
-        PlayGameSound(kSoundJuggle);
-        PlayGruntSfx(30);
-        PlaySpeakerSound(kSpeakerJuggle);
-        mMadeContact = true;
-        mGame->ProcessJuggle(this, rating);
-      }
+    FootieTiming rating;
+    if (TouchJuggledBall(&rating)) {
+      mMadeContact = true;
+      mGame->ProcessJuggle(this, rating);
     }
-    mTouchDone = true;
-    mJugglePending = false;
-    mJuggleBall = nullptr;
+    EndJuggleTouch();
     return;
   }
   if (IsAnimationComplete() || mJumpStateTime > mJuggleDelay + kTouchEndMs) {

@@ -217,6 +217,9 @@ class FootieCharacter {
   void ReleaseBall();
   void SetUpPostJumpState(FootieState s);
   void UpdateServe(int ms);
+  // The delayed touch of a juggle: true when it reaches the ball, with the rating it gets.
+  bool TouchJuggledBall(FootieTiming* rating);
+  void EndJuggleTouch();
   void UpdateJuggle(int ms);
   void UpdateOffensiveJump(int ms);
   void UpdateDefensiveJump(int ms);
