@@ -47,6 +47,9 @@ class MGFootieMatchTest : public filetest::FileSysTest {
     attribtest::BringUpGamePools();
     attribtest::Printed().clear();
     FileSysTest::SetUp();
+    // Tests before this one in the process may have started the print layer again.
+    PRINTdevicelist[3] = PRINTDEVICEINFO{"test", attribtest::CapturePrint, 0};
+    PRINT_setdevicestate(3, 1);
     bkIO::Create();
     PhysicsMemory::Create();
     PhysicsManager::Create();
