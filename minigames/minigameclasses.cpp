@@ -5,6 +5,7 @@
 #include "minigames/flight/mgpaperairplanes.h"
 #include "minigames/racing/mgrccars.h"
 #include "minigames/teamball/mgdodgeball.h"
+#include "minigames/teamball/mgfootie.h"
 
 void RegisterMinigameClasses() {
   MGTetherball::Register();
@@ -12,4 +13,5 @@ void RegisterMinigameClasses() {
   MGRcCars::Register();
   MGDartShootout::Register();
   MGPaperAirplanes::Register();
+  MGFootie::Register();
 }

@@ -41,6 +41,20 @@ void KinematicWorld::saveKinematicState(btScalar timeStep) {
   for (int i = 0; i < outsideCount; ++i) ApplyMotion(outside[i], 7, outside[i]->mMass);
 }
 
+void KinematicWorld::integrateTransforms(btScalar timeStep) {
+  ContactDispatcher* d = static_cast<ContactDispatcher*>(m_dispatcher1);
+  d->SetSweeping(true);
+  btDiscreteDynamicsWorld::integrateTransforms(timeStep);
+  d->SetSweeping(false);
+}
+
+void KinematicWorld::createPredictiveContacts(btScalar timeStep) {
+  ContactDispatcher* d = static_cast<ContactDispatcher*>(m_dispatcher1);
+  d->SetSweeping(true);
+  btDiscreteDynamicsWorld::createPredictiveContacts(timeStep);
+  d->SetSweeping(false);
+}
+
 KitWorld::KitWorld(const PhysicsScene::WorldInfo& info, const CollisionFilter* filter) {
   // Small pools: the library falls back to its allocator past them, and the
   // whole world has to live in the physics pool.
@@ -96,6 +110,22 @@ void KitWorld::UpdateCollisionFilterOnWorld() {
   for (int i = 0; i < objects.size(); ++i) mWorld->refreshBroadphaseProxy(objects[i]);
 }
 
+namespace {
+
+// Calls f on every sink of a body; a sink may take itself off its body inside
+// the call, so the next one is read first.
+template <class F>
+void EachSink(KitBody* body, F f) {
+  if (body == nullptr) return;
+  for (BodyContactSink* s = body->mSinks; s != nullptr;) {
+    BodyContactSink* next = s->mNext;
+    f(s);
+    s = next;
+  }
+}
+
+}  // namespace
+
 ContactDispatcher::ContactDispatcher(btCollisionConfiguration* config) : btCollisionDispatcher(config) {
   for (int i = kRecords - 1; i >= 0; --i) {
     mRecords[i].nextFree = mFree;
@@ -113,7 +143,17 @@ bool ContactDispatcher::needsCollision(const btCollisionObject* a, const btColli
     const KitBody* other = AsKitBody(ghostA ? b : a);
     return other != nullptr && other->mPhantomListener != nullptr;
   }
-  return btCollisionDispatcher::needsCollision(a, b);
+  if (!btCollisionDispatcher::needsCollision(a, b)) return false;
+  if (!mSweeping) return true;
+  // The sweep bypasses the contact pass, so the refusal is asked here; the
+  // listeners' answers depend on the objects only, never on the point.
+  KitBody* ka = AsKitBody(const_cast<btCollisionObject*>(a));
+  KitBody* kb = AsKitBody(const_cast<btCollisionObject*>(b));
+  const PhysicsContactPoint none{};
+  bool accepted = true;
+  EachSink(ka, [&](BodyContactSink* s) { accepted = s->Added(b, none, 0.0f) && accepted; });
+  EachSink(kb, [&](BodyContactSink* s) { accepted = s->Added(a, none, 0.0f) && accepted; });
+  return accepted;
 }
 
 void ContactDispatcher::dispatchAllCollisionPairs(btOverlappingPairCache* pairs, const btDispatcherInfo& info,
@@ -148,21 +188,6 @@ float ProjectedVelocity(const btCollisionObject* self, const btCollisionObject* 
 
 }  // namespace
 
-namespace {
-
-// Calls f on every sink of a body; a sink may take itself off its body inside
-// the call, so the next one is read first.
-template <class F>
-void EachSink(KitBody* body, F f) {
-  if (body == nullptr) return;
-  for (BodyContactSink* s = body->mSinks; s != nullptr;) {
-    BodyContactSink* next = s->mNext;
-    f(s);
-    s = next;
-  }
-}
-
-}  // namespace
 
 ContactDispatcher::Record* ContactDispatcher::Take() {
   Record* r = mFree;

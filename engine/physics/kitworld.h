@@ -34,6 +34,9 @@ class ContactDispatcher : public btCollisionDispatcher {
 
   // The library's point-destroyed hook; installed once at start-up.
   static bool PointDestroyed(void* userPersistentData);
+  // While set, pairs are asked for by a fast body's sweep: an object the
+  // body's listeners would refuse a contact with is not in its way.
+  void SetSweeping(bool sweeping) { mSweeping = sweeping; }
 
  private:
   struct Record {
@@ -52,6 +55,7 @@ class ContactDispatcher : public btCollisionDispatcher {
 
   Record mRecords[kRecords];
   Record* mFree = nullptr;
+  bool mSweeping = false;
 };
 
 // Keyframed bodies are moved by their velocity each step, like the game's
@@ -67,6 +71,8 @@ class KinematicWorld : public btDiscreteDynamicsWorld {
 
  protected:
   void saveKinematicState(btScalar timeStep) override;
+  void integrateTransforms(btScalar timeStep) override;
+  void createPredictiveContacts(btScalar timeStep) override;
 
  private:
   btVector3 mLo{-BT_LARGE_FLOAT, -BT_LARGE_FLOAT, -BT_LARGE_FLOAT};

@@ -105,6 +105,36 @@ TEST_F(PhysicsTest, ARejectedContactGivesNoResponse) {
   }
 }
 
+TEST_F(PhysicsTest, AFastBodyPassesThroughAThinWallItsListenerRefuses) {
+  for (const bool accept : {true, false}) {
+    scene::SceneDescription s;
+    s.gravity[1] = 0.0f;
+    const uint32_t slab = scene::AddBox(&s, 0.05f, 1.0f, 1.0f);
+    PhysicsManager* m = World("slab", OneSystem({Body("slab", slab, 2, 1, 0)}, s));
+    const int slot = m->LoadPhysics("slab", nullptr, 7, true);
+    ASSERT_GE(slot, 0);
+    PhysicsRigidBody* ball = m->GenerateRigidBodySphere(hmVector3(0, 1, 0), 0.1f, false, 6);
+    // The sweeping quality: the step (0.16 m) is longer than the ball's radius.
+    ball->SetQualityType(PHYSICS_QUALITY_BULLET);
+    m->AddPhysicsRigidBodyToWorld(ball);
+    {
+      Recorder l(ball);
+      l.accept = accept;
+      ball->SetLinearVelocity(hmVector3(10, 0, 0));
+      for (int i = 0; i < 30; ++i) m->Update(16);
+      if (accept)
+        EXPECT_LT(ball->GetPos().x, 2.0f) << "the wall stops it";
+      else
+        EXPECT_GT(ball->GetPos().x, 4.0f) << "the sweep lets it through too";
+    }
+    m->RemovePhysicsRigidBodyFromWorld(ball);
+    m->DestroyPhysicsRigidBody(ball);
+    m->UnloadPhysics(slot, true);
+    delete manager_;
+    manager_ = nullptr;
+  }
+}
+
 struct Overlaps : PhysicsPhantomListener {
   void OverlapAddedCallback(const PhysicsUserData* other) override {
     ++entered;
