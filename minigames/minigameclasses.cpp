@@ -1,6 +1,7 @@
 #include "minigames/minigameclasses.h"
 
 #include "minigames/court/mgtetherball.h"
+#include "minigames/court/mgwallball.h"
 #include "minigames/racing/mgrccars.h"
 #include "minigames/teamball/mgdodgeball.h"
 
@@ -8,4 +9,5 @@ void RegisterMinigameClasses() {
   MGTetherball::Register();
   MGDodgeball::Register();
   MGRcCars::Register();
+  MGWallball::Register();
 }
