@@ -76,7 +76,6 @@ class WallballPowerupManager {
 
   int GetNumInUse() const { return mNumInUse; }
   int GetSpawnTimer() const { return mSpawnTimer; }
-  void SetSpawnTimer(int ms) { mSpawnTimer = ms; }
   int GetWarpSlot() const { return mWarpSlot; }
   bool IsEnabled(int type) const { return type >= 0 && type < 3 && mEnabled[type]; }
   int GetMinSpawnTime() const { return mMinSpawnMs; }
