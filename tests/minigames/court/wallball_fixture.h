@@ -16,13 +16,15 @@
 #include "minigames/court/wallballcourt.h"
 #include "minigames/court/wallballpowerups.h"
 #include "tests/core/attrib_fixture.h"
+#include "tests/world/ai_fixture.h"
 #include "world/character.h"
 
 namespace wallballtest {
 
-class WallballTest : public ::testing::Test {
+class WallballTest : public attribtest::AttribTest {
  protected:
   void SetUp() override {
+    AttribTest::SetUp();
     attribtest::BringUpGamePools();
     Vorn::Math::SeedRandom(1234);
     game_ = std::make_unique<MGWallball>(nullptr);
@@ -43,6 +45,13 @@ class WallballTest : public ::testing::Test {
     for (int i = 0; i < MGWallball::kMaxCharacters; ++i) game_->mCharacters[i]->UnInitialize();
     game_.reset();
     characters_.clear();
+    AttribTest::TearDown();
+  }
+
+  // The test disc's wallball values, with the classes its entries refer to.
+  bool LoadDisc() {
+    return Load(Write("class bestiary\ncollection bestiary kid_red\nclass minigames\ncollection minigames base\n" +
+                      aitest::DiscSource("db/mg_wallball.txt")));
   }
 
   Wallball* ball() { return game_->GetWallball(0); }
