@@ -92,7 +92,8 @@ void WallballCharacter::Initialize(Character* character, Enums::MiniGameDifficul
   if (mAI != nullptr) {
     mAI->SetWallballCharacter(this, mGame);
     mAI->SetDifficultyLevel(difficulty);
-    if (character->mAIControl != nullptr) static_cast<AICharacterControl*>(character->mAIControl)->SetAIEntity(mAI);
+    mAIHandedOver = character->mAIControl != nullptr;
+    if (mAIHandedOver) static_cast<AICharacterControl*>(character->mAIControl)->SetAIEntity(mAI);
   }
   if (mIndicatorDrawer == nullptr) mIndicatorDrawer = new VornGL::DrawTextured();
   if (mIndicatorDrawer != nullptr) mIndicatorDrawer->Init(0);
@@ -114,12 +115,16 @@ void WallballCharacter::UnInitialize() {
   if (mAI != nullptr) {
     AICharacterControl* control =
         mCharacter != nullptr ? static_cast<AICharacterControl*>(mCharacter->mAIControl) : nullptr;
+    // A kid's control owns the entity handed to it and destroys it when it
+    // drops it (the world's fade does for the player's kid), so only an entity
+    // the control still holds, or one never handed over, is destroyed here.
     if (control != nullptr && control->GetAIEntity() == mAI)
       control->SetAIEntity(nullptr);  // destroys it
-    else if (ZizizurEvor* ai = ZizizurEvor::Get())
-      ai->DestroyAIEntity(mAI);
+    else if (!mAIHandedOver)
+      if (ZizizurEvor* ai = ZizizurEvor::Get()) ai->DestroyAIEntity(mAI);
     mAI = nullptr;
   }
+  mAIHandedOver = false;
   if (mCharacter != nullptr) {
     if (mCharacter->mRenderEntity != nullptr) mCharacter->mRenderEntity->SetAlphaFade(1.0f, 0);
     mCharacter->SetHeadTrackingEnabled(false);

@@ -259,5 +259,6 @@ class WallballCharacter {
   float mDodgeZ = 0.0f;
   int mAzimuth = 0;
   WallballAIEntity* mAI = nullptr;
+  bool mAIHandedOver = false;  // the kid's control owns mAI
   AnimStates mRequestedAnim = kNoAnimation;
 };

@@ -65,7 +65,9 @@ TEST_F(MGWallballTest, TheDiscsValuesByDifficultyAndDare) {
     game_->InitializeDare();
     EXPECT_EQ(game_->mNumRounds, c.rounds) << c.dare;
     EXPECT_EQ(game_->mNumCharacters, c.characters) << c.dare;
-    if (c.characters == 1) EXPECT_EQ(game_->mSoloTarget, c.target) << c.dare;
+    if (c.characters == 1) {
+      EXPECT_EQ(game_->mSoloTarget, c.target) << c.dare;
+    }
     EXPECT_EQ(game_->HitsPerSpeedLevel(), c.perLevel) << c.dare;
     EXPECT_EQ(game_->mLobAllowed, c.lob) << c.dare;
     EXPECT_EQ(game_->mPowerHitsAllowed, c.lob) << c.dare;

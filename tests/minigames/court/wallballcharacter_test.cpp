@@ -204,7 +204,9 @@ TEST_F(WallballCharacterTest, TheWaitingKidBehindTheHitterStepsOneMetreAside) {
   for (int i = 0; i < 100; ++i) {
     Step(10);
     if (other_->GetPos().z < lowest) lowest = other_->GetPos().z;
-    if (other_->IsDodgeSideChosen()) EXPECT_FLOAT_EQ(other_->GetDodgeZ(), -1.0f);
+    if (other_->IsDodgeSideChosen()) {
+      EXPECT_FLOAT_EQ(other_->GetDodgeZ(), -1.0f);
+    }
   }
   // Heading for (-3, -1) it leaves the dodge 0.1 m from the waiting line,
   // 0.8 m aside, and then goes back to the line's centre.

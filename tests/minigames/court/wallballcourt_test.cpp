@@ -186,7 +186,9 @@ TEST_F(WallballPowerupTest, PowerUpsNeverSharePlacesAndAtMostSevenAreUp) {
     }
     for (int j = i + 1; j < PU::kNumSlots; ++j) {
       const PU::PowerUp& b = powerups()->GetPowerUp(j);
-      if (b.mState != PU::STATE_FREE) EXPECT_GE(hmDistance(a.mPos, b.mPos), 1.2f - 1e-4f) << i << " " << j;
+      if (b.mState != PU::STATE_FREE) {
+        EXPECT_GE(hmDistance(a.mPos, b.mPos), 1.2f - 1e-4f) << i << " " << j;
+      }
     }
   }
   EXPECT_EQ(free, 1);
