@@ -73,7 +73,7 @@ class WallballWorldTest : public attribtest::AttribTest {
     AttribTest::TearDown();
   }
 
-  MGWallball* StartGame() {
+  MGWallball* StartGame(int dare = Enums::DARE_NONE) {
     game_ = new MGWallball(nullptr);
     world_.mActiveMinigame = game_;
     Teams teams;
@@ -84,7 +84,7 @@ class WallballWorldTest : public attribtest::AttribTest {
     teams.Member(1, 0).mControl = Teams::CONTROL_AI;
     game_->SetLevel(0);
     game_->SetDifficulty(Enums::DIFFICULTY_EASY);
-    game_->SetDareType(Enums::DARE_NONE);
+    game_->SetDareType(static_cast<Enums::MiniGameDareType>(dare));
     game_->SetUpTeams(teams);
     game_->Initialize(&walkable_);
     for (int i = 0; i < game_->mNumCharacters; ++i) {
@@ -111,7 +111,7 @@ class WallballWorldTest : public attribtest::AttribTest {
       }
       int early = 0, late = 0;
       const Wallball* ball = game_->GetWallball(0);
-      if (me->IsActivePlayer() && ball->HasHitWallSinceLaunch() && me->CalcHitTimingWindow(early, late, false) &&
+      if (swing_ && me->IsActivePlayer() && ball->HasHitWallSinceLaunch() && me->CalcHitTimingWindow(early, late, false) &&
           late > 0 && early + late <= 0 && !WallballCharacter::IsSwingState(me->GetState())) {
         game_->ProcessHitForehandGesture(0);
         ++swings_;
@@ -140,6 +140,7 @@ class WallballWorldTest : public attribtest::AttribTest {
   MGWallball* game_ = nullptr;
   int serves_ = 0;
   int swings_ = 0;
+  bool swing_ = true;
 };
 
 // Easy on the disc: three points, the first to two wins, and the computer
@@ -181,6 +182,24 @@ TEST_F(WallballWorldTest, ThePlayerWinsAMatchTwoToNilAgainstTheEasyComputer) {
   EXPECT_EQ(result, WorldMan::kEnded);
   EndGame();
   EXPECT_EQ(characters_.GetNumCharacters(), 1) << "the spawned opponent is gone, the player's kid stays";
+}
+
+// The solo dare 32 wants 10 hits in a row; the player serves and lets the
+// first ball pass: lost, with nothing scored.
+TEST_F(WallballWorldTest, TheSoloDareIsLostByLettingTheFirstBallPass) {
+  swing_ = false;
+  MGWallball* g = StartGame(32);
+  ASSERT_EQ(g->mNumCharacters, 1);
+  EXPECT_EQ(g->mSoloTarget, 10);
+  EXPECT_EQ(characters_.GetNumCharacters(), 1) << "no opponent is spawned";
+  g->OnPlay();
+  g->OnHudLoadComplete();
+  ASSERT_GE(RunUntilState(Minigame::MGSTATE_GAME, 10000), 0);
+  ASSERT_GE(RunUntilState(Minigame::MGSTATE_POSTGAME, 30000), 0);
+  EXPECT_EQ(serves_, 1);
+  EXPECT_EQ(g->mRallyCount, 0);
+  EXPECT_EQ(g->mResult, 2);
+  EXPECT_EQ(g->CalcScore(0), 0u);
 }
 
 }  // namespace
