@@ -155,8 +155,13 @@ TEST_F(WallballWorldTest, ThePlayerWinsAMatchTwoToNilAgainstTheEasyComputer) {
   EXPECT_EQ(g->mNumRounds, 3);
   EXPECT_EQ(CameraManager::Get()->GetCameraType(0), CAMERA_WALLBALL);
   g->OnPlay();
-  ASSERT_EQ(world_.GetWallballMinigame(), g);
-  g->OnHudLoadComplete();
+  // The HUD's messages reach the game through the world, as the front end sends them.
+  Minigame* running = world_.GetWallballMinigame();
+  ASSERT_EQ(running, g);
+  running->OnGameStartAnimComplete();
+  EXPECT_TRUE(g->mStartAnimComplete);
+  running->OnHudLoadComplete();
+  EXPECT_TRUE(g->mHudLoaded);
   ASSERT_GE(RunUntilState(Minigame::MGSTATE_GAME, 10000), 0);
   ASSERT_GE(RunUntilState(Minigame::MGSTATE_OUTRO, 20000), 0);
   EXPECT_EQ(g->mPoints[0], 1u);
