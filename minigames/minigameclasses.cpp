@@ -1,6 +1,7 @@
 #include "minigames/minigameclasses.h"
 
 #include "minigames/court/mgtetherball.h"
+#include "minigames/court/mgwallball.h"
 #include "minigames/flight/mgdartshootout.h"
 #include "minigames/flight/mgpaperairplanes.h"
 #include "minigames/racing/mgrccars.h"
@@ -14,4 +15,5 @@ void RegisterMinigameClasses() {
   MGDartShootout::Register();
   MGPaperAirplanes::Register();
   MGFootie::Register();
+  MGWallball::Register();
 }

@@ -422,6 +422,17 @@ TEST_F(KrentManager, TheTetherballSetLoadsFromTheDisc) {
   EXPECT_EQ(k->ModuleRecord(10)->state, AuKrentFile::kIdle);
 }
 
+TEST_F(KrentManager, TheWallballSetLoadsFromTheDisc) {
+  AuKrentManager* k = K();
+  Audio::Instance()->LoadData(AUDIODATA_WALLBALL);
+  AuKrentQueueLoader::Instance().LoadAllFilesNow();
+  EXPECT_STREQ(k->ModuleRecord(17)->path, "data/audio/Krent/MG_WallBall.abk");
+  EXPECT_EQ(k->ModuleRecord(17)->state, AuKrentFile::kLoaded);
+  EXPECT_GT(k->ModuleRecord(17)->handle, 0);
+  Audio::Instance()->UnloadData(AUDIODATA_WALLBALL);
+  EXPECT_EQ(k->ModuleRecord(17)->state, AuKrentFile::kIdle);
+}
+
 }  // namespace
 
 namespace {

@@ -91,6 +91,22 @@ TEST_F(GameAudio, ControllerSpeakerSoundsPlayTheirPatchOnTheControllersBus) {
   EXPECT_LT(w->PlaySFX(0, AUDIOWIIMOTESFX(24), 4096), 0);
 }
 
+// The wallball set's bank holds the seven patches its sounds 50 to 56 play.
+TEST_F(GameAudio, TheWallballSpeakerSoundsPlayTheirSevenPatches) {
+  ASSERT_TRUE(Audio::Instance()->Initialize());
+  AuWiimoteManager* w = AuWiimoteManager::Instance();
+  Audio::Instance()->LoadData(AUDIODATA_WALLBALL);
+  ASSERT_GE(w->MinigameBank(), 0);
+  for (int sfx = 50; sfx <= 56; ++sfx) {
+    const Snd::CHANPUB* v = VoiceOf(w->PlaySFX(sfx % 4, AUDIOWIIMOTESFX(sfx), 4096));
+    ASSERT_NE(v, nullptr) << sfx;
+    EXPECT_EQ(v->bank, w->MinigameBank()) << sfx;
+    EXPECT_EQ(v->patch, sfx - 50);
+  }
+  Audio::Instance()->UnloadData(AUDIODATA_WALLBALL);
+  EXPECT_EQ(w->MinigameBank(), -1);
+}
+
 // Which remotes the requirement flows would call connected, as the test says.
 class Connections final : public RequirementChecks {
  public:
