@@ -566,29 +566,27 @@ void GameState::UpdateLights() {
 }
 
 // Frame after frame of the world alone, each through the tile's projection,
-// until every tile is written; nothing is updated in between.
+// until every tile is written; nothing is updated in between. A viewport's
+// clear loads its own projection again, so each pass clears first.
 void GameState::CaptureScreenShot() {
+  auto pass = [](Ren::Scene* scene, int firstLayer, VornGL::ClearFlags clear, bool sky) {
+    VornGL::ViewPort* vp = scene != nullptr ? scene->GetViewPort(0) : nullptr;
+    if (vp == nullptr) return;
+    vp->BeginView();
+    if (clear != 0) vp->ClearViewPort(clear);
+    if (sky)
+      HighResScreenShot::SetupView(vp);
+    else
+      gScreenCapture.MatrixTilePerspective(vp);
+    scene->Draw(0, false, false, firstLayer, -1, true);
+    vp->EndView();
+  };
   do {
     BeginFrame();
     UpdateLights();
-    if (VornGL::ViewPort* vp = sSkyDomeScene != nullptr ? sSkyDomeScene->GetViewPort(0) : nullptr) {
-      vp->BeginView();
-      HighResScreenShot::SetupView(vp);
-      sSkyDomeScene->Draw(0, true, false, 0, -1, true);
-      vp->EndView();
-    }
-    if (VornGL::ViewPort* vp = s3dScene != nullptr ? s3dScene->GetViewPort(0) : nullptr) {
-      vp->BeginView();
-      gScreenCapture.MatrixTilePerspective(vp);
-      s3dScene->Draw(0, false, true, -1, -1, true);
-      vp->EndView();
-    }
-    if (VornGL::ViewPort* vp = sSkyDomeScene != nullptr ? sSkyDomeScene->GetViewPort(0) : nullptr) {
-      vp->BeginView();
-      gScreenCapture.MatrixTilePerspective(vp);
-      sSkyDomeScene->Draw(0, false, false, 1, -1, true);
-      vp->EndView();
-    }
+    pass(sSkyDomeScene, 0, static_cast<VornGL::ClearFlags>(7), true);
+    pass(s3dScene, -1, VornGL::CLEAR_DEPTH, false);
+    pass(sSkyDomeScene, 1, static_cast<VornGL::ClearFlags>(0), false);
     EndFrame();
   } while (!HighResScreenShot::IsCurrentFrameFinished());
 }

@@ -49,6 +49,7 @@ void GameMenuRenderer::Print(int x, int y, unsigned int colour, const char* text
   if (font == nullptr || text == nullptr) return;
   font->xScale = kScale;
   font->yScale = kScale;
+  font->filtering = 0;  // each texel whole: the rows read in their own colours
   font->colour = kOutlineColour;
   static constexpr int kOutline[4][2] = {{4, 4}, {1, 1}, {1, 4}, {4, 1}};
   for (const auto& o : kOutline)
