@@ -140,3 +140,37 @@ execute_process(COMMAND ${CMAKE_COMMAND} -E compare_files ${OUT}/shipped/shots/f
 if(diff EQUAL 0)
   message(FATAL_ERROR "the program as shipped shows what the developer program's menu frame shows")
 endif()
+
+# Put together, the nine tiles are the frame drawn at 1920 by 1344: brought
+# down to 640 by 448 they match the ordinary frame before the snapshot (1280;
+# the world stood still between) below the menu's rows, within a small mean
+# error that the seams and the frame buffer's chroma leave (a picture moved by
+# eight pixels is off by 1.4 %). ImageMagick does the joining when installed.
+find_program(MAGICK_COMPARE compare)
+if(MAGICK_COMPARE)
+  get_filename_component(magick ${MAGICK_COMPARE} DIRECTORY)
+  set(tile_args)
+  foreach(row 0 1 2)
+    list(APPEND tile_args "(")
+    foreach(column 0 1 2)
+      math(EXPR t "${row} * 3 + ${column}")
+      list(GET tiles ${t} tile)
+      list(APPEND tile_args ${OUT}/a/host/${tile})
+    endforeach()
+    list(APPEND tile_args +append ")")
+  endforeach()
+  execute_process(COMMAND ${magick}/convert ${tile_args} -append -filter box -resize 640x448! -crop 640x300+0+148
+                          +repage ${OUT}/joined.png RESULT_VARIABLE rc)
+  execute_process(COMMAND ${magick}/convert ${OUT}/a/shots/frame_001280.png -crop 640x300+0+164 +repage
+                          ${OUT}/frame.png RESULT_VARIABLE rc2)
+  execute_process(COMMAND ${MAGICK_COMPARE} -metric MAE ${OUT}/joined.png ${OUT}/frame.png null:
+                  ERROR_VARIABLE error RESULT_VARIABLE rc3)
+  if(NOT rc EQUAL 0 OR NOT rc2 EQUAL 0 OR NOT error MATCHES "\\(([0-9.e-]+)\\)")
+    message(FATAL_ERROR "ImageMagick could not join and compare the tiles: ${error}")
+  endif()
+  if(CMAKE_MATCH_1 GREATER 0.008)
+    message(FATAL_ERROR "the joined tiles differ from the frame by ${CMAKE_MATCH_1} on average")
+  endif()
+else()
+  message(STATUS "no ImageMagick: the joined tiles are not compared with the frame")
+endif()
