@@ -57,6 +57,7 @@ void Result::RemoveKey() {
 }
 
 void Result::PushTable() const {
+  if (mState == nullptr) return;
   lua_getfield(mState, LUA_REGISTRYINDEX, sRegistryKey);
   if (lua_istable(mState, -1) && mKey != 0) {
     lua_rawgeti(mState, -1, static_cast<int>(mKey));
@@ -85,7 +86,9 @@ Result LuaConsole::Execute(const char* text, unsigned int length) {
   return Result(L, status, static_cast<unsigned int>(count), static_cast<unsigned int>(p));
 }
 
+// Without a console nothing runs: a run-time error with no results.
 Result Execute(const char* text) {
+  if (sConsole == nullptr || text == nullptr) return Result(nullptr, LUA_ERRRUN, 0, 0);
   return sConsole->Execute(text, static_cast<unsigned int>(std::strlen(text)));
 }
 

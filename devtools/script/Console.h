@@ -40,7 +40,8 @@ class Result {
   Status ErrorStatus() const { return mStatus; }
   unsigned int Count() const { return mCount; }
   unsigned int Key() const { return mKey; }
-  // Pushes the results table (nil once the result has let it go).
+  // Pushes the results table (nil once the result has let it go); nothing
+  // without a state.
   void PushTable() const;
 
  private:
