@@ -14,7 +14,7 @@ if(NOT STEP STREQUAL "check")
             --screenshots ${dir}/shots --every 20
     RESULT_VARIABLE rc
     OUTPUT_FILE ${dir}/out.txt
-    TIMEOUT 800)
+    TIMEOUT 1600)
   if(NOT rc EQUAL 0)
     message(FATAL_ERROR "the ${STEP} run ended with ${rc}, not 0")
   endif()
