@@ -11,6 +11,7 @@ option(BRISKO_SANITIZE "Build with AddressSanitizer and UndefinedBehaviorSanitiz
 option(BRISKO_BUILD_TESTS "Build the test programs" ON)
 option(BRISKO_BUILD_BENCH "Build the benchmarks" ON)
 option(BRISKO_FUZZ "Build the fuzz targets for libFuzzer (clang)" OFF)
+option(BRISKO_DEVELOPER_PROGRAM "Also build brisko-dev: the debug menu switched on and the script console" ON)
 option(BRISKO_WERROR "Treat compiler warnings as errors (CI builds with it)" OFF)
 
 add_library(brisko_options INTERFACE)

@@ -13,6 +13,7 @@ packages=(
   libexpat1-dev
   lame libmpg123-dev  # layer III test data and the decoder it is compared with
   libosmesa6-dev  # only the graphics benchmark, which compares with llvmpipe
+  imagemagick  # an independent reader of the screenshot tiles
 )
 
 missing=()

@@ -8,7 +8,7 @@
 #include "core/multiplayermode.h"
 #include "core/profile.h"
 #include "core/db.h"
-#include "devtools/debugmenu.h"
+#include "devtools/bkdebugmenu.h"
 #include "devtools/highres.h"
 #include "devtools/screencapture.h"
 #include "effects/partfxmanager.h"
@@ -57,7 +57,6 @@ bool gSimFixedTime = false;
 uint32_t gSimFixedTimeAmt = 16;
 bool gSimPause = false;
 bool gPartFxReloadEffects = false;
-bool gbScreenShotCapture = false;
 
 
 GameState::State GameState::sCurrentGameState = GameState::STATE_NONE;
@@ -154,10 +153,15 @@ void UpdatePartFx(int ms, bool respectPause) {
   if (gPartFxManager != nullptr && !(respectPause && WorldPaused())) gPartFxManager->Update(ms);
 }
 
-// The first debug-menu event of controller 0 this frame, with the switch on.
+// The first debug-menu event of controller 0 this frame, with the switch on:
+// opening and closing first, then accepting and leaving, then moving.
 void ForwardDebugMenuEvent(const Controller* c0) {
   if (!gEnableDebugMenu || c0 == nullptr) return;
-  for (int e = GameState::EVENT_DEBUGMENU_FIRST; e <= GameState::EVENT_DEBUGMENU_LAST; ++e) {
+  static constexpr EActionEvent kOrder[] = {
+      EVENT_DEBUGMENU_ON,   EVENT_DEBUGMENU_OFF,  EVENT_DEBUGMENU_ACCEPT, EVENT_DEBUGMENU_BACK,
+      EVENT_DEBUGMENU_UP,   EVENT_DEBUGMENU_DOWN, EVENT_DEBUGMENU_LEFT,   EVENT_DEBUGMENU_RIGHT,
+      EVENT_DEBUGMENU_LEFTREPEAT, EVENT_DEBUGMENU_RIGHTREPEAT};
+  for (const EActionEvent e : kOrder) {
     if (c0->GetEventState(e).mFired != 0) {
       DebugMenuUpdate(e);
       return;
@@ -561,14 +565,28 @@ void GameState::UpdateLights() {
   if (Ren::LightManager* l = Ren::LightManager::Get()) l->Update();
 }
 
+// Frame after frame of the world alone, each through the tile's projection,
+// until every tile is written; nothing is updated in between. A viewport's
+// clear loads its own projection again, so each pass clears first.
 void GameState::CaptureScreenShot() {
-  // The tiled capture is a developer tool; without it a frame is drawn whole.
+  auto pass = [](Ren::Scene* scene, int firstLayer, VornGL::ClearFlags clear, bool sky) {
+    VornGL::ViewPort* vp = scene != nullptr ? scene->GetViewPort(0) : nullptr;
+    if (vp == nullptr) return;
+    vp->BeginView();
+    if (clear != 0) vp->ClearViewPort(clear);
+    if (sky)
+      HighResScreenShot::SetupView(vp);
+    else
+      gScreenCapture.MatrixTilePerspective(vp);
+    scene->Draw(0, false, false, firstLayer, -1, true);
+    vp->EndView();
+  };
   do {
     BeginFrame();
     UpdateLights();
-    if (sSkyDomeScene != nullptr) sSkyDomeScene->Draw(0, false, false, 0, -1, false);
-    if (s3dScene != nullptr) s3dScene->Draw(0, false, false, -1, -1, false);
-    if (sSkyDomeScene != nullptr) sSkyDomeScene->Draw(0, false, false, 1, -1, false);
+    pass(sSkyDomeScene, 0, static_cast<VornGL::ClearFlags>(7), true);
+    pass(s3dScene, -1, VornGL::CLEAR_DEPTH, false);
+    pass(sSkyDomeScene, 1, static_cast<VornGL::ClearFlags>(0), false);
     EndFrame();
   } while (!HighResScreenShot::IsCurrentFrameFinished());
 }
