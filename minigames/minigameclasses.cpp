@@ -1,5 +1,6 @@
 #include "minigames/minigameclasses.h"
 
+#include "minigames/court/mgfreethrow.h"
 #include "minigames/court/mgtetherball.h"
 #include "minigames/racing/mgrccars.h"
 #include "minigames/teamball/mgdodgeball.h"
@@ -8,4 +9,5 @@ void RegisterMinigameClasses() {
   MGTetherball::Register();
   MGDodgeball::Register();
   MGRcCars::Register();
+  MGFreeThrow::Register();
 }
