@@ -91,8 +91,7 @@ void DribblingManager::ChangeArea(Enums::AreaType area) {
   mArea = static_cast<int>(area);
   if (mArea >= 0 && mArea < 4) {
     if (bkDBCollection* c = bkIDatabase::GetCollection("microgame_dribbling", kAreaCollections[mArea])) {
-      hmVector4 at;
-      if (c->GetVector4FromArray("ball_position", 0, at)) mRestPosition = hmVector3(at.x, at.y, at.z);
+      c->GetVector3FromArray("ball_position", 0, mRestPosition);
       mMarblesWon = c->GetInt32FromArray("marbles_won", 0);
       mBeatInterval = c->GetInt32FromArray("beat_speed", 0);
       mTimeLimit = c->GetInt32FromArray("time_limit", 0);

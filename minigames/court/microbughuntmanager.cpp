@@ -115,8 +115,7 @@ void MicroBugHuntManager::ChangeArea(Enums::AreaType area) {
   mHasData = false;
   if (const char* name = AreaCollection())
     if (bkDBCollection* c = bkIDatabase::GetCollection("microgame_bughunt", name)) {
-      hmVector4 at;
-      if (c->GetVector4FromArray("icon_position", 0, at)) mIconPosition = hmVector3(at.x, at.y, at.z);
+      c->GetVector3FromArray("icon_position", 0, mIconPosition);
       mTimeLimit = c->GetInt32FromArray("game_time_limit", 0);
       mBugCount = static_cast<int>(c->GetArrayCount("bug_positions"));
       mBugsForWin = c->GetInt32FromArray("bugs_for_win", 0);
@@ -150,9 +149,9 @@ void MicroBugHuntManager::AddBugs() {
   }
   const int n = static_cast<int>(c->GetArrayCount("bug_positions"));
   for (int i = 0; i < n; ++i) {
-    hmVector4 home;
-    if (!c->GetVector4FromArray("bug_positions", i, home)) continue;
-    if (mBugManager->AddBug(hmVector3(home.x, home.y, home.z), hmRandRange(0, 2))) ++mBugsPlaced;
+    hmVector3 home;
+    if (!c->GetVector3FromArray("bug_positions", i, home)) continue;
+    if (mBugManager->AddBug(home, hmRandRange(0, 2))) ++mBugsPlaced;
   }
   bkIDatabase::DestroyCollection(c);
 }
