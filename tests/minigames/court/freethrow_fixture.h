@@ -43,6 +43,13 @@ collection bestiary kid_player : kid
 class microgame_freethrow
 collection microgame_freethrow base
 int32[] marbles_won = 5 6 7
+class microgame_dribbling
+collection microgame_dribbling school_area
+hmVector3 ball_position = (45 0.02 -50)
+int32 marbles_won = 4
+int32 beat_speed = 1000
+int32 time_limit = 20000
+int32 dribbles_required = 3
 )";
 
 // The school court's ground, 0.02 up like the hoop's foot, in a world wide
