@@ -169,7 +169,7 @@ TEST_F(PyrelParse, EveryEffectOfTheTestDiscLoadsWithoutAMessage) {
     ++count;
     EXPECT_NE(Load(ReadText((name + ".lef").c_str())), nullptr) << name;
   }
-  EXPECT_EQ(count, 23) << "the world's five and the tetherball game's eighteen";
+  EXPECT_EQ(count, 30) << "the world's five, the tetherball game's eighteen and the micro games' seven";
   EXPECT_TRUE(PrintedLines().empty()) << PrintedLines().front();
   // The wind holds two forces and nothing else.
   cVector out;

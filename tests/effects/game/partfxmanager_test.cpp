@@ -34,8 +34,9 @@ const hmVector3 kOrigin(0, 0, 0);
 TEST_F(PartFxManagerTest, LoadsTheTestDiscTable) {
   PartFxManager& m = Start();
   EXPECT_TRUE(m.IsInitialised());
-  // Five effects of the world and eighteen of the tetherball game.
-  ASSERT_EQ(m.GetDefCount(), 23) << Lines();
+  // Five effects of the world, eighteen of the tetherball game and seven of the
+  // micro games.
+  ASSERT_EQ(m.GetDefCount(), 30) << Lines();
   // Rows in table order; the empty text is an old text and converts to an effect.
   const char* names[] = {"fire", "sparkle_old", "wind", "empty", "stadium_light"};
   for (int i = 0; i < 5; ++i) {
@@ -45,7 +46,7 @@ TEST_F(PartFxManagerTest, LoadsTheTestDiscTable) {
   }
   EXPECT_EQ(m.GetPartFxDefIndex("Fire"), -1) << "names compare case-sensitively";
   EXPECT_EQ(m.CreatePartFx("nothing", kOrigin), GUID_BAD);
-  EXPECT_EQ(m.CreatePartFx(23, kOrigin), GUID_BAD);
+  EXPECT_EQ(m.CreatePartFx(30, kOrigin), GUID_BAD);
   EXPECT_EQ(m.CreatePartFx(-1, kOrigin), GUID_BAD);
   EXPECT_EQ(m.GetHighWater(), 0);
 }
@@ -194,7 +195,7 @@ TEST_F(PartFxManagerTest, ReloadDropsLiveEffectsFirst) {
   const GUID id = m.CreatePartFx("fire", kOrigin);
   m.ReloadAllPartFx();
   EXPECT_EQ(m.GetPartFx(id), nullptr);
-  EXPECT_EQ(m.GetDefCount(), 23);
+  EXPECT_EQ(m.GetDefCount(), 30);
   EXPECT_NE(m.CreatePartFx("fire", kOrigin), GUID_BAD);
   m.Update(16);
   m.DrawViewport(0, nullptr);
