@@ -52,7 +52,7 @@ class DribblingManager {
   static constexpr int kMarbleEvent = 4;
 
   DribblingManager();
-  ~DribblingManager();
+  virtual ~DribblingManager();
   DribblingManager(const DribblingManager&) = delete;
   DribblingManager& operator=(const DribblingManager&) = delete;
 
@@ -66,10 +66,11 @@ class DribblingManager {
   void DribbleProcess(const Vorn::Zemba::ZembaOutput* output);
   static void CameraFinishedTransitionCallback(void* manager);
 
-  void OnPauseMenuLoaded() {}
-  void OnPauseContinue() { ClosePauseMenu(); }
-  void OnPauseQuit();
-  void OnPauseReset();
+  // The pause menu's four buttons.
+  virtual void OnPauseMenuLoaded() {}
+  virtual void OnPauseContinue() { ClosePauseMenu(); }
+  virtual void OnPauseQuit();
+  virtual void OnPauseReset();
 
   // The dribbling meter's value for a beat timer (ms left in the beat).
   static float MeterValue(int beatTimer, int interval);

@@ -49,7 +49,7 @@ class MicroBugHuntManager {
   static constexpr int kMarbleEvent = 1;
 
   MicroBugHuntManager() = default;
-  ~MicroBugHuntManager();
+  virtual ~MicroBugHuntManager();
   MicroBugHuntManager(const MicroBugHuntManager&) = delete;
   MicroBugHuntManager& operator=(const MicroBugHuntManager&) = delete;
 
@@ -66,10 +66,11 @@ class MicroBugHuntManager {
   static void SwipeRegularReverseCallback(const Vorn::Zemba::ZembaOutput* output, void* manager);
   void SwipeRegularProcess(const Vorn::Zemba::ZembaOutput* output);
 
-  void OnPauseMenuLoaded() {}
-  void OnPauseContinue() { ClosePauseMenu(); }
-  void OnPauseQuit();
-  void OnPauseReset();
+  // The pause menu's four buttons.
+  virtual void OnPauseMenuLoaded() {}
+  virtual void OnPauseContinue() { ClosePauseMenu(); }
+  virtual void OnPauseQuit();
+  virtual void OnPauseReset();
 
   // The net's sweep through one frame: the catch test from the angle of the
   // previous swing time to the angle of this one. Returns the bug caught, or -1.
