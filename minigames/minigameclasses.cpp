@@ -1,5 +1,6 @@
 #include "minigames/minigameclasses.h"
 
+#include "minigames/court/mgfreethrow.h"
 #include "minigames/court/mgtetherball.h"
 #include "minigames/court/mgwallball.h"
 #include "minigames/flight/mgdartshootout.h"
@@ -16,4 +17,5 @@ void RegisterMinigameClasses() {
   MGPaperAirplanes::Register();
   MGFootie::Register();
   MGWallball::Register();
+  MGFreeThrow::Register();
 }

@@ -27,9 +27,9 @@
 #include "world/charactermanager.h"
 #include "world/conversation/conversationmanager.h"
 #include "world/dbrecord.h"
-#include "world/micro/DribblingManager.h"
-#include "world/micro/HighFiveManager.h"
-#include "world/micro/MicroBugHuntManager.h"
+#include "minigames/court/dribblingmanager.h"
+#include "minigames/court/highfivemanager.h"
+#include "minigames/court/microbughuntmanager.h"
 #include "world/spawnmanager.h"
 #include "world/worldaudio.h"
 #include "world/worldcameraview.h"
@@ -180,7 +180,7 @@ void BriskoWorld::InitializeScene() {
   if (mHighFiveManager != nullptr) mHighFiveManager->Initialize();
   mDribblingManager = new ("DribblingManager", MemMgr::DEF_POOL, MemMgr::ALLOC_BOTTOM) DribblingManager;
   if (mDribblingManager != nullptr) {
-    mDribblingManager->mEnabled = false;
+    mDribblingManager->mBallShown = false;
     mDribblingManager->ChangeArea(physical);
   }
 
@@ -284,7 +284,7 @@ void BriskoWorld::InitializeCharacters() {
                         profile->GetProfile()->mEndgameReached == 0;
   mCurrentArea = gauntlet ? static_cast<Enums::AreaType>(4) : Enums::AREA_SCHOOL;
   SwitchArea(true);
-  if (mDribblingManager != nullptr) mDribblingManager->mEnabled = true;
+  if (mDribblingManager != nullptr) mDribblingManager->mBallShown = true;
 
   mStickerKid = nullptr;
   mTransitionGate = -1;
@@ -316,7 +316,7 @@ void BriskoWorld::UnInitializeCharacters() {
   SetLoadingGuard(false);
   ShutDownMicroGames();
   if (mHighFiveManager != nullptr) mHighFiveManager->ShutDown();
-  if (mDribblingManager != nullptr) mDribblingManager->mEnabled = false;
+  if (mDribblingManager != nullptr) mDribblingManager->mBallShown = false;
   UnSpawnMarbleIcons();
   if (mSpawnManager != nullptr) {
     if (mSpawnsInScene && s3dScene != nullptr) s3dScene->RemoveEntity(1, mSpawnManager);
@@ -761,7 +761,7 @@ void BriskoWorld::RefillCurrentArea() {
   if (mHighFiveManager != nullptr) mHighFiveManager->StartUp();
   SpawnMarbleIcons();
   if (mDribblingManager != nullptr) {
-    mDribblingManager->mEnabled = true;
+    mDribblingManager->mBallShown = true;
     mDribblingManager->ChangeArea(GetCurrentAreaPhysical());
   }
   CreateFreeThrowMarkers();

@@ -11,6 +11,7 @@
 #include "engine/render/fullscreeneffectsmanager.h"
 #include "foundation/base/GUID.h"
 #include "foundation/math/hmangle.h"
+#include "minigames/court/freethrowcourts.h"
 #include "world/BriskoGate.h"
 #include "world/World.h"
 
@@ -145,10 +146,7 @@ class BriskoWorld : public World {
   // Owned by BriskoWorldMarbles.cpp, BriskoWorldMicroGames.cpp,
   // BriskoWorldHuds.cpp and BriskoWorldInput.cpp.
   static constexpr int kMaxMarbles = 50;
-  static constexpr int kNumFreeThrowSpots = 3;
-  static constexpr const char* kFreeThrowDatabaseNames[kNumFreeThrowSpots] = {
-      "mg_freethrow_school", "mg_freethrow_park", "mg_freethrow_stadium"};
-  static constexpr int kFreeThrowPointsToWin[kNumFreeThrowSpots] = {10, 15, 20};
+  static constexpr int kNumFreeThrowSpots = kNumFreeThrowCourts;
 
   struct Marble {
     hmVector3 mPosition;  // the database's, raised by 0.7 in y

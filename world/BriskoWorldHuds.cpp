@@ -5,8 +5,8 @@
 #include "world/BriskoWorld.h"
 #include "world/character.h"
 #include "world/charactermovement.h"
-#include "world/micro/HighFiveManager.h"
-#include "world/micro/MicroBugHuntManager.h"
+#include "minigames/court/highfivemanager.h"
+#include "minigames/court/microbughuntmanager.h"
 #include "world/worldhud.h"
 
 namespace {
@@ -24,7 +24,7 @@ void BriskoWorld::UpdateWorldHuds(int ms) {
     return;
   }
   const bool moving = kid->mMovement != nullptr && kid->mMovement->GetMoveSpeed() != 0.0f;
-  const int highFive = mHighFiveManager != nullptr ? mHighFiveManager->mState : 0;
+  const int highFive = mHighFiveManager != nullptr ? mHighFiveManager->GetState() : 0;
   if (moving || (highFive != 0 && highFive != 1)) {
     mHudIdleTimer = 0;
     SetBriskoHudsVisible(false);

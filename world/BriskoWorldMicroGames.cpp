@@ -10,10 +10,9 @@
 #include "world/accessibilitymanager.h"
 #include "world/character.h"
 #include "world/charactermanager.h"
-#include "world/micro/DribblingManager.h"
-#include "world/micro/HighFiveManager.h"
-#include "world/micro/MicroBugHuntManager.h"
-#include "world/micro/freethrowposition.h"
+#include "minigames/court/dribblingmanager.h"
+#include "minigames/court/highfivemanager.h"
+#include "minigames/court/microbughuntmanager.h"
 #include "world/worldhud.h"
 
 namespace {
@@ -59,27 +58,25 @@ void BriskoWorld::OpenMicroGamePopup(Enums::AccessibilityPopupType type, const i
 }
 
 bool BriskoWorld::IsBugHuntGameActive() const {
-  return mMicroBugHuntManager != nullptr && mMicroBugHuntManager->mActive;
+  return mMicroBugHuntManager != nullptr && mMicroBugHuntManager->IsRunning();
 }
 
-bool BriskoWorld::IsDribblingGameActive() const {
-  return mDribblingManager != nullptr && mDribblingManager->mGameState != 0;
-}
+bool BriskoWorld::IsDribblingGameActive() const { return mDribblingManager != nullptr && mDribblingManager->IsActive(); }
 
 bool BriskoWorld::IsInDribblingGame() const {
-  return mDribblingManager != nullptr && (mDribblingManager->mStarting || mDribblingManager->mGameState == 1);
+  return mDribblingManager != nullptr && mDribblingManager->IsInBeatGame();
 }
 
 void BriskoWorld::UpdateMicroGameBugHunt(int ms) {
   if (mMicroBugHuntManager == nullptr) return;
   mMicroBugHuntManager->Update(ms);
   Character* kid = PlayerKid();
-  const bool offered = !mMicroBugHuntManager->mActive && kid != nullptr &&
-                       hmDistanceSquared(kid->GetPosition(), mMicroBugHuntManager->mStartPosition) <= kBugHuntReachSq;
+  const bool offered = mMicroBugHuntManager->HasGame() && kid != nullptr &&
+                       hmDistanceSquared(kid->GetPosition(), mMicroBugHuntManager->mIconPosition) <= kBugHuntReachSq;
   ShowPressA(mBugHuntPressAShown, offered);
   if (!offered || !PressedA()) return;
   ShowPressA(mBugHuntPressAShown, false);
-  const int data[2] = {mMicroBugHuntManager->mPopupData[0], mMicroBugHuntManager->mPopupData[1]};
+  const int data[2] = {mMicroBugHuntManager->mBugsForWin, mMicroBugHuntManager->mTimeLimit};
   OpenMicroGamePopup(Enums::ACCESSIBILITY_BUG_HUNT, data, 2);
 }
 
@@ -109,14 +106,14 @@ void BriskoWorld::UpdateMicroGameDribbling(int ms) {
   if (mDribblingManager == nullptr) return;
   mDribblingManager->Update(ms);
   Character* kid = PlayerKid();
-  const bool offered = kid != nullptr && !IsBugHuntGameActive() && mDribblingManager->mGameState == 0 &&
+  const bool offered = kid != nullptr && !IsBugHuntGameActive() && !mDribblingManager->IsActive() &&
                        !MinigameBusy() && !kid->mState.IsInConversation() &&
-                       hmDistanceSquaredXZ(kid->GetPosition(), mDribblingManager->mStartPosition) <= kDribblingReachSq;
+                       hmDistanceSquaredXZ(kid->GetPosition(), mDribblingManager->mRestPosition) <= kDribblingReachSq;
   ShowPressA(mDribblingPressAShown, offered);
   if (!offered || !PressedA()) return;
   ShowPressA(mDribblingPressAShown, false);
   SetBriskoHudsVisible(false);
-  const int data[1] = {mDribblingManager->mPopupData};
+  const int data[1] = {mDribblingManager->mDribblesRequired};
   OpenMicroGamePopup(Enums::ACCESSIBILITY_DRIBBLING, data, 1);
 }
 
@@ -124,7 +121,7 @@ void BriskoWorld::UpdateMicroGameHighFive(int ms) {
   Character* kid = PlayerKid();
   if (mHighFiveManager == nullptr || kid == nullptr || MinigameBusy() || kid->mState.IsInConversation()) return;
   mHighFiveManager->Update(ms);
-  if (mHighFiveManager->mIdle && !IsBugHuntGameActive() && !IsDribblingGameActive()) mHighFiveManager->StartUp();
+  if (!mHighFiveManager->IsRunning() && !IsBugHuntGameActive() && !IsDribblingGameActive()) mHighFiveManager->StartUp();
 }
 
 void BriskoWorld::AccessibilityPopupClosed(Enums::AccessibilityPopupType type, void* caller) {
@@ -155,7 +152,7 @@ void BriskoWorld::AccessibilityPopupClosed(Enums::AccessibilityPopupType type, v
 void BriskoWorld::StartBugHunt() {
   if (mMicroBugHuntManager == nullptr) return;
   if (gPartFxManager != nullptr) {
-    const GUID fx = gPartFxManager->CreatePartFx("bk_marbles_aquired", mMicroBugHuntManager->mStartPosition);
+    const GUID fx = gPartFxManager->CreatePartFx("bk_marbles_aquired", mMicroBugHuntManager->mIconPosition);
     gPartFxManager->DestroyPartFx(fx, kBugHuntEffectMs);
   }
   if (mHighFiveManager != nullptr) mHighFiveManager->ShutDown();

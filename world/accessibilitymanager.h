@@ -41,6 +41,8 @@ class AccessibilityManager {
 
   Enums::AccessibilityPopupType GetCurrentType() const { return mCurrentType; }
   bool IsOpenPending() const { return mOpenPending; }
+  // A pop-up is on screen.
+  bool IsShowing() const { return mOpen; }
   int GetDelay() const { return mDelay; }
   int GetData(int i) const { return i >= 0 && i < kNumData ? mData[i] : 0; }
   // A pop-up waits to open.

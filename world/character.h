@@ -132,6 +132,13 @@ class Character : public PhysicsCharacterHost {
   CharacterPropRenderEntity mPropEntities[kNumProps];
   CharacterPropShadowRenderEntity mPropShadowEntities[kNumProps];
   bool mPromptShown = false;
+  // Set while a court or micro game drives the kid: it is in the game, holds
+  // its ball, has its next action held back for a time, may not be offered a
+  // conversation.
+  bool mInMinigame = false;
+  bool mHoldingBall = false;
+  int mActionLockMs = 0;
+  bool mTalkPromptAllowed = true;
   GUID mAmbientEffect = GUID_BAD, mMarbleEffect = GUID_BAD;
   bool mAnimationSounds = true;
   void* mSoundObject = nullptr;

@@ -23,9 +23,9 @@
 #include "world/areamanager.h"
 #include "world/character.h"
 #include "world/charactermanager.h"
-#include "world/micro/DribblingManager.h"
-#include "world/micro/HighFiveManager.h"
-#include "world/micro/MicroBugHuntManager.h"
+#include "minigames/court/dribblingmanager.h"
+#include "minigames/court/highfivemanager.h"
+#include "minigames/court/microbughuntmanager.h"
 
 extern bool gEnableNunchuck;
 

@@ -206,10 +206,10 @@ TEST_F(Displays, ShowOnlyAfterMoreThan1500MsStillAndNeverWhileMoving) {
   walkable_.UpdateWorldHuds(1600);
   EXPECT_FALSE(walkable_.mDisplaysVisible);
   // Talking hides them too; a running bug hunt keeps them away.
-  bugHunt_.mActive = true;
+  bugHunt_.mRunning = true;
   walkable_.UpdateWorldHuds(16);
   EXPECT_FALSE(walkable_.mDisplaysVisible);
-  bugHunt_.mActive = false;
+  bugHunt_.mRunning = false;
   walkable_.UpdateWorldHuds(16);
   EXPECT_TRUE(walkable_.mDisplaysVisible);
   kid_->mState.SetIsInConversation(true);

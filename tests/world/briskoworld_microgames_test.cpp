@@ -3,7 +3,7 @@
 // free-throw pop-up by difficulty, dribbling's conditions, the high five's
 // restart, and what closing each pop-up starts.
 #include "tests/world/briskoworld_micro_fixture.h"
-#include "world/micro/freethrowposition.h"
+#include "minigames/court/freethrowcourts.h"
 
 namespace microtest {
 namespace {
@@ -11,9 +11,10 @@ namespace {
 using MicroGames = MicroWorld;
 
 TEST_F(MicroGames, TheBugHuntIsOfferedWithinASquaredDistanceOf15) {
-  bugHunt_.mStartPosition = hmVector3(10, 0, 10);
-  bugHunt_.mPopupData[0] = 6;
-  bugHunt_.mPopupData[1] = 45;
+  bugHunt_.mHasData = true;  // an area with a hunt
+  bugHunt_.mIconPosition = hmVector3(10, 0, 10);
+  bugHunt_.mBugsForWin = 6;
+  bugHunt_.mTimeLimit = 45;
   const worldtest::RecordingWorldHud::State& hud = hud_.Recorded();
   const struct {
     float x, y, z;
@@ -31,7 +32,6 @@ TEST_F(MicroGames, TheBugHuntIsOfferedWithinASquaredDistanceOf15) {
     EXPECT_EQ(walkable_.mBugHuntPressAShown, c.offered) << c.x << " " << c.y << " " << c.z;
     EXPECT_EQ(hud.mPressAVisible, c.offered ? 1 : 0);
   }
-  EXPECT_EQ(bugHunt_.mUpdatedMs, 64);
   // A press explains the hunt with the manager's two values.
   PlaceKid(11, 0.5f, 10.5f);
   PressA();
@@ -41,13 +41,13 @@ TEST_F(MicroGames, TheBugHuntIsOfferedWithinASquaredDistanceOf15) {
   EXPECT_EQ(popups->GetData(0), 6);
   EXPECT_EQ(popups->GetData(1), 45);
   EXPECT_EQ(hud.mPressAVisible, 0);
-  EXPECT_FALSE(bugHunt_.mActive) << "not before the pop-up closes";
+  EXPECT_FALSE(bugHunt_.IsRunning()) << "not before the pop-up closes";
+  highFive_.StartUp();
   popups->PopupClosed();
-  EXPECT_EQ(bugHunt_.mPlayer, kid_);
-  EXPECT_GE(highFive_.mShutDowns, 1);
-  EXPECT_GE(dribbling_.mShutDowns, 1);
+  EXPECT_TRUE(bugHunt_.IsRunning());
+  EXPECT_EQ(bugHunt_.mCharacter, kid_);
+  EXPECT_FALSE(highFive_.IsRunning());
   // A running hunt is not offered again.
-  bugHunt_.mActive = true;
   NoPress();
   walkable_.UpdateMicroGameBugHunt(16);
   EXPECT_FALSE(walkable_.mBugHuntPressAShown);
@@ -97,10 +97,9 @@ TEST_F(MicroGames, TheFreeThrowPopupFollowsTheCourtsDifficulty) {
     EXPECT_EQ(popups->GetData(1), 30) << "seconds";
     EXPECT_FALSE(walkable_.mFreeThrowPressAShown);
     // Closing starts the court's minigame.
+    highFive_.StartUp();
     popups->PopupClosed();
-    EXPECT_GE(highFive_.mShutDowns, 1);
-    EXPECT_GE(bugHunt_.mShutDowns, 1);
-    EXPECT_GE(dribbling_.mShutDowns, 1);
+    EXPECT_FALSE(highFive_.IsRunning());
     EXPECT_TRUE(world_.mMinigamePending);
     EXPECT_EQ(WorldMan::GetMinigameType(world_.mPendingCode), Enums::MINIGAME_FREETHROW);
     world_.mMinigamePending = false;
@@ -108,8 +107,8 @@ TEST_F(MicroGames, TheFreeThrowPopupFollowsTheCourtsDifficulty) {
 }
 
 TEST_F(MicroGames, DribblingIsOfferedOnlyWhenNothingElseIsGoingOn) {
-  dribbling_.mStartPosition = hmVector3(-4, 0, 6);
-  dribbling_.mPopupData = 3;
+  dribbling_.mRestPosition = hmVector3(-4, 0, 6);
+  dribbling_.mDribblesRequired = 3;
   PlaceKid(-4.5f, 3, 6.5f);  // 0.5 in x and z
   const struct {
     const char* what;
@@ -124,18 +123,18 @@ TEST_F(MicroGames, DribblingIsOfferedOnlyWhenNothingElseIsGoingOn) {
       {"dribbling", false, false, false, 1, false},
   };
   for (const auto& c : cases) {
-    bugHunt_.mActive = c.hunt;
+    bugHunt_.mRunning = c.hunt;
     world_.mMinigamePending = c.busy;
     kid_->mState.SetIsInConversation(c.talking);
-    dribbling_.mGameState = c.state;
+    dribbling_.mState = c.state;
     NoPress();
     walkable_.UpdateMicroGameDribbling(16);
     EXPECT_EQ(walkable_.mDribblingPressAShown, c.offered) << c.what;
   }
-  bugHunt_.mActive = false;
+  bugHunt_.mRunning = false;
   world_.mMinigamePending = false;
   kid_->mState.SetIsInConversation(false);
-  dribbling_.mGameState = 0;
+  dribbling_.mState = DribblingManager::DRIBBLING_IDLE;
   PlaceKid(-4, 0, 6 + 1.25f);  // 1.5625: beyond reach
   walkable_.UpdateMicroGameDribbling(16);
   EXPECT_FALSE(walkable_.mDribblingPressAShown);
@@ -146,22 +145,27 @@ TEST_F(MicroGames, DribblingIsOfferedOnlyWhenNothingElseIsGoingOn) {
   EXPECT_EQ(popups->GetCurrentType(), Enums::ACCESSIBILITY_DRIBBLING);
   EXPECT_EQ(popups->GetData(0), 3);
   popups->PopupClosed();
-  EXPECT_EQ(dribbling_.mGameState, 1);
+  EXPECT_EQ(dribbling_.mState, DribblingManager::DRIBBLING_CAMERA_IN) << "the camera moves in";
   EXPECT_TRUE(walkable_.IsInDribblingGame());
 }
 
 TEST_F(MicroGames, TheHighFiveStartsAgainWhenIdleAndFree) {
   walkable_.UpdateMicroGameHighFive(16);
-  EXPECT_EQ(highFive_.mUpdatedMs, 16);
-  EXPECT_EQ(highFive_.mStartUps, 1);
-  highFive_.mIdle = true;
+  EXPECT_TRUE(highFive_.IsRunning());
+  EXPECT_EQ(highFive_.GetState(), HighFiveManager::HIGHFIVE_IDLE);
+  highFive_.ShutDown();
   world_.mMinigameRunning = true;
   walkable_.UpdateMicroGameHighFive(16);
-  EXPECT_EQ(highFive_.mUpdatedMs, 16) << "not during a minigame";
+  EXPECT_FALSE(highFive_.IsRunning()) << "not during a minigame";
   world_.mMinigameRunning = false;
-  bugHunt_.mActive = true;
+  bugHunt_.mRunning = true;
   walkable_.UpdateMicroGameHighFive(16);
-  EXPECT_EQ(highFive_.mStartUps, 1) << "not during a hunt";
+  EXPECT_FALSE(highFive_.IsRunning()) << "not during a hunt";
+  bugHunt_.mRunning = false;
+  dribbling_.mState = DribblingManager::DRIBBLING_THROWN;
+  walkable_.UpdateMicroGameHighFive(16);
+  EXPECT_FALSE(highFive_.IsRunning()) << "not while the dribbling game runs";
+  dribbling_.mState = DribblingManager::DRIBBLING_IDLE;
 }
 
 TEST_F(MicroGames, ClosingAPopupStartsItsGameOnlyWithACaller) {
@@ -170,19 +174,20 @@ TEST_F(MicroGames, ClosingAPopupStartsItsGameOnlyWithACaller) {
   for (int type : {1, 2, 5, 7}) {
     BriskoWorld::AccessibilityPopupClosed(static_cast<Enums::AccessibilityPopupType>(type), nullptr);
   }
-  EXPECT_EQ(bugHunt_.mPlayer, nullptr);
-  EXPECT_EQ(dribbling_.mGameState, 0);
+  EXPECT_FALSE(bugHunt_.IsRunning());
+  EXPECT_FALSE(dribbling_.IsActive());
   EXPECT_FALSE(world_.mMinigamePending);
   EXPECT_EQ(CharacterProfile::mInstance->GetTotalMarbleCount(), 0);
 
   BriskoWorld::AccessibilityPopupClosed(Enums::ACCESSIBILITY_FIRST_MARBLE, &walkable_);
   EXPECT_EQ(CharacterProfile::mInstance->GetTotalMarbleCount(), 5);
   BriskoWorld::AccessibilityPopupClosed(Enums::ACCESSIBILITY_BUG_HUNT, &walkable_);
-  EXPECT_EQ(bugHunt_.mPlayer, kid_);
+  EXPECT_EQ(bugHunt_.mCharacter, kid_);
   BriskoWorld::AccessibilityPopupClosed(Enums::ACCESSIBILITY_LOCKED_GATE, &walkable_);  // starts nothing
-  EXPECT_EQ(dribbling_.mGameState, 0);
+  EXPECT_FALSE(dribbling_.IsActive());
   BriskoWorld::AccessibilityPopupClosed(Enums::ACCESSIBILITY_DRIBBLING, &walkable_);
-  EXPECT_EQ(dribbling_.mGameState, 1);
+  EXPECT_TRUE(dribbling_.IsActive());
+  EXPECT_FALSE(bugHunt_.IsRunning()) << "the hunt gives way";
 }
 
 }  // namespace

@@ -13,9 +13,9 @@
 #include "world/BriskoWorld.h"
 #include "world/WorldManager.h"
 #include "world/accessibilitymanager.h"
-#include "world/micro/DribblingManager.h"
-#include "world/micro/HighFiveManager.h"
-#include "world/micro/MicroBugHuntManager.h"
+#include "minigames/court/dribblingmanager.h"
+#include "minigames/court/highfivemanager.h"
+#include "minigames/court/microbughuntmanager.h"
 
 namespace {
 
@@ -62,10 +62,9 @@ TEST_F(WorldScene, SetUpOwnsTheManagersAndBindsTwelveGates) {
   ASSERT_NE(walkable.mMicroBugHuntManager, nullptr);
   ASSERT_NE(walkable.mHighFiveManager, nullptr);
   ASSERT_NE(walkable.mDribblingManager, nullptr);
-  EXPECT_TRUE(walkable.mMicroBugHuntManager->mInitialized);
+  EXPECT_TRUE(walkable.mMicroBugHuntManager->mAssetsLoaded);
   EXPECT_EQ(walkable.mMicroBugHuntManager->mArea, 0);
-  EXPECT_TRUE(walkable.mHighFiveManager->mInitialized);
-  EXPECT_FALSE(walkable.mDribblingManager->mEnabled) << "enabled only with the characters";
+  EXPECT_FALSE(walkable.mDribblingManager->mBallShown) << "shown only with the characters";
   EXPECT_EQ(walkable.mDribblingManager->mArea, 0);
   EXPECT_NE(AccessibilityManager::mInstance, nullptr);
   EXPECT_EQ(hud_.Recorded().mMicroGame, 2) << "no micro game shown";

@@ -33,8 +33,8 @@ TEST_F(WorldTest, EntryStartsAtFullColourWithTheSchoolPan) {
   EXPECT_FALSE(Kid()->mState.mConversationsAllowed);
   EXPECT_EQ(walkable_.mTransitionGate, GateIndex("fountain_to_school")) << "taken to come from the fountain";
   EXPECT_STREQ(FEManager::GetInstance()->GetTopScreen(), "WorldHud");
-  EXPECT_EQ(highFive_.mStartUps, 1);
-  EXPECT_TRUE(dribbling_.mEnabled);
+  EXPECT_TRUE(highFive_.IsRunning());
+  EXPECT_TRUE(dribbling_.mBallShown);
 
   EXPECT_EQ(walkable_.GetSequenceFade().GetAlpha(), 1.0f) << "full colour at once";
   Frame(16);  // the fade counts from this update
@@ -130,10 +130,14 @@ TEST_F(WorldTest, StorySequencesStartOnlyFromFreeWalkingOutOfConversation) {
   walkable_.StartGauntletModeAfterConversation();
   walkable_.StartEndgameNISAfterConversation();
 
+  bugHunt_.StartUp(Kid());
+  bugHunt_.mBugsForWin = 1;
+  bugHunt_.mTimeRemaining = 60000;
+  ASSERT_TRUE(bugHunt_.IsRunning());
   Kid()->mState.SetIsInConversation(true);
   Frame(16);
   EXPECT_EQ(walkable_.mWorldState, BriskoWorld::STATE_WALKING) << "in conversation";
-  EXPECT_EQ(bugHunt_.mShutDowns, 1) << "the micro games stop for a conversation";
+  EXPECT_FALSE(bugHunt_.IsRunning()) << "the micro games stop for a conversation";
   Kid()->mState.SetIsInConversation(false);
 
   walkable_.mWorldState = BriskoWorld::STATE_PLAYER_WALK_IN;
@@ -260,8 +264,8 @@ TEST_F(WorldTest, CharacterTearDownLeavesNothingBehind) {
   EXPECT_EQ(Kid(), nullptr) << "the player's kid despawned at once";
   EXPECT_EQ(characters_.GetNumCharacters(), 0);
   EXPECT_FALSE(spawns_.IsInitialized());
-  EXPECT_FALSE(dribbling_.mEnabled);
-  EXPECT_EQ(highFive_.mShutDowns, 1);
+  EXPECT_FALSE(dribbling_.mBallShown);
+  EXPECT_FALSE(highFive_.IsRunning());
   EXPECT_EQ(FEManager::GetInstance()->GetNumScreens(), 0);
   for (const BriskoGate& g : walkable_.mGates)
     if (g.IsUnlockable() && g.GetGateKey() != 0) {

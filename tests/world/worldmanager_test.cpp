@@ -28,7 +28,7 @@
 #include "world/areamanager.h"
 #include "world/character.h"
 #include "world/charactermanager.h"
-#include "world/micro/HighFiveManager.h"
+#include "minigames/court/highfivemanager.h"
 #include "world/spawnmanager.h"
 
 namespace {
@@ -116,6 +116,7 @@ class WorldManTest : public AttribTest {
     walkable_.mSpawnManager = &spawns_;
     walkable_.mWorldEffectManager = &effects_;
     walkable_.mHighFiveManager = &highFive_;
+    highFive_.StartUp();
     const hmVector3 at(1, 0, 2);
     kid_ = characters_.SpawnCharacter(bkIDatabase::GetKey("kid_player"), &at, nullptr, 0, true, 0, -1);
     ASSERT_NE(kid_, nullptr);
@@ -247,7 +248,7 @@ TEST_F(WorldManTest, StartWaitsForTheFadeThenBuildsTheGame) {
   EXPECT_EQ(game->mSpawnManager, &spawns_);
   EXPECT_EQ(game->mWorldEffectManager, nullptr) << "the effects stay the world's";
   EXPECT_EQ(world_.GetPlayerCharacter(0), kid_) << "through the borrowed characters";
-  EXPECT_EQ(highFive_.mShutDowns, 1) << "the area was cleaned";
+  EXPECT_FALSE(highFive_.IsRunning()) << "the area was cleaned";
   EXPECT_EQ(FEManager::GetInstance()->GetNumScreens(), 0) << "and its display closed";
   EXPECT_EQ(kid_->mState.GetConversationPosition().x, 1.0f);
   EXPECT_EQ(kid_->mState.GetConversationRotation(), 0.5f);
@@ -275,7 +276,7 @@ TEST_F(WorldManTest, GameEndsInTheFrameItsUpdateReturnsTwo) {
   EXPECT_TRUE(walkable_.GetMinigameFade().mbPendingStart) << "fading back from colour";
   EXPECT_FALSE(walkable_.GetMinigameFade().mbDrawBeforeUI);
   EXPECT_TRUE(walkable_.GetMinigameFade().mbDrawAfterUI);
-  EXPECT_EQ(highFive_.mStartUps, 1) << "the area was refilled";
+  EXPECT_TRUE(highFive_.IsRunning()) << "the area was refilled";
   EXPECT_STREQ(FEManager::GetInstance()->GetTopScreen(), "WorldHud") << "and its display opened";
   EXPECT_EQ(kid_->mState.mPosition.x, 1.0f) << "back where the conversation started";
   EXPECT_TRUE(kid_->mState.mPositionPending);
@@ -306,10 +307,10 @@ TEST_F(WorldManTest, FreeThrowCleansAndRefillsTheArea) {
   TestGame* game = Start("FRTH");
   ASSERT_NE(game, nullptr);
   EXPECT_EQ(gLog.label, "MGFreeThrow");
-  EXPECT_EQ(highFive_.mShutDowns, 1) << "cleaned";
+  EXPECT_FALSE(highFive_.IsRunning()) << "cleaned";
   EXPECT_EQ(FEManager::GetInstance()->GetNumScreens(), 0) << "no display closed or opened";
   world_.EndMinigame(false);
-  EXPECT_EQ(highFive_.mStartUps, 1) << "refilled";
+  EXPECT_TRUE(highFive_.IsRunning()) << "refilled";
   EXPECT_EQ(FEManager::GetInstance()->GetNumScreens(), 0) << "none opened";
 }
 
@@ -322,12 +323,12 @@ TEST_F(WorldManTest, MultiplayerSeriesLeavesTheWorldAlone) {
   const GameState::State before = GameState::CurrentState();
   TestGame* game = Start("WBLL");
   ASSERT_NE(game, nullptr);
-  EXPECT_EQ(highFive_.mShutDowns, 0) << "not cleaned";
+  EXPECT_TRUE(highFive_.IsRunning()) << "not cleaned";
   EXPECT_EQ(kid_->mState.GetConversationRotation(), 0.0f) << "nothing saved";
   world_.EndMinigame(false);
   EXPECT_EQ(GameState::CurrentState(), GameState::STATE_MP2FE);
   EXPECT_EQ(CameraManager::Get()->GetCameraType(0), CAMERA_FIXED);
-  EXPECT_EQ(highFive_.mStartUps, 0) << "not refilled";
+  EXPECT_TRUE(highFive_.IsRunning()) << "not refilled";
   EXPECT_FALSE(kid_->mState.mPositionPending);
   GameState::SetNewState(before);
 }

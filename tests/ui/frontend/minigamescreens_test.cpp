@@ -14,8 +14,8 @@
 #include "ui/frontend/handlers/PostGameHandlers.h"
 #include "ui/frontend/handlers/PreGameHandlers.h"
 #include "world/BriskoWorld.h"
-#include "world/micro/DribblingManager.h"
-#include "world/micro/MicroBugHuntManager.h"
+#include "minigames/court/dribblingmanager.h"
+#include "minigames/court/microbughuntmanager.h"
 
 namespace {
 
@@ -273,11 +273,11 @@ TEST_F(MinigameScreensTest, PauseButtonsReachThePlayedGame) {
 
   Send("Pause_OnRestart");
   EXPECT_EQ(dribbling.pause, "") << "nothing is played";
-  dribbling.mGameState = 1;
+  dribbling.mBeatGameActive = true;
   Send("Pause_OnRestart");
   Send("Pause_OnQuit");
   EXPECT_EQ(dribbling.pause, "reset quit ");
-  bugs.mActive = true;
+  bugs.mRunning = true;
   Send("Pause_OnKeepPlaying");
   EXPECT_EQ(bugs.pause, "continue ") << "the bug hunt before the dribbling";
 

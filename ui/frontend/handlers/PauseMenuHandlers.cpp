@@ -4,8 +4,8 @@
 #include "ui/frontend/handlers/RootCall.h"
 #include "world/BriskoWorld.h"
 #include "world/WorldManager.h"
-#include "world/micro/DribblingManager.h"
-#include "world/micro/MicroBugHuntManager.h"
+#include "minigames/court/dribblingmanager.h"
+#include "minigames/court/microbughuntmanager.h"
 #include "world/minigame.h"
 
 PauseMenuHandlers* PauseMenuHandlers::s_pInstance = nullptr;
