@@ -13,43 +13,7 @@ Camera* MakeWallballCamera() {
 
 void WallballCamera::Register() { CameraManager::RegisterCameraBuilder(CAMERA_WALLBALL, &MakeWallballCamera); }
 
-WallballCamera::WallballCamera() {
-  SetUp(hmVector3(0.0f, 1.0f, 0.0f));
-  hmSetIdentity(mCourt);
-  hmSetIdentity(mInverse);
-  Reset();
-}
-
-void WallballCamera::SetTransform(const hmMatrix4& court) {
-  mCourt = court;
-  Vorn::Math::Matrix44InverseRotTrans(mCourt, mInverse);
-  SetCenterTarget(mCenterTarget);
-  SetCenterPos(mCenterPos);
-}
-
-void WallballCamera::SetCenterTarget(const hmVector3& v) {
-  mCenterTarget = v;
-  SetRelativeTarget(v);
-}
-
-void WallballCamera::SetCenterPos(const hmVector3& v) {
-  mCenterPos = v;
-  SetRelativePos(v);
-}
-
-void WallballCamera::SetRelativeTarget(const hmVector3& v) {
-  mRelativeTarget = v;
-  hmVector3 world;
-  hmMult(v, mCourt, world);
-  SetTarget(world);
-}
-
-void WallballCamera::SetRelativePos(const hmVector3& v) {
-  mRelativePos = v;
-  hmVector3 world;
-  hmMult(v, mCourt, world);
-  SetPos(world);
-}
+WallballCamera::WallballCamera() { Reset(); }
 
 void WallballCamera::Update(int ms) {
   const float d = hmfClamp(mDesiredOffset.z, -kMaxOffset, kMaxOffset) / 10.0f;

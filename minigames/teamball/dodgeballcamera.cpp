@@ -4,12 +4,7 @@
 
 #include "engine/render/engine.h"
 
-DodgeballCamera::DodgeballCamera() {
-  SetUp(hmVector3(0.0f, 1.0f, 0.0f));
-  hmSetIdentity(mCourt);
-  hmSetIdentity(mInverse);
-  Reset();
-}
+DodgeballCamera::DodgeballCamera() { Reset(); }
 
 void DodgeballCamera::Reset() {
   const Ren::Engine* engine = Ren::Engine::GetInstance();
@@ -17,37 +12,6 @@ void DodgeballCamera::Reset() {
   mInverseAspect = 1.0f / mAspect;
   mFramingSize = kDefaultFramingSize;
   mDistance = kStartDistance;
-}
-
-void DodgeballCamera::SetTransform(const hmMatrix4& court) {
-  mCourt = court;
-  Vorn::Math::Matrix44InverseRotTrans(mCourt, mInverse);
-  SetCenterTarget(mCenterTarget);
-  SetCenterPos(mCenterPos);
-}
-
-void DodgeballCamera::SetCenterTarget(const hmVector3& v) {
-  mCenterTarget = v;
-  SetRelativeTarget(v);
-}
-
-void DodgeballCamera::SetCenterPos(const hmVector3& v) {
-  mCenterPos = v;
-  SetRelativePos(v);
-}
-
-void DodgeballCamera::SetRelativeTarget(const hmVector3& v) {
-  mRelativeTarget = v;
-  hmVector3 world;
-  hmMult(v, mCourt, world);
-  SetTarget(world);
-}
-
-void DodgeballCamera::SetRelativePos(const hmVector3& v) {
-  mRelativePos = v;
-  hmVector3 world;
-  hmMult(v, mCourt, world);
-  SetPos(world);
 }
 
 void DodgeballCamera::SetLargestDistances(float x, float zSpan) {

@@ -4,10 +4,10 @@
 // picture.
 #pragma once
 
-#include "engine/cameras/camera.h"
+#include "minigames/courtcamera.h"
 #include "foundation/math/hmangle.h"
 
-class DodgeballCamera : public Camera {
+class DodgeballCamera : public CourtCamera {
  public:
   static constexpr float kDefaultFramingSize = 5.0f;
   static constexpr float kStartDistance = 35.0f;
@@ -16,39 +16,17 @@ class DodgeballCamera : public Camera {
 
   DodgeballCamera();
 
-  float GetTotalCameraRotation() const override { return mTotalRotation; }
-  void ZoomIn(int) override {}
-  void ZoomOut(int) override {}
-  void Move(int, float, float) override {}
-  void Reorient() override {}
   void Reset() override;
-  void UpdateInput(int) override {}
   void Update(int ms) override;
 
-  void SetTransform(const hmMatrix4& court);
-  void SetCenterTarget(const hmVector3& v);
-  void SetCenterPos(const hmVector3& v);
-  void SetRelativeTarget(const hmVector3& v);
-  void SetRelativePos(const hmVector3& v);
-  void SetDesiredOffset(const hmVector3& v) { mDesiredOffset = v; }
   void SetLargestDistances(float x, float zSpan);
   void SetCameraToCourtAngle(const hmVector3& v);
 
   float GetFramingSize() const { return mFramingSize; }
   float GetCurrentDistance() const { return mDistance; }
-  const hmVector3& GetRelativeTarget() const { return mRelativeTarget; }
-  const hmVector3& GetRelativePos() const { return mRelativePos; }
   float GetCameraToCourtAngle() const { return mAngle.GetValue(); }
 
  private:
-  hmMatrix4 mCourt;
-  hmMatrix4 mInverse;
-  hmVector3 mCenterTarget{0.0f, 0.0f, 0.0f};
-  hmVector3 mCenterPos{0.0f, 0.0f, 0.0f};
-  hmVector3 mRelativeTarget{0.0f, 0.0f, 0.0f};
-  hmVector3 mRelativePos{0.0f, 0.0f, 0.0f};
-  hmVector3 mDesiredOffset{0.0f, 0.0f, 0.0f};
-  float mTotalRotation = 0.0f;
   float mFramingSize = kDefaultFramingSize;
   hmAngle mAngle;
   float mAspect = 4.0f / 3.0f;

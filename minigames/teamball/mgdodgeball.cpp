@@ -50,7 +50,7 @@ Camera* MakeDodgeballCamera() {
   return new ("Camera::DodgeballCamera", MemMgr::DEF_POOL, MemMgr::ALLOC_BOTTOM) DodgeballCamera;
 }
 
-DodgeballCamera* CourtCamera() {
+DodgeballCamera* TheCourtCamera() {
   CameraManager* cameras = CameraManager::Get();
   return cameras != nullptr ? static_cast<DodgeballCamera*>(cameras->GetDodgeballCamera(0)) : nullptr;
 }
@@ -183,7 +183,7 @@ void MGDodgeball::Initialize(const World* world) {
 }
 
 void MGDodgeball::SetupViewAndCamera() {
-  DodgeballCamera* cam = CourtCamera();
+  DodgeballCamera* cam = TheCourtCamera();
   if (cam == nullptr) return;
   cam->SetTransform(mCourtMatrix);
   cam->SetCenterTarget(kCenterTarget);
@@ -536,7 +536,7 @@ void MGDodgeball::UpdateCamera() {
       if (c.z > maxZ) maxZ = c.z;
       if (c.z < minZ) minZ = c.z;
     }
-  DodgeballCamera* cam = CourtCamera();
+  DodgeballCamera* cam = TheCourtCamera();
   if (cam == nullptr) return;
   cam->SetDesiredOffset(hmVector3(0.0f, 0.0f, 0.5f * (maxZ + minZ)));
   cam->SetLargestDistances(maxX > -minX ? maxX : -minX, maxZ - minZ);
