@@ -63,6 +63,12 @@ inline const std::vector<std::pair<std::string, std::string>>& Keys() {
       {"TRC_BOOTCHECKFAILED_NOSPACE_GAME", "%s: no room for %s."},
       {"TRC_BOOTCHECK_DELETE_INSTRUCTIONS_SYSTEM", "Delete something."},
       {"TRC_BOOTCHECK_DELETE_INSTRUCTIONS_GAME", "Delete %s data from %s."},
+      {"TRC_CONTROLLER_CORE", "Wii Remote"}, {"TRC_CONTROLLER_NUNCHUK", "Nunchuk"},
+      {"TRC_CONTROLLER_CLASSIC", "Classic Controller"}, {"TRC_CONTROLLER_UNKNOWN", "accessory"},
+      {"TRC_CONTROLLER_LOST_COMMUNICATION", "The remote is gone."},
+      {"TRC_CONTROLLER_UNKNOWN_DEVICE", "Player %d's accessory cannot be used."},
+      {"TRC_CONTROLLER_CONNECT_PROMPT", "Please connect the %s to the %s."},
+      {"TRC_CONTROLLER_BATTERY_LOW", "The batteries are low."}, {"TRC_PROFILE_DAMAGED", "A profile was damaged."},
   };
   return k;
 }
