@@ -1,0 +1,59 @@
+// The disc error window on its own (no render context: the 640 x 448 screen):
+// its texts by language, the title put in as text, the lines and the fade-in.
+#include "platform/requirements/TRCWiiWin.h"
+
+#include <string>
+
+#include "tests/platform/trc_fixture.h"
+
+namespace trctest {
+namespace {
+
+using WindowTest = TRCTest;
+
+TEST_F(WindowTest, LatinAmericanSpanishIsSpanishAndTheOtherUnlistedLanguagesEnglish) {
+  TRCWindow w;
+  w.Init(u"Brisko", nullptr, TRC_LANG_DEF(1011));
+  EXPECT_EQ(std::u16string(w.GetLocalizedRetry()),
+            u"No se puede leer el disco.\nConsulta el manual de instrucciones de la consola Wii\npara obtener más "
+            u"información.");
+  TRCWindow english;
+  english.Init(u"Brisko", nullptr, TRC_LANG_ENGLISH);
+  for (int language = 1007; language <= 1010; ++language) {
+    TRCWindow other;
+    other.Init(u"Brisko", nullptr, TRC_LANG_DEF(language));
+    EXPECT_EQ(std::u16string(other.GetLocalizedFatalError()), std::u16string(english.GetLocalizedFatalError()))
+        << language;
+  }
+}
+
+TEST_F(WindowTest, TheTitleIsPutInAsTextAndTheMessageSplitIntoLines) {
+  TRCWindow w;
+  w.Init(u"100%s", nullptr, TRC_LANG_FRENCH);
+  w.ShowMessageNoDisk();
+  ASSERT_GE(w.LineCount(), 1);
+  EXPECT_NE(std::u16string(w.Line(0)).find(u"100%s"), std::u16string::npos);
+  // The fatal error's French text has three lines; 550 wide, centred: (640 - 550) / 2.
+  w.ShowMessageFatalDisk();
+  EXPECT_EQ(w.LineCount(), 3);
+  EXPECT_EQ(w.BoxLeft(), 45.0f);
+  EXPECT_EQ(w.Line(3), nullptr);
+}
+
+TEST_F(WindowTest, FadesInOverFortyDrawsAndANewMessageStartsAgain) {
+  TRCWindow w;
+  w.Init(u"Brisko", nullptr, TRC_LANG_ENGLISH);
+  w.ShowMessageRetryDisk();
+  EXPECT_EQ(w.Fade(), 0.0f);
+  w.Render();
+  EXPECT_FLOAT_EQ(w.Fade(), 0.025f);
+  for (int i = 1; i < 39; ++i) w.Render();
+  EXPECT_LT(w.Fade(), 1.0f);
+  for (int i = 0; i < 3; ++i) w.Render();
+  EXPECT_EQ(w.Fade(), 1.0f);
+  w.ShowMessageWrongDisk();
+  EXPECT_EQ(w.Fade(), 0.0f);
+}
+
+}  // namespace
+}  // namespace trctest
