@@ -34,8 +34,10 @@ class HomeButtonTest : public TRCTest {
     namespace fs = std::filesystem;
     const fs::path to = fs::path(DiscDir()) / "data" / "home";
     fs::create_directories(to);
-    for (const auto& e : fs::directory_iterator(fs::path(BRISKO_TEST_DISC_DIR) / "data" / "home"))
+    for (const auto& e : fs::directory_iterator(fs::path(BRISKO_TEST_DISC_DIR) / "data" / "home")) {
+      if (onlyPlainLayout_ && e.path().filename().string().rfind("homeBtn_", 0) == 0) continue;
       fs::copy_file(e.path(), to / e.path().filename(), fs::copy_options::overwrite_existing);
+    }
   }
   static _WiiPadStatus Remote(int16_t x, int16_t y, uint16_t buttons) {
     _WiiPadStatus r{};
@@ -48,6 +50,7 @@ class HomeButtonTest : public TRCTest {
   }
   TRCHomeButton* home_ = nullptr;
   bool withMenuFiles_ = false;
+  bool onlyPlainLayout_ = false;
 };
 
 class HomeButtonWithFilesTest : public HomeButtonTest {
@@ -159,6 +162,31 @@ TEST_F(HomeButtonWithFilesTest, APressOpensTheMenu) {
   home_->StartUpHomeMenu(false);
   EXPECT_EQ(home_->GetState(), 0);
   EXPECT_TRUE(home_->IsBanIconShowing());
+}
+
+// The disc holds the plain layout archive only, not the per-language ones.
+class HomeButtonPlainLayoutTest : public HomeButtonTest {
+ protected:
+  void SetUp() override {
+    withMenuFiles_ = onlyPlainLayout_ = true;
+    HomeButtonTest::SetUp();
+  }
+};
+
+TEST_F(HomeButtonPlainLayoutTest, AConsoleLanguageAboveSixReadsThePlainLayout) {
+  const HostOptions saved = HostGetOptions();
+  HostOptions o = saved;
+  o.language = HostLanguage::English;
+  HostSetOptions(o);
+  EXPECT_FALSE(home_->Init("data/home", TRCHomeButton::HOME_INPUT_PAD));
+  TRCHomeButton::Destroy();
+  const TRCWiiInit heap = HeapHooks();
+  home_ = TRCHomeButton::Create(&heap);
+  ASSERT_NE(home_, nullptr);
+  o.language = HostLanguage(7);
+  HostSetOptions(o);
+  EXPECT_TRUE(home_->Init("data/home", TRCHomeButton::HOME_INPUT_PAD));
+  HostSetOptions(saved);
 }
 
 }  // namespace
