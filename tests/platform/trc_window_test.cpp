@@ -4,6 +4,8 @@
 
 #include <string>
 
+#include "foundation/system/timerthread.h"
+#include "sdk/os/clock.h"
 #include "tests/platform/trc_fixture.h"
 
 namespace trctest {
@@ -53,6 +55,36 @@ TEST_F(WindowTest, FadesInOverFortyDrawsAndANewMessageStartsAgain) {
   EXPECT_EQ(w.Fade(), 1.0f);
   w.ShowMessageWrongDisk();
   EXPECT_EQ(w.Fade(), 0.0f);
+}
+
+TEST_F(WindowTest, IndicatorsFadeInOverASecondFromWhenTheLastWasHidden) {
+  TIMER_init(0);
+  const auto advanceMs = [](int ms) { OSHostAdvanceTicks(OSTime(OS_TIMER_CLOCK) / 1000 * ms); };
+  TRCWindow w;
+  w.Init(u"Brisko", nullptr, TRC_LANG_ENGLISH);
+  TRCBatteryLevelIndicators& ind = w.Indicators();
+  // Four icons 64 apart, centred, 78 above the bottom of the 640 x 448 screen.
+  EXPECT_EQ(ind.Get(0).x, 192.0f);
+  EXPECT_EQ(ind.Get(3).x, 384.0f);
+  EXPECT_EQ(ind.Get(2).y, 370.0f);
+  ind.SetVisible(0, true);
+  ind.SetVisible(0, false);  // the mask empties: the fade starts from here
+  advanceMs(200);
+  ind.SetVisible(0, true);
+  ind.SetVisible(1, true);
+  advanceMs(300);
+  w.RenderBatteryLevelIndicators();
+  // 500 of 1000 ms.
+  EXPECT_NEAR(ind.Alpha(), 127.5f, 3.0f);
+  ind.SetVisible(1, false);  // one of two hidden: the fade goes on
+  advanceMs(250);
+  w.RenderBatteryLevelIndicators();
+  EXPECT_NEAR(ind.Alpha(), 191.25f, 3.0f);
+  advanceMs(300);
+  w.RenderBatteryLevelIndicators();
+  EXPECT_EQ(ind.Alpha(), 255.0f);
+  EXPECT_EQ(ind.VisibleMask(), 1u);
+  TIMER_restore();
 }
 
 }  // namespace
