@@ -237,6 +237,7 @@ void TRCWindow::Set(float left, float top, float width, float height, const char
                     const char16_t* text) {
   mBoxLeft = left, mBoxTop = top, mBoxWidth = width, mBoxHeight = height;
   mFade = 0;
+  mFadeFrames = 0;
   if (caption != nullptr) {
     int i = 0;
     for (; i < kTitleSize - 1 && caption[i] != 0; ++i) mCaption[i] = caption[i];
@@ -307,12 +308,14 @@ void TRCWindow::EndFrame() {
 
 void TRCWindow::Render() {
   BeginFrame();
+  // The fade counts draws rather than summing 0.025 forty times, which falls
+  // short of 1 in single precision and would leave a forty-first draw at 254.
   int alpha = int(255.0f * mFade);
   if (alpha >= 255) {
     alpha = 255;
     mFade = 1.0f;
   } else {
-    mFade += kAlphaIncrement;
+    mFade = std::min(1.0f, float(++mFadeFrames) * kAlphaIncrement);
   }
   if (mViewPort != nullptr) {
     mViewPort->BeginView();

@@ -107,6 +107,7 @@ class TRCWindow {
   bool mInsideFrame = false;
   float mBoxTop = 0, mBoxLeft = 0, mBoxWidth = 0, mBoxHeight = 0;
   float mFade = 0;
+  int mFadeFrames = 0;  // draws since the message was set
   char16_t mGameTitle[kTitleSize] = {};
   char16_t mCaption[kTitleSize] = {};
   char16_t mText[kTextSize] = {};

@@ -50,8 +50,9 @@ TEST_F(WindowTest, FadesInOverFortyDrawsAndANewMessageStartsAgain) {
   w.Render();
   EXPECT_FLOAT_EQ(w.Fade(), 0.025f);
   for (int i = 1; i < 39; ++i) w.Render();
-  EXPECT_LT(w.Fade(), 1.0f);
-  for (int i = 0; i < 3; ++i) w.Render();
+  EXPECT_FLOAT_EQ(w.Fade(), 0.975f);
+  // The fortieth brings it to 1: the next draws at full opacity.
+  w.Render();
   EXPECT_EQ(w.Fade(), 1.0f);
   w.ShowMessageWrongDisk();
   EXPECT_EQ(w.Fade(), 0.0f);
