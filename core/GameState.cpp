@@ -173,7 +173,7 @@ void ForwardDebugMenuEvent(const Controller* c0) {
 
 bool GameState::Update() {
   SYNCTASK_run(0);
-  if (gpTrcCorehandlers != nullptr && gpTrcCorehandlers->mDiscError) return true;
+  if (gpTrcCorehandlers != nullptr && gpTrcCorehandlers->IsDiscErrorActive()) return true;
 
   const uint32_t cycles = GameStateCycleCount();
   sfFrameMilliseconds = GameStateCyclesToMs(sLastCycleCount, cycles);
@@ -790,6 +790,10 @@ void GameState::ShutdownSubsystems() {
 }
 
 void GameState::InstallHooks() {
+  TRCGameHooks trc;
+  trc.bootCheckFinished = [] { SetBootFlowState(BOOTFLOW_BOOTCHECK_DONE, true, "boot check done"); };
+  trc.setDiscEjectRecoverState = &UpdateHomeMenuIconSetDiscEjectRecoverState;
+  TRC::SetGameHooks(trc);
   WorldHooks world;
   world.loadingFrames = &WorldLoadingFrames;
   world.multiplayerGameEnded = &MultiplayerGameEnded;
@@ -798,6 +802,7 @@ void GameState::InstallHooks() {
 }
 
 void GameState::UninstallHooks() {
+  TRC::SetGameHooks(TRCGameHooks{});
   WorldMan::SetHooks(WorldHooks{});
   CharacterProfile::SetFlow(nullptr);
 }

@@ -20,11 +20,6 @@ void GameState::SetBootFlowState(const BootFlowState& s, bool keepPrevious, cons
 
 namespace {
 
-// The platform flows report the boot check's end here.
-void OnBootcheckDone(int) {
-  GameState::SetBootFlowState(GameState::BOOTFLOW_BOOTCHECK_DONE, true, "boot check done");
-}
-
 void StopUnfinishedMovie(BKMoviePlayer* movie) {
   if (movie != nullptr && !movie->IsFinished()) movie->Stop();
 }
@@ -90,7 +85,6 @@ bool GameState::STATEFN_UPDATE_BootFlow(unsigned ms) {
       StopUnfinishedMovie(movie);
       if (fe != nullptr) fe->OpenVizoScreen("Loading");
       sBootFlowCurrentState = BOOTFLOW_WAIT_BOOTCHECK;
-      TRC::sOnBootcheckDone = &OnBootcheckDone;
       TRC::StartBootCheck();
       break;
     case BOOTFLOW_BOOTCHECK_DONE:

@@ -49,6 +49,8 @@ class MultiplayerMode {
   int GetWinsRank(int p) const { return Valid(p) ? mWinsRank[p] : -1; }
 
   bool mBackToGameSelect = false;
+  // The multiplayer remotes are registered for disconnect prompts.
+  bool mControllersRegistered = false;
   bool mDisconnect = false;
 
  private:

@@ -102,6 +102,8 @@ class Controller {
 
   void EnableFrontEndInput(bool on) { mFrontEndInput = on; }
   bool IsFrontEndInputEnabled() const { return mFrontEndInput; }
+  // This frame's newly pressed buttons, 1 << EControllerButton.
+  uint32_t GetPressedButtons() const { return mPressed; }
 
   const hmVector3& GetCoreAccelerometers() const { return mCoreAcc; }
   const hmVector3& GetLastCoreAccelerometers() const { return mLastCoreAcc; }

@@ -215,7 +215,7 @@ bool TRCUtilityManager::OpenKeyboard(const TRCKeyboardFieldInfo* fields, int cou
 void TRCUtilityManager::UpdateKeyboard(int) {
   textinput::extend::memo::Manager* m = sKb.manager;
   if (m == nullptr) return;
-  const KPADStatus* pad = gpHomeBtnMgr != nullptr ? &gpHomeBtnMgr->mControllers[sKb.controller] : nullptr;
+  const KPADStatus* pad = gpHomeBtnMgr != nullptr ? gpHomeBtnMgr->GetControllerStatus(sKb.controller) : nullptr;
   VornGL::ViewPort* view = sKb.viewport;
   if (view != nullptr) {
     view->SetOrthographicScreenSpace(1, 10);
@@ -224,7 +224,7 @@ void TRCUtilityManager::UpdateKeyboard(int) {
   }
   float kx = kOffKeyboard, ky = kOffKeyboard, sx = 0, sy = 0;
   const bool pointer = pad != nullptr && pad->error == 0 && pad->pointerValid > 0 &&
-                       !(gpHomeBtnMgr != nullptr && gpHomeBtnMgr->mMenuOpen);
+                       !(gpHomeBtnMgr != nullptr && gpHomeBtnMgr->GetState() == 1);
   if (pointer) TRCKeyboardPointer(pad->pos.x, pad->pos.y, sKb.wide, &kx, &ky, &sx, &sy);
   if (IsActive(TRC_UTIL_DIALOG)) {
     if (view != nullptr) view->EndView();

@@ -7,6 +7,7 @@
 #include "platform/requirements/TRCLocale.h"
 #include "platform/requirements/TRCStateLoad.h"
 #include "platform/requirements/TRCUtility.h"
+#include "platform/requirements/TRC.h"
 #include "platform/requirements/TRCWiiCoreHandlers.h"
 #include "sdk/os/os.h"
 #include "sdk/vi/vi.h"
@@ -214,7 +215,7 @@ void SaveState::Start() {
   TRCWriteBE32(h + kTRCBodyChecksum, MEM_crc32(mBody, mBodySize));
 
   if (gInitInfo.StartAnimation != nullptr) gInitInfo.StartAnimation();
-  if (gpTrcCorehandlers != nullptr) gpTrcCorehandlers->mResetAllowed = gpTrcCorehandlers->mPowerAllowed = false;
+  if (gpTrcCorehandlers != nullptr) gpTrcCorehandlers->mResetEnabled = gpTrcCorehandlers->mPowerEnabled = false;
   TRCTempPath(mTempPath, mFileName);
   r = NANDDelete(mTempPath);  // what an earlier failure left
   if (r != NAND_RESULT_OK && r != NAND_RESULT_NOEXISTS) return fail(r);
@@ -289,7 +290,7 @@ void SaveState::End() {
   }
   TRCStateMachine::GetSM()->SetState(TRC_STATE_STANDBY);
   if (gInitInfo.StopAnimation != nullptr) gInitInfo.StopAnimation();
-  if (gpTrcCorehandlers != nullptr) gpTrcCorehandlers->mResetAllowed = gpTrcCorehandlers->mPowerAllowed = true;
+  if (gpTrcCorehandlers != nullptr) gpTrcCorehandlers->mResetEnabled = gpTrcCorehandlers->mPowerEnabled = true;
   mStep = 0;
 }
 

@@ -11,6 +11,10 @@
 #include "sdk/host/input/hostinput.h"
 #include "sdk/host/input/inputscript.h"
 #include "platform/requirements/TRC.h"
+#include "platform/requirements/TRCWiiCoreHandlers.h"
+#include "platform/requirements/TRCWiiHomeButton.h"
+#include "sdk/dvd/dvd.h"
+#include "sdk/dvd/dvd_test_hooks.h"
 #include "tests/core/gamestate_fixture.h"
 #include "tests/world/recording_world_hud.h"
 #include "ui/frontend/qip.h"
@@ -41,9 +45,8 @@ class FrameTime : public GameStateTest {
   }
   Frame After(OSTime t) {
     OSHostAdvanceTicks(t);
-    const long long before = TRC::sUpdatedMs;
     EXPECT_TRUE(GameState::Update());
-    return {TRC::sUpdatedMs - before, C0()->mLastUpdateMs};
+    return {static_cast<long long>(GameState::sElapsedTimeFrame), C0()->mLastUpdateMs};
   }
 };
 
@@ -71,23 +74,24 @@ TEST_F(FrameTime, CapFixedStepAndPause) {
     gSimPause = c.pause;
     const Frame f = After(c.time);
     EXPECT_EQ(f.stateMs, c.stateMs) << c.what;
-    EXPECT_EQ(GameState::sElapsedTimeFrame, static_cast<uint32_t>(c.stateMs)) << c.what;
     EXPECT_EQ(f.controllerMs, c.controllerMs) << c.what;
     EXPECT_EQ(GameState::sElapsedSinceLastRender, 0u) << c.what;
   }
 }
 
-TEST_F(FrameTime, DiscErrorHoldsTheFrameAndKeepsTheLastCycleCount) {
-  gpTrcCorehandlers->mDiscError = true;
-  const int updates = C0()->mUpdates;
-  EXPECT_EQ(After(Ms(30)).stateMs, 0);
-  EXPECT_EQ(After(Ms(30)).stateMs, 0);
-  EXPECT_EQ(C0()->mUpdates, updates) << "no input while the error shows";
-  gpTrcCorehandlers->mDiscError = false;
-  // The next frame measures the whole time the error lasted.
-  const Frame f = After(Ms(10.5));
-  EXPECT_EQ(f.stateMs, 60);
-  EXPECT_EQ(f.controllerMs, 70);
+// The core handlers wait a drive error out inside the periodic tasks at the
+// frame's start, so that frame measures the whole time the error lasted.
+TEST_F(FrameTime, ADiscErrorIsWaitedOutInsideTheFrame) {
+  const DVDTestDriveStep steps[] = {{DVD_STATE_NO_DISK, 0, 3}};
+  DVDTestSetDriveScript(steps, 1);
+  const Frame f = After(Ms(30.5));
+  DVDTestReset();
+  EXPECT_FALSE(gpTrcCorehandlers->IsDiscErrorActive());
+  EXPECT_EQ(f.stateMs, 60) << "capped";
+  // 30 ms, then the error callback's two rounds of 50 sleeps of at least 2 ms
+  // (a sleep of the main thread under the virtual clock ends at a retrace).
+  EXPECT_GE(f.controllerMs, 230);
+  EXPECT_EQ(gpTrcCorehandlers->LastDriveStatus(), DVD_STATE_END) << "the disc came back";
 }
 
 TEST_F(FrameTime, TotalTimeAddsTheCappedFrames) {
@@ -171,10 +175,10 @@ TEST_F(GameStateTest, TransitionsLastOneFrameWhileTheLoadingTaskDraws) {
     SYNCTASK_run(0);
     EXPECT_EQ(C0()->mUpdates, updates) << c.state;
     EXPECT_EQ(Ren::gEnableVSync, 1) << c.state;
-    EXPECT_FALSE(gpHomeBtnMgr->mForbidden) << c.state;
+    EXPECT_TRUE(gpHomeBtnMgr->mMenuEnabled) << c.state;
   }
   display.Uninstall();
-  EXPECT_TRUE(gpTrcCorehandlers->mCoreController[0]) << "Boot2FE asks for remote 0's disconnect notice";
+  EXPECT_TRUE(TRC::IsCoreControllerRegistered(0)) << "Boot2FE asks for remote 0's disconnect notice";
   ASSERT_NE(gWorld, nullptr);
 }
 
@@ -198,6 +202,7 @@ TEST_F(GameStateTest, ALostRemoteTakesTheWorldFrameToItsDisconnectPath) {
   } counting;
   World* const walkable = gWorld->mCurrentWorld;
   gWorld->mCurrentWorld = &counting;
+  gpTrcCorehandlers->InitControllerChecking();
   TRC::RegisterCoreController(0, true);
   GameState::SetNewState(GameState::STATE_BRISKO);
   std::vector<int> path;  // 1 for a frame that took the disconnect path

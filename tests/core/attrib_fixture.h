@@ -61,6 +61,9 @@ inline brisko::tools::vault::VaultImages WriteText(const std::string& text,
 
 class AttribTest : public ::testing::Test {
  protected:
+  // Before the members of a fixture are made: a member that allocates from the
+  // pools must not take a block of a memory manager that BringUp then forgets.
+  AttribTest() { BringUp(); }
   void SetUp() override {
     BringUp();
     ASSERT_TRUE(MemMgr::IsUp());

@@ -3,6 +3,11 @@
 #pragma once
 
 #include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
 
 #include "core/GameState.h"
 #include "effects/partfxmanager.h"
@@ -11,13 +16,18 @@
 #include "engine/physics/physicsmemory.h"
 #include "foundation/base/MemMgr.h"
 #include "foundation/system/memalloc.h"
+#include "foundation/system/timerthread.h"
 #include "input/controller.h"
 #include "input/pad.h"
 #include "movie/bkmovieplayer.h"
 #include "platform/requirements/TRC.h"
 #include "platform/requirements/TRCWiiCoreHandlers.h"
 #include "platform/requirements/TRCWiiHomeButton.h"
+#include "sdk/dvd/dvd.h"
+#include "tests/platform/trc_forget.h"
+#include "sdk/dvd/dvd_test_hooks.h"
 #include "sdk/host/input/hostinput.h"
+#include "sdk/host/options/options.h"
 #include "sdk/mem/mem.h"
 #include "sdk/os/clock.h"
 #include "sdk/os/os.h"
@@ -49,8 +59,7 @@ inline void TakeDownBootFlow() {
   ConversationManager::Destroy();
   FEManager::Shutdown();
   Controller::Destroy();
-  TRCHomeButton::Destroy();
-  TRCWiiCoreHandlers::Destroy();
+  TRC::ShutdownTRC();
   PAD_hostreset();
   WPADHostReset();
   PADHostReset();
@@ -66,9 +75,25 @@ class GameStateTest : public ::testing::Test {
     OSHostSetArgs(2, argv);
     OSInit();
     OSHostSetClock(OSHostClock::Virtual);
+    OSHostSetMainThread();
+    // The periodic tasks go by the timer thread's ticks.
+    THREAD_init();
+    TIMER_init(0);
     MEMHostInitBanks();
     MEMHostResetBanks();
     for (MEMCLASS*& c : memclass) c = nullptr;
+    // A disc in the drive, or the core handlers would show its absence.
+    char tmpl[] = "/tmp/brisko_gamestate_disc_XXXXXX";
+    ASSERT_NE(mkdtemp(tmpl), nullptr);
+    disc_ = tmpl;
+    std::ofstream(disc_ + "/disc.ini") << "productcode=RSKE00\n";
+    savedOptions_ = HostGetOptions();
+    HostOptions options = savedOptions_;
+    options.discDir = disc_;
+    HostSetOptions(options);
+    DVDTestReset();
+    DVDInit();
+    trctest::ForgetLibrary();
     MemMgr::Create();
     ASSERT_TRUE(MemMgr::InitPoolConfig(MemMgr::INIT_PHASE1));
     ASSERT_TRUE(MemMgr::InitPoolConfig(MemMgr::INIT_PHASE2));
@@ -76,6 +101,7 @@ class GameStateTest : public ::testing::Test {
     PAD_init();
     TRC::InitCoreHandlers();
     TRC::InitHomeMenu();
+    GameState::InstallHooks();
     Controller::Create(CONTROL_TYPE_WORLD);
     FEManager::Init();
     BKMoviePlayer::Create();
@@ -85,10 +111,16 @@ class GameStateTest : public ::testing::Test {
     BKMoviePlayer::Destroy();
     TakeDownBootFlow();
     GameState::Shutdown();  // the game state as it was at power-on for the next test
+    HostSetOptions(savedOptions_);
+    DVDInit();
+    std::filesystem::remove_all(disc_);
   }
 
   FEManager* FE() const { return FEManager::GetInstance(); }
   Controller* C0() const { return Controller::Get(0); }
+
+  std::string disc_;
+  HostOptions savedOptions_;
 };
 
 }  // namespace gstest

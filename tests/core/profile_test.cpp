@@ -14,6 +14,8 @@
 #include "foundation/base/Locale.h"
 #include "input/controller.h"
 #include "platform/requirements/TRC.h"
+#include "platform/requirements/TRCUtility.h"
+#include "tests/platform/trc_forget.h"
 #include "tools/loc/locwriter.h"
 #include "ui/frontend/FEManager.h"
 #include "ui/frontend/handlers/BossEndGameHandlers.h"
@@ -114,8 +116,7 @@ class Profile : public AttribTest {
     walkable_.mCharacterManager = &characters_;
     gWorld = &world_;
     Controller::Create(CONTROL_TYPE_WORLD);
-    TRC::sSave = TRC::SaveRequest{};
-    TRC::sDamagedProfileMessages = 0;
+    trctest::ForgetLibrary();
     *StickerBookHandlers::GetInstance() = StickerBookHandlers{};
     BossEndGameHandlers::ClearAllBeatenGames();
     AccessibilityManager::Destroy();
@@ -415,11 +416,12 @@ TEST_F(Profile, SaveSummaryAndGrades) {
   EXPECT_STREQ(p_->GetProfileFileName(), "-1,EMPTY,0,-1,EMPTY,0,-1,EMPTY,0");
   EXPECT_EQ(p_->GetTotalAbilityCount(), 15);
   p_->ManualSave(nullptr, true, false);
-  EXPECT_STREQ(TRC::sSave.summary, "-1,EMPTY,0,3,Zoë,1,-1,EMPTY,0");
-  EXPECT_TRUE(TRC::sSave.pending);
-  EXPECT_TRUE(TRC::sSave.confirmOverwrite);
-  EXPECT_EQ(TRC::sSave.slot, 0);
-  EXPECT_EQ(std::memcmp(TRC::sSave.body, p_->GetSlots(), CharacterProfile::kSaveBodySize), 0);
+  // The overwrite question waits for its answer with the summary and the block
+  // handed over.
+  EXPECT_EQ(gTRCmsgdialogStack.Count(), 1);
+  EXPECT_STREQ(TRC::gSaveFileName, "-1,EMPTY,0,3,Zoë,1,-1,EMPTY,0");
+  EXPECT_EQ(TRC::gCurrentFileHandler, 0);
+  EXPECT_EQ(std::memcmp(TRC::TempBuf, p_->GetSlots(), CharacterProfile::kSaveBodySize), 0);
 }
 
 // Complete: every ability, 24 stickers besides, every area, dare, hidden
@@ -495,12 +497,13 @@ TEST_F(Profile, DamagedSavedRecordsStartAfreshAndThePlayerIsTold) {
   ASSERT_TRUE(ProfileData::IsSound(good));
   ASSERT_TRUE(p_->LoadProfile(2, good));
   EXPECT_EQ(p_->GetSlot(2)->mMarbles, 12);
-  int told = 0;
   for (const Case& c : cases) {
     ProfileData bad = good;
     c.damage(bad);
     EXPECT_FALSE(p_->LoadProfile(2, bad)) << c.why;
-    EXPECT_EQ(TRC::sDamagedProfileMessages, ++told) << c.why;
+    // One message dialog tells of it.
+    EXPECT_EQ(gTRCmsgdialogStack.Count(), 1) << c.why;
+    gTRCmsgdialogStack = DialogStack();
     EXPECT_EQ(p_->GetSlot(2)->mMarbles, 0) << c.why;
     EXPECT_EQ(p_->GetSlot(2)->mCharacterId, -1) << c.why;
     EXPECT_EQ(p_->GetSlot(2)->mUnlockLevel[8], 5u) << c.why;

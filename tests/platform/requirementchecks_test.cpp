@@ -8,6 +8,7 @@
 #include "platform/requirements/TRC.h"
 #include "platform/requirements/TRCWiiCoreHandlers.h"
 #include "platform/requirements/TRCWiiHomeButton.h"
+#include "tests/core/attrib_fixture.h"
 
 namespace {
 
@@ -20,6 +21,7 @@ class AnswersYes final : public RequirementChecks {
 };
 
 TEST(TRCRequirementChecks, AnswerFromStartUpUntilTheCoreHandlersGo) {
+  attribtest::BringUpGamePools();
   RequirementChecks* const none = &RequirementChecks::Get();
   EXPECT_FALSE(none->IsCoreControllerRegistered(2));
   TRC::InitCoreHandlers();
@@ -32,20 +34,20 @@ TEST(TRCRequirementChecks, AnswerFromStartUpUntilTheCoreHandlersGo) {
     EXPECT_EQ(checks.IsCoreControllerRegistered(channel), registered[channel]) << channel;
   EXPECT_FALSE(checks.IsCoreControllerRegistered(4)) << "no fifth channel";
   checks.DisableHomeMenu();
-  EXPECT_TRUE(gpHomeBtnMgr->mForbidden);
+  EXPECT_FALSE(gpHomeBtnMgr->mMenuEnabled);
   checks.EnableHomeMenu();
-  EXPECT_FALSE(gpHomeBtnMgr->mForbidden);
+  EXPECT_TRUE(gpHomeBtnMgr->mMenuEnabled);
 
-  TRCWiiCoreHandlers::Destroy();
+  TRC::ShutdownTRC();
   EXPECT_EQ(&RequirementChecks::Get(), none);
-  TRCHomeButton::Destroy();
 }
 
 TEST(TRCRequirementChecks, ChecksInstalledSinceOutliveTheCoreHandlers) {
+  attribtest::BringUpGamePools();
   TRC::InitCoreHandlers();
   AnswersYes other;
   RequirementChecks::Install(&other);
-  TRCWiiCoreHandlers::Destroy();
+  TRC::ShutdownTRC();
   EXPECT_EQ(&RequirementChecks::Get(), &other);
   RequirementChecks::Install(nullptr);
 }

@@ -22,6 +22,7 @@
 #include "platform/requirements/TRCVizo.h"
 #include "platform/requirements/trcUtil.h"
 #include "sdk/nand/nand_test_hooks.h"
+#include "tests/platform/trc_forget.h"
 #include "foundation/system/filesys.h"
 #include "foundation/system/timerthread.h"
 #include "sdk/dvd/dvd.h"
@@ -62,6 +63,12 @@ inline const std::vector<std::pair<std::string, std::string>>& Keys() {
       {"TRC_BOOTCHECKFAILED_NOSPACE_GAME", "%s: no room for %s."},
       {"TRC_BOOTCHECK_DELETE_INSTRUCTIONS_SYSTEM", "Delete something."},
       {"TRC_BOOTCHECK_DELETE_INSTRUCTIONS_GAME", "Delete %s data from %s."},
+      {"TRC_CONTROLLER_CORE", "Wii Remote"}, {"TRC_CONTROLLER_NUNCHUK", "Nunchuk"},
+      {"TRC_CONTROLLER_CLASSIC", "Classic Controller"}, {"TRC_CONTROLLER_UNKNOWN", "accessory"},
+      {"TRC_CONTROLLER_LOST_COMMUNICATION", "The remote is gone."},
+      {"TRC_CONTROLLER_UNKNOWN_DEVICE", "Player %d's accessory cannot be used."},
+      {"TRC_CONTROLLER_CONNECT_PROMPT", "Please connect the %s to the %s."},
+      {"TRC_CONTROLLER_BATTERY_LOW", "The batteries are low."}, {"TRC_PROFILE_DAMAGED", "A profile was damaged."},
   };
   return k;
 }
@@ -74,13 +81,6 @@ frame
 struct Popup {
   std::string name, message, count, labels, indices, focus, extra;
 };
-
-inline void* HeapNew(size_t n) { return std::calloc(1, n == 0 ? 1 : n); }
-inline void HeapDelete(void* p) { std::free(p); }
-inline void* HeapAlign(size_t n, int a) {
-  void* p = nullptr;
-  return posix_memalign(&p, size_t(a < 16 ? 16 : a), n == 0 ? 1 : n) == 0 ? p : nullptr;
-}
 
 class TRCTest : public StageTest {
  protected:
@@ -133,25 +133,7 @@ class TRCTest : public StageTest {
     Me() = nullptr;
   }
 
-  // The library's state back to a program that has not started it.
-  static void ForgetLibrary() {
-    // The singletons outlive a test's memory manager: they live on the heap.
-    gInitInfo.New = HeapNew;
-    gInitInfo.Delete = HeapDelete;
-    gInitInfo.AllocAlign = HeapAlign;
-    gbNANDStarted = false;
-    gbTRCSystemInitialized = false;
-    gpSaveFileHeader = nullptr;
-    gMemCard = {};
-    sbIconsLoaded = sbLocaleLoaded = false;
-    TRCLocale::stringDatabase = TRCLocale::stringIndex = nullptr;
-    TRCLocale::sbFolderSet = false;
-    gTRCmsgdialogStack = DialogStack();
-    *TRCUtilityManager::Instance() = TRCUtilityManager();
-    TRCStateMachine::GetSM()->SetState(TRC_STATE_STANDBY);
-    *TRCIconLoader::GetLoader() = TRCIconLoader();
-    gNandCommandBlock = {};
-  }
+  static void ForgetLibrary() { trctest::ForgetLibrary(); }
 
   virtual std::string DiscDir() const { return (root_ / "disc").string(); }
   virtual void WriteDisc() {

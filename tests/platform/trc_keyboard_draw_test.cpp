@@ -65,6 +65,7 @@ TEST_F(KeyboardDrawTest, TheOpenKeyboardShowsItsKeysAndText) {
 #include "foundation/system/timerthread.h"
 #include "platform/requirements/TRCUtility.h"
 #include "platform/requirements/TRCWiiHomeButton.h"
+#include "tests/platform/trc_remote.h"
 #include "sdk/dvd/dvd.h"
 #include "sdk/host/options/options.h"
 
@@ -84,6 +85,7 @@ void* HeapNew(size_t n) { return std::calloc(1, n == 0 ? 1 : n); }
 
 class KeyboardFrameTest : public gfxtest::RenderTest {
  protected:
+  trctest::HeldRemote remote_;
   void SetUp() override {
     RenderTest::SetUp();
     HostOptions o = HostGetOptions();
@@ -104,10 +106,13 @@ class KeyboardFrameTest : public gfxtest::RenderTest {
     gInitInfo.keyboardFolder = "data\\keyboard";
     gInitInfo.keyboardHeapSize = 0x40000;
     gInitInfo.renderContext = context_;
-    TRCHomeButton::Create();
+    const TRCWiiInit heap = trctest::HeapHooks();
+    TRCHomeButton::Create(&heap);
+    trctest::StartRemote(remote_);
   }
   void TearDown() override {
     TRCHomeButton::Destroy();
+    trctest::StopRemote();
     gInitInfo = TRC_InitInfo();
     FILESYS_restore();
     RenderTest::TearDown();
@@ -123,10 +128,8 @@ TEST_F(KeyboardFrameTest, ThePointerImageIsDrawnOverTheKeyboard) {
   ASSERT_TRUE(TRCUtilityManager::Instance()->OpenKeyboard(&field, 1));
   // The remote at the screen's top left: the on-screen pointer is (101, 12),
   // and the image's quad runs from (-6, -4) to (47, 54).
-  KPADStatus& pad = gpHomeBtnMgr->mControllers[0];
-  pad.pointerValid = 2;
-  pad.pos.x = -1;
-  pad.pos.y = -1;
+  remote_.Aim(-1, -1);
+  trctest::SettleRemote();
   for (int i = 0; i <= textinput::extend::memo::Manager::kTransitionFrames; ++i)
     TRCUtilityManager::Instance()->UpdateKeyboard(16);
   const std::vector<uint8_t> shot = Shot();

@@ -7,6 +7,7 @@
 #include "sdk/swkbd/swkbd.h"
 #include "sdk/wpad/wpad.h"
 #include "tests/platform/trc_fixture.h"
+#include "tests/platform/trc_remote.h"
 
 namespace trctest {
 namespace {
@@ -65,7 +66,9 @@ class TRCKeyboardTest : public TRCTest {
   }
   void SetUp() override {
     TRCTest::SetUp();
-    TRCHomeButton::Create();
+    const TRCWiiInit heap = HeapHooks();
+    TRCHomeButton::Create(&heap);
+    StartRemote(remote);
     gDone = -1;
     field.result = name;
     field.resultSize = 64;
@@ -77,24 +80,31 @@ class TRCKeyboardTest : public TRCTest {
   }
   void TearDown() override {
     TRCHomeButton::Destroy();
+    StopRemote();
     TRCTest::TearDown();
+  }
+  // A frame of the keyboard over a new reading of the remote.
+  void KeyFrame() {
+    OSHostAdvanceRetrace();
+    PAD_update();
+    gpHomeBtnMgr->UpdateControllersWPAD();
+    Frame();
   }
   // The remote's pointer on a key of the layout, A pressed, for one frame.
   void Press(int row, int key) {
     float cx, cy, hw, hh;
     ASSERT_TRUE(geometry.keyBox(row, key, &cx, &cy, &hw, &hh));
-    KPADStatus& pad = gpHomeBtnMgr->mControllers[0];
-    pad = {};
-    pad.pointerValid = 2;
-    pad.pos.x = cx * 2 / 608;
-    pad.pos.y = -cy * 2 / 456;
-    pad.pressed = WPAD_BUTTON_A;
-    Frame();
-    pad.pressed = 0;
-    Frame();
+    remote.Aim(cx * 2 / 608, -cy * 2 / 456);
+    remote.state[0].buttons = 0;
+    SettleRemote();
+    remote.state[0].buttons = WPAD_BUTTON_A;
+    KeyFrame();
+    remote.state[0].buttons = 0;
+    KeyFrame();
   }
 
   char16_t name[64] = {};
+  HeldRemote remote;
   TRCKeyboardFieldInfo field;
   std::vector<uint8_t> layout;
   swkbd::ArchiveAccessor accessor;

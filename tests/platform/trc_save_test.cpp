@@ -1,5 +1,6 @@
 // Saves, loads and deletions of the save file, with their dialogs, through the
 // flash folder.
+#include "platform/requirements/TRC.h"
 #include "platform/requirements/TRCWiiCoreHandlers.h"
 #include "tests/platform/trc_fixture.h"
 
@@ -47,18 +48,23 @@ class TRCSaveTest : public TRCTest {
 };
 
 TEST_F(TRCSaveTest, ASaveWritesTheFileAndBannerWithEveryFieldInPlace) {
-  TRCWiiCoreHandlers::Create();
+  TRCWiiInit heap;
+  heap.alloc = [](const char*, size_t n) { return HeapNew(n); };
+  heap.allocAlign = [](const char*, size_t n, int a) { return HeapAlign(n, a); };
+  heap.release = HeapDelete;
+  gpTrcCorehandlers = TRCCoreHandlers::Create(&heap);
   TRC_Save(0, TRC_SAVE_UNATTENDED);
   EXPECT_TRUE(Frame().empty());
   EXPECT_TRUE(results.empty());
-  EXPECT_FALSE(gpTrcCorehandlers->mResetAllowed) << "reset waits while the save is written";
-  EXPECT_FALSE(gpTrcCorehandlers->mPowerAllowed);
+  EXPECT_FALSE(gpTrcCorehandlers->mResetEnabled) << "reset waits while the save is written";
+  EXPECT_FALSE(gpTrcCorehandlers->mPowerEnabled);
   EXPECT_TRUE(Frame().empty()) << "an unattended save that succeeds opens no dialog";
   EXPECT_EQ(results, std::vector<std::string>{"save 1 0"}) << "reported in the frame of its last step";
   EXPECT_EQ(TRCStateMachine::GetSM()->CurrentState(), TRC_STATE_STANDBY);
-  EXPECT_TRUE(gpTrcCorehandlers->mResetAllowed);
-  EXPECT_TRUE(gpTrcCorehandlers->mPowerAllowed);
-  TRCWiiCoreHandlers::Destroy();
+  EXPECT_TRUE(gpTrcCorehandlers->mResetEnabled);
+  EXPECT_TRUE(gpTrcCorehandlers->mPowerEnabled);
+  TRCCoreHandlers::Destroy();
+  gpTrcCorehandlers = nullptr;
   const std::vector<uint8_t> f = HomeFile("000");
   ASSERT_EQ(f.size(), 10176u);
   EXPECT_EQ(std::string(reinterpret_cast<const char*>(f.data())), summary);

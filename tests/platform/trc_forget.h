@@ -1,0 +1,44 @@
+// The requirement library's state back to a program that has not started it.
+// Its singletons outlive a test's memory manager, so they live on the heap.
+#pragma once
+
+#include <stdlib.h>
+
+#include <cstdlib>
+
+#include "platform/requirements/TRCBootCheck.h"
+#include "platform/requirements/TRCLocale.h"
+#include "platform/requirements/TRCStateLoad.h"
+#include "platform/requirements/TRCStateMachine.h"
+#include "platform/requirements/TRCUtility.h"
+#include "platform/requirements/trcUtil.h"
+
+namespace trctest {
+
+inline void* HeapNew(size_t n) { return std::calloc(1, n == 0 ? 1 : n); }
+inline void HeapDelete(void* p) { std::free(p); }
+inline void* HeapAlign(size_t n, int a) {
+  void* p = nullptr;
+  return posix_memalign(&p, size_t(a < 16 ? 16 : a), n == 0 ? 1 : n) == 0 ? p : nullptr;
+}
+
+inline void ForgetLibrary() {
+  gInitInfo.New = HeapNew;
+  gInitInfo.Delete = HeapDelete;
+  gInitInfo.AllocAlign = HeapAlign;
+  gbNANDStarted = false;
+  gbTRCSystemInitialized = false;
+  gpSaveFileHeader = nullptr;
+  gMemCard = {};
+  sbIconsLoaded = sbLocaleLoaded = false;
+  TRCLocale::GetLoc();
+  TRCLocale::stringDatabase = TRCLocale::stringIndex = nullptr;
+  TRCLocale::sbFolderSet = false;
+  gTRCmsgdialogStack = DialogStack();
+  *TRCUtilityManager::Instance() = TRCUtilityManager();
+  TRCStateMachine::GetSM()->SetState(TRC_STATE_STANDBY);
+  *TRCIconLoader::GetLoader() = TRCIconLoader();
+  gNandCommandBlock = {};
+}
+
+}  // namespace trctest

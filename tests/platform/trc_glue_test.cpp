@@ -1,0 +1,178 @@
+// The game's glue over the requirement library: saves with and without the
+// overwrite question, loads, the file type's name, the languages and the name
+// keyboard's filter and result, through the flash folder and the root movie's
+// dialogs.
+#include "platform/requirements/TRC.h"
+
+#include "core/ProductCode.h"
+#include "foundation/base/Locale.h"
+#include "sdk/host/options/options.h"
+#include "tests/platform/trc_fixture.h"
+#include "ui/frontend/FEManager.h"
+
+namespace trctest {
+namespace {
+
+std::vector<bool> gDone;
+void Done(bool ok) { gDone.push_back(ok); }
+
+class TRCGlueTest : public TRCTest {
+ protected:
+  void SetUp() override {
+    TRCTest::SetUp();
+    table_ = brisko::tools::WriteLocFile({{u"Profile", u"Main Menu"}});
+    index_ = brisko::tools::WriteStringIdx({{"T_Comp_Profile", 0}, {"T_Comp_MainMenu", 1}});
+    strings_ = new Locale(table_.data(), uint32_t(table_.size()), index_.data(), uint32_t(index_.size()), false);
+    FEManager::Init();
+    FEManager::GetInstance()->mStringTable = strings_;
+    // The glue's own start-up record in place of the fixture's, in English.
+    build_ = gnCurrentBuild;
+    gnCurrentBuild = 0;
+    ForgetLibrary();
+    TRC::StartInitTRC();
+    TRC_LoadIcons();
+    gDone.clear();
+    for (size_t i = 0; i < block_.size(); ++i) block_[i] = char(i * 5 + 1);
+  }
+  void TearDown() override {
+    FEManager::Shutdown();
+    delete strings_;
+    gnCurrentBuild = build_;
+    TRCTest::TearDown();
+  }
+  std::vector<Popup> Answered(int button) {
+    std::vector<Popup> all = Answer(button);
+    for (const Popup& p : Run()) all.push_back(p);
+    return all;
+  }
+  // Answers the newest dialog with button 0 until nothing waits.
+  void AnswerAll() {
+    for (int i = 0; i < 10 && gTRCmsgdialogStack.Count() > 0; ++i) Answered(0);
+  }
+
+  std::vector<uint8_t> table_, index_;
+  Locale* strings_ = nullptr;
+  int build_ = 0;
+  std::vector<char> block_ = std::vector<char>(9960);
+};
+
+TEST_F(TRCGlueTest, ASaveWithoutTheQuestionShowsNothingAndSucceeds) {
+  TRC::DoSave(0, "summary", block_.data(), Done, false);
+  EXPECT_TRUE(Run().empty()) << "no dialog on success";
+  EXPECT_EQ(gDone, std::vector<bool>{true});
+  const std::vector<uint8_t> file = HomeFile("000");
+  ASSERT_EQ(file.size(), 192u + 9984u);
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(file.data())), "summary");
+  EXPECT_TRUE(std::equal(block_.begin(), block_.end(), reinterpret_cast<const char*>(file.data()) + 192));
+  // The banner's picture comes from the disc's "/data/saveicons/banner.tpl".
+  const std::vector<uint8_t> banner = HomeFile("banner.bin"), image = Image(0x40 + 0x6000, 2);
+  ASSERT_EQ(banner.size(), 29344u);
+  EXPECT_TRUE(std::equal(image.begin() + 0x40, image.end(), banner.begin() + 0xA0));
+}
+
+TEST_F(TRCGlueTest, NoAtTheQuestionTouchesNoFlashAndReportsFalse) {
+  log.clear();
+  TRC::DoSave(0, "summary", block_.data(), Done, true);
+  const std::vector<Popup> asked = Take();
+  ASSERT_EQ(Names(asked), std::vector<std::string>{"ConfirmSave"});
+  EXPECT_EQ(asked[0].message, "Overwrite?");
+  EXPECT_EQ(asked[0].focus, "1");
+  const uint32_t writes = NANDTestCallCount(NANDTestCall::Any);
+  Answered(1);
+  EXPECT_EQ(gDone, std::vector<bool>{false});
+  EXPECT_EQ(NANDTestCallCount(NANDTestCall::Any), writes) << "no flash call";
+  EXPECT_TRUE(HomeFile("000").empty());
+  // A save without a callback: "no" tells nobody, and an earlier callback
+  // that has had its answer is not called again.
+  TRC::DoSave(0, "summary", block_.data(), nullptr, true);
+  Run();
+  Answered(1);
+  EXPECT_EQ(gDone, std::vector<bool>{false});
+}
+
+TEST_F(TRCGlueTest, YesAtTheQuestionSavesWithTheLibrarysDialogs) {
+  TRC::DoSave(0, "summary", block_.data(), Done, true);
+  Run();
+  Answered(0);
+  AnswerAll();
+  EXPECT_EQ(gDone, std::vector<bool>{true});
+  EXPECT_EQ(HomeFile("000").size(), 192u + 9984u);
+}
+
+TEST_F(TRCGlueTest, AFailedLoadLeavesTheCallersBlockAsItWas) {
+  const std::vector<char> before = block_;
+  TRC::DoLoad(0, block_.data(), Done);
+  const std::vector<Popup> shown = Run();
+  EXPECT_FALSE(shown.empty()) << "the library's failure dialog";
+  AnswerAll();
+  EXPECT_EQ(gDone, std::vector<bool>{false});
+  EXPECT_EQ(block_, before);
+  // A load that succeeds hands the saved block over.
+  TRC::DoSave(0, "summary", block_.data(), nullptr, false);
+  Run();
+  std::vector<char> loaded(9960, 0);
+  TRC::DoLoad(0, loaded.data(), Done);
+  Run();
+  EXPECT_EQ(gDone, (std::vector<bool>{false, true}));
+  EXPECT_EQ(loaded, before);
+}
+
+TEST_F(TRCGlueTest, TheFileTypeIsNamedByTheGamesString) {
+  void* data = nullptr;
+  int size = 0;
+  const char *name = nullptr, *description = nullptr;
+  const char16_t* type = nullptr;
+  TRC::DoSave(0, "summary", block_.data(), nullptr, true);
+  TRC::GetDataSave(&data, &size, &name, &description, &type);
+  EXPECT_EQ(std::u16string(type), u"Profile");
+  EXPECT_EQ(size, 9984);
+  EXPECT_STREQ(name, "summary");
+  EXPECT_EQ(std::u16string(gInitInfo.fileTypeNames[0]), u"Profile");
+  EXPECT_EQ(std::u16string(gInitInfo.mainMenuName), u"Main Menu");
+  // The boot check's shortage message names it: "%d %s block".
+  NANDTestSetQuotas(0, 0, 1u << 20, 1u << 16);
+  TRC_StartBootCheck(false);
+  const std::vector<Popup> shown = Run();
+  ASSERT_FALSE(shown.empty());
+  EXPECT_NE(shown[0].message.find("Profile"), std::string::npos) << shown[0].message;
+}
+
+TEST_F(TRCGlueTest, LanguagesByRegionBuild) {
+  struct Case {
+    int build;
+    HostLanguage console;
+    TRC_LANG_DEF language;
+  };
+  const Case cases[] = {
+      {0, HostLanguage::Italian, TRC_LANG_ENGLISH}, {4, HostLanguage::English, TRC_LANG_JAPANESE},
+      {2, HostLanguage::Italian, TRC_LANG_ITALIAN}, {2, HostLanguage::Dutch, TRC_LANG_ENGLISH},
+      {2, HostLanguage::German, TRC_LANG_GERMAN},   {5, HostLanguage::French, TRC_LANG_ENGLISH},
+  };
+  const HostOptions saved = HostGetOptions();
+  const int build = gnCurrentBuild;
+  for (const Case& c : cases) {
+    HostOptions o = saved;
+    o.language = c.console;
+    HostSetOptions(o);
+    gnCurrentBuild = c.build;
+    EXPECT_EQ(TRC::GetLanguage(), c.language) << c.build << " " << int(c.console);
+    EXPECT_EQ(TRC::DiscErrorMessageHandler_GetLanguage(), c.build == 4 ? TRC_LANG_JAPANESE : TRC_LANG_ENGLISH);
+  }
+  gnCurrentBuild = build;
+  HostSetOptions(saved);
+}
+
+TEST_F(TRCGlueTest, TheKeyboardKeepsTheInitialTextAndFiltersTheSeparators) {
+  // Without keyboard files on this disc the keyboard does not open; its
+  // answer still goes through the glue's result.
+  TRC::OpenKeyboard(7, Done, u"", u"Kim");
+  TRC::KeyboardResults(1);
+  EXPECT_EQ(std::u16string(TRC::GetKeyboardOutput()), u"Kim");
+  EXPECT_EQ(gDone, std::vector<bool>{true});
+  char16_t typed[] = u"A\x7F" u"B,C'D\x03A9";
+  TRC::KeyboardFilter(typed);
+  EXPECT_EQ(std::u16string(typed), u"A?B?C?D?");
+}
+
+}  // namespace
+}  // namespace trctest
