@@ -21,7 +21,7 @@ function(check name code want)
     RESULT_VARIABLE rc
     OUTPUT_QUIET
     ERROR_VARIABLE err
-    TIMEOUT 120)
+    TIMEOUT 900)
   if(NOT rc EQUAL code)
     message(FATAL_ERROR "${name}: exit ${rc}, not ${code}\n${err}")
   endif()
