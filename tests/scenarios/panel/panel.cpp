@@ -10,7 +10,8 @@
 // game's front-end frame. The pointer of remote 0, in movie coordinates as the
 // manager answers "_xmouse" and "_ymouse", reaches the player as a pointer
 // word whenever it moves: this host moves focus with it as a desktop player's
-// mouse would. The panel's commands reach the verbs "PanelPress" and
+// mouse would. At frame 200 it prints the manager's answers for the wide-screen
+// and pointer variables. The panel's commands reach the verbs "PanelPress" and
 // "PanelTweenDone" of the broker, which print what they got on the print
 // channel ("<< PANEL >> ...").
 #include <cstdio>
@@ -34,11 +35,14 @@
 #include "ui/player/VizoArray.h"
 #include "ui/player/VizoStageInput.h"
 #include "ui/player/VizoValue.h"
+#include "ui/player/VornString.h"
 
 namespace {
 
 constexpr unsigned kFrameMs = 16;
 constexpr int64_t kPanelFrame = 30;
+// When the pointer has settled on the second button.
+constexpr int64_t kReportFrame = 200;
 
 class PanelVerbs : public Qip::FSCommandHandler5 {
  public:
@@ -106,6 +110,12 @@ int main(int argc, char** argv) {
     if ((x != lastX || y != lastY) && x >= 0 && y >= 0) {
       VizoAnimationTarget::AddInput(VizoAnimationTarget::PackPointer(x, y));
       lastX = x, lastY = y;
+    }
+    if (HostFrameCount() == kReportFrame) {
+      VornStringC wide;
+      FEManager::GetExternVariable("gWideScreenDefine")->toString(wide);
+      PRINT_string("<< PANEL >> gWideScreenDefine=%s _xmouse=%d _ymouse=%d _rotation=%d\n", wide.c_str(), x, y,
+                   FirstOf(FEManager::GetExternVariable("_rotation")));
     }
     FEManager::GetInstance()->Update(kFrameMs);
     engine->BeginFrame();

@@ -1,7 +1,8 @@
 # Runs the panel program headless on the test disc twice with the script and
 # checks: exit code 0; the commands on the print channel, in order (the tween's
 # end, then button 1 pressed by the pad, then button 2 pressed after the
-# pointer gave it focus); the button's sound in the WAV output; four frames
+# pointer gave it focus); the pointer and wide-screen answers, and those of a
+# run in 16:9; the button's sound in the WAV output; four frames
 # against their goldens and at pixels worked out by hand from
 # tests/disc/fe/test/panel_shapes.txt; and the two runs' pictures byte for byte.
 #   cmake -DBRISKO=... -DCHECK=... -DWAVCHECK=... -DSCRIPT=... -DGOLDEN=... -DOUT=... -P run_panel.cmake
@@ -32,6 +33,25 @@ foreach(run a b)
     message(FATAL_ERROR "run ${run}: the second button was pressed more than once")
   endif()
 endforeach()
+
+# The manager's answers once the pointer rests on the second button: in 4:3 the
+# aimed picture point (407, 240), as above; in 16:9 the picture shows the whole
+# 854 x 480 frame squeezed into 640 columns by the view's 0.749415, so the
+# point 0.46875 across is picture x 300 and movie x 300 / 0.749415 = 400.3 ->
+# 400, y as before.
+string(FIND "${printed}" "<< PANEL >> gWideScreenDefine=0 _xmouse=407 _ymouse=256 _rotation=0" found)
+if(found EQUAL -1)
+  message(FATAL_ERROR "the 4:3 run's pointer and wide-screen answers are not as worked out:\n${printed}")
+endif()
+execute_process(
+  COMMAND ${BRISKO} --headless --verbose --aspect 16:9 --frames 201 --input ${SCRIPT}
+  RESULT_VARIABLE rc
+  ERROR_VARIABLE printed
+  TIMEOUT 400)
+string(FIND "${printed}" "<< PANEL >> gWideScreenDefine=1 _xmouse=400 _ymouse=256 _rotation=0" found)
+if(NOT rc EQUAL 0 OR found EQUAL -1)
+  message(FATAL_ERROR "the 16:9 run (${rc}): its answers are not as worked out:\n${printed}")
+endif()
 
 # The sound: A on the first button at step 150 presses it, and its press plays
 # the 150 ms click. A frame is about 16.8 ms of the output (300 frames fill
