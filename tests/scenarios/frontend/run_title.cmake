@@ -1,7 +1,8 @@
 # Runs the program headless on the test disc from a clean start through the
 # root movie, the "Loading" screen and the stand-in title into the world, twice
 # in 4:3 and once in wide screen, and checks: exit code 0; both screens
-# reported ready on the print channel; the title (frame 390) against its
+# reported ready on the print channel; the title (frame 390, the focus moved
+# by the pad, the pointer's marker by the pointer) against its
 # goldens and at pixels worked out by hand from tests/disc/fe/screens/title
 # (4:3 shows stage unit x at pixel x - 107 and draws text there too; wide
 # screen leaves the shapes and draws text at x * 640/854); the world's ground
@@ -45,13 +46,18 @@ endforeach()
 # (stage 597-657 x 300-324 and 340-364): the first grey, the second white, as
 # the pad moved the focus onto it. The column right of the paragraph's field
 # (stage right 677: pixel 570 in 4:3, 677 * 640/854 = 507.4 in wide screen),
-# which the word wrap keeps every line's glyphs from: pixel 575 and 512.
-set(points_a "520,312,808080" "520,352,ffffff" "100,300,202040" "550,426,ffe060" "520,426,4c8aa5" "69,180,202040" "69,185,202040" "69,190,202040"
+# which the word wrap keeps every line's glyphs from: pixel 575 and 512. The
+# pointer's marker (stage 585-593 x 300-324, left of the first button): in 4:3
+# the pointer lies over the first button and the marker shows at pixel 478-486;
+# in wide screen the pointer lies right of the buttons (movie x 693.9) and the
+# marker's place (the same pixels: shapes are not squeezed) shows the panel.
+set(points_a "482,312,ffe060" "520,312,808080" "520,352,ffffff" "100,300,202040" "550,426,ffe060" "520,426,4c8aa5" "69,180,202040" "69,185,202040" "69,190,202040"
     "575,180,202040" "575,185,202040" "575,190,202040")
-set(points_wide "520,312,808080" "520,352,ffffff" "100,300,202040" "550,426,ffe060" "520,426,4c8aa5" "131,180,202040" "131,185,202040"
+set(points_wide "482,312,202040" "520,312,808080" "520,352,ffffff" "100,300,202040" "550,426,ffe060" "520,426,4c8aa5" "131,180,202040" "131,185,202040"
     "131,190,202040" "512,180,202040" "512,185,202040" "512,190,202040")
-# Before the pad: both buttons grey.
-execute_process(COMMAND ${CHECK} ${OUT}/a/frame_000270.png "520,312,808080" "520,352,808080" RESULT_VARIABLE bad)
+# Before the pad and the pointer: both buttons grey, no marker.
+execute_process(COMMAND ${CHECK} ${OUT}/a/frame_000270.png "520,312,808080" "520,352,808080" "482,312,202040"
+                RESULT_VARIABLE bad)
 if(NOT bad EQUAL 0)
   message(FATAL_ERROR "a button had focus before the pad moved it")
 endif()
