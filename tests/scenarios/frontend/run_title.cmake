@@ -51,7 +51,19 @@ endforeach()
 # the pointer lies over the first button and the marker shows at pixel 478-486;
 # in wide screen the pointer lies right of the buttons (movie x 693.9) and the
 # marker's place (the same pixels: shapes are not squeezed) shows the panel.
-set(points_a "482,312,ffe060" "520,312,808080" "520,352,ffffff" "100,300,202040" "550,426,ffe060" "520,426,4c8aa5" "69,180,202040" "69,185,202040" "69,190,202040"
+# A glyph of the title "Brisko" (48 high, centred, colour ffe060) in 4:3: the
+# disc's title48 font is rasterised at 46 pixels (its line height is 55, the
+# face's ascent 43 plus descent 11 plus 1, at that size). There the text's ink
+# runs from the "B"'s left bearing 4 to the "o"'s right edge: advances 32 + 19
+# + 13 + 24 + 27, the "ko" kerning -2, the "o"'s bearing 2 and width 24, so 139
+# - 4 = 135 wide. The single-line field fits itself to it around its middle
+# 227 + 200: left 427 - 67.5 = 359.5, cut to 359; drawn at 359 - 107 + 0.5,
+# cut to 252, the "B"'s bitmap from 252 + 4 = 256; its top at 40 - 16 (the text
+# offset) + 0.5, cut to 24, plus the ascent 43 less the "B"'s top 34: 33 of the
+# view, line 49 of the picture. The "B"'s bitmap row 8 is solid in columns 1-4
+# (the stem) and empty in 6-17 (the upper bowl's hole), as are rows 7 and 9:
+# pixel (258, 57) is the text's colour, (266, 57) the panel's.
+set(points_a "258,57,ffe060" "266,57,202040" "482,312,ffe060" "520,312,808080" "520,352,ffffff" "100,300,202040" "550,426,ffe060" "520,426,4c8aa5" "69,180,202040" "69,185,202040" "69,190,202040"
     "575,180,202040" "575,185,202040" "575,190,202040")
 set(points_wide "482,312,202040" "520,312,808080" "520,352,ffffff" "100,300,202040" "550,426,ffe060" "520,426,4c8aa5" "131,180,202040" "131,185,202040"
     "131,190,202040" "512,180,202040" "512,185,202040" "512,190,202040")
