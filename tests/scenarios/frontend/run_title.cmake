@@ -62,8 +62,19 @@ endforeach()
 # offset) + 0.5, cut to 24, plus the ascent 43 less the "B"'s top 34: 33 of the
 # view, line 49 of the picture. The "B"'s bitmap row 8 is solid in columns 1-4
 # (the stem) and empty in 6-17 (the upper bowl's hole), as are rows 7 and 9:
-# pixel (258, 57) is the text's colour, (266, 57) the panel's.
-set(points_a "258,57,ffe060" "266,57,202040" "482,312,ffe060" "520,312,808080" "520,352,ffffff" "100,300,202040" "550,426,ffe060" "520,426,4c8aa5" "69,180,202040" "69,185,202040" "69,190,202040"
+# pixel (258, 57) is the text's colour, (266, 57) the panel's. The first pixel
+# of the right-aligned Japanese line (white, in the field 327-527 at 120): the
+# line's ink runs from the bearing 4 of its first glyph, whose advance is 24 as
+# every one's, to the right edge of the "。" (pen 120, bearing 1, width 7), 124
+# wide, so the field's left becomes 527 - 124 = 403, drawn at 403 - 107 + 0.5,
+# cut to 296; the first glyph's bitmap begins at 300, its top at 120 - 16 +
+# 0.5, cut to 104, plus the ascent 23 less its top 18: line 125 of the picture.
+# Its column 1 is solid all down (the box's left side), columns 3-12 of rows 1-7
+# empty (the box's upper half): row 4 is line 129, (301, 129) white, (305, 129)
+# and (299, 129), left of the line, the panel's.
+set(points_a "301,129,ffffff" "305,129,202040" "299,129,202040" "258,57,ffe060" "266,57,202040" "482,312,ffe060"
+    "520,312,808080" "520,352,ffffff" "100,300,202040" "550,426,ffe060" "520,426,4c8aa5" "69,180,202040" "69,185,202040"
+    "69,190,202040"
     "575,180,202040" "575,185,202040" "575,190,202040")
 set(points_wide "482,312,202040" "520,312,808080" "520,352,ffffff" "100,300,202040" "550,426,ffe060" "520,426,4c8aa5" "131,180,202040" "131,185,202040"
     "131,190,202040" "512,180,202040" "512,185,202040" "512,190,202040")
