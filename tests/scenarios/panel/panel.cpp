@@ -14,7 +14,6 @@
 // and pointer variables. The panel's commands reach the verbs "PanelPress" and
 // "PanelTweenDone" of the broker, which print what they got on the print
 // channel ("<< PANEL >> ...").
-#include <cstdio>
 #include <cstring>
 
 #include "audio/game/Audio.h"
