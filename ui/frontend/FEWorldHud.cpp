@@ -65,9 +65,9 @@ bool IsWorldHud(const char* name) { return name != nullptr && std::strcmp(name, 
 
 }  // namespace
 
-// The world HUD's movie is loaded anew whenever it comes on top, and until it
-// reports ready (which a movie already read may do within the call) what the
-// world shows on it would be lost: the wait starts before the call.
+// The world HUD's movie is loaded anew when it is opened, and until it reports
+// ready (which a movie already read may do within the call) what the world
+// shows on it would be lost: the wait starts before the call.
 void FEWorldHud::OpenVizoScreen(const char* name) {
   FEManager* fe = FEManager::GetInstance();
   if (fe == nullptr) return;
@@ -77,12 +77,7 @@ void FEWorldHud::OpenVizoScreen(const char* name) {
 }
 
 void FEWorldHud::CloseVizoScreen() {
-  FEManager* fe = FEManager::GetInstance();
-  if (fe == nullptr) return;
-  const bool loaded = fe->IsWorldHudLoaded();
-  fe->WaitForWorldHud();
-  fe->CloseVizoScreen();
-  if (!IsWorldHud(fe->GetTopScreen()) && loaded) fe->ClearWaitForWorldHud();
+  if (FEManager* fe = FEManager::GetInstance()) fe->CloseVizoScreen();
 }
 
 void FEWorldHud::OpenVizoOverlay(const char* name) {
