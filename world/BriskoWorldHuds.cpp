@@ -34,6 +34,8 @@ void BriskoWorld::UpdateWorldHuds(int ms) {
     mHudIdleTimer += ms;
     return;
   }
+  // Until the HUD's movie is up, what it was told to show would be lost.
+  if (!WorldHud::Get().IsWorldHudLoaded()) return;
   if (!IsInDribblingGame() && !IsBugHuntGameActive()) SetBriskoHudsVisible(true);
 }
 
