@@ -12,4 +12,7 @@ class MultiPlayerHandlers {
   static inline int sControllerRegistrations = 0;
   static void TriggerSavePopup() { ++sSavePopups; }
   static inline int sSavePopups = 0;
+  static void CharacterSelect_SetHelpTextVisibility(int) {}
+  static void ResetNumActiveControllers(const bool (&)[4]) {}
+  static void SetForQuickPlay() {}
 };
