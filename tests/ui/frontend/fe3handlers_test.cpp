@@ -298,7 +298,7 @@ TEST_F(FE3HandlersTest, ErasingAsksFirstAndTheErasedCurrentSlotIsNoLongerSelecte
   EXPECT_EQ(ProfileHandlers::GetCurrentSelectedSlot(), 0);
   FakeRequirements::dialogResult(0);  // yes
   EXPECT_EQ(flow_.saves, saves + 1);
-  EXPECT_EQ(Log(), "OpenScreen(MainMenu) ProfileSelect_RefreshScreen() ") << "the main menu of the slot's load";
+  EXPECT_EQ(Log(), "ClearScreenStack() OpenScreen(MainMenu) ProfileSelect_RefreshScreen() ") << "the main menu of the slot's load";
   EXPECT_EQ(std::string(FakeRequirements::header).substr(0, 9), "-1,EMPTY,") << "the slot went from the file";
   const std::string answer = Ask("ProfileSelect_OnLoad");
   EXPECT_EQ(answer.substr(0, 24), "iCurrentlyLoadedSlot=-1&");
