@@ -44,6 +44,8 @@
 #include "ui/player/VizoRand.h"
 #include "ui/player/VizoTextField.h"
 #include "ui/player/VizoValueFactory.h"
+#include "world/BriskoWorld.h"
+#include "world/WorldManager.h"
 
 FEManager* FEManager::sInstance = nullptr;
 int FEManager::sPrevState = -1;
@@ -492,7 +494,15 @@ void FEManager::ClearWaitForWorldHud() {
   mDiscEjected = false;
 }
 
+namespace {
+
+BriskoWorld* WalkableWorld() { return gWorld != nullptr ? gWorld->mBriskoWorld : nullptr; }
+
+}  // namespace
+
 void FEManager::SetWorldHudLoaded() {
+  BriskoWorld* world = WalkableWorld();
+  if (world != nullptr && world->mDiscEjected && mDiscEjected) world->mDiscEjected = false;
   mWorldHudLoaded = true;
   mDiscEjected = false;
 }
@@ -500,6 +510,7 @@ void FEManager::SetWorldHudLoaded() {
 void FEManager::SetDiscEjected() {
   if (mWorldHudLoaded) return;
   mDiscEjected = true;
+  if (BriskoWorld* world = WalkableWorld()) world->mDiscEjected = true;
 }
 
 bool FEManager::IsWorldHudLoadedAfterDiscEject() const { return mWorldHudLoaded || !mDiscEjected; }
