@@ -87,6 +87,18 @@ TEST_F(LineUpTest, GoingBackFromTheChosenKidShowsTheOthersAgainWithNoKidChosen) 
   for (int i = 0; i < FEManager::kNumLineUpSlots; ++i) EXPECT_EQ(fe_->GetSelectableCharacter(i), nullptr) << i;
 }
 
+TEST_F(LineUpTest, TheManagerLeavesTheKidsOfAWorldThatWentBeforeIt) {
+  fe_->SetFEGameState(FEManager::kFlowSelectKid);
+  ASSERT_NE(fe_->GetSelectableCharacter(0), nullptr);
+  // The game's shutdown order: the world and its kids first, the front end after.
+  manager_->UnInitialize();
+  manager_.reset();
+  walkable_.mCharacterManager = nullptr;
+  gWorld = nullptr;
+  FEManager::Shutdown();
+  EXPECT_EQ(FEManager::GetInstance(), nullptr);
+}
+
 #endif
 
 }  // namespace

@@ -171,7 +171,7 @@ FEManager::FEManager(Ren::Scene* scene2d) : mp2dScene(scene2d) {
 }
 
 FEManager::~FEManager() {
-  UnspawnAllSelectableCharacters();
+  ReleaseLineUp();
   // The sets hold verbs of the layer's broker: they go first.
   LeaveState(-2);
   delete mpOwnStringTable;

@@ -219,6 +219,9 @@ class FEManager : public Ren::Entity {
   void WalkChosenKid(bool toConfirm);
   void SetLineUpShadowView();
   void EmptyLineUpSlots();
+  // At shutdown: the line-up goes, its kids' characters only while the world
+  // that owns them still exists.
+  void ReleaseLineUp();
   void OpenIndicatorTextures();
   SelectableCharacter* Chosen() const;
 

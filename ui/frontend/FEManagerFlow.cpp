@@ -703,6 +703,13 @@ void FEManager::UnspawnAllSelectableCharacters() {
   SetShadowMode(Ren::ShadowManager::SHADOW_NONE);
 }
 
+void FEManager::ReleaseLineUp() {
+  if (Characters() == nullptr)
+    for (SelectableCharacter* kid : mSelectableCharacters)
+      if (kid != nullptr) kid->ForgetCharacter();
+  UnspawnAllSelectableCharacters();
+}
+
 void FEManager::EmptyLineUpSlots() {
   CharacterManager* characters = Characters();
   for (SelectableCharacter*& kid : mSelectableCharacters) {

@@ -72,6 +72,8 @@ class SelectableCharacter {
   void DisableAltIdle();
 
   Character* GetCharacter() const { return mCharacter; }
+  // The kid's character is gone with the world: nothing of it is touched again.
+  void ForgetCharacter() { mCharacter = nullptr; }
   const hmVector3& GetScreenBoxMin() const { return mBoxMin; }
   const hmVector3& GetScreenBoxMax() const { return mBoxMax; }
   GUID GetHighlightEffect(int player) const { return mEffects[player]; }
