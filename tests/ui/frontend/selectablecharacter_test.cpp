@@ -4,6 +4,8 @@
 // the players' highlight mask.
 #include <gtest/gtest.h>
 
+#include <memory>
+
 #include "foundation/base/MemMgr.h"
 #include "tests/support/memreset.h"
 #include "ui/frontend/selectablecharacter.h"
@@ -19,13 +21,18 @@ class SelectableCharacterTest : public ::testing::Test {
     ResetMemoryManager();
     ASSERT_TRUE(MemMgr::InitPoolConfig(MemMgr::INIT_PHASE1));
     ASSERT_TRUE(MemMgr::InitPoolConfig(MemMgr::INIT_PHASE2));
+    // Made after the pools: its names take blocks from them.
+    owned_ = std::make_unique<Character>(GUID(1, 1));
+    character_ = owned_.get();
   }
-  Character character_{GUID(1, 1)};
+  void TearDown() override { owned_.reset(); }
+  std::unique_ptr<Character> owned_;
+  Character* character_ = nullptr;
 };
 
 TEST_F(SelectableCharacterTest, AKidWithinATenthOfAMetreOfTheConfirmSpotHasArrived) {
   SelectableCharacter kid;
-  kid.Initialize(&character_, SELECT_CHARACTER_SP, nullptr, nullptr, false, Graph::ANIM_NONE);
+  kid.Initialize(character_, SELECT_CHARACTER_SP, nullptr, nullptr, false, Graph::ANIM_NONE);
   const struct {
     float dx, dz, dy;
     bool arrived;
@@ -36,20 +43,20 @@ TEST_F(SelectableCharacterTest, AKidWithinATenthOfAMetreOfTheConfirmSpotHasArriv
       {0.08f, 0.08f, 0.0f, false},  // squared 0.0128
   };
   for (const auto& c : cases) {
-    character_.mState.mPosition =
+    character_->mState.mPosition =
         hmVector3(gConfirmAKidPosition.x + c.dx, gConfirmAKidPosition.y + c.dy, gConfirmAKidPosition.z + c.dz);
     EXPECT_EQ(kid.IsAtConfirmAKidPosition(), c.arrived) << c.dx << " " << c.dz;
   }
   const hmVector3 home(12.0f, 0.0f, -59.0f);
   kid.SetDefaultPos(SELECT_CHARACTER_SP, &home);
-  character_.mState.mPosition = hmVector3(12.0f, 0.5f, -59.09f);
+  character_->mState.mPosition = hmVector3(12.0f, 0.5f, -59.09f);
   EXPECT_TRUE(kid.IsAtSelectLocation(SELECT_CHARACTER_SP));
   EXPECT_FALSE(kid.IsAtSelectLocation(SELECT_CHARACTER_MP)) << "the multiplayer spot is the origin";
 }
 
 TEST_F(SelectableCharacterTest, ACelebrationIsCompleteASecondAfterItsAnimationStopped) {
   SelectableCharacter kid;
-  kid.Initialize(&character_, SELECT_CHARACTER_SP, nullptr, nullptr, false, Graph::ANIM_NONE);
+  kid.Initialize(character_, SELECT_CHARACTER_SP, nullptr, nullptr, false, Graph::ANIM_NONE);
   kid.Celebrate(CELEBRATION_GENERIC);
   EXPECT_FALSE(kid.IsAltIdleEnabled());
   kid.Update(5000);
@@ -65,7 +72,7 @@ TEST_F(SelectableCharacterTest, ACelebrationIsCompleteASecondAfterItsAnimationSt
 
 TEST_F(SelectableCharacterTest, AKidWithAnIdleOfItsOwnNeverStartsAlternativeIdles) {
   SelectableCharacter lean;
-  lean.Initialize(&character_, SELECT_CHARACTER_MP, nullptr, nullptr, false, Graph::ANIM_AI_LEANWALL_LOOP);
+  lean.Initialize(character_, SELECT_CHARACTER_MP, nullptr, nullptr, false, Graph::ANIM_AI_LEANWALL_LOOP);
   EXPECT_FALSE(lean.IsAltIdleEnabled());
   lean.Select(0);
   lean.UnSelect();
@@ -88,7 +95,7 @@ TEST_F(SelectableCharacterTest, AKidWithAnIdleOfItsOwnNeverStartsAlternativeIdle
 
 TEST_F(SelectableCharacterTest, TheHighlightMaskAnswersPerPlayerAndForAnyPlayer) {
   SelectableCharacter kid;
-  kid.Initialize(&character_, SELECT_CHARACTER_MP, nullptr, nullptr, false, Graph::ANIM_NONE);
+  kid.Initialize(character_, SELECT_CHARACTER_MP, nullptr, nullptr, false, Graph::ANIM_NONE);
   EXPECT_FALSE(kid.IsHighlighted(-1));
   for (int mask : {1, 2, 4, 8, 5, 15}) {
     kid.Highlight(mask);
