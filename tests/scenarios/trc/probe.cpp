@@ -1,9 +1,10 @@
 // The program with a watcher that drives the requirement library as a save
 // screen would, once the title is up: at frame 400 the profile's save with the
 // overwrite question, at 520 an attended load and at 600 an attended delete;
-// the input script answers their dialogs. It prints a line whenever the
+// the input script answers their dialogs; at 700 the name keyboard for a kid's
+// name, on which the script types. It prints a line whenever the
 // library's state, its dialog count or the dialog flag changes, when each
-// operation ends, and the flash folder's files after each.
+// operation ends, the flash folder's files after each, and the typed name.
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
@@ -67,6 +68,12 @@ void DeleteEnded(int ok) {
   ListFlash();
 }
 
+void Typed(bool ok) {
+  std::string name;
+  for (const char16_t* c = TRC::GetKeyboardOutput(); *c != 0; ++c) name += *c < 0x80 ? char(*c) : '?';
+  Report(-1, std::string("keyboard done ") + (ok ? "1 " : "0 ") + name);
+}
+
 int Watch(int, int) {
   TRCStateMachine* sm = TRCStateMachine::GetSM();
   Report(0, "state " + std::to_string(int(sm->CurrentState())));
@@ -90,6 +97,11 @@ int Watch(int, int) {
     gGlueDeleteDone = gInitInfo.DeleteDone;
     gInitInfo.DeleteDone = &DeleteEnded;
     TRC_Delete(0, TRC_DELETE_ATTENDED, false);
+  } else if (gStep == 3 && frame >= 700) {
+    gStep = 4;
+    // A kid's name: seven characters at most.
+    TRC::OpenKeyboard(7, &Typed, u"Name", u"");
+    Report(-1, std::string("keyboard ") + (TRCUtilityManager::Instance()->IsActive(TRC_UTIL_KEYBOARD) ? "open" : "closed"));
   }
   return 0;
 }

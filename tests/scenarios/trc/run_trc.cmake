@@ -5,7 +5,7 @@ if(NOT STEP STREQUAL "check")
   set(run ${OUT}/${STEP})
   file(REMOVE_RECURSE ${run})
   file(MAKE_DIRECTORY ${run}/shots ${run}/home)
-  set(frames 700)
+  set(frames 800)
   set(script ${DIR}/saves.txt)
   set(extra)
   if(STEP MATCHES "^quota")
@@ -31,7 +31,8 @@ endif()
 # runs on the empty folder and ends without a dialog; the save's question, the
 # save, its two files (the header and body, 192 + 9,984 bytes, and the
 # banner), every dialog closed; the load gives back what was saved; the delete
-# leaves the banner alone. Both runs print the same.
+# leaves the banner alone; the name typed on the keyboard comes back. Both
+# runs print the same.
 file(STRINGS ${OUT}/saves-a/out.txt lines)
 file(STRINGS ${OUT}/saves-b/out.txt again)
 if(NOT lines STREQUAL again)
@@ -39,7 +40,7 @@ if(NOT lines STREQUAL again)
 endif()
 set(want "state 5" "state 4" "dialogs 1" "dialog flag 1" "state 0" "save done 1" "files 000 10176 banner.bin 29344"
     "dialogs 0" "dialog flag 0" "state 1" "load done 1 same" "dialogs 0" "dialog flag 0" "state 3" "delete done 1"
-    "files banner.bin 29344" "dialogs 0" "dialog flag 0")
+    "files banner.bin 29344" "dialogs 0" "dialog flag 0" "keyboard open" "keyboard done 1 KID")
 set(at 0)
 list(LENGTH lines count)
 foreach(line IN LISTS want)
@@ -98,12 +99,21 @@ endforeach()
 #   shortage (quota run, frame 250): "Brisko has no room ...", one button. The
 #   B's stem is its left edge, 0.1 of the font size in from pixel 60 (62.4)
 #   and about two pixels wide, so 63 is covered and 61 is the panel.
+#   keyboard (frame 750): "KID" typed. The keyboard's 608 x 456 units fill the
+#   640 x 448 picture (16 rows down the shot), y up: pixel (x + 304) * 640 /
+#   608, 16 + (228 - y) * 448 / 456. Its text field (f0f0f0) spans -280 to
+#   280 and 130 to 180; the first glyph, K, is 5 x 7 dots of 2 units from
+#   (-270, 170) down. Its left column (units -270 to -268: pixels 35.8-37.9)
+#   is ink (101010) on every row, pixel 36 on row 80 (unit 162.9, dot row 3);
+#   its second column (pixels 37.9-40) is only set on dot row 3, so pixel 39
+#   on row 76 (dot row 1) is the field.
+set(points_keyboard "36,80,101010,8" "39,76,f0f0f0,8" "530,102,f0f0f0,8")
 set(points_confirm "37,200,4c8aa5,4" "38,200,e0e0e0,8" "39,200,e0e0e0,8" "40,200,203050,4" "300,200,203050,4"
     "58,285,203050,4" "61,285,506080,4" "579,285,506080,4" "581,285,203050,4" "58,319,ffe060,12" "61,319,506080,4")
 set(points_saved "58,285,ffe060,12" "61,285,506080,4" "58,319,203050,4" "64,59,ffffff,60" "72,59,ffffff,60"
     "67,68,ffffff,8" "67,72,ffffff,8" "64,68,203050,12" "70,68,203050,12")
 set(points_shortage "63,64,ffffff,8" "63,72,ffffff,8" "61,68,203050,12")
-foreach(item "saves-a;000410;confirm" "saves-a;000480;saved" "quota-a;000250;shortage")
+foreach(item "saves-a;000410;confirm" "saves-a;000480;saved" "quota-a;000250;shortage" "saves-a;000750;keyboard")
   list(GET item 0 run)
   list(GET item 1 frame)
   list(GET item 2 name)

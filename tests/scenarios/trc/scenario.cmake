@@ -1,6 +1,6 @@
 # The requirement dialogs end to end (tests/scenarios/trc): the program with a
 # watcher saves, loads and deletes the profile from the title with the script
-# answering each dialog, twice; the program as shipped, on a flash folder whose
+# answering each dialog and types a name on the keyboard, twice; the program as shipped, on a flash folder whose
 # home quota is one block, shows the boot check's shortage and goes on to the
 # title at its button, twice; then the checks.
 function(brisko_add_trc_scenario)
