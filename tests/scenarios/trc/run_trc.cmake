@@ -1,5 +1,5 @@
 # Runs and checks of the requirement dialogs' scenario (scenario.cmake).
-#   cmake -DBRISKO=... -DDIR=... -DOUT=... -DSTEP=saves-a|saves-b|quota-a|quota-b -P run_trc.cmake
+#   cmake -DBRISKO=... -DDIR=... -DOUT=... -DSTEP=saves-a|saves-b|quota-a|quota-b|plain -P run_trc.cmake
 #   cmake -DCHECK=<pixelcheck> -DDIR=... -DOUT=... -DSTEP=check -P run_trc.cmake
 if(NOT STEP STREQUAL "check")
   set(run ${OUT}/${STEP})
@@ -8,7 +8,10 @@ if(NOT STEP STREQUAL "check")
   set(frames 800)
   set(script ${DIR}/saves.txt)
   set(extra)
-  if(STEP MATCHES "^quota")
+  if(STEP STREQUAL "plain")
+    set(frames 400)
+    set(extra --verbose)
+  elseif(STEP MATCHES "^quota")
     set(frames 500)
     set(script ${DIR}/quota.txt)
     set(extra --settings ${DIR}/quota.ini --verbose)
@@ -63,6 +66,20 @@ file(READ ${OUT}/quota-a/err.txt printed)
 string(FIND "${printed}" "ScreenReady screens/title/Title" at)
 if(at EQUAL -1)
   message(FATAL_ERROR "the shortage run did not reach the title")
+endif()
+
+# The program as shipped on an empty flash folder ran the boot check through
+# its boot flow (the home folder is there) and reached the same title as the
+# watcher's run, which saves only after frame 400.
+file(READ ${OUT}/plain/err.txt printed)
+string(FIND "${printed}" "ScreenReady screens/title/Title" at)
+if(at EQUAL -1 OR NOT IS_DIRECTORY ${OUT}/plain/nand/title)
+  message(FATAL_ERROR "the shipped program did not check its flash folder and reach the title")
+endif()
+execute_process(COMMAND ${CMAKE_COMMAND} -E compare_files ${OUT}/plain/shots/frame_000390.png
+                        ${OUT}/saves-a/shots/frame_000390.png RESULT_VARIABLE diff)
+if(NOT diff EQUAL 0)
+  message(FATAL_ERROR "the shipped program's title differs from the watcher's")
 endif()
 
 # Every screenshot of each pair of runs the same byte for byte.
