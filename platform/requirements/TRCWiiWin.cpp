@@ -188,8 +188,9 @@ TRCWindow::~TRCWindow() {
   delete mBox;
   if (mFont != nullptr) FONT_destroy(mFont);
   if (mFontCopy != nullptr) {
-    // The processor may still be sampling the font's page.
-    GXDrawDone();
+    // The processor may still be sampling the font's page (only a window with
+    // a render context has drawn).
+    if (mContext != nullptr) GXDrawDone();
     if (TRCCoreHandlers::msInitParams.release != nullptr) TRCCoreHandlers::msInitParams.release(mFontCopy);
   }
   if (mViewPort != nullptr && mContext != nullptr) mContext->DeleteViewPort(mViewPort);
