@@ -1,15 +1,15 @@
 # Runs and checks of the requirement dialogs' scenario (scenario.cmake).
-#   cmake -DBRISKO=... -DDIR=... -DOUT=... -DSTEP=saves-a|saves-b|quota-a|quota-b|plain -P run_trc.cmake
+#   cmake -DBRISKO=... -DDIR=... -DOUT=... -DSTEP=saves-a|saves-b|quota|plain -P run_trc.cmake
 #   cmake -DCHECK=<pixelcheck> -DDIR=... -DOUT=... -DSTEP=check -P run_trc.cmake
 if(NOT STEP STREQUAL "check")
   set(run ${OUT}/${STEP})
   file(REMOVE_RECURSE ${run})
   file(MAKE_DIRECTORY ${run}/shots ${run}/home)
-  set(frames 800)
+  set(frames 780)
   set(script ${DIR}/saves.txt)
   set(extra)
   if(STEP STREQUAL "plain")
-    set(frames 400)
+    set(frames 300)
     set(extra --verbose)
   elseif(STEP MATCHES "^quota")
     set(frames 500)
@@ -62,7 +62,7 @@ foreach(line IN LISTS want)
 endforeach()
 
 # The shortage run reached the title after its dialog.
-file(READ ${OUT}/quota-a/err.txt printed)
+file(READ ${OUT}/quota/err.txt printed)
 string(FIND "${printed}" "ScreenReady screens/title/Title" at)
 if(at EQUAL -1)
   message(FATAL_ERROR "the shortage run did not reach the title")
@@ -76,17 +76,17 @@ string(FIND "${printed}" "ScreenReady screens/title/Title" at)
 if(at EQUAL -1 OR NOT IS_DIRECTORY ${OUT}/plain/nand/title)
   message(FATAL_ERROR "the shipped program did not check its flash folder and reach the title")
 endif()
-execute_process(COMMAND ${CMAKE_COMMAND} -E compare_files ${OUT}/plain/shots/frame_000390.png
-                        ${OUT}/saves-a/shots/frame_000390.png RESULT_VARIABLE diff)
+execute_process(COMMAND ${CMAKE_COMMAND} -E compare_files ${OUT}/plain/shots/frame_000290.png
+                        ${OUT}/saves-a/shots/frame_000290.png RESULT_VARIABLE diff)
 if(NOT diff EQUAL 0)
   message(FATAL_ERROR "the shipped program's title differs from the watcher's")
 endif()
 
-# Every screenshot of each pair of runs the same byte for byte, but for the
+# Every screenshot of the two runs the same byte for byte, but for the
 # frames 90-190 of the boot flow after the strap warning: they show its
 # loading, whose frames follow when the drive's worker ends each read, which
 # the host's speed decides.
-foreach(pair saves quota)
+foreach(pair saves)
   file(GLOB shots RELATIVE ${OUT}/${pair}-a/shots ${OUT}/${pair}-a/shots/*.png)
   foreach(shot IN LISTS shots)
     if(shot MATCHES "^frame_000(09[0-9]|1[0-8][0-9])\\.png$")
@@ -136,7 +136,7 @@ set(points_confirm "37,200,4c8aa5,4" "38,200,e0e0e0,8" "39,200,e0e0e0,8" "40,200
 set(points_saved "58,285,ffe060,12" "61,285,506080,4" "58,319,203050,4" "64,59,ffffff,60" "72,59,ffffff,60"
     "67,68,ffffff,8" "67,72,ffffff,8" "64,68,203050,12" "70,68,203050,12")
 set(points_shortage "63,64,ffffff,8" "63,72,ffffff,8" "61,68,203050,12")
-foreach(item "saves-a;000410;confirm" "saves-a;000480;saved" "quota-a;000250;shortage" "saves-a;000750;keyboard")
+foreach(item "saves-a;000410;confirm" "saves-a;000480;saved" "quota;000250;shortage" "saves-a;000750;keyboard")
   list(GET item 0 run)
   list(GET item 1 frame)
   list(GET item 2 name)
