@@ -17,10 +17,13 @@
 #include "ui/frontend/handlers/EndTourneyHandlers.h"
 #include "ui/frontend/handlers/MinigameHandlers.h"
 #include "ui/frontend/handlers/MinimalHandlerSet.h"
+#include "ui/frontend/handlers/MultiPlayerHandlers.h"
 #include "ui/frontend/handlers/PaperAirplaneHandlers.h"
 #include "ui/frontend/handlers/PauseMenuHandlers.h"
 #include "ui/frontend/handlers/PostGameHandlers.h"
 #include "ui/frontend/handlers/PreGameHandlers.h"
+#include "ui/frontend/handlers/StickerBookHandlers.h"
+#include "ui/frontend/handlers/StickerStoreHandlers.h"
 #include "ui/frontend/handlers/WorldHudHandlers.h"
 #include "ui/frontend/vizohalxfont.h"
 #include "ui/player/VizoValue.h"
@@ -55,16 +58,15 @@ TEST_F(FEManagerTest, EachModeMakesAndRemovesItsSetsInTheTablesOrderAndPumps) {
   const Step steps[] = {
       {0, true, true, {}, 10},
       {0, true, true, {}, 0},  // the current mode: nothing is made twice, no pump
-      {1, true, false, {"+MainMenuHandlers", "+CreditScreenHandlers", "+ProfileHandlers", "+MultiPlayerHandlers"}, 0},
+      {1, true, false, {"+MainMenuHandlers", "+CreditScreenHandlers", "+ProfileHandlers"}, 0},
       {2, false, false,
-       {"-MultiPlayerHandlers", "-ProfileHandlers", "-CreditScreenHandlers", "-MainMenuHandlers"}, 10},
+       {"-ProfileHandlers", "-CreditScreenHandlers", "-MainMenuHandlers"}, 10},
       {3, true, false,
        {
-        "+StickerBookHandlers", "+StickerStoreHandlers", "+ReportCardHandlers"},
+        "+ReportCardHandlers"},
        10},
       {4, false, true,
        {"-ReportCardHandlers",
-        "-StickerStoreHandlers", "-StickerBookHandlers",
        },
        10},
       {2, false, false, {}, 0},
@@ -80,6 +82,9 @@ TEST_F(FEManagerTest, EachModeMakesAndRemovesItsSetsInTheTablesOrderAndPumps) {
     EXPECT_EQ(MinigameHandlers::GetInstance() != nullptr, world) << s.mode;
     EXPECT_EQ(PreGameHandlers::GetInstance() != nullptr, world) << s.mode;
     EXPECT_EQ(PostGameHandlers::GetInstance() != nullptr, world) << s.mode;
+    EXPECT_EQ(StickerBookHandlers::GetInstance() != nullptr, world) << s.mode;
+    EXPECT_EQ(StickerStoreHandlers::GetInstance() != nullptr, world) << s.mode;
+    EXPECT_EQ(MultiPlayerHandlers::GetInstance() != nullptr, s.mode == FEManager::kModeFrontEnd) << s.mode;
     EXPECT_EQ(PauseMenuHandlers::GetInstance() != nullptr, world) << s.mode;
     EXPECT_EQ(PaperAirplaneHandlers::GetInstance() != nullptr, world) << s.mode;
     EXPECT_EQ(EndTourneyHandlers::GetInstance() != nullptr, world) << s.mode;
