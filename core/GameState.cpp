@@ -43,6 +43,7 @@
 #include "ui/frontend/FEFlowStandIn.h"
 #include "ui/frontend/FEManager.h"
 #include "ui/frontend/handlers/MainMenuHandlers.h"
+#include "ui/frontend/handlers/MultiPlayerHandlers.h"
 #include "ui/frontend/qip.h"
 #include "world/World.h"
 #include "world/character.h"
@@ -724,6 +725,8 @@ bool GameState::Init() {
 
   InstallHooks();
   FEManager::sSetNewGameState = &FrontEndRequestsState;
+  MultiPlayerHandlers::sRegisterCoreController = &TRC::RegisterCoreController;
+  MultiPlayerHandlers::sUnregisterCoreController = &TRC::UnregisterCoreController;
   FEFlowStandIn::sConversationChoice = &FrontEndConversationChoice;
   FEFlowStandIn::sButtonAHeld = &FrontEndButtonAHeld;
   FEFlowStandIn::sCloseStickerBook = &FrontEndClosesStickerBook;
