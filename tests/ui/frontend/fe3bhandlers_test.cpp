@@ -193,6 +193,26 @@ TEST_F(Fe3bTest, MultiplayerSetUp) {
   EXPECT_EQ(MultiPlayerHandlers::GetPlayerAvatarId(0), 6);
 }
 
+TEST_F(Fe3bTest, CustomRulesLaunchAGameWithoutTeamsInFixedSlots) {
+  FrontEnd();
+  Send("MultiPlayer_SetNumberPlayers?iNumberPlayers=2");
+  Send("MultiPlayer_SetPlayerAvatars?aiPlayerAvatarIds=4\x7f" "2");
+  Send("MultiPlayer_SetMinigame?iMiniGameType=2");
+  Send("MultiPlayer_SetRulesType?iMultiPlayerRulesType=1");
+  states_.clear();
+  Send("MultiPlayer_SetGameRules?aiRules=0\x7f" "1\x7f" "5\x7f" "0");  // one short of tetherball's five
+  EXPECT_EQ(states_, "");
+  Send("MultiPlayer_SetGameRules?aiRules=0\x7f" "1\x7f" "5\x7f" "0\x7f" "3");
+  ASSERT_GE(states_.size(), 2u);
+  EXPECT_EQ(states_.substr(states_.size() - 2), "3 ");
+  const Teams& t = MultiPlayerHandlers::GetTeamInfo();
+  EXPECT_EQ(t.Member(0, 0).mKey, bkIDatabase::GetKey("k4"));
+  EXPECT_EQ(t.Member(0, 0).mControl, 2);
+  EXPECT_EQ(t.Member(1, 0).mKey, bkIDatabase::GetKey("k2"));
+  EXPECT_EQ(t.Member(1, 0).mControl, 3);
+  EXPECT_EQ(t.Member(0, 1).mControl, 6);
+}
+
 TEST_F(Fe3bTest, ACharacterListOfThirtyIsRefused) {
   FrontEnd();
   Attrib::ShutdownVaults();

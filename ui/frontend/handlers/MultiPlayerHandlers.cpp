@@ -211,10 +211,11 @@ int ReadInt(const Qip::CmdDecomposer& c, const char* name) {
   return v;
 }
 
-// An array of exactly n integers; a line names a shorter or longer one.
-bool ReadIntArray(const Qip::CmdDecomposer& c, const char* verb, const char* name, int32_t* out, int n) {
-  const int got = c.GetIntArrayByName(name, out, n);
-  if (got != n) {
+// An array of at least n integers (the first max kept); a line names a
+// shorter one.
+bool ReadIntArray(const Qip::CmdDecomposer& c, const char* verb, const char* name, int32_t* out, int n, int max) {
+  const int got = c.GetIntArrayByName(name, out, max);
+  if (got < n) {
     PRINT_string("<< FE >> %s: %s holds %d values, %d are needed\n", verb, name, got, n);
     return false;
   }
@@ -253,7 +254,7 @@ void MultiPlayerFSHandlers::DoJobFS(int32_t index, const Qip::CmdDecomposer& com
     case kSetPlayerAvatars: {
       int32_t ids[MultiPlayerHandlers::kMaxPlayers] = {};
       const int n = MultiPlayerHandlers::GetNumPlayers();
-      if (!ReadIntArray(command, "MultiPlayer_SetPlayerAvatars", "aiPlayerAvatarIds", ids, n)) break;
+      if (!ReadIntArray(command, "MultiPlayer_SetPlayerAvatars", "aiPlayerAvatarIds", ids, n, n)) break;
       MultiPlayerHandlers::SetPlayerAvatarsId(ids);
       break;
     }
@@ -307,16 +308,21 @@ void MultiPlayerFSHandlers::DoJobFS(int32_t index, const Qip::CmdDecomposer& com
       LaunchCheck();
       break;
     case kSetGameRules: {
-      int32_t rules[MultiPlayerHandlers::kNumRules] = {};
-      const int n = MultiPlayerRules::GetNumberRules(sMinigameType, 1);
-      if (n == 0 || !ReadIntArray(command, "MultiPlayer_SetGameRules", "aiRules", rules, n)) break;
+      // The rules the screen did not offer keep their defaults.
+      int32_t rules[MultiPlayerHandlers::kNumRules];
+      for (int i = 0; i < MultiPlayerHandlers::kNumRules; ++i) rules[i] = sDefaultRules[i];
+      const int n = MultiPlayerRules::GetNumberRules(sMinigameType, MultiPlayerHandlers::GetNumPlayers());
+      if (n == 0 ||
+          !ReadIntArray(command, "MultiPlayer_SetGameRules", "aiRules", rules, n, MultiPlayerHandlers::kNumRules))
+        break;
       if (Mode() != nullptr) Mode()->SetRules(rules);
       LaunchCheck();
       break;
     }
     case kSetTeams: {
       int32_t teams[MultiPlayerHandlers::kMaxPlayers] = {};
-      if (!ReadIntArray(command, "MultiPlayer_SetTeams", "aiTeams", teams, MultiPlayerHandlers::kMaxPlayers)) break;
+      const int n = MultiPlayerHandlers::GetNumPlayers();
+      if (!ReadIntArray(command, "MultiPlayer_SetTeams", "aiTeams", teams, n, MultiPlayerHandlers::kMaxPlayers)) break;
       if (fe != nullptr) fe->CloseVizoScreen();
       int team[MultiPlayerHandlers::kMaxPlayers];
       const int slot[MultiPlayerHandlers::kMaxPlayers] = {-1, -1, -1, -1};
