@@ -213,6 +213,40 @@ TEST_F(Fe3bTest, CustomRulesLaunchAGameWithoutTeamsInFixedSlots) {
   EXPECT_EQ(t.Member(0, 1).mControl, 6);
 }
 
+TEST_F(Fe3bTest, PlayerSetupExitGoesBackByTheFlowState) {
+  FrontEnd();
+  ShowTracingRoot({{"SetNextButtonVisibility", 1}, {"MultiPlayer_RegisterController", 1}});
+  Send("MultiPlayer_SetNumberPlayers?iNumberPlayers=2");
+  const struct {
+    int flow;
+    std::string calls;
+    int flowAfter;
+  } cases[] = {
+      {9, "SetNextButtonVisibility(0) ", 4},
+      {10, "", 10},
+      {17, "SetNextButtonVisibility(0) SetCursorVisibility(0,1) SetCursorVisibility(1,1) ", 16},  // player, then shown
+      {13, "CloseScreen() ", 13},
+      {5, "ReplaceScreen(Profile) ", 5},
+  };
+  for (const auto& c : cases) {
+    fe_->SetFEGameState(c.flow);
+    const std::string before = Log();
+    EXPECT_TRUE(Send("PlayerSetup_Exit"));
+    Qip::Update(30);
+    const std::string calls = Log().substr(before.size());
+    if (c.calls.empty())
+      EXPECT_EQ(calls, "") << c.flow;
+    else
+      EXPECT_NE(calls.find(c.calls), std::string::npos) << c.flow << ": " << calls;
+    EXPECT_EQ(fe_->GetFEGameState(), c.flowAfter) << c.flow;
+  }
+  const std::string before = Log();
+  const bool active[4] = {true, false, true, false};
+  MultiPlayerHandlers::ResetNumActiveControllers(active);
+  Qip::Update(30);
+  EXPECT_EQ(Log().substr(before.size()), "MultiPlayer_RegisterController(1\x7f" "0\x7f" "1\x7f" "0) ");
+}
+
 TEST_F(Fe3bTest, ACharacterListOfThirtyIsRefused) {
   FrontEnd();
   Attrib::ShutdownVaults();
