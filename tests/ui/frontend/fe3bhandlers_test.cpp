@@ -10,9 +10,11 @@
 #include "core/profile.h"
 #include "core/profileflow.h"
 #include "core/ProductCode.h"
+#include "foundation/base/Locale.h"
 #include "foundation/base/MemMgr.h"
 #include "tests/core/attrib_fixture.h"
 #include "tests/ui/frontend/screen_fixture.h"
+#include "tools/loc/locwriter.h"
 #include "ui/frontend/handlers/MultiPlayerHandlers.h"
 #include "ui/frontend/handlers/StickerBookHandlers.h"
 #include "ui/frontend/handlers/StickerStoreHandlers.h"
@@ -408,6 +410,27 @@ TEST_F(Fe3bTest, StickerStore) {
   flow_.calls.clear();
   Send("StickerStorePage_OnClick?iSelected=1");
   EXPECT_EQ(flow_.calls, "");
+}
+
+TEST_F(Fe3bTest, TheConfirmationOrdersNameAndPriceByRegion) {
+  std::vector<uint8_t> table = brisko::tools::WriteLocFile({{u"Mega", u"[%s|%s]"}});
+  std::vector<uint8_t> index =
+      brisko::tools::WriteStringIdx({{"T_StickerName_Tetherball202", 0}, {"M_StickerPurchaseConfirmation", 1}});
+  Locale strings(table.data(), uint32_t(table.size()), index.data(), uint32_t(index.size()), false);
+  Locale* own = fe_->mStringTable;
+  fe_->mStringTable = &strings;
+  Send("StickerStore_SetMinigame?iMinigameType=2");
+  Ask("StickerStorePage_OnLoad");
+  Send("StickerStorePage_OnBuy?iSticker=202");
+  const struct {
+    int build;
+    const char* want;
+  } cases[] = {{BUILD_US, "[Mega|150]"}, {BUILD_JP, "[150|Mega]"}, {BUILD_EU, "[Mega|150]"}, {BUILD_KR, "[Mega|150]"}};
+  for (const auto& c : cases) {
+    gnCurrentBuild = c.build;
+    EXPECT_EQ(Field(Ask("PurchaseConfirm_OnLoad"), "strStickerPurchaseText"), c.want) << c.build;
+  }
+  fe_->mStringTable = own;
 }
 
 TEST(WideFill, FillsEachConversionWithTheNextText) {
