@@ -798,6 +798,7 @@ void GameState::InstallHooks() {
   fe.openMsgDialog = &TRC::OpenMsgDialog;
   fe.openKeyboard = &TRC::OpenKeyboard;
   fe.keyboardOutput = &TRC::GetKeyboardOutput;
+  fe.registerCoreController = &TRC::RegisterCoreController;
   fe.unregisterCoreController = &TRC::UnregisterCoreController;
   fe.isCoreControllerConnected = &TRC::IsCoreControllerConnected;
   FERequirements::SetHooks(fe);

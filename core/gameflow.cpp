@@ -140,7 +140,10 @@ void GameFlow::EndMiniGame(CharacterProfile& p, int result) {
     ProfileNPCRecord& npc = p.mWorking->mNPCs[index];
     const int dares = static_cast<int>(npc.mDaresDone.get());
     if (!npc.mWon) {
-      StickerBookHandlers::GetInstance()->WonSticker(minigameId, stickers[0], stickers[1], stickers[2]);
+      if (StickerBookHandlers* book = StickerBookHandlers::GetInstance())
+        book->WonSticker(minigameId, stickers[0], stickers[1], stickers[2]);
+      else
+        PRINT_string("CharacterProfile: no sticker book to show the won stickers\n");
       p.mMarblesToAward = static_cast<uint32_t>(marblesWon);
       npc.mWon = 1;
       p.mResult = CharacterProfile::RESULT_FIRST_WIN;
@@ -345,14 +348,20 @@ void GameFlow::BoughtSticker(CharacterProfile& p, int minigameType, int sticker,
   if (ability < static_cast<uint32_t>(Enums::NUM_ABILITY_TYPES)) p.mWorking->mAbilities[ability] = 1;
   p.mBookFromStore = true;
   p.mPending = false;
-  StickerBookHandlers::GetInstance()->GotNewSticker(minigameType, sticker, cost);
+  if (StickerBookHandlers* book = StickerBookHandlers::GetInstance())
+    book->GotNewSticker(minigameType, sticker, cost);
+  else
+    PRINT_string("CharacterProfile: no sticker book to show the bought sticker\n");
   if (FEManager* fe = FEManager::GetInstance()) fe->CloseVizoOverlay();
   ReplaceScreen("StickerBookGame");
   p.mBoughtSticker = true;
 }
 
 void GameFlow::ShowFinalSticker(CharacterProfile& p) {
-  StickerBookHandlers::GetInstance()->GotFinalSticker();
+  if (StickerBookHandlers* book = StickerBookHandlers::GetInstance())
+    book->GotFinalSticker();
+  else
+    PRINT_string("CharacterProfile: no sticker book to show the final sticker\n");
   OpenStickerBook(p);
 }
 

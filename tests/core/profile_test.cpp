@@ -117,7 +117,7 @@ class Profile : public AttribTest {
     gWorld = &world_;
     Controller::Create(CONTROL_TYPE_WORLD);
     trctest::ForgetLibrary();
-    *StickerBookHandlers::GetInstance() = StickerBookHandlers{};
+    StickerBookHandlers::Create();
     BossEndGameHandlers::ClearAllBeatenGames();
     AccessibilityManager::Destroy();
     AccessibilityManager::Create();
@@ -129,6 +129,7 @@ class Profile : public AttribTest {
     p_ = CharacterProfile::mInstance;
   }
   void TearDown() override {
+    StickerBookHandlers::Destroy();
     CharacterProfile::Destroy();
     CharacterProfile::SetFlow(nullptr);
     AccessibilityManager::Destroy();
@@ -248,7 +249,8 @@ TEST_F(Profile, MinigameResultsGiveCodesStickersMarblesAndDares) {
     p_->StartNewProfile(0, false);
     characters_.UnInitializeBE();
     walkable_.mPickUpPending = false;
-    *StickerBookHandlers::GetInstance() = StickerBookHandlers{};
+    StickerBookHandlers::Destroy();
+    StickerBookHandlers::Create();  // no reward, no page
     Character* kid = Spawn("kid_tether", Enums::MINIGAME_TETHERBALL, 2, 3);
     Character* other = Spawn("kid_dodge", Enums::MINIGAME_DODGEBALL, 1, 3);
     ProfileNPCRecord& r = Record("kid_tether");
@@ -269,11 +271,10 @@ TEST_F(Profile, MinigameResultsGiveCodesStickersMarblesAndDares) {
     if (c.code == 1) {
       // The stickers go to the book, which opens; the conversation follows
       // when it closes.
-      const StickerBookHandlers* book = StickerBookHandlers::GetInstance();
-      EXPECT_EQ(book->mWonCount, 1);
-      EXPECT_EQ(book->mLastWonType, 2);
-      EXPECT_EQ(book->mLastWonStickers[0], 11);
-      EXPECT_EQ(book->mLastWonStickers[2], 13);
+      EXPECT_EQ(StickerBookHandlers::GetRewardKind(), 1);
+      EXPECT_EQ(StickerBookHandlers::GetCurrentPage(), 2);
+      EXPECT_EQ(StickerBookHandlers::GetRewardSticker(0), 11);
+      EXPECT_EQ(StickerBookHandlers::GetRewardSticker(2), 13);
       EXPECT_STREQ(FEManager::GetInstance()->GetTopScreen(), "StickerBookGame");
       EXPECT_EQ(p_->GetMarblesToAward(), c.marbles);
       p_->CloseStickerBook();
@@ -348,7 +349,7 @@ TEST_F(Profile, AnNpcWithoutARecordChangesNoOtherNpc) {
   EXPECT_EQ(stranger->mState.mLastBranch, 0) << "nothing to offer without a record";
   p_->EndMiniGame(1);
   EXPECT_EQ(p_->GetResult(), 0u);
-  EXPECT_EQ(StickerBookHandlers::GetInstance()->mWonCount, 0);
+  EXPECT_EQ(StickerBookHandlers::GetRewardKind(), 0);
   ProfileNPCRecord* scratch = p_->GetSavedNPCState(Key("nobody_in_the_bestiary"));
   scratch->mWon = 1;
   scratch->mDaresDone = 3;
@@ -574,7 +575,9 @@ TEST_F(Profile, PauseScreensPauseAndRestoreTheGame) {
   p_->BoughtSticker(Enums::MINIGAME_DODGEBALL, 555, 1);
   EXPECT_EQ(p_->GetTotalMarbleCount(), 60);
   EXPECT_TRUE(p_->HasAbility(1));
-  EXPECT_EQ(StickerBookHandlers::GetInstance()->mLastBoughtSticker, 555);
+  EXPECT_EQ(StickerBookHandlers::GetRewardKind(), 2);
+  EXPECT_EQ(StickerBookHandlers::GetRewardSticker(0), 555);
+  EXPECT_EQ(StickerBookHandlers::GetRewardCost(), 40);
   EXPECT_STREQ(FEManager::GetInstance()->GetTopScreen(), "StickerBookGame");
   p_->CloseStickerBook();
   EXPECT_STREQ(FEManager::GetInstance()->GetTopScreen(), "StickerStoreGame");

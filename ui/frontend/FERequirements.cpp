@@ -46,6 +46,10 @@ const char16_t* GetKeyboardOutput() {
   return text != nullptr ? text : u"";
 }
 
+void RegisterCoreController(int channel, bool withOption) {
+  if (gHooks.registerCoreController != nullptr) gHooks.registerCoreController(channel, withOption);
+}
+
 void UnregisterCoreController(int channel) {
   if (gHooks.unregisterCoreController != nullptr) gHooks.unregisterCoreController(channel);
 }

@@ -18,6 +18,7 @@ struct FERequirementHooks {
                         void (*result)(int button), int focus) = nullptr;
   void (*openKeyboard)(int maxLength, void (*done)(bool ok), const char16_t* title, const char16_t* initial) = nullptr;
   const char16_t* (*keyboardOutput)() = nullptr;
+  void (*registerCoreController)(int channel, bool withOption) = nullptr;
   void (*unregisterCoreController)(int channel) = nullptr;
   bool (*isCoreControllerConnected)(int channel) = nullptr;
 };
@@ -39,6 +40,7 @@ void OpenMsgDialog(const char* name, const char16_t* message, const char16_t* fi
 void OpenKeyboard(int maxLength, void (*done)(bool ok), const char16_t* title, const char16_t* initial);
 // Never null.
 const char16_t* GetKeyboardOutput();
+void RegisterCoreController(int channel, bool withOption);
 void UnregisterCoreController(int channel);
 bool IsCoreControllerConnected(int channel);
 

@@ -6,7 +6,9 @@
 //
 // Input: one byte choosing the running game's code and the announced HUD type,
 // one the record's character count, one its statistic count, four its
-// placements (signed), then the command text.
+// placements (signed), then the command text. The sticker book is told of a
+// reward on the page of the first byte (signed) with the stickers of the next
+// three.
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -21,10 +23,13 @@
 #include "ui/frontend/handlers/ConversationHandlers.h"
 #include "ui/frontend/handlers/EndTourneyHandlers.h"
 #include "ui/frontend/handlers/MinigameHandlers.h"
+#include "ui/frontend/handlers/MultiPlayerHandlers.h"
 #include "ui/frontend/handlers/PaperAirplaneHandlers.h"
 #include "ui/frontend/handlers/PauseMenuHandlers.h"
 #include "ui/frontend/handlers/PostGameHandlers.h"
 #include "ui/frontend/handlers/PreGameHandlers.h"
+#include "ui/frontend/handlers/StickerBookHandlers.h"
+#include "ui/frontend/handlers/StickerStoreHandlers.h"
 #include "ui/frontend/handlers/WorldHudHandlers.h"
 #include "ui/frontend/qipstate.h"
 #include "world/WorldManager.h"
@@ -62,6 +67,9 @@ bool SetUp() {
   BossEndGameHandlers::Create();
   ConversationHandlers::Create();
   WorldHudHandlers::Create();
+  MultiPlayerHandlers::Create();
+  StickerBookHandlers::Create();
+  StickerStoreHandlers::Create();
   if (!CharacterProfile::Create() || !MultiplayerMode::Create()) return false;
   CharacterProfile::mInstance->SetProfileSlot(0);
   Teams teams;
@@ -97,6 +105,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   pre.mDareType = static_cast<int8_t>(data[2]);
   pre.mScreenType = data[3] & 1;
   PreGameHandlers::SetupPreGameHandlers(static_cast<Enums::MinigameType>(choice), 0, &pre);
+
+  if (StickerBookHandlers* book = StickerBookHandlers::GetInstance()) {
+    if (data[4] & 1)
+      book->WonSticker(static_cast<int8_t>(data[0]), data[1], data[2], data[3]);
+    else
+      book->GotNewSticker(static_cast<int8_t>(data[0]), data[1], static_cast<int8_t>(data[2]));
+  }
 
   const std::string text(reinterpret_cast<const char*>(data + 7), size - 7);
   ConversationHandlers::SetSpeakerNameId(text.c_str());

@@ -18,13 +18,15 @@
 #include "ui/frontend/handlers/EndTourneyHandlers.h"
 #include "ui/frontend/handlers/MainMenuHandlers.h"
 #include "ui/frontend/handlers/MinigameHandlers.h"
-#include "ui/frontend/handlers/MinimalHandlerSet.h"
+#include "ui/frontend/handlers/MultiPlayerHandlers.h"
 #include "ui/frontend/handlers/PaperAirplaneHandlers.h"
 #include "ui/frontend/handlers/PauseMenuHandlers.h"
 #include "ui/frontend/handlers/PostGameHandlers.h"
 #include "ui/frontend/handlers/PreGameHandlers.h"
 #include "ui/frontend/handlers/ProfileHandlers.h"
 #include "ui/frontend/handlers/ReportCardHandlers.h"
+#include "ui/frontend/handlers/StickerBookHandlers.h"
+#include "ui/frontend/handlers/StickerStoreHandlers.h"
 #include "ui/frontend/handlers/WorldHudHandlers.h"
 #include "ui/frontend/vizohalxfont.h"
 #include "ui/player/VizoValue.h"
@@ -34,13 +36,6 @@ namespace {
 
 using fetest::FEManagerTest;
 
-std::vector<std::string> Events() {
-  std::vector<std::string> out;
-  for (int i = 0; i < MinimalHandlerSet::GetEventCount(); ++i) out.push_back(MinimalHandlerSet::GetEvent(i));
-  MinimalHandlerSet::ClearEvents();
-  return out;
-}
-
 std::string Text(VizoValue* v) {
   if (v == nullptr) return "(null)";
   VornStringC s;
@@ -48,30 +43,20 @@ std::string Text(VizoValue* v) {
   return s.c_str();
 }
 
-TEST_F(FEManagerTest, EachModeMakesAndRemovesItsSetsInTheTablesOrderAndPumps) {
-  MinimalHandlerSet::ClearEvents();
+TEST_F(FEManagerTest, EachModeMakesAndRemovesItsSetsAndPumps) {
   struct Step {
     int mode;
     bool global, loading;
-    std::vector<std::string> events;
     uint64_t pumped;  // player updates the change ran
   };
   const Step steps[] = {
-      {0, true, true, {}, 10},
-      {0, true, true, {}, 0},  // the current mode: nothing is made twice, no pump
-      {1, true, false, {"+MultiPlayerHandlers"}, 0},
-      {2, false, false,
-       {"-MultiPlayerHandlers"}, 10},
-      {3, true, false,
-       {
-        "+StickerBookHandlers", "+StickerStoreHandlers"},
-       10},
-      {4, false, true,
-       {
-        "-StickerStoreHandlers", "-StickerBookHandlers",
-       },
-       10},
-      {2, false, false, {}, 0},
+      {0, true, true, 10},
+      {0, true, true, 0},  // the current mode: nothing is made twice, no pump
+      {1, true, false, 0},
+      {2, false, false, 10},
+      {3, true, false, 10},
+      {4, false, true, 10},
+      {2, false, false, 0},
   };
   for (const Step& s : steps) {
     const uint64_t before = Qip::GetUpdateCount();
@@ -79,7 +64,6 @@ TEST_F(FEManagerTest, EachModeMakesAndRemovesItsSetsInTheTablesOrderAndPumps) {
     EXPECT_EQ(fe_->GetState(), s.mode);
     EXPECT_EQ(GlobalHandlers::GetInstance() != nullptr, s.global) << s.mode;
     EXPECT_EQ(LoadingScreenHandlers::GetInstance() != nullptr, s.loading) << s.mode;
-    EXPECT_EQ(Events(), s.events) << s.mode;
     const bool world = s.mode == FEManager::kModeWorld;
     EXPECT_EQ(MinigameHandlers::GetInstance() != nullptr, world) << s.mode;
     EXPECT_EQ(PreGameHandlers::GetInstance() != nullptr, world) << s.mode;
@@ -89,6 +73,9 @@ TEST_F(FEManagerTest, EachModeMakesAndRemovesItsSetsInTheTablesOrderAndPumps) {
     EXPECT_EQ(MainMenuHandlers::GetInstance() != nullptr, frontEnd) << s.mode;
     EXPECT_EQ(CreditScreenHandlers::GetInstance() != nullptr, frontEnd) << s.mode;
     EXPECT_EQ(ProfileHandlers::GetInstance() != nullptr, frontEnd) << s.mode;
+    EXPECT_EQ(StickerBookHandlers::GetInstance() != nullptr, world) << s.mode;
+    EXPECT_EQ(StickerStoreHandlers::GetInstance() != nullptr, world) << s.mode;
+    EXPECT_EQ(MultiPlayerHandlers::GetInstance() != nullptr, frontEnd) << s.mode;
     EXPECT_EQ(PauseMenuHandlers::GetInstance() != nullptr, world) << s.mode;
     EXPECT_EQ(PaperAirplaneHandlers::GetInstance() != nullptr, world) << s.mode;
     EXPECT_EQ(EndTourneyHandlers::GetInstance() != nullptr, world) << s.mode;

@@ -9,6 +9,7 @@
 #include "core/ProductCode.h"
 #include "input/controller.h"
 #include "tests/ui/frontend/femanager_fixture.h"
+#include "ui/frontend/FERequirements.h"
 #include "ui/frontend/broker.h"
 #include "ui/frontend/composer.h"
 #include "ui/frontend/handlers/GlobalHandlers.h"
@@ -83,14 +84,23 @@ TEST_F(HandlersTest, ScreenReadyMovesTheFlowByTheReadyScreen) {
       {12, "screens/multiplayer/RoundSelect", 18, 0}, {12, "screens/multiplayer/GameSelect", 19, 0},
       {19, "screens/MainMenu/MainMenu", 19, 0},
   };
+  static int sRegistered = 0;
+  FERequirementHooks hooks;
+  hooks.registerCoreController = [](int, bool) { ++sRegistered; };
+  FERequirements::SetHooks(hooks);
+  MultiPlayerHandlers::Create();
   for (const auto& c : cases) {
+    // Two players chosen: the second remote waits for its registration.
+    EXPECT_TRUE(Send("MultiPlayer_SetNumberPlayers?iNumberPlayers=2"));
     fe_->SetFEGameState(c.flow);
-    const int before = MultiPlayerHandlers::sControllerRegistrations;
+    const int before = sRegistered;
     const std::string command = std::string("ScreenReady?strCS=") + c.path + "&strCO=&strCMO=&strCTO=";
     EXPECT_TRUE(Send(command.c_str()));
     EXPECT_EQ(fe_->GetFEGameState(), c.flowAfter) << c.flow << " " << c.path;
-    EXPECT_EQ(MultiPlayerHandlers::sControllerRegistrations - before, c.registrations) << c.flow << " " << c.path;
+    EXPECT_EQ(sRegistered - before, c.registrations) << c.flow << " " << c.path;
   }
+  MultiPlayerHandlers::Destroy();
+  FERequirements::SetHooks(FERequirementHooks{});
   fe_->WaitForWorldHud();
   EXPECT_FALSE(fe_->IsWorldHudLoaded());
   Send("ScreenReady?strCS=screens/worldhud/WorldHud");
