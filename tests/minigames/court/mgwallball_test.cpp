@@ -81,7 +81,7 @@ TEST_F(MGWallballTest, TheDiscsValuesByDifficultyAndDare) {
   EXPECT_EQ(game_->mScoreMegaHit, 140u);
   EXPECT_EQ(game_->mScorePoint, 20u);
   game_->InitializeDare();
-  EXPECT_EQ(powerups()->GetMinSpawnTime(), 4000);
+  EXPECT_EQ(powerups()->GetMinSpawnTime(), 0) << "normal play's power-ups wait for nothing on the disc";
   EXPECT_EQ(powerups()->GetMaxWallHits(), 6);
 }
 
