@@ -43,6 +43,13 @@ void Minigame::Initialize() {
 }
 
 void Minigame::UnInitialize() {
+  // A game ended before its play (a cheat, a quit) takes its pre-game screen
+  // with it, or the screen would stay over the world.
+  if (mPreGameScreenOpen) {
+    WorldHud::Get().ClearPreGameHandlers();
+    WorldHud::Get().CloseVizoScreen();
+    mPreGameScreenOpen = false;
+  }
   ReInitializeControllers(0);  // back to the world's action map
   mPauseMenuOpen = false;
   mActive = false;
@@ -76,11 +83,13 @@ void Minigame::OpenPreGameScreen(Enums::MinigameType type) {
   info.mDareType = mDareType;
   WorldHud::Get().SetupPreGameHandlers(type, 0, info);
   WorldHud::Get().OpenVizoScreen("PreGameInstructions");
+  mPreGameScreenOpen = true;
   if (BriskoWorld* world = Walkable()) world->EnableFadeOutEffectRenders(true, false);
 }
 
 void Minigame::ClosePreGameScreen(bool closeScreen) {
   WorldHud::Get().ClearPreGameHandlers();
+  mPreGameScreenOpen = false;
   if (closeScreen)
     WorldHud::Get().CloseVizoScreen();
   if (BriskoWorld* world = Walkable()) {

@@ -110,6 +110,7 @@ class Minigame : public World {
   bool mActive = false;
   bool mPauseMenuOpen = false;
   bool mPlayRequested = false;
+  bool mPreGameScreenOpen = false;  // opened and not yet closed
   int mPostGameChoice = -1;  // -1 none, 0 replay, 1 done
   int mResult = 2;           // 1 won; handed to the profile when the game ends
   int mResult2 = 2;

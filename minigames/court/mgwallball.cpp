@@ -33,6 +33,7 @@
 #include "world/character.h"
 #include "world/charactermanager.h"
 #include "world/worldcameraview.h"
+#include "world/minigamehud.h"
 #include "world/worldhud.h"
 
 const hmVector3 MGWallball::kWallballOriginPosition[kNumLevels] = {
@@ -255,9 +256,16 @@ void MGWallball::ChangeGameState(int state) {
   mGameState = state;
   mStateMs = 0;
   switch (state) {
-    case MGSTATE_INTRO: SetAcceptFlags(false); break;
+    case MGSTATE_INTRO:
+      MinigameHud::Get().Round_SetVisible(mRound, 1, 1);
+      SetAcceptFlags(false);
+      break;
     case MGSTATE_GAME:
-      if (mScoreboardShown) mScoreboardShown = false;
+      MinigameHud::Get().Round_SetVisible(mRound, 0, 1);
+      if (mScoreboardShown) {
+        MinigameHud::Get().ScoreboardAnim_Update(0, 0, 0, 0);
+        mScoreboardShown = false;
+      }
       SetAcceptFlags(true);
       for (int i = 0; i < mNumCharacters; ++i) mCharacters[i]->SetControlIndicatorActive(true, kReadyArrowMs);
       if (WallballCharacter* server = GetWallballCharacter(mActiveIndex)) server->SetPlayerAsServer();
@@ -271,7 +279,9 @@ void MGWallball::ChangeGameState(int state) {
 }
 
 void MGWallball::ShowScoreboard() {
-  if (!IsSoloDare()) mScoreboardShown = true;
+  if (IsSoloDare()) return;
+  MinigameHud::Get().ScoreboardAnim_Update(1, 0, 0, 0);
+  mScoreboardShown = true;
 }
 
 int MGWallball::Update(int ms) {
@@ -370,6 +380,9 @@ void MGWallball::ResetMiniGame() {
     mCharacters[i]->Reset();
   }
   if (mHudLoaded) {
+    MinigameHud::Get().Scoreboard_Reset();
+    if (mScoreboardShown) MinigameHud::Get().ScoreboardAnim_Update(0, 0, 0, 0);
+    if (mBannerShown) MinigameHud::Get().ResetAllWinLoseHuds();
     mScoreboardShown = false;
     mBannerShown = false;
   }
@@ -379,7 +392,11 @@ void MGWallball::ResetMiniGame() {
   ResetRound();
 }
 
-void MGWallball::InitializeVizoHud() { WorldHud::Get().OpenVizoScreen(kHudName); }
+void MGWallball::InitializeVizoHud() {
+  WorldHud::Get().KeepInterfaceRunning();
+  MinigameHud::Get().SetupMinigameHandlers(Enums::MINIGAME_WALLBALL);
+  WorldHud::Get().OpenVizoScreen(kHudName);
+}
 
 float MGWallball::CameraWeight(int ms) {
   if (ms >= kCameraWeightMs) return kCameraMaxWeight;
@@ -422,6 +439,27 @@ int MGWallball::UpdateServeBubble() {
     mServeBubbleShown = false;
     HudSound(29);
   }
+  if (mode < 0 || active == nullptr) return mode;
+  // The bubble stands over the server's head, placed on the screen through
+  // viewport 0's view and projection.
+  const VornGL::ViewPort* viewport = mScene != nullptr ? mScene->GetViewPort(0) : nullptr;
+  const Character* character = active->GetCharacter();
+  int sx = 0, sy = 0;
+  if (viewport != nullptr && character != nullptr) {
+    hmVector3 p = character->GetPosition();
+    p.y += kBubbleHeight;
+    hmVector3 bent = p, up;
+    if (const AreaManager* areas = mAreaManager) areas->CalcRenderingPosUp(p, bent, up);
+    hmMatrix4 toClip;
+    std::memcpy(&toClip, &viewport->GetViewProjectionMatrix(), sizeof toClip);
+    float v[4];
+    for (int j = 0; j < 4; ++j) v[j] = bent.x * toClip(0, j) + bent.y * toClip(1, j) + bent.z * toClip(2, j) + toClip(3, j);
+    if (v[3] != 0.0f) {
+      const Ren::Engine* engine = Ren::Engine::GetInstance();
+      ServeBubbleScreenPoint(v[0] / v[3], v[1] / v[3], engine != nullptr && engine->IsWideScreen(), sx, sy);
+    }
+  }
+  MinigameHud::Get().ServeBubble_SetVisible(mode, sx, sy);
   return mode;
 }
 
@@ -504,7 +542,7 @@ void MGWallball::UnInitialize() {
   }
   if (mHudLoaded) {
     mHudLoaded = false;
-    WorldHud::Get().ClearMinigameHandlers();
+    MinigameHud::Get().ClearMinigameHandlers();
     WorldHud::Get().CloseVizoScreen();
   }
   Minigame::UnInitialize();

@@ -117,6 +117,8 @@ class MGWallball : public Minigame {
   // The hits per speed level as the counts use them (at least 1).
   int HitsPerSpeedLevel() const;
   void BuildPostGameRecord(WallballRecord& record) const;
+  // The front end's record of a finished match, from the game's own.
+  static void FillPostGameInfo(const WallballRecord& record, PostGameInfo& info);
 
   // The gestures.
   static void HitForehandCallback(const Vorn::Zemba::ZembaOutput* output, void* game);
@@ -195,6 +197,7 @@ class MGWallball : public Minigame {
   void ProcessSwingGesture(int channel, int type, bool accepted);
   void ProcessServeGesture(int channel, bool accepted);
   void ShowScoreboard();
+  void ShowBanner(int visible);
   void SetAcceptFlags(bool on);
   bool Boss(int i) const;
   static void HudSound(int sfx);

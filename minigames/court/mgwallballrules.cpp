@@ -11,6 +11,7 @@
 #include "minigames/court/wallballcharacter.h"
 #include "minigames/court/wallballcourt.h"
 #include "minigames/court/wallballpowerups.h"
+#include "world/minigamehud.h"
 #include "world/worldhud.h"
 
 namespace {
@@ -174,6 +175,7 @@ void MGWallball::CycleActiveCharacter() {
   ++mRallyCount;
   ++mSpeedCount;
   if (IsSoloDare() && mRallyCount == mSoloTarget) mCharacters[0]->TriggerPositiveEffect();
+  if (mHudLoaded) MinigameHud::Get().HitCounter_Update(mRallyCount);
   if (mSpeedCount % HitsPerSpeedLevel() == 0) HudSound(88);
 }
 
@@ -214,13 +216,18 @@ int MGWallball::UpdateOutro(int ms) {
   const int result = UpdateGameLogic(ms);
   if (result != 1) return result;
   const unsigned length = mMatchOver ? kMatchOutroMs : kOutroMs;
-  if (mMatchOver && !mBannerShown && mStateMs > kBannerMs) mBannerShown = true;
+  if (mMatchOver && !mBannerShown && mStateMs > kBannerMs) {
+    ShowBanner(1);
+    mBannerShown = true;
+  }
   if (!mScoreboardShown && mStateMs > kScoreboardMs && mNumCharacters > 1) {
+    MinigameHud::Get().ScoreboardAnim_Update(1, 1, mPointWinner, static_cast<int>(mPoints[mPointWinner]));
     mScoreboardShown = true;
     HudSound(89);
   }
   const WallballCharacter* winner = GetWallballCharacter(mPointWinner);
   if (mStateMs <= length || (winner != nullptr && winner->IsCelebrating())) return 1;
+  if (mBannerShown) ShowBanner(0);
   mBannerShown = false;
   if (!mMatchOver) {
     ++mRound;
@@ -228,6 +235,7 @@ int MGWallball::UpdateOutro(int ms) {
     ChangeGameState(MGSTATE_INTRO);
     return 1;
   }
+  MinigameHud::Get().ScoreboardAnim_Update(0, 0, 0, 0);
   mScoreboardShown = false;
   if (IsSoloDare()) {
     mResult = mResult2 = mRallyCount >= mSoloTarget ? 1 : 2;
@@ -242,16 +250,40 @@ int MGWallball::UpdateOutro(int ms) {
   }
   mStateMs = 0;
   mHudLoaded = false;
-  WorldHud::Get().ClearMinigameHandlers();
+  MinigameHud::Get().ClearMinigameHandlers();
   WorldHud::Get().CloseVizoScreen();
   BuildPostGameRecord(mRecord);
   PostGameInfo info;
-  info.mWinner = mRecord.mWinner;
-  info.mPlacements[0] = mRecord.mPlacements[0];
-  info.mPlacements[1] = mRecord.mPlacements[1];
+  FillPostGameInfo(mRecord, info);
   OpenPostGameScreen(Enums::MINIGAME_WALLBALL, &info);
   ChangeGameState(MGSTATE_POSTGAME);
   return 1;
+}
+
+// The win banner of the point's winner: one local player has the win-or-lose
+// banner (0 won, 1 lost), more have one per player.
+void MGWallball::ShowBanner(int visible) {
+  if (mNumLocalPlayers > 1)
+    MinigameHud::Get().MultiplayerWin_SetVisible(mPointWinner, visible);
+  else
+    MinigameHud::Get().WinLose_SetVisible(visible == 0 || mPointWinner == 0 ? 0 : 1, visible);
+}
+
+void MGWallball::FillPostGameInfo(const WallballRecord& r, PostGameInfo& info) {
+  info = PostGameInfo();
+  info.mPlayerCount = r.mPlayerCount;
+  info.mCharacterCount = r.mCharacterCount;
+  info.mWinner = r.mWinner;
+  info.mReplayAllowed = r.mReplayAllowed ? 1 : 0;
+  info.mStatCount = WallballRecord::kNumStats;
+  for (int i = 0; i < kMaxCharacters; ++i) {
+    for (int k = 0; k < WallballRecord::kNumStats; ++k) info.mStats[i][k] = r.mStats[i][k];
+    info.mScores[i] = static_cast<int>(r.mScores[i]);
+    info.mPlacements[i] = r.mPlacements[i];
+  }
+  for (int i = kMaxCharacters; i < PostGameInfo::kMaxCharacters; ++i) info.mPlacements[i] = -1;
+  info.mGameValues[0] = r.mGameValues[0];
+  info.mGameValues[1] = r.mGameValues[1];
 }
 
 unsigned MGWallball::CalcScore(int i) const {
@@ -305,6 +337,7 @@ void MGWallball::ResetRound() {
   mPowerups->Reset();
   mRallyCount = 0;
   mSpeedCount = 0;
+  if (mHudLoaded) MinigameHud::Get().HitCounter_Update(0);
   mFirstHitDone = false;
   mPhysicsResumed = false;
 }

@@ -26,7 +26,7 @@ TEST_F(ConversationDisc, LoadsEveryConversationOfTheDisc) {
   ASSERT_TRUE(in);
   const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   ConversationManager* m = ConversationManager::Get();
-  ASSERT_EQ(m->LoadConversationArchive(ToPool(bytes), static_cast<int>(bytes.size())), 4);
+  ASSERT_EQ(m->LoadConversationArchive(ToPool(bytes), static_cast<int>(bytes.size())), 5);
   const Conversation* tether = m->FindConversation(ComputeHash32("kid_tether"));
   ASSERT_NE(tether, nullptr);
   ASSERT_EQ(tether->mNumRoots, 1);
@@ -48,6 +48,13 @@ TEST_F(ConversationDisc, LoadsEveryConversationOfTheDisc) {
   EXPECT_EQ(walk->mResponses[walk->mRoots[1].GetChildId(0)].mAction, RESPONSE_START_MINIGAME);
   ASSERT_EQ(walk->mRoots[7].GetNumChild(), 1);
   EXPECT_EQ(walk->mResponses[walk->mRoots[7].GetChildId(0)].mAction, RESPONSE_EXIT_FAREWELL);
+  // The wallball kid: the first meeting offers the game first, the branch of
+  // the first dare offers that dare first.
+  const Conversation* wallball = m->FindConversation(ComputeHash32("walk_wallball"));
+  ASSERT_NE(wallball, nullptr);
+  ASSERT_EQ(wallball->mNumRoots, 8);
+  EXPECT_EQ(wallball->mResponses[wallball->mRoots[1].GetChildId(0)].mAction, RESPONSE_START_MINIGAME);
+  EXPECT_EQ(wallball->mResponses[wallball->mRoots[3].GetChildId(0)].mAction, RESPONSE_START_DARE1);
 }
 #endif
 

@@ -469,6 +469,22 @@ TEST_F(WorldManTest, PauseMenuWaitsOutItsReopenDelay) {
   EXPECT_TRUE(walkable_.GetMinigameFade().mbPendingStart) << "fading to colour";
 }
 
+// A game torn down on its pre-game screen (a cheat's win, a quit) takes the
+// screen and its handlers with it; one closed before leaves the screens alone.
+TEST_F(WorldManTest, ATearDownOnThePreGameScreenClosesIt) {
+  TestGame game(nullptr);
+  game.OpenPreGameScreen(Enums::MINIGAME_WALLBALL);
+  ASSERT_STREQ(FEManager::GetInstance()->GetTopScreen(), "PreGameInstructions");
+  game.UnInitialize();
+  EXPECT_FALSE(hud_.Recorded().mPreGameInstalled);
+  EXPECT_EQ(FEManager::GetInstance()->GetNumScreens(), 0);
+  game.OpenPreGameScreen(Enums::MINIGAME_WALLBALL);
+  game.ClosePreGameScreen(true);
+  FEManager::GetInstance()->OpenVizoScreen("WallballHud");
+  game.UnInitialize();
+  EXPECT_STREQ(FEManager::GetInstance()->GetTopScreen(), "WallballHud");
+}
+
 TEST_F(WorldManTest, PreAndPostGameScreens) {
   TestGame game(nullptr);
   game.mTeams.mNumPlayers = 2;

@@ -9,6 +9,7 @@
 
 #include "minigames/court/mgwallball.h"
 #include "tests/minigames/court/wallball_fixture.h"
+#include "world/worldhud.h"
 
 namespace {
 
@@ -80,7 +81,7 @@ TEST_F(MGWallballTest, TheDiscsValuesByDifficultyAndDare) {
   EXPECT_EQ(game_->mScoreMegaHit, 140u);
   EXPECT_EQ(game_->mScorePoint, 20u);
   game_->InitializeDare();
-  EXPECT_EQ(powerups()->GetMinSpawnTime(), 4000);
+  EXPECT_EQ(powerups()->GetMinSpawnTime(), 0) << "normal play's power-ups wait for nothing on the disc";
   EXPECT_EQ(powerups()->GetMaxWallHits(), 6);
 }
 
@@ -252,6 +253,19 @@ TEST_F(MGWallballTest, TheScoreWeighsMegaHitsWarpsSuperBallsAndPoints) {
   game_->mPoints[0] = 3;
   EXPECT_EQ(game_->CalcScore(0), 2u * 100u + 50u + 25u + 3u * 10u);
   EXPECT_EQ(game_->CalcScore(1), 0u);
+  // The post-game screen is given the scores and the statistics, not only
+  // the winner.
+  WallballRecord record;
+  game_->BuildPostGameRecord(record);
+  PostGameInfo info;
+  MGWallball::FillPostGameInfo(record, info);
+  EXPECT_EQ(info.mScores[0], 305);
+  EXPECT_EQ(info.mScores[1], 0);
+  EXPECT_EQ(info.mCharacterCount, 2);
+  EXPECT_EQ(info.mStatCount, 4u);
+  EXPECT_EQ(info.mStats[0][0], 2) << "mega hits";
+  EXPECT_EQ(info.mStats[0][1], 1) << "warp balls";
+  EXPECT_EQ(info.mStats[0][2], 1) << "super-ball hits";
 }
 
 TEST_F(MGWallballTest, TheStateTimeRunsWhilePaused) {

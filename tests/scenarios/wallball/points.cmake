@@ -1,0 +1,30 @@
+# The wallball scenario's length in frames, its checked frames and the pixels
+# worked out by hand (x,y,rrggbb). The picture shows units 107 to 747 of the
+# screens' 854 by 480 stage, one unit a pixel, so a stage point (x, y) is the
+# pixel (x - 107, y); the black borders above and below the picture show on
+# every frame. The HUD's hit counter plate (204060, stage 627..707 by 60..92)
+# holds (528, 84) left of its count; its round banner (204020, stage 327..527
+# by 200..240), shown in the game state, holds (230, 235) left of its text;
+# the screens' panel
+# (402040 post-game, stage 227..627 by 100..380) holds (150, 150) and their
+# button, grey until the pad's press gives it focus (stage 387..467 by
+# 300..332), holds (320, 310). Below the HUD lies the school's ground
+# (5a7a4a, world.txt); the world after the game looks at the school building's
+# wall (b05a40).
+#   serve:    the first point, the player's kid waits to serve, the bubble
+#             over it (frame 1050)
+#   powerup:  the return met the power-up at the wall: its pick-up's effect
+#             there and the hit counter at 1 (frame 1400)
+#   postgame: the match won 2 to 0, its post-game screen (frame 1600)
+#   solo:     the solo dare's game state, the hit counter at 0 (frame 2150)
+#   solopost: the dare lost, its post-game screen (frame 2400)
+#   world:    the world back after the dare (frame 2600)
+set(WALLBALL_FRAMES 2650)
+set(WALLBALL_GOLDENS "001050:serve" "001400:powerup" "001600:postgame" "002150:solo" "002400:solopost" "002600:world")
+set(WALLBALL_BORDER_POINTS "8,4,000000" "8,470,000000")
+set(WALLBALL_POINTS_serve "528,84,204060" "230,235,204020" "600,440,5a7a4a")
+set(WALLBALL_POINTS_powerup "528,84,204060" "230,235,204020" "600,440,5a7a4a")
+set(WALLBALL_POINTS_postgame "150,150,402040" "320,310,808080" "600,440,5a7a4a")
+set(WALLBALL_POINTS_solo "528,84,204060" "230,235,204020" "600,440,5a7a4a")
+set(WALLBALL_POINTS_solopost "150,150,402040" "320,310,808080" "600,440,5a7a4a")
+set(WALLBALL_POINTS_world "150,150,b05a40" "320,310,5a7a4a")
