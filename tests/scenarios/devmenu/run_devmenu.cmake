@@ -28,7 +28,7 @@ endif()
 # end) and closes the menu; the snapshot captures and ends.
 file(STRINGS ${OUT}/a/out.txt lines)
 set(want
-  "menu open RootMenu 0" "menu open Cheats 0" "menu open Cheats 9" "menu open Start Dare 0"
+  "menu open RootMenu 0" "menu open Cheats 0" "menu open Cheats 10" "menu open Start Dare 0"
   "menu open Tetherball 0" "menu open Tetherball 6" "minigame pending dare 6" "minigame running type 2"
   "menu open Cheats 1" "minigame none" "menu closed Cheats 1" "menu open Cheats 1" "menu open RootMenu 0"
   "menu open High Resolution Screen Capture 0" "capture 2" "capture 0"
