@@ -140,6 +140,11 @@ execute_process(COMMAND ${CMAKE_COMMAND} -E compare_files ${OUT}/shipped/shots/f
 if(diff EQUAL 0)
   message(FATAL_ERROR "the program as shipped shows what the developer program's menu frame shows")
 endif()
+execute_process(COMMAND ${CHECK} ${OUT}/shipped/shots/frame_000580.png 75,45,ff50ff,10 RESULT_VARIABLE shown
+                OUTPUT_QUIET ERROR_QUIET)
+if(shown EQUAL 0)
+  message(FATAL_ERROR "the program as shipped draws the menu's focused row")
+endif()
 
 # Put together, the nine tiles are the frame drawn at 1920 by 1344: brought
 # down to 640 by 448 they match the ordinary frame before the snapshot (1280;
