@@ -16,6 +16,7 @@
 #include "platform/requirements/TRCUtility.h"
 #include "platform/requirements/TRCVizo.h"
 #include "platform/requirements/TRCWiiHomeButton.h"
+#include "sdk/gx/gx.h"
 #include "sdk/sc/sc.h"
 #include "sdk/swkbd/swkbd.h"
 
@@ -159,6 +160,8 @@ bool TRCUtilityManager::LoadKbData() {
 }
 
 void TRCUtilityManager::UnloadKbData() {
+  // The processor may still be sampling the pointer image of the last frame.
+  if (sKb.cursor != nullptr) GXDrawDone();
   delete sKb.cursor;
   sKb.cursor = nullptr;
   KbFree(sKb.cursorFile, nullptr);

@@ -12,6 +12,7 @@
 #include "graphics/runtime/state.h"
 #include "graphics/runtime/tar.h"
 #include "graphics/runtime/viewport.h"
+#include "platform/requirements/TRCWiiCoreHandlers.h"
 
 namespace {
 
@@ -186,12 +187,30 @@ TRCWindow::TRCWindow() = default;
 TRCWindow::~TRCWindow() {
   delete mBox;
   if (mFont != nullptr) FONT_destroy(mFont);
+  if (mFontCopy != nullptr) {
+    // The processor may still be sampling the font's page (only a window with
+    // a render context has drawn).
+    if (mContext != nullptr) GXDrawDone();
+    if (TRCCoreHandlers::msInitParams.release != nullptr) TRCCoreHandlers::msInitParams.release(mFontCopy);
+  }
   if (mViewPort != nullptr && mContext != nullptr) mContext->DeleteViewPort(mViewPort);
 }
 
 void TRCWindow::Init(const char16_t* gameTitle, VornGL::RenderContext* context, TRC_LANG_DEF language) {
   mLanguage = language;
-  if (mFont == nullptr) mFont = FONT_createsize(FONTwinfile, FONTwinfileSize);
+  if (mFont == nullptr) {
+    // The graphics processor reads a font's page where the font lies, and it
+    // reads only the console's memory: the built-in font is copied there
+    // through the core handlers' hook.
+    const TRCWiiInit& hooks = TRCCoreHandlers::msInitParams;
+    if (hooks.allocAlign != nullptr) mFontCopy = hooks.allocAlign("TRC_WINDOW_FONT", FONTwinfileSize, 32);
+    if (mFontCopy != nullptr) {
+      std::memcpy(mFontCopy, FONTwinfile, FONTwinfileSize);
+      mFont = FONT_createsize(mFontCopy, FONTwinfileSize);
+    } else {
+      mFont = FONT_createsize(FONTwinfile, FONTwinfileSize);
+    }
+  }
   if (mBox == nullptr) {
     if (SHAPE* shape = SHAPE_image(WinDialogfile(), 0)) {
       mBox = new VornGL::TAR(shape);

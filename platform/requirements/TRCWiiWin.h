@@ -103,6 +103,7 @@ class TRCWindow {
   VornGL::DrawTextured mDrawer;
   VornGL::TAR* mBox = nullptr;
   FONT* mFont = nullptr;
+  void* mFontCopy = nullptr;  // the font in the console's memory, when the hooks gave it
   float mScreenWidth = 0, mScreenHeight = 0;
   bool mInsideFrame = false;
   float mBoxTop = 0, mBoxLeft = 0, mBoxWidth = 0, mBoxHeight = 0;

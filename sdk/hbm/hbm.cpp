@@ -18,6 +18,9 @@ struct Menu {
   hbm::SoundBank speaker, sounds;
   float pointer[HBM_CHANNELS][2] = {};
   bool pointerShown[HBM_CHANNELS] = {};
+  // A remote's buttons choose only once they have all been let go since the
+  // menu opened: the home press that opened it must not close it again.
+  bool released[HBM_CHANNELS] = {};
 };
 
 Menu gMenu;
@@ -92,6 +95,7 @@ void HBMInit() {
   s.blackOutFrames = -1;
   s.closeFrames = -1;
   for (bool& shown : gMenu.pointerShown) shown = false;
+  for (bool& r : gMenu.released) r = false;
 }
 
 int32_t HBMCalc(const HBMControllerData* data) {
@@ -123,6 +127,10 @@ int32_t HBMCalc(const HBMControllerData* data) {
     const int under = inView ? ButtonAt(x, y) : -1;
     if (under >= 0 && s.hover < 0) s.hover = under;
     if (s.selected >= 0) continue;
+    if (!gMenu.released[c]) {
+      gMenu.released[c] = (k->held & (WPAD_BUTTON_A | WPAD_BUTTON_HOME)) == 0;
+      continue;
+    }
     if ((k->pressed & WPAD_BUTTON_A) != 0 && under >= 0) {
       Choose(gMenu.layout.buttons[under].choice);
     } else if ((k->pressed & WPAD_BUTTON_HOME) != 0) {

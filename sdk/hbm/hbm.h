@@ -1,7 +1,9 @@
 // The home button menu: drawn over the game's picture through GX, driven by the
 // remotes' KPADStatus records, it offers three choices (back to the game, the
 // console's menu, reset). The game loads the menu's files and hands them over
-// in HBMDataInfo; HBMCalc runs one frame and answers the choice once made.
+// in HBMDataInfo; HBMCalc runs one frame and answers the choice once made. A
+// remote chooses only with a press after it has let go of A and HOME since
+// the menu opened, so the press that opened the menu does not close it.
 //
 // The files are the stand-in's own (the formats are in README.md, "Home button
 // menu files"): a layout archive of buttons, a message table, a configuration

@@ -174,5 +174,72 @@ TEST_F(TRCGlueTest, TheKeyboardKeepsTheInitialTextAndFiltersTheSeparators) {
   EXPECT_EQ(std::u16string(typed), u"A?B?C?D?");
 }
 
+// The glue's saves under the flash memory's failures: every call of a save
+// through TRC::DoSave failed in turn with each code the library acts on, and
+// a short write; the caller hears once, and the save on the flash memory is
+// the previous one or, when the save went through, the new one, whole.
+// Damaged and cut files found by a load give the load's corrupt-file dialogs
+// and false, and leave the caller's block alone.
+TEST_F(TRCGlueTest, SavesUnderEveryFlashFailureLeaveThePreviousOrTheNewProfile) {
+  std::vector<char> previous(9960), next(9960);
+  for (size_t i = 0; i < previous.size(); ++i) previous[i] = char(i * 3 + 7), next[i] = char(i * 11 + 2);
+  TRC::DoSave(0, "previous", previous.data(), Done, false);
+  Run();
+  ASSERT_EQ(gDone, std::vector<bool>{true});
+  const std::vector<uint8_t> oldFile = HomeFile("000");
+  const auto reset = [&] {
+    gTRCmsgdialogStack = DialogStack();
+    *TRCUtilityManager::Instance() = TRCUtilityManager();
+    NANDTestReset();
+    PutHome("000", oldFile);
+    gDone.clear();
+  };
+  reset();
+  TRC::DoSave(0, "next", next.data(), Done, false);
+  Run();
+  const uint32_t calls = NANDTestCallCount(NANDTestCall::Any);
+  ASSERT_GT(calls, 4u);
+  const int32_t codes[] = {NAND_RESULT_CORRUPT,  NAND_RESULT_ECC_CRIT, NAND_RESULT_EXISTS,         NAND_RESULT_MAXBLOCKS,
+                           NAND_RESULT_MAXFILES, NAND_RESULT_NOEXISTS, NAND_RESULT_AUTHENTICATION, 1};
+  for (uint32_t call = 0; call < calls; ++call) {
+    for (int32_t code : codes) {
+      reset();
+      if (code == 1) NANDTestShortWrite(0, 100);
+      else NANDTestFailCall(NANDTestCall::Any, int32_t(call), code);
+      TRC::DoSave(0, "next", next.data(), Done, false);
+      Run();
+      AnswerAll();
+      ASSERT_EQ(gDone.size(), 1u) << "call " << call << " code " << code;
+      const bool saved = gDone[0];
+      NANDTestReset();
+      gDone.clear();
+      std::vector<char> back(9960, 0);
+      TRC::DoLoad(0, back.data(), Done);
+      Run();
+      AnswerAll();
+      ASSERT_EQ(gDone, std::vector<bool>{true}) << "call " << call << " code " << code;
+      EXPECT_TRUE(back == previous || (back == next && saved)) << "call " << call << " code " << code;
+    }
+  }
+  // A damaged header, a damaged body and the file cut short.
+  std::vector<std::vector<uint8_t>> damaged;
+  for (size_t at : {size_t(0x85), size_t(192 + 500)}) {
+    damaged.push_back(oldFile);
+    damaged.back()[at] ^= 0x40;
+  }
+  for (size_t n = 0; n < oldFile.size(); n += 613) damaged.emplace_back(oldFile.begin(), oldFile.begin() + long(n));
+  for (const std::vector<uint8_t>& file : damaged) {
+    reset();
+    PutHome("000", file);
+    std::vector<char> block(9960, 'x');
+    TRC::DoLoad(0, block.data(), Done);
+    const std::vector<std::string> names = Names(Run());
+    EXPECT_EQ(names, (std::vector<std::string>{"LoadFail", "LoadFailCorrupt"})) << file.size();
+    AnswerAll();
+    EXPECT_EQ(gDone, std::vector<bool>{false}) << file.size();
+    EXPECT_EQ(block, std::vector<char>(9960, 'x')) << file.size();
+  }
+}
+
 }  // namespace
 }  // namespace trctest

@@ -1,6 +1,7 @@
-// A thousand saves, each in a process ended at a random point of its flash
-// calls or inside a write: the save file then is always the previous profile
-// or the new one, whole.
+// A thousand saves of the library, and two hundred through the game's glue,
+// each in a process ended at a random point of its flash calls or inside a
+// write: the save file then is always the previous profile or the new one,
+// whole.
 #include <spawn.h>
 #include <sys/wait.h>
 
@@ -19,9 +20,11 @@ std::vector<uint8_t> ProfileOf(unsigned seed) {
   return p;
 }
 
-int RunChild(const std::string& nand, const std::string& disc, unsigned seed, int kind, int skip, int bytes) {
+int RunChild(const std::string& nand, const std::string& disc, unsigned seed, int kind, int skip, int bytes,
+             bool glue = false) {
   std::vector<std::string> args = {BRISKO_TRC_SAVE_CHILD, nand, disc, std::to_string(seed),
                                    std::to_string(kind), std::to_string(skip), std::to_string(bytes)};
+  if (glue) args.push_back("glue");
   std::vector<char*> argv;
   for (std::string& a : args) argv.push_back(a.data());
   argv.push_back(nullptr);
@@ -33,18 +36,27 @@ int RunChild(const std::string& nand, const std::string& disc, unsigned seed, in
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
-TEST_F(TRCTest, SavesEndedAtAnyPointLeaveThePreviousOrTheNewProfile) {
+// Saves, each in a process ended at a random point of its flash calls or
+// inside a write (with the glue starting the library and saving through
+// TRC::DoSave when `glue`): afterwards the save file is the previous profile
+// or the new one, whole, and no other file is visible to the game.
+class PowerCutTest : public TRCTest {
+ protected:
+  void KillSaves(unsigned count, bool glue);
+};
+
+void PowerCutTest::KillSaves(unsigned count, bool glue) {
   const std::string nand = (root_ / "nand").string(), disc = (root_ / "disc").string();
-  ASSERT_EQ(RunChild(nand, disc, 0, 0, 1000, 0), 0);
+  ASSERT_EQ(RunChild(nand, disc, 0, 0, 1000, 0, glue), 0);
   std::vector<uint8_t> previous = ProfileOf(0);
-  uint32_t state = 12345;
+  uint32_t state = glue ? 777u : 12345u;
   auto next = [&] { return (state = state * 1103515245u + 12345u) >> 16; };
   std::map<std::string, int> kills;
-  for (unsigned seed = 1; seed <= 1000; ++seed) {
+  for (unsigned seed = 1; seed <= count; ++seed) {
     const int kind = int(next() % 2);
     const int skip = kind == 0 ? int(next() % 16) : int(next() % 3);
     const int bytes = int(next() % 10000);
-    const int end = RunChild(nand, disc, seed, kind, skip, bytes);
+    const int end = RunChild(nand, disc, seed, kind, skip, bytes, glue);
     ASSERT_TRUE(end == 0 || end == 1000 + SIGKILL) << seed << " ended " << end;
     ++kills[end == 0 ? "finished" : (kind == 0 ? "at call " + std::to_string(skip) : "inside write " + std::to_string(skip))];
     std::vector<std::string> names;
@@ -65,6 +77,10 @@ TEST_F(TRCTest, SavesEndedAtAnyPointLeaveThePreviousOrTheNewProfile) {
   }
   for (const auto& [where, n] : kills) std::printf("%-18s %d\n", where.c_str(), n);
 }
+
+TEST_F(PowerCutTest, SavesEndedAtAnyPointLeaveThePreviousOrTheNewProfile) { KillSaves(1000, false); }
+
+TEST_F(PowerCutTest, GlueSavesEndedAtAnyPointLeaveThePreviousOrTheNewProfile) { KillSaves(200, true); }
 
 }  // namespace
 }  // namespace trctest

@@ -1,10 +1,14 @@
 // One unattended save in a process of its own, for the power-cut test:
-//   brisko_trc_save_child NAND DISC SEED KIND SKIP BYTES
+//   brisko_trc_save_child NAND DISC SEED KIND SKIP BYTES [glue]
 // KIND 0 ends the process at flash call SKIP, 1 inside write SKIP after BYTES
-// bytes. The profile block is filled from SEED.
+// bytes. The profile block is filled from SEED. With "glue" the game's glue
+// starts the library and saves the block through TRC::DoSave.
 #include <cstdlib>
+#include <string>
 #include <vector>
 
+#include "foundation/base/MemMgr.h"
+#include "platform/requirements/TRC.h"
 #include "platform/requirements/TRCStateMachine.h"
 #include "platform/requirements/trcUtil.h"
 #include "sdk/host/options/options.h"
@@ -30,11 +34,13 @@ void GetDataSave(void** data, int* size, const char** summary, const char**, con
   *typeName = u"profile";
 }
 void SaveResults(int, int) { gDone = true; }
+void Saved(bool) { gDone = true; }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 7) return 2;
+  if (argc != 7 && argc != 8) return 2;
+  const bool glue = argc == 8 && std::string(argv[7]) == "glue";
   static char name[] = "brisko_trc_save_child";
   static char headless[] = "--headless";
   static char* args[] = {name, headless, nullptr};
@@ -47,19 +53,30 @@ int main(int argc, char** argv) {
   HostSetOptions(o);
   const unsigned seed = unsigned(std::atoi(argv[3]));
   for (size_t i = 0; i < 9960; ++i) gBody[i] = uint8_t(i * 31 + seed * 7 + seed / 256);
-  TRC_InitInfo info;
-  info.New = HeapNew;
-  info.Delete = HeapDelete;
-  info.AllocAlign = HeapAlign;
-  info.GetDataSave = GetDataSave;
-  info.SaveResults = SaveResults;
-  TRC_InitTRCSystem(info);
+  if (glue) {
+    // The glue's allocations come from the game's pools, as in the program.
+    MemMgr::Create();
+    MemMgr::InitPoolConfig(MemMgr::INIT_PHASE1);
+    MemMgr::InitPoolConfig(MemMgr::INIT_PHASE2);
+    TRC::StartInitTRC();
+  } else {
+    TRC_InitInfo info;
+    info.New = HeapNew;
+    info.Delete = HeapDelete;
+    info.AllocAlign = HeapAlign;
+    info.GetDataSave = GetDataSave;
+    info.SaveResults = SaveResults;
+    TRC_InitTRCSystem(info);
+  }
   NANDTestReset();
   if (std::atoi(argv[4]) == 0)
     NANDTestKillAtCall(NANDTestCall::Any, std::atoi(argv[5]));
   else
     NANDTestKillInWrite(std::atoi(argv[5]), uint32_t(std::atoi(argv[6])));
-  TRC_Save(0, TRC_SAVE_UNATTENDED);
+  if (glue)
+    TRC::DoSave(0, "child", reinterpret_cast<char*>(gBody.data()), Saved, false);
+  else
+    TRC_Save(0, TRC_SAVE_UNATTENDED);
   for (int i = 0; i < 10 && !gDone; ++i) {
     TRC_Update(16);
     OSHostAdvanceRetrace();

@@ -193,10 +193,12 @@ class HbmMenuTest : public ::testing::Test {
   }
   void TearDown() override { HBMDelete(); }
 
-  // One frame with remote 0 pointing at (x, y) in -1..1 screen units, y down.
+  // One frame with remote 0 pointing at (x, y) in -1..1 screen units, y down,
+  // the buttons pressed in it held.
   int32_t Frame(float x, float y, uint32_t pressed) {
     KPADStatus k{};
     k.pressed = pressed;
+    k.held = pressed;
     HBMControllerData data;
     data.wiiCon[0].kpad = &k;
     data.wiiCon[0].pos_x = x;
@@ -235,6 +237,11 @@ TEST_F(HbmMenuTest, PointingAtResetAndPressingAChoosesItAfterTheFade) {
 TEST_F(HbmMenuTest, HomeGoesBackAndBlackOutEndsWithItsOwnAnswer) {
   ASSERT_TRUE(HBMCreate(&info_));
   HBMInit();
+  // The press that opened the menu, still held, chooses nothing; a new one
+  // after letting go goes back.
+  Frame(-3.0f, 0.0f, WPAD_BUTTON_HOME);
+  EXPECT_EQ(HBMGetSelectBtnNum(), HBM_SELECT_NULL);
+  Frame(-3.0f, 0.0f, 0);
   Frame(-3.0f, 0.0f, WPAD_BUTTON_HOME);
   EXPECT_EQ(HBMGetSelectBtnNum(), HBM_SELECT_HOMEBTN);
   HBMInit();
