@@ -17,6 +17,7 @@
 #include "foundation/system/printstr.h"
 #include "graphics/runtime/state.h"
 #include "ui/frontend/FEManager.h"
+#include "ui/frontend/handlers/BossEndGameHandlers.h"
 #include "world/BriskoWorld.h"
 #include "world/WorldManager.h"
 #include "world/aicharactercontrol.h"
@@ -320,10 +321,12 @@ void DebugMenuInit(Ren::Scene* scene) {
   AddAction("Unlock All Mini Games", &UnlockAllMiniGames);
   AddAction("Win all games and dares except 1", &WinAllMinigamesAndDareExcept1);
   AddSwitch("Force Gauntlet Unlocked", &CharacterProfile::sGauntletAvailable);
+  AddSwitch("Win all gauntlet games except 1", &gGauntletWinAllGamesExcept1);
   AddAction("Add 50 Marbles", &AddMarbles);
   BuildAbilities(cheats);
   AddSwitch("Disable Effects", &gPartFxRenderDisable);
   BuildStartDare(cheats);
+  AddSwitch("Unlock all MP Characters", &FEManager::gCheatUnlockAllMPCharacters);
   DebugMenu::EndNewestMenu();
 
   DebugMenu::Create("High Resolution Screen Capture", DebugMenu::sRootMenu);

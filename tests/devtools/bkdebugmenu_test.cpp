@@ -11,6 +11,8 @@
 #include "devtools/debugmenuwidgets.h"
 #include "effects/partfxmanager.h"
 #include "foundation/base/Locale.h"
+#include "ui/frontend/FEManager.h"
+#include "ui/frontend/handlers/BossEndGameHandlers.h"
 #include "tests/world/briskoworld_fixture.h"
 #include "world/aicharactercontrol.h"
 
@@ -220,8 +222,9 @@ TEST_F(GameMenuTest, TheTreeHoldsItsRowsInOrder) {
   EXPECT_EQ(Labels(cheats_),
             (std::vector<std::string>{"Enable AI", "Exit and Win Current MiniGame", "Unlock All Gates",
                                       "Unlock All Mini Games", "Win all games and dares except 1",
-                                      "Force Gauntlet Unlocked", "Add 50 Marbles", "Abilities", "Disable Effects",
-                                      "Start Dare"}));
+                                      "Force Gauntlet Unlocked", "Win all gauntlet games except 1",
+                                      "Add 50 Marbles", "Abilities", "Disable Effects", "Start Dare",
+                                      "Unlock all MP Characters"}));
   EXPECT_EQ(Shown(root_->GetWidget(0)), (std::vector<std::string>{"[Cheats]"}));
   const DebugMenu* abilities = Submenu(cheats_, "Abilities");
   ASSERT_NE(abilities, nullptr);
@@ -242,7 +245,7 @@ TEST_F(GameMenuTest, EnableAiStartsYesEveryOtherSwitchNoAndAbilitiesShowTheProfi
     int row;
     const char* shown;
   } kCases[] = {
-      {cheats_, 0, "yes"}, {cheats_, 5, "no"}, {cheats_, 8, "no"},
+      {cheats_, 0, "yes"}, {cheats_, 5, "no"}, {cheats_, 6, "no"}, {cheats_, 9, "no"}, {cheats_, 11, "no"},
       {Submenu(root_, "Locale"), 0, "no"},
       {Submenu(Submenu(cheats_, "Abilities"), "Tetherball"), 0, "yes"},  // the profile owns it
       {Submenu(Submenu(cheats_, "Abilities"), "Tetherball"), 1, "no"},
@@ -285,10 +288,21 @@ TEST_F(GameMenuTest, OnOpensAtCheatsAndSwitchesMoveOnlyByLeftAndRight) {
   EXPECT_FALSE(gEnableAI);
   Events({EVENT_DEBUGMENU_RIGHT});
   EXPECT_TRUE(gEnableAI);
-  Select(8);
+  Select(9);
   Events({EVENT_DEBUGMENU_RIGHT});
   EXPECT_TRUE(gPartFxRenderDisable);
   gPartFxRenderDisable = false;
+  // The two front-end switches are bound to the front end's own flags.
+  Select(6);
+  Events({EVENT_DEBUGMENU_RIGHT});
+  EXPECT_TRUE(gGauntletWinAllGamesExcept1);
+  Events({EVENT_DEBUGMENU_LEFT});
+  EXPECT_FALSE(gGauntletWinAllGamesExcept1);
+  Select(11);
+  Events({EVENT_DEBUGMENU_RIGHT});
+  EXPECT_TRUE(FEManager::gCheatUnlockAllMPCharacters);
+  Events({EVENT_DEBUGMENU_LEFT});
+  EXPECT_FALSE(FEManager::gCheatUnlockAllMPCharacters);
   Events({EVENT_DEBUGMENU_OFF});
   EXPECT_FALSE(DebugMenu::sActive);
   EXPECT_EQ(DebugMenu::sCurrentMenu, cheats_) << "closing keeps the place";
@@ -296,7 +310,7 @@ TEST_F(GameMenuTest, OnOpensAtCheatsAndSwitchesMoveOnlyByLeftAndRight) {
 
 TEST_F(GameMenuTest, BackInDartTagReturnsToStartDareWithDartTagSelected) {
   Events({EVENT_DEBUGMENU_ON, EVENT_DEBUGMENU_ACCEPT});
-  Select(9);
+  Select(10);
   Events({EVENT_DEBUGMENU_ACCEPT});
   ASSERT_EQ(DebugMenu::sCurrentMenu, startDare_);
   Select(5);

@@ -28,7 +28,7 @@ endif()
 # end) and closes the menu; the snapshot captures and ends.
 file(STRINGS ${OUT}/a/out.txt lines)
 set(want
-  "menu open RootMenu 0" "menu open Cheats 0" "menu open Cheats 9" "menu open Start Dare 0"
+  "menu open RootMenu 0" "menu open Cheats 0" "menu open Cheats 10" "menu open Start Dare 0"
   "menu open Tetherball 0" "menu open Tetherball 6" "minigame pending dare 6" "minigame running type 2"
   "menu open Cheats 1" "minigame none" "menu closed Cheats 1" "menu open Cheats 1" "menu open RootMenu 0"
   "menu open High Resolution Screen Capture 0" "capture 2" "capture 0"
@@ -139,6 +139,11 @@ endif()
 execute_process(COMMAND ${CMAKE_COMMAND} -E compare_files ${OUT}/shipped/shots/frame_000580.png ${menu} RESULT_VARIABLE diff)
 if(diff EQUAL 0)
   message(FATAL_ERROR "the program as shipped shows what the developer program's menu frame shows")
+endif()
+execute_process(COMMAND ${CHECK} ${OUT}/shipped/shots/frame_000580.png 75,45,ff50ff,10 RESULT_VARIABLE shown
+                OUTPUT_QUIET ERROR_QUIET)
+if(shown EQUAL 0)
+  message(FATAL_ERROR "the program as shipped draws the menu's focused row")
 endif()
 
 # Put together, the nine tiles are the frame drawn at 1920 by 1344: brought
