@@ -48,7 +48,6 @@
 #include "world/character.h"
 #include "world/WorldManager.h"
 #include "world/accessibilitymanager.h"
-#include "world/conversation/conversationmanager.h"
 #include "world/ai/zizizurevor.h"
 
 bool gFrameCapEnabled = true;
@@ -455,21 +454,12 @@ bool GameState::STATEFN_UPDATE_Boot2FE(unsigned) {
 namespace {
 
 // What the front end's screens do beyond its own flow: leaving for the world,
-// an answer on the conversation overlay, closing the sticker book and the
-// help pop-up, and the button it reads.
+// closing the sticker book, and the button it reads. The conversation overlay
+// and the help pop-up answer through their own handler sets.
 void FrontEndRequestsState(int state) { GameState::SetNewState(static_cast<GameState::State>(state), "front end"); }
-
-bool FrontEndConversationChoice(int choice) {
-  ConversationManager* conversations = ConversationManager::Get();
-  return conversations != nullptr && conversations->ProcessPlayerResponse(choice);
-}
 
 void FrontEndClosesStickerBook() {
   if (CharacterProfile::mInstance != nullptr) CharacterProfile::mInstance->CloseStickerBook();
-}
-
-void FrontEndInfoDialogueClosed() {
-  if (AccessibilityManager::mInstance != nullptr) AccessibilityManager::mInstance->PopupClosed();
 }
 
 bool FrontEndButtonAHeld() {
@@ -724,10 +714,8 @@ bool GameState::Init() {
 
   InstallHooks();
   FEManager::sSetNewGameState = &FrontEndRequestsState;
-  FEFlowStandIn::sConversationChoice = &FrontEndConversationChoice;
   FEFlowStandIn::sButtonAHeld = &FrontEndButtonAHeld;
   FEFlowStandIn::sCloseStickerBook = &FrontEndClosesStickerBook;
-  FEFlowStandIn::sInfoDialogueClosed = &FrontEndInfoDialogueClosed;
   FEManager::Init(s2dScene);
   TRC::StartInitTRC();
   TRC::FinishInitTRC();
