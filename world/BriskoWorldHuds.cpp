@@ -30,6 +30,8 @@ void BriskoWorld::UpdateWorldHuds(int ms) {
     SetBriskoHudsVisible(false);
     return;
   }
+  // Until the HUD's movie is up, what it was told to show would be lost.
+  if (!WorldHud::Get().IsWorldHudLoaded()) return;
   if (mHudIdleTimer <= kDisplayIdleMs) {
     mHudIdleTimer += ms;
     return;

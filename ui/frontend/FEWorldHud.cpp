@@ -1,5 +1,7 @@
 #include "ui/frontend/FEWorldHud.h"
 
+#include <cstring>
+
 #include "ui/frontend/FEFlowStandIn.h"
 #include "ui/frontend/FEManager.h"
 #include "ui/frontend/handlers/ConversationHandlers.h"
@@ -57,12 +59,30 @@ bool FEWorldHud::IsWorldHudLoaded() {
   return fe != nullptr && fe->IsWorldHudLoaded();
 }
 
+namespace {
+
+bool IsWorldHud(const char* name) { return name != nullptr && std::strcmp(name, "WorldHud") == 0; }
+
+}  // namespace
+
+// The world HUD's movie is loaded anew whenever it comes on top, and until it
+// reports ready (which a movie already read may do within the call) what the
+// world shows on it would be lost: the wait starts before the call.
 void FEWorldHud::OpenVizoScreen(const char* name) {
-  if (FEManager* fe = FEManager::GetInstance()) fe->OpenVizoScreen(name);
+  FEManager* fe = FEManager::GetInstance();
+  if (fe == nullptr) return;
+  // Asked for again while it is on top, the movie stays as it is.
+  if (IsWorldHud(name) && !IsWorldHud(fe->GetTopScreen())) fe->WaitForWorldHud();
+  fe->OpenVizoScreen(name);
 }
 
 void FEWorldHud::CloseVizoScreen() {
-  if (FEManager* fe = FEManager::GetInstance()) fe->CloseVizoScreen();
+  FEManager* fe = FEManager::GetInstance();
+  if (fe == nullptr) return;
+  const bool loaded = fe->IsWorldHudLoaded();
+  fe->WaitForWorldHud();
+  fe->CloseVizoScreen();
+  if (!IsWorldHud(fe->GetTopScreen()) && loaded) fe->ClearWaitForWorldHud();
 }
 
 void FEWorldHud::OpenVizoOverlay(const char* name) {
