@@ -226,6 +226,8 @@ class BriskoWorld : public World {
   int mParkCameraCollision = -1;
   int mStadiumCameraCollision = -1;
   Ren::FadeToColourEffect mMinigameFade;
+  // A disc eject seen while the world HUD loaded; the front end sets and clears it.
+  bool mDiscEjected = false;
 
  private:
   void RunWorldState(int ms);

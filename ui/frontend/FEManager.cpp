@@ -44,6 +44,8 @@
 #include "ui/player/VizoRand.h"
 #include "ui/player/VizoTextField.h"
 #include "ui/player/VizoValueFactory.h"
+#include "world/BriskoWorld.h"
+#include "world/WorldManager.h"
 
 FEManager* FEManager::sInstance = nullptr;
 int FEManager::sPrevState = -1;
@@ -504,7 +506,15 @@ void FEManager::ClearWaitForWorldHud() {
   mDiscEjected = false;
 }
 
+namespace {
+
+BriskoWorld* WalkableWorld() { return gWorld != nullptr ? gWorld->mBriskoWorld : nullptr; }
+
+}  // namespace
+
 void FEManager::SetWorldHudLoaded() {
+  BriskoWorld* world = WalkableWorld();
+  if (world != nullptr && world->mDiscEjected && mDiscEjected) world->mDiscEjected = false;
   mWorldHudLoaded = true;
   mDiscEjected = false;
 }
@@ -512,6 +522,7 @@ void FEManager::SetWorldHudLoaded() {
 void FEManager::SetDiscEjected() {
   if (mWorldHudLoaded) return;
   mDiscEjected = true;
+  if (BriskoWorld* world = WalkableWorld()) world->mDiscEjected = true;
 }
 
 bool FEManager::IsWorldHudLoadedAfterDiscEject() const { return mWorldHudLoaded || !mDiscEjected; }

@@ -56,7 +56,46 @@ void DrawRuns(const AllocatedString& s, const char16_t* text, float x, float y) 
   }
 }
 
-void DrawLines(const AllocatedString& s, float x, float y) {
+void DrawLine(const AllocatedString& s, const ZFTextLine& line, float lx, float ly) {
+  if (s.buttonGlyphs) {
+    DrawRuns(s, line.text, lx, ly);
+  } else {
+    FONT_drawtextw(s.font, static_cast<float>(static_cast<int>(lx)), static_cast<float>(static_cast<int>(ly)), line.text);
+  }
+}
+
+// Auto-scroll runs a string with hidden lines upwards as a loop: the offset
+// grows by the speed times the frame time and wraps past the text and its end
+// pause; once the text has run past its overflow, its first lines follow it
+// again from below. A line shows while it lies within the margin of the field.
+void DrawScrolled(AllocatedString& s, float x, float y) {
+  const float spacing = LineSpacing(s);
+  const float total = static_cast<float>(s.lineCount) * spacing;
+  const float overflow = static_cast<float>(s.lineCount - s.visibleCount) * spacing;
+  const float pause = static_cast<float>(gSettings.scrollEndPause) * spacing;
+  const float margin = static_cast<float>(gSettings.scrollMargin) * spacing;
+  s.autoScrollOffset += gSettings.scrollSpeed * VizoAuxVornGLHALX_TimerGetTime();
+  if (s.autoScrollOffset > total + pause) s.autoScrollOffset = 0.0f;
+  const float offset = s.autoScrollOffset;
+  // Lines with an index below this are drawn again under the text.
+  float again = -1.0f;
+  if (offset > overflow && total > overflow)
+    again = static_cast<float>(s.lineCount) -
+            (static_cast<float>(s.visibleCount) * (total - offset) / (total - overflow) +
+             static_cast<float>(gSettings.scrollMargin));
+  const float height = static_cast<float>(s.height);
+  auto shows = [&](float top) { return top >= -margin && top + spacing <= height + margin; };
+  int index = 0;
+  for (const ZFTextLine* line = s.lines; line != nullptr; line = line->next, ++index) {
+    if (line->text == nullptr) continue;
+    const float top = line->y - offset;
+    if (shows(top)) DrawLine(s, *line, x + line->x, y + top);
+    const float below = top + pause + total;
+    if (static_cast<float>(index) < again && shows(below)) DrawLine(s, *line, x + line->x, y + below);
+  }
+}
+
+void DrawLines(AllocatedString& s, float x, float y) {
   x += 0.5f;
   y += 0.5f;
   if (s.row != nullptr) {
@@ -64,21 +103,18 @@ void DrawLines(const AllocatedString& s, float x, float y) {
     y += s.row->textY;
   }
   SetFontParameters(s, s.font);
-  for (const ZFTextLine* line = s.lines; line != nullptr; line = line->next) {
-    if (!line->visible || line->text == nullptr) continue;
-    const float lx = x + line->x, ly = y + line->y;
-    if (s.buttonGlyphs) {
-      DrawRuns(s, line->text, lx, ly);
-    } else {
-      FONT_drawtextw(s.font, static_cast<float>(static_cast<int>(lx)), static_cast<float>(static_cast<int>(ly)), line->text);
-    }
+  if (s.hiddenLines) {
+    DrawScrolled(s, x, y);
+    return;
   }
+  for (const ZFTextLine* line = s.lines; line != nullptr; line = line->next)
+    if (line->visible && line->text != nullptr) DrawLine(s, *line, x + line->x, y + line->y);
 }
 
 }  // namespace
 
 void drawStringZF(void* string, int maskOperation, int) {
-  const auto* s = static_cast<const AllocatedString*>(string);
+  auto* s = static_cast<AllocatedString*>(string);
   if (s == nullptr || s->font == nullptr || maskOperation != 0) return;
   float ox = 0.0f, oy = 0.0f;
   if (gSettings.wide) {

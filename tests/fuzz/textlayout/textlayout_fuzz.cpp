@@ -1,7 +1,8 @@
 // String layout of random 16-bit texts: the first 12 bytes choose the field
 // (width, height, scroll, multi-line, alignment, auto-size), the rules and the
-// screen, the rest is the text. A string is laid out into lines that stay in
-// their records, with button tokens, word wrap and both break rules.
+// screen and auto-scroll, the rest is the text. A string is laid out into lines
+// that stay in their records, with button tokens, word wrap and both break
+// rules, and drawn (through the font layer's empty driver).
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -68,6 +69,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   p.textColour = 0xFFFFFFFFu;
   VizoZFSetGrammar(data[9] & 1);
   VizoZFSetAspectRatio(data[10] & 1);
+  // Auto-scroll on or off, with a margin and an end pause of 0 to 3 lines.
+  VizoZFSetAutoScroll((data[11] & 1) != 0, (data[11] >> 1) & 3, (data[11] >> 3) & 3, 10.0f);
   std::vector<char16_t> text((size - 12) / 2 + 1, 0);
   for (size_t i = 0; i + 1 < size - 12; i += 2) text[i / 2] = static_cast<char16_t>(data[12 + i] | (data[13 + i] << 8));
   p.text16 = text.data();
@@ -76,6 +79,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     volatile size_t sink = 0;
     for (const ZFTextLine* l = static_cast<AllocatedString*>(s)->lines; l != nullptr; l = l->next)
       for (const char16_t* c = l->text; *c != 0; ++c) sink = sink + 1;
+    drawStringZF(s, 0, 0);
     deallocateStringZF(s, 0);
   }
   return 0;

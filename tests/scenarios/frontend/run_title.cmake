@@ -1,7 +1,8 @@
 # Runs the program headless on the test disc from a clean start through the
 # root movie, the "Loading" screen and the stand-in title into the world, twice
 # in 4:3 and once in wide screen, and checks: exit code 0; both screens
-# reported ready on the print channel; the title (frame 390) against its
+# reported ready on the print channel; the title (frame 390, the focus moved
+# by the pad, the pointer's marker by the pointer) against its
 # goldens and at pixels worked out by hand from tests/disc/fe/screens/title
 # (4:3 shows stage unit x at pixel x - 107 and draws text there too; wide
 # screen leaves the shapes and draws text at x * 640/854); the world's ground
@@ -45,13 +46,41 @@ endforeach()
 # (stage 597-657 x 300-324 and 340-364): the first grey, the second white, as
 # the pad moved the focus onto it. The column right of the paragraph's field
 # (stage right 677: pixel 570 in 4:3, 677 * 640/854 = 507.4 in wide screen),
-# which the word wrap keeps every line's glyphs from: pixel 575 and 512.
-set(points_a "520,312,808080" "520,352,ffffff" "100,300,202040" "550,426,ffe060" "520,426,4c8aa5" "69,180,202040" "69,185,202040" "69,190,202040"
+# which the word wrap keeps every line's glyphs from: pixel 575 and 512. The
+# pointer's marker (stage 585-593 x 300-324, left of the first button): in 4:3
+# the pointer lies over the first button and the marker shows at pixel 478-486;
+# in wide screen the pointer lies right of the buttons (movie x 693.9) and the
+# marker's place (the same pixels: shapes are not squeezed) shows the panel.
+# A glyph of the title "Brisko" (48 high, centred, colour ffe060) in 4:3: the
+# disc's title48 font is rasterised at 46 pixels (its line height is 55, the
+# face's ascent 43 plus descent 11 plus 1, at that size). There the text's ink
+# runs from the "B"'s left bearing 4 to the "o"'s right edge: advances 32 + 19
+# + 13 + 24 + 27, the "ko" kerning -2, the "o"'s bearing 2 and width 24, so 139
+# - 4 = 135 wide. The single-line field fits itself to it around its middle
+# 227 + 200: left 427 - 67.5 = 359.5, cut to 359; drawn at 359 - 107 + 0.5,
+# cut to 252, the "B"'s bitmap from 252 + 4 = 256; its top at 40 - 16 (the text
+# offset) + 0.5, cut to 24, plus the ascent 43 less the "B"'s top 34: 33 of the
+# view, line 49 of the picture. The "B"'s bitmap row 8 is solid in columns 1-4
+# (the stem) and empty in 6-17 (the upper bowl's hole), as are rows 7 and 9:
+# pixel (258, 57) is the text's colour, (266, 57) the panel's. The first pixel
+# of the right-aligned Japanese line (white, in the field 327-527 at 120): the
+# line's ink runs from the bearing 4 of its first glyph, whose advance is 24 as
+# every one's, to the right edge of the "。" (pen 120, bearing 1, width 7), 124
+# wide, so the field's left becomes 527 - 124 = 403, drawn at 403 - 107 + 0.5,
+# cut to 296; the first glyph's bitmap begins at 300, its top at 120 - 16 +
+# 0.5, cut to 104, plus the ascent 23 less its top 18: line 125 of the picture.
+# Its column 1 is solid all down (the box's left side), columns 3-12 of rows 1-7
+# empty (the box's upper half): row 4 is line 129, (301, 129) white, (305, 129)
+# and (299, 129), left of the line, the panel's.
+set(points_a "301,129,ffffff" "305,129,202040" "299,129,202040" "258,57,ffe060" "266,57,202040" "482,312,ffe060"
+    "520,312,808080" "520,352,ffffff" "100,300,202040" "550,426,ffe060" "520,426,4c8aa5" "69,180,202040" "69,185,202040"
+    "69,190,202040"
     "575,180,202040" "575,185,202040" "575,190,202040")
-set(points_wide "520,312,808080" "520,352,ffffff" "100,300,202040" "550,426,ffe060" "520,426,4c8aa5" "131,180,202040" "131,185,202040"
+set(points_wide "482,312,202040" "520,312,808080" "520,352,ffffff" "100,300,202040" "550,426,ffe060" "520,426,4c8aa5" "131,180,202040" "131,185,202040"
     "131,190,202040" "512,180,202040" "512,185,202040" "512,190,202040")
-# Before the pad: both buttons grey.
-execute_process(COMMAND ${CHECK} ${OUT}/a/frame_000270.png "520,312,808080" "520,352,808080" RESULT_VARIABLE bad)
+# Before the pad and the pointer: both buttons grey, no marker.
+execute_process(COMMAND ${CHECK} ${OUT}/a/frame_000270.png "520,312,808080" "520,352,808080" "482,312,202040"
+                RESULT_VARIABLE bad)
 if(NOT bad EQUAL 0)
   message(FATAL_ERROR "a button had focus before the pad moved it")
 endif()

@@ -166,6 +166,66 @@ TEST_F(DynamicTextTest, ScrollingMovesTheLinesUpAndCountsWhatFits) {
   EXPECT_FALSE(lines[6].visible);
 }
 
+// The first glyph drawn of each line, with its pen's y, by a font driver
+// that records instead of drawing.
+std::vector<std::pair<char16_t, float>>& Drawn() {
+  static std::vector<std::pair<char16_t, float>> drawn;
+  return drawn;
+}
+
+std::vector<std::pair<char16_t, float>> Draw(AllocatedString* s) {
+  static FONTDRIVER recorder = {[](FONT*, const FONTCHAR* g, float, float y) {
+                                  Drawn().push_back({static_cast<char16_t>(g->code.get()), y});
+                                },
+                                nullptr, nullptr, nullptr, nullptr};
+  const FONTDRIVEREXT ext = FONTcurrentdriverext;
+  FONTDRIVER* driver = FONTcurrentdriver;
+  FONTcurrentdriverext = FONTDRIVEREXT{};
+  FONT_installdriver(&recorder);
+  Drawn().clear();
+  drawStringZF(s, 0, 0);
+  FONT_installdriver(driver);
+  FONTcurrentdriverext = ext;
+  return Drawn();
+}
+
+// With auto-scroll on, a string with hidden lines starts one line (L = 10)
+// down, at the offset -L, and the frame time that moves it never advances; a
+// line shows while it lies within the margin of the field (40 high): lines
+// 1 to 3 (tops 10 to 30) at margin 0, lines 1 to 4 at margin 1 (a top from -10
+// and a bottom up to 50), where the plain drawing shows lines 1 to 4 from 0.
+TEST_F(DynamicTextTest, AutoScrollStartsALineDownAndShowsLinesWithinItsMargin) {
+  const char16_t* ten = u"1\n2\n3\n4\n5\n6\n7\n8\n9\n10";
+  AllocatedString* plain = Alloc(ten, 100, 40, true);
+  ASSERT_NE(plain, nullptr);
+  const auto base = Draw(plain);
+  ASSERT_EQ(base.size(), 4u);
+  const float y0 = base[0].second;
+  const struct {
+    int margin;
+    std::u16string lines;
+  } cases[] = {{0, u"123"}, {1, u"1234"}};
+  for (const auto& c : cases) {
+    VizoZFSetAutoScroll(true, c.margin, 1, 10.0f);
+    AllocatedString* s = Alloc(ten, 100, 40, true);
+    ASSERT_NE(s, nullptr);
+    EXPECT_TRUE(s->hiddenLines);
+    std::u16string shown;
+    int i = 0;
+    for (const auto& [code, y] : Draw(s)) {
+      shown += code;
+      EXPECT_EQ(y, y0 + 10.0f * static_cast<float>(i + 1)) << c.margin << " line " << i;
+      ++i;
+    }
+    EXPECT_EQ(shown, c.lines) << c.margin;
+    Alloc(ten, 100, 40, true);  // laid out again: the same start
+    EXPECT_EQ(strings_.back() != nullptr ? static_cast<AllocatedString*>(strings_.back())->autoScrollOffset : 0.0f,
+              -10.0f);
+  }
+  VizoZFSetAutoScroll(false, 0, 1, 20.0f);
+  EXPECT_FALSE(Alloc(ten, 100, 40, true)->hiddenLines) << "off: nothing scrolls";
+}
+
 TEST_F(DynamicTextTest, AlignmentPlacesEachLineInTheField) {
   const struct {
     int align;

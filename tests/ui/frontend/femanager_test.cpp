@@ -7,6 +7,8 @@
 #include <vector>
 
 #include "foundation/base/Locale.h"
+#include "world/BriskoWorld.h"
+#include "world/WorldManager.h"
 #include "tests/ui/frontend/femanager_fixture.h"
 #include "ui/frontend/handlers/GlobalHandlers.h"
 #include "ui/frontend/handlers/LoadingScreenHandlers.h"
@@ -177,6 +179,50 @@ TEST_F(FEManagerTest, TheScreenStackCallsTheRootMoviesFunctions) {
             "OpenScreen(Title) ReplaceScreen(MainMenu) OpenOverlay(PauseMenu) CloseOverlay() CloseScreen() "
             "ClearScreenStack() Multiplayer_EnableInput() Multiplayer_DisableInput() SetCursorVisibility(2,1) "
             "GetCursorVisibilities() ");
+}
+
+}  // namespace
+
+namespace {
+
+// The world HUD's flags with the walkable world's disc-eject flag: an eject
+// counts only while the HUD loads, and the HUD's readiness clears the world's
+// flag only when the manager saw that eject.
+TEST_F(FEManagerTest, ADiscEjectCountsOnlyWhileTheWorldHudLoads) {
+  BriskoWorld walkable;
+  WorldMan world;
+  world.mBriskoWorld = &walkable;
+  WorldMan* saved = gWorld;
+  gWorld = &world;
+  struct Step {
+    const char* call;
+    bool loaded, afterEject, worldFlag;
+  };
+  const Step steps[] = {
+      {"eject", true, true, false},  // loaded: no eject is recorded
+      {"wait", false, true, false},
+      {"eject", false, false, true},
+      {"ready", true, true, false},
+      {"wait", false, true, false},
+      {"world", false, true, true},   // the world's flag set by someone else
+      {"ready", true, true, true},    // the manager saw no eject: the world's flag stays
+      {"wait", false, true, true},
+      {"eject", false, false, true},
+      {"clear", true, true, true},    // clearing the wait leaves the world's flag
+  };
+  for (const Step& s : steps) {
+    const std::string call = s.call;
+    if (call == "eject") fe_->SetDiscEjected();
+    if (call == "wait") fe_->WaitForWorldHud();
+    if (call == "ready") fe_->SetWorldHudLoaded();
+    if (call == "clear") fe_->ClearWaitForWorldHud();
+    if (call == "world") walkable.mDiscEjected = true;
+    EXPECT_EQ(fe_->IsWorldHudLoaded(), s.loaded) << s.call;
+    EXPECT_EQ(fe_->IsWorldHudLoadedAfterDiscEject(), s.afterEject) << s.call;
+    EXPECT_EQ(walkable.mDiscEjected, s.worldFlag) << s.call;
+  }
+  world.mBriskoWorld = nullptr;
+  gWorld = saved;
 }
 
 }  // namespace
