@@ -2,7 +2,7 @@
 // world, the two kids with their animations and brains, the ball and rope,
 // physics, effects, the HUD movie and the picture through the graphics
 // processor stand-in. The run walks to the kid who offers the game and takes
-// it (tests/scenarios/walk/tetherball.txt); once the pre-game screen is up,
+// it (tetherball_walk.txt beside this file); once the pre-game screen is up,
 // both sides are handed to the computer and play starts (as its play button
 // does), and a finished match is replayed (as the post-game screen's replay
 // does). The frames timed are the 600 after the first serve.
@@ -17,9 +17,6 @@
 //   brisko_court_bench --benchmark_filter=TetherballFrame
 // BRISKO_TETHERBALL_RUNS sets the number of runs (3 unless set).
 #include <benchmark/benchmark.h>
-#include <sched.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -28,6 +25,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/gamechild.h"
 #include "core/GameState.h"
 #include "core/Main.h"
 #include "foundation/base/MemMgr.h"
@@ -58,7 +56,7 @@ MGTetherball* RunningGame() {
 // shut-down (the process ends right after); false when play never started.
 bool Play(const std::filesystem::path& home, FrameResult* out) {
   static std::string disc = BRISKO_TEST_DISC_DIR, nand = (home / "nand").string();
-  static std::string script = std::string(BRISKO_SOURCE_DIR) + "/tests/scenarios/walk/tetherball.txt";
+  static std::string script = std::string(BRISKO_SOURCE_DIR) + "/bench/court/tetherball_walk.txt";
   static std::string frames = std::to_string(kMaxFrames);
   static char name[] = "brisko_court_bench", headless[] = "--headless", discFlag[] = "--disc";
   static char nandFlag[] = "--nand", inputFlag[] = "--input", framesFlag[] = "--frames";
@@ -105,39 +103,6 @@ bool Play(const std::filesystem::path& home, FrameResult* out) {
   return true;
 }
 
-// One run in a child process, on the processors of mask; false if it failed.
-bool PlayInChild(const cpu_set_t& mask, FrameResult* out) {
-  int fds[2];
-  if (pipe(fds) != 0) return false;
-  const pid_t pid = fork();
-  if (pid < 0) return false;
-  if (pid == 0) {
-    close(fds[0]);
-    // Threads the game starts inherit the mask of the thread that starts them.
-    sched_setaffinity(0, sizeof mask, &mask);
-    const std::filesystem::path home =
-        std::filesystem::temp_directory_path() / ("brisko_tetherball_bench." + std::to_string(getpid()));
-    std::filesystem::remove_all(home);
-    std::filesystem::create_directories(home / "nand");
-    setenv("XDG_CONFIG_HOME", (home / "config").c_str(), 1);
-    setenv("XDG_DATA_HOME", (home / "data").c_str(), 1);
-    FrameResult r;
-    const bool played = Play(home, &r);
-    std::filesystem::remove_all(home);
-    const bool sent = played && write(fds[1], &r, sizeof r) == ssize_t(sizeof r);
-    _exit(sent ? 0 : 1);
-  }
-  close(fds[1]);
-  FrameResult r;
-  const bool got = read(fds[0], &r, sizeof r) == ssize_t(sizeof r);
-  close(fds[0]);
-  int status = 0;
-  waitpid(pid, &status, 0);
-  if (!got || !WIFEXITED(status) || WEXITSTATUS(status) != 0) return false;
-  *out = r;
-  return true;
-}
-
 int Runs() {
   const char* text = std::getenv("BRISKO_TETHERBALL_RUNS");
   const int n = text != nullptr ? std::atoi(text) : 3;
@@ -149,24 +114,13 @@ void TetherballFrame(benchmark::State& state) {
     state.SkipWithError("run alone: --benchmark_filter=TetherballFrame");
     return;
   }
-  cpu_set_t mask;
-  sched_getaffinity(0, sizeof mask, &mask);
-  if (state.range(0) == 1) {
-    cpu_set_t one;
-    CPU_ZERO(&one);
-    for (int c = 0; c < CPU_SETSIZE; ++c)
-      if (CPU_ISSET(c, &mask)) {
-        CPU_SET(c, &one);
-        break;
-      }
-    mask = one;
-  }
+  const cpu_set_t mask = benchgame::Processors(state.range(0) == 1);
   std::vector<FrameResult> runs;
   for (auto _ : state) {
     runs.clear();
     for (int i = 0; i < Runs(); ++i) {
       FrameResult r;
-      if (!PlayInChild(mask, &r)) {
+      if (!benchgame::RunInChild(mask, "brisko_tetherball_bench", Play, &r)) {
         state.SkipWithError("the run's child process failed or the game never started");
         return;
       }
