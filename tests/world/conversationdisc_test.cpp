@@ -38,12 +38,14 @@ TEST_F(ConversationDisc, LoadsEveryConversationOfTheDisc) {
   ASSERT_NE(hello, nullptr) << "the packed entry";
   EXPECT_EQ(hello->mResponses[0].mAction, RESPONSE_EXIT);
   // The walk's talker: a root for each branch up to the first win (7); the
-  // first meeting offers the game first, the first win only says goodbye, and
-  // branch 3 (won, no dare done yet) offers the kid's first dare first.
+  // first meeting offers the game first (then "No" and "DONE"), the first win
+  // only says goodbye, and branch 3 (won, no dare done yet) offers the kid's
+  // first dare first.
   const Conversation* walk = m->FindConversation(ComputeHash32("walk_talker"));
   ASSERT_NE(walk, nullptr);
   ASSERT_EQ(walk->mNumRoots, 8);
-  ASSERT_EQ(walk->mNumResponses, 3);
+  ASSERT_EQ(walk->mNumResponses, 4);
+  EXPECT_EQ(walk->mRoots[1].GetNumChild(), 3);
   EXPECT_EQ(walk->mResponses[walk->mRoots[1].GetChildId(0)].mAction, RESPONSE_START_MINIGAME);
   ASSERT_EQ(walk->mRoots[3].GetNumChild(), 2);
   EXPECT_EQ(walk->mResponses[walk->mRoots[3].GetChildId(0)].mAction, RESPONSE_START_DARE1);

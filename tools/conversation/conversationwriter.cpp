@@ -4,6 +4,7 @@
 #include <sstream>
 
 #include "tools/big/big.h"
+#include "tools/loc/locwriter.h"
 #include "tools/refpack/refpack.h"
 
 namespace brisko::tools {
@@ -99,7 +100,11 @@ bool ConvParse(const std::string& text, std::vector<ConvSpec>* out, std::string*
     std::vector<long> n;
     for (size_t i = 1; i < w.size(); ++i) {
       long v = 0;
-      if (!Number(w[i], &v)) return fail("not a number: " + w[i]);
+      // A text id may name its string-table key: "$KEY" is the key's hash.
+      if (i == 1 && w[i].size() > 1 && w[i][0] == '$')
+        v = static_cast<long>(LocKeyHash(w[i].substr(1)));
+      else if (!Number(w[i], &v))
+        return fail("not a number: " + w[i]);
       n.push_back(v);
     }
     ConvNode node;

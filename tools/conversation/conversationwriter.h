@@ -7,7 +7,8 @@
 //   dialog TEXT VALUE [CHILD...]
 //   response TEXT ACTION CHILD       the child indexes the dialogs, -1 none
 //
-// TEXT is a string-table id (a number). Records are little-endian with signed
+// TEXT is a string-table id: a number, or $KEY for the hash of the table's
+// key KEY. Records are little-endian with signed
 // 8-bit counts; the archive entry is ENTRY (NAME plus ".cnv" by default),
 // RefPack-compressed when packed.
 #pragma once

@@ -2,7 +2,6 @@
 
 #include <cstring>
 
-#include "ui/frontend/FEFlowStandIn.h"
 #include "ui/frontend/FEManager.h"
 #include "ui/frontend/handlers/ConversationHandlers.h"
 #include "ui/frontend/handlers/MinigameHandlers.h"
@@ -18,10 +17,7 @@ FEWorldHud gHud;
 
 void FEWorldHud::PressA_SetVisible(int visible) { WorldHudHandlers::PressA_SetVisible(visible); }
 
-void FEWorldHud::InfoDialogue_SetVisible(bool visible) {
-  WorldHudHandlers::InfoDialogue_SetVisible(visible);
-  FEFlowStandIn::InfoDialogueShown(visible);
-}
+void FEWorldHud::InfoDialogue_SetVisible(bool visible) { WorldHudHandlers::InfoDialogue_SetVisible(visible); }
 
 void FEWorldHud::AreaTitle_Animate(Enums::AreaType area) { WorldHudHandlers::AreaTitle_Animate(area); }
 
@@ -65,9 +61,9 @@ bool IsWorldHud(const char* name) { return name != nullptr && std::strcmp(name, 
 
 }  // namespace
 
-// The world HUD's movie is loaded anew whenever it comes on top, and until it
-// reports ready (which a movie already read may do within the call) what the
-// world shows on it would be lost: the wait starts before the call.
+// The world HUD's movie is loaded anew when it is opened, and until it reports
+// ready (which a movie already read may do within the call) what the world
+// shows on it would be lost: the wait starts before the call.
 void FEWorldHud::OpenVizoScreen(const char* name) {
   FEManager* fe = FEManager::GetInstance();
   if (fe == nullptr) return;
@@ -77,12 +73,7 @@ void FEWorldHud::OpenVizoScreen(const char* name) {
 }
 
 void FEWorldHud::CloseVizoScreen() {
-  FEManager* fe = FEManager::GetInstance();
-  if (fe == nullptr) return;
-  const bool loaded = fe->IsWorldHudLoaded();
-  fe->WaitForWorldHud();
-  fe->CloseVizoScreen();
-  if (!IsWorldHud(fe->GetTopScreen()) && loaded) fe->ClearWaitForWorldHud();
+  if (FEManager* fe = FEManager::GetInstance()) fe->CloseVizoScreen();
 }
 
 void FEWorldHud::OpenVizoOverlay(const char* name) {

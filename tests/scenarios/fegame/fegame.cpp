@@ -3,15 +3,22 @@
 // it with the minigame HUD calls (a timer counting the seconds played, two
 // scores, two meters, a lap counter); PLUS opens the pause overlay; after six
 // seconds of play it ends with a filled post-game record, and the post-game
-// screen's done button hands the player back to the world. It prints a line
+// screen's done button hands the player back to the world. The profile is
+// not told of the win, so no reward sticker book (a screen the test disc
+// lacks) comes up after it. Back in the world, the program shows the world
+// HUD's press-A prompt once through the world's display, as the test disc's
+// world has nothing that offers one near the talker. It prints a line
 // whenever its state changes, so a headless run shows what its script did.
 #include <cstdio>
+#include <cstring>
 
 #include "core/Main.h"
 #include "foundation/base/MemMgr.h"
+#include "foundation/system/systask.h"
 #include "input/controller.h"
 #include "minigames/minigameclasses.h"
 #include "sdk/os/os.h"
+#include "ui/frontend/FEManager.h"
 #include "world/BriskoWorld.h"
 #include "world/WorldManager.h"
 #include "world/minigame.h"
@@ -22,6 +29,25 @@ namespace {
 
 constexpr int kPlayMs = 6000;
 constexpr uint16_t kPlus = 1 << BTN_PLUS;
+
+bool gGameEnded = false;
+bool gPromptShown = false;
+
+// Once the game is over and the world HUD is up again, its press-A prompt.
+int ShowPrompt(int, int) {
+  if (!gGameEnded || gPromptShown || gWorld == nullptr || gWorld->GetActiveMinigame() != nullptr) return 0;
+  const FEManager* fe = FEManager::GetInstance();
+  const char* top = fe != nullptr ? fe->GetTopScreen() : nullptr;
+  if (top == nullptr || std::strcmp(top, "WorldHud") != 0 || !WorldHud::Get().IsWorldHudLoaded()) return 0;
+  WorldHud::Get().PressA_SetVisible(1);
+  gPromptShown = true;
+  std::printf("fegame: press-A prompt\n");
+  return 0;
+}
+
+void OnStep(const char* step) {
+  if (std::strcmp(step, "screenshots") == 0) SYNCTASK_add(&ShowPrompt, -1, 0);
+}
 
 class ScenarioMinigame : public Minigame {
  public:
@@ -81,6 +107,7 @@ class ScenarioMinigame : public Minigame {
         WorldHud::Get().CloseVizoScreen();
         if (BriskoWorld* world = gWorld != nullptr ? gWorld->mBriskoWorld : nullptr) world->StartMinigameFadeInEffect(-1);
         Enter(MGSTATE_WAIT_FOR_TEARDOWN, "done");
+        gGameEnded = true;
         break;
       case MGSTATE_WAIT_FOR_TEARDOWN: {
         const BriskoWorld* world = gWorld != nullptr ? gWorld->mBriskoWorld : nullptr;
@@ -97,6 +124,7 @@ class ScenarioMinigame : public Minigame {
   void Enter(int state, const char* what) {
     mGameState = state;
     std::printf("fegame: %s\n", what);
+    std::fflush(stdout);
   }
   // The template's per-frame calls: the seconds played, the scores (a point
   // a second for the player, one every two for the other side), the meters
@@ -125,7 +153,6 @@ class ScenarioMinigame : public Minigame {
     mRecord.mStats[0][2] = 2;
     mRecord.mScores[0] = 1200;
     mRecord.mScores[1] = 800;
-    mResult = 1;
     OpenPostGameScreen(Enums::MINIGAME_TETHERBALL, &mRecord);
     Enter(MGSTATE_POSTGAME, "post-game");
   }
@@ -146,6 +173,7 @@ int main(int argc, char** argv) {
   OSHostSetArgs(argc, argv);
   RegisterMinigameClasses();
   WorldMan::RegisterMinigameClass(Enums::MINIGAME_TETHERBALL, &MakeScenarioMinigame);
+  SetStartupTrace(&OnStep);
   MainThread(argc, argv);
   return 0;
 }

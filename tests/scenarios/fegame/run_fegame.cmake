@@ -6,7 +6,7 @@
 # below match their goldens and the pixels worked out by hand.
 #   cmake -DBRISKO=... -DSCRIPT=.../fegame.txt -DOUT=... -DSTEP=a|b -P run_fegame.cmake
 #   cmake -DCHECK=<pixelcheck> -DGOLDEN=... -DOUT=... -DSTEP=check -P run_fegame.cmake
-set(frames 1600)
+set(frames 1800)
 if(NOT STEP STREQUAL "check")
   set(dir ${OUT}/${STEP})
   file(REMOVE_RECURSE ${dir})
@@ -26,7 +26,7 @@ endif()
 foreach(run a b)
   file(STRINGS ${OUT}/${run}/out.txt lines REGEX "^fegame: ")
   set(want "fegame: pre-game" "fegame: play" "fegame: hud loaded" "fegame: paused" "fegame: pause overlay loaded"
-           "fegame: continue" "fegame: post-game" "fegame: done")
+           "fegame: continue" "fegame: post-game" "fegame: done" "fegame: press-A prompt")
   if(NOT lines STREQUAL want)
     message(FATAL_ERROR "run ${run} printed\n${lines}\nnot\n${want}")
   endif()
@@ -47,32 +47,40 @@ endforeach()
 # Pixels worked out from the screens' sources (tests/disc/fe/screens): the 4:3
 # picture shows stage unit (x, y) at pixel (x - 107, y). Each sits two or more
 # pixels inside its shape, as the frame buffer shares chroma between pixel
-# pairs, except where an edge is the point.
-# - world (600): the world HUD's sticker counter, plate 202040 at stage
-#   127-247 x 16-48 and its marker e04080 at 131-155 x 20-44; the marble
-#   counter's marker 40a0e0 at 131-155 x 60-84.
-# - conversation (675): the panel 203040 from stage 147, 290 (pixel 40, 290,
-#   its corner) and the world left of it at pixel 38; the first answer's plate
-#   405080 at 167-327 x 410-450 with the choice bar ffe060 under it (452-458);
-#   the third answer hidden (the talker offers two), the panel there.
+# pairs, except where an edge is the point; each colour holds within 3.
+# - conversation (675): the panel 203040 from stage x 147 (pixel 40, its left
+#   edge; the world at 39); the talker's three answers, plates 405080 at stage
+#   167-327, 347-507 and 527-687 x 410-450, the choice bar ffe060 under the
+#   first (452-458).
 # - pregame (900): the panel 203020 at 167-687 x 60-420, the play button
 #   40a040 at 367-487 x 340-380 and the bar under it.
 # - hud (975): the timer's plate 202040 at stage 387-467 x 16-48 and the first
-#   mega meter's frame 000000 at 145-248 x 418-437 with its fill 20e040 from
-#   147.
+#   mega meter's frame 000000 at 145-248 x 418-437 (pixel 39, left of the
+#   fill) and its fill 20e040 from 147 (pixel 40).
 # - pause (1050): the pause overlay over the HUD: continue's plate 40a040 at
 #   187-307 x 340-380, the bar under it (the first choice) and the panel
 #   203020 under restart, where the bar is not.
 # - postgame (1450): the panel 302030, the win banner e0c020 at 187-667 x
 #   80-128, the done plate 4060a0 at 367-487 x 340-380 with the bar under it,
 #   and the panel where replay would be (the record allows none).
-set(goldens "600:world" "675:conversation" "900:pregame" "975:hud" "1050:pause" "1450:postgame")
-set(points_world "136,44,202040" "30,30,e04080" "30,70,40a0e0")
-set(points_conversation "40,290,203040,12" "44,300,203040" "62,412,405080" "215,445,405080" "100,455,ffe060" "500,440,203040")
-set(points_pregame "62,62,203020" "578,418,203020" "262,342,40a040" "378,378,40a040" "300,385,ffe060")
-set(points_hud "282,18,202040" "358,46,202040" "40,420,000000" "42,428,20e040")
-set(points_pause "82,342,40a040" "198,378,40a040" "100,385,ffe060" "300,385,203020")
-set(points_postgame "62,300,302030" "82,82,e0c020" "558,126,e0c020" "262,342,4060a0" "300,385,ffe060" "500,360,302030")
+# - world (1700), back in the world: the sticker counter's plate 202040 at
+#   stage 127-247 x 16-48 and its marker e04080 at 131-155 x 20-44, the marble
+#   counter's marker 40a0e0 at 131-155 x 60-84; the sticker count's first
+#   digit, "0", from stage 159 (pixel 52, the text's left at 32 in the
+#   counter): its left stroke two pixels in is white at the digit's middle row
+#   (33, a 24-unit line from row 20) and its hollow middle (pixel 59) the
+#   plate; the press-A prompt's plate 20a040 from its corner at stage 647, 424
+#   (pixel 540) and its white square at 655-679 x 432-456.
+set(goldens "675:conversation" "900:pregame" "975:hud" "1050:pause" "1450:postgame" "1700:world")
+set(points_conversation "40,300,203040,3" "39,300,5a7a4a,3" "62,412,405080,3" "215,445,405080,3" "370,430,405080,3"
+    "500,440,405080,3" "100,455,ffe060,3")
+set(points_pregame "62,62,203020,3" "578,418,203020,3" "262,342,40a040,3" "378,378,40a040,3" "300,385,ffe060,3")
+set(points_hud "282,18,202040,3" "358,46,202040,3" "39,428,000000,3" "41,428,20e040,3")
+set(points_pause "82,342,40a040,3" "198,378,40a040,3" "100,385,ffe060,3" "300,385,203020,3")
+set(points_postgame "62,300,302030,3" "82,82,e0c020,3" "558,126,e0c020,3" "262,342,4060a0,3" "300,385,ffe060,3"
+    "500,360,302030,3")
+set(points_world "136,44,202040,3" "30,30,e04080,3" "30,70,40a0e0,3" "54,33,ffffff,12" "59,33,202040,3"
+    "542,426,20a040,3" "560,444,ffffff,3")
 foreach(pair IN LISTS goldens)
   string(REPLACE ":" ";" pair "${pair}")
   list(GET pair 0 frame)

@@ -131,6 +131,41 @@ TEST_F(EndGameTest, TheTournamentsEndNamesTheWinnerAndEndsThePostGame) {
   EXPECT_EQ(game->mPostGameChoice, 1);
 }
 
+// The test disc's boss screen: A challenges the chosen boss, the pad's right
+// moves over the seven stickers to the quit button, shown while a boss is left.
+TEST_F(EndGameTest, TheBossScreenChallengesABossOrQuits) {
+  BossFlow flow;
+  CharacterProfile::SetFlow(&flow);
+  ASSERT_TRUE(CharacterProfile::Create());
+  CharacterProfile::mInstance->SetProfileSlot(0);
+  for (int g : {0, 2, 5}) B::SetBeatenGame(g, true);
+  ShowDiscScreen("endgame/EndGame", "EndGame");
+  Key(2);
+  Key(120);
+  EXPECT_EQ(flow.calls, "start1 ");
+  for (int i = 0; i < 9; ++i) Key(2);
+  Key(120);
+  EXPECT_EQ(flow.calls, "start1 quit ") << "past the seventh sticker the quit button";
+
+  for (int g = 0; g < 7; ++g) B::SetBeatenGame(g, true);
+  flow.calls.clear();
+  ShowDiscScreen("endgame/EndGame", "EndGame");
+  for (int i = 0; i < 9; ++i) Key(2);
+  Key(120);
+  EXPECT_EQ(flow.calls, "start6 ") << "all beaten: no quit button to move to";
+  CharacterProfile::Destroy();
+  CharacterProfile::SetFlow(nullptr);
+}
+
+// The test disc's tournament screen: A ends the game's post-game phase.
+TEST_F(EndGameTest, TheTournamentScreenEndsThePostGameOnA) {
+  ScreenTestGame* game = Run("TBLL");
+  ShowDiscScreen("endtourney/EndTourney", "EndTourney");
+  EXPECT_EQ(game->mPostGameChoice, -1);
+  Key(120);
+  EXPECT_EQ(game->mPostGameChoice, 1);
+}
+
 TEST_F(EndGameTest, TheConversationOverlayNamesTheSpeakerByKey) {
   const std::vector<uint8_t> table = brisko::tools::WriteLocFile({{u"Tess", u"Otto"}});
   const std::vector<uint8_t> index =

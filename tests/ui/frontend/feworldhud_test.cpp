@@ -1,6 +1,8 @@
 // The front end gives the world its display from Init to Shutdown: the world's
 // screens and overlay land on the manager, its strings come from the manager's
-// table, and its display counts as loaded as long as the manager's does.
+// table, and its display counts as loaded as long as the manager's does: from
+// the world HUD's ready report after it was opened, and still when it is
+// asked for again while on top.
 #include "ui/frontend/FEWorldHud.h"
 
 #include <gtest/gtest.h>
@@ -17,6 +19,9 @@ TEST(FEWorldHud, TheWorldsDisplayIsTheFrontEndsWhileItRuns) {
   FEManager* fe = FEManager::GetInstance();
   WorldHud& hud = WorldHud::Get();
   hud.OpenVizoScreen("WorldHud");
+  EXPECT_FALSE(hud.IsWorldHudLoaded()) << "opened, not yet ready";
+  fe->SetWorldHudLoaded();
+  EXPECT_TRUE(hud.IsWorldHudLoaded());
   hud.OpenVizoScreen("PostGame");
   EXPECT_EQ(std::string(fe->GetTopScreen()), "PostGame");
   hud.CloseVizoScreen();
@@ -32,7 +37,10 @@ TEST(FEWorldHud, TheWorldsDisplayIsTheFrontEndsWhileItRuns) {
   EXPECT_TRUE(fe->mKeepUIDrawn);
   EXPECT_TRUE(fe->mKeepUIUpdated);
 
-  EXPECT_TRUE(hud.IsWorldHudLoaded());
+  EXPECT_TRUE(hud.IsWorldHudLoaded()) << "a screen closed over it leaves it ready";
+  hud.OpenVizoScreen("WorldHud");
+  EXPECT_TRUE(hud.IsWorldHudLoaded()) << "asked for again on top: it stays as it is";
+  EXPECT_EQ(fe->GetNumScreens(), 2);
   fe->WaitForWorldHud();
   EXPECT_FALSE(hud.IsWorldHudLoaded());
 

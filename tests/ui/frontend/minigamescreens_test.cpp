@@ -308,4 +308,25 @@ TEST_F(MinigameScreensTest, ThePlaneSelectionShowsOwnedPlanesAndPassesTheChoice)
   EXPECT_EQ(planes->selectedPlane, 2) << "without a choice the plane stays";
 }
 
+// The test disc's plane screen: the pad's right and left move over the planes
+// the profile owns (0, 2 and 4 here), A sends the one chosen.
+TEST_F(MinigameScreensTest, ThePlaneScreenMovesOverTheOwnedPlanes) {
+  Own(21);
+  Own(23);
+  ScreenTestGame* planes = Run("PAIR");
+  ShowDiscScreen("selectplane/SelectPlane", "SelectPlane");
+  Key(120);
+  EXPECT_EQ(planes->selectedPlane, 0) << "the first plane, always owned, is chosen first";
+  Key(2);
+  Key(120);
+  EXPECT_EQ(planes->selectedPlane, 2) << "right passes plane 1, not owned";
+  Key(2);
+  Key(2);
+  Key(120);
+  EXPECT_EQ(planes->selectedPlane, 4) << "and stops at the last";
+  Key(1);
+  Key(120);
+  EXPECT_EQ(planes->selectedPlane, 2);
+}
+
 }  // namespace

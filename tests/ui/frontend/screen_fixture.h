@@ -6,9 +6,11 @@
 #include <string>
 
 #include "tests/ui/frontend/femanager_fixture.h"
+#include "tests/ui/frontend/panel_fixture.h"
 #include "ui/frontend/broker.h"
 #include "ui/frontend/composer.h"
 #include "ui/frontend/qipstate.h"
+#include "ui/player/VizoFrameCycle.h"
 #include "world/WorldManager.h"
 #include "world/minigame.h"
 
@@ -67,6 +69,37 @@ class ScreenTest : public FEManagerTest {
     return reply.ReleaseBuffer();
   }
   static bool Send(const char* command) { return Qip::gLayer.broker->FSCommand(command); }
+  // A screen of the test disc (tests/disc/fe/screens/PATH.txt with its
+  // shapes) at level 0 in place of the root, its first frame run.
+  void ShowDiscScreen(const std::string& path, const char* base) {
+    brisko::tools::VizoPackSource source;
+    source.movieText = paneltest::SourceText("tests/disc/fe/screens/" + path + ".txt");
+    std::string error;
+    ASSERT_TRUE(brisko::tools::VizoParsePackText(paneltest::SourceText("tests/disc/fe/screens/" + path + "_shapes.txt"),
+                                                 &source, &error))
+        << error;
+    const std::vector<uint8_t> archive = brisko::tools::VizoPackArchive(source, base, {}, &error);
+    ASSERT_FALSE(archive.empty()) << error;
+    auto* copy = static_cast<uint8_t*>(MemMgr::Alloc(static_cast<unsigned long>(archive.size()), MemMgr::CHAR_POOL,
+                                                     MemMgr::ALLOC_BOTTOM, 32, 0, "screen"));
+    std::memcpy(copy, archive.data(), archive.size());
+    archives_.push_back(copy);
+    uint8_t *movie = nullptr, *constants = nullptr;
+    uint32_t movieSize = 0, constantsSize = 0;
+    VizoAuxLayerInfo* level = VizoAuxVornGLHALX_ResolveData(copy, static_cast<uint32_t>(archive.size()), base, &movie,
+                                                            &movieSize, &constants, &constantsSize);
+    ASSERT_NE(level, nullptr);
+    ASSERT_NE(VizoTestAttachAtLevel0(movie, movieSize, constants, constantsSize, level, base), nullptr);
+    Qip::Update(30);
+  }
+  // A key of controller 0's pad (120 is A, 1 left, 2 right) pressed and let
+  // go, each in a frame of its own.
+  static void Key(int code) {
+    VizoAddToInputQueue(code, 0, 2);
+    Qip::Update(30);
+    VizoAddToInputQueue(code, 1, 2);
+    Qip::Update(30);
+  }
 };
 
 }  // namespace fetest
