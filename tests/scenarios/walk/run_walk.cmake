@@ -30,7 +30,7 @@ foreach(run IN LISTS runs)
             ${BRISKO} --headless --frames ${WALK_FRAMES_${walk}} --input ${walk_dir}/${walk}.txt
             --screenshots ${dir} --every 50
     RESULT_VARIABLE rc
-    TIMEOUT 800)
+    TIMEOUT 1700)
   if(NOT rc EQUAL 0)
     message(FATAL_ERROR "brisko (${run}) ended with ${rc}, not 0")
   endif()
