@@ -42,7 +42,9 @@
 #include "sdk/sc/sc.h"
 #include "ui/frontend/FEFlowStandIn.h"
 #include "ui/frontend/FEManager.h"
+#include "ui/frontend/FERequirements.h"
 #include "ui/frontend/handlers/MainMenuHandlers.h"
+#include "ui/frontend/handlers/ProfileHandlers.h"
 #include "ui/frontend/qip.h"
 #include "world/World.h"
 #include "world/character.h"
@@ -92,6 +94,7 @@ void GameState::ResetToPowerOn() {
   gSimFixedTime = false;
   gSimFixedTimeAmt = 16;
   gSimPause = false;
+  ProfileHandlers::ResetToPowerOn();
 }
 
 namespace {
@@ -303,20 +306,21 @@ bool GameState::STATEFN_UPDATE_FrontEnd(unsigned ms) {
       const Controller* c0 = Controller::Get(0);
       const bool skip = (c0 != nullptr && (c0->mHeldButtons & kHeldButtonA) != 0) || movie->HasDiscErrorOccured();
       if (skip) {
-        if (menu->mLastSelection == 0) {
+        if (menu != nullptr && menu->GetLastSelection() == 0) {
           movie->Stop();
           if (FE() != nullptr) FE()->SetFEGameState(20);
           TRC::EnableHomeMenu();
-        } else if (menu->mLastSelection == 5) {
+        } else if (menu != nullptr && menu->GetLastSelection() == 5) {
           movie->Stop();
-          menu->MainMenu_OnCrossSellVideoComplete();
+          MainMenuHandlers::MainMenu_OnCrossSellVideoComplete();
           TRC::EnableHomeMenu();
         }
       }
     } else {
       movie->Stop();
-      if (menu->mLastSelection == 0 && FE() != nullptr) FE()->SetFEGameState(20);
-      if (menu->mLastSelection == 5) menu->MainMenu_OnCrossSellVideoComplete();
+      const int selection = menu != nullptr ? menu->GetLastSelection() : -1;
+      if (selection == 0 && FE() != nullptr) FE()->SetFEGameState(20);
+      if (selection == 5) MainMenuHandlers::MainMenu_OnCrossSellVideoComplete();
       TRC::EnableHomeMenu();
     }
   } else {
@@ -787,10 +791,21 @@ void GameState::InstallHooks() {
   world.multiplayerGameEnded = &MultiplayerGameEnded;
   WorldMan::SetHooks(world);
   CharacterProfile::SetFlow(&GameFlow::Get());
+  FERequirementHooks fe;
+  fe.doLoad = &TRC::DoLoad;
+  fe.fileHeader = &TRC::GetFileHeaderDisplayName;
+  fe.numFiles = &TRC::GetNumFiles;
+  fe.openMsgDialog = &TRC::OpenMsgDialog;
+  fe.openKeyboard = &TRC::OpenKeyboard;
+  fe.keyboardOutput = &TRC::GetKeyboardOutput;
+  fe.unregisterCoreController = &TRC::UnregisterCoreController;
+  fe.isCoreControllerConnected = &TRC::IsCoreControllerConnected;
+  FERequirements::SetHooks(fe);
 }
 
 void GameState::UninstallHooks() {
   TRC::SetGameHooks(TRCGameHooks{});
   WorldMan::SetHooks(WorldHooks{});
   CharacterProfile::SetFlow(nullptr);
+  FERequirements::SetHooks(FERequirementHooks{});
 }

@@ -30,12 +30,12 @@ void BriskoWorld::UpdateWorldHuds(int ms) {
     SetBriskoHudsVisible(false);
     return;
   }
-  // Until the HUD's movie is up, what it was told to show would be lost.
-  if (!WorldHud::Get().IsWorldHudLoaded()) return;
   if (mHudIdleTimer <= kDisplayIdleMs) {
     mHudIdleTimer += ms;
     return;
   }
+  // Until the HUD's movie is up, what it was told to show would be lost.
+  if (!WorldHud::Get().IsWorldHudLoaded()) return;
   if (!IsInDribblingGame() && !IsBugHuntGameActive()) SetBriskoHudsVisible(true);
 }
 

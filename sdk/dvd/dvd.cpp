@@ -41,6 +41,7 @@ struct Drive {
 
   DVDCommandBlock* head = nullptr;  // queued, in order of service
   DVDCommandBlock* active = nullptr;
+  DVDCommandBlock* held = nullptr;  // done, its completion waiting for the game to be idle
   OSTime activeStart = 0;
   OSTime activeDelay = 0;
   BOOL autoFatal = 0;
@@ -60,7 +61,8 @@ struct Drive {
   OSMessage queueSlots[16];
   // Under the virtual clock the worker holds a completion back until the
   // game's side is idle, so that the frame a read finishes in does not depend
-  // on how fast the host read the file.
+  // on how fast the host read the file. Set by the worker before it waits on
+  // release, taken by the idle hook, which runs only once the worker waits.
   std::atomic<bool> completionHeld{false};
   OSMessageQueue release;
   OSMessage releaseSlots[1];
@@ -150,6 +152,11 @@ bool Queued(const Drive& d, const DVDCommandBlock* b) {
     if (c == b) return true;
   }
   return false;
+}
+
+// Queued, being read or done with its completion held: the drive's until delivered.
+bool OwnedByDrive(const Drive& d, const DVDCommandBlock* b) {
+  return b == d.active || b == d.held || Queued(d, b);
 }
 
 // ---- completions -------------------------------------------------------------
@@ -244,6 +251,8 @@ bool ReleaseHeldCompletion() {
 void Pump(Drive& d) {
   for (;;) {
     Completion done;
+    DVDCommandBlock* finished = nullptr;  // done, not yet marked so
+    int32_t result = 0;
     OSTime wakeAt = kNever;
     {
       Lock lock(d);
@@ -251,9 +260,9 @@ void Pump(Drive& d) {
       AdvanceScript(d, now);
       const bool held = DriveHeld(d);
       if (d.head != nullptr && d.head->command == DVD_COMMAND_CHECK_DISK) {
-        DVDCommandBlock* b = d.head;
-        Unlink(d, b);
-        done = Finish(b, DiscLooksRight(d) ? 1 : 0);
+        finished = d.head;
+        Unlink(d, finished);
+        result = DiscLooksRight(d) ? 1 : 0;
       } else {
         // A read the drive is to fail goes ahead even in a fault: that failure is
         // how the drive gives up on it.
@@ -267,27 +276,38 @@ void Pump(Drive& d) {
         if (b == nullptr) {
           wakeAt = ScriptDeadline(d);
         } else if ((b->hostFlags & kCancelAsked) != 0) {
-          d.active = nullptr;
-          done = Finish(b, DVD_RESULT_CANCELED);
+          finished = b;
+          result = DVD_RESULT_CANCELED;
         } else if (now - d.activeStart < d.activeDelay) {
           wakeAt = d.activeStart + d.activeDelay;
         } else if (held && d.failCount == 0) {
           wakeAt = ScriptDeadline(d);
         } else {
-          const int32_t result = DoRead(d, b);
-          d.active = nullptr;
-          done = Finish(b, result);
+          finished = b;
+          result = DoRead(d, b);
         }
+        if (finished != nullptr) d.active = nullptr;
+      }
+      if (finished != nullptr && OSHostGetClock() == OSHostClock::Virtual) {
+        // Still busy to everyone until the game's side has been idle.
+        d.held = finished;
+      } else if (finished != nullptr) {
+        done = Finish(finished, result);
       }
     }
-    if (done.block == nullptr) {
+    if (finished == nullptr) {
       ArmAlarm(d, wakeAt);
       return;
     }
-    if (OSHostGetClock() == OSHostClock::Virtual && OnWorker(d)) {
+    if (done.block == nullptr) {
       d.completionHeld.store(true);
       OSMessage m;
       OSReceiveMessage(&d.release, &m, OS_MESSAGE_BLOCK);
+      Lock lock(d);
+      d.held = nullptr;
+      // A cancel that came while it was held: its memory was written before.
+      if ((finished->hostFlags & kCancelAsked) != 0) result = DVD_RESULT_CANCELED;
+      done = Finish(finished, result);
     }
     Deliver(done);
   }
@@ -345,7 +365,7 @@ BOOL DVDFastOpen(int32_t entrynum, DVDFileInfo* fileInfo) {
   if (fileInfo == nullptr) return 0;
   Drive& d = TheDrive();
   Lock lock(d);
-  if (&fileInfo->cb == d.active || Queued(d, &fileInfo->cb)) {
+  if (OwnedByDrive(d, &fileInfo->cb)) {
     OSReport("DVD: open refused: the file info still has a read queued\n");
     return 0;
   }
@@ -476,7 +496,8 @@ int32_t DVDGetDriveStatus() {
     } else if (!d.index.Present()) {
       status = DVD_STATE_NO_DISK;
     } else {
-      status = (d.head != nullptr || d.active != nullptr) ? DVD_STATE_BUSY : DVD_STATE_END;
+      status = (d.head != nullptr || d.active != nullptr || d.held != nullptr) ? DVD_STATE_BUSY
+                                                                             : DVD_STATE_END;
     }
     fatal = status == DVD_STATE_FATAL_ERROR && d.autoFatal;
   }
@@ -488,6 +509,17 @@ int32_t DVDGetDriveStatus() {
 int32_t DVDGetCommandBlockStatus(const DVDCommandBlock* block) {
   if (block == nullptr) return DVD_STATE_FATAL_ERROR;
   Drive& d = TheDrive();
+  if (OSHostGetClock() == OSHostClock::Virtual && OSHostIsMainThread() && !OnWorker(d)) {
+    bool pending;
+    {
+      Lock lock(d);
+      pending = block->state == DVD_STATE_BUSY;
+    }
+    // A main thread polling a command it waits for: the yield lets the process
+    // settle, so the drive finishes what it can now and the completion lands
+    // here, at a point of the game's code rather than of the host's timing.
+    if (pending) OSYieldThread();
+  }
   Lock lock(d);
   return block->state;
 }
@@ -501,7 +533,7 @@ BOOL DVDCheckDiskAsync(DVDCommandBlock* block, DVDCBCallback callback) {
   Drive& d = TheDrive();
   {
     Lock lock(d);
-    if (!d.started || (block->state == DVD_STATE_BUSY && (Queued(d, block) || block == d.active))) {
+    if (!d.started || (block->state == DVD_STATE_BUSY && OwnedByDrive(d, block))) {
       return 0;
     }
     std::memset(block, 0, sizeof *block);
@@ -521,7 +553,7 @@ int32_t DVDCancel(DVDCommandBlock* block) {
   Completion done;
   {
     Lock lock(d);
-    if (block == d.active) {
+    if (block == d.active || block == d.held) {
       block->hostFlags |= kCancelAsked;
     } else if (Queued(d, block)) {
       Unlink(d, block);

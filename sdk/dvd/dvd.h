@@ -9,6 +9,15 @@
 // drive's worker thread, which runs each completion callback holding the
 // interrupt lock (OSDisableInterrupts), as a disc interrupt would.
 //
+// Under the virtual clock a finished command stays busy, its callback waiting,
+// until the game's side is idle (see sdk/os/clock.h): the main thread waits,
+// yields or moves time on. So the point of the game's code at which a read is
+// seen to finish, by its callback or by its state, does not depend on how fast
+// the host read the file. A main thread that polls the state of a busy command
+// yields first, so a loop that polls without ever waiting still sees its read
+// finish (at the first poll, unless a drive fault or a delay holds the read in
+// virtual time).
+//
 // Drive faults (no disc, wrong disc, retry, fatal), slow reads and read errors can
 // be injected by tests: see sdk/dvd/dvd_test_hooks.h.
 #pragma once

@@ -169,6 +169,21 @@ TEST_F(Marbles, BobbingRaisesTheIconBySineOfThePhase) {
 
 using Displays = MicroWorld;
 
+// What the HUD is told before its movie reports ready is lost, so the
+// counters wait for it: still long enough, they come with the ready report.
+TEST_F(Displays, WaitForTheHudToBeReady) {
+  const worldtest::RecordingWorldHud::State& hud = hud_.Recorded();
+  FEManager::GetInstance()->WaitForWorldHud();
+  for (int i = 0; i < 30; ++i) walkable_.UpdateWorldHuds(100);
+  EXPECT_FALSE(walkable_.mDisplaysVisible);
+  EXPECT_EQ(hud.mMarbleCounterCalls, 0);
+  FEManager::GetInstance()->SetWorldHudLoaded();
+  walkable_.UpdateWorldHuds(100);
+  EXPECT_TRUE(walkable_.mDisplaysVisible) << "the still time counted while the HUD loaded";
+  EXPECT_EQ(hud.mMarbleCounterVisible, 1);
+  EXPECT_EQ(hud.mStickerCounterVisible, 1);
+}
+
 TEST_F(Displays, ShowOnlyAfterMoreThan1500MsStillAndNeverWhileMoving) {
   CharacterProfile::mInstance->AddMarbles(7);
   const worldtest::RecordingWorldHud::State& hud = hud_.Recorded();

@@ -1,9 +1,11 @@
-// Minimal form of the front-end flow.
+// Minimal form of the world screens' answers.
 #include "ui/frontend/FEFlowStandIn.h"
 
 #include <cstring>
 
 #include "ui/frontend/FEManager.h"
+#include "ui/frontend/broker.h"
+#include "ui/frontend/qipstate.h"
 
 namespace FEFlowStandIn {
 
@@ -14,8 +16,6 @@ bool (*sButtonAHeld)() = nullptr;
 
 namespace {
 
-constexpr unsigned kBootIntroMs = 1000;
-unsigned gFlowTimer = 0;
 bool gAHeld = true;  // a press counts only once A was seen up
 bool gConversationShown = false;  // the overlay was up at the last update
 bool gInfoDialogueShown = false;
@@ -23,7 +23,6 @@ bool gInfoDialogueShown = false;
 }  // namespace
 
 void Reset() {
-  gFlowTimer = 0;
   gAHeld = true;
   gConversationShown = false;
   gInfoDialogueShown = false;
@@ -31,7 +30,7 @@ void Reset() {
 
 void InfoDialogueShown(bool visible) { gInfoDialogueShown = visible; }
 
-void Update(FEManager& fe, unsigned ms) {
+void Update(FEManager& fe) {
   const bool held = sButtonAHeld != nullptr && sButtonAHeld();
   const bool pressed = held && !gAHeld;
   gAHeld = held;
@@ -41,39 +40,15 @@ void Update(FEManager& fe, unsigned ms) {
   const char* top = fe.GetTopScreen();
   if (pressed && top != nullptr && std::strcmp(top, "StickerBookGame") == 0 && sCloseStickerBook != nullptr)
     sCloseStickerBook();
+  // Until the disc's title and menu screens take the remote themselves, a press
+  // on either is the main menu's first entry: the fade into the world.
+  const int flow = fe.GetFEGameState();
+  if (pressed && fe.GetState() == FEManager::kModeFrontEnd &&
+      (flow == FEManager::kFlowTitle || flow == FEManager::kFlowMainMenu) && Qip::gLayer.broker != nullptr)
+    Qip::gLayer.broker->FSCommand("MainMenu_OnSelect?iSelectedIndex=0");
   if (pressed && gInfoDialogueShown) {
     gInfoDialogueShown = false;
     if (sInfoDialogueClosed != nullptr) sInfoDialogueClosed();
-  }
-  if (fe.GetState() != FEManager::kModeFrontEnd) return;
-  switch (fe.GetFEGameState()) {
-    case FEManager::kFlowBootIntro:
-      gFlowTimer += ms;
-      if (gFlowTimer >= kBootIntroMs) fe.SetFEGameState(FEManager::kFlowTitle);
-      break;
-    case FEManager::kFlowTitle:
-    case FEManager::kFlowMainMenu:
-      if (pressed) fe.SetFEGameState(FEManager::kFlowFadeToWorld);
-      break;
-    case FEManager::kFlowFadeToWorld:
-      gFlowTimer += ms;
-      if (gFlowTimer >= FEManager::kFadeMs) fe.SetFEGameState(FEManager::kFlowLeave);
-      break;
-    default: break;
-  }
-}
-
-void Enter(FEManager& fe, int state) {
-  gFlowTimer = 0;
-  switch (state) {
-    case FEManager::kFlowTitle: fe.ReplaceVizoScreen("Title"); break;
-    case FEManager::kFlowMainMenu: fe.OpenVizoScreen("MainMenu"); break;
-    case FEManager::kFlowFadeToWorld: fe.StartFadeOutEffect(); break;
-    case FEManager::kFlowLeave:
-      fe.ClearScreenStack();
-      FEManager::SetNewGameState(1);
-      break;
-    default: break;
   }
 }
 

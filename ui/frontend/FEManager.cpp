@@ -171,6 +171,7 @@ FEManager::FEManager(Ren::Scene* scene2d) : mp2dScene(scene2d) {
 }
 
 FEManager::~FEManager() {
+  ReleaseLineUp();
   // The sets hold verbs of the layer's broker: they go first.
   LeaveState(-2);
   delete mpOwnStringTable;
@@ -244,7 +245,8 @@ void FEManager::Update(unsigned ms) {
   if (mMode == kModeWorld && !mKeepUIUpdated) return;
   Qip::Update(ms);
   ClearBackground(mpViewport);
-  FEFlowStandIn::Update(*this, ms);
+  UpdateFlow(static_cast<int>(ms));
+  FEFlowStandIn::Update(*this);
 }
 
 void FEManager::Draw(Ren::SceneContext&) {
@@ -309,20 +311,6 @@ void FEManager::EnterState(int mode) {
   }
   mMode = mode;
 }
-
-void FEManager::SetFEGameState(int state) {
-  if (state == mFEGameState) return;
-  mFEGameState = state;
-  FEFlowStandIn::Enter(*this, state);
-}
-
-bool FEManager::UpdateWorldForFE() const {
-  const int s = mFEGameState;
-  return (s >= 4 && s <= 9) || s == 11 || s == 12 || (s >= 16 && s <= 18);
-}
-
-void FEManager::ResetPanCamera() {}
-void FEManager::UpdateCamera(int) {}
 
 // --- screen stack -------------------------------------------------------------------
 

@@ -10,8 +10,11 @@
 
 #include "engine/render/fullscreeneffectsmanager.h"
 #include "engine/render/scene.h"
+#include "foundation/math/mat4math.h"
 
 class Locale;
+class SelectableCharacter;
+class TarManager;
 class VizoValue;
 namespace VornGL {
 class ViewPort;
@@ -30,16 +33,34 @@ class FEManager : public Ren::Entity {
   static constexpr int kModeWorld = 3;
   static constexpr int kModeLoading = 4;
 
-  // Flow states used by the front end's own code (eFrontEndGameState).
+  // Flow states (eFrontEndGameState).
   static constexpr int kFlowLeave = -1;
   static constexpr int kFlowBootIntro = 0;
+  static constexpr int kFlowIntro = 1;
   static constexpr int kFlowTitle = 2;
   static constexpr int kFlowProfile = 3;
+  static constexpr int kFlowReturnToSelectKid = 4;
+  static constexpr int kFlowSelectKid = 5;
+  static constexpr int kFlowFilter = 6;
+  static constexpr int kFlowKidSelected = 9;
+  static constexpr int kFlowKeyboard = 10;
+  static constexpr int kFlowConfirmKid = 11;
+  static constexpr int kFlowConfirmedKid = 12;
   static constexpr int kFlowMainMenu = 13;
+  static constexpr int kFlowMPNumPlayers = 15;
   static constexpr int kFlowMPKidSelect = 16;
+  static constexpr int kFlowMPKidsSelected = 17;
   static constexpr int kFlowRoundSelect = 18;
   static constexpr int kFlowGameSelect = 19;
   static constexpr int kFlowFadeToWorld = 20;
+
+  static constexpr int kNumLineUpSlots = 16;
+  static constexpr int kNumSPLineUpSlots = 8;
+  static constexpr int kInputGuardMs = 1200;
+  static constexpr int kIntroMs = 1000;
+  static constexpr int kCelebrationLimitMs = 15000;
+  static constexpr int kPanCameraMs = 1500;
+  static constexpr float kMaxHitDepth = 2.0f;
 
   // Creates the manager once (pool 3) over the 2D scene, whose viewport 0 and
   // render context the UI draws into; without a scene the UI player is not
@@ -69,6 +90,18 @@ class FEManager : public Ren::Entity {
   int GetSelectionFilter() const { return mSelectionFilter; }
   void ResetPanCamera();
   void UpdateCamera(int ms);
+  void UnspawnAllSelectableCharacters();
+  // The pointer of the controller against the kid's screen box; depth is the
+  // box's mean depth when hit.
+  bool MPCheckForHit(int kid, int controller, float& depth) const;
+  static void TRCKeyboardResult(bool ok);
+  SelectableCharacter* GetSelectableCharacter(int slot) const {
+    return slot >= 0 && slot < kNumLineUpSlots ? mSelectableCharacters[slot] : nullptr;
+  }
+  const hmVector3& GetCameraPosition() const { return mCameraPosition; }
+  const hmVector3& GetCameraTarget() const { return mCameraTarget; }
+  const float* GetCameraAngles() const { return mCameraAngles; }
+  bool IsReady() const { return mReady; }
 
   // The root movie's screen stack.
   void OpenVizoScreen(const char* name);
@@ -151,6 +184,10 @@ class FEManager : public Ren::Entity {
   Ren::Scene* mp3dScene = nullptr;  // the world scene the line-up draws into
   int mStateTimer = 0;
   int mChosenKids[4] = {-1, -1, -1, -1};
+  // Unlocks every multiplayer kid (a debug switch; off).
+  static bool gCheatUnlockAllMPCharacters;
+  // Set when the chosen kid reaches the confirm spot.
+  static bool gTriggerCelebration;
 
  private:
   explicit FEManager(Ren::Scene* scene2d);
@@ -160,6 +197,33 @@ class FEManager : public Ren::Entity {
   void Pump();
   void CallRoot(const char* function, const char* argument);
   void SetBackgroundClear();
+
+  // The flow (FEManagerFlow.cpp).
+  void LeaveFEGameState(int state);
+  void EnterFEGameState(int state);
+  void UpdateFlow(int ms);
+  void UpdateIntroBootFlow(int ms);
+  void UpdateIntro(int ms);
+  void UpdateReturnToSelectKid(int ms);
+  void UpdateSelectAKid(int ms);
+  void UpdateKidSelected(int ms);
+  void UpdateKeyboard(int ms);
+  void UpdateConfirmKid(int ms);
+  void UpdateConfirmedKid(int ms);
+  void UpdateMPNumPlayers(int ms);
+  void UpdateMPSelectAKid(int ms);
+  void UpdateMPCharactersSelected(int ms);
+  void UpdateFadeToWorld(int ms);
+  void SpawnSPLineUp();
+  void SpawnMPLineUp();
+  void WalkChosenKid(bool toConfirm);
+  void SetLineUpShadowView();
+  void EmptyLineUpSlots();
+  // At shutdown: the line-up goes, its kids' characters only while the world
+  // that owns them still exists.
+  void ReleaseLineUp();
+  void OpenIndicatorTextures();
+  SelectableCharacter* Chosen() const;
 
   static FEManager* sInstance;
   static int sPrevState;
@@ -180,4 +244,15 @@ class FEManager : public Ren::Entity {
   char mScreens[kMaxScreens][kMaxScreenName] = {};
   char mOverlay[kMaxScreenName] = {};
   int mNumScreens = 0;
+
+  SelectableCharacter* mSelectableCharacters[kNumLineUpSlots] = {};
+  bool mAdditionalCharacterSlots = false;
+  bool mHelpTextShown = false;
+  bool mReady = false;
+  TarManager* mpIndicatorTextures = nullptr;
+  hmVector3 mCameraPosition{26.13f, 1.97f, -32.22f};
+  hmVector3 mCameraTarget{23.79f, 2.38f, -34.93f};
+  float mCameraAngles[3] = {};
+  bool mControllerConnected[4] = {};
+  static bool sResetPanCamera;
 };

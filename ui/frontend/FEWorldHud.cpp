@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "ui/frontend/FEFlowStandIn.h"
 #include "ui/frontend/FEManager.h"
 #include "ui/frontend/handlers/ConversationHandlers.h"
 #include "ui/frontend/handlers/MinigameHandlers.h"
@@ -17,7 +18,10 @@ FEWorldHud gHud;
 
 void FEWorldHud::PressA_SetVisible(int visible) { WorldHudHandlers::PressA_SetVisible(visible); }
 
-void FEWorldHud::InfoDialogue_SetVisible(bool visible) { WorldHudHandlers::InfoDialogue_SetVisible(visible); }
+void FEWorldHud::InfoDialogue_SetVisible(bool visible) {
+  WorldHudHandlers::InfoDialogue_SetVisible(visible);
+  FEFlowStandIn::InfoDialogueShown(visible);
+}
 
 void FEWorldHud::AreaTitle_Animate(Enums::AreaType area) { WorldHudHandlers::AreaTitle_Animate(area); }
 

@@ -7,10 +7,12 @@
 # service task streams, is a 500 Hz tone from 200 ms to 500 ms of the movie
 # (tests/disc/video/logo.txt): 2517 ms to 2817 ms, heard up to three frames
 # (50 ms) late, since a disc read is seen at the end of the frame it finishes
-# in. Nothing else the game's audio plays is due in the boot flow and the front
-# end up to frame 300. So: silence before the start, the start's tone
+# in. Then the front end's boot intro lasts a second and the title starts the
+# front-end music (about 4.27 s, a frame after the intro's end); nothing else
+# is due up to frame 300. So: silence before the start, the start's tone
 # within the next 100 ms, silence until the logo's tone, the logo's tone in
-# every 10 ms, and silence after it.
+# every 10 ms, silence after it until the title, and the music in every 10 ms
+# from shortly after the title on.
 #   cmake -DBRISKO=... -DCHECK=... -DSCRIPT=... -DOUT=... -P run_audio.cmake
 # With -DSHARED=ON, OUT is the WAV file of run_shared.cmake's run instead.
 if(NOT SHARED)
@@ -23,7 +25,7 @@ if(NOT SHARED)
 endif()
 # window (ms of the WAV, which starts when the engine does) and what it holds
 foreach(w "${TONE_FROM}|${TONE_TO}|sound" "0|${TONE_FROM}|silence" "${QUIET_FROM}|2510|silence"
-         "2567|2817|steady" "2867|-1|silence")
+         "2567|2817|steady" "2867|4200|silence" "4300|-1|steady")
   string(REPLACE "|" ";" f "${w}")
   list(GET f 0 from)
   list(GET f 1 to)

@@ -18,9 +18,9 @@ if(NOT SHARED)
     message(FATAL_ERROR "brisko ended with ${rc}, not 0")
   endif()
 endif()
-# The loading band (stage rows 384-447) left and right of its text, and the
-# world's clear colour above and below it.
-set(points_000200 "100,416,202040" "620,416,202040" "100,380,4c8aa5" "320,456,4c8aa5")
+# The loading band (stage rows 384-447) left and right of its text; above and
+# below it the world shows through the front end's camera.
+set(points_000200 "100,416,202040" "620,416,202040")
 foreach(pair "000050;strapwarn" "000200;bootflow")
   list(GET pair 0 frame)
   list(GET pair 1 name)

@@ -40,7 +40,7 @@ foreach(shot IN LISTS shots)
   endif()
 endforeach()
 # The title's panel (stage 167-687 x 30-400, 202040), the tween's bar at its end
-# (stage 637-677 x 420-432, ffe060) and the clear colour left of it, and the
+# (stage 637-677 x 420-432, ffe060) over the world the orbit camera shows, and the
 # column left of the paragraph's field (stage left 177: pixel 70 in 4:3,
 # 177 * 640/854 = 132.6 in wide screen), which no glyph reaches; the buttons
 # (stage 597-657 x 300-324 and 340-364): the first grey, the second white, as
@@ -73,10 +73,10 @@ endforeach()
 # empty (the box's upper half): row 4 is line 129, (301, 129) white, (305, 129)
 # and (299, 129), left of the line, the panel's.
 set(points_a "301,129,ffffff" "305,129,202040" "299,129,202040" "258,57,ffe060" "266,57,202040" "482,312,ffe060"
-    "520,312,808080" "520,352,ffffff" "100,300,202040" "550,426,ffe060" "520,426,4c8aa5" "69,180,202040" "69,185,202040"
+    "520,312,808080" "520,352,ffffff" "100,300,202040" "550,426,ffe060" "69,180,202040" "69,185,202040"
     "69,190,202040"
     "575,180,202040" "575,185,202040" "575,190,202040")
-set(points_wide "482,312,202040" "520,312,808080" "520,352,ffffff" "100,300,202040" "550,426,ffe060" "520,426,4c8aa5" "131,180,202040" "131,185,202040"
+set(points_wide "482,312,202040" "520,312,808080" "520,352,ffffff" "100,300,202040" "550,426,ffe060" "131,180,202040" "131,185,202040"
     "131,190,202040" "512,180,202040" "512,185,202040" "512,190,202040")
 # Before the pad and the pointer: both buttons grey, no marker.
 execute_process(COMMAND ${CHECK} ${OUT}/a/frame_000270.png "520,312,808080" "520,352,808080" "482,312,202040"

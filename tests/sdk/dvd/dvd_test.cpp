@@ -272,6 +272,7 @@ TEST_F(DVDTest, ADelayedReadFinishesOnlyOnceItsTimeHasPassed) {
   DVDTestSync();
   EXPECT_EQ(DVDGetDriveStatus(), DVD_STATE_BUSY);
   OSHostAdvanceTicks(99);
+  EXPECT_EQ(DVDGetFileInfoStatus(&fi), DVD_STATE_BUSY);  // a poll does not move time
   DVDTestSync();
   EXPECT_TRUE(gDone.empty());
   OSHostAdvanceTicks(1);
@@ -281,20 +282,62 @@ TEST_F(DVDTest, ADelayedReadFinishesOnlyOnceItsTimeHasPassed) {
   DVDClose(&fi);
 }
 
-// The callback of a finished read waits for the game's side to be idle, so the
-// point of the game's code it lands at does not depend on the host's speed.
-TEST_F(DVDTest, AFinishedReadIsDeliveredOnlyWhenTheGameIsIdle) {
+// A finished read stays busy, its callback waiting, until the game's side is
+// idle: another thread sees it busy however fast the host read the file, and a
+// main thread that polls it lets it finish at its first poll.
+TEST_F(DVDTest, AFinishedReadIsSeenToFinishOnlyWhenTheGameIsIdle) {
   DVDFileInfo fi;
   Open("a.bin", &fi, 1);
   alignas(32) static unsigned char buf[64];
+  std::memset(buf, 0xEE, sizeof buf);
   ASSERT_TRUE(DVDReadAsyncPrio(&fi, buf, 64, 0, Record, 2));
-  while (DVDGetFileInfoStatus(&fi) == DVD_STATE_BUSY) {
-  }
-  EXPECT_EQ(DVDGetFileInfoStatus(&fi), DVD_STATE_END);
+  OSHostWaitIdle();  // the worker has moved the data and waits with the completion
+  EXPECT_EQ(std::memcmp(buf, Pattern(64, 2).data(), 64), 0);
   EXPECT_TRUE(gDone.empty());
+  EXPECT_EQ(DVDGetDriveStatus(), DVD_STATE_BUSY);
+
+  static DVDFileInfo* polled;
+  static int32_t seen;
+  polled = &fi;
+  seen = -100;
+  OSThread poller;
+  ASSERT_TRUE(OSCreateThread(
+      &poller, [](void*) -> void* {
+        seen = DVDGetFileInfoStatus(polled);
+        return nullptr;
+      },
+      nullptr, nullptr, 0, 16, 0));
+  OSResumeThread(&poller);
+  OSJoinThread(&poller, nullptr);
+  EXPECT_EQ(seen, DVD_STATE_BUSY);
   OSYieldThread();
   ASSERT_EQ(gDone.size(), 1u);
   EXPECT_EQ(gDone[0].result, 64);
+  EXPECT_EQ(DVDGetDriveStatus(), DVD_STATE_END);
+
+  ASSERT_TRUE(DVDReadAsyncPrio(&fi, buf, 32, 32, Record, 2));
+  int busyPolls = 0;
+  while (busyPolls < 1000 && DVDGetFileInfoStatus(&fi) == DVD_STATE_BUSY) ++busyPolls;
+  EXPECT_EQ(busyPolls, 0);
+  ASSERT_EQ(gDone.size(), 2u);
+  EXPECT_EQ(gDone[1].result, 32);
+  DVDClose(&fi);
+}
+
+// Cancelled after the drive moved the data but before the game saw it finish.
+TEST_F(DVDTest, AReadCancelledWhileItsCompletionWaitsReportsCancelled) {
+  DVDFileInfo fi;
+  Open("a.bin", &fi, 1);
+  alignas(32) static unsigned char buf[32];
+  ASSERT_TRUE(DVDReadAsyncPrio(&fi, buf, 32, 0, Record, 2));
+  OSHostWaitIdle();
+  EXPECT_EQ(DVDCancel(&fi.cb), 0);
+  EXPECT_TRUE(gDone.empty());
+  EXPECT_FALSE(DVDOpen("a.bin", &fi));  // still the drive's
+  OSYieldThread();
+  ASSERT_EQ(gDone.size(), 1u);
+  EXPECT_EQ(gDone[0].result, DVD_RESULT_CANCELED);
+  EXPECT_EQ(DVDGetFileInfoStatus(&fi), DVD_STATE_CANCELED);
   DVDClose(&fi);
 }
 

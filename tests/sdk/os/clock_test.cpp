@@ -1,4 +1,5 @@
 #include <atomic>
+#include <string>
 
 #include "os_test_support.h"
 
@@ -107,6 +108,74 @@ TEST_F(Clock, RetraceHookRunsHoldingTheInterruptLock) {
   OSHostSetRetraceHook(HookUnderLock);
   OSHostAdvanceRetrace();
   EXPECT_TRUE(gHookUnderLock);
+}
+
+// Two devices that hold their interrupts until the process is idle, each
+// releasing its own to a thread of its own that runs the handler.
+struct HeldDevice {
+  explicit HeldDevice(char n) : name(n) {}
+  char name;
+  HeldDevice* raises = nullptr;  // made to hold an interrupt by this one's handler
+  std::atomic<bool> held{false};
+  Queue release{1};
+  Worker thread;
+};
+std::string gHandled;  // written under the interrupt lock
+HeldDevice gFirst('A');
+HeldDevice gSecond('B');
+
+void* RunHeldDevice(void* p) {
+  auto* d = static_cast<HeldDevice*>(p);
+  for (;;) {
+    OSMessage m = nullptr;
+    OSReceiveMessage(&d->release.mq, &m, OS_MESSAGE_BLOCK);
+    if (Val(m) == 0) return nullptr;
+    const BOOL level = OSDisableInterrupts();
+    gHandled += d->name;
+    if (d->raises != nullptr) d->raises->held = true;
+    OSRestoreInterrupts(level);
+  }
+}
+
+bool ReleaseHeld(HeldDevice& d) {
+  if (!d.held.exchange(false)) return false;
+  OSSendMessage(&d.release.mq, Msg(1), OS_MESSAGE_NOBLOCK);
+  return true;
+}
+bool ReleaseFirst() { return ReleaseHeld(gFirst); }
+bool ReleaseSecond() { return ReleaseHeld(gSecond); }
+
+TEST_F(Clock, AYieldLetsEveryDeviceRaiseWhatItHeldOneAtATimeInTheOrderAdded) {
+  OSHostAddIdleHook(ReleaseFirst);
+  OSHostAddIdleHook(ReleaseSecond);
+  ASSERT_TRUE(gFirst.thread.Start(RunHeldDevice, &gFirst));
+  ASSERT_TRUE(gSecond.thread.Start(RunHeldDevice, &gSecond));
+  struct Case {
+    bool first, second, firstRaisesSecond;
+    const char* handled;
+  } const cases[] = {
+      {true, true, false, "AB"},
+      {false, true, false, "B"},
+      {true, false, true, "AB"},  // raised by a handler: still before the yield returns
+      {false, false, false, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.handled);
+    gHandled.clear();
+    gFirst.raises = c.firstRaisesSecond ? &gSecond : nullptr;
+    gFirst.held = c.first;
+    gSecond.held = c.second;
+    const OSTime t0 = OSGetTime();
+    OSYieldThread();
+    const BOOL level = OSDisableInterrupts();
+    EXPECT_EQ(gHandled, c.handled);
+    OSRestoreInterrupts(level);
+    EXPECT_EQ(OSGetTime(), t0);
+  }
+  for (HeldDevice* d : {&gFirst, &gSecond}) {
+    OSSendMessage(&d->release.mq, Msg(0), OS_MESSAGE_BLOCK);
+    d->thread.Join();
+  }
 }
 
 }  // namespace

@@ -1,17 +1,27 @@
-// The front end's way into the world on the test disc: the boot intro's
-// second, the title waiting for a fresh press of A, the 700 ms fade and the
-// one request for game state 1 (FE2BK); and the conversation overlay taking
-// its first answer at a press.
+// The front end's flow without a world behind it: the intros, the title's
+// press standing in for the menu's first entry, the 700 ms fade and the one
+// request for the world, the states in which the world keeps running, the
+// orbit over the title and the pan to the main menu, the line-up that finds
+// no kid to spawn, and the world screens' stand-in answers.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 #include <vector>
 
+#include "engine/cameras/cameramanager.h"
+#include "engine/cameras/fixedcamera.h"
+#include "engine/render/fullscreeneffectsmanager.h"
+#include "tests/ui/frontend/fe_requirements_fake.h"
+#include "tests/ui/frontend/femanager_fixture.h"
 #include "ui/frontend/FEFlowStandIn.h"
 #include "ui/frontend/FEManager.h"
+#include "ui/frontend/handlers/MainMenuHandlers.h"
 #include "world/worldhud.h"
 
 namespace {
+
+using fetest::FakeRequirements;
 
 bool gAHeld = false;
 std::vector<int> gRequests;
@@ -19,13 +29,24 @@ std::vector<int> gChoices;
 int gBookCloses = 0;
 int gDialogueCloses = 0;
 
-class FEFlowTest : public ::testing::Test {
+class FEFlowTest : public fetest::FEManagerTest {
  protected:
   void SetUp() override {
-    FEManager::Init();
+    FEManagerTest::SetUp();
+    // The fade runs in the effects manager: the manager is made again over it.
+    FEManager::Shutdown();
+    fx_ = Ren::FullScreenEffectsManager::Create();
+    ASSERT_NE(fx_, nullptr);
+    cameras_ = CameraManager::Create();
+    ASSERT_NE(cameras_, nullptr);
+    cameras_->Initialize(CAMERA_FIXED, 0);
+    FEManager::Init(&scene_);
+    fe_ = FEManager::GetInstance();
+    FakeRequirements::Install();
     gAHeld = false;
     gRequests.clear();
     gChoices.clear();
+    gBookCloses = gDialogueCloses = 0;
     FEFlowStandIn::sButtonAHeld = [] { return gAHeld; };
     FEManager::sSetNewGameState = [](int s) { gRequests.push_back(s); };
     FEFlowStandIn::sConversationChoice = [](int c) {
@@ -34,36 +55,39 @@ class FEFlowTest : public ::testing::Test {
     };
     FEFlowStandIn::sCloseStickerBook = [] { ++gBookCloses; };
     FEFlowStandIn::sInfoDialogueClosed = [] { ++gDialogueCloses; };
-    gBookCloses = gDialogueCloses = 0;
-    fe_ = FEManager::GetInstance();
   }
   void TearDown() override {
     FEFlowStandIn::sButtonAHeld = nullptr;
-    FEManager::sSetNewGameState = nullptr;
     FEFlowStandIn::sConversationChoice = nullptr;
     FEFlowStandIn::sCloseStickerBook = nullptr;
     FEFlowStandIn::sInfoDialogueClosed = nullptr;
     FEFlowStandIn::InfoDialogueShown(false);
-    FEManager::Shutdown();
+    FakeRequirements::Uninstall();
+    FEManagerTest::TearDown();
+    CameraManager::Destroy();
+    Ren::FullScreenEffectsManager::Destroy();
   }
-  // One update with A held or not.
+  // One front-end frame in the game state's order: camera, manager, cameras, effects.
   void Step(unsigned ms, bool a) {
     gAHeld = a;
+    fe_->UpdateCamera(static_cast<int>(ms));
     fe_->Update(ms);
+    cameras_->Update(static_cast<int>(ms));
+    fx_->Update(static_cast<int>(ms));
   }
-  // The boot flow's hand-over: mode 1 and the boot intro.
   void ToTitle(bool a = false) {
-    fe_->SetState(1);
+    fe_->SetState(FEManager::kModeFrontEnd);
     fe_->SetFEGameState(FEManager::kFlowBootIntro);
     Step(1000, a);
   }
 
-  FEManager* fe_ = nullptr;
+  Ren::FullScreenEffectsManager* fx_ = nullptr;
+  CameraManager* cameras_ = nullptr;
 };
 
-TEST_F(FEFlowTest, TheBootIntroLastsASecondThenTheTitleShows) {
+TEST_F(FEFlowTest, TheIntrosLastASecondThenTheTitleOrTheMainMenuShows) {
   fe_->OpenVizoScreen("Loading");
-  fe_->SetState(1);
+  fe_->SetState(FEManager::kModeFrontEnd);
   fe_->SetFEGameState(FEManager::kFlowBootIntro);
   Step(600, false);
   Step(399, false);
@@ -72,19 +96,25 @@ TEST_F(FEFlowTest, TheBootIntroLastsASecondThenTheTitleShows) {
   EXPECT_EQ(fe_->GetFEGameState(), FEManager::kFlowTitle);
   EXPECT_EQ(std::string(fe_->GetTopScreen()), "Title") << "the title replaces the loading screen";
   EXPECT_EQ(fe_->GetNumScreens(), 1);
+
+  fe_->SetFEGameState(FEManager::kFlowIntro);
+  Step(999, false);
+  EXPECT_EQ(fe_->GetFEGameState(), FEManager::kFlowIntro);
+  Step(1, false);
+  EXPECT_EQ(fe_->GetFEGameState(), FEManager::kFlowMainMenu);
+  EXPECT_EQ(std::string(fe_->GetTopScreen()), "MainMenu");
+  EXPECT_EQ(fe_->GetNumScreens(), 1) << "the menu is the only screen";
 }
 
-TEST_F(FEFlowTest, APressOnTheTitleFadesForSevenHundredMsThenAsksForTheWorldOnce) {
+TEST_F(FEFlowTest, TheMenusFirstEntryFadesForSevenHundredMsThenAsksForTheWorldOnce) {
   ToTitle();
   Step(16, false);
-  EXPECT_FALSE(fe_->GetFadeEffect().mbPendingStart);
-  Step(16, true);
+  Step(16, true);  // the title's press stands for the menu's first entry
+  EXPECT_EQ(MainMenuHandlers::GetInstance()->GetLastSelection(), 0);
   EXPECT_EQ(fe_->GetFEGameState(), FEManager::kFlowFadeToWorld);
-  EXPECT_TRUE(fe_->GetFadeEffect().mbPendingStart) << "the fade from black back to the picture";
-  EXPECT_EQ(fe_->GetFadeEffect().mPendingDuration, 700);
-  EXPECT_EQ(fe_->GetFadeEffect().mPendingStart, 1.0f);
-  Step(350, true);
-  Step(349, false);
+  // 700 ms from the frame after the press: the seventh frame of 100 ms.
+  for (int i = 0; i < 6; ++i) Step(100, false);
+  Step(99, false);
   EXPECT_TRUE(gRequests.empty()) << "699 ms into the fade";
   Step(1, false);
   EXPECT_EQ(fe_->GetFEGameState(), FEManager::kFlowLeave);
@@ -93,10 +123,102 @@ TEST_F(FEFlowTest, APressOnTheTitleFadesForSevenHundredMsThenAsksForTheWorldOnce
   Step(16, false);
   EXPECT_EQ(gRequests.size(), 1u) << "leaving asks once";
   EXPECT_EQ(fe_->GetNumScreens(), 0) << "the title goes with the front end";
+
+  // Back from the world on the main menu, the same press starts again.
+  fe_->SetState(FEManager::kModeLoading);
+  fe_->SetFEGameState(FEManager::kFlowMainMenu);
+  fe_->SetState(FEManager::kModeFrontEnd);
+  Step(16, false);
+  Step(16, true);
+  EXPECT_EQ(fe_->GetFEGameState(), FEManager::kFlowFadeToWorld);
+}
+
+TEST_F(FEFlowTest, OnlyAFreshPressInModeOneChoosesTheFirstEntry) {
+  gAHeld = true;  // held since before the title (the strap warning's press)
+  ToTitle(true);
+  Step(16, true);
+  EXPECT_EQ(fe_->GetFEGameState(), FEManager::kFlowTitle);
+  fe_->SetState(FEManager::kModeWorld);
+  Step(16, false);
+  Step(16, true);
+  EXPECT_EQ(fe_->GetFEGameState(), FEManager::kFlowTitle) << "outside the front end's mode";
+}
+
+TEST_F(FEFlowTest, TheWorldKeepsRunningBehindTheLineUpStatesOnly) {
+  fe_->SetState(FEManager::kModeFrontEnd);
+  std::string running;
+  for (int s = -1; s <= 20; ++s) {
+    fe_->SetFEGameState(s);
+    ASSERT_EQ(fe_->GetFEGameState(), s);
+    if (fe_->UpdateWorldForFE()) running += std::to_string(s) + " ";
+  }
+  EXPECT_EQ(running, "4 5 6 7 8 9 11 12 16 17 18 ");
+}
+
+TEST_F(FEFlowTest, TheTitleOrbitsAndTheMenuPansThenHolds) {
+  fe_->SetState(FEManager::kModeFrontEnd);
+  fe_->SetFEGameState(FEManager::kFlowTitle);
+  fe_->UpdateCamera(0);
+  // All angles 0: (26.13 + 0.4 cos 0, 1.97 + 0.2 sin 0, -32.22 + 0.2 sin 0).
+  const hmVector3& pos = cameras_->GetCamera(0)->GetPos(false);
+  EXPECT_FLOAT_EQ(pos.x, 26.53f);
+  EXPECT_FLOAT_EQ(pos.y, 1.97f);
+  EXPECT_FLOAT_EQ(pos.z, -32.22f);
+  // 18, 6 and 6 degrees a second: 20 s brings the first to 360 and wraps it past.
+  fe_->UpdateCamera(10000);
+  EXPECT_FLOAT_EQ(fe_->GetCameraAngles()[0], 180.0f);
+  EXPECT_FLOAT_EQ(fe_->GetCameraAngles()[1], 60.0f);
+  for (int i = 0; i < 200000; ++i) {
+    fe_->UpdateCamera(17);
+    for (int a = 0; a < 3; ++a) ASSERT_TRUE(fe_->GetCameraAngles()[a] >= 0.0f && fe_->GetCameraAngles()[a] <= 360.0f);
+  }
+
+  // The line-up holds its fixed shot; the menu after it pans for 1500 ms.
+  fe_->SetFEGameState(FEManager::kFlowSelectKid);
+  Step(16, false);
+  EXPECT_EQ(cameras_->GetCameraType(0), CAMERA_FIXED);
+  EXPECT_FLOAT_EQ(cameras_->GetCamera(0)->GetPos(false).x, 13.38f);
+  EXPECT_FLOAT_EQ(cameras_->GetCamera(0)->GetTarget(false).z, -59.3898f);
+  fe_->SetFEGameState(FEManager::kFlowMainMenu);
+  Step(16, false);
+  EXPECT_EQ(cameras_->GetCameraType(0), CAMERA_PAN);
+  EXPECT_FLOAT_EQ(fe_->GetCameraPosition().x, 28.02f);
+  EXPECT_FLOAT_EQ(fe_->GetCameraTarget().x, 10.32f);
+  for (int t = 0; t < 1600; t += 16) Step(16, false);
+  EXPECT_EQ(cameras_->GetCameraType(0), CAMERA_FIXED) << "the pan has ended";
+  // The sway has no x part: the held shot keeps the destination's x.
+  EXPECT_FLOAT_EQ(cameras_->GetCamera(0)->GetPos(false).x, 28.02f);
+}
+
+TEST_F(FEFlowTest, ALineUpWithoutKidsLeavesItsSlotsEmptyAndTheFlowGoing) {
+  ShowTracingRoot();
+  fe_->SetState(FEManager::kModeFrontEnd);
+  fe_->SetFEGameState(FEManager::kFlowSelectKid);
+  EXPECT_EQ(Log(), "ReplaceScreen(PlayerSetup) ");
+  for (int i = 0; i < FEManager::kNumLineUpSlots; ++i) EXPECT_EQ(fe_->GetSelectableCharacter(i), nullptr) << i;
+  for (int t = 0; t < 3000; t += 16) Step(16, false);
+  EXPECT_EQ(fe_->GetFEGameState(), FEManager::kFlowSelectKid);
+  // A confirmation with no kid to celebrate goes on to the main menu at once.
+  fe_->SetFEGameState(FEManager::kFlowConfirmedKid);
+  Step(16, false);
+  EXPECT_EQ(fe_->GetFEGameState(), FEManager::kFlowMainMenu);
+}
+
+TEST_F(FEFlowTest, TheKeyboardOpensForTheNameAndItsAnswerMovesTheFlow) {
+  fe_->SetState(FEManager::kModeFrontEnd);
+  fe_->SetFEGameState(FEManager::kFlowKidSelected);
+  fe_->SetFEGameState(FEManager::kFlowKeyboard);
+  ASSERT_EQ(FakeRequirements::keyboards, 1);
+  FakeRequirements::keyboardDone(false);
+  EXPECT_EQ(fe_->GetFEGameState(), FEManager::kFlowKidSelected) << "cancelled: back to the chosen kid";
+  fe_->SetFEGameState(FEManager::kFlowKeyboard);
+  FakeRequirements::keyboardDone(true);
+  EXPECT_EQ(fe_->GetFEGameState(), FEManager::kFlowConfirmKid);
+  EXPECT_EQ(std::string(fe_->GetTopScreen()), "ConfirmKid");
 }
 
 TEST_F(FEFlowTest, APressClosesTheStickerBookAndTheHelpDialogueInTheWorld) {
-  fe_->SetState(3);
+  fe_->SetState(FEManager::kModeWorld);
   fe_->OpenVizoScreen("WorldHud");
   Step(16, false);
   Step(16, true);
@@ -115,36 +237,8 @@ TEST_F(FEFlowTest, APressClosesTheStickerBookAndTheHelpDialogueInTheWorld) {
   EXPECT_EQ(gDialogueCloses, 1) << "nothing to close";
 }
 
-TEST_F(FEFlowTest, OnlyAFreshPressInModeOneStartsTheGame) {
-  // Held since before the title (the strap warning's press): not a press.
-  gAHeld = true;
-  ToTitle(true);
-  Step(16, true);
-  Step(16, true);
-  EXPECT_EQ(fe_->GetFEGameState(), FEManager::kFlowTitle);
-  // Outside the front end's mode the flow stands still.
-  fe_->SetState(3);
-  Step(16, false);
-  Step(16, true);
-  EXPECT_EQ(fe_->GetFEGameState(), FEManager::kFlowTitle);
-  fe_->SetState(1);
-  Step(16, false);
-  Step(16, true);
-  EXPECT_EQ(fe_->GetFEGameState(), FEManager::kFlowFadeToWorld);
-}
-
-TEST_F(FEFlowTest, TheMainMenuAfterTheWorldStartsTheGameAgain) {
-  fe_->SetState(4);
-  fe_->SetFEGameState(FEManager::kFlowMainMenu);  // what returning from the world does
-  fe_->SetState(1);
-  EXPECT_EQ(std::string(fe_->GetTopScreen()), "MainMenu");
-  Step(16, false);
-  Step(16, true);
-  EXPECT_EQ(fe_->GetFEGameState(), FEManager::kFlowFadeToWorld);
-}
-
 TEST_F(FEFlowTest, TheConversationOverlayTakesTheFirstAnswerAtAPress) {
-  fe_->SetState(3);
+  fe_->SetState(FEManager::kModeWorld);
   Step(16, true);
   fe_->OpenVizoOverlay("Conversation");
   Step(16, true);  // the press that began the talk is still held
@@ -154,12 +248,11 @@ TEST_F(FEFlowTest, TheConversationOverlayTakesTheFirstAnswerAtAPress) {
   EXPECT_EQ(gChoices, std::vector<int>{0});
   Step(16, true);
   EXPECT_EQ(gChoices.size(), 1u) << "one answer a press";
-  // A press in the update that opened the overlay is not an answer.
   fe_->CloseVizoOverlay();
   Step(16, false);
   fe_->OpenVizoOverlay("Conversation");
   Step(16, true);
-  EXPECT_EQ(gChoices.size(), 1u);
+  EXPECT_EQ(gChoices.size(), 1u) << "a press in the update that opened the overlay";
   fe_->OpenVizoOverlay("PreGameInstructions");
   Step(16, false);
   Step(16, true);

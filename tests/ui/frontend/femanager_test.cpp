@@ -14,13 +14,17 @@
 #include "ui/frontend/handlers/LoadingScreenHandlers.h"
 #include "ui/frontend/handlers/BossEndGameHandlers.h"
 #include "ui/frontend/handlers/ConversationHandlers.h"
+#include "ui/frontend/handlers/CreditScreenHandlers.h"
 #include "ui/frontend/handlers/EndTourneyHandlers.h"
+#include "ui/frontend/handlers/MainMenuHandlers.h"
 #include "ui/frontend/handlers/MinigameHandlers.h"
 #include "ui/frontend/handlers/MinimalHandlerSet.h"
 #include "ui/frontend/handlers/PaperAirplaneHandlers.h"
 #include "ui/frontend/handlers/PauseMenuHandlers.h"
 #include "ui/frontend/handlers/PostGameHandlers.h"
 #include "ui/frontend/handlers/PreGameHandlers.h"
+#include "ui/frontend/handlers/ProfileHandlers.h"
+#include "ui/frontend/handlers/ReportCardHandlers.h"
 #include "ui/frontend/handlers/WorldHudHandlers.h"
 #include "ui/frontend/vizohalxfont.h"
 #include "ui/player/VizoValue.h"
@@ -55,15 +59,15 @@ TEST_F(FEManagerTest, EachModeMakesAndRemovesItsSetsInTheTablesOrderAndPumps) {
   const Step steps[] = {
       {0, true, true, {}, 10},
       {0, true, true, {}, 0},  // the current mode: nothing is made twice, no pump
-      {1, true, false, {"+MainMenuHandlers", "+CreditScreenHandlers", "+ProfileHandlers", "+MultiPlayerHandlers"}, 0},
+      {1, true, false, {"+MultiPlayerHandlers"}, 0},
       {2, false, false,
-       {"-MultiPlayerHandlers", "-ProfileHandlers", "-CreditScreenHandlers", "-MainMenuHandlers"}, 10},
+       {"-MultiPlayerHandlers"}, 10},
       {3, true, false,
        {
-        "+StickerBookHandlers", "+StickerStoreHandlers", "+ReportCardHandlers"},
+        "+StickerBookHandlers", "+StickerStoreHandlers"},
        10},
       {4, false, true,
-       {"-ReportCardHandlers",
+       {
         "-StickerStoreHandlers", "-StickerBookHandlers",
        },
        10},
@@ -80,6 +84,11 @@ TEST_F(FEManagerTest, EachModeMakesAndRemovesItsSetsInTheTablesOrderAndPumps) {
     EXPECT_EQ(MinigameHandlers::GetInstance() != nullptr, world) << s.mode;
     EXPECT_EQ(PreGameHandlers::GetInstance() != nullptr, world) << s.mode;
     EXPECT_EQ(PostGameHandlers::GetInstance() != nullptr, world) << s.mode;
+    EXPECT_EQ(ReportCardHandlers::GetInstance() != nullptr, world) << s.mode;
+    const bool frontEnd = s.mode == FEManager::kModeFrontEnd;
+    EXPECT_EQ(MainMenuHandlers::GetInstance() != nullptr, frontEnd) << s.mode;
+    EXPECT_EQ(CreditScreenHandlers::GetInstance() != nullptr, frontEnd) << s.mode;
+    EXPECT_EQ(ProfileHandlers::GetInstance() != nullptr, frontEnd) << s.mode;
     EXPECT_EQ(PauseMenuHandlers::GetInstance() != nullptr, world) << s.mode;
     EXPECT_EQ(PaperAirplaneHandlers::GetInstance() != nullptr, world) << s.mode;
     EXPECT_EQ(EndTourneyHandlers::GetInstance() != nullptr, world) << s.mode;
