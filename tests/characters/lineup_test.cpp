@@ -43,7 +43,9 @@ TEST_F(LineUpTest, KidsThatCannotBeSpawnedLeaveTheirSpotsEmpty) {
   for (int i = 0; i < FEManager::kNumLineUpSlots; ++i) {
     const SelectableCharacter* kid = fe_->GetSelectableCharacter(i);
     EXPECT_EQ(kid != nullptr, i < 4) << i;
-    if (kid != nullptr) EXPECT_TRUE(kid->IsInitialized()) << i;
+    if (kid != nullptr) {
+      EXPECT_TRUE(kid->IsInitialized()) << i;
+    }
   }
   EXPECT_EQ(manager_->GetNumCharacters(), 4);
   for (int t = 0; t < 2000; t += 16) Step(16);
