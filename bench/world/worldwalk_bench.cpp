@@ -13,9 +13,6 @@
 // BRISKO_WALK_RUNS sets the number of runs (5 unless set); the counters are the
 // minimum, median and maximum over them.
 #include <benchmark/benchmark.h>
-#include <sched.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -24,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/gamechild.h"
 #include "core/GameState.h"
 #include "core/Main.h"
 #include "foundation/base/MemMgr.h"
@@ -71,35 +69,8 @@ WalkResult Walk(const std::filesystem::path& home) {
   return r;
 }
 
-// One walk in a child process, on the processors of mask; false if it failed.
-bool WalkInChild(const cpu_set_t& mask, WalkResult* out) {
-  int fds[2];
-  if (pipe(fds) != 0) return false;
-  const pid_t pid = fork();
-  if (pid < 0) return false;
-  if (pid == 0) {
-    close(fds[0]);
-    // Threads the game starts inherit the mask of the thread that starts them.
-    sched_setaffinity(0, sizeof mask, &mask);
-    const std::filesystem::path home =
-        std::filesystem::temp_directory_path() / ("brisko_worldwalk_bench." + std::to_string(getpid()));
-    std::filesystem::remove_all(home);
-    std::filesystem::create_directories(home / "nand");
-    setenv("XDG_CONFIG_HOME", (home / "config").c_str(), 1);
-    setenv("XDG_DATA_HOME", (home / "data").c_str(), 1);
-    const WalkResult r = Walk(home);
-    std::filesystem::remove_all(home);
-    const bool sent = write(fds[1], &r, sizeof r) == ssize_t(sizeof r);
-    _exit(sent ? 0 : 1);
-  }
-  close(fds[1]);
-  WalkResult r;
-  const bool got = read(fds[0], &r, sizeof r) == ssize_t(sizeof r);
-  close(fds[0]);
-  int status = 0;
-  waitpid(pid, &status, 0);
-  if (!got || !WIFEXITED(status) || WEXITSTATUS(status) != 0) return false;
-  *out = r;
+bool WalkRun(const std::filesystem::path& home, WalkResult* out) {
+  *out = Walk(home);
   return true;
 }
 
@@ -114,24 +85,13 @@ void WorldWalk(benchmark::State& state) {
     state.SkipWithError("run alone: --benchmark_filter=WorldWalk");
     return;
   }
-  cpu_set_t mask;
-  sched_getaffinity(0, sizeof mask, &mask);
-  if (state.range(0) == 1) {
-    cpu_set_t one;
-    CPU_ZERO(&one);
-    for (int c = 0; c < CPU_SETSIZE; ++c)
-      if (CPU_ISSET(c, &mask)) {
-        CPU_SET(c, &one);
-        break;
-      }
-    mask = one;
-  }
+  const cpu_set_t mask = benchgame::Processors(state.range(0) == 1);
   std::vector<WalkResult> runs;
   for (auto _ : state) {
     runs.clear();
     for (int i = 0; i < Runs(); ++i) {
       WalkResult r;
-      if (!WalkInChild(mask, &r)) {
+      if (!benchgame::RunInChild(mask, "brisko_worldwalk_bench", WalkRun, &r)) {
         state.SkipWithError("the walk's child process failed");
         return;
       }

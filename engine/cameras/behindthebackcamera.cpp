@@ -119,7 +119,8 @@ void BehindTheBackCamera::Update(int ms) {
   const hmVector3& s = mStartPos;
   const float z = mZoom;
   const float b = mBackwardsOffset;
-  SetTarget(hmVector3(s.x + z * sh, s.y + mTargetOffset.y, s.z + z * ch));
+  const float ahead = z + mLookAheadDistance;
+  SetTarget(hmVector3(s.x + ahead * sh, s.y + mTargetOffset.y, s.z + ahead * ch));
   SetPos(hmVector3(s.x + z * sh - b * sr, s.y + mPositionOffset.y, s.z + z * ch - b * cr));
   Camera::Update(ms);
 }

@@ -38,6 +38,11 @@ class BehindTheBackCamera : public PlacedCamera {
   // drive values of their own the same way.
   static void SoftTransition(float& value, float goal, float& speed, float& deceleration, int ms);
 
+  // How far ahead of the pivot, along the heading, the target lies (0: at the
+  // pivot); set by the camera's owner. The camera stays where it is, so a
+  // target farther ahead flattens the view's tilt.
+  float mLookAheadDistance = 0.0f;
+
  private:
   hmVector3 mPositionOffset;
   hmVector3 mDesiredPositionOffset;

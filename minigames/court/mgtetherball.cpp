@@ -388,7 +388,7 @@ void MGTetherball::PlaceCameraBehindServer() {
   mCamera->SetStartPos(&start);
   const hmVector3 dir = Heading(mPoleAngle + kCameraSwing[0] + (second ? kTetherballPi : 0.0f));
   mCamera->SetDir(&dir);
-  (void)kCameraLookAhead;
+  mCamera->mLookAheadDistance = kCameraLookAhead;
 }
 
 void MGTetherball::SetUpServer() {

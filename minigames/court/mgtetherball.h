@@ -9,6 +9,7 @@
 #include "foundation/math/hmangle.h"
 #include "minigames/court/tetherballtypes.h"
 #include "world/minigame.h"
+#include "world/worldhud.h"
 
 class BehindTheBackCamera;
 class Character;
@@ -21,17 +22,6 @@ class Scene;
 namespace Vorn::Zemba {
 struct ZembaOutput;
 }
-
-// What the post-game screen shows of a finished match.
-struct TetherballRecord {
-  int mPlayerCount = 0;
-  int mCharacterCount = 0;
-  int mStats[2][3] = {};  // accuracy percentage, power hits, mega hits
-  int mScores[2] = {};
-  int mGameValues[2] = {};  // rounds won, with one local player
-  int mWinner = 0;          // 4: no local winner
-  bool mReplayAllowed = false;
-};
 
 // Debug flags, one per player: that side is played by its AI even when local.
 extern bool gTetherballAIOverride[2];
@@ -244,7 +234,7 @@ class MGTetherball : public Minigame {
   bool mServerAlternation = false;
   int mLastMatchResult = 2;  // 1 won, 2 lost
   AITetherballDifficultyType mAIDifficulty = TB_AI_EASY;
-  TetherballRecord mRecord;
+  PostGameInfo mRecord;  // the last match's, as the post-game screen got it
 
  private:
   void InitGameLogicState();

@@ -234,31 +234,31 @@ bool MGTetherball::CelebrationAnimsAreFinished() const {
 
 void MGTetherball::BuildPostGameRecord(PostGameInfo& info) {
   info = PostGameInfo();
-  mRecord = TetherballRecord();
-  mRecord.mPlayerCount = mNumLocalPlayers;
-  mRecord.mCharacterCount = mNumCharacters;
+  info.mPlayerCount = mNumLocalPlayers;
+  info.mCharacterCount = mNumCharacters;
+  info.mStatCount = 3;  // accuracy percentage, power hits, mega hits
   for (int i = 0; i < 2; ++i) {
     Stats& st = mStats[i];
     st.mAccuracy = st.mSwingChances > 0 ? st.mHits * 100 / st.mSwingChances : 0;
-    mRecord.mStats[i][0] = st.mAccuracy;
-    mRecord.mStats[i][1] = st.mPowerHits;
-    mRecord.mStats[i][2] = st.mMegaHits;
-    mRecord.mScores[i] = CalcScore(mAIDifficulty, i);
+    info.mStats[i][0] = st.mAccuracy;
+    info.mStats[i][1] = st.mPowerHits;
+    info.mStats[i][2] = st.mMegaHits;
+    info.mScores[i] = CalcScore(mAIDifficulty, i);
   }
   BuildPlacementList1vs1(mMatchWinner, info.mPlacements);
   if (mNumLocalPlayers > 1) {
     info.mWinner = mMatchWinner;
-    mRecord.mReplayAllowed = true;
+    info.mReplayAllowed = 1;
   } else {
-    mRecord.mGameValues[0] = mRoundsWon[0];
-    mRecord.mGameValues[1] = mRoundsWon[1];
+    info.mGameValues[0] = mRoundsWon[0];
+    info.mGameValues[1] = mRoundsWon[1];
     if (mLastMatchResult == 1) {
       info.mWinner = 0;
-      mRecord.mReplayAllowed = MultiplayerActive();
+      info.mReplayAllowed = MultiplayerActive() ? 1 : 0;
     } else {
       info.mWinner = 4;
-      mRecord.mReplayAllowed = true;
+      info.mReplayAllowed = 1;
     }
   }
-  mRecord.mWinner = info.mWinner;
+  mRecord = info;
 }

@@ -27,6 +27,26 @@ TEST(BehindTheBackCamera, PlacesTheCameraBehindThePivot) {
   EXPECT_NEAR(c.GetPos(false).x, 2.0f - 1.4f, 1e-5f);
 }
 
+TEST(BehindTheBackCamera, TheLookAheadMovesTheTargetAlone) {
+  // Heading east from (1, 0, 2), 1.4 behind, both offsets at 0.55: with a
+  // look-ahead of 2.2 the target lies at x 1 + 2.2, the camera stays at
+  // x 1 - 1.4; with zoom 1 both move 1 further.
+  BehindTheBackCamera c;
+  const hmVector3 pivot(1.0f, 0.0f, 2.0f);
+  const hmVector3 east(1.0f, 0.0f, 0.0f);
+  c.SetStartPos(&pivot);
+  c.SetDir(&east);
+  c.mLookAheadDistance = 2.2f;
+  c.Update(16);
+  EXPECT_NEAR(c.GetTarget(false).x, 3.2f, 1e-5f);
+  EXPECT_NEAR(c.GetTarget(false).z, 2.0f, 1e-5f);
+  EXPECT_NEAR(c.GetPos(false).x, 1.0f - 1.4f, 1e-5f);
+  c.ZoomIn(500);
+  c.Update(16);
+  EXPECT_NEAR(c.GetTarget(false).x, 4.2f, 1e-5f);
+  EXPECT_NEAR(c.GetPos(false).x, 2.0f - 1.4f, 1e-5f);
+}
+
 TEST(BehindTheBackCamera, RotationDeceleratesIntoItsGoal) {
   BehindTheBackCamera c;
   const hmVector3 north(0.0f, 0.0f, 1.0f);

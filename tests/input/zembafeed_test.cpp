@@ -74,16 +74,16 @@ TEST_F(ZembaFeed, APointedRemoteGivesTwoPointsAndAGameControllerNothing) {
   EXPECT_EQ(ZembaHistory::Peek()->GetCount(1), 0);
 }
 
-int gServeTosses = 0;
-void ServeToss(const ZembaOutput* out, void*) { gServeTosses += out != nullptr && out->channel == 0; }
+int gStrikes = 0;
+void Strike(const ZembaOutput* out, void*) { gStrikes += out != nullptr && out->channel == 0; }
 
-TEST_F(ZembaFeed, AScriptedSwingReachesTheServeTossCallback) {
+TEST_F(ZembaFeed, AScriptedSwingReachesTheStrikeCallback) {
   ASSERT_TRUE(LoadFromFiles(BRISKO_TEST_DISC_DIR "/data/zemba/zemba.gsm"));
-  gServeTosses = 0;
-  CallbackManager::GetInstance()->RegisterCallback("TB_ServeToss", &ServeToss, nullptr);
+  gStrikes = 0;
+  CallbackManager::GetInstance()->RegisterCallback("TB_RegularStrike", &Strike, nullptr);
   Script("0 0 dev=core\n30 0 trace=swing\n");
   for (int i = 0; i < 100; ++i) Frame();
-  EXPECT_EQ(gServeTosses, 1);
+  EXPECT_EQ(gStrikes, 1);
 }
 
 }  // namespace

@@ -148,11 +148,12 @@ TEST_F(TetherballServe, TheRecordOfAWonAndOfALostMatch) {
     ASSERT_TRUE(g->mMatchOver) << winner;
     EXPECT_EQ(g->mResult, winner == 0 ? 1 : 2);
     ASSERT_GE(RunUntilState(Minigame::MGSTATE_POSTGAME, 12000, 10), 0) << winner;
-    const TetherballRecord& r = g->mRecord;
+    const PostGameInfo& r = g->mRecord;
     EXPECT_EQ(r.mWinner, winner == 0 ? 0 : 4) << winner;
-    EXPECT_EQ(r.mReplayAllowed, winner == 1) << "a replay only after a loss";
+    EXPECT_EQ(r.mReplayAllowed != 0, winner == 1) << "a replay only after a loss";
     EXPECT_EQ(r.mPlayerCount, 1);
     EXPECT_EQ(r.mCharacterCount, 2);
+    EXPECT_EQ(r.mStatCount, 3u) << "accuracy, power hits, mega hits";
     EXPECT_EQ(r.mGameValues[winner], 1) << "rounds won";
     EXPECT_EQ(r.mStats[0][0], 75) << "3 hits of 4 chances";
     EXPECT_EQ(r.mStats[1][0], 0) << "no chances: accuracy 0";

@@ -1,6 +1,9 @@
 // The tetherball game's set-up and its refusals: wraps, rounds and the pole
 // band from the tunables of each dare family, the serve order, the resetting
 // state's length, and a court, an opponent or AI brains that are not there.
+#include <cmath>
+
+#include "engine/cameras/behindthebackcamera.h"
 #include "tests/minigames/tetherball_fixture.h"
 
 namespace tbtest {
@@ -61,8 +64,16 @@ TEST_F(TetherballGameTest, SetUpPlacesTheCourtTheKidsTheBallAndTheCamera) {
   EXPECT_EQ(g->mServer, 0);
   EXPECT_TRUE(g->mBall->IsHeld()) << "in the server's hand";
   EXPECT_FLOAT_EQ(g->mBall->mAngle, kTetherballPi / 2.0f);
-  EXPECT_NE(g->mCamera, nullptr);
+  ASSERT_NE(g->mCamera, nullptr);
   EXPECT_EQ(CameraManager::Get()->GetCameraType(0), CAMERA_BEHINDTHEBACK);
+  // From the pivot 0.5 towards player one, heading 5.47: the target 2.2
+  // ahead of it, the camera 5.0 (far) behind it.
+  g->mCamera->Update(16);
+  const float sh = std::sin(5.47f), ch = std::cos(5.47f);
+  EXPECT_NEAR(g->mCamera->GetTarget(false).x, 4.5f + 2.2f * sh, 1e-4f);
+  EXPECT_NEAR(g->mCamera->GetTarget(false).z, -4.0f + 2.2f * ch, 1e-4f);
+  EXPECT_NEAR(g->mCamera->GetPos(false).x, 4.5f - 5.0f * sh, 1e-4f);
+  EXPECT_NEAR(g->mCamera->GetPos(false).z, -4.0f - 5.0f * ch, 1e-4f);
   ASSERT_NE(g->mAIEntities[1], nullptr);
   EXPECT_TRUE(g->mAIEntities[1]->mEnabled) << "the computer decides its swings";
   EXPECT_FALSE(g->mAIEntities[0]->mEnabled);

@@ -159,7 +159,7 @@ TEST_F(TetherballAI, BothSidesByAIPlayAMatchOfEachDareFamilyByTheRules) {
         else EXPECT_GE(g->mWraps[1], g->mRotationsToWin);
       }
       EXPECT_EQ(g->mResult, w == 0 ? 1 : 2) << dare;
-      const TetherballRecord& r = g->mRecord;
+      const PostGameInfo& r = g->mRecord;
       EXPECT_EQ(r.mWinner, w == 0 ? 0 : 4);
       for (int p = 0; p < 2; ++p) {
         const MGTetherball::Stats& s = g->mStats[p];

@@ -39,13 +39,17 @@ TEST_F(ConversationDisc, LoadsEveryConversationOfTheDisc) {
   EXPECT_EQ(hello->mResponses[0].mAction, RESPONSE_EXIT);
   // The walk's talker: a root for each branch up to the first win (7); the
   // first meeting offers the game first (then "No" and "DONE"), the first win
-  // only says goodbye.
+  // only says goodbye, and branch 3 (won, no dare done yet) offers the kid's
+  // first dare first.
   const Conversation* walk = m->FindConversation(ComputeHash32("walk_talker"));
   ASSERT_NE(walk, nullptr);
   ASSERT_EQ(walk->mNumRoots, 8);
-  ASSERT_EQ(walk->mNumResponses, 3);
+  ASSERT_EQ(walk->mNumResponses, 4);
   EXPECT_EQ(walk->mRoots[1].GetNumChild(), 3);
   EXPECT_EQ(walk->mResponses[walk->mRoots[1].GetChildId(0)].mAction, RESPONSE_START_MINIGAME);
+  ASSERT_EQ(walk->mRoots[3].GetNumChild(), 2);
+  EXPECT_EQ(walk->mResponses[walk->mRoots[3].GetChildId(0)].mAction, RESPONSE_START_DARE1);
+  EXPECT_EQ(walk->mResponses[walk->mRoots[3].GetChildId(1)].mAction, RESPONSE_EXIT_FAREWELL);
   ASSERT_EQ(walk->mRoots[7].GetNumChild(), 1);
   EXPECT_EQ(walk->mResponses[walk->mRoots[7].GetChildId(0)].mAction, RESPONSE_EXIT_FAREWELL);
   // The wallball kid: the first meeting offers the game first, the branch of

@@ -35,13 +35,13 @@ class ZembaTraces : public ZembaTest {
 // before and falling after it, between 250 and 2000: "SwingLeft" completes.
 // The attempt waiting behind it saw the signal inside the cone and fails when
 // it leaves on frame 24, so nothing fires twice.
-TEST_F(ZembaTraces, AHandWorkedSwingFiresServeTossOnceOnFrame23) {
+TEST_F(ZembaTraces, AHandWorkedSwingFiresTheStrikeOnceOnFrame23) {
   FeedStill(0, 20);
   for (int x : {-100, -250, -400, -300, -150, 0}) Feed(0, Remote(x, 0, 100));
   FeedStill(0, 30);
-  ASSERT_EQ(recorder_.Count("TB_ServeToss"), 1);
+  ASSERT_EQ(recorder_.Count("TB_RegularStrike"), 1);
   for (const Fired& f : recorder_.fired)
-    if (f.name == "TB_ServeToss") {
+    if (f.name == "TB_RegularStrike") {
       EXPECT_EQ(f.timestamp, 23) << "fired on " << f.timestamp;
       EXPECT_EQ(f.channel, 0);
     }
@@ -59,10 +59,10 @@ TEST_F(ZembaTraces, EachCannedTraceFiresItsFamily) {
     std::vector<const char*> fires;  // at least once each
     bool once;
   } const wants[] = {
-      {"swing", {"TB_ServeToss", "TB_RegularStrike", "WB_ForehandSwing", "BG_SwipeRegular", "DB_Throw", "PA_Throw",
+      {"swing", {"TB_RegularStrike", "WB_ForehandSwing", "BG_SwipeRegular", "DB_Throw", "PA_Throw",
                  "SC_Shot", "HF_HighFive", "FreeThrowToss", "TB_RegularStrikeReverse", "WB_BackhandSwing",
                  "BG_SwipeRegularReverse"}, true},
-      {"shake", {"DB_Boost", "PA_Boost", "DS_Reload", "SC_Juggle"}, false},
+      {"shake", {"TB_ServeToss", "DB_Boost", "PA_Boost", "DS_Reload", "SC_Juggle"}, false},
       {"tilt", {"RC_SwitchLeftFromRest", "RC_SwitchLeftAgain", "DB_DodgeLeft", "SC_DiveLeft"}, true},
       {"thrust", {"TB_OverhandStrike", "SC_Serve"}, true},
   };

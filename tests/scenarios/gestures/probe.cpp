@@ -1,5 +1,5 @@
 // The program as it ships, with one test-only gesture callback: once the
-// recogniser is up it registers "TB_ServeToss" and prints a line each time the
+// recogniser is up it registers "TB_RegularStrike" and prints a line each time the
 // gesture fires, so a headless run can show that a scripted swing reached it.
 #include <cstdio>
 #include <cstring>
@@ -15,15 +15,15 @@ namespace {
 
 bool gRegistered = false;
 
-void OnServeToss(const Vorn::Zemba::ZembaOutput* out, void*) {
-  std::printf("gesture TB_ServeToss channel %d frame %d\n", out ? out->channel : -1, out ? out->timestamp : -1);
+void OnStrike(const Vorn::Zemba::ZembaOutput* out, void*) {
+  std::printf("gesture TB_RegularStrike channel %d frame %d\n", out ? out->channel : -1, out ? out->timestamp : -1);
   std::fflush(stdout);
 }
 
 int Watch(int, int) {
   if (!gRegistered && BKZemba::sBKZembaInstance != nullptr) {
     if (Vorn::Zemba::CallbackManager* c = Vorn::Zemba::CallbackManager::GetInstance())
-      gRegistered = c->RegisterCallback("TB_ServeToss", &OnServeToss, nullptr);
+      gRegistered = c->RegisterCallback("TB_RegularStrike", &OnStrike, nullptr);
   }
   return 0;
 }

@@ -2,8 +2,9 @@
 # each run ends by itself with 0, that the two runs of a walk showed the same
 # pictures byte for byte, and that some of them match their goldens and a few
 # pixels worked out by hand: walk.txt through the side gate into the stadium
-# (its introduction and the stadium), tetherball.txt to the talker and into
-# the tetherball game, which waits on its pre-game screen.
+# (its introduction and the stadium), tetherball.txt to the talker, into the
+# tetherball game through its pre-game screen and out through its pause
+# overlay's quit.
 #   cmake -DBRISKO=... -DCHECK=... -DSCRIPT=.../walk.txt -DGOLDEN=... -DOUT=... [-DSTEP=walk-run|check] -P run_walk.cmake
 # STEP <walk>-<run> (for example tetherball-b) makes only that run and check
 # only checks the runs made, so the runs can go side by side; without STEP the
@@ -29,7 +30,7 @@ foreach(run IN LISTS runs)
             ${BRISKO} --headless --frames ${WALK_FRAMES_${walk}} --input ${walk_dir}/${walk}.txt
             --screenshots ${dir} --every 50
     RESULT_VARIABLE rc
-    TIMEOUT 800)
+    TIMEOUT 1700)
   if(NOT rc EQUAL 0)
     message(FATAL_ERROR "brisko (${run}) ended with ${rc}, not 0")
   endif()

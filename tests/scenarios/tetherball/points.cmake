@@ -1,0 +1,44 @@
+# What the tetherball run must show. The watcher's lines in order: the game
+# from its pre-game screen (state 1) through intro (3), resetting (26), serve
+# (27), the computer's return (28) that passes it, the wrap and player one's
+# acceleration (29, then its hit), the computer's return again and the round
+# end (30) at 2 to -2; the post-game record (winner 0, score 1000 worked out in
+# tetherball.txt, accuracy 100, no power or mega hits); the end (9); the world;
+# then the working copy with 10 marbles and sticker 1 for the book to place.
+set(TETHERBALL_LINES
+  "profile stickers 0 marbles 0 won sticker 0"
+  "game 1 wraps 0 0 rounds 0 0 chances 0 hits 0"
+  "game 3 wraps 0 0 rounds 0 0 chances 0 hits 0"
+  "game 26 wraps 0 0 rounds 0 0 chances 0 hits 0"
+  "game 27 wraps 0 0 rounds 0 0 chances 0 hits 0"
+  "game 28 wraps 0 0 rounds 0 0 chances 0 hits 0"
+  "game 29 wraps 1 -1 rounds 0 0 chances 0 hits 0"
+  "game 29 wraps 1 -1 rounds 0 0 chances 1 hits 1"
+  "game 28 wraps 1 -1 rounds 0 0 chances 1 hits 1"
+  "game 30 wraps 2 -2 rounds 1 0 chances 1 hits 1"
+  "record 0 1000 100 0 0"
+  "game 9 wraps 2 -2 rounds 1 0 chances 1 hits 1"
+  "world"
+  "profile stickers 0 marbles 10 won sticker 1")
+
+# The checked frames and the pixels worked out by hand (x,y,rrggbb). The HUD
+# and the screens draw their 854 x 480 stage with units 107 to 747 across the
+# 640 columns and one unit a row, so a stage point (x, y) is pixel (x - 107, y).
+# - round banner (950, the serve state's first 2 s): the banner's plate 204020
+#   (stage 327..527 x 200..240) either side of its text "1/1", and the serve
+#   bubble's white (stage 400..424 x 300..324);
+# - serve (1050, the ball struck after its toss): the game timer's plate 202040
+#   (stage 387..467 x 16..48) left of its text, shown once the serve is
+#   struck, and the ground 5a7a4a where the bubble was (hidden at the toss);
+# - hit (1250, just after player one's acceleration): player one's mega meter
+#   (stage 147, 420; fill 100 x 16, frame 2 wider) holds charge 2 (the
+#   multiplier raised to 2 by the accelerated hit, then the charge raised by
+#   it): its fill 20e040 reaches 2 x 20 = 40 units, to stage x 187; past it the
+#   frame's black;
+# - post-game (1500): the win banner e0c020 (stage 187..667 x 80..128) of a won
+#   match on the panel 302030 (stage 167..687 x 60..420), the ground outside.
+set(TETHERBALL_GOLDENS "000950:round_banner" "001050:serve" "001250:hit" "001500:postgame")
+set(TETHERBALL_POINTS_round_banner "230,220,204020" "410,220,204020" "305,312,ffffff")
+set(TETHERBALL_POINTS_serve "282,30,202040" "305,312,5a7a4a")
+set(TETHERBALL_POINTS_hit "60,426,20e040" "85,426,000000")
+set(TETHERBALL_POINTS_postgame "100,100,e0c020" "70,300,302030" "590,300,5a7a4a")
