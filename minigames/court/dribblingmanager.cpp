@@ -37,6 +37,9 @@ constexpr float kEffectRaise = 0.7f;
 constexpr float kHandReach = 0.275f, kHandHeight = 0.525f;
 constexpr float kCameraEyeHeight = 0.9f, kCameraHeightOffset = -1.5f;
 constexpr int kHudMicroGame = 1, kHudMicroGameNone = 2;
+constexpr int kBannerWon = 0, kBannerLost = 1;  // the banner's first value
+constexpr int kFeedbackMissed = 0, kFeedbackGood = 1;
+constexpr int kBannerMs = 2000;  // as long as the bug hunt's
 constexpr unsigned int kThrowFilter = 2;
 
 PhysicsManager* Physics() {
@@ -131,7 +134,13 @@ void DribblingManager::StartBeatGame() {
   mElapsed = 0;
   if (Vorn::Zemba::CallbackManager* callbacks = Vorn::Zemba::CallbackManager::GetInstance())
     callbacks->RegisterCallback("FreeThrowToss", &DribbleCallback, this);
-  WorldHud::Get().WorldHud_SetMicroGame(kHudMicroGame);
+  WorldHud& hud = WorldHud::Get();
+  hud.WorldHud_SetMicroGame(kHudMicroGame);
+  hud.Timer_SetVisible(1);
+  hud.Timer_SetValue(mTimeRemaining);
+  hud.Counter_SetVisible(1);
+  hud.Counter_SetValue(0, mDribblesRequired);
+  hud.DribblingHud_SetVisible(true);
   if (Controller* c = Controller::Get(0)) c->SetCurrentControllerState(STATE_DRIBBLING);
   CameraManager* cameras = CameraManager::Get();
   const Camera* before = cameras != nullptr ? cameras->GetCamera(0) : nullptr;
@@ -162,7 +171,11 @@ void DribblingManager::CameraFinishedTransitionCallback(void* manager) {
 void DribblingManager::StopBeatGame() {
   if (!mBeatGameActive && mState != DRIBBLING_CAMERA_IN) return;
   mBeatGameActive = false;
-  WorldHud::Get().WorldHud_SetMicroGame(kHudMicroGameNone);
+  WorldHud& hud = WorldHud::Get();
+  hud.DribblingHud_SetVisible(false);
+  hud.Timer_SetVisible(0);
+  hud.Counter_SetVisible(0);
+  hud.WorldHud_SetMicroGame(kHudMicroGameNone);
   if (Controller* c = Controller::Get(0)) c->PopState();
   if (CameraManager* cameras = CameraManager::Get()) {
     const Camera* frame = cameras->GetCamera(0);
@@ -183,6 +196,10 @@ void DribblingManager::RestartBeatGame() {
   mStreak = 0;
   mDribbleSeen = mBallOnGround = false;
   mBeatTimer = 0;
+  WorldHud& hud = WorldHud::Get();
+  hud.Timer_SetValue(mTimeRemaining);
+  hud.Counter_SetValue(0, mDribblesRequired);
+  hud.DribblingHud_SetValue(1.0f);
   if (Character* kid = Kid(); kid != nullptr && kid->mAnimation != nullptr) kid->mAnimation->SetStateTime(0.0f);
 }
 
@@ -243,8 +260,18 @@ float DribblingManager::MeterValue(int beatTimer, int interval) {
   return v <= 0.5f ? v / 0.5f : 0.07f + 1.0f - (v - 0.5f) / 0.5f;
 }
 
+void DribblingManager::ShowBanner(int lost) {
+  WorldHud::Get().WinLose_SetVisible(lost, 1);
+  mBanner = lost;
+  mBannerMs = kBannerMs;
+}
+
 void DribblingManager::Update(int ms) {
   mElapsed += ms;
+  if (mBannerMs > 0) {
+    mBannerMs -= ms;
+    if (mBannerMs <= 0) WorldHud::Get().WinLose_SetVisible(mBanner, 0);
+  }
   switch (mState) {
     case DRIBBLING_IDLE: UpdateIdle(ms); break;
     case DRIBBLING_CAMERA_IN:
@@ -286,16 +313,22 @@ void DribblingManager::UpdateDribbling(int ms) {
   mBallPosition = hmVector3(mBallMatrix(3, 0), mBallMatrix(3, 1), mBallMatrix(3, 2));
   BounceSound(kDribbleSoundHard, kDribbleSoundOther);
   if (mBeatGameActive) {
+    WorldHud& hud = WorldHud::Get();
     mTimeRemaining -= ms;
     if (mTimeRemaining < 0) {
+      ShowBanner(kBannerLost);
       ShutDown();
       return;
     }
     if (static_cast<float>(mBeatTimer) <= kWindow * static_cast<float>(mBeatInterval)) {
+      hud.DribblingHud_FlashHud();
       if (mDribbleSeen) {
         mBeatTimer = mBeatInterval;
         ++mStreak;
+        hud.Counter_SetValue(mStreak, mDribblesRequired);
+        hud.DribblingHud_ShowFeedback(kFeedbackGood);
         if (mStreak >= mDribblesRequired) {
+          ShowBanner(kBannerWon);
           Audio::Instance()->PlaySFX(0, AUDIOWIIMOTESFX(kWinSpeakerSound), 0x1000);
           CharacterProfile* profile = CharacterProfile::mInstance;
           ProfileData* data = profile != nullptr ? profile->GetProfile() : nullptr;
@@ -310,12 +343,16 @@ void DribblingManager::UpdateDribbling(int ms) {
         mBeatTimer -= ms;
         if (mBeatTimer <= 0) {
           mBeatTimer = mBeatInterval;
+          hud.DribblingHud_ShowFeedback(kFeedbackMissed);
           mStreak = 0;
+          hud.Counter_SetValue(0, mDribblesRequired);
         }
       }
     } else {
       mBeatTimer -= ms;
     }
+    hud.Timer_SetValue(mTimeRemaining);
+    hud.DribblingHud_SetValue(MeterValue(mBeatTimer, mBeatInterval));
   }
   if (mBeatGameActive || mState == DRIBBLING_CAMERA_IN) {
     const Controller* c = Controller::Get(0);

@@ -104,8 +104,10 @@ class DribblingManager {
   GUID mIdleEffect = GUID_BAD;
   bool mBallShown = true;
   int mPauseReopenDelay = 0;
+  int mBanner = 0, mBannerMs = 0;  // the win or lose banner shown and its time left
 
  private:
+  void ShowBanner(int lost);
   void StartBeatGame();
   void StopBeatGame();
   void RestartBeatGame();

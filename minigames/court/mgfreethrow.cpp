@@ -210,7 +210,11 @@ void MGFreeThrow::Initialize(const World* world) {
                               MemMgr::ALLOC_BOTTOM) FreeThrowCharacterCollisionListener(mPlayer->mPhysics, mPlayer);
   mTimeLeft = -1;
 
-  WorldHud::Get().WorldHud_SetMicroGame(kHudMicroGame);
+  WorldHud& hud = WorldHud::Get();
+  hud.WorldHud_SetMicroGame(kHudMicroGame);
+  hud.Timer_SetVisible(1);
+  hud.Timer_SetValue(kGameMs);
+  hud.Counter_SetValue(0, kFreeThrowPointsToWin[mLevel]);
 
   Audio* audio = Audio::Instance();
   audio->LoadData(AUDIODATA(16));
@@ -255,7 +259,10 @@ void MGFreeThrow::UnInitialize() {
   }
   delete mCharacterListener;
   mCharacterListener = nullptr;
-  WorldHud::Get().WorldHud_SetMicroGame(kHudMicroGameNone);
+  WorldHud& hud = WorldHud::Get();
+  hud.Timer_SetVisible(0);
+  hud.ShotMeter_SetVisible(0, 0, 0);
+  hud.WorldHud_SetMicroGame(kHudMicroGameNone);
   Audio* audio = Audio::Instance();
   audio->StopMusic();
   audio->UnloadData(AUDIODATA(16));
@@ -345,6 +352,8 @@ int MGFreeThrow::UpdateIntro(int) {
   mCurrentPower = 0.0f;
   HoldCurrentBall();
   mTimeLeft = mLastTimeShown = kGameMs;
+  WorldHud::Get().ShotMeter_SetVisible(1, 100, MeterValue(mTargetPower));
+  ShowShotLimits();
   ChangeGameState(MGSTATE_GAME);
   mThrowPhase = 0;
   mPhaseTimer = 0;
@@ -353,7 +362,14 @@ int MGFreeThrow::UpdateIntro(int) {
 
 void MGFreeThrow::UpdateHUD(int) {
   const int shown = mTimeLeft > 0 ? mTimeLeft : 0;
-  if (shown < mLastTimeShown) mLastTimeShown = shown;
+  if (shown >= mLastTimeShown) return;
+  mLastTimeShown = shown;
+  WorldHud::Get().Timer_SetValue(shown);
+}
+
+void MGFreeThrow::ShowShotLimits() const {
+  WorldHud::Get().ShotMeter_SetLimit(MeterValue(mTargetPower + mPowerTolerance),
+                                     MeterValue(mTargetPower - mPowerTolerance));
 }
 
 void MGFreeThrow::CountBaskets() {
@@ -450,6 +466,8 @@ void MGFreeThrow::ShootBasketball(float deviation) {
   if (hmfAbs(aim) < 0.1f) aim = 0.0f;
   PlayAnim(Graph::ANIM_BBALL_SHOT, kShotAnimRate);
   if (mPlayer != nullptr) mPlayer->mState.mCountdown = kShotCountdownMs;
+  const int shown = MeterValue(mCurrentPower);
+  WorldHud::Get().ShotMeter_SetPower(shown < 0 ? 0 : shown > 100 ? 100 : shown);
   if (FreeThrowBall* ball = mBalls[mThrownBall]) ball->InitializeThrow(deviation, aim);
 }
 
@@ -474,6 +492,8 @@ void MGFreeThrow::ProcessBasket(int) {
   ++mScore;
   if (!mToleranceFixed) mPowerTolerance = hmfMax(kToleranceFloor, mPowerTolerance - kToleranceStep);
   mAimSpeed += kAimSpeedGrowth;
+  WorldHud::Get().Counter_SetValue(mScore, kFreeThrowPointsToWin[mLevel]);
+  ShowShotLimits();
   if (gPartFxManager != nullptr) {
     const GUID fx = gPartFxManager->CreatePartFx("bk_freethrow_basket", mHoop);
     if (fx != GUID_BAD) gPartFxManager->DestroyPartFx(fx, kBasketEffectMs);
@@ -561,6 +581,7 @@ void MGFreeThrow::ResetMiniGame() {
   mNumLocalPlayers = 0;
   mTimeLeft = 0;
   mScore = 0;
+  if (mLevel >= 0 && mLevel < kNumFreeThrowCourts) WorldHud::Get().Counter_SetValue(0, kFreeThrowPointsToWin[mLevel]);
   mCurrentPower = mTargetPower = 0.0f;
   mAimSpeed = kAimSpeedStart;
   mAimDirection = 1.0f;

@@ -136,6 +136,8 @@ class MGFreeThrow : public Minigame {
   void PlayAnim(int state, float rate = 1.0f);
   void HoldCurrentBall();
   bool HandPosition(hmVector3& out) const;
+  // The shot meter's band: the target power give or take the tolerance.
+  void ShowShotLimits() const;
   void CountBaskets();
   bool WorldPaused() const { return mPaused; }
   hmVector3 mHoop{0.0f, 0.0f, 0.0f};

@@ -41,6 +41,7 @@ constexpr int kSwingVoiceChance = 40, kCatchVoiceChance = 60;
 constexpr int kCaughtEffectMs = 1000;
 constexpr float kEffectRaise = 0.7f;
 constexpr int kHudMicroGame = 1, kHudMicroGameNone = 2;
+constexpr int kBannerWon = 0, kBannerLost = 1;  // the banner's first value
 constexpr float kTwoPi = 6.2831855f;
 
 bool WorldPaused() { return gWorld != nullptr && gWorld->mBriskoWorld != nullptr && gWorld->mBriskoWorld->mPaused; }
@@ -182,7 +183,7 @@ void MicroBugHuntManager::StartUp(Character* character) {
     callbacks->RegisterCallback("BG_SwipeRegularReverse", &SwipeRegularReverseCallback, this);
   }
   mTimeRemaining = mTimeLimit * 1000;
-  WorldHud::Get().WorldHud_SetMicroGame(kHudMicroGame);
+  ShowHud();
   mResult = RESULT_PLAYING;
   mResultTime = 0;
   mRunning = true;
@@ -191,7 +192,10 @@ void MicroBugHuntManager::StartUp(Character* character) {
 
 void MicroBugHuntManager::ShutDown() {
   if (!mRunning) return;
-  WorldHud::Get().WorldHud_SetMicroGame(kHudMicroGameNone);
+  WorldHud& hud = WorldHud::Get();
+  hud.Timer_SetVisible(0);
+  hud.Counter_SetVisible(0);
+  hud.WorldHud_SetMicroGame(kHudMicroGameNone);
   if (mCharacter != nullptr) {
     mCharacter->mActionLockMs = 0;
     Play(mCharacter, Graph::ANIM_BUGHUNT_IDLE);
@@ -203,6 +207,15 @@ void MicroBugHuntManager::ShutDown() {
   mRunning = false;
   mSwinging = mArmed = false;
   ShowIdleEffect(true);
+}
+
+void MicroBugHuntManager::ShowHud() const {
+  WorldHud& hud = WorldHud::Get();
+  hud.WorldHud_SetMicroGame(kHudMicroGame);
+  hud.Timer_SetVisible(1);
+  hud.Counter_SetVisible(1);
+  hud.Timer_SetValue(mTimeRemaining);
+  hud.Counter_SetValue(0, mBugsForWin);
 }
 
 void MicroBugHuntManager::Restart() {
@@ -217,7 +230,7 @@ void MicroBugHuntManager::Restart() {
   mSwinging = mArmed = false;
   mSwingTime = 0;
   mTimeRemaining = mTimeLimit * 1000;
-  WorldHud::Get().WorldHud_SetMicroGame(kHudMicroGame);
+  ShowHud();
   mRunning = true;
   mResult = RESULT_PLAYING;
   mResultTime = 0;
@@ -331,6 +344,7 @@ void MicroBugHuntManager::Update(int ms) {
     if (mBugManager != nullptr && GetCaught() >= mBugsForWin) {
       mResult = RESULT_WON;
       mResultTime = 0;
+      WorldHud::Get().WinLose_SetVisible(kBannerWon, 1);
       CharacterProfile* profile = CharacterProfile::mInstance;
       ProfileData* data = profile != nullptr ? profile->GetProfile() : nullptr;
       if (data != nullptr && mArea == Enums::AREA_NATURE && data->mBugHuntNatureBeaten == 0) {
@@ -344,6 +358,7 @@ void MicroBugHuntManager::Update(int ms) {
     } else if (mTimeRemaining <= 0) {
       mResult = RESULT_LOST;
       mResultTime = 0;
+      WorldHud::Get().WinLose_SetVisible(kBannerLost, 1);
       ShutDown();
     }
   }
@@ -369,12 +384,20 @@ void MicroBugHuntManager::Update(int ms) {
     mIconBob += kBugHuntBugIconYSpeed * dt;
   }
   if (mResult == RESULT_PLAYING || mResult == RESULT_WON || mResult == RESULT_LOST) {
-    if (mResultTime > kBannerMs) mResult = RESULT_BANNER_OVER;
+    if (mResultTime > kBannerMs) {
+      if (mResult != RESULT_PLAYING) WorldHud::Get().WinLose_SetVisible(mResult == RESULT_LOST ? kBannerLost : kBannerWon, 0);
+      mResult = RESULT_BANNER_OVER;
+    }
     mResultTime += ms;
   }
 }
 
 void MicroBugHuntManager::Draw(Ren::SceneContext&) {
+  if (mRunning) {
+    WorldHud& hud = WorldHud::Get();
+    hud.Counter_SetValue(GetCaught(), mBugsForWin);
+    hud.Timer_SetValue(mTimeRemaining);
+  }
   if (mRunning && mCharacter != nullptr) {
     const AnimationState* anim = mCharacter->mAnimation;
     if (mNetModel != nullptr && anim != nullptr && mHandMarker >= 0) {

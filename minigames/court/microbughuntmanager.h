@@ -120,6 +120,8 @@ class MicroBugHuntManager {
   bool mHasData = false;
 
  private:
+  // Mode, timer and counter of the world HUD for a round that starts.
+  void ShowHud() const;
   void ReadAreaData();
   void AddBugs();
   void ShowIdleEffect(bool on);

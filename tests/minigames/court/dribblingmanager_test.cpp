@@ -70,10 +70,13 @@ class Dribbling : public FreeThrowTest {
 
 TEST_F(Dribbling, OnlyTheLast30PercentOfTheBeatCounts) {
   Start();
-  for (int i = 0; i < 69; ++i) Step(10);
+  for (int i = 0; i < 20; ++i) Step(10);
+  EXPECT_NEAR(hud_.mDribbleValue, 1.0f, 1e-5f) << "the meter with 80 % of the beat left";
+  for (int i = 0; i < 49; ++i) Step(10);
   ASSERT_EQ(dribbling_->mBeatTimer, 310);
   Step(10, true);
   EXPECT_EQ(dribbling_->mStreak, 0) << "310 ms before the end";
+  EXPECT_NEAR(hud_.mDribbleValue, 0.0f, 1e-5f) << "the meter as the window opens";
   Step(10);
   ASSERT_EQ(dribbling_->mBeatTimer, 290);
   Step(10, true);
@@ -88,14 +91,27 @@ TEST_F(Dribbling, OnlyTheLast30PercentOfTheBeatCounts) {
 TEST_F(Dribbling, AWinPaysOnceAndTheNextTossAfterTwoSecondsThrowsTheBall) {
   for (int round = 0; round < 2; ++round) {
     Start();
+    EXPECT_EQ(hud_.mTimerVisible, 1);
+    EXPECT_EQ(hud_.mCounterVisible, 1);
+    EXPECT_TRUE(hud_.mDribbleVisible);
     const int before = CharacterProfile::mInstance->GetTotalMarbleCount();
-    for (int i = 0; i < 3; ++i) TossOnTheBeat();
+    for (int i = 0; i < 3; ++i) {
+      TossOnTheBeat();
+      EXPECT_EQ(hud_.mCounter[0], i + 1);
+      EXPECT_EQ(hud_.mCounter[1], 3);
+    }
     EXPECT_FALSE(dribbling_->mBeatGameActive) << "won";
+    EXPECT_EQ(hud_.mBanner[0], 0) << "the win banner";
+    EXPECT_EQ(hud_.mBanner[1], 1);
+    EXPECT_FALSE(hud_.mDribbleVisible);
+    EXPECT_EQ(hud_.mTimerVisible, 0);
+    EXPECT_EQ(hud_.mCounterVisible, 0);
     EXPECT_EQ(CharacterProfile::mInstance->GetTotalMarbleCount() - before, round == 0 ? 4 : 0) << round;
     EXPECT_EQ(Saved().mDribblingBeaten[Enums::AREA_SCHOOL], 1);
     EXPECT_EQ(hud_.Recorded().mMicroGame, 2) << "the game's display gone";
     for (int t = 0; t < 2000; t += 100) Step(100, true);
     EXPECT_EQ(dribbling_->mState, DribblingManager::DRIBBLING_PLAYING) << "tosses in the first 2000 ms";
+    EXPECT_EQ(hud_.mBanner[1], 0) << "the banner gone after 2000 ms";
     Step(16, true);
     ASSERT_EQ(dribbling_->mState, DribblingManager::DRIBBLING_THROWING);
     EXPECT_EQ(kid_->mActionLockMs, 600);
@@ -126,6 +142,8 @@ TEST_F(Dribbling, TheClockRunningOutEndsTheGame) {
   EXPECT_EQ(dribbling_->mState, DribblingManager::DRIBBLING_PLAYING) << "20 s are not below 0";
   Step(16);
   EXPECT_EQ(dribbling_->mState, DribblingManager::DRIBBLING_IDLE);
+  EXPECT_EQ(hud_.mBanner[0], 1) << "the lose banner";
+  EXPECT_EQ(hud_.mBanner[1], 1);
   EXPECT_EQ(CameraManager::Get()->GetCameraType(0), CAMERA_HINGE) << "the camera moved back";
 }
 

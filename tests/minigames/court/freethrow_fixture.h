@@ -73,8 +73,23 @@ class OverlayHud : public worldtest::RecordingWorldHud {
     ++mClosed;
     RecordingWorldHud::CloseVizoOverlay();
   }
+  // The micro games' display, as last told.
+  void Timer_SetVisible(int v) override { mTimerVisible = v; }
+  void Timer_SetValue(int ms) override { mTimerMs = ms; }
+  void Counter_SetVisible(int v) override { mCounterVisible = v; }
+  void Counter_SetValue(int a, int b) override { mCounter[0] = a, mCounter[1] = b; }
+  void ShotMeter_SetVisible(int v, int full, int target) override { mMeter[0] = v, mMeter[1] = full, mMeter[2] = target; }
+  void ShotMeter_SetLimit(int high, int low) override { mLimit[0] = high, mLimit[1] = low; }
+  void ShotMeter_SetPower(int power) override { mPower = power; }
+  void WinLose_SetVisible(int lost, int visible) override { mBanner[0] = lost, mBanner[1] = visible; }
+  void DribblingHud_SetVisible(bool v) override { mDribbleVisible = v; }
+  void DribblingHud_SetValue(float v) override { mDribbleValue = v; }
   int mOpened = 0, mClosed = 0;
   std::string mLastOverlay;
+  int mTimerVisible = -1, mTimerMs = -1, mCounterVisible = -1, mPower = -1;
+  int mCounter[2] = {-1, -1}, mMeter[3] = {-1, -1, -1}, mLimit[2] = {-1, -1}, mBanner[2] = {-1, -1};
+  bool mDribbleVisible = false;
+  float mDribbleValue = -1.0f;
 };
 
 class FreeThrowTest : public filetest::FileSysTest {

@@ -112,6 +112,45 @@ TEST_F(FreeThrowTest, TossesAgainstTheTargetPower) {
   }
 }
 
+// The world HUD: the clock from 30 s, the count of the court's ten, the shot
+// meter's band round the target and the toss's power, m(x) = 100 x + 15.
+TEST_F(FreeThrowTest, TheHudShowsTheClockTheCountAndTheShotMeter) {
+  StartGame(0, 0);
+  EXPECT_EQ(hud_.Recorded().mMicroGame, 3);
+  EXPECT_EQ(hud_.mTimerVisible, 1);
+  EXPECT_EQ(hud_.mTimerMs, 30000);
+  EXPECT_EQ(hud_.mCounter[0], 0);
+  EXPECT_EQ(hud_.mCounter[1], 10);
+  PlayToReady();
+  EXPECT_EQ(hud_.mMeter[0], 1);
+  EXPECT_EQ(hud_.mMeter[1], 100);
+  EXPECT_EQ(MGFreeThrow::TimerSeconds(hud_.mTimerMs), 30);
+  for (int t = 0; t < 1000; t += 16) Frame(16);
+  EXPECT_EQ(MGFreeThrow::TimerSeconds(hud_.mTimerMs), 29);
+  game_->mTargetPower = 0.625f;
+  game_->mPowerTolerance = 0.175f;
+  const struct {
+    float strength;
+    int power;
+  } tosses[] = {{0.7f, 77}, {1.0f, 100}};  // power 0.625 and 0.893 (104, held at 100)
+  for (const auto& toss : tosses) {
+    for (int t = 0; t < 2000 && game_->mThrowPhase != 1; t += 16) Frame(16);
+    ASSERT_EQ(game_->mThrowPhase, 1);
+    Toss(toss.strength);
+    Frame(16);
+    EXPECT_EQ(hud_.mPower, toss.power) << toss.strength;
+  }
+  game_->ProcessBasket(0);
+  EXPECT_EQ(hud_.mCounter[0], 1);
+  EXPECT_EQ(hud_.mCounter[1], 10);
+  EXPECT_EQ(hud_.mLimit[0], 95);  // m(0.8)
+  EXPECT_EQ(hud_.mLimit[1], 60);  // m(0.45)
+  EndGame();
+  EXPECT_EQ(hud_.mTimerVisible, 0);
+  EXPECT_EQ(hud_.mMeter[0], 0);
+  EXPECT_EQ(hud_.Recorded().mMicroGame, 2);
+}
+
 TEST_F(FreeThrowTest, ABallInFlightAtTheBuzzerScoresInTheOutro) {
   StartGame(0, 0);
   PlayToReady();

@@ -42,6 +42,9 @@ void WorldHudFSHandlers::DoJobFS(int32_t index, const Qip::CmdDecomposer&) {
   // The world learns that its HUD is ready from the global screen-ready
   // notice, so the HUD's own load notice changes nothing.
   if (index != kInfoDialogueOnButtonClick) return;
+  // The dialogue's A closes it: hidden here, or it would stay over the game
+  // that the close starts.
+  WorldHudHandlers::InfoDialogue_SetVisible(false);
   if (AccessibilityManager* popups = AccessibilityManager::mInstance) popups->PopupClosed();
 }
 
