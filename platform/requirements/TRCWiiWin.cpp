@@ -104,6 +104,19 @@ void Quad(VornGL::DrawTextured& d, float x0, float y0, float x1, float y1, float
   d.End();
 }
 
+// A built-in shape file copied to the console's memory through the core
+// handlers' hook, where the texture unit can read it; the built-in one itself
+// without the hook.
+unsigned char* ConsoleCopy(unsigned char* file, const char* label, void** copy) {
+  const TRCWiiInit& hooks = TRCCoreHandlers::msInitParams;
+  if (*copy == nullptr && hooks.allocAlign != nullptr) {
+    const uint32_t size = uint32_t(file[4]) | uint32_t(file[5]) << 8 | uint32_t(file[6]) << 16 | uint32_t(file[7]) << 24;
+    *copy = hooks.allocAlign(label, size, 32);
+    if (*copy != nullptr) std::memcpy(*copy, file, size);
+  }
+  return *copy != nullptr ? static_cast<unsigned char*>(*copy) : file;
+}
+
 const MATRIX4 kIdentity = {{{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {0, 0, 0, 1}}};
 
 }  // namespace
@@ -117,8 +130,8 @@ TRCBatteryLevelIndicators::~TRCBatteryLevelIndicators() {
   }
 }
 
-void TRCBatteryLevelIndicators::Init() {
-  unsigned char* file = BatteryLevelIconfile();
+void TRCBatteryLevelIndicators::Init(unsigned char* file) {
+  if (file == nullptr) file = BatteryLevelIconfile();
   for (int i = 0; i < kCount; ++i) {
     delete mIndicators[i].icon;
     mIndicators[i] = Indicator();
@@ -187,11 +200,12 @@ TRCWindow::TRCWindow() = default;
 TRCWindow::~TRCWindow() {
   delete mBox;
   if (mFont != nullptr) FONT_destroy(mFont);
-  if (mFontCopy != nullptr) {
-    // The processor may still be sampling the font's page (only a window with
-    // a render context has drawn).
-    if (mContext != nullptr) GXDrawDone();
-    if (TRCCoreHandlers::msInitParams.release != nullptr) TRCCoreHandlers::msInitParams.release(mFontCopy);
+  // The processor may still be sampling the font's page or the images (only a
+  // window with a render context has drawn).
+  if (mContext != nullptr && (mFontCopy != nullptr || mBoxCopy != nullptr || mIconCopy != nullptr)) GXDrawDone();
+  if (TRCCoreHandlers::msInitParams.release != nullptr) {
+    for (void* copy : {mFontCopy, mBoxCopy, mIconCopy})
+      if (copy != nullptr) TRCCoreHandlers::msInitParams.release(copy);
   }
   if (mViewPort != nullptr && mContext != nullptr) mContext->DeleteViewPort(mViewPort);
 }
@@ -212,7 +226,7 @@ void TRCWindow::Init(const char16_t* gameTitle, VornGL::RenderContext* context, 
     }
   }
   if (mBox == nullptr) {
-    if (SHAPE* shape = SHAPE_image(WinDialogfile(), 0)) {
+    if (SHAPE* shape = SHAPE_image(ConsoleCopy(WinDialogfile(), "TRC_WINDOW_BOX", &mBoxCopy), 0)) {
       mBox = new VornGL::TAR(shape);
       mBox->SetClampMode(VornGL::CLAMP);
     }
@@ -231,7 +245,7 @@ void TRCWindow::Init(const char16_t* gameTitle, VornGL::RenderContext* context, 
     mScreenWidth = 640, mScreenHeight = 448;
   }
   mDrawer.Init(512);
-  mIndicators.Init();
+  mIndicators.Init(ConsoleCopy(BatteryLevelIconfile(), "TRC_BATTERY_ICONS", &mIconCopy));
   mIndicators.SetDefaultPositions(0, 0, mScreenWidth, mScreenHeight);
   // The title is text, never a format: a "%" in it stays a "%".
   int i = 0;

@@ -31,7 +31,8 @@ class TRCBatteryLevelIndicators {
   };
 
   ~TRCBatteryLevelIndicators();
-  void Init();
+  // The icons from a shape file of four images (the built-in one by default).
+  void Init(unsigned char* file = nullptr);
   void SetDefaultPositions(float a, float b, float width, float height);
   void SetVisible(int i, bool on);
   void SetPosition(int i, const COORD3& position);
@@ -104,6 +105,8 @@ class TRCWindow {
   VornGL::TAR* mBox = nullptr;
   FONT* mFont = nullptr;
   void* mFontCopy = nullptr;  // the font in the console's memory, when the hooks gave it
+  void* mBoxCopy = nullptr;   // and the box and icon images
+  void* mIconCopy = nullptr;
   float mScreenWidth = 0, mScreenHeight = 0;
   bool mInsideFrame = false;
   float mBoxTop = 0, mBoxLeft = 0, mBoxWidth = 0, mBoxHeight = 0;

@@ -5,6 +5,8 @@
 #include "platform/requirements/TRC.h"
 
 #include "core/ProductCode.h"
+#include "core/profile.h"
+#include "core/profileflow.h"
 #include "foundation/base/Locale.h"
 #include "sdk/host/options/options.h"
 #include "tests/platform/trc_fixture.h"
@@ -15,6 +17,39 @@ namespace {
 
 std::vector<bool> gDone;
 void Done(bool ok) { gDone.push_back(ok); }
+
+// The game's flow as far as saving goes: the profile's saves through the glue.
+class SavingFlow : public ProfileFlow {
+ public:
+  void StartInitialConversation(CharacterProfile&, Character*) override {}
+  void StartAreaIntroConversation(CharacterProfile&, Character*) override {}
+  void EndMiniGame(CharacterProfile&, int) override {}
+  void CheckForPopUpConversation(CharacterProfile&) override {}
+  void CheckForGateUnlocks(CharacterProfile&) override {}
+  void ConversationEnded(CharacterProfile&, int) override {}
+  void ConversationEndedWonSticker(CharacterProfile&, int) override {}
+  void OpenStickerBook(CharacterProfile&) override {}
+  void CloseStickerBook(CharacterProfile&) override {}
+  void OpenStickerBookCover(CharacterProfile&) override {}
+  void CloseStickerBookCover(CharacterProfile&) override {}
+  void OpenStickerBookCoverFromPage(CharacterProfile&) override {}
+  void OpenReportCard(CharacterProfile&) override {}
+  void CloseReportCard(CharacterProfile&) override {}
+  void OpenStickerBookStore(CharacterProfile&) override {}
+  void CloseStickerBookStore(CharacterProfile&) override {}
+  void CloseStickerBookStorePage(CharacterProfile&) override {}
+  void BoughtSticker(CharacterProfile&, int, int, int) override {}
+  void ShowFinalSticker(CharacterProfile&) override {}
+  bool StartBossBattle(CharacterProfile&, int) override { return false; }
+  void QuitLastBossBattle(CharacterProfile&) override {}
+  void OpenBossEndGameScreen(CharacterProfile&, int) override {}
+  void CloseBossEndGameScreen(CharacterProfile&) override {}
+  void Save(const char* summary, char* body, void (*onDone)(bool), bool confirmOverwrite) override {
+    TRC::DoSave(0, summary, body, onDone, confirmOverwrite);
+  }
+  void ShowDamagedProfileMessage(int slot) override { TRC::ShowDamagedProfileMessage(slot); }
+  const Locale* Strings() override { return nullptr; }
+};
 
 class TRCGlueTest : public TRCTest {
  protected:
@@ -239,6 +274,71 @@ TEST_F(TRCGlueTest, SavesUnderEveryFlashFailureLeaveThePreviousOrTheNewProfile) 
     EXPECT_EQ(gDone, std::vector<bool>{false}) << file.size();
     EXPECT_EQ(block, std::vector<char>(9960, 'x')) << file.size();
   }
+}
+
+// The profile's own save under the same failures: after each one the flash
+// memory holds the previous three records or the new ones, byte for byte,
+// and a failed save has put the slot back as it was before the save.
+TEST_F(TRCGlueTest, ProfileSavesUnderEveryFlashFailureKeepTheSlotAndTheFile) {
+  SavingFlow flow;
+  CharacterProfile::SetFlow(&flow);
+  ASSERT_TRUE(CharacterProfile::Create());
+  CharacterProfile* p = CharacterProfile::mInstance;
+  const size_t n = size_t(CharacterProfile::kSaveBodySize);
+  const auto bytes = [&] {
+    const char* b = reinterpret_cast<const char*>(p->GetSlots());
+    return std::vector<char>(b, b + n);
+  };
+  p->SetProfileSlot(1);
+  p->AddMarbles(5);
+  p->ManualSave(Done, false, true);
+  Run();
+  ASSERT_EQ(gDone, std::vector<bool>{true});
+  const std::vector<char> previous = bytes();
+  const std::vector<uint8_t> oldFile = HomeFile("000");
+  const auto start = [&] {
+    gTRCmsgdialogStack = DialogStack();
+    *TRCUtilityManager::Instance() = TRCUtilityManager();
+    NANDTestReset();
+    PutHome("000", oldFile);
+    gDone.clear();
+    std::memcpy(p->GetSlots(), previous.data(), n);
+    p->SetProfileSlot(1);
+    p->AddMarbles(10);  // 15 in the working copy, 5 in the slot
+  };
+  start();
+  p->ManualSave(Done, false, true);
+  Run();
+  const std::vector<char> next = bytes();
+  ASSERT_NE(next, previous);
+  const uint32_t calls = NANDTestCallCount(NANDTestCall::Any);
+  ASSERT_GT(calls, 4u);
+  const int32_t codes[] = {NAND_RESULT_CORRUPT,  NAND_RESULT_ECC_CRIT, NAND_RESULT_EXISTS,         NAND_RESULT_MAXBLOCKS,
+                           NAND_RESULT_MAXFILES, NAND_RESULT_NOEXISTS, NAND_RESULT_AUTHENTICATION, 1};
+  for (uint32_t call = 0; call < calls; ++call) {
+    for (int32_t code : codes) {
+      start();
+      if (code == 1) NANDTestShortWrite(0, 100);
+      else NANDTestFailCall(NANDTestCall::Any, int32_t(call), code);
+      p->ManualSave(Done, false, true);
+      Run();
+      AnswerAll();
+      ASSERT_EQ(gDone.size(), 1u) << "call " << call << " code " << code;
+      const bool saved = gDone[0];
+      EXPECT_EQ(p->GetSlot(1)->mMarbles, saved ? 15 : 5) << "call " << call << " code " << code;
+      EXPECT_EQ(bytes(), saved ? next : previous) << "call " << call << " code " << code;
+      NANDTestReset();
+      gDone.clear();
+      std::vector<char> back(n, 0);
+      TRC::DoLoad(0, back.data(), Done);
+      Run();
+      AnswerAll();
+      ASSERT_EQ(gDone, std::vector<bool>{true}) << "call " << call << " code " << code;
+      EXPECT_TRUE(back == previous || (back == next && saved)) << "call " << call << " code " << code;
+    }
+  }
+  CharacterProfile::Destroy();
+  CharacterProfile::SetFlow(nullptr);
 }
 
 }  // namespace
