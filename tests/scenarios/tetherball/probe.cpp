@@ -50,7 +50,7 @@ int Watch(int, int) {
     char line[96];
     const StickerBookHandlers* book = StickerBookHandlers::GetInstance();
     std::snprintf(line, sizeof line, "profile stickers %d marbles %d won sticker %d", p->GetTotalStickerCount(false),
-                  p->GetTotalMarbleCount(), book != nullptr ? book->mLastWonStickers[0] : -1);
+                  p->GetTotalMarbleCount(), book != nullptr ? StickerBookHandlers::GetRewardSticker(0) : -1);
     Say(profile, line);
   }
   return 0;

@@ -104,7 +104,7 @@ endforeach()
 # popup in tests/disc/fe/main.txt. A 4:3 picture shows stage unit x at pixel
 # x - 107 and stage row y at pixel row y. The frame (e0e0e0) spans stage
 # 145-147, pixels 38-39, round the panel (203050) from pixel 40; left of it
-# the world's clear colour (4c8aa5). Button i's face (506080) spans stage
+# the world behind the title. Button i's face (506080) spans stage
 # 167-687 x 270 + 34 i to 300 + 34 i, pixels 60-579; the ring (ffe060) of the
 # chosen button reaches three units further out, pixels 57-582. The message
 # field starts at stage 167 (pixel 60), row 54. Rows blur by a pixel through
@@ -131,7 +131,7 @@ endforeach()
 #   its second column (pixels 37.9-40) is only set on dot row 3, so pixel 39
 #   on row 76 (dot row 1) is the field.
 set(points_keyboard "36,80,101010,8" "39,76,f0f0f0,8" "530,102,f0f0f0,8")
-set(points_confirm "37,200,4c8aa5,4" "38,200,e0e0e0,8" "39,200,e0e0e0,8" "40,200,203050,4" "300,200,203050,4"
+set(points_confirm "38,200,e0e0e0,8" "39,200,e0e0e0,8" "40,200,203050,4" "300,200,203050,4"
     "58,285,203050,4" "61,285,506080,4" "579,285,506080,4" "581,285,203050,4" "58,319,ffe060,12" "61,319,506080,4")
 set(points_saved "58,285,ffe060,12" "61,285,506080,4" "58,319,203050,4" "64,59,ffffff,60" "72,59,ffffff,60"
     "67,68,ffffff,8" "67,72,ffffff,8" "64,68,203050,12" "70,68,203050,12")

@@ -5,12 +5,15 @@
 # every frame. The HUD's hit counter plate (204060, stage 627..707 by 60..92)
 # holds (528, 84) left of its count; its round banner (204020, stage 327..527
 # by 200..240), shown in the game state, holds (230, 235) left of its text;
-# the screens' panel
-# (402040 post-game, stage 227..627 by 100..380) holds (150, 150) and their
-# button, grey until the pad's press gives it focus (stage 387..467 by
-# 300..332), holds (320, 310). Below the HUD lies the school's ground
+# the post-game screen's panel (302030) holds (62, 300); a won game's banner
+# (e0c020, stage 187..667 by 80..128) holds (82, 82), a lost one leaves the
+# panel there; the done plate (4060a0, stage 367..487 by 340..380) holds
+# (262, 342) with the focus bar (ffe060) under it at (300, 385); the replay
+# plate (stage 547..667) shows only when the record allows a replay, as after
+# the lost dare, at (500, 360). Below the HUD lies the school's ground
 # (5a7a4a, world.txt); the world after the game looks at the school building's
-# wall (b05a40).
+# wall (b05a40), under the high five's help pop-up (its panel 213040), which
+# the world shows once the kid stands by a kid it can high-five.
 #   serve:    the first point, the player's kid waits to serve, the bubble
 #             over it (frame 1050)
 #   powerup:  the return met the power-up at the wall: its pick-up's effect
@@ -24,7 +27,9 @@ set(WALLBALL_GOLDENS "001050:serve" "001400:powerup" "001600:postgame" "002150:s
 set(WALLBALL_BORDER_POINTS "8,4,000000" "8,470,000000")
 set(WALLBALL_POINTS_serve "528,84,204060" "230,235,204020" "600,440,5a7a4a")
 set(WALLBALL_POINTS_powerup "528,84,204060" "230,235,204020" "600,440,5a7a4a")
-set(WALLBALL_POINTS_postgame "150,150,402040" "320,310,808080" "600,440,5a7a4a")
+set(WALLBALL_POINTS_postgame "62,300,302030,3" "82,82,e0c020,3" "262,342,4060a0,3" "300,385,ffe060,3"
+    "500,360,302030,3" "600,440,5a7a4a")
 set(WALLBALL_POINTS_solo "528,84,204060" "230,235,204020" "600,440,5a7a4a")
-set(WALLBALL_POINTS_solopost "150,150,402040" "320,310,808080" "600,440,5a7a4a")
-set(WALLBALL_POINTS_world "150,150,b05a40" "320,310,5a7a4a")
+set(WALLBALL_POINTS_solopost "62,300,302030,3" "82,82,302030,3" "262,342,4060a0,3" "300,385,ffe060,3"
+    "500,360,4060a0,3" "600,440,5a7a4a")
+set(WALLBALL_POINTS_world "100,100,b05a40,6" "600,440,5a7a4a" "320,300,213040,3")
