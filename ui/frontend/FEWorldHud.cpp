@@ -2,7 +2,6 @@
 
 #include <cstring>
 
-#include "ui/frontend/FEFlowStandIn.h"
 #include "ui/frontend/FEManager.h"
 #include "ui/frontend/handlers/ConversationHandlers.h"
 #include "ui/frontend/handlers/MinigameHandlers.h"
@@ -20,7 +19,6 @@ void FEWorldHud::PressA_SetVisible(int visible) { WorldHudHandlers::PressA_SetVi
 
 void FEWorldHud::InfoDialogue_SetVisible(bool visible) {
   WorldHudHandlers::InfoDialogue_SetVisible(visible);
-  FEFlowStandIn::InfoDialogueShown(visible);
 }
 
 void FEWorldHud::AreaTitle_Animate(Enums::AreaType area) { WorldHudHandlers::AreaTitle_Animate(area); }

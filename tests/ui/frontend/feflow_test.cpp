@@ -17,7 +17,6 @@
 #include "ui/frontend/FEFlowStandIn.h"
 #include "ui/frontend/FEManager.h"
 #include "ui/frontend/handlers/MainMenuHandlers.h"
-#include "world/worldhud.h"
 
 namespace {
 
@@ -25,9 +24,7 @@ using fetest::FakeRequirements;
 
 bool gAHeld = false;
 std::vector<int> gRequests;
-std::vector<int> gChoices;
 int gBookCloses = 0;
-int gDialogueCloses = 0;
 
 class FEFlowTest : public fetest::FEManagerTest {
  protected:
@@ -45,23 +42,14 @@ class FEFlowTest : public fetest::FEManagerTest {
     FakeRequirements::Install();
     gAHeld = false;
     gRequests.clear();
-    gChoices.clear();
-    gBookCloses = gDialogueCloses = 0;
+    gBookCloses = 0;
     FEFlowStandIn::sButtonAHeld = [] { return gAHeld; };
     FEManager::sSetNewGameState = [](int s) { gRequests.push_back(s); };
-    FEFlowStandIn::sConversationChoice = [](int c) {
-      gChoices.push_back(c);
-      return true;
-    };
     FEFlowStandIn::sCloseStickerBook = [] { ++gBookCloses; };
-    FEFlowStandIn::sInfoDialogueClosed = [] { ++gDialogueCloses; };
   }
   void TearDown() override {
     FEFlowStandIn::sButtonAHeld = nullptr;
-    FEFlowStandIn::sConversationChoice = nullptr;
     FEFlowStandIn::sCloseStickerBook = nullptr;
-    FEFlowStandIn::sInfoDialogueClosed = nullptr;
-    FEFlowStandIn::InfoDialogueShown(false);
     FakeRequirements::Uninstall();
     FEManagerTest::TearDown();
     CameraManager::Destroy();
@@ -217,7 +205,7 @@ TEST_F(FEFlowTest, TheKeyboardOpensForTheNameAndItsAnswerMovesTheFlow) {
   EXPECT_EQ(std::string(fe_->GetTopScreen()), "ConfirmKid");
 }
 
-TEST_F(FEFlowTest, APressClosesTheStickerBookAndTheHelpDialogueInTheWorld) {
+TEST_F(FEFlowTest, APressClosesTheStickerBookInTheWorld) {
   fe_->SetState(FEManager::kModeWorld);
   fe_->OpenVizoScreen("WorldHud");
   Step(16, false);
@@ -227,36 +215,5 @@ TEST_F(FEFlowTest, APressClosesTheStickerBookAndTheHelpDialogueInTheWorld) {
   Step(16, false);
   Step(16, true);
   EXPECT_EQ(gBookCloses, 1);
-  fe_->CloseVizoScreen();
-  WorldHud::Get().InfoDialogue_SetVisible(true);
-  Step(16, false);
-  Step(16, true);
-  EXPECT_EQ(gDialogueCloses, 1);
-  Step(16, false);
-  Step(16, true);
-  EXPECT_EQ(gDialogueCloses, 1) << "nothing to close";
 }
-
-TEST_F(FEFlowTest, TheConversationOverlayTakesTheFirstAnswerAtAPress) {
-  fe_->SetState(FEManager::kModeWorld);
-  Step(16, true);
-  fe_->OpenVizoOverlay("Conversation");
-  Step(16, true);  // the press that began the talk is still held
-  Step(16, false);
-  EXPECT_TRUE(gChoices.empty());
-  Step(16, true);
-  EXPECT_EQ(gChoices, std::vector<int>{0});
-  Step(16, true);
-  EXPECT_EQ(gChoices.size(), 1u) << "one answer a press";
-  fe_->CloseVizoOverlay();
-  Step(16, false);
-  fe_->OpenVizoOverlay("Conversation");
-  Step(16, true);
-  EXPECT_EQ(gChoices.size(), 1u) << "a press in the update that opened the overlay";
-  fe_->OpenVizoOverlay("PreGameInstructions");
-  Step(16, false);
-  Step(16, true);
-  EXPECT_EQ(gChoices.size(), 1u) << "other overlays take no answer";
-}
-
 }  // namespace
