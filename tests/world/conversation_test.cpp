@@ -50,10 +50,10 @@ response 6 5 -1
 
 TEST_F(ConversationTest, ATextMayNameItsStringKey) {
   // "$abc" is the key's hash, 73029 as worked below; only the text is a key.
-  const bt::ConvSpec spec = Parse("conversation c\nroot $abc 4 0\nresponse $abc 1 -1\n");
-  ASSERT_EQ(spec.roots.size(), 1u);
-  EXPECT_EQ(spec.roots[0].text, 73029u);
-  EXPECT_EQ(spec.responses[0].text, 73029u);
+  const bt::ConvSpec conv = Parse("conversation c\nroot $abc 4 0\nresponse $abc 1 -1\n");
+  ASSERT_EQ(conv.roots.size(), 1u);
+  EXPECT_EQ(conv.roots[0].text, 73029u);
+  EXPECT_EQ(conv.responses[0].text, 73029u);
   std::vector<bt::ConvSpec> specs;
   std::string error;
   EXPECT_FALSE(bt::ConvParse("conversation c\nroot 1 $abc\n", &specs, &error)) << "a value is no key";
