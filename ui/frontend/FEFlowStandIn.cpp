@@ -1,11 +1,9 @@
-// Minimal form of the world screens' answers.
+// Minimal form of the sticker book's answer.
 #include "ui/frontend/FEFlowStandIn.h"
 
 #include <cstring>
 
 #include "ui/frontend/FEManager.h"
-#include "ui/frontend/broker.h"
-#include "ui/frontend/qipstate.h"
 
 namespace FEFlowStandIn {
 
@@ -29,12 +27,6 @@ void Update(FEManager& fe) {
   const char* top = fe.GetTopScreen();
   if (pressed && top != nullptr && std::strcmp(top, "StickerBookGame") == 0 && sCloseStickerBook != nullptr)
     sCloseStickerBook();
-  // Until the disc's title and menu screens take the remote themselves, a press
-  // on either is the main menu's first entry: the fade into the world.
-  const int flow = fe.GetFEGameState();
-  if (pressed && fe.GetState() == FEManager::kModeFrontEnd &&
-      (flow == FEManager::kFlowTitle || flow == FEManager::kFlowMainMenu) && Qip::gLayer.broker != nullptr)
-    Qip::gLayer.broker->FSCommand("MainMenu_OnSelect?iSelectedIndex=0");
 }
 
 }  // namespace FEFlowStandIn

@@ -1,13 +1,12 @@
-// Minimal form of the screens' answers that are not their own yet: a fresh
-// press of A on the title or the main menu chooses the menu's first entry,
-// and on the sticker book closes it.
+// Minimal form of the sticker book's answer that is not its own yet: a fresh
+// press of A on the sticker book closes it.
 #pragma once
 
 class FEManager;
 
 namespace FEFlowStandIn {
 
-// What the bridges need of the game above them, installed by the game state:
+// What the bridge needs of the game above it, installed by the game state:
 // closing the sticker book, and whether A is held on controller 0 now (read
 // once an update).
 extern void (*sCloseStickerBook)();

@@ -4,13 +4,15 @@
 #   cmake -DBRISKO=... -DSCRIPT=.../devmenu.txt -DOUT=... -DSTEP=a|b|shipped -P run_devmenu.cmake
 #   cmake -DCHECK=<pixelcheck> -DGOLDEN=... -DOUT=... -DSTEP=check -P run_devmenu.cmake
 set(frames 1400)
+include(${CMAKE_CURRENT_LIST_DIR}/../../support/scenario_start.cmake)
 if(NOT STEP STREQUAL "check")
   set(dir ${OUT}/${STEP})
   file(REMOVE_RECURSE ${dir})
   file(MAKE_DIRECTORY ${dir}/host ${dir}/shots ${dir}/home)
+  brisko_scenario_start(${SCRIPT} ${dir}/home ${BRISKO})
   execute_process(
     COMMAND ${CMAKE_COMMAND} -E env XDG_CONFIG_HOME=${dir}/home/config XDG_DATA_HOME=${dir}/home/data
-            ${BRISKO} --headless --frames ${frames} --input ${SCRIPT} --host-dir ${dir}/host
+            ${BRISKO} --headless --frames ${frames} --input ${SCENARIO_SCRIPT} --nand ${SCENARIO_NAND} --host-dir ${dir}/host
             --screenshots ${dir}/shots --every 20
     RESULT_VARIABLE rc
     OUTPUT_FILE ${dir}/out.txt

@@ -51,9 +51,18 @@ function(brisko_check_kid OUT name)
 endfunction()
 
 # Runs PROBE headless on one input script; fails unless it ends with 0.
+include(${CMAKE_CURRENT_LIST_DIR}/../../support/scenario_start.cmake)
 function(brisko_run_probe script outvar)
+  get_filename_component(bin ${PROBE} DIRECTORY)
+  get_filename_component(name ${script} NAME_WE)
+  get_filename_component(from ${script} DIRECTORY)
+  get_filename_component(from ${from} NAME)
+  set(run ${bin}/scenario-${from}-${name})
+  file(REMOVE_RECURSE ${run})
+  brisko_scenario_start(${script} ${run} ${PROBE})
   execute_process(
-    COMMAND ${PROBE} --headless --input ${script}
+    COMMAND ${CMAKE_COMMAND} -E env XDG_CONFIG_HOME=${run}/config XDG_DATA_HOME=${run}/data
+            ${PROBE} --headless --input ${SCENARIO_SCRIPT} --nand ${SCENARIO_NAND}
     OUTPUT_VARIABLE out
     ERROR_VARIABLE err
     RESULT_VARIABLE rc

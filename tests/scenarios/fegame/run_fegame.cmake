@@ -7,13 +7,16 @@
 #   cmake -DBRISKO=... -DSCRIPT=.../fegame.txt -DOUT=... -DSTEP=a|b -P run_fegame.cmake
 #   cmake -DCHECK=<pixelcheck> -DGOLDEN=... -DOUT=... -DSTEP=check -P run_fegame.cmake
 set(frames 1800)
+include(${CMAKE_CURRENT_LIST_DIR}/../../support/scenario_start.cmake)
 if(NOT STEP STREQUAL "check")
   set(dir ${OUT}/${STEP})
   file(REMOVE_RECURSE ${dir})
   file(MAKE_DIRECTORY ${dir}/shots ${dir}/home)
+  brisko_scenario_start(${SCRIPT} ${dir}/home ${BRISKO})
   execute_process(
     COMMAND ${CMAKE_COMMAND} -E env XDG_CONFIG_HOME=${dir}/home/config XDG_DATA_HOME=${dir}/home/data
-            ${BRISKO} --headless --frames ${frames} --input ${SCRIPT} --screenshots ${dir}/shots --every 25
+            ${BRISKO} --headless --frames ${frames} --input ${SCENARIO_SCRIPT} --nand ${SCENARIO_NAND}
+            --screenshots ${dir}/shots --every 25
     RESULT_VARIABLE rc
     OUTPUT_FILE ${dir}/out.txt
     TIMEOUT 1600)

@@ -1,30 +1,35 @@
 # Runs the program headless on the test disc from a clean start through the
-# root movie, the "Loading" screen and the stand-in title into the world, twice
-# in 4:3 and once in wide screen, and checks: exit code 0; both screens
+# root movie, the "Loading" screen, the title, the profile screen with a saved
+# profile and the main menu into the world, twice
+# in 4:3 and once in wide screen, and checks: exit code 0; the four screens
 # reported ready on the print channel; the title (frame 390, the focus moved
 # by the pad, the pointer's marker by the pointer) against its
 # goldens and at pixels worked out by hand from tests/disc/fe/screens/title
 # (4:3 shows stage unit x at pixel x - 107 and draws text there too; wide
 # screen leaves the shapes and draws text at x * 640/854); the world's ground
-# at frame 600; and the two 4:3 runs' pictures byte for byte.
+# at frame 690; and the two 4:3 runs' pictures byte for byte.
 #   cmake -DBRISKO=... -DCHECK=... -DSCRIPT=... -DGOLDEN=... -DOUT=... -P run_title.cmake
+include(${CMAKE_CURRENT_LIST_DIR}/../../support/scenario_start.cmake)
 file(REMOVE_RECURSE ${OUT})
+brisko_scenario_profile(${BRISKO} saved)
 foreach(run a b wide)
   file(MAKE_DIRECTORY ${OUT}/${run})
+  file(COPY ${saved}/ DESTINATION ${OUT}/${run}-home/nand)
   set(aspect 4:3)
   if(run STREQUAL "wide")
     set(aspect 16:9)
   endif()
   execute_process(
-    COMMAND ${BRISKO} --headless --verbose --aspect ${aspect} --frames 600 --input ${SCRIPT}
-            --screenshots ${OUT}/${run} --every 30
+    COMMAND ${CMAKE_COMMAND} -E env XDG_CONFIG_HOME=${OUT}/${run}-home/config XDG_DATA_HOME=${OUT}/${run}-home/data
+            ${BRISKO} --headless --verbose --aspect ${aspect} --frames 690 --input ${SCRIPT}
+            --nand ${OUT}/${run}-home/nand --screenshots ${OUT}/${run} --every 30
     RESULT_VARIABLE rc
     ERROR_VARIABLE printed
     TIMEOUT 240)
   if(NOT rc EQUAL 0)
     message(FATAL_ERROR "brisko (run ${run}) ended with ${rc}, not 0")
   endif()
-  foreach(screen loading/Loading title/Title)
+  foreach(screen loading/Loading title/Title profile/Profile mainmenu/MainMenu)
     string(FIND "${printed}" "ScreenReady screens/${screen}" at)
     if(at EQUAL -1)
       message(FATAL_ERROR "run ${run}: screens/${screen} did not report ready")
@@ -97,9 +102,9 @@ foreach(pair "a;title" "wide;title_wide")
     message(FATAL_ERROR "${shot} differs from the golden ${name}.png")
   endif()
   # In the world: the black borders and the low-detail ground (5a7a4a).
-  execute_process(COMMAND ${CHECK} ${OUT}/${run}/frame_000600.png "8,4,000000" "8,470,000000" "600,440,5a7a4a"
+  execute_process(COMMAND ${CHECK} ${OUT}/${run}/frame_000690.png "8,4,000000" "8,470,000000" "600,440,5a7a4a"
                   RESULT_VARIABLE bad)
   if(NOT bad EQUAL 0)
-    message(FATAL_ERROR "run ${run} did not reach the world by frame 600")
+    message(FATAL_ERROR "run ${run} did not reach the world by frame 690")
   endif()
 endforeach()

@@ -7,13 +7,15 @@
 #   cmake -DCHECK=<pixelcheck> -DSCRIPT_DIR=<dir> -DGOLDEN=... -DOUT=... -DSTEP=check -P run_micro.cmake
 get_filename_component(here ${CMAKE_CURRENT_LIST_FILE} DIRECTORY)
 include(${here}/checks.cmake)
+include(${CMAKE_CURRENT_LIST_DIR}/../../support/scenario_start.cmake)
 if(NOT STEP STREQUAL "check")
   set(dir ${OUT}/${STEP})
   file(REMOVE_RECURSE ${dir})
   file(MAKE_DIRECTORY ${dir}/shots ${dir}/home)
+  brisko_scenario_start(${SCRIPT} ${dir}/home ${PROBE})
   execute_process(
     COMMAND ${CMAKE_COMMAND} -E env XDG_CONFIG_HOME=${dir}/home/config XDG_DATA_HOME=${dir}/home/data
-            ${PROBE} --headless --input ${SCRIPT} --screenshots ${dir}/shots --every 50
+            ${PROBE} --headless --input ${SCENARIO_SCRIPT} --nand ${SCENARIO_NAND} --screenshots ${dir}/shots --every 50
     RESULT_VARIABLE rc
     OUTPUT_FILE ${dir}/out.txt
     TIMEOUT 1700)

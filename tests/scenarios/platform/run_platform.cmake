@@ -1,6 +1,7 @@
 # Runs and checks of the platform flows' scenario (scenario.cmake).
 #   cmake -DBRISKO=... -DDIR=... -DOUT=... -DSTEP=a|b|sysmenu -P run_platform.cmake
 #   cmake -DCHECK=<pixelcheck> -DDIR=... -DOUT=... -DSTEP=check -P run_platform.cmake
+include(${CMAKE_CURRENT_LIST_DIR}/../../support/scenario_start.cmake)
 if(NOT STEP STREQUAL "check")
   set(run ${OUT}/${STEP})
   file(REMOVE_RECURSE ${run})
@@ -11,9 +12,10 @@ if(NOT STEP STREQUAL "check")
     set(frames 900)
     set(script ${DIR}/sysmenu.txt)
   endif()
+  brisko_scenario_start(${script} ${run}/home ${BRISKO})
   execute_process(
     COMMAND ${CMAKE_COMMAND} -E env XDG_CONFIG_HOME=${run}/home/config XDG_DATA_HOME=${run}/home/data
-            ${BRISKO} --headless --frames ${frames} --input ${script} --nand ${run}/nand --screenshots ${run}/shots
+            ${BRISKO} --headless --frames ${frames} --input ${SCENARIO_SCRIPT} --nand ${SCENARIO_NAND} --screenshots ${run}/shots
             --every 10
     RESULT_VARIABLE rc
     OUTPUT_FILE ${run}/out.txt

@@ -10,6 +10,7 @@
 # only checks the runs made, so the runs can go side by side; without STEP the
 # script does all of them.
 include(${CMAKE_CURRENT_LIST_DIR}/points.cmake)
+include(${CMAKE_CURRENT_LIST_DIR}/../../support/scenario_start.cmake)
 get_filename_component(walk_dir ${SCRIPT} DIRECTORY)
 set(runs)
 if(NOT DEFINED STEP)
@@ -25,10 +26,11 @@ foreach(run IN LISTS runs)
   set(dir ${OUT}/${run})
   file(REMOVE_RECURSE ${dir} ${dir}-home)
   file(MAKE_DIRECTORY ${dir} ${dir}-home)
+  brisko_scenario_start(${walk_dir}/${walk}.txt ${dir}-home ${BRISKO})
   execute_process(
     COMMAND ${CMAKE_COMMAND} -E env XDG_CONFIG_HOME=${dir}-home/config XDG_DATA_HOME=${dir}-home/data
-            ${BRISKO} --headless --frames ${WALK_FRAMES_${walk}} --input ${walk_dir}/${walk}.txt
-            --screenshots ${dir} --every 50
+            ${BRISKO} --headless --frames ${WALK_FRAMES_${walk}} --input ${SCENARIO_SCRIPT}
+            --nand ${SCENARIO_NAND} --screenshots ${dir} --every 50
     RESULT_VARIABLE rc
     TIMEOUT 1700)
   if(NOT rc EQUAL 0)

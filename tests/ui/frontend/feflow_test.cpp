@@ -1,8 +1,8 @@
-// The front end's flow without a world behind it: the intros, the title's
-// press standing in for the menu's first entry, the 700 ms fade and the one
-// request for the world, the states in which the world keeps running, the
-// orbit over the title and the pan to the main menu, the line-up that finds
-// no kid to spawn, and the world screens' stand-in answers.
+// The front end's flow without a world behind it: the intros, the menu's
+// first entry, the 700 ms fade and the one request for the world, the states
+// in which the world keeps running, the orbit over the title and the pan to
+// the main menu, the line-up that finds no kid to spawn, and the sticker
+// book's stand-in answer.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -16,7 +16,9 @@
 #include "tests/ui/frontend/femanager_fixture.h"
 #include "ui/frontend/FEFlowStandIn.h"
 #include "ui/frontend/FEManager.h"
+#include "ui/frontend/broker.h"
 #include "ui/frontend/handlers/MainMenuHandlers.h"
+#include "ui/frontend/qipstate.h"
 
 namespace {
 
@@ -96,11 +98,13 @@ TEST_F(FEFlowTest, TheIntrosLastASecondThenTheTitleOrTheMainMenuShows) {
 
 TEST_F(FEFlowTest, TheMenusFirstEntryFadesForSevenHundredMsThenAsksForTheWorldOnce) {
   ToTitle();
-  Step(16, false);
-  Step(16, true);  // the title's press stands for the menu's first entry
+  Step(16, true);
+  EXPECT_EQ(fe_->GetFEGameState(), FEManager::kFlowTitle) << "A is the title movie's own";
+  ASSERT_NE(Qip::gLayer.broker, nullptr);
+  Qip::gLayer.broker->FSCommand("MainMenu_OnSelect?iSelectedIndex=0");
   EXPECT_EQ(MainMenuHandlers::GetInstance()->GetLastSelection(), 0);
   EXPECT_EQ(fe_->GetFEGameState(), FEManager::kFlowFadeToWorld);
-  // 700 ms from the frame after the press: the seventh frame of 100 ms.
+  // 700 ms from the frame after the choice: the seventh frame of 100 ms.
   for (int i = 0; i < 6; ++i) Step(100, false);
   Step(99, false);
   EXPECT_TRUE(gRequests.empty()) << "699 ms into the fade";
@@ -111,25 +115,6 @@ TEST_F(FEFlowTest, TheMenusFirstEntryFadesForSevenHundredMsThenAsksForTheWorldOn
   Step(16, false);
   EXPECT_EQ(gRequests.size(), 1u) << "leaving asks once";
   EXPECT_EQ(fe_->GetNumScreens(), 0) << "the title goes with the front end";
-
-  // Back from the world on the main menu, the same press starts again.
-  fe_->SetState(FEManager::kModeLoading);
-  fe_->SetFEGameState(FEManager::kFlowMainMenu);
-  fe_->SetState(FEManager::kModeFrontEnd);
-  Step(16, false);
-  Step(16, true);
-  EXPECT_EQ(fe_->GetFEGameState(), FEManager::kFlowFadeToWorld);
-}
-
-TEST_F(FEFlowTest, OnlyAFreshPressInModeOneChoosesTheFirstEntry) {
-  gAHeld = true;  // held since before the title (the strap warning's press)
-  ToTitle(true);
-  Step(16, true);
-  EXPECT_EQ(fe_->GetFEGameState(), FEManager::kFlowTitle);
-  fe_->SetState(FEManager::kModeWorld);
-  Step(16, false);
-  Step(16, true);
-  EXPECT_EQ(fe_->GetFEGameState(), FEManager::kFlowTitle) << "outside the front end's mode";
 }
 
 TEST_F(FEFlowTest, TheWorldKeepsRunningBehindTheLineUpStatesOnly) {
