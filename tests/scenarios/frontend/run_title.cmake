@@ -7,7 +7,8 @@
 # goldens and at pixels worked out by hand from tests/disc/fe/screens/title
 # (4:3 shows stage unit x at pixel x - 107 and draws text there too; wide
 # screen leaves the shapes and draws text at x * 640/854); the world's ground
-# at frame 690; and the two 4:3 runs' pictures byte for byte.
+# at frame 690; the profile screen with its saved slot at frame 450; and the
+# two 4:3 runs' pictures byte for byte.
 #   cmake -DBRISKO=... -DCHECK=... -DSCRIPT=... -DGOLDEN=... -DOUT=... -P run_title.cmake
 include(${CMAKE_CURRENT_LIST_DIR}/../../support/scenario_start.cmake)
 file(REMOVE_RECURSE ${OUT})
@@ -108,3 +109,18 @@ foreach(pair "a;title" "wide;title_wide")
     message(FATAL_ERROR "run ${run} did not reach the world by frame 690")
   endif()
 endforeach()
+# The profile screen (frame 450) with the saved slot "KID" chosen: its panel
+# (stage 267-587 x 90-380, 203050; a stage point (x, y) is pixel (x - 107, y)
+# in 4:3) just inside its top left corner and at its bottom right, and the
+# choice bar (stage 287-299 x 110-138, ffe060) left of the first slot's name,
+# with the panel left of the bar.
+set(shot ${OUT}/a/frame_000450.png)
+execute_process(COMMAND ${CHECK} ${shot} "161,91,203050" "470,370,203050" "186,124,ffe060" "175,124,203050"
+                RESULT_VARIABLE bad)
+if(NOT bad EQUAL 0)
+  message(FATAL_ERROR "${shot} does not show the profile screen's colours")
+endif()
+execute_process(COMMAND ${CMAKE_COMMAND} -E compare_files ${shot} ${GOLDEN}/profile.png RESULT_VARIABLE diff)
+if(NOT diff EQUAL 0)
+  message(FATAL_ERROR "${shot} differs from the golden profile.png")
+endif()
