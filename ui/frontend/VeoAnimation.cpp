@@ -158,7 +158,13 @@ void callVizoScriptFuncRef(const char* scope, const char* function) {
   VizoCallFunction(function, nullptr, 0, scope, 0, nullptr);
 }
 
-AnimationClass::AnimationClass(int32_t type, VizoValue* target) : mpTarget(target), mType(type) {}
+AnimationClass::AnimationClass(int32_t type, VizoValue* target) : mpTarget(target), mType(type) {
+  if (mpTarget != nullptr) mpTarget->AddRef();
+}
+
+AnimationClass::~AnimationClass() {
+  if (mpTarget != nullptr) mpTarget->Release();
+}
 
 void AnimationClass::Setup(VizoValue* d) {
   sGetVariable(d, "m_onFinishScope", mFinishScope, sizeof mFinishScope);
@@ -186,8 +192,8 @@ void AnimationClass::Setup(VizoValue* d) {
 }
 
 int AnimationClass::process() {
-  // A clip that nothing holds any more is gone: its tweens end.
-  if (mpTarget == nullptr || mpTarget->GetRefCount() == 0) return 0;
+  // A clip that nothing but its tween holds any more is gone: the tween ends.
+  if (mpTarget == nullptr || mpTarget->GetRefCount() <= 1) return 0;
   if (!(mVars.curTime < mVars.duration)) return 0;
   if (mStopped) return 0;
   if (mComplete) {

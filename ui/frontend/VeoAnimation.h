@@ -37,7 +37,8 @@ float Bounce2Eq(const AnimVars& v);
 class AnimationClass {
  public:
   AnimationClass(int32_t type, VizoValue* target);
-  virtual ~AnimationClass() = default;
+  // The tween holds its target: a clip let go while its tween runs stays readable.
+  virtual ~AnimationClass();
   AnimationClass(const AnimationClass&) = delete;
   AnimationClass& operator=(const AnimationClass&) = delete;
 
