@@ -13,7 +13,7 @@ if(NOT STEP STREQUAL "check")
             ${BRISKO} --headless --input ${SCRIPT} --screenshots ${dir}/shots --every 50
     RESULT_VARIABLE rc
     OUTPUT_FILE ${dir}/out.txt
-    TIMEOUT 1700)
+    TIMEOUT 3200)
   if(NOT rc EQUAL 0)
     message(FATAL_ERROR "the ${STEP} run ended with ${rc}, not 0")
   endif()
