@@ -17,6 +17,7 @@
 #include "graphics/runtime/model.h"
 #include "input/controller.h"
 #include "world/World.h"
+#include "world/accessibilitymanager.h"
 #include "world/WorldManager.h"
 #include "world/areamanager.h"
 #include "world/charactereffects.h"
@@ -43,6 +44,14 @@ void CalcRenderMatrix(const hmVector3& p, hmMatrix4& out) {
   }
   hmSetIdentity(out);
   out.m[12] = p.x, out.m[13] = p.y, out.m[14] = p.z;
+}
+
+// A help pop-up waiting to open (the world's first-time hints open a few
+// updates after what triggered them) or open takes the next A: a talk started
+// then would open under it and lose its A to it.
+bool PopupPendingOrOpen() {
+  const AccessibilityManager* popups = AccessibilityManager::mInstance;
+  return popups != nullptr && popups->GetCurrentType() != Enums::ACCESSIBILITY_NONE;
 }
 
 template <typename T>
@@ -473,7 +482,7 @@ void Character::Update(int ms) {
     Character* p = cm != nullptr ? cm->GetPlayerCharacter(0) : nullptr;
     const bool eligible = p != nullptr && p != this && gWorld != nullptr && !gWorld->mMinigameRunning &&
                           !gWorld->mMinigamePending && !p->mState.IsInConversation() && !p->mState.IsDoingHighFive() &&
-                          p->mState.mConversationsAllowed;
+                          p->mState.mConversationsAllowed && !PopupPendingOrOpen();
     if (eligible) {
       const float dx = p->mState.mPosition.x - mState.mPosition.x;
       const float dy = p->mState.mPosition.y - mState.mPosition.y;

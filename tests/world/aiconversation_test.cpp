@@ -25,6 +25,7 @@
 #include "tests/world/ai_fixture.h"
 #include "tools/gesture/hostplatform.h"
 #include "ui/frontend/FEManager.h"
+#include "world/accessibilitymanager.h"
 #include "world/ai/worldaientities.h"
 #include "world/conversation/conversationmanager.h"
 
@@ -145,6 +146,29 @@ TEST_F(AIConversationTest, WalkUpPressAAndTheMinigameResponseReachesTheWorldMana
   EXPECT_FALSE(talker->mState.IsInConversation());
   EXPECT_EQ(FEManager::GetInstance()->GetOverlay()[0], '\0');
   EXPECT_EQ(Controller::Get(0)->GetCurrentControllerState(), STATE_COMBAT);
+}
+
+TEST_F(AIConversationTest, AHelpPopUpWaitingToOpenTakesTheAAndTheTalkWaitsForItsClose) {
+  Character* talker = SpawnKid("ai_kid_talker", 10, 10);
+  ASSERT_NE(talker, nullptr);
+  GiveBrain<MetaWorldStaticAIEntity>(talker);
+  Character* kid = SpawnKid("ai_kid_walker", 10, 11.5f, true);
+  ASSERT_EQ(gWorld->GetPlayerCharacter(0), kid);
+  ASSERT_NE(AccessibilityManager::Create(), nullptr);
+  // A first-time hint asked for as a talk ends opens 25 updates later; an A in
+  // between must not start a talk that the pop-up then opens over.
+  AccessibilityManager::mInstance->ShowPopup(Enums::ACCESSIBILITY_FIRST_HIGH_FIVE, 25);
+  Script("0 0 dev=core\n10 0 btn=A\n14 0 btn=-\n40 0 btn=A\n44 0 btn=-\n");
+  for (int f = 0; f < 20; ++f) Step();
+  EXPECT_EQ(ConversationManager::Get()->GetSpeaker(), nullptr) << "no talk while the pop-up waits";
+  EXPECT_FALSE(kid->mState.IsInConversation());
+  AccessibilityManager::mInstance->OpenPopup();
+  EXPECT_EQ(Controller::Get(0)->GetCurrentControllerState(), STATE_CONVERSATION);
+  AccessibilityManager::mInstance->PopupClosed();
+  EXPECT_EQ(Controller::Get(0)->GetCurrentControllerState(), STATE_COMBAT);
+  for (int f = 0; f < 30 && ConversationManager::Get()->GetSpeaker() == nullptr; ++f) Step();
+  EXPECT_EQ(ConversationManager::Get()->GetSpeaker(), talker) << "the next A after the close talks";
+  AccessibilityManager::Destroy();
 }
 
 TEST_F(AIConversationTest, ARootPastTheConversationStartsNothingAndReleasesBothKids) {

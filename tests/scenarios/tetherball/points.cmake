@@ -4,7 +4,12 @@
 # acceleration (29, then its hit), the computer's return again and the round
 # end (30) at 2 to -2; the post-game record (winner 0, score 1000 worked out in
 # tetherball.txt, accuracy 100, no power or mega hits); the end (9); the world;
-# then the working copy with 10 marbles and sticker 1 for the book to place.
+# then the working copy with 10 marbles and sticker 1 for the book to place;
+# then the kid's first dare (dare 0, "dares_speed_rounds": three rounds of two
+# wraps against a computer that swings in time): player one serves twice and
+# never swings, so the computer wraps it twice each round (chances counted,
+# no hits) and wins two rounds; the record has winner 4 and score 0, the
+# world comes back and the marbles stay 10.
 set(TETHERBALL_LINES
   "profile stickers 0 marbles 0 won sticker 0"
   "game 1 wraps 0 0 rounds 0 0 chances 0 hits 0"
@@ -19,7 +24,16 @@ set(TETHERBALL_LINES
   "record 0 1000 100 0 0"
   "game 9 wraps 2 -2 rounds 1 0 chances 1 hits 1"
   "world"
-  "profile stickers 0 marbles 10 won sticker 1")
+  "profile stickers 0 marbles 10 won sticker 1"
+  "game 1 wraps 0 0 rounds 0 0 chances 0 hits 0"
+  "game 27 wraps 0 0 rounds 0 0 chances 0 hits 0"
+  "game 29 wraps -1 1 rounds 0 0 chances 1 hits 0"
+  "game 30 wraps -2 2 rounds 0 1 chances 2 hits 0"
+  "game 27 wraps 0 0 rounds 0 1 chances 2 hits 0"
+  "game 30 wraps -2 2 rounds 0 2 chances 4 hits 0"
+  "record 4 0 0 0 0"
+  "game 9 wraps -2 2 rounds 0 2 chances 4 hits 0"
+  "world")
 
 # The checked frames and the pixels worked out by hand (x,y,rrggbb). The HUD
 # and the screens draw their 854 x 480 stage with units 107 to 747 across the
@@ -37,8 +51,21 @@ set(TETHERBALL_LINES
 #   frame's black;
 # - post-game (1500): the win banner e0c020 (stage 187..667 x 80..128) of a won
 #   match on the panel 302030 (stage 167..687 x 60..420), the ground outside.
-set(TETHERBALL_GOLDENS "000950:round_banner" "001050:serve" "001250:hit" "001500:postgame")
+# - dare talk (2100, the kid after the first win): the conversation panel
+#   203040 (stage 147..707 x 290..470) with two answer plates 405080 ("Dare"
+#   at stage 167..327, "DONE" at 347..507, rows 410..450), the choice bar
+#   ffe060 under the first (rows 452..458) and no third plate (stage 529);
+# - dare post-game (3550, the dare lost): the panel 302030 with no win banner
+#   at (82, 82), the done plate 4060a0 (stage 367..487 x 340..380) with its
+#   focus bar ffe060 under it, and the replay plate 4060a0 (stage 547..667)
+#   that a lost game offers.
+set(TETHERBALL_GOLDENS "000950:round_banner" "001050:serve" "001250:hit" "001500:postgame" "002100:dare_talk"
+    "003550:dare_postgame")
 set(TETHERBALL_POINTS_round_banner "230,220,204020" "410,220,204020" "305,312,ffffff")
 set(TETHERBALL_POINTS_serve "282,30,202040" "305,312,5a7a4a")
 set(TETHERBALL_POINTS_hit "60,426,20e040" "85,426,000000")
 set(TETHERBALL_POINTS_postgame "100,100,e0c020" "70,300,302030" "590,300,5a7a4a")
+set(TETHERBALL_POINTS_dare_talk "583,300,203040,3" "62,412,405080,3" "242,412,405080,3" "140,455,ffe060,3"
+    "422,412,203040,3")
+set(TETHERBALL_POINTS_dare_postgame "62,300,302030,3" "82,82,302030,3" "262,342,4060a0,3" "300,385,ffe060,3"
+    "500,360,4060a0,3" "600,440,5a7a4a,3")

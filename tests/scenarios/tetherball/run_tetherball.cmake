@@ -15,7 +15,7 @@ if(NOT STEP STREQUAL "check")
             ${BRISKO} --headless --input ${SCENARIO_SCRIPT} --nand ${SCENARIO_NAND} --screenshots ${dir}/shots --every 50
     RESULT_VARIABLE rc
     OUTPUT_FILE ${dir}/out.txt
-    TIMEOUT 1700)
+    TIMEOUT 3200)
   if(NOT rc EQUAL 0)
     message(FATAL_ERROR "the ${STEP} run ended with ${rc}, not 0")
   endif()
@@ -52,12 +52,6 @@ if(n LESS 10)
   message(FATAL_ERROR "the first run wrote ${n} screenshots")
 endif()
 foreach(shot IN LISTS shots)
-  # The title's tween (frames 240 to 380) starts in the frame in which the
-  # drive finishes reading the title's movie, which a heavily loaded machine
-  # can still move under the sanitizers; it is not compared.
-  if(shot MATCHES "^frame_000([0-9]+)\\.png$" AND CMAKE_MATCH_1 GREATER_EQUAL 240 AND CMAKE_MATCH_1 LESS_EQUAL 380)
-    continue()
-  endif()
   execute_process(COMMAND ${CMAKE_COMMAND} -E compare_files ${OUT}/a/shots/${shot} ${OUT}/b/shots/${shot}
                   RESULT_VARIABLE diff)
   if(NOT diff EQUAL 0)
