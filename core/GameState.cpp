@@ -462,10 +462,6 @@ namespace {
 // and the help pop-up answer through their own handler sets.
 void FrontEndRequestsState(int state) { GameState::SetNewState(static_cast<GameState::State>(state), "front end"); }
 
-void FrontEndClosesStickerBook() {
-  if (CharacterProfile::mInstance != nullptr) CharacterProfile::mInstance->CloseStickerBook();
-}
-
 bool FrontEndButtonAHeld() {
   const Controller* c0 = Controller::Get(0);
   return c0 != nullptr && (c0->mHeldButtons & GameState::kHeldButtonA) != 0;
@@ -719,7 +715,6 @@ bool GameState::Init() {
   InstallHooks();
   FEManager::sSetNewGameState = &FrontEndRequestsState;
   FEFlowStandIn::sButtonAHeld = &FrontEndButtonAHeld;
-  FEFlowStandIn::sCloseStickerBook = &FrontEndClosesStickerBook;
   FEManager::Init(s2dScene);
   TRC::StartInitTRC();
   TRC::FinishInitTRC();

@@ -9,7 +9,6 @@
 
 namespace FEFlowStandIn {
 
-void (*sCloseStickerBook)() = nullptr;
 bool (*sButtonAHeld)() = nullptr;
 
 namespace {
@@ -26,9 +25,6 @@ void Update(FEManager& fe) {
   const bool held = sButtonAHeld != nullptr && sButtonAHeld();
   const bool pressed = held && !gAHeld;
   gAHeld = held;
-  const char* top = fe.GetTopScreen();
-  if (pressed && top != nullptr && std::strcmp(top, "StickerBookGame") == 0 && sCloseStickerBook != nullptr)
-    sCloseStickerBook();
   // Until the disc's title and menu screens take the remote themselves, a press
   // on either is the main menu's first entry: the fade into the world.
   const int flow = fe.GetFEGameState();

@@ -24,7 +24,6 @@ using fetest::FakeRequirements;
 
 bool gAHeld = false;
 std::vector<int> gRequests;
-int gBookCloses = 0;
 
 class FEFlowTest : public fetest::FEManagerTest {
  protected:
@@ -42,14 +41,11 @@ class FEFlowTest : public fetest::FEManagerTest {
     FakeRequirements::Install();
     gAHeld = false;
     gRequests.clear();
-    gBookCloses = 0;
     FEFlowStandIn::sButtonAHeld = [] { return gAHeld; };
     FEManager::sSetNewGameState = [](int s) { gRequests.push_back(s); };
-    FEFlowStandIn::sCloseStickerBook = [] { ++gBookCloses; };
   }
   void TearDown() override {
     FEFlowStandIn::sButtonAHeld = nullptr;
-    FEFlowStandIn::sCloseStickerBook = nullptr;
     FakeRequirements::Uninstall();
     FEManagerTest::TearDown();
     CameraManager::Destroy();
@@ -203,17 +199,5 @@ TEST_F(FEFlowTest, TheKeyboardOpensForTheNameAndItsAnswerMovesTheFlow) {
   FakeRequirements::keyboardDone(true);
   EXPECT_EQ(fe_->GetFEGameState(), FEManager::kFlowConfirmKid);
   EXPECT_EQ(std::string(fe_->GetTopScreen()), "ConfirmKid");
-}
-
-TEST_F(FEFlowTest, APressClosesTheStickerBookInTheWorld) {
-  fe_->SetState(FEManager::kModeWorld);
-  fe_->OpenVizoScreen("WorldHud");
-  Step(16, false);
-  Step(16, true);
-  EXPECT_EQ(gBookCloses, 0) << "not on the world display";
-  fe_->OpenVizoScreen("StickerBookGame");
-  Step(16, false);
-  Step(16, true);
-  EXPECT_EQ(gBookCloses, 1);
 }
 }  // namespace

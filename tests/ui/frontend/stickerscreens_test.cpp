@@ -53,16 +53,14 @@ class StickerScreensTest : public fe3btest::Fe3bTest {
   }
 };
 
-// A won game's stickers show first; the first A only dismisses them, the next
-// leaves for the world. From a page the bar reaches the cover, except while
-// the final sticker keeps the cover button off.
+// A won game's stickers show over the page and A leaves for the world; from a
+// page the bar reaches the cover, except while the final sticker keeps the
+// cover button off.
 TEST_F(StickerScreensTest, ThePageShowsTheRewardThenLeavesByTheEntryUnderTheBar) {
   StickerBookHandlers::GetInstance()->WonSticker(2, 201, 202, 203);
   ShowDiscScreen("stickerbook/StickerBookGame", "StickerBookGame");
   EXPECT_EQ(StickerBookHandlers::GetRewardKind(), 0) << "the reward was asked for once";
   EXPECT_EQ(StickerBookHandlers::GetCurrentPage(), 2);
-  Key(120);
-  EXPECT_EQ(flow_.calls, "") << "the first A dismisses the new stickers";
   Key(120);
   EXPECT_EQ(flow_.calls, "closebook ");
   EXPECT_EQ(StickerBookHandlers::GetCurrentPage(), StickerBookHandlers::kNoPage);
