@@ -40,7 +40,6 @@
 #include "platform/requirements/TRCWiiCoreHandlers.h"
 #include "sdk/os/os.h"
 #include "sdk/sc/sc.h"
-#include "ui/frontend/FEFlowStandIn.h"
 #include "ui/frontend/FEManager.h"
 #include "ui/frontend/FERequirements.h"
 #include "ui/frontend/handlers/MainMenuHandlers.h"
@@ -462,15 +461,6 @@ namespace {
 // and the help pop-up answer through their own handler sets.
 void FrontEndRequestsState(int state) { GameState::SetNewState(static_cast<GameState::State>(state), "front end"); }
 
-void FrontEndClosesStickerBook() {
-  if (CharacterProfile::mInstance != nullptr) CharacterProfile::mInstance->CloseStickerBook();
-}
-
-bool FrontEndButtonAHeld() {
-  const Controller* c0 = Controller::Get(0);
-  return c0 != nullptr && (c0->mHeldButtons & GameState::kHeldButtonA) != 0;
-}
-
 // What the world asks of the game state: the loading-frame task through a
 // load within one frame, and the front end after a multiplayer game.
 void WorldLoadingFrames(bool on) {
@@ -718,8 +708,6 @@ bool GameState::Init() {
 
   InstallHooks();
   FEManager::sSetNewGameState = &FrontEndRequestsState;
-  FEFlowStandIn::sButtonAHeld = &FrontEndButtonAHeld;
-  FEFlowStandIn::sCloseStickerBook = &FrontEndClosesStickerBook;
   FEManager::Init(s2dScene);
   TRC::StartInitTRC();
   TRC::FinishInitTRC();

@@ -14,7 +14,6 @@
 #include "input/controller.h"
 #include "sdk/os/os.h"
 #include "sdk/sc/sc.h"
-#include "ui/frontend/FEFlowStandIn.h"
 #include "ui/frontend/FEMinigameHud.h"
 #include "ui/frontend/FEWorldHud.h"
 #include "ui/frontend/VizoAuxVornGLHALX.h"
@@ -166,7 +165,6 @@ void FEManager::Shutdown() {
 }
 
 FEManager::FEManager(Ren::Scene* scene2d) : mp2dScene(scene2d) {
-  FEFlowStandIn::Reset();
   InitializeQip();
 }
 
@@ -246,7 +244,6 @@ void FEManager::Update(unsigned ms) {
   Qip::Update(ms);
   ClearBackground(mpViewport);
   UpdateFlow(static_cast<int>(ms));
-  FEFlowStandIn::Update(*this);
 }
 
 void FEManager::Draw(Ren::SceneContext&) {

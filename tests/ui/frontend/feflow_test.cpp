@@ -14,7 +14,6 @@
 #include "engine/render/fullscreeneffectsmanager.h"
 #include "tests/ui/frontend/fe_requirements_fake.h"
 #include "tests/ui/frontend/femanager_fixture.h"
-#include "ui/frontend/FEFlowStandIn.h"
 #include "ui/frontend/FEManager.h"
 #include "ui/frontend/broker.h"
 #include "ui/frontend/handlers/MainMenuHandlers.h"
@@ -24,9 +23,7 @@ namespace {
 
 using fetest::FakeRequirements;
 
-bool gAHeld = false;
 std::vector<int> gRequests;
-int gBookCloses = 0;
 
 class FEFlowTest : public fetest::FEManagerTest {
  protected:
@@ -42,33 +39,26 @@ class FEFlowTest : public fetest::FEManagerTest {
     FEManager::Init(&scene_);
     fe_ = FEManager::GetInstance();
     FakeRequirements::Install();
-    gAHeld = false;
     gRequests.clear();
-    gBookCloses = 0;
-    FEFlowStandIn::sButtonAHeld = [] { return gAHeld; };
     FEManager::sSetNewGameState = [](int s) { gRequests.push_back(s); };
-    FEFlowStandIn::sCloseStickerBook = [] { ++gBookCloses; };
   }
   void TearDown() override {
-    FEFlowStandIn::sButtonAHeld = nullptr;
-    FEFlowStandIn::sCloseStickerBook = nullptr;
     FakeRequirements::Uninstall();
     FEManagerTest::TearDown();
     CameraManager::Destroy();
     Ren::FullScreenEffectsManager::Destroy();
   }
   // One front-end frame in the game state's order: camera, manager, cameras, effects.
-  void Step(unsigned ms, bool a) {
-    gAHeld = a;
+  void Step(unsigned ms) {
     fe_->UpdateCamera(static_cast<int>(ms));
     fe_->Update(ms);
     cameras_->Update(static_cast<int>(ms));
     fx_->Update(static_cast<int>(ms));
   }
-  void ToTitle(bool a = false) {
+  void ToTitle() {
     fe_->SetState(FEManager::kModeFrontEnd);
     fe_->SetFEGameState(FEManager::kFlowBootIntro);
-    Step(1000, a);
+    Step(1000);
   }
 
   Ren::FullScreenEffectsManager* fx_ = nullptr;
@@ -79,18 +69,18 @@ TEST_F(FEFlowTest, TheIntrosLastASecondThenTheTitleOrTheMainMenuShows) {
   fe_->OpenVizoScreen("Loading");
   fe_->SetState(FEManager::kModeFrontEnd);
   fe_->SetFEGameState(FEManager::kFlowBootIntro);
-  Step(600, false);
-  Step(399, false);
+  Step(600);
+  Step(399);
   EXPECT_EQ(fe_->GetFEGameState(), FEManager::kFlowBootIntro) << "999 ms";
-  Step(1, false);
+  Step(1);
   EXPECT_EQ(fe_->GetFEGameState(), FEManager::kFlowTitle);
   EXPECT_EQ(std::string(fe_->GetTopScreen()), "Title") << "the title replaces the loading screen";
   EXPECT_EQ(fe_->GetNumScreens(), 1);
 
   fe_->SetFEGameState(FEManager::kFlowIntro);
-  Step(999, false);
+  Step(999);
   EXPECT_EQ(fe_->GetFEGameState(), FEManager::kFlowIntro);
-  Step(1, false);
+  Step(1);
   EXPECT_EQ(fe_->GetFEGameState(), FEManager::kFlowMainMenu);
   EXPECT_EQ(std::string(fe_->GetTopScreen()), "MainMenu");
   EXPECT_EQ(fe_->GetNumScreens(), 1) << "the menu is the only screen";
@@ -98,21 +88,19 @@ TEST_F(FEFlowTest, TheIntrosLastASecondThenTheTitleOrTheMainMenuShows) {
 
 TEST_F(FEFlowTest, TheMenusFirstEntryFadesForSevenHundredMsThenAsksForTheWorldOnce) {
   ToTitle();
-  Step(16, true);
-  EXPECT_EQ(fe_->GetFEGameState(), FEManager::kFlowTitle) << "A is the title movie's own";
   ASSERT_NE(Qip::gLayer.broker, nullptr);
   Qip::gLayer.broker->FSCommand("MainMenu_OnSelect?iSelectedIndex=0");
   EXPECT_EQ(MainMenuHandlers::GetInstance()->GetLastSelection(), 0);
   EXPECT_EQ(fe_->GetFEGameState(), FEManager::kFlowFadeToWorld);
   // 700 ms from the frame after the choice: the seventh frame of 100 ms.
-  for (int i = 0; i < 6; ++i) Step(100, false);
-  Step(99, false);
+  for (int i = 0; i < 6; ++i) Step(100);
+  Step(99);
   EXPECT_TRUE(gRequests.empty()) << "699 ms into the fade";
-  Step(1, false);
+  Step(1);
   EXPECT_EQ(fe_->GetFEGameState(), FEManager::kFlowLeave);
   ASSERT_EQ(gRequests, std::vector<int>{1});
-  Step(16, true);
-  Step(16, false);
+  Step(16);
+  Step(16);
   EXPECT_EQ(gRequests.size(), 1u) << "leaving asks once";
   EXPECT_EQ(fe_->GetNumScreens(), 0) << "the title goes with the front end";
 }
@@ -148,16 +136,16 @@ TEST_F(FEFlowTest, TheTitleOrbitsAndTheMenuPansThenHolds) {
 
   // The line-up holds its fixed shot; the menu after it pans for 1500 ms.
   fe_->SetFEGameState(FEManager::kFlowSelectKid);
-  Step(16, false);
+  Step(16);
   EXPECT_EQ(cameras_->GetCameraType(0), CAMERA_FIXED);
   EXPECT_FLOAT_EQ(cameras_->GetCamera(0)->GetPos(false).x, 13.38f);
   EXPECT_FLOAT_EQ(cameras_->GetCamera(0)->GetTarget(false).z, -59.3898f);
   fe_->SetFEGameState(FEManager::kFlowMainMenu);
-  Step(16, false);
+  Step(16);
   EXPECT_EQ(cameras_->GetCameraType(0), CAMERA_PAN);
   EXPECT_FLOAT_EQ(fe_->GetCameraPosition().x, 28.02f);
   EXPECT_FLOAT_EQ(fe_->GetCameraTarget().x, 10.32f);
-  for (int t = 0; t < 1600; t += 16) Step(16, false);
+  for (int t = 0; t < 1600; t += 16) Step(16);
   EXPECT_EQ(cameras_->GetCameraType(0), CAMERA_FIXED) << "the pan has ended";
   // The sway has no x part: the held shot keeps the destination's x.
   EXPECT_FLOAT_EQ(cameras_->GetCamera(0)->GetPos(false).x, 28.02f);
@@ -169,11 +157,11 @@ TEST_F(FEFlowTest, ALineUpWithoutKidsLeavesItsSlotsEmptyAndTheFlowGoing) {
   fe_->SetFEGameState(FEManager::kFlowSelectKid);
   EXPECT_EQ(Log(), "ReplaceScreen(PlayerSetup) ");
   for (int i = 0; i < FEManager::kNumLineUpSlots; ++i) EXPECT_EQ(fe_->GetSelectableCharacter(i), nullptr) << i;
-  for (int t = 0; t < 3000; t += 16) Step(16, false);
+  for (int t = 0; t < 3000; t += 16) Step(16);
   EXPECT_EQ(fe_->GetFEGameState(), FEManager::kFlowSelectKid);
   // A confirmation with no kid to celebrate goes on to the main menu at once.
   fe_->SetFEGameState(FEManager::kFlowConfirmedKid);
-  Step(16, false);
+  Step(16);
   EXPECT_EQ(fe_->GetFEGameState(), FEManager::kFlowMainMenu);
 }
 
@@ -188,17 +176,5 @@ TEST_F(FEFlowTest, TheKeyboardOpensForTheNameAndItsAnswerMovesTheFlow) {
   FakeRequirements::keyboardDone(true);
   EXPECT_EQ(fe_->GetFEGameState(), FEManager::kFlowConfirmKid);
   EXPECT_EQ(std::string(fe_->GetTopScreen()), "ConfirmKid");
-}
-
-TEST_F(FEFlowTest, APressClosesTheStickerBookInTheWorld) {
-  fe_->SetState(FEManager::kModeWorld);
-  fe_->OpenVizoScreen("WorldHud");
-  Step(16, false);
-  Step(16, true);
-  EXPECT_EQ(gBookCloses, 0) << "not on the world display";
-  fe_->OpenVizoScreen("StickerBookGame");
-  Step(16, false);
-  Step(16, true);
-  EXPECT_EQ(gBookCloses, 1);
 }
 }  // namespace

@@ -383,7 +383,7 @@ void StickerBookHandlers::Create() {
     s_pInstance = new ("StickerBookHandlers", MemMgr::VIZOFE_POOL, MemMgr::ALLOC_BOTTOM) StickerBookHandlers;
 }
 
-void StickerBookHandlers::Destory() {
+void StickerBookHandlers::Destroy() {
   delete s_pInstance;
   s_pInstance = nullptr;
 }

@@ -38,8 +38,10 @@ class StickerBookHandlers {
   static constexpr int kKeySize = 64;
 
   static void Create();
-  static void Destory();
-  static void Destroy() { Destory(); }
+  static void Destroy();
+  // Destroy under the spelling this set shares with a few others; both do
+  // the same.
+  static void Destory() { Destroy(); }
   // The set, or null outside the world.
   static StickerBookHandlers* GetInstance() { return s_pInstance; }
   virtual ~StickerBookHandlers();

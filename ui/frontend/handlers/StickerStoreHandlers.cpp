@@ -185,7 +185,7 @@ void StickerStoreHandlers::Create() {
     s_pInstance = new ("StickerStoreHandlers", MemMgr::VIZOFE_POOL, MemMgr::ALLOC_BOTTOM) StickerStoreHandlers;
 }
 
-void StickerStoreHandlers::Destory() {
+void StickerStoreHandlers::Destroy() {
   delete s_pInstance;
   s_pInstance = nullptr;
 }

@@ -28,8 +28,10 @@ class StickerStoreHandlers {
   static constexpr int kConfirmTextSize = 256;
 
   static void Create();
-  static void Destory();
-  static void Destroy() { Destory(); }
+  static void Destroy();
+  // Destroy under the spelling this set shares with a few others; both do
+  // the same.
+  static void Destory() { Destroy(); }
   static StickerStoreHandlers* GetInstance() { return s_pInstance; }
   virtual ~StickerStoreHandlers();
 
