@@ -13,6 +13,7 @@
 #include "engine/physics/physicsmanager.h"
 #include "engine/render/engine.h"
 #include "engine/render/shadowmanager.h"
+#include "foundation/base/Locale.h"
 #include "foundation/base/MemMgr.h"
 #include "foundation/base/assetmanager.h"
 #include "foundation/math/hmangle.h"
@@ -35,6 +36,7 @@
 #include "world/areadrawmanager.h"
 #include "world/areamanager.h"
 #include "world/charactermanager.h"
+#include "world/minigamehud.h"
 #include "world/worldhud.h"
 
 bool gRCCarsDisableMinigame = false;
@@ -49,6 +51,8 @@ constexpr int kReadyHud = 35, kReadyDoneHud = 36, kWinHud = 41, kLoseHud = 42, k
 constexpr int kReadySpeaker = 1, kReadyDoneSpeaker = 2;
 constexpr int kEngineVolumes[4][4] = {{50, 40, 40, 40}, {50, 50, 0, 0}, {50, 50, 50, 0}, {40, 40, 40, 40}};
 const char* const kArchive = "data/minigames/rccars/rccars.viv";
+const char* const kHudName = "RcRacerHud";
+constexpr int kLapTextSize = 32;
 
 Minigame* MakeRcCars(const char* label, Ren::Scene* scene3d, Ren::Scene* scene2d) {
   return new (label, MemMgr::DEF_POOL, MemMgr::ALLOC_BOTTOM) MGRcCars(scene3d, scene2d);
@@ -162,6 +166,23 @@ int MGRcCars::Score(const RcScoreWeights& w, int firstPlaceMs, int pickups, int 
   return w.mFirstPlace * (firstPlaceMs / 1000) + w.mPickup * pickups + w.mAttack * attacks + w.mBump * bumps;
 }
 
+void MGRcCars::FormatLapText(const char16_t* format, int lap, int laps, char16_t* out, int size) {
+  if (out == nullptr || size <= 0) return;
+  const int values[2] = {lap, laps};
+  int used = 0, n = 0;
+  for (int i = 0; format != nullptr && format[i] != 0 && n < size - 1; ++i) {
+    if (format[i] == u'%' && (format[i + 1] == u'd' || format[i + 1] == u'i') && used < 2) {
+      char digits[16];
+      std::snprintf(digits, sizeof digits, "%d", values[used++]);
+      for (int k = 0; digits[k] != 0 && n < size - 1; ++k) out[n++] = static_cast<char16_t>(digits[k]);
+      ++i;
+    } else {
+      out[n++] = format[i];
+    }
+  }
+  out[n] = 0;
+}
+
 int MGRcCars::TiltDirection(float heading) {
   if (heading > 5.0f * kPi / 4.0f && heading < 7.0f * kPi / 4.0f) return -1;
   if (heading > kPi / 4.0f && heading < 3.0f * kPi / 4.0f) return 1;
@@ -228,6 +249,71 @@ int MGRcCars::CalcScore(int slot) const {
   return c == nullptr ? 0
                       : Score(mWeights, c->GetTimeInFirstPlace(), c->GetNumPickups(), c->GetNumPowerupAttacks(),
                               c->GetNumBumps());
+}
+
+void MGRcCars::SetHudIcon(int player, int icon, bool flag) {
+  if (player >= 0 && player < mHumans) MinigameHud::Get().Icon_SetVisible(player, icon, flag ? 0 : 1);
+}
+
+void MGRcCars::ShowHint(int player, bool show, int type) {
+  if (player >= 0 && player < mHumans) MinigameHud::Get().RcCars_Hint(player, show, type);
+}
+
+void MGRcCars::SetPipOverlayValue(int player, int car, bool computer, int icon, int kind) {
+  MinigameHud::Get().RcCars_PipOverlaySetValue(player, car, computer, icon, kind);
+}
+
+void MGRcCars::SetPipOverlayVisible(int player, bool visible) {
+  MinigameHud::Get().RcCars_PipOverlaySetVisible(player, visible);
+}
+
+void MGRcCars::OnGameStartAnimComplete() {
+  for (int p = 0; p < mHumans; ++p) MinigameHud::Get().Position_SetVisibility(p, true);
+  mStartAnimDone = true;
+}
+
+void MGRcCars::InitializeVizoHud() {
+  WorldHud::Get().KeepInterfaceRunning();
+  mHudLoaded = false;
+  MinigameHud::Get().SetupMinigameHandlers(Enums::MINIGAME_RCCARS);
+  WorldHud::Get().OpenVizoScreen(kHudName);
+  mHudOpen = true;
+}
+
+void MGRcCars::CloseVizoHud() {
+  mHudLoaded = false;
+  if (!mHudOpen) return;
+  mHudOpen = false;
+  MinigameHud::Get().ClearMinigameHandlers();
+  WorldHud::Get().CloseVizoScreen();
+}
+
+// "T_Finished" past the last lap, else "T_Lap" with the highest lap and the
+// lap count; the strings' keys stand in when the table lacks them.
+void MGRcCars::LapText(int slot, char16_t* out, int size) const {
+  const RcCar* car = slot >= 0 && slot < kMaxCars ? mCars[slot] : nullptr;
+  const int lap = car != nullptr ? car->GetHighestLap() : 0;
+  const Locale* strings = WorldHud::Get().GetStringTable();
+  const bool finished = mSetup.mLaps != -1 && lap > mSetup.mLaps;
+  const char16_t* format = strings != nullptr ? strings->GetString(finished ? "T_Finished" : "T_Lap") : nullptr;
+  if (format == nullptr) format = finished ? u"T_Finished" : u"T_Lap %d/%d";
+  FormatLapText(format, lap, mSetup.mLaps, out, size);
+}
+
+void MGRcCars::UpdateHud() {
+  MinigameHud& hud = MinigameHud::Get();
+  for (int i = 0; i < mSetup.mCarCount; ++i) {
+    hud.Position_SetValue(mPlacement[i], i);
+    char16_t text[kLapTextSize];
+    LapText(i, text, kLapTextSize);
+    hud.LapCounter_SetValue(i, text);
+    hud.LapCounter_SetVisible(i, 1);
+    if (const RcCar* car = mCars[i]; car != nullptr && car->GetNitroMax() > 0.0f)
+      hud.BoostMeter_SetValue(i, car->GetNitro() / car->GetNitroMax());
+  }
+  int hours = 0, minutes = 0, seconds = 0;
+  TimerParts(mRaceTimer, &hours, &minutes, &seconds);
+  hud.Timer_SetValue(hours, minutes, seconds);
 }
 
 void MGRcCars::EnableAllWarningStrips(bool on) {
@@ -575,7 +661,7 @@ void MGRcCars::UnInitialize() {
   mAICount = 0;
   mCharacterManager = mSavedCharacters;
   if (mSavedCharacters != nullptr) mSavedCharacters->ForceAllInvisible(false, true);
-  mHudLoaded = false;
+  CloseVizoHud();
   StopRaceSounds();
   if (Audio* audio = Audio::Instance()) {
     audio->StopMusic();
@@ -602,7 +688,10 @@ void MGRcCars::UnInitialize() {
 int MGRcCars::Update(int ms) {
   if (gRCCarsDisableMinigame) return 2;
   if (mResumeCountdown) {
-    if (mHudLoaded && !mCountdownPaused) mCountdownAnimPaused = false;
+    if (mHudLoaded && !mCountdownPaused) {
+      mCountdownAnimPaused = false;
+      MinigameHud::Get().ResumeCountdownAnim();
+    }
     mResumeCountdown = false;
   }
   if (mShadows != nullptr) mShadows->Clear();
@@ -615,6 +704,7 @@ int MGRcCars::Update(int ms) {
     case MGSTATE_PREGAME:
       if (mPlayRequested) {
         ClosePreGameScreen(true);
+        InitializeVizoHud();
         mGameState = MGSTATE_INTRO;
         mStateTimer = 0;
       }
@@ -654,6 +744,14 @@ void MGRcCars::UpdateReadyState(int ms) {
       c->EnableParticleEffects(false);
       c->Update(ms);
     }
+  MinigameHud& hud = MinigameHud::Get();
+  if (mSetup.mMode == RC_RACE_SPRINT) {
+    hud.RcCars_SetDareMode(1);
+    hud.Timer_SetVisible(1);
+    hud.TargetTime_SetValue(0, 0, mSetup.mTargetTime / 1000);
+  }
+  hud.Timer_SetValue(0, 0, 0);
+  hud.Timer_SetVisible(1);
   Audio* audio = Audio::Instance();
   PartFxManager* fx = gPartFxManager;
   if (!mReadyDone) {
@@ -731,6 +829,8 @@ void MGRcCars::UpdateReadyState(int ms) {
       case 2:
         mReadySubState = 3;
         mReadyDone = true;
+        hud.GameStartAnim_Play();
+        for (int i = 0; i < mSetup.mCarCount; ++i) hud.BoostMeter_SetValue(i, 1.0f);
         mStateTimer = 0;
         mGameState = MGSTATE_COUNTDOWN;
         break;
@@ -804,7 +904,10 @@ void MGRcCars::UpdateGame(int ms) {
     lapsAfter[i] = car->GetHighestLap();
     if (lapsAfter[i] != lapsBefore[i] && lapsAfter[i] == mSetup.mLaps && i < mHumans &&
         mSetup.mMode != RC_RACE_SPRINT)
+    {
+      MinigameHud::Get().FinalLap_ShowAnimation(i);
       if (Audio* audio = Audio::Instance()) audio->PlaySFX(static_cast<AUDIOKRENTFEHUDSFX>(kFinalLapHud), 0, 100);
+    }
     if (mPowerups != nullptr) {
       const GUID g = mPowerups->PickupPowerup(car, 0.1f);
       if (g != GUID_BAD) {
@@ -845,6 +948,7 @@ void MGRcCars::UpdateGame(int ms) {
     if (mSetup.mMode == RC_RACE_SPRINT) UpdateSprint(i, lapsBefore[i], lapsAfter[i]);
   }
   for (int a = 0; a < mAICount; ++a) mAIEntities[a]->Think(ms, AI_DEPTH_EVALUATE);
+  UpdateHud();
 }
 
 void MGRcCars::UpdateKnockout(int slot, int before, int after) {
@@ -905,15 +1009,23 @@ void MGRcCars::EndRace(int winner) {
   if (!IsMultiplayer()) {
     if (winner == 0) {
       if (audio != nullptr) audio->PlaySFX(static_cast<AUDIOKRENTFEHUDSFX>(kWinHud), 0, 100);
+      MinigameHud::Get().WinLose_SetVisible(0, 1);
       mResult = mResult2 = 1;
       mResult3 = 2;
     } else {
       if (audio != nullptr) audio->PlaySFX(static_cast<AUDIOKRENTFEHUDSFX>(kLoseHud), 0, 100);
+      MinigameHud::Get().WinLose_SetVisible(1, 1);
       if (mResult != 1) mResult = 2;
       mResult2 = mResult3 = 2;
     }
-  } else if (audio != nullptr) {
-    audio->PlaySFX(static_cast<AUDIOKRENTFEHUDSFX>(kLoseHud), 0, 100);
+  } else {
+    // The finished human car in the best place is the one shown.
+    int shown = -1;
+    for (int h = 0; h < mHumans; ++h)
+      if (const RcCar* c = mCars[h]; c != nullptr && c->IsFinished() && (shown < 0 || c->GetPlace() < mCars[shown]->GetPlace()))
+        shown = h;
+    if (audio != nullptr) audio->PlaySFX(static_cast<AUDIOKRENTFEHUDSFX>(kLoseHud), 0, 100);
+    MinigameHud::Get().MultiplayerWin_SetVisible(shown, 1);
   }
   StopRaceSounds();
 }
@@ -949,11 +1061,24 @@ void MGRcCars::UpdateOutro(int ms) {
   for (RcCar* c : mCars)
     if (c != nullptr) c->Update(ms);
   if (mStateTimer <= static_cast<unsigned>(kOutroMs)) return;
-  mHudLoaded = false;
+  CloseVizoHud();
   PostGameInfo info;
+  // Per car: seconds in first place, pickups, powerup attacks and bumps, and
+  // the score they make.
+  info.mStatCount = 4;
   for (int i = 0; i < mSetup.mCarCount; ++i)
-    if (const RcCar* c = mCars[i]; c != nullptr && i < 4) info.mPlacements[i] = c->GetPlace();
-  info.mWinner = IsMultiplayer() ? mFirstFinisher : (mResult == 1 ? 0 : 4);
+    if (const RcCar* c = mCars[i]; c != nullptr && i < PostGameInfo::kMaxCharacters) {
+      info.mPlacements[i] = c->GetPlace();
+      info.mStats[i][0] = c->GetTimeInFirstPlace() / 1000;
+      info.mStats[i][1] = c->GetNumPickups();
+      info.mStats[i][2] = c->GetNumPowerupAttacks();
+      info.mStats[i][3] = c->GetNumBumps();
+      info.mScores[i] = CalcScore(i);
+    }
+  const bool won = mResult == 1;
+  info.mWinner = IsMultiplayer() ? mFirstFinisher : (won ? 0 : 4);
+  info.mGameValues[0] = won ? 1 : 0;
+  info.mGameValues[1] = won ? 0 : 1;
   info.mPlayerCount = mHumans;
   info.mCharacterCount = mSetup.mCarCount < 4 ? mSetup.mCarCount : 4;
   info.mDareType = static_cast<int>(mDareType);
@@ -1015,19 +1140,28 @@ void MGRcCars::LookForPauseEvents() {
     if (!EventFired(p, EVENT_PAUSE_ON) || mPaused || mPauseReopenDelay > 0) continue;
     OpenPauseMenu(Enums::MINIGAME_RCCARS, p);
     SetPhysicsPaused(true);
-    if (mGameState == MGSTATE_COUNTDOWN) mCountdownPaused = mCountdownAnimPaused = true;
+    if (mGameState == MGSTATE_COUNTDOWN) {
+      MinigameHud::Get().PauseCountdownAnim();
+      mCountdownPaused = mCountdownAnimPaused = true;
+    }
   }
 }
 
 void MGRcCars::OnPauseContinue() {
-  if (mCountdownPaused) mCountdownAnimPaused = false;
+  if (mCountdownPaused) {
+    MinigameHud::Get().ResumeCountdownAnim();
+    mCountdownAnimPaused = false;
+  }
   mCountdownPaused = false;
   if (mGameState < MGSTATE_OUTRO || mGameState > MGSTATE_WAIT_FOR_TEARDOWN) SetPhysicsPaused(false);
   Minigame::OnPauseContinue();
 }
 
 void MGRcCars::OnPauseReset() {
-  if (mCountdownPaused) mCountdownAnimPaused = false;
+  if (mCountdownPaused) {
+    MinigameHud::Get().GameStartAnim_Reset();
+    mCountdownAnimPaused = false;
+  }
   mCountdownPaused = false;
   ResetMiniGame();
   Minigame::OnPauseReset();
@@ -1041,11 +1175,15 @@ void MGRcCars::OnPauseQuit() {
 
 void MGRcCars::HandleControllerDisconnect() {
   if (mGameState != MGSTATE_COUNTDOWN || mResumeCountdown) return;
-  if (mHudLoaded) mCountdownAnimPaused = true;
+  if (mHudLoaded) {
+    MinigameHud::Get().PauseCountdownAnim();
+    mCountdownAnimPaused = true;
+  }
   mResumeCountdown = true;
 }
 
 void MGRcCars::ResetMiniGame() {
+  if (!mHudLoaded && !mHudOpen && mOwnsObjects) InitializeVizoHud();
   StopRaceSounds();
   mCameraType = CAMERA_RCCHASE;
   mControlType = 9;
@@ -1063,6 +1201,22 @@ void MGRcCars::ResetMiniGame() {
   }
   if (mPowerups != nullptr) mPowerups->Reset(mPowerupsOff);
   if (mInterests != nullptr) mInterests->Reset();
+  MinigameHud& hud = MinigameHud::Get();
+  if (mHudLoaded) {
+    hud.Scoreboard_Reset();
+    hud.ScoreboardAnim_Update(0, 0, 0, 0);
+    hud.Timer_SetValue(0, 0, 0);
+    hud.Timer_SetVisible(1);
+    for (int p = 0; p < mHumans; ++p) {
+      char16_t text[kLapTextSize];
+      const Locale* strings = WorldHud::Get().GetStringTable();
+      const char16_t* format = strings != nullptr ? strings->GetString("T_Lap") : nullptr;
+      FormatLapText(format != nullptr ? format : u"T_Lap %d/%d", 0, mSetup.mLaps, text, kLapTextSize);
+      hud.LapCounter_SetValue(p, text);
+      hud.LapCounter_SetVisible(p, 0);
+      hud.Position_SetVisibility(p, false);
+    }
+  }
   for (RcCar* c : mCars)
     if (c != nullptr) {
       c->ClearAccelerateTimer();
@@ -1070,6 +1224,8 @@ void MGRcCars::ResetMiniGame() {
       c->ClearPowerupTimer();
       c->Reset();
     }
+  if (mHudLoaded)
+    for (int p = 0; p < mHumans; ++p) hud.Icon_SetVisible(p, -1, 1);
   for (int a = 0; a < mAICount; ++a) mAIEntities[a]->Reset();
   mRaceTimer = 0;
   mCountdownRunning = false;

@@ -64,7 +64,8 @@ class MGRcCars : public Minigame, public RcRace {
   void OnPauseReset() override;
   int GetArrayIndexFromDiffLevel(Enums::MiniGameDifficultyLevel d) const override { return DifficultyColumn(d); }
   void OnHudLoadComplete() override { mHudLoaded = true; }
-  void OnGameStartAnimComplete() override { mStartAnimDone = true; }
+  // Each human player's position shows once the start animation has played.
+  void OnGameStartAnimComplete() override;
   // One HUD per racing player.
   int GetNumHuds() const override { return mHumans; }
 
@@ -81,7 +82,7 @@ class MGRcCars : public Minigame, public RcRace {
   void EnableWarningStrip(int n, bool on) override;
   void AddShadow(const hmVector3& a, const hmVector3& b, const hmVector3& c, const hmVector3& d,
                  RcShadowType type) override;
-  void SetHudIcon(int, int, bool) override {}
+  void SetHudIcon(int player, int icon, bool flag) override;
   RcPatchManager* GetPatchManager() override { return mPatches; }
   VornGL::TAR* GetTar(const char*) override { return nullptr; }
   int GetState() const override { return mGameState; }
@@ -93,9 +94,9 @@ class MGRcCars : public Minigame, public RcRace {
   void AddInterest(int a, int source, int target, int ms, int priority) override;
   void ZapCarInFront(RcCar* car, int variant) override;
   void ZapLeadingCar(int zapper, int variant) override;
-  void ShowHint(int, bool, int) override {}
-  void SetPipOverlayValue(int, int, bool, int, int) override {}
-  void SetPipOverlayVisible(int, bool) override {}
+  void ShowHint(int player, bool show, int type) override;
+  void SetPipOverlayValue(int player, int car, bool computer, int icon, int kind) override;
+  void SetPipOverlayVisible(int player, bool visible) override;
 
   void ZapCar(int zapper, int target, int variant);
   int CalcScore(int slot) const;
@@ -120,6 +121,9 @@ class MGRcCars : public Minigame, public RcRace {
   // Whole seconds compared: a best lap above the target loses.
   static bool SprintLost(int bestLapMs, int targetMs) { return bestLapMs / 1000 > targetMs / 1000; }
   static void TimerParts(unsigned ms, int* hours, int* minutes, int* seconds);
+  // A lap counter's text: the format's "%d"s take the lap and the lap count in
+  // turn; at most size characters with the terminator.
+  static void FormatLapText(const char16_t* format, int lap, int laps, char16_t* out, int size);
   static int Score(const RcScoreWeights& w, int firstPlaceMs, int pickups, int attacks, int bumps);
   // Tilt headings that switch lanes: -1 toward the lower lane, +1 the higher, 0 none.
   static int TiltDirection(float heading);
@@ -194,6 +198,10 @@ class MGRcCars : public Minigame, public RcRace {
   void Refuse(const char* why);
   void DestroyMarkers();
   void SetPhysicsPaused(bool paused);
+  void InitializeVizoHud();
+  void CloseVizoHud();
+  void LapText(int slot, char16_t* out, int size) const;
+  void UpdateHud();
 
   CharacterManager* mSavedCharacters = nullptr;
   PhysicsManager* mSavedPhysics = nullptr;
@@ -218,6 +226,7 @@ class MGRcCars : public Minigame, public RcRace {
   RcDriverAIEntity* mAIEntities[kMaxCars] = {};
   int mAICount = 0;
   bool mHudLoaded = false;
+  bool mHudOpen = false;
   bool mStartAnimDone = false;
   bool mCountdownPaused = false;
   bool mCountdownAnimPaused = false;

@@ -26,7 +26,7 @@ TEST_F(ConversationDisc, LoadsEveryConversationOfTheDisc) {
   ASSERT_TRUE(in);
   const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   ConversationManager* m = ConversationManager::Get();
-  ASSERT_EQ(m->LoadConversationArchive(ToPool(bytes), static_cast<int>(bytes.size())), 5);
+  ASSERT_EQ(m->LoadConversationArchive(ToPool(bytes), static_cast<int>(bytes.size())), 6);
   const Conversation* tether = m->FindConversation(ComputeHash32("kid_tether"));
   ASSERT_NE(tether, nullptr);
   ASSERT_EQ(tether->mNumRoots, 1);
@@ -59,6 +59,17 @@ TEST_F(ConversationDisc, LoadsEveryConversationOfTheDisc) {
   ASSERT_EQ(wallball->mNumRoots, 8);
   EXPECT_EQ(wallball->mResponses[wallball->mRoots[1].GetChildId(0)].mAction, RESPONSE_START_MINIGAME);
   EXPECT_EQ(wallball->mResponses[wallball->mRoots[3].GetChildId(0)].mAction, RESPONSE_START_DARE1);
+  // The race kid: every open branch offers the sprint (the first dare), the
+  // knockout (the second) and the race, in that order.
+  const Conversation* race = m->FindConversation(ComputeHash32("walk_race"));
+  ASSERT_NE(race, nullptr);
+  ASSERT_EQ(race->mNumRoots, 8);
+  for (int root = 1; root < 8; ++root) {
+    ASSERT_EQ(race->mRoots[root].GetNumChild(), 3) << root;
+    const int32_t kActions[3] = {RESPONSE_START_DARE1, RESPONSE_START_DARE2, RESPONSE_START_MINIGAME};
+    for (int c = 0; c < 3; ++c)
+      EXPECT_EQ(race->mResponses[race->mRoots[root].GetChildId(c)].mAction, kActions[c]) << root << " " << c;
+  }
 }
 #endif
 

@@ -120,19 +120,21 @@ def scene():
         for v in range(5):
             lines.append("  image %s%02d %s_v%d %d" % (short, v, base, v, 60 + 30 * v))
 
-    def box(name, w, d, groups):
+    def box(name, w, d, groups, both_sides=False):
+        """A back and a top quad per group; a car body's face both ways."""
         out = ["model %s" % name]
         for group, colour, y, h in groups:
             out.append("  group %s" % group)
-            out.append("  quad Gouraud 0 %s  %s %s %s   %s %s %s   %s %s %s   %s %s %s"
-                       % (colour, g(-w), g(y), g(d), g(w), g(y), g(d), g(w), g(y + h), g(d), g(-w), g(y + h), g(d)))
-            out.append("  quad Gouraud 0 %s  %s %s %s   %s %s %s   %s %s %s   %s %s %s"
-                       % (colour, g(-w), g(y + h), g(d), g(w), g(y + h), g(d), g(w), g(y + h), g(-d), g(-w), g(y + h), g(-d)))
+            for quad in (((-w, y, d), (w, y, d), (w, y + h, d), (-w, y + h, d)),
+                         ((-w, y + h, d), (w, y + h, d), (w, y + h, -d), (-w, y + h, -d))):
+                for corners in ((quad, quad[::-1]) if both_sides else (quad,)):
+                    out.append("  quad Gouraud 0 %s  " % colour
+                               + "   ".join("%s %s %s" % (g(a), g(b), g(c)) for a, b, c in corners))
         return out
 
     spoilers = [("spoiler_stockShape", "303030FF", 0.1, 0.04), ("spoiler_upgradeShape", "E03020FF", 0.1, 0.06)]
-    lines += box("rc_buggybody.o", 0.13, 0.11, [("body", "2050E0FF", 0.0, 0.1)] + spoilers)
-    lines += box("rc_touringbody.o", 0.2, 0.12, [("body", "E0E0E0FF", 0.0, 0.1)] + spoilers)
+    lines += box("rc_buggybody.o", 0.13, 0.11, [("body", "2050E0FF", 0.0, 0.1)] + spoilers, True)
+    lines += box("rc_touringbody.o", 0.2, 0.12, [("body", "E0E0E0FF", 0.0, 0.1)] + spoilers, True)
     lines += ["model body_shadow.o", "  group shadow",
               "  quad Gouraud 0 00000080  -0.15 0.005 0.12   0.15 0.005 0.12   0.15 0.005 -0.12   -0.15 0.005 -0.12"]
     for name, colour, w in (("rc_buggywheel", "101010FF", 0.06), ("rc_touringwheel", "202020FF", 0.06),

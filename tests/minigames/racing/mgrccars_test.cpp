@@ -1,14 +1,20 @@
 // The race's rules: set-up by level, difficulty, rules and dare, the sprint's
 // target, sounds and volumes, ranking, knockouts, winners, the boost window,
 // the ready timeout, pauses and disconnects in the countdown, the score, and
-// a computer car the AI pool cannot drive.
+// a computer car the AI pool cannot drive, and what the race frame shows on
+// its HUD.
+#include <array>
 #include <cmath>
+#include <map>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "input/gestures/zembaoutput.h"
 #include "minigames/racing/aircdriver.h"
 #include "minigames/racing/mgrccars.h"
 #include "racing_world.h"
+#include "world/minigamehud.h"
 #include "world/ai/zizizurevor.h"
 
 namespace {
@@ -285,3 +291,69 @@ TEST_F(RaceTest, AComputerCarTheAIPoolCannotDriveStillRaces) {
 }
 
 }  // namespace
+
+TEST(RaceRulesTest, LapTextTakesTheLapAndTheLapCountInTurn) {
+  struct Case {
+    const char16_t* format;
+    int size;
+    std::u16string text;
+  } cases[] = {
+      {u"Lap %d/%d", 32, u"Lap 2/3"},
+      {u"%i of %i", 32, u"2 of 3"},
+      {u"Finished", 32, u"Finished"},
+      {u"%d %d %d", 32, u"2 3 %d"},  // a third number has no value
+      {u"Lap %d/%d", 6, u"Lap 2"},   // cut to the size with its terminator
+      {nullptr, 32, u""},
+  };
+  for (const Case& c : cases) {
+    char16_t out[32];
+    MGRcCars::FormatLapText(c.format, 2, 3, out, c.size);
+    EXPECT_EQ(std::u16string(out), c.text) << c.size;
+  }
+}
+
+// What the race shows on its HUD, as the display receives it.
+class HudLog : public MinigameHud {
+ public:
+  void Position_SetValue(int slot, int place) override { places[slot] = place; }
+  void Position_SetVisibility(int player, bool visible) override { shown[player] = visible; }
+  void LapCounter_SetValue(int slot, const char16_t* text) override { laps[slot] = text; }
+  void BoostMeter_SetValue(int slot, float value) override { nitro[slot] = value; }
+  void Timer_SetValue(int h, int m, int s) override { timer = h * 3600 + m * 60 + s; }
+  void Icon_SetVisible(int player, int icon, int hidden) override { icons.push_back({player, icon, hidden}); }
+  std::map<int, int> places;
+  std::map<int, bool> shown;
+  std::map<int, std::u16string> laps;
+  std::map<int, float> nitro;
+  int timer = -1;
+  std::vector<std::array<int, 3>> icons;
+};
+
+TEST_F(RaceTest, TheRaceFrameShowsPlacesLapsNitroAndTheTimer) {
+  HudLog hud;
+  MinigameHud::Install(&hud);
+  MakeRace(1, 2, RC_RACE_NORMAL, 3);
+  game_->SetStateForTest(6);
+  // The human stands; car 1 crosses the line ahead and leads.
+  for (int f = 0; f < 60 && cars_[1]->GetHighestLap() < 1; ++f) Drive(50, 0);
+  ASSERT_EQ(cars_[1]->GetHighestLap(), 1);
+  EXPECT_EQ(hud.places[1], 0) << "slot 1 in first place";
+  EXPECT_EQ(hud.places[0], 1);
+  // Without a string table the key's own text shows: "T_Lap" with the
+  // highest lap and the lap count.
+  EXPECT_EQ(hud.laps[1], u"T_Lap 1/3");
+  EXPECT_EQ(hud.laps[0], u"T_Lap 0/3");
+  EXPECT_FLOAT_EQ(hud.nitro[0], cars_[0]->GetNitro() / cars_[0]->GetNitroMax());
+  EXPECT_EQ(hud.timer, game_->GetRaceTimer() / 1000);
+  // Positions show for the human players once the start animation has played;
+  // powerup icons show for humans only (0 shown, 1 hidden).
+  game_->OnGameStartAnimComplete();
+  EXPECT_TRUE(hud.shown[0]);
+  EXPECT_EQ(hud.shown.count(1), 0u);
+  game_->SetHudIcon(0, 3, true);
+  game_->SetHudIcon(1, 3, true);
+  game_->SetHudIcon(0, -1, false);
+  const std::vector<std::array<int, 3>> icons = {{0, 3, 0}, {0, -1, 1}};
+  EXPECT_EQ(hud.icons, icons);
+  MinigameHud::Install(nullptr);
+}

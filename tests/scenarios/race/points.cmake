@@ -1,0 +1,48 @@
+# The race scenarios' lengths in frames, their checked frames and the pixels
+# worked out by hand (x,y,rrggbb[,tolerance]). The picture shows units 107 to
+# 747 of the screens' 854 by 480 stage, one unit a pixel, so a stage point
+# (x, y) is the pixel (x - 107, y); the black borders above and below the
+# picture show on every frame. The race HUD (tests/disc/fe/screens/rccars):
+# the timer plate (202040, stage 387..467 by 16..48, its text 20..44) holds
+# (282, 46); the sprint's target plate (604020, 52..84) holds (282, 82); the
+# lap plate (402060, stage 147..267) holds (42, 46) and the place plate
+# (206040, stage 627..707) holds (522, 46), both once the race runs; the full
+# nitro meter's fill (20e040, stage 147..247 by 200..216) holds (60, 208);
+# the start animation's square (stage 387..467 by 180..260) holds (345, 185):
+# amber (e0a020) in its second third, green (20e020) in its last. The lost
+# banner (c03030, stage 227..627 by 216..264) holds (130, 260). The
+# post-game screen's panel (302030) holds (62, 300); a won game's banner
+# (e0c020) holds (82, 82), a lost one leaves the panel there; the done plate
+# (4060a0) holds (262, 342) with the focus bar (ffe060) under it at
+# (300, 385). The world after the game shows the school's ground (5a7a4a).
+set(RACE_BORDER_POINTS "8,4,000000" "8,470,000000")
+set(RACE_sprint_FRAMES 2050)
+set(RACE_knockout_FRAMES 1800)
+#   sprint_countdown:  the countdown's second third, the target time shown,
+#                      lap and place not yet (frame 1250)
+#   sprint_go:         its last third, at the go (frame 1300)
+#   sprint_race:       the lap under way: lap, place, timer, target, nitro
+#                      (frame 1500)
+#   sprint_postgame:   won, its post-game screen (frame 1700)
+#   sprint_world:      the world back (frame 2000)
+#   knockout_countdown, knockout_race: as the sprint's, without the target
+#                      (frames 1300 and 1400)
+#   knockout_lost:     the player knocked out: the lost banner, with the
+#                      unthrottled car's accelerate hint (206080, stage
+#                      327..527 by 160..188) at (225, 185) (frame 1550)
+#   knockout_postgame: lost, its post-game screen (frame 1600)
+#   knockout_world:    the world back, not won (frame 1750)
+set(RACE_sprint_GOLDENS "001250:sprint_countdown" "001300:sprint_go" "001500:sprint_race" "001700:sprint_postgame"
+    "002000:sprint_world")
+set(RACE_knockout_GOLDENS "001300:knockout_countdown" "001400:knockout_race" "001550:knockout_lost"
+    "001600:knockout_postgame" "001750:knockout_world")
+set(RACE_POINTS_sprint_countdown "282,46,202040" "282,82,604020" "60,208,20e040" "345,185,e0a020,3")
+set(RACE_POINTS_sprint_go "282,46,202040" "282,82,604020" "60,208,20e040" "345,185,20e020")
+set(RACE_POINTS_sprint_race "42,46,402060" "522,46,206040" "282,46,202040" "282,82,604020" "60,208,20e040")
+set(RACE_POINTS_sprint_postgame "62,300,302030,3" "82,82,e0c020,3" "262,342,4060a0,3" "300,385,ffe060,3")
+set(RACE_POINTS_sprint_world "600,440,5a7a4a,12")
+set(RACE_POINTS_knockout_countdown "282,46,202040" "60,208,20e040" "345,185,e0a020,3")
+set(RACE_POINTS_knockout_race "42,46,402060" "522,46,206040" "282,46,202040" "60,208,20e040")
+set(RACE_POINTS_knockout_lost "130,260,c03030" "225,185,206080" "42,46,402060" "522,46,206040")
+set(RACE_POINTS_knockout_postgame "62,300,302030,3" "82,82,302030,3" "262,342,4060a0,3" "300,385,ffe060,3")
+set(RACE_POINTS_knockout_world "600,440,5a7a4a,12")
