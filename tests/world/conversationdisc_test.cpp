@@ -26,7 +26,7 @@ TEST_F(ConversationDisc, LoadsEveryConversationOfTheDisc) {
   ASSERT_TRUE(in);
   const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   ConversationManager* m = ConversationManager::Get();
-  ASSERT_EQ(m->LoadConversationArchive(ToPool(bytes), static_cast<int>(bytes.size())), 5);
+  ASSERT_EQ(m->LoadConversationArchive(ToPool(bytes), static_cast<int>(bytes.size())), 6);
   const Conversation* tether = m->FindConversation(ComputeHash32("kid_tether"));
   ASSERT_NE(tether, nullptr);
   ASSERT_EQ(tether->mNumRoots, 1);
@@ -59,6 +59,12 @@ TEST_F(ConversationDisc, LoadsEveryConversationOfTheDisc) {
   ASSERT_EQ(wallball->mNumRoots, 8);
   EXPECT_EQ(wallball->mResponses[wallball->mRoots[1].GetChildId(0)].mAction, RESPONSE_START_MINIGAME);
   EXPECT_EQ(wallball->mResponses[wallball->mRoots[3].GetChildId(0)].mAction, RESPONSE_START_DARE1);
+  // The paper-plane kid: the same branches.
+  const Conversation* planes = m->FindConversation(ComputeHash32("walk_planes"));
+  ASSERT_NE(planes, nullptr);
+  ASSERT_EQ(planes->mNumRoots, 8);
+  EXPECT_EQ(planes->mResponses[planes->mRoots[1].GetChildId(0)].mAction, RESPONSE_START_MINIGAME);
+  EXPECT_EQ(planes->mResponses[planes->mRoots[3].GetChildId(0)].mAction, RESPONSE_START_DARE1);
 }
 #endif
 
