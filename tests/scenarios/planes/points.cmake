@@ -36,3 +36,18 @@ set(PLANES_POINTS_postgame "62,300,302030,3" "82,82,e0c020,3" "262,342,4060a0,3"
 set(PLANES_POINTS_darepost "62,300,302030,3" "82,82,302030,3" "262,342,4060a0,3" "300,385,ffe060,3"
     "500,360,4060a0,3")
 set(PLANES_POINTS_world "320,300,213040,3" "600,440,5a7a4a,3")
+
+# The two-player points game (split.txt): the HUD's score plates (402020,
+# stage 147..307 by 16..48 and, for the second player in the lower half,
+# 147..307 by 256..288) hold (42, 18) and (42, 258) left of their scores, the
+# place plate (404040, stage 627..707 by 60..92) shows the second player's
+# place at (522, 62), the boost plate (522, 18). The record: player 1 won with
+# the course's ten red rings (10 points each) and both blue rings (20 each),
+# 10 x 10 + 2 x 20 = 140 points, player 0 with none: winner 1, scores 0 and
+# 140, first place player 1 and second player 0.
+#   split: both planes in flight, one viewport each, player 1 at 60 points
+#          (frame 1300)
+set(SPLIT_FRAMES 1950)
+set(SPLIT_GOLDENS "001300:split")
+set(SPLIT_POINTS_split "42,18,402020,3" "42,258,402020,3" "522,62,404040,3" "522,18,204060,3")
+set(SPLIT_LINES "game 6 points 0 0 places 0 1" "record 1 0 140 1 0" "world")
