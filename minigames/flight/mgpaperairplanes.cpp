@@ -987,6 +987,7 @@ void MGPaperAirplanes::OnPauseContinue() {
 
 void MGPaperAirplanes::OnPauseReset() {
   ChangeGameState(mHudLoaded ? MGSTATE_INTRO : MGSTATE_LOADING);
+  if (mCountdownPaused) MinigameHud::Get().GameStartAnim_Reset();
   mCountdownPaused = false;
   ResetMiniGame();
   Minigame::OnPauseReset();
