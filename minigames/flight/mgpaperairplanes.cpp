@@ -35,6 +35,7 @@
 #include "world/character.h"
 #include "world/characterrenderentity.h"
 #include "world/charactermanager.h"
+#include "world/minigamehud.h"
 #include "world/worldhud.h"
 
 const hmVector3 kPAPlayerStartPos[4] = {
@@ -520,7 +521,18 @@ void MGPaperAirplanes::InitializePaperAirplaneSelect() {
   WorldHud::Get().OpenVizoScreen("SelectPlane");
 }
 
-void MGPaperAirplanes::InitializeVizoHud() { WorldHud::Get().OpenVizoScreen("PaperAirplaneHud"); }
+void MGPaperAirplanes::InitializeVizoHud() {
+  WorldHud::Get().KeepInterfaceRunning();
+  MinigameHud::Get().SetupMinigameHandlers(Enums::MINIGAME_PAPERAIRPLANES);
+  WorldHud::Get().OpenVizoScreen("PaperAirplaneHud");
+}
+
+void MGPaperAirplanes::CloseVizoHud() {
+  if (!mHudLoaded) return;
+  mHudLoaded = false;
+  MinigameHud::Get().ClearMinigameHandlers();
+  WorldHud::Get().CloseVizoScreen();
+}
 
 void MGPaperAirplanes::InitializePaperAirplanes() {
   for (int i = 0; i < mPlaneCount; ++i)
@@ -532,7 +544,27 @@ void MGPaperAirplanes::OnPlaneSelected(int type) {
   mPlaneSelected = true;
 }
 
-void MGPaperAirplanes::OnHudLoadComplete() { mHudLoaded = true; }
+void MGPaperAirplanes::OnHudLoadComplete() {
+  mHudLoaded = true;
+  MinigameHud& hud = MinigameHud::Get();
+  for (int i = 0; i < mPlaneCount; ++i)
+    if (mPlanes[i] != nullptr) hud.PaperAirplanes_SetBoost(i, mPlanes[i]->GetBoostsLeft());
+  const int dare = static_cast<int>(mDareType);
+  bool timer = false, score = false;
+  if (!Multiplayer()) {
+    timer = mDareType == Enums::DARE_NONE;
+    score = !timer;
+    if (dare >= 22 && dare <= 24) hud.PaperAirplanes_SetScoreType(0);
+    if (dare >= 25 && dare <= 27) hud.PaperAirplanes_SetScoreType(2);
+    if (dare >= 28 && dare <= 29) hud.PaperAirplanes_SetScoreType(1);
+  } else {
+    timer = mRulesMode == 0 && mPlaneCount == 1;
+    score = mRulesMode == 1;
+  }
+  hud.Timer_SetVisible(timer ? 1 : 0);
+  if (timer && mPlanes[0] != nullptr) hud.Timer_SetValue(0, -1, TimerSeconds(mPlanes[0]->GetTimeLeft()));
+  hud.PaperAirplanes_SetScoreVisibility(score);
+}
 
 void MGPaperAirplanes::OnGameStartAnimComplete() {
   mStartAnimDone = true;
@@ -577,7 +609,10 @@ void MGPaperAirplanes::PauseCheck() {
       continue;
     SetPhysicsPaused(true);
     OpenPauseMenu(Enums::MINIGAME_PAPERAIRPLANES, i);
-    if (mGameState == MGSTATE_GAME && !mStartAnimDone) mCountdownPaused = true;
+    if (mGameState == MGSTATE_GAME && !mStartAnimDone) {
+      MinigameHud::Get().PauseCountdownAnim();
+      mCountdownPaused = true;
+    }
   }
 }
 
@@ -585,7 +620,10 @@ int MGPaperAirplanes::Update(int ms) {
   if (mPaused) return 1;
   mPreviousStateTime = mStateTime;
   mStateTime += ms;
-  if (mResumeCountdown && mHudLoaded) mResumeCountdown = false;
+  if (mResumeCountdown && mHudLoaded) {
+    MinigameHud::Get().ResumeCountdownAnim();
+    mResumeCountdown = false;
+  }
   const int result = UpdateState(ms);
   UpdateShadows();
   return result;
@@ -633,6 +671,7 @@ int MGPaperAirplanes::UpdateState(int dt) {
         for (int i = 0; i < mPlaneCount; ++i)
           if (mPlanes[i] != nullptr) mPlanes[i]->SetToReady();
         SetPhysicsPaused(false);
+        MinigameHud::Get().GameStartAnim_Play();
         mPlacementChanged = true;
         ChangeGameState(MGSTATE_GAME);
       }
@@ -644,7 +683,7 @@ int MGPaperAirplanes::UpdateState(int dt) {
     case MGSTATE_OUTRO:
       UpdatePlanesAndCourse(dt);
       if (mStateTime > kOutroMs) {
-        mHudLoaded = false;
+        CloseVizoHud();
         BuildPostGameRecord();
         OpenPostGameScreen(Enums::MINIGAME_PAPERAIRPLANES, &mPostGame);
         ChangeGameState(MGSTATE_POSTGAME);
@@ -783,15 +822,25 @@ void MGPaperAirplanes::UpdateHud() {
     mScores[i] = mPlanes[i]->GetPoints();
     std::snprintf(mScoreTexts[i], sizeof mScoreTexts[i], "%d", mScores[i]);
   }
+  MinigameHud& hud = MinigameHud::Get();
+  if (mPlacementChanged)
+    for (int i = 0; i < mPlaneCount; ++i) hud.Position_SetValue(i, mPlacement[i]);
+  const char* texts[kMaxPlayers] = {mScoreTexts[0], mScoreTexts[1], mScoreTexts[2], mScoreTexts[3]};
   const bool multiplayer = Multiplayer();
   if (!multiplayer && mDareType == Enums::DARE_NONE && mPlanes[0] != nullptr) {
     mTimerValue = TimerSeconds(mPlanes[0]->GetTimeLeft());
+    hud.Timer_SetValue(0, -1, mTimerValue);
   } else if (!multiplayer) {
     if (mDareRingsRequired > 0)
       std::snprintf(mScoreTexts[0], sizeof mScoreTexts[0], "%d/%d", mScores[0], mDareRingsRequired);
-  } else if (mRulesMode == 0 && mPlaneCount == 1 && mPlanes[0] != nullptr) {
+    hud.PaperAirplanes_SetScore(texts, mPlaneCount);
+  } else if (mRulesMode == 1) {
+    hud.PaperAirplanes_SetScore(texts, mPlaneCount);
+  } else if (mPlaneCount == 1 && mPlanes[0] != nullptr) {
     mTimerValue = TimerSeconds(mPlanes[0]->GetTimeLeft());
+    hud.Timer_SetValue(0, -1, mTimerValue);
   }
+  hud.MiniMap_SetValue(mProgress, mPlaneCount);
   mPlacementChanged = false;
 }
 
@@ -801,12 +850,19 @@ void MGPaperAirplanes::UpdateWinners() {
   if (mPlaneCount == 1 && mPlanes[0] != nullptr) {
     const bool noDare = mDareType == Enums::DARE_NONE;
     if (!mPlanes[0]->IsRetired()) {
-      if (noDare)
+      if (noDare) {
         result = multiplayer && mRulesMode == 1 && mPlanes[0]->GetPoints() == 0 ? 2 : 1;
-      else
+        MinigameHud::Get().WinLose_SetVisible(result == 1 ? 0 : 1, 1);
+      } else {
         result = CheckDare() == 1 ? 1 : 2;
+      }
     } else {
-      if (noDare) HudSound(kTimesUpHud);
+      if (noDare) {
+        MinigameHud::Get().PaperAirplanes_TimesUp(true);
+        HudSound(kTimesUpHud);
+      } else {
+        MinigameHud::Get().WinLose_SetVisible(1, 1);
+      }
       result = 2;
     }
   } else if (mPlaneCount > 1) {
@@ -821,6 +877,7 @@ void MGPaperAirplanes::UpdateWinners() {
           winner = i;
     }
     mMultiplayerWinner = winner;
+    MinigameHud::Get().MultiplayerWin_SetVisible(winner, 1);
     result = 1;
   }
   mResult = result;
@@ -930,6 +987,7 @@ void MGPaperAirplanes::OnPauseContinue() {
 
 void MGPaperAirplanes::OnPauseReset() {
   ChangeGameState(mHudLoaded ? MGSTATE_INTRO : MGSTATE_LOADING);
+  if (mCountdownPaused) MinigameHud::Get().GameStartAnim_Reset();
   mCountdownPaused = false;
   ResetMiniGame();
   Minigame::OnPauseReset();
@@ -967,6 +1025,7 @@ void MGPaperAirplanes::UnInitialize() {
     mCharacters[i] = nullptr;
   }
   mCharacterCount = 0;
+  CloseVizoHud();
   for (PaperAirplane*& p : mPlanes) {
     if (p != nullptr) p->Uninitialize();
     delete p;

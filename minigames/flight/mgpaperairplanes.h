@@ -123,6 +123,7 @@ class MGPaperAirplanes : public Minigame {
   bool InitializeAdditionalPlayer(const hmVector3* pos, float facing, unsigned long long key);
   bool SetUpKid(Character* kid, const hmVector3* pos, float facing);
   void InitializeVizoHud();
+  void CloseVizoHud();
   void InitializePaperAirplaneSelect();
   void InitializePaperAirplanes();
   void InitStatsParameters(const char* courseName);

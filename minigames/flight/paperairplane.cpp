@@ -18,6 +18,7 @@
 #include "minigames/flight/paperairplanecamera.h"
 #include "minigames/flight/paperairplanecourse.h"
 #include "world/character.h"
+#include "world/minigamehud.h"
 #include "world/worldcameraview.h"
 
 const MGPAPlaneProperties kPlaneProperties[MGPA_NUM_PLANE_TYPES] = {
@@ -470,6 +471,7 @@ void PaperAirplane::ProcessBoost() {
   --mBoostsLeft;
   GameSound(kBoostSound);
   SpeakerSound(kBoostSpeaker);
+  MinigameHud::Get().PaperAirplanes_SetBoost(mPlayer, mBoostsLeft);
   for (int i = 0; i < mTargetCount; ++i)
     if (mTargets[i] != nullptr) mTargets[i]->BreakLock(this);
   ++mBoostsUsed;
@@ -560,9 +562,15 @@ void PaperAirplane::Rebuild() {
 void PaperAirplane::UpdateCounters(int dt) {
   if (mCheckpointMessage) {
     mCheckpointMessageTimer -= dt;
-    if (mCheckpointMessageTimer <= 0) mCheckpointMessage = false;
+    if (mCheckpointMessageTimer <= 0) {
+      mCheckpointMessage = false;
+      MinigameHud::Get().PaperAirplanes_Checkpoint(false);
+    }
   }
-  if (mBoostDisplayTimer > 0) mBoostDisplayTimer -= dt;
+  if (mBoostDisplayTimer > 0) {
+    mBoostDisplayTimer -= dt;
+    if (mBoostDisplayTimer <= 0) MinigameHud::Get().PaperAirplanes_SetBoost(mPlayer, mBoostsLeft);
+  }
   if (mFinished) return;
   mSinceWorldHit += dt;
   mSincePlaneHit += dt;
@@ -907,8 +915,10 @@ void PaperAirplane::ProcessPassedCheckPoint() {
   mTimeLeft += kCheckpointBonusMs;
   HudSound(68, 100);
   SpeakerSound(kPickupSpeaker);
+  MinigameHud::Get().PaperAirplanes_DisplayPoints(mPlayer, 3);
   mCheckpointMessage = true;
   mCheckpointMessageTimer = 800;
+  MinigameHud::Get().PaperAirplanes_Checkpoint(true);
 }
 
 void PaperAirplane::ProcessHitWorld(float impact, bool levelGeometry, const PhysicsUserData* other) {
@@ -1019,6 +1029,7 @@ void PaperAirplane::ApplyPowerup(PAPowerup p, int dt) {
       }
       mMultiplierTimer = 3000;
       mPoints += p.mPoints * mPointsMultiplier;
+      if (p.mPoints > 0) MinigameHud::Get().PaperAirplanes_DisplayPoints(mPlayer, p.mPoints);
       ++mPickups;
       break;
     }
@@ -1037,6 +1048,7 @@ void PaperAirplane::ApplyPowerup(PAPowerup p, int dt) {
     case Enums::MGPA_POWERUP_BOOST:
       if (mBoostsLeft < 5) {
         ++mBoostsLeft;
+        MinigameHud::Get().PaperAirplanes_ShowBoost(mPlayer);
         mBoostDisplayTimer = 1000;
         HudSound(65, 100);
         SpeakerSound(kPickupSpeaker);

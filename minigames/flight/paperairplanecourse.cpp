@@ -21,6 +21,7 @@
 #include "world/WorldManager.h"
 #include "world/areamanager.h"
 #include "world/contextview.h"
+#include "world/minigamehud.h"
 #include "world/worldcameraview.h"
 
 namespace {
@@ -177,7 +178,10 @@ bool PaperAirplaneCourse::Initialize(const hmVector3& origin, const char* course
     }
   }
   Update(0);
-  if (mCheckpointMode) PassCheckpointsToHud();
+  if (mCheckpointMode)
+    PassCheckpointsToHud();
+  else
+    MinigameHud::Get().SetPaperAirplaneCheckPoints(nullptr, 0);
   return true;
 }
 
@@ -236,6 +240,7 @@ void PaperAirplaneCourse::DestroyPartFx() {
 void PaperAirplaneCourse::PassCheckpointsToHud() {
   for (int i = 0; i < mCheckpointCount; ++i)
     mCheckpointFractions[i] = mLength != 0.0f ? -mCheckpoints[i].x / mLength : 0.0f;
+  MinigameHud::Get().SetPaperAirplaneCheckPoints(mCheckpointFractions, mCheckpointCount);
 }
 
 void PaperAirplaneCourse::Update(int) {
@@ -320,5 +325,7 @@ void PaperAirplaneCourse::Uninitialize() {
   mCeiling = nullptr;
   mCoursePhysics = mWallPhysics = mCeilingPhysics = -1;
   DestroyPartFx();
+  // The HUD reads the fractions in place; they go with the course.
+  MinigameHud::Get().SetPaperAirplaneCheckPoints(nullptr, 0);
   mInitialized = false;
 }

@@ -70,6 +70,12 @@ TEST_F(ConversationDisc, LoadsEveryConversationOfTheDisc) {
     for (int c = 0; c < 3; ++c)
       EXPECT_EQ(race->mResponses[race->mRoots[root].GetChildId(c)].mAction, kActions[c]) << root << " " << c;
   }
+  // The paper-plane kid: the same branches.
+  const Conversation* planes = m->FindConversation(ComputeHash32("walk_planes"));
+  ASSERT_NE(planes, nullptr);
+  ASSERT_EQ(planes->mNumRoots, 8);
+  EXPECT_EQ(planes->mResponses[planes->mRoots[1].GetChildId(0)].mAction, RESPONSE_START_MINIGAME);
+  EXPECT_EQ(planes->mResponses[planes->mRoots[3].GetChildId(0)].mAction, RESPONSE_START_DARE1);
 }
 #endif
 

@@ -1,0 +1,73 @@
+# Runs a script of this folder (RUN: planes, the game from the world, or
+# split, the two-player game the probe starts) on the test disc twice,
+# headless, and checks that each run ends by itself with 0, that the two runs
+# showed the same pictures byte for byte, that the program printed the lines
+# expected of the run in their order, and that the checked frames match their
+# goldens and the pixels worked out by hand (points.cmake).
+#   cmake -DBRISKO=... -DRUN=planes|split -DOUT=... -DSTEP=a|b -P run_planes.cmake
+#   cmake -DCHECK=<pixelcheck> -DGOLDEN=... -DRUN=... -DOUT=... -DSTEP=check -P run_planes.cmake
+include(${CMAKE_CURRENT_LIST_DIR}/points.cmake)
+string(TOUPPER ${RUN} P)
+set(SCRIPT ${CMAKE_CURRENT_LIST_DIR}/${RUN}.txt)
+if(NOT STEP STREQUAL "check")
+  set(dir ${OUT}/${STEP})
+  file(REMOVE_RECURSE ${dir} ${dir}-home)
+  file(MAKE_DIRECTORY ${dir} ${dir}-home)
+  execute_process(
+    COMMAND ${CMAKE_COMMAND} -E env XDG_CONFIG_HOME=${dir}-home/config XDG_DATA_HOME=${dir}-home/data
+            ${BRISKO} --headless --frames ${${P}_FRAMES} --input ${SCRIPT} --screenshots ${dir} --every 50
+    RESULT_VARIABLE rc
+    OUTPUT_FILE ${dir}-out.txt
+    TIMEOUT 2300)
+  if(NOT rc EQUAL 0)
+    message(FATAL_ERROR "brisko (${STEP}) ended with ${rc}, not 0")
+  endif()
+  return()
+endif()
+file(GLOB shots RELATIVE ${OUT}/a ${OUT}/a/*.png)
+list(LENGTH shots count)
+math(EXPR expected "${${P}_FRAMES} / 50")
+if(NOT count EQUAL expected)
+  message(FATAL_ERROR "run a wrote ${count} screenshots, not ${expected}")
+endif()
+foreach(shot IN LISTS shots)
+  execute_process(COMMAND ${CMAKE_COMMAND} -E compare_files ${OUT}/a/${shot} ${OUT}/b/${shot} RESULT_VARIABLE diff)
+  if(NOT diff EQUAL 0)
+    message(FATAL_ERROR "the second run's ${shot} differs from the first's")
+  endif()
+endforeach()
+# The printed lines, in this order (others may come between).
+file(STRINGS ${OUT}/a-out.txt lines)
+set(at 0)
+list(LENGTH lines count)
+foreach(line IN LISTS ${P}_LINES)
+  set(found -1)
+  while(at LESS count)
+    list(GET lines ${at} got)
+    math(EXPR at "${at} + 1")
+    if(got STREQUAL line)
+      set(found ${at})
+      break()
+    endif()
+  endwhile()
+  if(found EQUAL -1)
+    message(FATAL_ERROR "run a did not print \"${line}\" where expected")
+  endif()
+endforeach()
+foreach(pair ${${P}_GOLDENS})
+  string(REPLACE ":" ";" pair "${pair}")
+  list(GET pair 0 frame)
+  list(GET pair 1 name)
+  set(shot ${OUT}/a/frame_${frame}.png)
+  if(NOT EXISTS ${shot})
+    message(FATAL_ERROR "no screenshot ${shot}")
+  endif()
+  execute_process(COMMAND ${CHECK} ${shot} ${PLANES_BORDER_POINTS} ${${P}_POINTS_${name}} RESULT_VARIABLE bad)
+  if(NOT bad EQUAL 0)
+    message(FATAL_ERROR "${shot} does not show the colours worked out for ${name}")
+  endif()
+  execute_process(COMMAND ${CMAKE_COMMAND} -E compare_files ${shot} ${GOLDEN}/${name}.png RESULT_VARIABLE diff)
+  if(NOT diff EQUAL 0)
+    message(FATAL_ERROR "${shot} differs from the golden ${name}.png")
+  endif()
+endforeach()
