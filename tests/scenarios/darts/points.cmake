@@ -1,0 +1,28 @@
+# The dart shootout scenario's length in frames, its checked frames and the
+# pixels worked out by hand (x,y,rrggbb[,tolerance]). The picture shows units
+# 107 to 747 of the screens' 854 by 480 stage, one unit a pixel, so a stage
+# point (x, y) is the pixel (x - 107, y); the black borders above and below
+# the picture show on every frame. The HUD ("DartHud"): the score plate
+# (402020, stage 147..307 by 16..48) holds (195, 20) right of its texts; the
+# dart counter's plate (204060, stage 627..707 by 16..48) holds (522, 18)
+# left of its count; the health bar's fill (20e040, stage 147..247 by
+# 440..456, full) holds (45, 448); the shoot message (702060, stage 327..527
+# by 100..140), shown in bullet time, holds (225, 105). The course stands on
+# the school's ground (5a7a4a, world.txt), which the vignette leaves alone in
+# the middle of the picture (320, 300). The post-game screen is the one
+# wallball's scenario worked out: its panel (302030) at (62, 300), a won
+# game's banner (e0c020) at (82, 82), the done plate (4060a0) at (262, 342)
+# with the focus bar (ffe060) at (300, 385), and no replay plate at
+# (500, 360).
+#   encounter: the first encounter, the pointer's dart flying (frame 1250)
+#   vignette:  bullet time, the vignette and the shoot message (frame 1450)
+#   postgame:  the course finished, won (frame 2050)
+#   world:     the world back by the shootout kid (frame 2300)
+set(DARTS_FRAMES 2350)
+set(DARTS_GOLDENS "001250:encounter" "001450:vignette" "002050:postgame" "002300:world")
+set(DARTS_BORDER_POINTS "8,4,000000" "8,470,000000")
+set(DARTS_POINTS_encounter "195,20,402020,3" "522,18,204060,3" "45,448,20e040,3" "320,300,5a7a4a,3")
+set(DARTS_POINTS_vignette "195,20,402020,3" "522,18,204060,3" "225,105,702060,3" "320,300,5a7a4a,3")
+set(DARTS_POINTS_postgame "62,300,302030,3" "82,82,e0c020,3" "262,342,4060a0,3" "300,385,ffe060,3"
+    "500,360,302030,3" "600,440,5a7a4a,3")
+set(DARTS_POINTS_world "600,440,5a7a4a,3")
