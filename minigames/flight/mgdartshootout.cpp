@@ -602,12 +602,22 @@ void MGDartShootout::UpdateOutro(int) {
   }
   mPostGame = PostGameInfo{};
   mPostGame.mDareType = mDareType;
+  const int players = mPlayerCount < kDSMaxPlayers ? mPlayerCount : kDSMaxPlayers;
+  mPostGame.mPlayerCount = mPostGame.mCharacterCount = players;
+  mPostGame.mStatCount = 3;
+  for (int p = 0; p < players && mTeam != nullptr; ++p) {
+    mPostGame.mStats[p][0] = mTeam->GetAccuracy(p);
+    mPostGame.mStats[p][1] = mTeam->GetShotHits(p);
+    mPostGame.mStats[p][2] = mTeam->GetSuccessfulMegaHits(p);
+    mPostGame.mScores[p] = scores[p];
+  }
   if (mPlayerCount > 1) {
     mPostGame.mWinner = BestPlayer(scores, mPlayerCount);
     Minigame::BuildPlacementListFFA(mPlayerCount < kDSMaxPlayers ? mPlayerCount : kDSMaxPlayers, scores,
                                     mPostGame.mPlacements, true);
   } else {
     mPostGame.mWinner = won ? 0 : 4;
+    mPostGame.mReplayAllowed = won ? 0 : 1;
     mResult = mResult2;
   }
   OpenPostGameScreen(Enums::MINIGAME_DARTSHOOTOUT, &mPostGame);

@@ -13,16 +13,22 @@
 # wallball's scenario worked out: its panel (302030) at (62, 300), a won
 # game's banner (e0c020) at (82, 82), the done plate (4060a0) at (262, 342)
 # with the focus bar (ffe060) at (300, 385), and no replay plate at
-# (500, 360).
-#   encounter: the first encounter, the pointer's dart flying (frame 1250)
-#   vignette:  bullet time, the vignette and the shoot message (frame 1450)
+# (500, 360), which shows only when the record allows a replay, as after
+# the lost dare. The world after the dare shows the high five's help pop-up
+# (its panel 213040) by the shootout kid, as in wallball's scenario.
+#   encounter: the first encounter, the HUD over the course (frame 1250)
+#   vignette:  bullet time in the third encounter, the vignette and the shoot
+#              message, the score 150 (frame 1800)
 #   postgame:  the course finished, won (frame 2050)
-#   world:     the world back by the shootout kid (frame 2300)
-set(DARTS_FRAMES 2350)
-set(DARTS_GOLDENS "001250:encounter" "001450:vignette" "002050:postgame" "002300:world")
+#   darepost:  the points dare lost, its post-game screen (frame 3550)
+#   world:     the world back after the dare (frame 3750)
+set(DARTS_FRAMES 3800)
+set(DARTS_GOLDENS "001250:encounter" "001800:vignette" "002050:postgame" "003550:darepost" "003750:world")
 set(DARTS_BORDER_POINTS "8,4,000000" "8,470,000000")
 set(DARTS_POINTS_encounter "195,20,402020,3" "522,18,204060,3" "45,448,20e040,3" "320,300,5a7a4a,3")
 set(DARTS_POINTS_vignette "195,20,402020,3" "522,18,204060,3" "225,105,702060,3" "320,300,5a7a4a,3")
 set(DARTS_POINTS_postgame "62,300,302030,3" "82,82,e0c020,3" "262,342,4060a0,3" "300,385,ffe060,3"
     "500,360,302030,3" "600,440,5a7a4a,3")
-set(DARTS_POINTS_world "600,440,5a7a4a,3")
+set(DARTS_POINTS_darepost "62,300,302030,3" "82,82,302030,3" "262,342,4060a0,3" "300,385,ffe060,3"
+    "500,360,4060a0,3" "600,440,5a7a4a,3")
+set(DARTS_POINTS_world "600,440,5a7a4a,3" "320,300,213040,3")
