@@ -16,16 +16,19 @@
 # (500, 360), which shows only when the record allows a replay, as after
 # the lost dare. The world after the dare shows the high five's help pop-up
 # (its panel 213040) by the shootout kid, as in wallball's scenario.
-#   encounter: the first encounter, the HUD over the course (frame 1250)
+#   shield:    the first encounter (shield only), the shield held up: with
+#              one player it draws opaque in its flat colour (60a0ff) over
+#              the whole picture, the HUD over it (frame 1250)
 #   vignette:  bullet time in the third encounter, the vignette and the shoot
 #              message, the score 150 (frame 1800)
 #   postgame:  the course finished, won (frame 2050)
 #   darepost:  the points dare lost, its post-game screen (frame 3550)
 #   world:     the world back after the dare (frame 3750)
 set(DARTS_FRAMES 3800)
-set(DARTS_GOLDENS "001250:encounter" "001800:vignette" "002050:postgame" "003550:darepost" "003750:world")
+set(DARTS_GOLDENS "001250:shield" "001800:vignette" "002050:postgame" "003550:darepost" "003750:world")
 set(DARTS_BORDER_POINTS "8,4,000000" "8,470,000000")
-set(DARTS_POINTS_encounter "195,20,402020,3" "522,18,204060,3" "45,448,20e040,3" "320,300,5a7a4a,3")
+set(DARTS_POINTS_shield "195,20,402020,3" "522,18,204060,3" "45,448,20e040,3" "320,300,60a0ff,3"
+    "600,440,60a0ff,3")
 set(DARTS_POINTS_vignette "195,20,402020,3" "522,18,204060,3" "225,105,702060,3" "320,300,5a7a4a,3")
 set(DARTS_POINTS_postgame "62,300,302030,3" "82,82,e0c020,3" "262,342,4060a0,3" "300,385,ffe060,3"
     "500,360,302030,3" "600,440,5a7a4a,3")
