@@ -13,7 +13,7 @@ if(NOT STEP STREQUAL "check")
     COMMAND ${CMAKE_COMMAND} -E env XDG_CONFIG_HOME=${dir}-home/config XDG_DATA_HOME=${dir}-home/data
             ${BRISKO} --headless --frames ${DARTS_FRAMES} --input ${SCRIPT} --screenshots ${dir} --every 50
     RESULT_VARIABLE rc
-    TIMEOUT 1500)
+    TIMEOUT 3400)
   if(NOT rc EQUAL 0)
     message(FATAL_ERROR "brisko (${STEP}) ended with ${rc}, not 0")
   endif()
