@@ -12,6 +12,7 @@
 #include "minigames/flight/dsfullscreenfx.h"
 #include "minigames/flight/dsteam.h"
 #include "minigames/flight/mgdartshootout.h"
+#include "world/minigamehud.h"
 
 namespace {
 
@@ -150,7 +151,7 @@ void DSDartGun::Fire() {
     --mClip;
     FireInternal(false);
     if (game != nullptr) game->AddShotFired(mPlayer);
-    // The HUD's dart counter (MinigameHandlers::RemoveDart) joins with the HUD calls.
+    if (mClip < kClipSize) MinigameHud::Get().RemoveDart(mPlayer, mClip);
   }
   if (mMegashotArmed) {
     mMegashotFiring = true;
@@ -268,14 +269,16 @@ void DSDartGun::Update(int ms) {
 
   if (mReloading) {
     if (mCooldown <= 0) {
-      // The HUD's dart counter refills and the reload message goes (ReloadDartCounter, SetReloadMsgVisible).
+      MinigameHud::Get().ReloadDartCounter(mPlayer);
       mClip = kClipSize;
       mReloading = false;
+      MinigameHud::Get().SetReloadMsgVisible(mPlayer, false);
       mReloadMsgShown = false;
       DSPlaySfx(73);
       DSPlaySpeaker(mPlayer, 42);
     }
   } else if (mClip <= 0 && !mReloadMsgShown) {
+    MinigameHud::Get().SetReloadMsgVisible(mPlayer, true);
     mReloadMsgShown = true;
     DSPlayHudSfx(76);
   }

@@ -12,6 +12,7 @@
 #include "minigames/flight/dartshootoutcamera.h"
 #include "minigames/flight/dstarget.h"
 #include "minigames/flight/mgdartshootout.h"
+#include "world/minigamehud.h"
 
 namespace {
 
@@ -235,7 +236,7 @@ void DSEncounterManager::UnInitialize() {
     if (mEncounters[i].mInUse) mEncounters[i].UnInitialize();
   mCount = 0;
   if (mLeaderShown) {
-    // The HUD's leader goes (DartShootout_SetLeader(-1)).
+    MinigameHud::Get().DartShootout_SetLeader(-1);
     mLeaderShown = false;
     mLeader = -1;
   }
@@ -382,7 +383,7 @@ void DSEncounterManager::UpdatePostEncounter(int ms) {
         if (game != nullptr) game->AddFullAutoEffect();
         mClearedKind = 1;
       }
-      // The HUD shows the message of the kind (DartShootout_ClearedMessage).
+      MinigameHud::Get().DartShootout_ClearedMessage(mClearedKind);
       mClearedShown = true;
       DSPlayHudSfx(79);
     } else if (mClearedShown && mMessageTimer >= kClearedShowToMs) {
@@ -415,8 +416,10 @@ void DSEncounterManager::UpdatePostEncounter(int ms) {
       return;
     }
     mLeader = best;
+    MinigameHud::Get().DartShootout_SetLeader(best);
     mLeaderShown = true;
   } else if (mLeaderShown && mLeaderTimer >= kLeaderShowToMs) {
+    MinigameHud::Get().DartShootout_SetLeader(-1);
     mLeader = -1;
     mLeaderShown = false;
     mLeaderPhase = false;
@@ -427,6 +430,7 @@ void DSEncounterManager::UpdatePostEncounter(int ms) {
 void DSEncounterManager::HidePostEncounterMessages() {
   mClearedShown = false;
   if (mLeaderShown) {
+    MinigameHud::Get().DartShootout_SetLeader(-1);
     mLeaderShown = false;
     mLeader = -1;
     mLeaderTimer = 0;

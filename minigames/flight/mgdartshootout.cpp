@@ -31,6 +31,7 @@
 #include "world/BriskoWorld.h"
 #include "world/WorldManager.h"
 #include "world/character.h"
+#include "world/minigamehud.h"
 #include "world/worldhud.h"
 
 namespace {
@@ -233,7 +234,7 @@ void MGDartShootout::InitializeViewport() {
 
 void MGDartShootout::InitializeVizoHud() {
   WorldHud::Get().KeepInterfaceRunning();
-  // The minigame HUD handlers (SetupMinigameHandlers) are installed with the HUD calls.
+  MinigameHud::Get().SetupMinigameHandlers(Enums::MINIGAME_DARTSHOOTOUT);
   WorldHud::Get().OpenVizoScreen("DartHud");
 }
 
@@ -418,7 +419,7 @@ void MGDartShootout::UnInitialize() {
   if (mScene != nullptr) mScene->SetViewPort(0, mSavedViewport);
   if (mHudLoaded) {
     mHudLoaded = false;
-    WorldHud::Get().ClearMinigameHandlers();
+    MinigameHud::Get().ClearMinigameHandlers();
     WorldHud::Get().CloseVizoScreen();
   }
   Minigame::UnInitialize();
@@ -453,7 +454,7 @@ void MGDartShootout::UnInitialize() {
 int MGDartShootout::Update(int ms) {
   if (mPaused) return 1;
   if (mResumeCountdownPending) {
-    // The HUD's countdown resumes here (ResumeCountdownAnim) unless the pause menu holds it.
+    if (mHudLoaded && !mCountdownPaused) MinigameHud::Get().ResumeCountdownAnim();
     mResumeCountdownPending = false;
   }
   mClock += static_cast<unsigned>(ms);
@@ -498,7 +499,12 @@ int MGDartShootout::UpdateIntro(int ms) {
     return 1;
   }
   if (mClock > mStartAnimDelay && !mStartAnimPlayed) {
-    // The HUD's start animation plays and its bars fill here.
+    MinigameHud& hud = MinigameHud::Get();
+    hud.GameStartAnim_Play();
+    hud.BossHealthBar_SetVisible(0);
+    hud.BossHealthBar_SetValue(1.0f);
+    const float full = 1.0f;
+    hud.HealthBar_SetValue(&full, 1);
     mStartAnimPlayed = true;
     mIntroEnd = mClock + kIntroAfterStartAnimMs;
   }
@@ -535,8 +541,14 @@ void MGDartShootout::UpdateGame(int ms) {
       mEncounterManager->AreAllTargetsEliminated())
     mEliminationSecond = static_cast<int>(std::floor(mGameTime / 1000.0f));
   UpdateHUD(ms);
-  if (mShootMessageTimer > 0 && (mShootMessageTimer -= ms) <= 0) mShootMessageTimer = 0;
-  if (mBlockMessageTimer > 0 && (mBlockMessageTimer -= ms) <= 0) mBlockMessageTimer = 0;
+  if (mShootMessageTimer > 0 && (mShootMessageTimer -= ms) <= 0) {
+    MinigameHud::Get().SetShootDartMsgVisible(false);
+    mShootMessageTimer = 0;
+  }
+  if (mBlockMessageTimer > 0 && (mBlockMessageTimer -= ms) <= 0) {
+    MinigameHud::Get().SetBlockDartMsgVisible(false);
+    mBlockMessageTimer = 0;
+  }
   UpdateShadows();
   const bool finished = mEncounterManager != nullptr && mEncounterManager->mCourseFinished;
   if (finished || GetTeamHealth() <= 0 || HasTimeLimitExpired()) EndGame();
@@ -548,6 +560,12 @@ void MGDartShootout::EndGame() {
   if (mDareType != Enums::DARE_NONE) CheckDare();
   mGameState = MGSTATE_OUTRO;
   mClock = 0;
+  MinigameHud& hud = MinigameHud::Get();
+  for (int p = 0; p < mPlayerCount && p < kDSMaxPlayers; ++p) hud.SetReloadMsgVisible(p, false);
+  hud.SetBlockDartMsgVisible(false);
+  hud.SetShootDartMsgVisible(false);
+  hud.SetDangerMsgVisible(false);
+  hud.SetLowBossHealthMsgVisible(false);
 }
 
 void MGDartShootout::UpdateOutro(int) {
@@ -563,24 +581,43 @@ void MGDartShootout::UpdateOutro(int) {
   int scores[kDSMaxPlayers] = {};
   for (int p = 0; p < mPlayerCount && p < kDSMaxPlayers; ++p) scores[p] = GetScore(p);
   if (mClock < mOutroLength) {
-    // The win or lose banner shows here once.
+    if (!mWinLoseShown) {
+      if (won && mPlayerCount > 1)
+        MinigameHud::Get().MultiplayerWin_SetVisible(BestPlayer(scores, mPlayerCount), 1);
+      else
+        MinigameHud::Get().WinLose_SetVisible(won ? 0 : 1, 1);
+    }
     mWinLoseShown = true;
     return;
   }
+  if (won && mPlayerCount > 1)
+    MinigameHud::Get().MultiplayerWin_SetVisible(0, 0);
+  else
+    MinigameHud::Get().WinLose_SetVisible(0, 0);
   mWinLoseShown = false;
   if (mHudLoaded) {
     mHudLoaded = false;
-    WorldHud::Get().ClearMinigameHandlers();
+    MinigameHud::Get().ClearMinigameHandlers();
     WorldHud::Get().CloseVizoScreen();
   }
   mPostGame = PostGameInfo{};
   mPostGame.mDareType = mDareType;
+  const int players = mPlayerCount < kDSMaxPlayers ? mPlayerCount : kDSMaxPlayers;
+  mPostGame.mPlayerCount = mPostGame.mCharacterCount = players;
+  mPostGame.mStatCount = 3;
+  for (int p = 0; p < players && mTeam != nullptr; ++p) {
+    mPostGame.mStats[p][0] = mTeam->GetAccuracy(p);
+    mPostGame.mStats[p][1] = mTeam->GetShotHits(p);
+    mPostGame.mStats[p][2] = mTeam->GetSuccessfulMegaHits(p);
+    mPostGame.mScores[p] = scores[p];
+  }
   if (mPlayerCount > 1) {
     mPostGame.mWinner = BestPlayer(scores, mPlayerCount);
     Minigame::BuildPlacementListFFA(mPlayerCount < kDSMaxPlayers ? mPlayerCount : kDSMaxPlayers, scores,
                                     mPostGame.mPlacements, true);
   } else {
     mPostGame.mWinner = won ? 0 : 4;
+    mPostGame.mReplayAllowed = won ? 0 : 1;
     mResult = mResult2;
   }
   OpenPostGameScreen(Enums::MINIGAME_DARTSHOOTOUT, &mPostGame);
@@ -717,7 +754,10 @@ void MGDartShootout::LookForPauseEvents() {
     OpenPauseMenu(Enums::MINIGAME_DARTSHOOTOUT, p);
     SetPhysicsPaused(true);
     if (Camera* camera = GetRailCamera()) static_cast<DartShootoutCamera*>(camera)->mPaused = true;
-    if (mGameState == MGSTATE_INTRO && mStartAnimPlayed) mCountdownPaused = true;
+    if (mGameState == MGSTATE_INTRO && mStartAnimPlayed) {
+      MinigameHud::Get().PauseCountdownAnim();
+      mCountdownPaused = true;
+    }
   }
 }
 
@@ -733,10 +773,12 @@ void MGDartShootout::ReloadCallback(const Vorn::Zemba::ZembaOutput* out, void* s
 
 void MGDartShootout::HandleControllerDisconnect() {
   if (mGameState != MGSTATE_INTRO || !mStartAnimPlayed || mResumeCountdownPending) return;
+  if (mHudLoaded) MinigameHud::Get().PauseCountdownAnim();
   mResumeCountdownPending = true;
 }
 
 void MGDartShootout::OnPauseContinue() {
+  if (mCountdownPaused) MinigameHud::Get().ResumeCountdownAnim();
   mCountdownPaused = false;
   SetPhysicsPaused(false);
   if (Camera* camera = GetRailCamera()) static_cast<DartShootoutCamera*>(camera)->mPaused = false;
@@ -744,6 +786,7 @@ void MGDartShootout::OnPauseContinue() {
 }
 
 void MGDartShootout::OnPauseReset() {
+  if (mCountdownPaused) MinigameHud::Get().GameStartAnim_Reset();
   mCountdownPaused = false;
   ResetMiniGame();
   Minigame::OnPauseReset();
@@ -757,34 +800,66 @@ void MGDartShootout::OnPauseQuit() {
 // ---- HUD state -----------------------------------------------------------------
 
 void MGDartShootout::UpdateHUD(int) {
-  // The HUD's scores, bars and messages are called here with the HUD calls;
-  // the game keeps the state they show.
+  MinigameHud& hud = MinigameHud::Get();
   const int percent = mTeam != nullptr ? mTeam->GetHealthPercent() : 100;
+  const bool healthDare = IsHealthDare(mDareType);
+  int values[kDSMaxPlayers] = {};
+  for (int p = 0; p < mPlayerCount && p < kDSMaxPlayers; ++p) values[p] = healthDare ? percent : GetScore(p);
+  hud.DartShootout_SetScore(values, mPlayerCount < kDSMaxPlayers ? mPlayerCount : kDSMaxPlayers, healthDare);
   if (percent <= 30 && !mDangerShown) {
+    hud.SetDangerMsgVisible(true);
     mDangerShown = true;
     DSPlayHudSfx(77);
     for (int p = 0; p < mPlayerCount && p < kDSMaxPlayers; ++p) DSPlaySpeaker(p, 41);
   } else if (percent > 30 && mDangerShown) {
+    hud.SetDangerMsgVisible(false);
     mDangerShown = false;
   }
   const float ratio = mBossHealthMax > 0 ? static_cast<float>(mBossHealthPool) / static_cast<float>(mBossHealthMax) : 0.0f;
   if (mBossActive) {
     if (ratio > 0.0f && ratio <= 0.3f && !mLowBossHealthShown) {
+      hud.SetLowBossHealthMsgVisible(true);
       mLowBossHealthShown = true;
       DSPlayHudSfx(79);
     } else if ((ratio <= 0.0f || ratio > 0.3f) && mLowBossHealthShown) {
+      hud.SetLowBossHealthMsgVisible(false);
       mLowBossHealthShown = false;
     }
   }
   if (mBossMessagePending) {
+    hud.ShowMessage_LevelBoss();
     mBossMessagePending = false;
     DSPlayHudSfx(79);
   }
-  if (IsPointsDare(mDareType) || IsTimeDare(mDareType)) mTimerShown = true;
+  const float health = mTeam != nullptr && mTeam->GetMaxHealth() > 0
+                           ? static_cast<float>(mTeam->GetHealth()) / static_cast<float>(mTeam->GetMaxHealth())
+                           : 0.0f;
+  hud.HealthBar_SetValue(&health, 1);
+  hud.BossHealthBar_SetValue(ratio);
+  if (IsPointsDare(mDareType) || IsTimeDare(mDareType)) {
+    const int limit = IsTimeDare(mDareType) ? mDareTime : mTimeLimit;
+    if (!mTimerShown) {
+      hud.Timer_SetVisible(1);
+      mTimerShown = true;
+    }
+    hud.Timer_SetValue(0, -1, TimerSeconds(limit, mGameTime, mEliminationSecond));
+  }
 }
 
 void MGDartShootout::ResetHUD() {
+  MinigameHud& hud = MinigameHud::Get();
+  for (int p = 0; p < mPlayerCount && p < kDSMaxPlayers; ++p) {
+    hud.SetReloadMsgVisible(p, false);
+    hud.ReloadDartCounter(p);
+  }
+  const int zeros[kDSMaxPlayers] = {};
+  hud.DartShootout_SetScore(zeros, mPlayerCount < kDSMaxPlayers ? mPlayerCount : kDSMaxPlayers, false);
+  hud.SetBlockDartMsgVisible(false);
+  hud.SetShootDartMsgVisible(false);
+  hud.SetDangerMsgVisible(false);
+  hud.SetLowBossHealthMsgVisible(false);
   mDangerShown = mLowBossHealthShown = false;
+  if (mTimerShown) hud.Timer_SetVisible(0);
   mTimerShown = false;
 }
 
@@ -851,7 +926,7 @@ hmVector4 MGDartShootout::GetTeamPlane() const {
 bool MGDartShootout::IsPosBehindTeam(const hmVector3& q) const { return mTeam != nullptr && mTeam->IsPosBehindTeam(q); }
 void MGDartShootout::AddScore(int player, int points) {
   if (mTeam != nullptr) mTeam->AddScore(player, points);
-  // Outside the health dares the HUD shows the points (DartShootout_DisplayPoints).
+  if (!IsHealthDare(mDareType)) MinigameHud::Get().DartShootout_DisplayPoints(player, points);
 }
 int MGDartShootout::GetScore(int player) const { return mTeam != nullptr ? mTeam->GetScore(player) : 0; }
 void MGDartShootout::AddShotFired(int player) {
@@ -958,6 +1033,7 @@ void MGDartShootout::EnableBulletTime(const hmVector3& focus) {
     if (Audio* audio = Audio::Instance()) audio->DuckMusic(0.0f);
   }
   mShootMessageTimer = kMessageMs;
+  MinigameHud::Get().SetShootDartMsgVisible(true);
   DSPlayHudSfx(79);
 }
 
@@ -975,13 +1051,15 @@ void MGDartShootout::DisableBulletTime() {
   if (Audio* audio = Audio::Instance()) audio->UnduckMusic();
 }
 
-void MGDartShootout::ShowBossHealth(bool) {
-  // The HUD's boss bar shows or hides here (BossHealthBar_SetVisible).
-}
+void MGDartShootout::ShowBossHealth(bool show) { MinigameHud::Get().BossHealthBar_SetVisible(show ? 1 : 0); }
 
 void MGDartShootout::StartTransition() {
   for (DSDartGun* gun : mGuns)
     if (gun != nullptr) gun->Lower();
+  MinigameHud& hud = MinigameHud::Get();
+  hud.SetBlockDartMsgVisible(false);
+  hud.SetShootDartMsgVisible(false);
+  hud.SetLowBossHealthMsgVisible(false);
   mBlockMessageTimer = mShootMessageTimer = 0;
   mBossActive = mBossMessagePending = mLowBossHealthShown = false;
 }
@@ -994,6 +1072,7 @@ void MGDartShootout::StartEncounter() {
   for (DSDartGun* gun : mGuns)
     if (gun != nullptr) gun->Raise();
   if (mShieldOnly && mPlayerCount == 1) {
+    MinigameHud::Get().SetBlockDartMsgVisible(true);
     mBlockMessageTimer = kMessageMs;
     DSPlayHudSfx(79);
   }

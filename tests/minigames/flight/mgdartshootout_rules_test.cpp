@@ -36,16 +36,23 @@ class DartRulesTest : public DartShootoutTest {
 
 TEST_F(DartRulesTest, AFinishedCourseIsWonAndALostOneAllowsAReplay) {
   Play(-1, true, 30000.0f);
+  game_->AddScore(0, 150);
   Outro();
   EXPECT_EQ(game_->mPostGame.mWinner, 0);
   EXPECT_EQ(game_->mResult, 1);
   EXPECT_EQ(game_->mResult2, 1);
+  // The screen's record: one player with three statistics and the score, no replay.
+  EXPECT_EQ(game_->mPostGame.mPlayerCount, 1);
+  EXPECT_EQ(game_->mPostGame.mStatCount, 3u);
+  EXPECT_EQ(game_->mPostGame.mScores[0], 150);
+  EXPECT_EQ(game_->mPostGame.mReplayAllowed, 0);
 
   game_->DestroyParts();
   game_->mGameState = Minigame::MGSTATE_GAME;
   Play(-1, false, 30000.0f, 0, 0);  // the team's health ran out
   Outro();
   EXPECT_EQ(game_->mPostGame.mWinner, 4);
+  EXPECT_EQ(game_->mPostGame.mReplayAllowed, 1);
   EXPECT_EQ(game_->mResult, 2);
 }
 

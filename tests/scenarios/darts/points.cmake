@@ -1,0 +1,37 @@
+# The dart shootout scenario's length in frames, its checked frames and the
+# pixels worked out by hand (x,y,rrggbb[,tolerance]). The picture shows units
+# 107 to 747 of the screens' 854 by 480 stage, one unit a pixel, so a stage
+# point (x, y) is the pixel (x - 107, y); the black borders above and below
+# the picture show on every frame. The HUD ("DartHud"): the score plate
+# (402020, stage 147..307 by 16..48) holds (195, 20) right of its texts; the
+# dart counter's plate (204060, stage 627..707 by 16..48) holds (522, 18)
+# left of its count; the health bar's fill (20e040, stage 147..247 by
+# 440..456, full) holds (45, 448); the shoot message (702060, stage 327..527
+# by 100..140), shown in bullet time, holds (225, 105). The course stands on
+# the school's ground (5a7a4a, world.txt), which the vignette leaves alone in
+# the middle of the picture (320, 300). The post-game screen is the one
+# wallball's scenario worked out: its panel (302030) at (62, 300), a won
+# game's banner (e0c020) at (82, 82), the done plate (4060a0) at (262, 342)
+# with the focus bar (ffe060) at (300, 385), and no replay plate at
+# (500, 360), which shows only when the record allows a replay, as after
+# the lost dare. The world after the dare shows the high five's help pop-up
+# (its panel 213040) by the shootout kid, as in wallball's scenario.
+#   shield:    the first encounter (shield only), the shield held up: with
+#              one player it draws opaque in its flat colour (60a0ff) over
+#              the whole picture, the HUD over it (frame 1250)
+#   vignette:  bullet time in the third encounter, the vignette and the shoot
+#              message, the score 150 (frame 1800)
+#   postgame:  the course finished, won (frame 2050)
+#   darepost:  the points dare lost, its post-game screen (frame 3550)
+#   world:     the world back after the dare (frame 3750)
+set(DARTS_FRAMES 3800)
+set(DARTS_GOLDENS "001250:shield" "001800:vignette" "002050:postgame" "003550:darepost" "003750:world")
+set(DARTS_BORDER_POINTS "8,4,000000" "8,470,000000")
+set(DARTS_POINTS_shield "195,20,402020,3" "522,18,204060,3" "45,448,20e040,3" "320,300,60a0ff,3"
+    "600,440,60a0ff,3")
+set(DARTS_POINTS_vignette "195,20,402020,3" "522,18,204060,3" "225,105,702060,3" "320,300,5a7a4a,3")
+set(DARTS_POINTS_postgame "62,300,302030,3" "82,82,e0c020,3" "262,342,4060a0,3" "300,385,ffe060,3"
+    "500,360,302030,3" "600,440,5a7a4a,3")
+set(DARTS_POINTS_darepost "62,300,302030,3" "82,82,302030,3" "262,342,4060a0,3" "300,385,ffe060,3"
+    "500,360,4060a0,3" "600,440,5a7a4a,3")
+set(DARTS_POINTS_world "600,440,5a7a4a,3" "320,300,213040,3")
