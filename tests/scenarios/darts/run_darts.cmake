@@ -5,13 +5,15 @@
 #   cmake -DBRISKO=... -DSCRIPT=.../darts.txt -DOUT=... -DSTEP=a|b -P run_darts.cmake
 #   cmake -DCHECK=<pixelcheck> -DGOLDEN=... -DOUT=... -DSTEP=check -P run_darts.cmake
 include(${CMAKE_CURRENT_LIST_DIR}/points.cmake)
+include(${CMAKE_CURRENT_LIST_DIR}/../../support/scenario_start.cmake)
 if(NOT STEP STREQUAL "check")
   set(dir ${OUT}/${STEP})
   file(REMOVE_RECURSE ${dir} ${dir}-home)
   file(MAKE_DIRECTORY ${dir} ${dir}-home)
+  brisko_scenario_start(${SCRIPT} ${dir}-home ${BRISKO})
   execute_process(
     COMMAND ${CMAKE_COMMAND} -E env XDG_CONFIG_HOME=${dir}-home/config XDG_DATA_HOME=${dir}-home/data
-            ${BRISKO} --headless --frames ${DARTS_FRAMES} --input ${SCRIPT} --screenshots ${dir} --every 50
+            ${BRISKO} --headless --frames ${DARTS_FRAMES} --input ${SCENARIO_SCRIPT} --nand ${SCENARIO_NAND} --screenshots ${dir} --every 50
     RESULT_VARIABLE rc
     TIMEOUT 3400)
   if(NOT rc EQUAL 0)

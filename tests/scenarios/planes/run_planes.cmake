@@ -7,15 +7,17 @@
 #   cmake -DBRISKO=... -DRUN=planes|split -DOUT=... -DSTEP=a|b -P run_planes.cmake
 #   cmake -DCHECK=<pixelcheck> -DGOLDEN=... -DRUN=... -DOUT=... -DSTEP=check -P run_planes.cmake
 include(${CMAKE_CURRENT_LIST_DIR}/points.cmake)
+include(${CMAKE_CURRENT_LIST_DIR}/../../support/scenario_start.cmake)
 string(TOUPPER ${RUN} P)
 set(SCRIPT ${CMAKE_CURRENT_LIST_DIR}/${RUN}.txt)
 if(NOT STEP STREQUAL "check")
   set(dir ${OUT}/${STEP})
   file(REMOVE_RECURSE ${dir} ${dir}-home)
   file(MAKE_DIRECTORY ${dir} ${dir}-home)
+  brisko_scenario_start(${SCRIPT} ${dir}-home ${BRISKO})
   execute_process(
     COMMAND ${CMAKE_COMMAND} -E env XDG_CONFIG_HOME=${dir}-home/config XDG_DATA_HOME=${dir}-home/data
-            ${BRISKO} --headless --frames ${${P}_FRAMES} --input ${SCRIPT} --screenshots ${dir} --every 50
+            ${BRISKO} --headless --frames ${${P}_FRAMES} --input ${SCENARIO_SCRIPT} --nand ${SCENARIO_NAND} --screenshots ${dir} --every 50
     RESULT_VARIABLE rc
     OUTPUT_FILE ${dir}-out.txt
     TIMEOUT 2300)

@@ -6,14 +6,16 @@
 #   cmake -DBRISKO=... -DCASE=sprint -DOUT=... -DSTEP=a|b -P run_race.cmake
 #   cmake -DCHECK=<pixelcheck> -DCASE=sprint -DGOLDEN=... -DOUT=... -DSTEP=check -P run_race.cmake
 include(${CMAKE_CURRENT_LIST_DIR}/points.cmake)
+include(${CMAKE_CURRENT_LIST_DIR}/../../support/scenario_start.cmake)
 set(frames ${RACE_${CASE}_FRAMES})
 if(NOT STEP STREQUAL "check")
   set(dir ${OUT}/${STEP})
   file(REMOVE_RECURSE ${dir} ${dir}-home)
   file(MAKE_DIRECTORY ${dir} ${dir}-home)
+  brisko_scenario_start(${CMAKE_CURRENT_LIST_DIR}/${CASE}.txt ${dir}-home ${BRISKO})
   execute_process(
     COMMAND ${CMAKE_COMMAND} -E env XDG_CONFIG_HOME=${dir}-home/config XDG_DATA_HOME=${dir}-home/data
-            ${BRISKO} --headless --frames ${frames} --input ${CMAKE_CURRENT_LIST_DIR}/${CASE}.txt
+            ${BRISKO} --headless --frames ${frames} --input ${SCENARIO_SCRIPT} --nand ${SCENARIO_NAND}
             --screenshots ${dir} --every 50
     RESULT_VARIABLE rc
     TIMEOUT 1500)
