@@ -16,26 +16,26 @@
 # (4060a0) holds (262, 342) with the focus bar (ffe060) under it at
 # (300, 385). The world after the game shows the school's ground (5a7a4a).
 set(RACE_BORDER_POINTS "8,4,000000" "8,470,000000")
-set(RACE_sprint_FRAMES 2050)
-set(RACE_knockout_FRAMES 1800)
+set(RACE_sprint_FRAMES 2150)
+set(RACE_knockout_FRAMES 2150)
 #   sprint_countdown:  the countdown's second third, the target time shown,
 #                      lap and place not yet (frame 1250)
 #   sprint_go:         its last third, at the go (frame 1300)
 #   sprint_race:       the lap under way: lap, place, timer, target, nitro
 #                      (frame 1500)
 #   sprint_postgame:   won, its post-game screen (frame 1700)
-#   sprint_world:      the world back (frame 2000)
+#   sprint_world:      the world back after the sticker book (frame 2100)
 #   knockout_countdown, knockout_race: as the sprint's, without the target
 #                      (frames 1300 and 1400)
 #   knockout_lost:     the player knocked out: the lost banner, with the
 #                      unthrottled car's accelerate hint (206080, stage
-#                      327..527 by 160..188) at (225, 185) (frame 1550)
-#   knockout_postgame: lost, its post-game screen (frame 1600)
-#   knockout_world:    the world back, not won (frame 1750)
+#                      327..527 by 160..188) at (225, 185) (frame 1850)
+#   knockout_postgame: lost, its post-game screen (frame 1900)
+#   knockout_world:    the world back, not won (frame 2100)
 set(RACE_sprint_GOLDENS "001250:sprint_countdown" "001300:sprint_go" "001500:sprint_race" "001700:sprint_postgame"
-    "002000:sprint_world")
-set(RACE_knockout_GOLDENS "001300:knockout_countdown" "001400:knockout_race" "001550:knockout_lost"
-    "001600:knockout_postgame" "001750:knockout_world")
+    "002100:sprint_world")
+set(RACE_knockout_GOLDENS "001300:knockout_countdown" "001400:knockout_race" "001850:knockout_lost"
+    "001900:knockout_postgame" "002100:knockout_world")
 set(RACE_POINTS_sprint_countdown "282,46,202040" "282,82,604020" "60,208,20e040" "345,185,e0a020,3")
 set(RACE_POINTS_sprint_go "282,46,202040" "282,82,604020" "60,208,20e040" "345,185,20e020")
 set(RACE_POINTS_sprint_race "42,46,402060" "522,46,206040" "282,46,202040" "282,82,604020" "60,208,20e040")
