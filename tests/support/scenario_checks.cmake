@@ -1,0 +1,45 @@
+# The checks that the minigame scenarios' runners share, run after their two
+# runs a and b, which took a screenshot every 50 frames into OUT/a and OUT/b.
+#
+#   brisko_scenario_same_runs(OUT FRAMES)
+# run a wrote FRAMES / 50 screenshots and run b the same pictures byte for byte.
+#
+#   brisko_scenario_goldens(OUT CHECK GOLDEN POINTS BORDER frame:name ...)
+# each listed frame of run a shows the colours worked out by hand (the border
+# points BORDER, a list, and the points in the variable POINTS<name>) and is
+# the golden GOLDEN/<name>.png.
+
+function(brisko_scenario_same_runs out frames)
+  file(GLOB shots RELATIVE ${out}/a ${out}/a/*.png)
+  list(LENGTH shots count)
+  math(EXPR expected "${frames} / 50")
+  if(NOT count EQUAL expected)
+    message(FATAL_ERROR "run a wrote ${count} screenshots, not ${expected}")
+  endif()
+  foreach(shot IN LISTS shots)
+    execute_process(COMMAND ${CMAKE_COMMAND} -E compare_files ${out}/a/${shot} ${out}/b/${shot} RESULT_VARIABLE diff)
+    if(NOT diff EQUAL 0)
+      message(FATAL_ERROR "the second run's ${shot} differs from the first's")
+    endif()
+  endforeach()
+endfunction()
+
+function(brisko_scenario_goldens out check golden points border)
+  foreach(pair IN LISTS ARGN)
+    string(REPLACE ":" ";" pair "${pair}")
+    list(GET pair 0 frame)
+    list(GET pair 1 name)
+    set(shot ${out}/a/frame_${frame}.png)
+    if(NOT EXISTS ${shot})
+      message(FATAL_ERROR "no screenshot ${shot}")
+    endif()
+    execute_process(COMMAND ${check} ${shot} ${border} ${${points}${name}} RESULT_VARIABLE bad)
+    if(NOT bad EQUAL 0)
+      message(FATAL_ERROR "${shot} does not show the colours worked out for ${name}")
+    endif()
+    execute_process(COMMAND ${CMAKE_COMMAND} -E compare_files ${shot} ${golden}/${name}.png RESULT_VARIABLE diff)
+    if(NOT diff EQUAL 0)
+      message(FATAL_ERROR "${shot} differs from the golden ${name}.png")
+    endif()
+  endforeach()
+endfunction()
