@@ -63,8 +63,8 @@ class AIConversationTest : public aitest::AIWorldTest {
     std::ifstream in(BRISKO_TEST_DISC_DIR "/data/conversation/conversation.viv", std::ios::binary);
     ASSERT_TRUE(in);
     const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    // kid_tether, kid_hello, ai_talker, the walk's walk_talker and the wallball kid's.
-    ASSERT_EQ(ConversationManager::Get()->LoadConversationArchive(ToPool(bytes), static_cast<int>(bytes.size())), 5);
+    // kid_tether, kid_hello, ai_talker, the walk's walk_talker, the wallball kid's and the dodgeball kid's.
+    ASSERT_EQ(ConversationManager::Get()->LoadConversationArchive(ToPool(bytes), static_cast<int>(bytes.size())), 6);
   }
   void TearDown() override {
     characters_.UnInitialize();
