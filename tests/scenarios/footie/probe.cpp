@@ -2,9 +2,7 @@
 // time what it watches changes, so a headless run can show how the footie
 // game went: "game STATE goals G0 G1 touches T rally R saves S" while the
 // game runs, "record OUTCOME SCORE GOALS0 GOALS1 REPLAY" once the post-game
-// screen has its record, "world" when the walkable world is back, and, in the
-// world, "at X Z" for player one's kid, rounded to metres.
-#include <cmath>
+// screen has its record, and "world" when the walkable world is back.
 #include <cstdio>
 #include <string>
 
@@ -14,7 +12,6 @@
 #include "minigames/teamball/mgfootie.h"
 #include "sdk/os/os.h"
 #include "world/WorldManager.h"
-#include "world/character.h"
 
 namespace {
 
@@ -26,7 +23,7 @@ void Say(std::string& last, const std::string& line) {
 }
 
 int Watch(int, int) {
-  static std::string game, place;
+  static std::string game;
   if (gWorld == nullptr) return 0;
   if (const auto* g = static_cast<const MGFootie*>(gWorld->GetFootieMinigame())) {
     char line[160];
@@ -38,14 +35,8 @@ int Watch(int, int) {
                     r.mAllowReplay ? 1 : 0);
     }
     Say(game, line);
-  } else if (!gWorld->mMinigameRunning) {
-    if (!game.empty()) Say(game, "world");
-    if (const Character* kid = gWorld->GetPlayerCharacter(0)) {
-      const hmVector3 p = kid->GetPosition();
-      char line[64];
-      std::snprintf(line, sizeof line, "at %d %d", static_cast<int>(std::lround(p.x)), static_cast<int>(std::lround(p.z)));
-      Say(place, line);
-    }
+  } else if (!gWorld->mMinigameRunning && !game.empty()) {
+    Say(game, "world");
   }
   return 0;
 }
