@@ -40,6 +40,9 @@ if(BRISKO_SANITIZE)
     $<${instrumented}:-fno-omit-frame-pointer>)
   target_link_options(brisko_options INTERFACE -fsanitize=address,undefined)
   target_compile_definitions(brisko_options INTERFACE BRISKO_ASAN=1)
+  # Line tables are all a sanitizer report needs; full debug information made
+  # the check build several times larger on disk and in the compiler cache.
+  target_compile_options(brisko_options INTERFACE $<$<CONFIG:RelWithDebInfo>:-g1>)
 endif()
 if(BRISKO_FUZZ)
   target_compile_options(brisko_options INTERFACE -fsanitize=fuzzer-no-link)

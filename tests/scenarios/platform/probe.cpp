@@ -5,7 +5,15 @@
 // whenever the game's state, the disc error, the home menu, the open
 // controller dialogs or the controller prompt change, and pictures of the disc
 // error window drawn by the error loop.
+//
+// With BRISKO_PLATFORM_CASE=ban it instead forbids the home menu once the
+// world runs (every frame, as the game does while a save runs) and starts a
+// long rumble on remote 0; the script's home press
+// then shows the ban icon. It prints the ban icon's and remote 0's motor
+// changes.
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -13,11 +21,14 @@
 #include "core/multiplayermode.h"
 #include "engine/render/engine.h"
 #include "foundation/system/systask.h"
+#include "input/controller.h"
 #include "platform/requirements/TRC.h"
 #include "platform/requirements/TRCWiiCoreHandlers.h"
+#include "platform/requirements/TRCWiiHomeButton.h"
 #include "sdk/dvd/dvd.h"
 #include "sdk/dvd/dvd_test_hooks.h"
 #include "sdk/gx/gx.h"
+#include "sdk/host/input/hostinput.h"
 #include "sdk/host/options/options.h"
 #include "sdk/os/clock.h"
 #include "sdk/os/os.h"
@@ -27,7 +38,8 @@
 namespace {
 
 constexpr int kWorld = 6;
-std::string gLast[5];
+std::string gLast[7];
+bool gBanCase = false;
 int gStep = 0;
 
 void Report(int slot, const std::string& line) {
@@ -68,6 +80,19 @@ int Watch(int, int) {
   Report(3, "controller dialogs " + std::to_string(core != nullptr ? core->OpenDialogCount() : 0));
   Report(4, std::string("disconnected prompt ") + (TRC::gInControllerBypassDialog ? "1" : "0"));
   const uint32_t frame = VIGetRetraceCount();
+  if (gBanCase) {
+    const bool ban = gpHomeBtnMgr != nullptr && gpHomeBtnMgr->IsBanIconShowing();
+    Report(5, std::string("ban icon ") + (ban ? "1" : "0"));
+    Report(6, std::string("motor ") + (HostInputGetMotor(0) ? "1" : "0"));
+    // The world allows the menu again as it settles: forbid it every frame,
+    // as the game does for as long as a save runs.
+    if (state == kWorld) TRC::DisableHomeMenu();
+    if (gStep == 0 && state == kWorld) {
+      gStep = 1;
+      if (Controller* remote = Controller::Get(0)) remote->StartRumble(20000, 1.0f);
+    }
+    return 0;
+  }
   if (gStep == 0 && state == kWorld) {
     gStep = 1;
     TRC::RegisterCoreController(0, true);
@@ -90,6 +115,8 @@ void OnStep(const char* step) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  const char* which = std::getenv("BRISKO_PLATFORM_CASE");
+  gBanCase = which != nullptr && std::strcmp(which, "ban") == 0;
   OSHostSetArgs(argc, argv);
   SetStartupTrace(&OnStep);
   MainThread(argc, argv);

@@ -1,20 +1,27 @@
 # Runs and checks of the platform flows' scenario (scenario.cmake).
-#   cmake -DBRISKO=... -DDIR=... -DOUT=... -DSTEP=a|b|sysmenu -P run_platform.cmake
-#   cmake -DCHECK=<pixelcheck> -DDIR=... -DOUT=... -DSTEP=check -P run_platform.cmake
+#   cmake -DBRISKO=... -DDIR=... -DOUT=... -DSTEP=a|b|sysmenu|ban -P run_platform.cmake
+#   cmake -DCHECK=<pixelcheck> -DWAVCHECK=<wavcheck> -DDIR=... -DOUT=... -DSTEP=check -P run_platform.cmake
 if(NOT STEP STREQUAL "check")
   set(run ${OUT}/${STEP})
   file(REMOVE_RECURSE ${run})
   file(MAKE_DIRECTORY ${run}/shots ${run}/home)
   set(frames 950)
   set(script ${DIR}/world.txt)
+  set(extra)
+  set(watch)
   if(STEP STREQUAL "sysmenu")
     set(frames 900)
     set(script ${DIR}/sysmenu.txt)
+  elseif(STEP STREQUAL "ban")
+    set(frames 720)
+    set(script ${DIR}/ban.txt)
+    set(extra --wav ${run}/sound.wav)
+    set(watch BRISKO_PLATFORM_CASE=ban)
   endif()
   execute_process(
-    COMMAND ${CMAKE_COMMAND} -E env XDG_CONFIG_HOME=${run}/home/config XDG_DATA_HOME=${run}/home/data
+    COMMAND ${CMAKE_COMMAND} -E env XDG_CONFIG_HOME=${run}/home/config XDG_DATA_HOME=${run}/home/data ${watch}
             ${BRISKO} --headless --frames ${frames} --input ${script} --nand ${run}/nand --screenshots ${run}/shots
-            --every 10
+            --every 10 ${extra}
     RESULT_VARIABLE rc
     OUTPUT_FILE ${run}/out.txt
     ERROR_FILE ${run}/err.txt
@@ -110,3 +117,48 @@ foreach(item "error_draw45;error" "frame_000680;home" "frame_000820;lost" "frame
     message(FATAL_ERROR "${shot} differs from the golden ${name}.png")
   endif()
 endforeach()
+
+# The forbidden home press (the ban run): the ban icon and the stopped rumble
+# in the same frame, the icon gone 1.5 s later (250 ms in, 1000 ms shown,
+# 250 ms out: 90 retraces at 60 Hz, give or take the frame it is seen in), no
+# second icon from the press while it showed, and the sound playing on: the
+# output, 32000 samples a second for 60 retraces a second, has sound in every
+# 10 ms while the icon shows.
+file(STRINGS ${OUT}/ban/out.txt ban)
+set(shown -1)
+set(gone -1)
+set(icons 0)
+set(rumbling 0)
+set(stopped -1)
+foreach(line IN LISTS ban)
+  if(line MATCHES "^[0-9]+ motor 1$")
+    set(rumbling 1)
+  elseif(line MATCHES "^([0-9]+) motor 0$" AND rumbling EQUAL 1)
+    set(stopped ${CMAKE_MATCH_1})
+  elseif(line MATCHES "^([0-9]+) ban icon 1$")
+    set(shown ${CMAKE_MATCH_1})
+    math(EXPR icons "${icons} + 1")
+  elseif(line MATCHES "^([0-9]+) ban icon 0$" AND shown GREATER -1)
+    set(gone ${CMAKE_MATCH_1})
+  endif()
+endforeach()
+if(NOT rumbling EQUAL 1)
+  message(FATAL_ERROR "the rumble never started in the ban run:\n${ban}")
+endif()
+if(NOT icons EQUAL 1 OR gone EQUAL -1)
+  message(FATAL_ERROR "the ban icon should show once and go:\n${ban}")
+endif()
+math(EXPR lasted "${gone} - ${shown}")
+if(lasted LESS 88 OR lasted GREATER 94)
+  message(FATAL_ERROR "the ban icon showed for ${lasted} retraces, not about 90")
+endif()
+if(NOT stopped EQUAL shown)
+  message(FATAL_ERROR "the rumble did not stop with the press that showed the ban icon:\n${ban}")
+endif()
+math(EXPR from "${shown} * 1000 / 60 + 20")
+math(EXPR to "${gone} * 1000 / 60")
+execute_process(COMMAND ${WAVCHECK} ${OUT}/ban/sound.wav ${from} ${to} steady RESULT_VARIABLE bad OUTPUT_VARIABLE report)
+message(STATUS "${report}")
+if(NOT bad EQUAL 0)
+  message(FATAL_ERROR "the sound stopped while the ban icon showed ([${from}, ${to}) ms)")
+endif()
