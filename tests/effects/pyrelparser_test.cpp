@@ -169,7 +169,7 @@ TEST_F(PyrelParse, EveryEffectOfTheTestDiscLoadsWithoutAMessage) {
     ++count;
     EXPECT_NE(Load(ReadText((name + ".lef").c_str())), nullptr) << name;
   }
-  EXPECT_EQ(count, 115) << "the world's five, the tetherball game's eighteen, the dart shootout's forty-six, the paper planes' twenty-three, the wallball game's sixteen and the micro games' seven";
+  EXPECT_EQ(count, 130) << "the world's five, the tetherball game's eighteen, the dart shootout's forty-six, the paper planes' twenty-three, the wallball game's sixteen, the micro games' seven and footie's fifteen";
   EXPECT_TRUE(PrintedLines().empty()) << PrintedLines().front();
   // The wind holds two forces and nothing else.
   cVector out;

@@ -36,8 +36,9 @@ TEST_F(PartFxManagerTest, LoadsTheTestDiscTable) {
   EXPECT_TRUE(m.IsInitialised());
   // Five effects of the world, eighteen of the tetherball game, forty-six of
   // the dart shootout, twenty-three of the paper planes, sixteen of the
-  // wallball game and seven of the micro games.
-  ASSERT_EQ(m.GetDefCount(), 115) << Lines();
+  // wallball game, seven of the micro games and fifteen of footie (nine of
+  // its own and six it shares with dodgeball).
+  ASSERT_EQ(m.GetDefCount(), 130) << Lines();
   // Rows in table order; the empty text is an old text and converts to an effect.
   const char* names[] = {"fire", "sparkle_old", "wind", "empty", "stadium_light"};
   for (int i = 0; i < 5; ++i) {
@@ -196,7 +197,7 @@ TEST_F(PartFxManagerTest, ReloadDropsLiveEffectsFirst) {
   const GUID id = m.CreatePartFx("fire", kOrigin);
   m.ReloadAllPartFx();
   EXPECT_EQ(m.GetPartFx(id), nullptr);
-  EXPECT_EQ(m.GetDefCount(), 115);
+  EXPECT_EQ(m.GetDefCount(), 130);
   EXPECT_NE(m.CreatePartFx("fire", kOrigin), GUID_BAD);
   m.Update(16);
   m.DrawViewport(0, nullptr);
