@@ -26,7 +26,7 @@ TEST_F(ConversationDisc, LoadsEveryConversationOfTheDisc) {
   ASSERT_TRUE(in);
   const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   ConversationManager* m = ConversationManager::Get();
-  ASSERT_EQ(m->LoadConversationArchive(ToPool(bytes), static_cast<int>(bytes.size())), 9);
+  ASSERT_EQ(m->LoadConversationArchive(ToPool(bytes), static_cast<int>(bytes.size())), 10);
   const Conversation* tether = m->FindConversation(ComputeHash32("kid_tether"));
   ASSERT_NE(tether, nullptr);
   ASSERT_EQ(tether->mNumRoots, 1);
