@@ -2,13 +2,13 @@
 # its pre-game screen (state 1) through loading (2) and intro (3) to play (6);
 # the serve (1 touch), the juggle (2) and the shot (0 touches, 3 in the rally)
 # that scores (goal state 37, 1 to 0); the computer's attack landing in the
-# player's court (fumble state 36); its next shot blocked (1 touch, the
-# rally's 4th hit), the juggle and the shot off the crossbar; the computer's
-# goal (1 to 1); the serve, juggle and shot that win it 2 to 1, the outro (7)
-# and the post-game record (outcome 0 won, score 281 worked out in
-# footie.txt, team goals 2 and 1, no replay); the end (9); the world. Then
-# the keeper challenge: its goal against (0 to 1), the record (outcome 4
-# lost, score 0, goals 0 and 1, the replay offered), the end and the world.
+# player's court (fumble state 36); its next shot (0 touches, the rally's
+# 3rd hit) played on by the player's side (1 touch, the 4th) and shot back
+# (the 5th) for the goal that wins it 2 to 0, the outro (7) and the
+# post-game record (outcome 0 won, score 250 worked out in footie.txt, team
+# goals 2 and 0, no replay); the end (9); the world. Then the keeper
+# challenge: its goal against (0 to 1), the record (outcome 4 lost, score 0,
+# goals 0 and 1, the replay offered), the end and the world.
 set(FOOTIE_LINES
   "game 1 goals 0 0 touches 0 rally 0 saves 0"
   "game 2 goals 0 0 touches 0 rally 0 saves 0"
@@ -19,16 +19,16 @@ set(FOOTIE_LINES
   "game 6 goals 0 0 touches 0 rally 3 saves 0"
   "game 37 goals 1 0 touches 0 rally 3 saves 0"
   "game 36 goals 1 0 touches 0 rally 3 saves 0"
+  "game 6 goals 1 0 touches 0 rally 3 saves 0"
   "game 6 goals 1 0 touches 1 rally 4 saves 0"
-  "game 6 goals 1 0 touches 2 rally 5 saves 0"
-  "game 37 goals 1 1 touches 0 rally 7 saves 0"
-  "game 37 goals 2 1 touches 0 rally 3 saves 0"
-  "game 7 goals 2 1 touches 0 rally 3 saves 0"
-  "record 0 281 2 1 0"
-  "game 9 goals 2 1 touches 0 rally 3 saves 0"
+  "game 6 goals 1 0 touches 0 rally 5 saves 0"
+  "game 37 goals 2 0 touches 0 rally 5 saves 0"
+  "game 7 goals 2 0 touches 0 rally 5 saves 0"
+  "record 0 250 2 0 0"
+  "game 9 goals 2 0 touches 0 rally 5 saves 0"
   "world"
   "game 1 goals 0 0 touches 0 rally 0 saves 0"
-  "game 37 goals 0 1 touches 0 rally 2 saves 0"
+  "game 37 goals 0 1 touches 0 rally 4 saves 0"
   "record 4 0 0 1 1"
   "world")
 
@@ -54,8 +54,8 @@ set(FOOTIE_LINES
 # - world (3400): the world back by the footie kid, under the high five's help
 #   pop-up (its panel 213040 at (320, 300)), above the school's ground
 #   (5a7a4a) at (600, 440).
-set(FOOTIE_FRAMES 3420)
-set(FOOTIE_GOLDENS "001000:serve" "001200:goal" "002350:postgame" "003250:challenge" "003400:world")
+set(FOOTIE_FRAMES 3460)
+set(FOOTIE_GOLDENS "001000:serve" "001200:goal" "002350:postgame" "003300:challenge" "003450:world")
 set(FOOTIE_BORDER "8,4,000000" "8,470,000000")
 set(FOOTIE_HUD "524,20,206040,3" "524,64,204060,3" "196,20,402020,3")
 set(FOOTIE_POINTS_serve ${FOOTIE_BORDER} ${FOOTIE_HUD})

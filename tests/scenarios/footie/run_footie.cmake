@@ -4,13 +4,15 @@
 #   cmake -DBRISKO=... -DSCRIPT=.../footie.txt -DOUT=... -DSTEP=a|b -P run_footie.cmake
 #   cmake -DCHECK=<pixelcheck> -DGOLDEN=... -DOUT=... -DSTEP=check -P run_footie.cmake
 include(${CMAKE_CURRENT_LIST_DIR}/points.cmake)
+include(${CMAKE_CURRENT_LIST_DIR}/../../support/scenario_start.cmake)
 if(NOT STEP STREQUAL "check")
   set(dir ${OUT}/${STEP})
   file(REMOVE_RECURSE ${dir})
   file(MAKE_DIRECTORY ${dir}/shots ${dir}/home)
+  brisko_scenario_start(${SCRIPT} ${dir}/start ${BRISKO})
   execute_process(
     COMMAND ${CMAKE_COMMAND} -E env XDG_CONFIG_HOME=${dir}/home/config XDG_DATA_HOME=${dir}/home/data
-            ${BRISKO} --headless --frames ${FOOTIE_FRAMES} --input ${SCRIPT} --screenshots ${dir}/shots --every 50
+            ${BRISKO} --headless --frames ${FOOTIE_FRAMES} --input ${SCENARIO_SCRIPT} --nand ${SCENARIO_NAND} --screenshots ${dir}/shots --every 50
     RESULT_VARIABLE rc
     OUTPUT_FILE ${dir}/out.txt
     TIMEOUT 1700)
