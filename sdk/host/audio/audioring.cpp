@@ -16,14 +16,14 @@ void HostAudioRing::Reset(uint16_t channels, uint32_t blockFrames, uint32_t buff
   channels_ = channels;
   blockFrames_ = blockFrames;
   const size_t bufferBlocks = (size_t(bufferFrames) + blockFrames - 1) / blockFrames;
-  // Room for four device buffers and margins: the device drains a whole
-  // buffer at a time, and the console keeps pushing meanwhile.
-  const size_t slots = 4 * bufferBlocks + 4 * kMarginBlocks;
+  // Room for four device buffers and margins and a late burst: the device
+  // drains a whole buffer at a time, and the console keeps pushing meanwhile.
+  const size_t slots = 4 * bufferBlocks + 4 * kMarginBlocks + kLateBlocks;
   ring_.assign(slots * blockFrames * channels, 0);
   sequence_.assign(slots, 0);
   head_ = count_ = offset_ = 0;
   start_ = bufferBlocks + kMarginBlocks;
-  high_ = start_ + kMarginBlocks;
+  high_ = start_ + kLateBlocks;
   pushed_ = expected_ = 0;
   playing_ = pulled_ = false;
   frac_ = 0;
@@ -55,9 +55,9 @@ bool HostAudioRing::Push(const int16_t* samples) {
     sequence_[slot] = seq;
     ++count_;
   }
-  // After the device lost time (the process was held up while the console's
-  // clock made up its blocks) the oldest go, so the sound is late by no more
-  // than the margin twice over (the block being read goes too).
+  // After the device lost more time than a late burst (it was held up while
+  // the console's clock went on) the oldest go, so the sound is late by no
+  // more than that burst (the block being read goes too).
   while (pulled_ && count_ > high_) {
     head_ = (head_ + 1) % slots;
     --count_;

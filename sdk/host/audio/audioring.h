@@ -8,8 +8,8 @@
 // frames a little faster while it holds more than the start level and a
 // little slower while it holds less (interpolating between frames), which
 // keeps it near that level without a gap or a cut in the sound. Only when
-// the device lost far more time than that can make up (the whole process
-// was held up, say) are the oldest blocks dropped, as is a block that finds
+// it holds more than a burst of the console's catching up above that level
+// (the device itself was held up, say) are the oldest blocks dropped, as is a block that finds
 // the ring full. Underruns and blocks out of order are counted where the
 // device pulls, dropped blocks where they go.
 #pragma once
@@ -32,6 +32,10 @@ class HostAudioRing {
   // console's clock may fall behind the device's requests (about 48 ms at
   // 96-frame blocks) before the device runs dry.
   static constexpr size_t kMarginBlocks = 16;
+  // Blocks held beyond the start level before the oldest are dropped: more
+  // than the console makes at once when its clock fell behind (150 ms), so a
+  // burst of catching up is played, and the faster reading takes it back.
+  static constexpr size_t kLateBlocks = 64;
   // The most the reading rate leaves the console's: enough for the slack of
   // a device that paces itself by sleeping, far from a change of pitch one
   // would hear as a tune going out.

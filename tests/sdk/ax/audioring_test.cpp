@@ -72,20 +72,28 @@ TEST(AudioRing, ADeviceOfAnotherRateIsFedWithoutAGapACutOrAStep) {
   }
 }
 
-TEST(AudioRing, AHeldUpDeviceLosesTheOldestBlocksAndARingRunDryIsAnUnderrun) {
+TEST(AudioRing, ALateBurstIsPlayedAHeldUpDeviceLosesTheOldestBlocksAndARingRunDryIsAnUnderrun) {
   HostAudioRing ring;
   ring.Reset(2, kBlock, kBuffer);
   Tone tone;
   bool started = false;
   Play(ring, tone, 1000, 1.0, &started);
   ASSERT_TRUE(started);
-  // The device is held up for 300 ms while the console's clock goes on.
   std::vector<int16_t> block(kBlock * 2);
-  for (int b = 0; b < 100; ++b) {
-    tone.Block(block.data());
-    ring.Push(block.data());
-  }
-  EXPECT_GT(ring.Counts().dropped, 50u);
+  const auto pushWithoutPulls = [&](int blocks) {
+    for (int b = 0; b < blocks; ++b) {
+      tone.Block(block.data());
+      ring.Push(block.data());
+    }
+  };
+  // The console's clock catches up 150 ms at once (50 blocks, the most it
+  // makes in one go): all of it is played.
+  pushWithoutPulls(50);
+  Play(ring, tone, 3000, 1.0, &started);
+  EXPECT_EQ(ring.Counts().dropped, 0u);
+  // The device is held up for 600 ms while the console's clock goes on.
+  pushWithoutPulls(200);
+  EXPECT_GT(ring.Counts().dropped, 100u);
   Play(ring, tone, 1000, 1.0, &started);
   EXPECT_EQ(ring.Counts().outOfOrder, 0u);
   EXPECT_EQ(ring.Counts().underruns, 0u);
