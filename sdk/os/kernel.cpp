@@ -159,13 +159,12 @@ WakeReason Block(std::unique_lock<std::mutex>& lk, WaitList* list, OSTime timeou
     ExitCurrent(nullptr);
   }
   // A thread blocked on the console lets interrupts run whatever it had masked;
-  // here that means letting go of the interrupt lock while it waits.
+  // here that means letting go of the interrupt lock while it waits. Letting go
+  // never waits, so the kernel lock stays held: were it dropped, what the caller
+  // waits for (a mutex given back, a message) could come and its wake-up be
+  // lost before this thread is on the wait list.
   const bool heldInterrupts = HoldsInterrupts();
-  if (heldInterrupts) {
-    lk.unlock();
-    OSEnableInterrupts();
-    lk.lock();
-  }
+  if (heldInterrupts) OSEnableInterrupts();
   const bool isVirtual = OSHostGetClock() == OSHostClock::Virtual;
   MarkBlocked(self, list);
   std::chrono::steady_clock::time_point realDeadline;

@@ -1,8 +1,10 @@
 #include "sdk/host/window/window.h"
 
 #include <SDL.h>
+#include <dlfcn.h>
 
 #include <atomic>
+#include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -66,6 +68,19 @@ void QuietLog(void*, int, SDL_LogPriority, const char* message) {
   if (HostGetOptions().verbose) std::fprintf(stderr, "SDL: %s\n", message);
 }
 
+// The Wayland client library SDL tries first prints its own complaints (no
+// XDG_RUNTIME_DIR, no compositor) through its log handler; SDL loads it by
+// name, so loading it first and giving it a silent handler keeps them quiet.
+// A system without it has nothing to silence.
+void SilentWayland(const char*, va_list) {}
+
+void QuietWayland() {
+  void* lib = dlopen("libwayland-client.so.0", RTLD_NOW | RTLD_GLOBAL);
+  if (lib == nullptr) return;
+  using SetHandler = void (*)(void (*)(const char*, va_list));
+  if (auto set = reinterpret_cast<SetHandler>(dlsym(lib, "wl_log_set_handler_client"))) set(&SilentWayland);
+}
+
 }  // namespace
 
 int HostWindowFitScale(int width, int height, int usableW, int usableH) {
@@ -81,6 +96,7 @@ bool HostWindowOpen(int width, int height, std::string* why) {
   // Ctrl+C is the host's to handle (the exit handlers finish files), not a window event.
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   SDL_LogSetOutputFunction(&QuietLog, nullptr);
+  if (!HostGetOptions().verbose) QuietWayland();
   // With an X display and no Wayland one, SDL need not try Wayland, whose
   // library prints its own complaint about XDG_RUNTIME_DIR.
   if (std::getenv("SDL_VIDEODRIVER") == nullptr && std::getenv("WAYLAND_DISPLAY") == nullptr &&

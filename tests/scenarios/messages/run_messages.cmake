@@ -14,10 +14,12 @@ file(WRITE ${OUT}/settings.ini "language = english\nsound = loud\n[input]\nkey.a
 set(ini ${OUT}/settings.ini)
 
 # check(NAME CODE LINES ARGS...): LINES are the expected lines of standard
-# error, regular expressions joined by "##" ("" for none).
+# error, regular expressions joined by "##" ("" for none). ENV_EXTRA, when
+# set, is put before the program on the env line (--unset=NAME, NAME=VALUE).
 function(check name code want)
   execute_process(
-    COMMAND ${CMAKE_COMMAND} -E env XDG_CONFIG_HOME=${OUT}/home/config XDG_DATA_HOME=${OUT}/home/data ${BRISKO} ${ARGN}
+    COMMAND ${CMAKE_COMMAND} -E env ${ENV_EXTRA} XDG_CONFIG_HOME=${OUT}/home/config XDG_DATA_HOME=${OUT}/home/data
+            ${BRISKO} ${ARGN}
     RESULT_VARIABLE rc
     OUTPUT_QUIET
     ERROR_VARIABLE err
@@ -68,4 +70,12 @@ check("settings warnings in line order" 0
       "^brisko: .*/settings.ini:2: warning: bad value \"loud\" for sound: .*, ignored$##^brisko: .*/settings.ini:4: warning: unknown name \"NoSuchKey\" in key.a, ignored$##^brisko: .*/settings.ini:5: warning: empty value for key.1 in \\[input\\]: the default binding is kept$##^brisko: .*/settings.ini:6: warning: unknown key \"wheel.a\" in \\[input\\], ignored$"
       --headless --frames 1 --settings ${ini})
 check("a quiet start of the test disc" 0 "" --headless --frames 30)
-check("a quiet walk into the stadium" 0 "" --headless --input ${CMAKE_CURRENT_LIST_DIR}/../stadium/stadium.txt)
+# The README's walk into the stadium, from the title through a saved profile.
+include(${CMAKE_CURRENT_LIST_DIR}/../../support/scenario_start.cmake)
+brisko_scenario_start(${CMAKE_CURRENT_LIST_DIR}/../stadium/stadium.txt ${OUT}/stadium ${BRISKO})
+check("a quiet walk into the stadium" 0 "" --headless --input ${SCENARIO_SCRIPT} --nand ${SCENARIO_NAND})
+# No display at all: the display libraries SDL tries keep their complaints to
+# themselves, and the one line says what to do.
+set(ENV_EXTRA --unset=DISPLAY --unset=WAYLAND_DISPLAY --unset=XDG_RUNTIME_DIR --unset=SDL_VIDEODRIVER)
+check("no display" 1 "^brisko: no display: .*. run with --headless to play without a window$" --frames 1)
+unset(ENV_EXTRA)
