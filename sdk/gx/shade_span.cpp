@@ -303,6 +303,12 @@ GX_LANE_TARGETS void ShadeSpan(const TriangleRecord& t, const PixelPlan& plan,
       }
     }
     counts.shaded += Count(live);
+    if (plan.write == WriteMode::kOpaqueCopy && live == 0xFFu && x + kLanes <= Efb::kWidth) {
+      // Eight opaque pixels replace what is there without reading it.
+      const LaneU word = Blend(st, plan.write, color, LaneU{});
+      std::memcpy(colorRow + x, &word, sizeof word);
+      continue;
+    }
     const LaneU old = LoadRow(colorRow, x, n);
     StoreRow(colorRow, x, n, live, Blend(st, plan.write, color, old), old);
   }
