@@ -95,6 +95,20 @@ GX_LANE_INLINE uint32_t DepthPasses(uint32_t func, LaneU z, LaneU dst) {
   }
 }
 
+// The alpha compare of eight pixels (AlphaTest lane by lane): bit i set for
+// each lane that passes.
+GX_LANE_INLINE uint32_t AlphaPasses(const PixelState& st, LaneI alpha) {
+  const LaneU a = LaneU(alpha & 255);
+  const uint32_t p0 = DepthPasses(st.alphaComp0, a, SplatU(st.alphaRef0));
+  const uint32_t p1 = DepthPasses(st.alphaComp1, a, SplatU(st.alphaRef1));
+  switch (st.alphaOp) {
+    case GX_AOP_AND: return p0 & p1;
+    case GX_AOP_OR: return p0 | p1;
+    case GX_AOP_XOR: return p0 ^ p1;
+    default: return ~(p0 ^ p1) & 0xFFu;
+  }
+}
+
 inline uint32_t Count(uint32_t bits) { return uint32_t(__builtin_popcount(bits)); }
 
 // The environment of a state that has no compiled program, a pixel at a time.
@@ -161,10 +175,7 @@ void PlanPixels(const PixelState& st, PixelPlan* plan) {
   CompileTev(st, &plan->tev);
   plan->write = ChooseWriteMode(st);
   plan->alphaAlways = true;
-  for (uint32_t a = 0; a < 256; ++a) {
-    plan->alphaPass[a] = AlphaTest(st, a);
-    plan->alphaAlways = plan->alphaAlways && plan->alphaPass[a];
-  }
+  for (uint32_t a = 0; a < 256 && plan->alphaAlways; ++a) plan->alphaAlways = AlphaTest(st, a);
 }
 
 void PrepareSpans(const PixelPlan& plan, SpanScratch* scratch) {
@@ -273,10 +284,7 @@ GX_LANE_TARGETS void ShadeSpan(const TriangleRecord& t, const PixelPlan& plan,
       std::memcpy(color, constant, sizeof constant);
     }
     if (!plan.alphaAlways) {
-      for (uint32_t bits = live; bits; bits &= bits - 1) {
-        const int32_t i = __builtin_ctz(bits);
-        if (!plan.alphaPass[color[3][i] & 255]) live &= ~(1u << i);
-      }
+      live &= AlphaPasses(st, color[3]);
       if (live == 0) continue;
     }
     if (late) {
@@ -295,6 +303,12 @@ GX_LANE_TARGETS void ShadeSpan(const TriangleRecord& t, const PixelPlan& plan,
       }
     }
     counts.shaded += Count(live);
+    if (plan.write == WriteMode::kOpaqueCopy && live == 0xFFu && x + kLanes <= Efb::kWidth) {
+      // Eight opaque pixels replace what is there without reading it.
+      const LaneU word = Blend(st, plan.write, color, LaneU{});
+      std::memcpy(colorRow + x, &word, sizeof word);
+      continue;
+    }
     const LaneU old = LoadRow(colorRow, x, n);
     StoreRow(colorRow, x, n, live, Blend(st, plan.write, color, old), old);
   }

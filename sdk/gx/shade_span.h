@@ -16,7 +16,6 @@ struct PixelPlan {
   TevProgram tev;
   WriteMode write = WriteMode::kGeneral;
   bool alphaAlways = true;  // the alpha compare passes every value
-  bool alphaPass[256] = {};  // the alpha compare by value
 };
 void PlanPixels(const PixelState& st, PixelPlan* plan);
 

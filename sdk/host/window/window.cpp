@@ -81,6 +81,27 @@ void QuietWayland() {
   if (auto set = reinterpret_cast<SetHandler>(dlsym(lib, "wl_log_set_handler_client"))) set(&SilentWayland);
 }
 
+// Whether a renderer draws through a GL library that rasterises on the
+// processor (a display without direct rendering, such as a virtual or remote
+// X server). Its scaled copy of the picture costs several times what SDL's own
+// software renderer spends, on threads of its own.
+bool DrawsOnProcessor(SDL_Renderer* renderer) {
+  SDL_RendererInfo info;
+  if (SDL_GetRendererInfo(renderer, &info) != 0 || info.name == nullptr ||
+      std::strncmp(info.name, "opengl", 6) != 0) {
+    return false;
+  }
+  using GetString = const unsigned char* (*)(unsigned);
+  const auto getString = reinterpret_cast<GetString>(SDL_GL_GetProcAddress("glGetString"));
+  if (getString == nullptr) return false;
+  constexpr unsigned kGlRenderer = 0x1F01;
+  const char* name = reinterpret_cast<const char*>(getString(kGlRenderer));
+  if (name == nullptr) return false;
+  for (const char* soft : {"llvmpipe", "softpipe", "Software Rasterizer", "SWR"})
+    if (std::strstr(name, soft) != nullptr) return true;
+  return false;
+}
+
 }  // namespace
 
 int HostWindowFitScale(int width, int height, int usableW, int usableH) {
@@ -138,6 +159,12 @@ bool HostWindowOpen(int width, int height, std::string* why) {
     return false;
   }
   gRenderer = SDL_CreateRenderer(gWindow, -1, SDL_RENDERER_PRESENTVSYNC);
+  if (gRenderer != nullptr && DrawsOnProcessor(gRenderer)) {
+    SDL_DestroyRenderer(gRenderer);
+    gRenderer = nullptr;
+    // The window's own frame buffer, not one SDL would make through GL again.
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+  }
   if (gRenderer == nullptr) gRenderer = SDL_CreateRenderer(gWindow, -1, SDL_RENDERER_SOFTWARE);
   if (gRenderer == nullptr) {
     *why = SDL_GetError();
