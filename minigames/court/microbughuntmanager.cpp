@@ -364,8 +364,12 @@ void MicroBugHuntManager::Update(int ms) {
   }
   if (mRunning) {
     if (mSwinging) {
+      // The frame that passes 190 ms after an armed one still sweeps the
+      // rest of the arc, up to 190 ms (UpdateSwingInfo clamps and disarms);
+      // otherwise the net's far edge would catch nothing at a 33 ms step.
+      const bool closing = mArmed && mSwingTime >= kArmToMs;
       mArmed = mSwingTime > kArmFromMs && mSwingTime < kArmToMs;
-      if (mArmed && ms > 0) {
+      if ((mArmed || closing) && ms > 0) {
         const int caught = UpdateSwingInfo(ms);
         if (caught >= 0) Caught(caught);
       }
