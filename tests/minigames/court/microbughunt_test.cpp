@@ -180,8 +180,11 @@ TEST_F(BugHuntGame, TheClockLosesAndQuittingEndsWithoutABannerAndWaitsToReopen) 
   bugHunt_.Update(16);
   EXPECT_FALSE(bugHunt_.IsRunning());
   EXPECT_EQ(bugHunt_.mResult, MicroBugHuntManager::RESULT_LOST);
+  EXPECT_EQ(hud_.Recorded().mWinLoseVisible[1], 1);
 
+  // Started again while the lose banner shows: the banner goes with it.
   bugHunt_.StartUp(kid_);
+  EXPECT_EQ(hud_.Recorded().mWinLoseVisible[1], 0);
   const int depth = Controller::Get(0)->GetStateDepth();
   PressPause();
   bugHunt_.Update(16);
