@@ -122,7 +122,6 @@ class MicroBugHuntManager {
  private:
   // Mode, timer and counter of the world HUD for a round that starts.
   void ShowHud() const;
-  void HideResultBanner() const;
   void ReadAreaData();
   void AddBugs();
   void ShowIdleEffect(bool on);
