@@ -54,6 +54,8 @@ function(brisko_test name)
   add_executable(${name} ${srcs})
   target_link_libraries(${name} PRIVATE brisko_options ${A_DEPS} GTest::gmock GTest::gtest_main)
   set_property(TARGET ${name} PROPERTY BRISKO_TEST_PROGRAM ON)
+  # Under the sanitizers, the graphics processor with every check (sdk/gx).
+  set_property(TARGET ${name} PROPERTY BRISKO_CHECKED_GX ON)
   # From the build's top folder: ccache's base_dir makes __FILE__ relative to it,
   # and the golden-image tests find their pictures through __FILE__.
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 120
@@ -76,6 +78,7 @@ function(brisko_fuzz name)
     set(replay)
   endif()
   target_link_libraries(${name} PRIVATE brisko_options ${A_DEPS})
+  set_property(TARGET ${name} PROPERTY BRISKO_CHECKED_GX ON)
   add_test(NAME ${name}.corpus COMMAND ${name} ${replay} ${A_CORPUS})
   set_tests_properties(${name}.corpus PROPERTIES TIMEOUT 300)
 endfunction()

@@ -38,6 +38,11 @@ if(BRISKO_SANITIZE)
   target_compile_options(brisko_options INTERFACE
     $<${instrumented}:-fsanitize=address,undefined> $<${instrumented}:-fno-sanitize-recover=undefined>
     $<${instrumented}:-fno-omit-frame-pointer>)
+  # A target may narrow the checks with options of its own, the list
+  # BRISKO_SANITIZER_OPTIONS (after the flags above, which would otherwise
+  # switch them on again).
+  target_compile_options(brisko_options INTERFACE
+    "$<${instrumented}:$<TARGET_PROPERTY:BRISKO_SANITIZER_OPTIONS>>")
   target_link_options(brisko_options INTERFACE -fsanitize=address,undefined)
   target_compile_definitions(brisko_options INTERFACE BRISKO_ASAN=1)
   # Line tables are all a sanitizer report needs; full debug information made
