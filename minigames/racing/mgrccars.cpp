@@ -518,7 +518,10 @@ void MGRcCars::Initialize(const World* world) {
 
   mAICount = 0;
   mFinishers = 0;
-  mHumans = mNumLocalPlayers > 0 ? mNumLocalPlayers : 1;
+  // The base's player count is the teams' human players; the race counts them
+  // here, as every game does at set-up.
+  mNumLocalPlayers = mTeams.mNumPlayers < 1 ? 1 : mTeams.mNumPlayers > kMaxHumans ? kMaxHumans : mTeams.mNumPlayers;
+  mHumans = mNumLocalPlayers;
   for (int& t : mLapTimes) t = -1;
   mLastLapStamp = 0;
   RcDriverAIEntity::ReadProbabilityTables();
@@ -1082,6 +1085,7 @@ void MGRcCars::UpdateOutro(int ms) {
   info.mPlayerCount = mHumans;
   info.mCharacterCount = mSetup.mCarCount < 4 ? mSetup.mCarCount : 4;
   info.mDareType = static_cast<int>(mDareType);
+  mPostGame = info;
   OpenPostGameScreen(Enums::MINIGAME_RCCARS, &info);
   mGameState = MGSTATE_POSTGAME;
   mStateTimer = 0;

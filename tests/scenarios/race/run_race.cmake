@@ -1,8 +1,10 @@
 # Runs one of the race's scripts (CASE: sprint.txt or knockout.txt beside this
-# file) on the test disc twice, headless, and checks that each run ends by
-# itself with 0, that the two runs showed the same pictures byte for byte, and
-# that the checked frames match their goldens and the pixels worked out by
-# hand (points.cmake).
+# file, played by the game from the world, or split.txt, the two-human race
+# probe.cpp starts) on the test disc twice, headless, and checks that each run
+# ends by itself with 0, that the two runs showed the same pictures byte for
+# byte, that the program printed the lines expected of the run in their order
+# (where points.cmake lists them), and that the checked frames match their
+# goldens and the pixels worked out by hand (points.cmake).
 #   cmake -DBRISKO=... -DCASE=sprint -DOUT=... -DSTEP=a|b -P run_race.cmake
 #   cmake -DCHECK=<pixelcheck> -DCASE=sprint -DGOLDEN=... -DOUT=... -DSTEP=check -P run_race.cmake
 include(${CMAKE_CURRENT_LIST_DIR}/points.cmake)
@@ -19,6 +21,7 @@ if(NOT STEP STREQUAL "check")
             ${BRISKO} --headless --frames ${frames} --input ${SCENARIO_SCRIPT} --nand ${SCENARIO_NAND}
             --screenshots ${dir} --every 50
     RESULT_VARIABLE rc
+    OUTPUT_FILE ${dir}-out.txt
     TIMEOUT 1500)
   if(NOT rc EQUAL 0)
     message(FATAL_ERROR "brisko (${CASE}, ${STEP}) ended with ${rc}, not 0")
@@ -26,4 +29,5 @@ if(NOT STEP STREQUAL "check")
   return()
 endif()
 brisko_scenario_same_runs(${OUT} ${frames})
+brisko_scenario_lines(${OUT}/a-out.txt ${RACE_${CASE}_LINES})
 brisko_scenario_goldens(${OUT} ${CHECK} ${GOLDEN} RACE_POINTS_ "${RACE_BORDER_POINTS}" ${RACE_${CASE}_GOLDENS})
