@@ -245,6 +245,7 @@ class MGRcCars : public Minigame, public RcRace {
   unsigned mStateTimer = 0;
   bool mBoostWindowOpen = false;
   Ren::SceneOptions mSavedViewport;
+  Ren::SceneOptions mSavedSkyViewport;
   RcRaceSetup mSetup{RC_RACE_NORMAL, 4, 8, -1, kNoAILevel};
   int mTrackNumber = 0;
   int mVehicle = 0;
