@@ -62,6 +62,11 @@ set(RACE_POINTS_knockout_world "600,440,5a7a4a,12")
 #   split_postgame: the post-game screen: panel, done plate and focus bar
 #                   (frame 2150)
 set(RACE_split_FRAMES 2400)
+# The race's music and engines sound without a break while the cars race: the
+# WAV, from the sound engine's start, holds sound in every 10 ms from 36 s to
+# 54 s (the race runs from about 34 s to 57 s; without the race's banks and
+# streams on the disc that stretch is silent).
+set(RACE_split_SOUND "36000|54000")
 set(RACE_split_GOLDENS "001700:split_race" "002150:split_postgame")
 set(RACE_split_LINES "race 23 4 8" "record 2 50 30 1 3 stats 1 8 0 0 0 6 0 0" "world")
 set(RACE_POINTS_split_race "42,46,402060,3" "522,46,206040,3" "282,46,202040,3" "60,208,20e040,3" "42,286,402060,3"
