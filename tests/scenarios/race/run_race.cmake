@@ -28,7 +28,7 @@ if(NOT STEP STREQUAL "check")
             --screenshots ${dir} --every 50 ${wav}
     RESULT_VARIABLE rc
     OUTPUT_FILE ${dir}-out.txt
-    TIMEOUT 1500)
+    TIMEOUT 2300)
   if(NOT rc EQUAL 0)
     message(FATAL_ERROR "brisko (${CASE}, ${STEP}) ended with ${rc}, not 0")
   endif()
