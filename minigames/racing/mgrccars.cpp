@@ -12,6 +12,7 @@
 #include "engine/cameras/cameramanager.h"
 #include "engine/physics/physicsmanager.h"
 #include "engine/render/engine.h"
+#include "engine/render/gamescenes.h"
 #include "engine/render/shadowmanager.h"
 #include "foundation/base/Locale.h"
 #include "foundation/base/MemMgr.h"
@@ -518,7 +519,10 @@ void MGRcCars::Initialize(const World* world) {
 
   mAICount = 0;
   mFinishers = 0;
-  mHumans = mNumLocalPlayers > 0 ? mNumLocalPlayers : 1;
+  // The base's player count is the teams' human players; the race counts them
+  // here, as every game does at set-up.
+  mNumLocalPlayers = mTeams.mNumPlayers < 1 ? 1 : mTeams.mNumPlayers > kMaxHumans ? kMaxHumans : mTeams.mNumPlayers;
+  mHumans = mNumLocalPlayers;
   for (int& t : mLapTimes) t = -1;
   mLastLapStamp = 0;
   RcDriverAIEntity::ReadProbabilityTables();
@@ -569,11 +573,14 @@ void MGRcCars::Initialize(const World* world) {
   mSavedStepCap = gSimPhysicsSingleUpdateTimeCap;
   gSimPhysicsSingleUpdateTimeCap = kPhysicsStepCap;
   if (mScene != nullptr) mSavedViewport = mScene->GetSceneOptions(0);
+  // The world draws as many viewports as the sky scene has active, so the sky
+  // is split with the 3D scene.
+  if (sSkyDomeScene != nullptr) mSavedSkyViewport = sSkyDomeScene->GetSceneOptions(0);
   Ren::Engine* engine = Ren::Engine::GetInstance();
   const bool widescreen = engine != nullptr && engine->IsWideScreen();
-  RcChaseCamera::InitializeViewports(mScene, nullptr, mCars, mHumans, widescreen);
+  RcChaseCamera::InitializeViewports(mScene, sSkyDomeScene, mCars, mHumans, widescreen);
   mInterests = new ("RcCars: RcInterestManager", MemMgr::DEF_POOL, MemMgr::ALLOC_BOTTOM) RcInterestManager;
-  if (mInterests != nullptr) mInterests->Initialize(mScene2D, mScene, mHumans, nullptr, widescreen);
+  if (mInterests != nullptr) mInterests->Initialize(mScene2D, mScene, mHumans, sSkyDomeScene, widescreen);
 
   mRaceTimer = 0;
   mCountdownRunning = mHudLoaded = mStartAnimDone = mCountdownPaused = mReadyDone = false;
@@ -676,6 +683,10 @@ void MGRcCars::UnInitialize() {
   if (mScene != nullptr) {
     mScene->SetNumActiveViewPorts(1);
     mScene->SetViewPort(0, mSavedViewport);
+  }
+  if (sSkyDomeScene != nullptr) {
+    sSkyDomeScene->SetNumActiveViewPorts(1);
+    sSkyDomeScene->SetViewPort(0, mSavedSkyViewport);
   }
   if (CameraManager* cameras = CameraManager::Get()) cameras->mNumActiveViewports = 1;
   if (gWorld != nullptr) gWorld->EnablePlaceablesDraw(true);
@@ -1082,6 +1093,7 @@ void MGRcCars::UpdateOutro(int ms) {
   info.mPlayerCount = mHumans;
   info.mCharacterCount = mSetup.mCarCount < 4 ? mSetup.mCarCount : 4;
   info.mDareType = static_cast<int>(mDareType);
+  mPostGame = info;
   OpenPostGameScreen(Enums::MINIGAME_RCCARS, &info);
   mGameState = MGSTATE_POSTGAME;
   mStateTimer = 0;

@@ -10,6 +10,7 @@
 #include "foundation/base/GUID.h"
 #include "minigames/racing/rcrace.h"
 #include "world/minigame.h"
+#include "world/worldhud.h"
 
 class RcCar;
 class RcDriverAIEntity;
@@ -162,6 +163,8 @@ class MGRcCars : public Minigame, public RcRace {
   int GetStateTimer() const { return static_cast<int>(mStateTimer); }
   RcDriverAIEntity* GetAIEntity(int i) const { return i >= 0 && i < mAICount ? mAIEntities[i] : nullptr; }
   int GetAICount() const { return mAICount; }
+  // The record the post-game screen was given; empty before the race ends.
+  const PostGameInfo& GetPostGameRecord() const { return mPostGame; }
 
   // Setting a race up without its archives: the rules, then cars made by the
   // caller. Used by Initialize and by the tests.
@@ -225,6 +228,7 @@ class MGRcCars : public Minigame, public RcRace {
   float mPulseDirection = 1.0f;
   RcDriverAIEntity* mAIEntities[kMaxCars] = {};
   int mAICount = 0;
+  PostGameInfo mPostGame;
   bool mHudLoaded = false;
   bool mHudOpen = false;
   bool mStartAnimDone = false;
@@ -241,6 +245,7 @@ class MGRcCars : public Minigame, public RcRace {
   unsigned mStateTimer = 0;
   bool mBoostWindowOpen = false;
   Ren::SceneOptions mSavedViewport;
+  Ren::SceneOptions mSavedSkyViewport;
   RcRaceSetup mSetup{RC_RACE_NORMAL, 4, 8, -1, kNoAILevel};
   int mTrackNumber = 0;
   int mVehicle = 0;

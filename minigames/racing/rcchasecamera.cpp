@@ -116,6 +116,8 @@ void RcChaseCamera::InitializeViewports(Ren::Scene* scene3D, Ren::Scene* sky, Rc
     }
     if (car != nullptr) car->SetScreenSplit(row.mScreenSplit);
     o.mFar = 250.0f;
+    // The sky's viewports keep the sky's own clear colour.
+    if (sky != nullptr) o.mBackgroundColour = sky->GetSceneOptions(0).mBackgroundColour;
     if (sky != nullptr) sky->SetViewPort(i, o);
   }
 }

@@ -109,6 +109,7 @@ void RcInterestManager::InitializeInterestCam() {
   if (mSky != nullptr) {
     Ren::SceneOptions far = o;
     far.mFar = 250.0f;
+    far.mBackgroundColour = mSky->GetSceneOptions(0).mBackgroundColour;
     mSky->SetNumActiveViewPorts(2);
     mSky->SetViewPort(kCameraSlot, far);
     mSky->SetNumActiveViewPorts(1);
@@ -199,6 +200,7 @@ void RcInterestManager::ShowInterestCam(int slot, int ms) {
     if (mSky != nullptr) {
       Ren::SceneOptions far = o;
       far.mFar = 250.0f;
+      far.mBackgroundColour = mSky->GetSceneOptions(0).mBackgroundColour;
       mSky->SetViewPort(kCameraSlot, far);
       mSky->SetNumActiveViewPorts(2);
     }

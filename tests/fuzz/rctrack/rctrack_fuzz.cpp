@@ -5,6 +5,7 @@
 // walked off its end.
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <memory>
 
 #include "foundation/base/assetmanager.h"
@@ -55,12 +56,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (image == nullptr) return 0;
   AssetManager* m = AssetManager::sAssetManagerInstance;
   const int record = m->LoadEverythingInBigfileInPlace("rccartrack26.viv", image, static_cast<int>(size), true);
-  {
+  // The sets of whichever of the two test tracks the archive holds.
+  for (const int number : {26, 23}) {
+    char name[24];
+    auto set = [&](const char* suffix) {
+      std::snprintf(name, sizeof name, "rccartrack%02d%s", number, suffix);
+      return name;
+    };
     auto track = std::make_unique<RcTrack>();
-    if (track->BuildLanes(m->GetLoadedCheckpointSet("rccartrack26.cpt", nullptr))) {
-      track->BuildProgressMarkers(m->GetLoadedMarkerSet("rccartrack26.mkr", nullptr),
-                                  m->GetLoadedMarkerSet("rccartrack26strip.mkr", nullptr));
-      track->BuildLaneSwitchZones(m->GetLoadedMarkerSet("rccartrack26lanes.mkr", nullptr));
+    if (track->BuildLanes(m->GetLoadedCheckpointSet(set(".cpt"), nullptr))) {
+      const MarkerSetAsset* markers = m->GetLoadedMarkerSet(set(".mkr"), nullptr);
+      track->BuildProgressMarkers(markers, m->GetLoadedMarkerSet(set("strip.mkr"), nullptr));
+      track->BuildLaneSwitchZones(m->GetLoadedMarkerSet(set("lanes.mkr"), nullptr));
       track->SetupCameraMarkers();
       Drive(*track);
     }

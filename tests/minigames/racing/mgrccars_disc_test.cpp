@@ -1,10 +1,11 @@
-// The race minigame started on the test disc's track 26: its set-up from the
+// The race minigame started on the test disc's tracks 26 and 23: its set-up from the
 // level and the disc's tuning, its cars and drivers, the states from the
 // instructions to the race, and a shut-down that gives everything back.
 #include "engine/physics/physicsmanager.h"
 #include "minigames/racing/aircdriver.h"
 #include "minigames/racing/mgrccars.h"
 #include "minigames/racing/rcchasecamera.h"
+#include "minigames/racing/rctrack.h"
 #include "racing_disc.h"
 #include "world/ai/zizizurevor.h"
 
@@ -78,6 +79,31 @@ TEST_F(RaceMinigameDiscTest, LevelZeroRacesFourCarsOnTrack26AndGivesEverythingBa
   EXPECT_EQ(gSimPhysicsSingleUpdateTimeCap, cap);
   EXPECT_TRUE(ZizizurEvor::Get()->mWorldAIEnabled);
   EXPECT_EQ(race.GetCar(0), nullptr);
+  RcRace::SetRunning(&race_);
+}
+
+// The second level races the touring cars on track 23, the stadium of five
+// lanes, with the same rules.
+TEST_F(RaceMinigameDiscTest, LevelOneRacesOnTrack23OfFiveLanes) {
+  MGRcCars race(nullptr, nullptr);
+  race.SetLevel(1);
+  race.Initialize(nullptr);
+  ASSERT_EQ(race.GetState(), 1) << testboot::Printed();
+  EXPECT_EQ(race.GetTrackNumber(), 23);
+  ASSERT_NE(race.GetTrack(), nullptr);
+  EXPECT_EQ(race.GetTrack()->GetNumLanes(), 5);
+  EXPECT_EQ(race.GetSetup().mLaps, 8);
+  ASSERT_EQ(race.GetCarCount(), 4);
+  for (int slot = 0; slot < 4; ++slot) ASSERT_NE(race.GetCar(slot), nullptr) << slot << testboot::Printed();
+  race.OnPlay();
+  race.Update(16);
+  race.OnHudLoadComplete();
+  for (int f = 0; f < 1200 && race.GetState() != 6; ++f) race.Update(16);
+  ASSERT_EQ(race.GetState(), 6);
+  for (int f = 0; f < 120; ++f) race.Update(16);
+  EXPECT_GT(race.GetCar(1)->GetRaceProgress(), 0.5f) << "the computer drivers drive";
+  race.UnInitialize();
+  EXPECT_EQ(RcRace::Get(), nullptr);
   RcRace::SetRunning(&race_);
 }
 

@@ -1,10 +1,14 @@
 # Runs one of the race's scripts (CASE: sprint.txt or knockout.txt beside this
-# file) on the test disc twice, headless, and checks that each run ends by
-# itself with 0, that the two runs showed the same pictures byte for byte, and
-# that the checked frames match their goldens and the pixels worked out by
-# hand (points.cmake).
+# file, played by the game from the world, or split.txt, the two-human race
+# probe.cpp starts) on the test disc twice, headless, and checks that each run
+# ends by itself with 0, that the two runs showed the same pictures byte for
+# byte, that the program printed the lines expected of the run in their order
+# (where points.cmake lists them), that its WAV holds the race's sound (where
+# points.cmake gives a window), and that the checked frames match their
+# goldens and the pixels worked out by hand (points.cmake).
 #   cmake -DBRISKO=... -DCASE=sprint -DOUT=... -DSTEP=a|b -P run_race.cmake
-#   cmake -DCHECK=<pixelcheck> -DCASE=sprint -DGOLDEN=... -DOUT=... -DSTEP=check -P run_race.cmake
+#   cmake -DCHECK=<pixelcheck> -DWAVCHECK=<wavcheck> -DCASE=sprint -DGOLDEN=... -DOUT=... -DSTEP=check
+#         -P run_race.cmake
 include(${CMAKE_CURRENT_LIST_DIR}/points.cmake)
 include(${CMAKE_CURRENT_LIST_DIR}/../../support/scenario_start.cmake)
 include(${CMAKE_CURRENT_LIST_DIR}/../../support/scenario_checks.cmake)
@@ -14,16 +18,33 @@ if(NOT STEP STREQUAL "check")
   file(REMOVE_RECURSE ${dir} ${dir}-home)
   file(MAKE_DIRECTORY ${dir} ${dir}-home)
   brisko_scenario_start(${CMAKE_CURRENT_LIST_DIR}/${CASE}.txt ${dir}-home ${BRISKO})
+  set(wav)
+  if(DEFINED RACE_${CASE}_SOUND)
+    set(wav --wav ${dir}.wav)
+  endif()
   execute_process(
     COMMAND ${CMAKE_COMMAND} -E env XDG_CONFIG_HOME=${dir}-home/config XDG_DATA_HOME=${dir}-home/data
             ${BRISKO} --headless --frames ${frames} --input ${SCENARIO_SCRIPT} --nand ${SCENARIO_NAND}
-            --screenshots ${dir} --every 50
+            --screenshots ${dir} --every 50 ${wav}
     RESULT_VARIABLE rc
-    TIMEOUT 1500)
+    OUTPUT_FILE ${dir}-out.txt
+    TIMEOUT 2300)
   if(NOT rc EQUAL 0)
     message(FATAL_ERROR "brisko (${CASE}, ${STEP}) ended with ${rc}, not 0")
   endif()
   return()
 endif()
 brisko_scenario_same_runs(${OUT} ${frames})
+brisko_scenario_lines(${OUT}/a-out.txt ${RACE_${CASE}_LINES})
+# The race's sound: run a's WAV holds sound in every 10 ms of the window.
+if(DEFINED RACE_${CASE}_SOUND)
+  string(REPLACE "|" ";" window "${RACE_${CASE}_SOUND}")
+  list(GET window 0 from)
+  list(GET window 1 to)
+  execute_process(COMMAND ${WAVCHECK} ${OUT}/a.wav ${from} ${to} steady RESULT_VARIABLE crc OUTPUT_VARIABLE report)
+  message(STATUS "${report}")
+  if(NOT crc EQUAL 0)
+    message(FATAL_ERROR "the race's sound is not steady in [${from}, ${to}) ms")
+  endif()
+endif()
 brisko_scenario_goldens(${OUT} ${CHECK} ${GOLDEN} RACE_POINTS_ "${RACE_BORDER_POINTS}" ${RACE_${CASE}_GOLDENS})

@@ -1,0 +1,93 @@
+// The program as it ships, with one test-only watcher: at frame 650, the
+// walkable world playable past the title, it starts a two-human normal race
+// through the world manager (multiplayer rule 0, track 23; easy; powerups
+// on; eight laps), as the multiplayer set-up does; the input script drives
+// both cars. It prints a line each time what it watches changes: "race TRACK
+// CARS LAPS" once the race is set up, "laps L0 L1 places P0 P1" while it runs
+// (each human car's highest lap and place), "record WINNER S0 S1 L0 L1" once
+// the post-game screen has its record (the first finisher, both humans'
+// scores and places, then each human's seconds in first place, pickups,
+// powerup attacks and bumps), and "world" when the walkable world is back.
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "core/Main.h"
+#include "core/db.h"
+#include "core/multiplayermode.h"
+#include "foundation/system/systask.h"
+#include "minigames/minigameclasses.h"
+#include "minigames/racing/mgrccars.h"
+#include "minigames/racing/rccar.h"
+#include "sdk/os/os.h"
+#include "world/WorldManager.h"
+
+namespace {
+
+constexpr int kStartFrame = 650;
+
+void Say(std::string& last, const std::string& line) {
+  if (line == last) return;
+  last = line;
+  std::printf("%s\n", line.c_str());
+  std::fflush(stdout);
+}
+
+void StartRace() {
+  Teams teams;
+  teams.mNumPlayers = 2;
+  teams.Member(0, 0).mKey = bkIDatabase::GetKey("kid_player");
+  teams.Member(0, 0).mControl = Teams::CONTROL_PLAYER;
+  teams.Member(1, 0).mKey = bkIDatabase::GetKey("kid_red");
+  teams.Member(1, 0).mControl = Teams::CONTROL_PLAYER;
+  // Track rule 0, easy, powerups on, eight laps.
+  static const int kRules[5] = {0, 0, 1, 8, 0};
+  if (MultiplayerMode::mInstance == nullptr) MultiplayerMode::Create();
+  if (MultiplayerMode::mInstance != nullptr) MultiplayerMode::mInstance->SetupMultiplayerGame(nullptr, &teams);
+  gWorld->StartMinigame(MGID("RCCR"), 0, Enums::DIFFICULTY_EASY, teams, kRules);
+}
+
+int Watch(int, int) {
+  static std::string setup, game;
+  static int frames = 0;
+  static bool started = false;
+  if (gWorld == nullptr) return 0;
+  if (!started && ++frames >= kStartFrame && !gWorld->mMinigameRunning && gWorld->GetPlayerCharacter(0) != nullptr) {
+    started = true;
+    StartRace();
+  }
+  if (auto* g = static_cast<MGRcCars*>(gWorld->GetRcCarsMinigame())) {
+    RcCar* a = g->GetCar(0);
+    RcCar* b = g->GetCar(1);
+    if (a == nullptr || b == nullptr) return 0;
+    char line[160];
+    std::snprintf(line, sizeof line, "race %d %d %d", g->GetTrackNumber(), g->GetCarCount(), g->GetSetup().mLaps);
+    Say(setup, line);
+    std::snprintf(line, sizeof line, "laps %d %d places %d %d", a->GetHighestLap(), b->GetHighestLap(), a->GetPlace(),
+                  b->GetPlace());
+    if (g->mGameState == Minigame::MGSTATE_POSTGAME) {
+      const PostGameInfo& r = g->GetPostGameRecord();
+      std::snprintf(line, sizeof line, "record %d %d %d %d %d stats %d %d %d %d %d %d %d %d", r.mWinner, r.mScores[0],
+                    r.mScores[1], r.mPlacements[0], r.mPlacements[1], r.mStats[0][0], r.mStats[0][1], r.mStats[0][2],
+                    r.mStats[0][3], r.mStats[1][0], r.mStats[1][1], r.mStats[1][2], r.mStats[1][3]);
+    }
+    Say(game, line);
+  } else if (started && !gWorld->mMinigameRunning && !game.empty()) {
+    Say(game, "world");
+  }
+  return 0;
+}
+
+void OnStep(const char* step) {
+  if (std::strcmp(step, "screenshots") == 0) SYNCTASK_add(&Watch, -1, 0);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  OSHostSetArgs(argc, argv);
+  RegisterMinigameClasses();
+  SetStartupTrace(&OnStep);
+  MainThread(argc, argv);
+  return 0;
+}
