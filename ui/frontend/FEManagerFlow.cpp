@@ -172,6 +172,7 @@ void FEManager::LeaveFEGameState(int state) {
       if (state == kFlowMPNumPlayers) UnspawnAllSelectableCharacters();
       break;
     case kFlowMPKidsSelected:
+      MultiPlayerHandlers::SetNextButtonVisibility(false);
       if (state == kFlowRoundSelect) UnspawnAllSelectableCharacters();
       if (state == kFlowMPNumPlayers) {
         GlobalHandlers::SetCursorVisibility(1, 0);
@@ -263,6 +264,7 @@ void FEManager::EnterFEGameState(int state) {
       break;
     case kFlowMPKidsSelected:
       mStateTimer = 0;
+      MultiPlayerHandlers::SetNextButtonVisibility(true);
       MultiPlayerHandlers::CharacterSelect_SetHelpTextVisibility(0);
       GlobalHandlers::SetCursorVisibility(1, 0);
       break;
@@ -450,6 +452,7 @@ void FEManager::UpdateKidSelected(int ms) {
   if (gTriggerCelebration) {
     gTriggerCelebration = false;
     if (SelectableCharacter* kid = Chosen()) kid->Celebrate(CELEBRATION_OWN);
+    MultiPlayerHandlers::SetNextButtonVisibility(true);
     mReady = true;
     EnableControllerInput();
   }
