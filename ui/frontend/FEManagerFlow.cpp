@@ -363,7 +363,10 @@ bool FEManager::MPCheckForHit(int kid, int controller, float& depth) const {
   const Controller* c = Controller::Get(controller);
   if (k == nullptr || c == nullptr || mpViewport == nullptr) return false;
   const Controller::Point s = c->GetDPDMousePointInScreenCoordsRotationallyCorrected();
-  const MATRIX4& m = mpViewport->GetProjectionMatrix();
+  // The 2D scene's view moves the movie frame into the picture (in 4:3 by
+  // -107 across): the point goes through it as the drawn kids did, or the
+  // pointer would have to aim beside the kid it hovers.
+  const MATRIX4& m = mpViewport->GetViewProjectionMatrix();
   const float in[4] = {s.x, s.y, -1.5f, 1.0f};
   float out[2];
   for (int col = 0; col < 2; ++col) out[col] = in[0] * m.m[0][col] + in[1] * m.m[1][col] + in[2] * m.m[2][col] + in[3] * m.m[3][col];
