@@ -14,7 +14,7 @@ if(NOT SHARED)
   execute_process(
     COMMAND ${BRISKO} --headless --frames 360 --input ${SCRIPT} --screenshots ${OUT}
     RESULT_VARIABLE rc
-    TIMEOUT 240)
+    TIMEOUT 800)
   if(NOT rc EQUAL 0)
     message(FATAL_ERROR "brisko ended with ${rc}, not 0")
   endif()

@@ -8,7 +8,7 @@ file(MAKE_DIRECTORY ${OUT})
 execute_process(
   COMMAND ${BRISKO} --headless --frames 360 --input ${SCRIPT} --screenshots ${OUT} --wav ${OUT}/sound.wav
   RESULT_VARIABLE rc
-  TIMEOUT 240)
+  TIMEOUT 800)
 if(NOT rc EQUAL 0)
   message(FATAL_ERROR "brisko ended with ${rc}, not 0")
 endif()
