@@ -378,6 +378,9 @@ void BriskoWorld::StartAIWalk(Character* kid, const hmVector3* target, const flo
                               void (*callback)(void*), int wanderType) {
   if (kid == nullptr) return;
   auto* control = dynamic_cast<AICharacterControl*>(kid->mAIControl);
+  // The brain pool has one slot a character: with every character holding
+  // one, the new brain has room only once the old one is gone.
+  if (control != nullptr) control->SetAIEntity(nullptr);
   auto* walk = NewAIEntity<SimpleMovementAIEntity>(kid);
   if (walk != nullptr) {
     if (wanderType != kDefaultWander) walk->SetAIWanderType(static_cast<Enums::AIWanderType>(wanderType));
@@ -643,6 +646,7 @@ void BriskoWorld::RunWorldState(int ms) {
                               mStickerKidPosition.z + mStickerKidDirection.z);
         mStickerKid->mState.FaceDesiredPos(ahead);
         auto* control = dynamic_cast<AICharacterControl*>(mStickerKid->mAIControl);
+        if (control != nullptr) control->SetAIEntity(nullptr);
         auto* idle = NewAIEntity<MetaWorldStaticAIEntity>(mStickerKid);
         if (idle != nullptr) idle->SetAnimID(mStickerKid->mState.mHasStickerKingIdle ? kStickerKingIdleAnim : 0);
         if (control != nullptr) control->SetAIEntity(idle);

@@ -7,6 +7,7 @@
 #include "effects/partfxmanager.h"
 #include "engine/animstate/animationstate.h"
 #include "engine/cameras/cameramanager.h"
+#include "engine/physics/physicsuserdata.h"
 #include "input/controller.h"
 #include "input/pad.h"
 #include "minigames/teamball/dodgeball.h"
@@ -81,6 +82,26 @@ void DodgeballPowerMeter::DecrementPower(int n) {
   if (mPower < 0) mPower = 0;
 }
 
+namespace {
+
+Dodgeball* BallOf(const PhysicsUserData* tag) {
+  return tag != nullptr && tag->mType == PhysicsUserData::TYPE_DODGEBALL ? static_cast<Dodgeball*>(tag->mOwner) : nullptr;
+}
+
+}  // namespace
+
+void DodgeballCharacterCollisionListener::ObjectInteractionCallback(const PhysicsUserData* other,
+                                                                    const PhysicsContactPoint*) {
+  if (Dodgeball* ball = BallOf(other))
+    if (mOwner != nullptr) mOwner->ProcessBallCollision(ball);
+}
+
+bool DodgeballCharacterCollisionListener::OverlapAddedCallback(const PhysicsUserData* other) {
+  const Dodgeball* ball = BallOf(other);
+  if (ball == nullptr || !ball->IsInFlight() || mOwner == nullptr) return true;
+  return !mOwner->LetsBallThrough(ball);
+}
+
 DodgeballCharacter::DodgeballCharacter(MGDodgeball* game) : mGame(game) {}
 
 DodgeballCharacter::~DodgeballCharacter() { UnInitialize(); }
@@ -103,6 +124,9 @@ void DodgeballCharacter::Initialize(Character* character, Enums::MiniGameDifficu
     if (character->mAIControl != nullptr) static_cast<AICharacterControl*>(character->mAIControl)->SetAIEntity(mAI);
   }
   mStats = Stats();
+  if (character != nullptr && character->mPhysics != nullptr)
+    mListener = new ("Minigame::DodgeballCharacterCollisionListener", MemMgr::DEF_POOL, MemMgr::ALLOC_BOTTOM)
+        DodgeballCharacterCollisionListener(character->mPhysics, this);
   if (gPartFxManager != nullptr && character != nullptr)
     mIndicator = gPartFxManager->CreatePartFx("bk_dodgeball_mega_-1", character->GetPosition());
   ResetRound();
@@ -123,6 +147,8 @@ void DodgeballCharacter::UnInitialize() {
     gPartFxManager->DestroyPartFx(mBoostTrail, 0);
   }
   mIndicator = mSecondEffect = mBoostTrail = GUID_BAD;
+  delete mListener;
+  mListener = nullptr;
   if (mAI != nullptr) {
     AICharacterControl* control =
         mCharacter != nullptr ? static_cast<AICharacterControl*>(mCharacter->mAIControl) : nullptr;

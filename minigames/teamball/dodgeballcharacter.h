@@ -8,6 +8,7 @@
 #include "engine/animstate/animationstategraph.h"
 #include "foundation/base/GUID.h"
 #include "foundation/math/mat4math.h"
+#include "engine/physics/physicscharacter.h"
 #include "minigames/teamball/dodgeballtypes.h"
 
 class Character;
@@ -20,6 +21,24 @@ enum MiniGameDifficultyLevel : int;
 }
 
 // The kid's power: a full meter arms the mega throw.
+class DodgeballCharacter;
+
+// The kid's side of its contacts with the balls: a ball the kid walks into is
+// the kid's to pick up, catch or be hit by, and a ball in flight passes
+// through a kid that lets it (invincible, its thrower, dodging).
+class DodgeballCharacterCollisionListener : public PhysicsCharacterListener {
+ public:
+  DodgeballCharacterCollisionListener(PhysicsCharacter* body, DodgeballCharacter* owner)
+      : PhysicsCharacterListener(body), mOwner(owner) {}
+  void CharacterInteractionCallback(const PhysicsUserData*, const PhysicsContactPoint*) override {}
+  void ObjectInteractionCallback(const PhysicsUserData* other, const PhysicsContactPoint*) override;
+  bool OverlapAddedCallback(const PhysicsUserData* other) override;
+  void OverlapRemovedCallback(const PhysicsUserData*, bool) override {}
+
+ private:
+  DodgeballCharacter* mOwner;
+};
+
 class DodgeballPowerMeter {
  public:
   static constexpr int kMaxPower = 100;
@@ -255,6 +274,7 @@ class DodgeballCharacter {
   bool mMoving = false;
   bool mActionDone = false;
   Dodgeball* mHeldBall = nullptr;
+  DodgeballCharacterCollisionListener* mListener = nullptr;
   GUID mIndicator = GUID_BAD;
   GUID mSecondEffect = GUID_BAD;
   // Throw.

@@ -143,11 +143,15 @@ void FootieCharacter::UnInitialize() {
     }
     if (mPlayerSlot >= 0 && mPlayerSlot <= 3) mKid->SwitchToLocalControl();
     AICharacterControl* control = static_cast<AICharacterControl*>(mKid->mAIControl);
+    // Handed to the kid's control, the brain is the control's: it destroys
+    // it when it is replaced or emptied (as the world's fade does), so only a
+    // brain still in it, or one never handed over, is destroyed here.
     if (mAI != nullptr) {
-      if (control != nullptr && control->GetAIEntity() == mAI)
-        control->SetAIEntity(nullptr);  // destroys it
-      else if (ZizizurEvor* ai = ZizizurEvor::Get())
+      if (control != nullptr) {
+        if (control->GetAIEntity() == mAI) control->SetAIEntity(nullptr);
+      } else if (ZizizurEvor* ai = ZizizurEvor::Get()) {
         ai->DestroyAIEntity(mAI);
+      }
     }
     mKid->mState.mMovementAnimations = mSavedStateFlag;
     if (mKid->mAnimationReady && mKid->mAnimation != nullptr)

@@ -7,6 +7,10 @@
 #include "core/profile.h"
 #include "engine/cameras/cameramanager.h"
 #include "engine/physics/physicsmanager.h"
+#include "engine/render/engine.h"
+#include "engine/render/shadowmanager.h"
+#include "engine/render/tarmanager.h"
+#include "foundation/base/CString.h"
 #include "foundation/base/MemMgr.h"
 #include "foundation/base/assetmanager.h"
 #include "foundation/system/printstr.h"
@@ -22,6 +26,7 @@
 #include "world/areamanager.h"
 #include "world/character.h"
 #include "world/charactermanager.h"
+#include "world/minigamehud.h"
 #include "world/worldhud.h"
 
 namespace {
@@ -31,6 +36,7 @@ constexpr int kAudioDataDodgeball = 11;
 constexpr int kMusicDodgeball = 5;
 constexpr int kOutroMessageMs = 50, kOutroScoreboardMs = 1000, kOutroEndMs = 3000;
 constexpr int kPhysicsReleaseMs = 500, kIntroMs = 2000;
+constexpr float kViewNear = 16.0f, kViewFieldOfView = 15.9f, kShadowExtent = 5.5f;
 const hmVector3 kCenterTarget(-0.35f, 0.35f, 0.1f);
 const hmVector3 kCenterPos(-23.1f, 12.1f, -0.7f);
 const hmVector3 kDodgeballOverrideVisibilityTestLineStart(-8.0f, 2.0f, 2.0f);
@@ -57,6 +63,16 @@ DodgeballCamera* TheCourtCamera() {
 
 void PlayHud(int sfx) {
   if (Audio* audio = Audio::Instance()) audio->PlaySFX(static_cast<AUDIOKRENTFEHUDSFX>(sfx), 0, 100);
+}
+
+MinigameHud& Hud() { return MinigameHud::Get(); }
+
+// The front end keeps running under the game, takes the game's HUD calls and
+// opens its HUD screen.
+void InitializeVizoHud() {
+  WorldHud::Get().KeepInterfaceRunning();
+  Hud().SetupMinigameHandlers(Enums::MINIGAME_DODGEBALL);
+  WorldHud::Get().OpenVizoScreen(MGDodgeball::kHudName);
 }
 
 }  // namespace
@@ -86,6 +102,7 @@ MGDodgeball::MGDodgeball(Ren::Scene* scene) : Minigame(scene) {
   for (int i = 0; i < 4; ++i) mReadyAnims[i] = kReadyAnims[i];
   hmSetIdentity(mCourtMatrix);
   hmSetIdentity(mCourtInverse);
+  mTarManager = new ("MGDodgeball::mTarManager", MemMgr::DEF_POOL, MemMgr::ALLOC_BOTTOM) TarManager;
 }
 
 MGDodgeball::~MGDodgeball() {
@@ -100,6 +117,8 @@ MGDodgeball::~MGDodgeball() {
   }
   delete mCourt;
   mCourt = nullptr;
+  delete mTarManager;
+  mTarManager = nullptr;
 }
 
 int MGDodgeball::GetLevelIndex(int area) {
@@ -156,6 +175,8 @@ void MGDodgeball::Initialize(const World* world) {
     hmMatrix4FromTranslation(mCourt->GetBallStartPosition(i, mNumBalls), at);
     mBalls[i]->Initialize(&at);
   }
+  CString textures(kIndicatorTextures);
+  mTarManager->Initialize(textures);
   InitializeDodgeballTeam();
   InitCharacterAbilities();
   for (int p = 0; p < 4; ++p)
@@ -183,6 +204,28 @@ void MGDodgeball::Initialize(const World* world) {
 }
 
 void MGDodgeball::SetupViewAndCamera() {
+  if (mScene != nullptr) {
+    mSavedViewport = mScene->GetSceneOptions(0);
+    Ren::SceneOptions options = mSavedViewport;
+    const Ren::Engine* engine = Ren::Engine::GetInstance();
+    options.mNear = kViewNear;
+    options.mFieldOfView =
+        engine != nullptr && engine->IsWideScreen() ? Ren::Scene::CalcWidescreenFOV(kViewFieldOfView) : kViewFieldOfView;
+    mScene->SetViewPort(0, options);
+    mViewportSaved = true;
+  }
+  if (Ren::ShadowManager* shadows = Ren::ShadowManager::Get()) {
+    Ren::ShadowViewOptions options;
+    const hmVector3 origin(mCourtMatrix(3, 0), mCourtMatrix(3, 1), mCourtMatrix(3, 2));
+    hmVector3 up;
+    options.mFocusPoint = origin;
+    if (mAreaManager != nullptr) mAreaManager->CalcRenderingPosUp(origin, options.mFocusPoint, up);
+    options.mUpDirection = hmVector3(mCourtMatrix(0, 0), mCourtMatrix(0, 1), mCourtMatrix(0, 2));
+    options.mWidthExtent = kShadowExtent;
+    options.mLengthExtent = kShadowExtent;
+    shadows->SetViewport(Ren::ShadowManager::SHADOW_VIEW_1, options);
+    shadows->mActiveViewMode = Ren::ShadowManager::SHADOW_VIEW_1;
+  }
   DodgeballCamera* cam = TheCourtCamera();
   if (cam == nullptr) return;
   cam->SetTransform(mCourtMatrix);
@@ -480,10 +523,13 @@ void MGDodgeball::ResetRound() {
 
 void MGDodgeball::ResetMiniGame() {
   if (mHudLoaded) {
+    Hud().Scoreboard_Reset();
+    Hud().Scoreboard_SetVisible(0, 0, 0, 0);
+    Hud().ResetAllWinLoseHuds();
     mScoreboardVisible = false;
     mWinMessageShown = false;
   } else {
-    WorldHud::Get().OpenVizoScreen(kHudName);
+    InitializeVizoHud();
   }
   mRoundWins[0] = mRoundWins[1] = 0;
   mPostGameChoice = -1;
@@ -502,18 +548,26 @@ void MGDodgeball::ChangeGameState(MinigameState state) {
   switch (state) {
     case MGSTATE_INTRO:
       mRoundVisible = true;
+      Hud().Round_SetVisible(mRound, mRoundsToPlay, 1);
       mThrowEnabled = mDodgeEnabled = mBoostWindowOpen = false;
       PlayHud(74);
       break;
     case MGSTATE_WAIT_FOR_READY:
       mRoundVisible = false;
       mScoreboardVisible = false;
+      Hud().Round_SetVisible(mRound, mRoundsToPlay, 0);
+      Hud().Scoreboard_SetVisible(0, 0, 0, 0);
       PlayHud(35);
       break;
-    case MGSTATE_COUNTDOWN: mStartAnimComplete = false; break;
+    case MGSTATE_COUNTDOWN:
+      mStartAnimComplete = false;
+      Hud().GameStartAnim_Play();
+      break;
     case MGSTATE_OUTRO:
       mTimerVisible = false;
       mHitCounterVisible = false;
+      Hud().Timer_SetVisible(0);
+      Hud().HitCounter_SetVisible(false);
       if (mGameOver) AssignCelebrationAnimations();
       break;
     case MGSTATE_WAIT_FOR_TEARDOWN:
@@ -563,7 +617,10 @@ void MGDodgeball::LookForPauseEvents() {
     if (pad == nullptr || pad->GetEventState(EVENT_PAUSE_ON).mFired == 0) continue;
     if (mPauseMenuOpen || mPauseReopenDelay > 0) return;
     OpenPauseMenu(Enums::MINIGAME_DODGEBALL, p);
-    if (mGameState == MGSTATE_COUNTDOWN) mCountdownPaused = true;
+    if (mGameState == MGSTATE_COUNTDOWN) {
+      Hud().PauseCountdownAnim();
+      mCountdownPaused = true;
+    }
     return;
   }
 }
@@ -571,6 +628,7 @@ void MGDodgeball::LookForPauseEvents() {
 void MGDodgeball::HandleControllerDisconnect() {
   if (mGameState != MGSTATE_COUNTDOWN || mPaused) return;
   OpenPauseMenu(Enums::MINIGAME_DODGEBALL, 0);
+  if (mHudLoaded) Hud().PauseCountdownAnim();
   mCountdownPaused = true;
 }
 
@@ -581,6 +639,7 @@ void MGDodgeball::OnPauseContinue() {
 
 void MGDodgeball::OnPauseReset() {
   Minigame::OnPauseReset();
+  if (mCountdownPaused) Hud().GameStartAnim_Reset();
   mCountdownPaused = false;
   ResetMiniGame();
 }
@@ -685,7 +744,37 @@ void MGDodgeball::FillPostGameInfo() {
   }
 }
 
+void MGDodgeball::ToScreenRecord(const DodgeballPostGameInfo& r, PostGameInfo& info) {
+  info = PostGameInfo();
+  info.mPlayerCount = r.mNumPlayers;
+  int characters = 0;
+  for (int team = 0; team < kNumTeams; ++team) {
+    info.mTeamSlotPlayers[team] = r.mHumanMembers[team];
+    info.mTeamSlotPlayers[2 + team] = r.mComputerMembers[team];
+    characters += r.mHumanMembers[team] + r.mComputerMembers[team];
+  }
+  info.mCharacterCount = characters < PostGameInfo::kMaxCharacters ? characters : PostGameInfo::kMaxCharacters;
+  for (int i = 0; i < kMaxTeamSize; ++i) {
+    info.mTeam1[i] = r.mMembers[0][i];
+    info.mTeam2[i] = r.mMembers[1][i];
+  }
+  info.mWinningTeam = r.mWinningTeam;
+  info.mWinner = r.mOutcome;
+  for (int i = 0; i < PostGameInfo::kMaxCharacters; ++i) info.mPlacements[i] = r.mPlacements[i];
+  info.mReplayAllowed = r.mAllowReplay ? 1 : 0;
+  info.mStatCount = static_cast<uint32_t>(r.mNumStats);
+  for (int p = 0; p < PostGameInfo::kMaxCharacters; ++p) {
+    for (int k = 0; k < r.mNumStats && k < PostGameInfo::kMaxStats; ++k) info.mStats[p][k] = r.mStats[p][k];
+    info.mScores[p] = r.mScores[p];
+  }
+  // The round wins (score slots 4 and 5) travel in the game's own values.
+  info.mGameValues[0] = r.mScores[4];
+  info.mGameValues[1] = r.mScores[5];
+}
+
 void MGDodgeball::FinishGame() {
+  if (mWinMessageShown) ShowWinMessage(0);
+  Hud().Scoreboard_SetVisible(0, 0, 0, 0);
   mWinMessageShown = false;
   mScoreboardVisible = false;
   const bool won = PlayerOneTeam() == mWinningTeam;
@@ -700,25 +789,36 @@ void MGDodgeball::FinishGame() {
   }
   mStateMs = 0;
   mHudLoaded = false;
-  WorldHud::Get().ClearMinigameHandlers();
+  Hud().ClearMinigameHandlers();
   WorldHud::Get().CloseVizoScreen();
   FillPostGameInfo();
   PostGameInfo screen;
-  screen.mWinner = mPostGame.mWinningTeam;
-  for (int i = 0; i < 4; ++i) screen.mPlacements[i] = mPostGame.mPlacements[i];
+  ToScreenRecord(mPostGame, screen);
   OpenPostGameScreen(Enums::MINIGAME_DODGEBALL, &screen);
   ChangeGameState(MGSTATE_POSTGAME);
 }
 
+void MGDodgeball::ShowWinMessage(int visible) {
+  if (mTeams.mNumPlayers > 1)
+    Hud().TeamWin_SetVisible(mWinningTeam, visible);
+  else
+    Hud().WinLose_SetVisible(PlayerOneTeam() != mWinningTeam ? 1 : 0, visible);
+}
+
 void MGDodgeball::UpdateOutro() {
-  if (mStateMs > kOutroMessageMs && !mWinMessageShown) mWinMessageShown = true;
+  if (mStateMs > kOutroMessageMs && !mWinMessageShown) {
+    ShowWinMessage(1);
+    mWinMessageShown = true;
+  }
   if (mStateMs > kOutroScoreboardMs && !mScoreboardShown) {
     mScoreboardShown = true;
     mScoreboardVisible = true;
+    Hud().Scoreboard_SetVisible(1, 1, mWinningTeam, mRoundWins[mWinningTeam]);
     PlayHud(75);
   }
   if (mStateMs <= kOutroEndMs) return;
   if (!mGameOver) {
+    if (mWinMessageShown) ShowWinMessage(0);
     mWinMessageShown = false;
     mScoreboardShown = false;
     ++mRound;
@@ -740,7 +840,7 @@ int MGDodgeball::UpdateState(int ms) {
       if (mPlayRequested) {
         mPlayRequested = false;
         ClosePreGameScreen(true);
-        WorldHud::Get().OpenVizoScreen(kHudName);
+        InitializeVizoHud();
         ChangeGameState(MGSTATE_LOADING);
       }
       break;
@@ -748,6 +848,7 @@ int MGDodgeball::UpdateState(int ms) {
       UpdateGameLogic(ms, &result);
       if (mHudLoaded || mStateMs > kLoadingTimeoutMs) {
         mScoreboardVisible = true;
+        Hud().Scoreboard_SetVisible(1, 0, 0, 0);
         ChangeGameState(MGSTATE_INTRO);
       }
       break;
@@ -784,8 +885,16 @@ int MGDodgeball::UpdateState(int ms) {
       mGameMs += ms;
       UpdateGameLogic(ms, &result);
       LookForPauseEvents();
-      if (mGamePlayType == TIME_SURVIVE) mTimerVisible = true;
-      if (mGamePlayType == DODGE_N_BALLS) mHitCounterVisible = true;
+      if (mGamePlayType == TIME_SURVIVE) {
+        mTimerVisible = true;
+        Hud().Timer_SetVisible(1);
+        Hud().Timer_SetValue(0, -1, TimeLeft());
+      }
+      if (mGamePlayType == DODGE_N_BALLS) {
+        mHitCounterVisible = true;
+        Hud().HitCounter_SetVisible(true);
+        Hud().HitCounter_Update(mStats[0].dodges);
+      }
       UpdateBoostWindow();
       CheckIfGameIsOver();
       break;
@@ -815,7 +924,10 @@ int MGDodgeball::UpdateState(int ms) {
 }
 
 int MGDodgeball::Update(int ms) {
-  if (mReturningFromPause) mReturningFromPause = false;
+  if (mReturningFromPause) {
+    if (mHudLoaded && !mCountdownPaused) Hud().ResumeCountdownAnim();
+    mReturningFromPause = false;
+  }
   if (mPaused) return 1;
   mStateMs += ms;
   return UpdateState(ms);
@@ -824,6 +936,8 @@ int MGDodgeball::Update(int ms) {
 int MGDodgeball::TimeLeft() const { return mTimeLimit - mGameMs / 1000; }
 
 void MGDodgeball::UnInitialize() {
+  if (mViewportSaved && mScene != nullptr) mScene->SetViewPort(0, mSavedViewport);
+  mViewportSaved = false;
   if (Vorn::Zemba::CallbackManager* gestures = Vorn::Zemba::CallbackManager::GetInstance()) gestures->Purge();
   for (int p = 0; p < 4; ++p)
     if (Controller* c = Controller::Get(p)) c->PopState();
@@ -839,6 +953,7 @@ void MGDodgeball::UnInitialize() {
   if (mArchiveHandle >= 0 && AssetManager::sAssetManagerInstance != nullptr)
     AssetManager::sAssetManagerInstance->DeleteEverythingLoadedFromBigfile(mArchiveHandle);
   mArchiveHandle = -1;
+  mTarManager->UnInitialize();
   for (Dodgeball* ball : mBalls) ball->UnInitialize();
   Dodgeball::Unload(mPhysicsManager);
   mCourt->UnInitialize();
@@ -848,11 +963,12 @@ void MGDodgeball::UnInitialize() {
     audio->UnloadData(static_cast<AUDIODATA>(kAudioDataDodgeball));
   }
   mHudLoaded = false;
-  WorldHud::Get().ClearMinigameHandlers();
+  Hud().ClearMinigameHandlers();
   WorldHud::Get().CloseVizoScreen();
   if (mAreaManager != nullptr) mAreaManager->GetAreaDrawManager().ClearOverrideVisibilityLine();
   Minigame::UnInitialize();
   if (ZizizurEvor* ai = ZizizurEvor::Get()) ai->mWorldAIEnabled = true;
+  if (Ren::ShadowManager* shadows = Ren::ShadowManager::Get()) shadows->mActiveViewMode = Ren::ShadowManager::SHADOW_WORLD;
   RestoreArea();
 }
 

@@ -9,6 +9,7 @@
 
 #include "core/enums.h"
 #include "engine/animstate/animationstategraph.h"
+#include "engine/render/scene.h"
 #include "foundation/math/mat4math.h"
 #include "minigames/teamball/dodgeballtypes.h"
 #include "world/minigame.h"
@@ -18,6 +19,7 @@ class DodgeballCharacter;
 class DodgeballCourt;
 class Character;
 class TarManager;
+struct PostGameInfo;
 namespace Vorn::Zemba {
 struct ZembaOutput;
 }
@@ -149,6 +151,9 @@ class MGDodgeball : public Minigame {
   Dodgeball* RequestLooseBall(const DodgeballCharacter* kid, int team) const;
   DodgeballCharacter* GetTargetedDodgeballCharacter(const DodgeballCharacter* thrower, DodgeballTarget target) const;
 
+  // The front end's record of a finished game, from the game's own.
+  static void ToScreenRecord(const DodgeballPostGameInfo& record, PostGameInfo& info);
+
   // The end test of the game type, run every game frame.
   void CheckIfGameIsOver();
   // Whole seconds of the time limit still to play.
@@ -210,6 +215,8 @@ class MGDodgeball : public Minigame {
   int mHitPoints = 0, mDodgePoints = 0, mCatchPoints = 0, mBlockPoints = 0, mPowerHitPoints = 0;
   AnimStates mReadyAnims[4];
   int mArchiveHandle = -1;
+  Ren::SceneOptions mSavedViewport;
+  bool mViewportSaved = false;
   TarManager* mTarManager = nullptr;
   bool mAbilities[kNumTeams][NUM_ABILITIES] = {};
   bool mSpawned[kNumTeams][kMaxTeamSize] = {};
@@ -235,6 +242,7 @@ class MGDodgeball : public Minigame {
   void LookForPauseEvents();
   int UpdateState(int ms);
   void UpdateOutro();
+  void ShowWinMessage(int visible);
   void FinishGame();
   void FillPostGameInfo();
   void SetupViewAndCamera();

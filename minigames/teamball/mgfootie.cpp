@@ -1,6 +1,7 @@
 #include "minigames/teamball/mgfootie.h"
 
 #include <cmath>
+#include <cstring>
 
 #include "audio/game/Audio.h"
 #include "core/db.h"
@@ -14,6 +15,7 @@
 #include "foundation/base/MemMgr.h"
 #include "foundation/base/assetmanager.h"
 #include "foundation/system/printstr.h"
+#include "graphics/runtime/viewport.h"
 #include "input/controller.h"
 #include "input/gestures/callbacks.h"
 #include "input/gestures/zembahistory.h"
@@ -29,6 +31,7 @@
 #include "world/character.h"
 #include "world/charactermanager.h"
 #include "world/characterrenderentity.h"
+#include "world/minigamehud.h"
 #include "world/worldhud.h"
 
 namespace {
@@ -318,9 +321,22 @@ void MGFootie::SetupViewPort() {
   mScene->SetViewPort(0, options);
 }
 
-void MGFootie::InitializeVizoHud() { WorldHud::Get().OpenVizoScreen(kHudName); }
+void MGFootie::InitializeVizoHud() {
+  WorldHud::Get().KeepInterfaceRunning();
+  MinigameHud::Get().SetupMinigameHandlers(Enums::MINIGAME_FOOTIE);
+  WorldHud::Get().OpenVizoScreen(kHudName);
+}
 
-void MGFootie::OnHudLoadComplete() { mHudLoaded = true; }
+void MGFootie::OnHudLoadComplete() {
+  mHudLoaded = true;
+  if (mKeeperChallenge) MinigameHud::Get().SavesCounter_Update(0);
+}
+
+void MGFootie::UpdateHudCounters() const {
+  if (!mHudLoaded) return;
+  MinigameHud::Get().BallMeter_Update(mTouches);
+  MinigameHud::Get().HitCounter_Update(mRallyHitCount);
+}
 
 void MGFootie::ResetMatch() {
   for (int team = 0; team < kNumTeams; ++team) {
@@ -328,6 +344,10 @@ void MGFootie::ResetMatch() {
     mLastServer[team] = nullptr;
   }
   for (Stats& s : mStats) s = Stats();
+  if (mHudLoaded) {
+    MinigameHud::Get().Scoreboard_Reset();
+    if (mKeeperChallenge) MinigameHud::Get().SavesCounter_Update(0);
+  }
   mWinningTeam = -1;
   mBestRally = 0;
   if (mCamera != nullptr) mCamera->TransitionToGameplay(0);
@@ -514,18 +534,47 @@ void MGFootie::UpdateServeBubble() {
     for (const FootieCharacter* p : team)
       if (p->IsInitialized() && p->GetState() == FootieCharacter::STATE_SERVE_READY) server = p;
   if (server != nullptr) {
-    // The bubble itself belongs to the HUD; the game keeps its state.
+    int x = 0, y = 0;
+    ServeBubbleScreenPoint(server, x, y);
     if (!mServeBubbleShown) PlayHud(28);
+    MinigameHud::Get().ServeBubble_SetVisible(mServeBubbleShown ? 2 : 1, x, y);
     mServeBubbleShown = true;
     return;
   }
   if (mServeBubbleShown) {
     mServeBubbleShown = false;
+    MinigameHud::Get().ServeBubble_SetVisible(0, -1, -1);
     PlayHud(29);
     PlayHud(80);
   } else if (mIndicatorArrowsOn) {
     DisablePlayerIndicatorArrows();
   }
+}
+
+void MGFootie::ServeBubbleScreenPoint(const FootieCharacter* server, int& x, int& y) const {
+  x = y = 0;
+  const VornGL::ViewPort* viewport = mScene != nullptr ? mScene->GetViewPort(0) : nullptr;
+  const Character* kid = server->GetCharacter();
+  if (viewport != nullptr && kid != nullptr) {
+    hmVector3 p = kid->GetPosition();
+    p.y += 1.2f;
+    hmVector3 bent = p, up;
+    if (mAreaManager != nullptr) mAreaManager->CalcRenderingPosUp(p, bent, up);
+    hmMatrix4 toClip;
+    std::memcpy(&toClip, &viewport->GetViewProjectionMatrix(), sizeof toClip);
+    float v[4];
+    for (int j = 0; j < 4; ++j) v[j] = bent.x * toClip(0, j) + bent.y * toClip(1, j) + bent.z * toClip(2, j) + toClip(3, j);
+    if (v[3] != 0.0f) {
+      const Ren::Engine* engine = Ren::Engine::GetInstance();
+      const float s = engine != nullptr && engine->IsWideScreen() ? 1.0f : 0.749415f;
+      x = static_cast<int>(427.0f + 427.0f * (v[0] / v[3]) * s);
+      y = static_cast<int>(240.0f - 240.0f * (v[1] / v[3]));
+    }
+  }
+  const int team = server->GetTeam() == 1 ? 1 : 0;
+  const int slot = server->GetRole() == FOOTIE_ROLE_OFFENSE_LEFT ? 0 : 1;
+  x += kFootieServeBubbleXPosition[team][slot];
+  y += kFootieServeBubbleYPosition[team][slot];
 }
 
 void MGFootie::LookForPauseEvents() {
@@ -619,7 +668,10 @@ int MGFootie::Update(int ms) {
 void MGFootie::UpdateGoal() {
   const unsigned t = mStateTime;
   const int scoringTeam = mScorer != nullptr ? mScorer->GetTeam() : 0;
-  if (mWinningTeam >= 0 && !mResultShown && t > static_cast<unsigned>(kResultMs)) mResultShown = true;
+  if (mWinningTeam >= 0 && !mResultShown && t > static_cast<unsigned>(kResultMs)) {
+    ShowResultBanner();
+    mResultShown = true;
+  }
   bool finished;
   if (mMatchOver) {
     bool stillWinning = false;
@@ -630,6 +682,8 @@ void MGFootie::UpdateGoal() {
     finished = t > static_cast<unsigned>(kGoalShortMs);
   }
   if (finished) {
+    if (!mScoreboardUpdated) MinigameHud::Get().Scoreboard_Update(scoringTeam, mGoals[scoringTeam]);
+    if (mGoalAnimShown) MinigameHud::Get().GoalAnim_SetVisible(0, IsCPUTeam(scoringTeam));
     mScoreboardUpdated = true;
     mGoalAnimShown = false;
     const bool won = mWinningTeam >= 0;
@@ -664,21 +718,25 @@ void MGFootie::UpdateGoal() {
         mCamera->mAmbientSway = false;
       }
     }
+    if (mGoalAnimShown) MinigameHud::Get().GoalAnim_SetVisible(0, IsCPUTeam(scoringTeam));
     mGoalAnimShown = false;
     return;
   }
   if (mKeeperChallenge && mWinningTeam == 0) return;
   if (!mGoalAnimShown && t > static_cast<unsigned>(kBannerFromMs) && t < static_cast<unsigned>(kBannerToMs)) {
     mGoalAnimShown = true;
+    MinigameHud::Get().GoalAnim_SetVisible(1, IsCPUTeam(scoringTeam));
     PlayHud(81);
     for (int i = 0; i < kTeamSize; ++i) {
       mPlayers[(scoringTeam + 1) % kNumTeams][i]->SetScoredUpon();
       mPlayers[scoringTeam][i]->SetScoredGoal();
     }
   } else if (mGoalAnimShown && t > static_cast<unsigned>(kBannerToMs)) {
+    MinigameHud::Get().GoalAnim_SetVisible(0, IsCPUTeam(scoringTeam));
     mGoalAnimShown = false;
   }
   if (!mScoreboardUpdated && t > static_cast<unsigned>(kScoreboardMs)) {
+    MinigameHud::Get().Scoreboard_Update(scoringTeam, mGoals[scoringTeam]);
     mScoreboardUpdated = true;
     PlayHud(82);
   }
@@ -690,7 +748,7 @@ void MGFootie::UpdateOutro() {
     return;
   }
   mHudLoaded = false;
-  WorldHud::Get().ClearMinigameHandlers();
+  MinigameHud::Get().ClearMinigameHandlers();
   WorldHud::Get().CloseVizoScreen();
   bool won = mWinningTeam >= 0 && IsPlayerOneOnWinningTeam(mWinningTeam);
   if (mKeeperChallenge && mStats[0].saves > mSavesToWin) won = true;
@@ -703,8 +761,7 @@ void MGFootie::UpdateOutro() {
   }
   FillPostGameInfo();
   PostGameInfo screen;
-  screen.mWinner = mPostGame.mWinningTeam;
-  for (int i = 0; i < 4; ++i) screen.mPlacements[i] = mPostGame.mPlacements[i];
+  FillScreenInfo(screen);
   OpenPostGameScreen(Enums::MINIGAME_FOOTIE, &screen);
   ChangeGameState(MGSTATE_POSTGAME);
 }
@@ -749,6 +806,42 @@ void MGFootie::FillPostGameInfo() {
   } else {
     info.mOutcome = mWinningTeam;
   }
+}
+
+// The result banner: one player has the win-or-lose banner (0 won, 1 lost),
+// more have the winning team's.
+void MGFootie::ShowResultBanner() const {
+  if (mTeams.mNumPlayers > 1)
+    MinigameHud::Get().TeamWin_SetVisible(mWinningTeam, 1);
+  else
+    MinigameHud::Get().WinLose_SetVisible(IsPlayerOneOnWinningTeam(mWinningTeam) ? 0 : 1, 1);
+}
+
+// The post-game screen's record from the game's: the players, outcome,
+// replay choice, statistics and scores; the team goals ride in the game's
+// own values.
+void MGFootie::FillScreenInfo(PostGameInfo& screen) const {
+  const FootiePostGameInfo& info = mPostGame;
+  screen = PostGameInfo();
+  screen.mPlayerCount = info.mNumPlayers;
+  int characters = 0;
+  for (int team = 0; team < kNumTeams; ++team) characters += info.mTeamSizes[team];
+  screen.mCharacterCount = characters < PostGameInfo::kMaxCharacters ? characters : PostGameInfo::kMaxCharacters;
+  screen.mWinningTeam = info.mWinningTeam;
+  screen.mWinner = info.mOutcome;
+  screen.mReplayAllowed = info.mAllowReplay ? 1 : 0;
+  screen.mStatCount = static_cast<uint32_t>(info.mStatsPerPlayer);
+  for (int i = 0; i < PostGameInfo::kMaxCharacters; ++i) {
+    for (int k = 0; k < 5; ++k) screen.mStats[i][k] = info.mStats[i][k];
+    screen.mScores[i] = info.mScores[i];
+    screen.mPlacements[i] = info.mPlacements[i];
+  }
+  for (int i = 0; i < kTeamSize; ++i) {
+    screen.mTeam1[i] = info.mTeamMembers[0][i];
+    screen.mTeam2[i] = info.mTeamMembers[1][i];
+  }
+  screen.mGameValues[0] = info.mScores[4];
+  screen.mGameValues[1] = info.mScores[5];
 }
 
 // Input.
@@ -920,7 +1013,7 @@ void MGFootie::UnInitialize() {
   }
   if (mHudLoaded) {
     mHudLoaded = false;
-    WorldHud::Get().ClearMinigameHandlers();
+    MinigameHud::Get().ClearMinigameHandlers();
     WorldHud::Get().CloseVizoScreen();
   }
   if (mScene != nullptr) mScene->SetViewPort(0, mSavedViewport);

@@ -100,6 +100,7 @@ class MGFootie : public Minigame {
   FootieCharacter* GetPlayer(int team, int member) const;
   float GetJugglePercentage() const;
   int GetMaxJuggleHits() const override { return mTouchLimit; }
+  bool IsSaveDare() const override { return mKeeperChallenge; }
   bool CanJuggleBall(const FootieCharacter* player) const;
   bool CanShootBall(const FootieCharacter* player) const { return CanJuggleBall(player); }
   bool CanBlockBall(const FootieCharacter* player) const;
@@ -124,6 +125,12 @@ class MGFootie : public Minigame {
   void ProcessMiss(FootieBall* ball);
   void ProcessCrossbarMiss(FootieBall* ball);
   void ProcessGoal(FootieBall* ball, int team);
+  // The HUD's ball meter and hit counter follow the touches and the rally.
+  void UpdateHudCounters() const;
+  // The server's bubble on the screen, from his head through viewport 0.
+  void ServeBubbleScreenPoint(const FootieCharacter* server, int& x, int& y) const;
+  void ShowResultBanner() const;
+  void FillScreenInfo(PostGameInfo& screen) const;
   void AssignOffensiveCharacterRoles(int team);
   void AssignDefensiveCharacterRoles(int team);
   void AssignPlayers(int team);

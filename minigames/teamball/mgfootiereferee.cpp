@@ -11,6 +11,7 @@
 #include "minigames/teamball/mgfootie.h"
 #include "world/WorldManager.h"
 #include "world/character.h"
+#include "world/minigamehud.h"
 
 namespace {
 
@@ -38,6 +39,9 @@ void MGFootie::ResetServe(int team) {
   if (mRallyHitCount > mBestRally) mBestRally = mRallyHitCount;
   mRallyHitCount = 0;
   if (mCamera != nullptr) mCamera->mAmbientSway = false;
+  if (mServeBubbleShown) MinigameHud::Get().ServeBubble_SetVisible(0, -1, -1);
+  MinigameHud::Get().GoalAnim_Reset();
+  MinigameHud::Get().ResetAllWinLoseHuds();
   mServeBubbleShown = false;
   mGoalAnimShown = mResultShown = false;
   mScoreboardUpdated = mCelebrationStarted = mCelebrationCamera = false;
@@ -55,6 +59,7 @@ void MGFootie::ResetServe(int team) {
   mNextHitter = server;
   mLastServer[team] = server;
   AssignPlayers(team);
+  UpdateHudCounters();
 }
 
 void MGFootie::ProcessServe(FootieCharacter* server) {
@@ -68,6 +73,7 @@ void MGFootie::ProcessServe(FootieCharacter* server) {
   mBall->Juggle(mField->GetServeTarget(mNextHitter->GetRole(), team), CalculateJuggleDuration(FOOTIE_TIMING_GOOD));
   AddBallTrailEffect(true, false, server->GetController());
   AssignPlayers(team);
+  UpdateHudCounters();
   if (mCamera != nullptr) mCamera->mAmbientSway = true;
 }
 
@@ -84,6 +90,7 @@ void MGFootie::ProcessJuggle(FootieCharacter* toucher, FootieTiming timing) {
                   CalculateGiveAwayDuration(timing));
     AddBallTrailEffect(true, false, toucher->GetController());
     AssignPlayers(mPossession);
+    UpdateHudCounters();
     return;
   }
   mNextHitter = PickNextTeammateToHit(mPossession, toucher);
@@ -101,6 +108,7 @@ void MGFootie::ProcessJuggle(FootieCharacter* toucher, FootieTiming timing) {
   }
   AddBallTrailEffect(true, timing == FOOTIE_TIMING_PERFECT, toucher->GetController());
   AssignPlayers(mPossession);
+  UpdateHudCounters();
 }
 
 FootieShotSpeed MGFootie::CalculateShotSpeed(FootieCharacter* player) {
@@ -152,6 +160,7 @@ void MGFootie::ProcessShot(FootieCharacter* shooter, FootieShotTarget target, Fo
   AddBallTrailEffect(true, speed == FOOTIE_SHOT_MEGA, shooter->GetController());
   AssignDefensiveCharacterRoles(0);
   AssignDefensiveCharacterRoles(1);
+  UpdateHudCounters();
 }
 
 void MGFootie::ProcessBlock(FootieCharacter* blocker, FootieTiming timing) {
@@ -167,6 +176,7 @@ void MGFootie::ProcessBlock(FootieCharacter* blocker, FootieTiming timing) {
   AddBallTrailEffect(true, timing == FOOTIE_TIMING_PERFECT, blocker->GetController());
   if (Stats* s = StatsOf(blocker)) ++s->blocks;
   AssignPlayers(mPossession);
+  UpdateHudCounters();
 }
 
 void MGFootie::ProcessBlockShot(FootieCharacter* player, FootieShotTarget target, FootieTiming) {
@@ -180,6 +190,7 @@ void MGFootie::ProcessBlockShot(FootieCharacter* player, FootieShotTarget target
   AssignDefensiveCharacterRoles(0);
   AssignDefensiveCharacterRoles(1);
   if (Stats* s = StatsOf(player)) ++s->blockShots;
+  UpdateHudCounters();
 }
 
 void MGFootie::ProcessDiveSave(FootieCharacter* keeper) {
@@ -198,6 +209,7 @@ void MGFootie::ProcessDiveSave(FootieCharacter* keeper) {
   AddBallTrailEffect(true, false, keeper->GetController());
   if (Stats* s = StatsOf(keeper)) {
     ++s->saves;
+    if (mKeeperChallenge && mHudLoaded) MinigameHud::Get().SavesCounter_Update(s->saves);
     if (mKeeperChallenge && s->saves >= mSavesToWin) {
       mResult = WorldMan::kResultWon;
       mScorer = keeper;
@@ -212,6 +224,7 @@ void MGFootie::ProcessDiveSave(FootieCharacter* keeper) {
     }
   }
   AssignPlayers(mPossession);
+  UpdateHudCounters();
 }
 
 void MGFootie::ProcessMiss(FootieBall* ball) {
@@ -251,6 +264,7 @@ void MGFootie::ProcessCrossbarMiss(FootieBall* ball) {
   }
   PlayBallSound(kSoundCrossbar);
   AssignPlayers(mPossession);
+  UpdateHudCounters();
 }
 
 void MGFootie::ProcessGoal(FootieBall* ball, int team) {

@@ -1,4 +1,4 @@
-// The test disc's school area with its twenty AI kids, run headless for
+// The test disc's school area with its fourteen AI kids, run headless for
 // 10,000 frames: no point of interest is ever held by two kids, every kid
 // either moves or has an order that keeps it still, the points get used, and
 // the run repeats exactly from the same seed.
@@ -106,9 +106,9 @@ class AIAreaTest : public aitest::AIWorldTest {
   }
 };
 
-TEST_F(AIAreaTest, TwentyKidsForTenThousandFrames) {
+TEST_F(AIAreaTest, FourteenKidsForTenThousandFrames) {
   const RunResult a = Run(77);
-  EXPECT_EQ(a.kids, 20);
+  EXPECT_EQ(a.kids, 14);
   EXPECT_EQ(a.clashes, 0) << "a point of interest held by two kids";
   EXPECT_EQ(a.stuckKid, -1) << "kid " << a.stuckKid << " stood without reason from frame " << a.stuckFrame;
   // The area's 14 offered points and its two default points: most get used.

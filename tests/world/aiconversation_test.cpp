@@ -65,7 +65,7 @@ class AIConversationTest : public aitest::AIWorldTest {
     ASSERT_TRUE(in);
     const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     // kid_tether, kid_hello, ai_talker, the walk's walk_talker and the game kids'.
-    ASSERT_EQ(ConversationManager::Get()->LoadConversationArchive(ToPool(bytes), static_cast<int>(bytes.size())), 8);
+    ASSERT_EQ(ConversationManager::Get()->LoadConversationArchive(ToPool(bytes), static_cast<int>(bytes.size())), 10);
   }
   void TearDown() override {
     characters_.UnInitialize();

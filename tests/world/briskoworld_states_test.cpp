@@ -125,6 +125,23 @@ TEST_F(WorldTest, AreaSwitchOnTheFourthUpdateAfterTheFade) {
   }
 }
 
+// A full world: every brain slot taken, the player still holding the brain of
+// its walk in. The gate's walk to its target must replace that brain, not
+// fail for want of a slot (the kid would stand and the passage never warp).
+TEST_F(WorldTest, GateWalkReplacesThePlayersBrainInAFullPool) {
+  EnterAndWalk();
+  auto* control = dynamic_cast<AICharacterControl*>(Kid()->mAIControl);
+  ASSERT_NE(control, nullptr);
+  ASSERT_NE(control->GetAIEntity(), nullptr) << "the walk in's brain is kept";
+  ZizizurEvor* ai = ZizizurEvor::Get();
+  int taken = 0;
+  while (ai->AllocateAIEntity() != nullptr) ++taken;
+  ASSERT_GT(taken, 0);
+  walkable_.StartAreaTransition(Enums::AREA_SCHOOL, Enums::AREA_STADIUM, GateIndex("school_to_stadium"));
+  EXPECT_NE(dynamic_cast<SimpleMovementAIEntity*>(control->GetAIEntity()), nullptr) << "walking to the target";
+  EXPECT_EQ(ai->GetEntityPool().GetUsed(), ai->GetEntityPool().GetCapacity());
+}
+
 TEST_F(WorldTest, StorySequencesStartOnlyFromFreeWalkingOutOfConversation) {
   EnterAndWalk();
   walkable_.StartGauntletModeAfterConversation();

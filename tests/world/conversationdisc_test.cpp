@@ -26,7 +26,7 @@ TEST_F(ConversationDisc, LoadsEveryConversationOfTheDisc) {
   ASSERT_TRUE(in);
   const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   ConversationManager* m = ConversationManager::Get();
-  ASSERT_EQ(m->LoadConversationArchive(ToPool(bytes), static_cast<int>(bytes.size())), 8);
+  ASSERT_EQ(m->LoadConversationArchive(ToPool(bytes), static_cast<int>(bytes.size())), 10);
   const Conversation* tether = m->FindConversation(ComputeHash32("kid_tether"));
   ASSERT_NE(tether, nullptr);
   ASSERT_EQ(tether->mNumRoots, 1);
@@ -76,6 +76,12 @@ TEST_F(ConversationDisc, LoadsEveryConversationOfTheDisc) {
   ASSERT_EQ(planes->mNumRoots, 8);
   EXPECT_EQ(planes->mResponses[planes->mRoots[1].GetChildId(0)].mAction, RESPONSE_START_MINIGAME);
   EXPECT_EQ(planes->mResponses[planes->mRoots[3].GetChildId(0)].mAction, RESPONSE_START_DARE1);
+  // The dodgeball kid: the same branches, its game and its dodge dare.
+  const Conversation* dodge = m->FindConversation(ComputeHash32("walk_dodge"));
+  ASSERT_NE(dodge, nullptr);
+  ASSERT_EQ(dodge->mNumRoots, 8);
+  EXPECT_EQ(dodge->mResponses[dodge->mRoots[1].GetChildId(0)].mAction, RESPONSE_START_MINIGAME);
+  EXPECT_EQ(dodge->mResponses[dodge->mRoots[3].GetChildId(0)].mAction, RESPONSE_START_DARE1);
 }
 #endif
 

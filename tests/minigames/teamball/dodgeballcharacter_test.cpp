@@ -3,6 +3,7 @@
 // catch and bobble by timing, knocks by teammates and the boost's speed.
 #include <gtest/gtest.h>
 
+#include "engine/physics/physicsuserdata.h"
 #include "foundation/math/trig.h"
 #include "minigames/teamball/dodgeball.h"
 #include "minigames/teamball/dodgeballcharacter.h"
@@ -266,3 +267,26 @@ TEST_F(DodgeballCharacterTest, ABoostRunsAtSevenMetresASecondGiveOrTakeFourTenth
 }
 
 }  // namespace
+
+// The kid's side of a contact: a loose ball the kid walks into is picked up;
+// a ball in flight passes through its own thrower but not through the kid it
+// is thrown at, unless that kid dodges.
+TEST_F(DodgeballCharacterTest, TheKidsListenerPicksUpALooseBallAndLetsItsOwnThrowThrough) {
+  DodgeballCharacterCollisionListener own(nullptr, thrower_), target(nullptr, kid_);
+  Dodgeball* loose = AddBall(hmVector3(-3.0f, Dodgeball::kRadius, 1.0f));
+  const PhysicsUserData other(PhysicsUserData::TYPE_CHARACTER, nullptr);
+  const PhysicsUserData looseTag(PhysicsUserData::TYPE_DODGEBALL, loose);
+  own.ObjectInteractionCallback(&other, nullptr);
+  EXPECT_FALSE(thrower_->HasBall()) << "not a ball";
+  own.ObjectInteractionCallback(&looseTag, nullptr);
+  EXPECT_EQ(thrower_->GetHeldBall(), loose);
+  EXPECT_TRUE(own.OverlapAddedCallback(&looseTag)) << "a held ball is no throw";
+
+  Dodgeball* thrown = ThrowAtKid(DODGEBALL_THROW_NORMAL);
+  const PhysicsUserData thrownTag(PhysicsUserData::TYPE_DODGEBALL, thrown);
+  EXPECT_FALSE(own.OverlapAddedCallback(&thrownTag)) << "its thrower";
+  EXPECT_TRUE(target.OverlapAddedCallback(&thrownTag)) << "the kid it is thrown at";
+  kid_->AddDodgeInputEvent(true);
+  kid_->Update(16);
+  EXPECT_FALSE(target.OverlapAddedCallback(&thrownTag)) << "dodging";
+}

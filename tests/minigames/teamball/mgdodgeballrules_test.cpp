@@ -7,6 +7,7 @@
 #include "minigames/teamball/dodgeballcharacter.h"
 #include "minigames/teamball/mgdodgeball.h"
 #include "tests/minigames/teamball/teamballfixture.h"
+#include "world/worldhud.h"
 
 namespace {
 
@@ -165,6 +166,22 @@ TEST_F(MGDodgeballRulesTest, ASinglePlayerMatchSetsTheResultWordsAndOutcome) {
     EXPECT_EQ(info.mMembers[1][0], 1) << "the computer kids are numbered from the player count";
     EXPECT_EQ(info.mScores[4], game_->mRoundWins[0]);
     EXPECT_EQ(info.mScores[5], game_->mRoundWins[1]);
+    // The screen's record: counts by team (players, then computer kids), the
+    // member lists, the outcome, and the round wins in the game's own values.
+    PostGameInfo screen;
+    MGDodgeball::ToScreenRecord(info, screen);
+    EXPECT_EQ(screen.mPlayerCount, 1);
+    EXPECT_EQ(screen.mCharacterCount, 2);
+    EXPECT_EQ(screen.mTeamSlotPlayers[0], 1);
+    EXPECT_EQ(screen.mTeamSlotPlayers[1], 0);
+    EXPECT_EQ(screen.mTeamSlotPlayers[3], 1);
+    EXPECT_EQ(screen.mTeam2[0], 1);
+    EXPECT_EQ(screen.mWinner, c.outcome);
+    EXPECT_EQ(screen.mWinningTeam, c.winner);
+    EXPECT_EQ(screen.mReplayAllowed, c.replay ? 1 : 0);
+    EXPECT_EQ(screen.mStatCount, 5u);
+    EXPECT_EQ(screen.mGameValues[0], game_->mRoundWins[0]);
+    EXPECT_EQ(screen.mGameValues[1], game_->mRoundWins[1]);
     // Done returns to the world.
     game_->OnDone();
     game_->Update(16);

@@ -26,6 +26,7 @@
 #include "tests/core/attrib_fixture.h"
 #include "tools/physscene/physscene.h"
 #include "world/WorldManager.h"
+#include "world/aicharactercontrol.h"
 #include "world/ai/zizizurevor.h"
 #include "world/character.h"
 #include "world/charactermanager.h"
@@ -207,3 +208,24 @@ TEST_F(MGFootieMatchTest, TheSetUpBuildsTheFieldInItsOwnPhysicsWorld) {
 }
 
 }  // namespace
+
+// A brain handed to its kid's control is the control's: when the control is
+// emptied before the game ends (as the world's fade does to player one's
+// kid), the tear-down leaves the destroyed brain alone, and the pool gets
+// back every other brain.
+TEST_F(MGFootieMatchTest, TheTearDownLeavesABrainItsKidsControlAlreadyDestroyed) {
+  ComputerTeams();
+  game_->Initialize(nullptr);
+  ZizizurEvor* ai = ZizizurEvor::Get();
+  ASSERT_NE(ai, nullptr);
+  Character* kid = game_->mPlayers[0][0]->GetCharacter();
+  ASSERT_NE(kid, nullptr);
+  auto* control = static_cast<AICharacterControl*>(kid->mAIControl);
+  ASSERT_NE(control, nullptr);
+  ASSERT_EQ(control->GetAIEntity(), game_->mPlayers[0][0]->GetAIEntity());
+  const int before = ai->GetNumEntities();
+  control->SetAIEntity(nullptr);
+  EXPECT_EQ(ai->GetNumEntities(), before - 1);
+  DeleteGame();
+  EXPECT_EQ(ai->GetNumEntities(), before - 4) << "the three other brains go back too";
+}

@@ -26,15 +26,16 @@ set(RACE_knockout_FRAMES 2150)
 #   sprint_postgame:   won, its post-game screen (frame 1700)
 #   sprint_world:      the world back after the sticker book (frame 2100)
 #   knockout_countdown, knockout_race: as the sprint's, without the target
-#                      (frames 1300 and 1400)
-#   knockout_lost:     the player knocked out: the lost banner, with the
-#                      unthrottled car's accelerate hint (206080, stage
-#                      327..527 by 160..188) at (225, 185) (frame 1850)
+#                      (frames 1300 and 1400); in the knockout race the
+#                      picture-in-picture frame (pip0) covers the place
+#                      plate's left end, so its (590, 46) is checked
+#   knockout_lost:     the player knocked out: the lost banner over the
+#                      race, with the lap and place plates (frame 1500)
 #   knockout_postgame: lost, its post-game screen (frame 1900)
 #   knockout_world:    the world back, not won (frame 2100)
 set(RACE_sprint_GOLDENS "001250:sprint_countdown" "001300:sprint_go" "001500:sprint_race" "001700:sprint_postgame"
     "002100:sprint_world")
-set(RACE_knockout_GOLDENS "001300:knockout_countdown" "001400:knockout_race" "001850:knockout_lost"
+set(RACE_knockout_GOLDENS "001300:knockout_countdown" "001400:knockout_race" "001500:knockout_lost"
     "001900:knockout_postgame" "002100:knockout_world")
 set(RACE_POINTS_sprint_countdown "282,46,202040" "282,82,604020" "60,208,20e040" "345,185,e0a020,3")
 set(RACE_POINTS_sprint_go "282,46,202040" "282,82,604020" "60,208,20e040" "345,185,20e020")
@@ -42,7 +43,7 @@ set(RACE_POINTS_sprint_race "42,46,402060" "522,46,206040" "282,46,202040" "282,
 set(RACE_POINTS_sprint_postgame "62,300,302030,3" "82,82,e0c020,3" "262,342,4060a0,3" "300,385,ffe060,3")
 set(RACE_POINTS_sprint_world "600,440,5a7a4a,12")
 set(RACE_POINTS_knockout_countdown "282,46,202040" "60,208,20e040" "345,185,e0a020,3")
-set(RACE_POINTS_knockout_race "42,46,402060" "522,46,206040" "282,46,202040" "60,208,20e040")
-set(RACE_POINTS_knockout_lost "130,260,c03030" "225,185,206080" "42,46,402060" "522,46,206040")
+set(RACE_POINTS_knockout_race "42,46,402060" "590,46,206040" "282,46,202040" "60,208,20e040")
+set(RACE_POINTS_knockout_lost "130,260,c03030" "42,46,402060" "590,46,206040")
 set(RACE_POINTS_knockout_postgame "62,300,302030,3" "82,82,302030,3" "262,342,4060a0,3" "300,385,ffe060,3")
 set(RACE_POINTS_knockout_world "600,440,5a7a4a,12")
