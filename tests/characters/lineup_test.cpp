@@ -1,8 +1,8 @@
 // The front end's single-player line-up over the test disc's kids: the
-// "character" list names four kids, so four of the eight spots get a kid and
-// the others stay empty while the flow goes on; choosing a kid hides the
-// others, and going back through the walk to the line-up shows them again
-// with no kid chosen.
+// "character" list names sixteen kids, so each of the eight spots gets the
+// kid of its slot and the flow goes on; choosing a kid hides the others, and
+// going back through the walk to the line-up shows them again with no kid
+// chosen. (A line-up whose kids cannot be spawned is the flow test's.)
 #include <gtest/gtest.h>
 
 #include "tests/characters/characterdisc_fixture.h"
@@ -38,16 +38,16 @@ class LineUpTest : public chartest::CharacterDiscTest {
   FEManager* fe_ = nullptr;
 };
 
-TEST_F(LineUpTest, KidsThatCannotBeSpawnedLeaveTheirSpotsEmpty) {
+TEST_F(LineUpTest, EachSpotGetsItsKidAndLeavingForTheProfilesRemovesThem) {
   fe_->SetFEGameState(FEManager::kFlowSelectKid);
   for (int i = 0; i < FEManager::kNumLineUpSlots; ++i) {
     const SelectableCharacter* kid = fe_->GetSelectableCharacter(i);
-    EXPECT_EQ(kid != nullptr, i < 4) << i;
+    EXPECT_EQ(kid != nullptr, i < FEManager::kNumSPLineUpSlots) << i;
     if (kid != nullptr) {
       EXPECT_TRUE(kid->IsInitialized()) << i;
     }
   }
-  EXPECT_EQ(manager_->GetNumCharacters(), 4);
+  EXPECT_EQ(manager_->GetNumCharacters(), FEManager::kNumSPLineUpSlots);
   for (int t = 0; t < 2000; t += 16) Step(16);
   EXPECT_EQ(fe_->GetFEGameState(), FEManager::kFlowSelectKid);
   // Leaving for the profiles removes the kids.

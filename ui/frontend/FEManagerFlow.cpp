@@ -172,6 +172,7 @@ void FEManager::LeaveFEGameState(int state) {
       if (state == kFlowMPNumPlayers) UnspawnAllSelectableCharacters();
       break;
     case kFlowMPKidsSelected:
+      MultiPlayerHandlers::SetNextButtonVisibility(false);
       if (state == kFlowRoundSelect) UnspawnAllSelectableCharacters();
       if (state == kFlowMPNumPlayers) {
         GlobalHandlers::SetCursorVisibility(1, 0);
@@ -263,6 +264,7 @@ void FEManager::EnterFEGameState(int state) {
       break;
     case kFlowMPKidsSelected:
       mStateTimer = 0;
+      MultiPlayerHandlers::SetNextButtonVisibility(true);
       MultiPlayerHandlers::CharacterSelect_SetHelpTextVisibility(0);
       GlobalHandlers::SetCursorVisibility(1, 0);
       break;
@@ -361,7 +363,10 @@ bool FEManager::MPCheckForHit(int kid, int controller, float& depth) const {
   const Controller* c = Controller::Get(controller);
   if (k == nullptr || c == nullptr || mpViewport == nullptr) return false;
   const Controller::Point s = c->GetDPDMousePointInScreenCoordsRotationallyCorrected();
-  const MATRIX4& m = mpViewport->GetProjectionMatrix();
+  // The 2D scene's view moves the movie frame into the picture (in 4:3 by
+  // -107 across): the point goes through it as the drawn kids did, or the
+  // pointer would have to aim beside the kid it hovers.
+  const MATRIX4& m = mpViewport->GetViewProjectionMatrix();
   const float in[4] = {s.x, s.y, -1.5f, 1.0f};
   float out[2];
   for (int col = 0; col < 2; ++col) out[col] = in[0] * m.m[0][col] + in[1] * m.m[1][col] + in[2] * m.m[2][col] + in[3] * m.m[3][col];
@@ -450,6 +455,7 @@ void FEManager::UpdateKidSelected(int ms) {
   if (gTriggerCelebration) {
     gTriggerCelebration = false;
     if (SelectableCharacter* kid = Chosen()) kid->Celebrate(CELEBRATION_OWN);
+    MultiPlayerHandlers::SetNextButtonVisibility(true);
     mReady = true;
     EnableControllerInput();
   }

@@ -8,11 +8,12 @@
 # (tests/disc/video/logo.txt): 2517 ms to 2817 ms, heard up to three frames
 # (50 ms) late, since a disc read is seen at the end of the frame it finishes
 # in. Then the front end's boot intro lasts a second and the title starts the
-# front-end music (about 4.27 s, a frame after the intro's end); nothing else
-# is due up to frame 300. So: silence before the start, the start's tone
-# within the next 100 ms, silence until the logo's tone, the logo's tone in
-# every 10 ms, silence after it until the title, and the music in every 10 ms
-# from shortly after the title on.
+# front-end music (about 4.27 s, a frame after the intro's end), which the
+# profile screen after the title keeps; nothing else is due up to frame 360.
+# So: silence before the start, the start's tone within the next 100 ms,
+# silence until the logo's tone, the logo's tone in every 10 ms, silence after
+# it until the title, and the music in every 10 ms from shortly after the
+# title on.
 #   cmake -DBRISKO=... -DCHECK=... -DSCRIPT=... -DOUT=... -P run_audio.cmake
 # With -DSHARED=ON, OUT is the WAV file of run_shared.cmake's run instead.
 if(NOT SHARED)

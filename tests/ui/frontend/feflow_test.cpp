@@ -178,3 +178,27 @@ TEST_F(FEFlowTest, TheKeyboardOpensForTheNameAndItsAnswerMovesTheFlow) {
   EXPECT_EQ(std::string(fe_->GetTopScreen()), "ConfirmKid");
 }
 }  // namespace
+
+namespace {
+
+// The line-up's next plate: shown once the chosen kid has arrived and
+// celebrates (the kid's arrival callback sets the trigger), and for as long
+// as the multiplayer kids stand chosen.
+TEST_F(FEFlowTest, TheNextPlateShowsWhenTheKidIsReadyAndWhileMultiplayerKidsAreChosen) {
+  ShowTracingRoot({{"SetNextButtonVisibility", 1}, {"SetHelpTextVisibility", 1}});
+  fe_->SetState(FEManager::kModeFrontEnd);
+  fe_->SetFEGameState(FEManager::kFlowKidSelected);
+  Step(16);
+  EXPECT_EQ(Log().find("SetNextButtonVisibility"), std::string::npos) << "the kid has not arrived yet";
+  FEManager::gTriggerCelebration = true;
+  Step(16);
+  EXPECT_FALSE(FEManager::gTriggerCelebration);
+  EXPECT_NE(Log().find("SetNextButtonVisibility(1) Multiplayer_EnableInput"), std::string::npos) << Log();
+
+  fe_->SetFEGameState(FEManager::kFlowMPKidsSelected);
+  EXPECT_NE(Log().find("SetNextButtonVisibility(1) SetHelpTextVisibility(0)"), std::string::npos) << Log();
+  fe_->SetFEGameState(FEManager::kFlowMPKidSelect);
+  const std::string log = Log();
+  EXPECT_EQ(log.substr(log.rfind("SetNextButtonVisibility")), "SetNextButtonVisibility(0) ") << log;
+}
+}  // namespace

@@ -1,7 +1,7 @@
 // The test disc's front-end screens driven by the pad: the main menu's
-// entries, the profile slots and their erase entries, the kid filter, the kid
-// confirmation's two answers and the report card's close, each observed in
-// what the handlers then did.
+// entries, the profile slots and their erase entries, the kid filter and the
+// line-up's next plate, the kid confirmation's two answers and the report
+// card's close, each observed in what the handlers then did.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -11,6 +11,7 @@
 #include "input/controller.h"
 #include "tests/ui/frontend/fe_requirements_fake.h"
 #include "tests/ui/frontend/screen_fixture.h"
+#include "ui/player/VizoPlayer.h"
 #include "ui/frontend/handlers/MainMenuHandlers.h"
 #include "ui/frontend/handlers/ProfileHandlers.h"
 
@@ -112,6 +113,21 @@ TEST_F(FEScreensTest, TheKidScreenStepsTheFilterWithinZeroToTwo) {
   EXPECT_EQ(Ask("SelectKid_OnLoad"), "iFilter=2");
   Keys(1, 4);
   EXPECT_EQ(Ask("SelectKid_OnLoad"), "iFilter=0");
+}
+
+// The next plate starts hidden: A then leaves the chosen kid alone; once the
+// front end shows the plate, A goes on to the name keyboard.
+TEST_F(FEScreensTest, TheKidScreensNextPlateTakesAOnlyWhileItShows) {
+  fe_->SetFEGameState(FEManager::kFlowKidSelected);
+  ShowDiscScreen("multiplayer/PlayerSetup", "PlayerSetup");
+  Key(120);
+  EXPECT_EQ(fe_->GetFEGameState(), FEManager::kFlowKidSelected);
+  EXPECT_EQ(FakeRequirements::keyboards, 0);
+  const char* const shown[] = {"1"};
+  VizoCallFunction("SetNextButtonVisibility", nullptr, 0, nullptr, 1, shown);
+  Key(120);
+  EXPECT_EQ(fe_->GetFEGameState(), FEManager::kFlowKeyboard);
+  EXPECT_EQ(FakeRequirements::keyboards, 1);
 }
 
 // No returns to the line-up without a save; yes saves the new profile and

@@ -1,0 +1,31 @@
+# The road's two starts, their lengths and checked frames, and the pixels
+# worked out by hand (x,y,rrggbb[,tolerance]). The screens draw their 854 x 480
+# stage with units 107 to 747 across the 640 columns and one unit a row, so a
+# stage point (x, y) is pixel (x - 107, y).
+# - line-up (500): the kid chosen and ready, the kid screen's next plate
+#   4060a0 (stage 627..747 x 410..450) at its corners, beside its text "Next";
+# - confirmation (700): the panel 302040 (stage 187..667 x 120..380) inside its
+#   corners, the yes plate 4060a0 (stage 307..427 x 300..340) and the choice bar
+#   ffe060 under it (rows 342..348);
+# - post-game (2000): the won match's banner e0c020 (stage 187..667 x 80..128)
+#   on the panel 302030 (stage 167..687 x 60..420), the done plate 4060a0
+#   (stage 367..487 x 340..380);
+# - back in the world (2200): the talker's goodbye, the conversation panel
+#   203040 (stage 147..707 x 290..470) with its "DONE" plate 405080 (stage
+#   167..327 x 410..450) and the choice bar ffe060 under it (rows 452..458);
+# - profile (again, 350): the panel 203050 (stage 267..587 x 90..380) inside
+#   its corners, the choice bar ffe060 (stage 287..299 x 110..138) by slot 0,
+#   and slot 0's grade "0" (stage 507, 110, height 24, ffe060): its left stroke
+#   at stage x 509, row 124, with the panel in its hollow middle (stage 514);
+# - main menu (again, 400): the menu's panel 203040 (stage 287..567 x
+#   120..410) inside its corners and the choice bar ffe060 by "Play".
+set(ROAD_road_FRAMES 2200)
+set(ROAD_again_FRAMES 400)
+set(ROAD_road_GOLDENS "000500:lineup" "000700:confirm" "002000:postgame" "002200:world")
+set(ROAD_again_GOLDENS "000350:profile" "000400:mainmenu")
+set(ROAD_POINTS_lineup "522,412,4060a0,3" "637,447,4060a0,3")
+set(ROAD_POINTS_confirm "82,122,302040,3" "557,377,302040,3" "202,302,4060a0,3" "210,345,ffe060,3")
+set(ROAD_POINTS_postgame "100,100,e0c020,3" "70,300,302030,3" "262,342,4060a0,3")
+set(ROAD_POINTS_world "583,300,203040,3" "62,412,405080,3" "140,455,ffe060,3")
+set(ROAD_POINTS_profile "161,91,203050,3" "470,370,203050,3" "186,124,ffe060,3" "402,124,ffe060,24" "407,124,203050,3")
+set(ROAD_POINTS_mainmenu "182,122,203040,3" "458,408,203040,3" "205,155,ffe060,3")
