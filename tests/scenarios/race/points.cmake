@@ -56,20 +56,21 @@ set(RACE_POINTS_knockout_world "600,440,5a7a4a,12")
 # 147..247 by 440..456 (60, 448)); the timer shows in the upper half only.
 # Where neither the world nor the sky dome draws, the sky's viewport shows its
 # clear colour (4c89a5): in the upper view left of the track at (10, 225).
-# The record: the first finisher (slot 2, a computer car); player 0 second
-# (place 1) with 1 s in first place and 8 pickups, 10 x 1 + 5 x 8 = 50
-# points, player 1 fourth (place 3) with 6 pickups, 5 x 6 = 30 points.
+# The record: the first finisher (slot 3, a computer car); player 0 fourth
+# (place 3) with no time in first place and 7 pickups, 5 x 7 = 35 points,
+# player 1 third (place 2) with 1 s in first place and 6 pickups,
+# 10 x 1 + 5 x 6 = 40 points.
 #   split_race:     both viewports, lap 5 of 8 (frame 1700)
 #   split_postgame: the post-game screen: panel, done plate and focus bar
-#                   (frame 2150)
-set(RACE_split_FRAMES 2400)
+#                   (frame 2300)
+set(RACE_split_FRAMES 2800)
 # The race's music and engines sound without a break while the cars race: the
 # WAV, from the sound engine's start, holds sound in every 10 ms from 36 s to
 # 54 s (the race runs from about 34 s to 57 s; without the race's banks and
 # streams on the disc that stretch is silent).
 set(RACE_split_SOUND "36000|54000")
-set(RACE_split_GOLDENS "001700:split_race" "002150:split_postgame")
-set(RACE_split_LINES "race 23 4 8" "record 2 50 30 1 3 stats 1 8 0 0 0 6 0 0" "world")
+set(RACE_split_GOLDENS "001700:split_race" "002300:split_postgame")
+set(RACE_split_LINES "race 23 4 8" "record 3 35 40 3 2 stats 0 7 0 0 1 6 0 0" "world")
 set(RACE_POINTS_split_race "42,46,402060,3" "522,46,206040,3" "282,46,202040,3" "60,208,20e040,3" "42,286,402060,3"
     "522,286,206040,3" "60,448,20e040,3" "10,225,4c89a5,3")
 set(RACE_POINTS_split_postgame "62,300,302030,3" "262,342,4060a0,3" "300,385,ffe060,3")
