@@ -63,6 +63,30 @@ TEST_F(ShootoutDiscTest, TheBoardsAreOfTypesZeroToFour) {
   EXPECT_EQ(t->GetTargetDef(MGID("SWNG"))->mHealth, 3);
 }
 
+// Each board of the disc stands up facing the camera well within its
+// encounter: a swing without a turning speed stays edge-on and a slide at a
+// speed meant per millisecond stays under the ground, both never seen.
+TEST_F(ShootoutDiscTest, EveryBoardStandsUpWithinHalfASecond) {
+  game_->Initialize(nullptr);
+  DSTargetManager* t = game_->mTargetManager;
+  ASSERT_NE(t, nullptr);
+  const hmVector3 at(-40.0f, 0.5f, -6.0f);
+  for (const char* id : {"INNO", "FAST", "HOST", "LOOP", "SWNG"}) {
+    const GUID g = t->AddTarget(MGID(id), at, hmMatrix4(Vorn::Math::MATRIX44_IDENTITY), 0);
+    auto* board = static_cast<DSTargetPinup*>(t->GetTarget(g));
+    ASSERT_NE(board, nullptr) << id;
+    int ms = 0;
+    while (board->mBoardState != DSTargetPinup::UP && ms < 500) {
+      t->Update(16);
+      ms += 16;
+    }
+    EXPECT_EQ(board->mBoardState, DSTargetPinup::UP) << id << " after " << ms << " ms";
+    EXPECT_NEAR(board->mMatrix(3, 1), at.y, 1e-3f) << id << ": standing on its base";
+    EXPECT_NEAR(board->mMatrix(2, 2), 1.0f, 1e-3f) << id << ": facing the camera";
+    t->DestroyAllTargets();
+  }
+}
+
 TEST_F(ShootoutDiscTest, EveryDifficultyScoresTheBoardsAndHasADare) {
   const int innocent[] = {-50, -100, -100, -200};
   const int dareTime[] = {41, 38, 35, 32};

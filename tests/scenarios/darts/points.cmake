@@ -20,7 +20,7 @@
 #              one player it draws opaque in its flat colour (60a0ff) over
 #              the whole picture, the HUD over it (frame 1250)
 #   vignette:  bullet time in the third encounter, the vignette and the shoot
-#              message, the score 150 (frame 1800)
+#              message, the score 100 (frame 1800)
 #   postgame:  the course finished, won (frame 2050)
 #   darepost:  the points dare lost, its post-game screen (frame 3550)
 #   world:     the world back after the dare (frame 3750)
