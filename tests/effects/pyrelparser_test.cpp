@@ -169,7 +169,7 @@ TEST_F(PyrelParse, EveryEffectOfTheTestDiscLoadsWithoutAMessage) {
     ++count;
     EXPECT_NE(Load(ReadText((name + ".lef").c_str())), nullptr) << name;
   }
-  EXPECT_EQ(count, 153) << "the world's five, the tetherball game's eighteen, the dart shootout's forty-six, the paper planes' twenty-three, the wallball game's sixteen, the micro games' seven and the race's thirty-eight";
+  EXPECT_EQ(count, 154) << "the world's five, the tetherball game's eighteen, the dart shootout's forty-seven, the paper planes' twenty-three, the wallball game's sixteen, the micro games' seven and the race's thirty-eight";
   EXPECT_TRUE(PrintedLines().empty()) << PrintedLines().front();
   // The wind holds two forces and nothing else.
   cVector out;

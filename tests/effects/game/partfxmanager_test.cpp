@@ -34,10 +34,10 @@ const hmVector3 kOrigin(0, 0, 0);
 TEST_F(PartFxManagerTest, LoadsTheTestDiscTable) {
   PartFxManager& m = Start();
   EXPECT_TRUE(m.IsInitialised());
-  // Five effects of the world, eighteen of the tetherball game, forty-six of
+  // Five effects of the world, eighteen of the tetherball game, forty-seven of
   // the dart shootout, twenty-three of the paper planes, sixteen of the
   // wallball game, seven of the micro games and thirty-eight of the race.
-  ASSERT_EQ(m.GetDefCount(), 153) << Lines();
+  ASSERT_EQ(m.GetDefCount(), 154) << Lines();
   // Rows in table order; the empty text is an old text and converts to an effect.
   const char* names[] = {"fire", "sparkle_old", "wind", "empty", "stadium_light"};
   for (int i = 0; i < 5; ++i) {
@@ -196,7 +196,7 @@ TEST_F(PartFxManagerTest, ReloadDropsLiveEffectsFirst) {
   const GUID id = m.CreatePartFx("fire", kOrigin);
   m.ReloadAllPartFx();
   EXPECT_EQ(m.GetPartFx(id), nullptr);
-  EXPECT_EQ(m.GetDefCount(), 153);
+  EXPECT_EQ(m.GetDefCount(), 154);
   EXPECT_NE(m.CreatePartFx("fire", kOrigin), GUID_BAD);
   m.Update(16);
   m.DrawViewport(0, nullptr);
