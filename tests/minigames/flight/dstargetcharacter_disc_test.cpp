@@ -1,0 +1,114 @@
+// Character targets over the test disc's kids with their animations: the
+// megashot's darts and bullet time by the megashot time, and the hit that
+// fades the kid out.
+#include "tests/characters/characterdisc_fixture.h"
+
+#include <memory>
+#include <vector>
+
+#include "minigames/flight/dsdart.h"
+#include "minigames/flight/dstarget.h"
+#include "minigames/flight/dstargetcharacter.h"
+#include "minigames/flight/dsteam.h"
+#include "minigames/flight/mgdartshootout.h"
+
+#ifdef BRISKO_TEST_DISC_DIR
+
+namespace {
+
+class CharacterTargetDiscTest : public chartest::CharacterDiscTest {
+ protected:
+  void SetUp() override {
+    chartest::CharacterDiscTest::SetUp();
+    if (HasFatalFailure()) return;
+    game_ = std::make_unique<MGDartShootout>(nullptr);
+    world_.mActiveMinigame = game_.get();
+    game_->mCharacterManager = manager_.get();
+    game_->mGameState = Minigame::MGSTATE_GAME;
+    game_->mTeam = new DSTeam;
+    game_->mTeam->Initialize(false, false);
+    game_->mTeam->SetPlane(hmVector3(0.0f, 0.0f, 4.0f), hmVector3(0.0f, 0.0f, -1.0f));
+    game_->mDartManager = new DSDartManager;
+    game_->mDartManager->Initialize();
+    game_->mTargetManager = new DSTargetManager;
+    game_->mTargetManager->Initialize();
+  }
+  void TearDown() override {
+    if (game_ != nullptr) {
+      game_->mGameState = Minigame::MGSTATE_NONE;
+      game_->DestroyParts();
+      world_.mActiveMinigame = nullptr;
+      game_.reset();
+    }
+    chartest::CharacterDiscTest::TearDown();
+  }
+  DSTargetCharacter* Boss(Enums::DSTargetType type) {
+    DSTargetDef d;
+    d.mTargetID = MGID("BOSX");
+    d.mTargetType = type;
+    d.mHealth = 10;
+    game_->mTargetManager->AddDef(d);
+    const GUID g = game_->mTargetManager->AddTarget(MGID("BOSX"), hmVector3(0.0f, 0.0f, -3.0f),
+                                                    hmMatrix4(Vorn::Math::MATRIX44_IDENTITY), 0);
+    game_->mTargetManager->Update(16);  // spawns
+    return static_cast<DSTargetCharacter*>(game_->mTargetManager->GetTarget(g));
+  }
+  void Step(int ms) {
+    Frame(ms);
+    game_->mTargetManager->Update(ms);
+  }
+  std::unique_ptr<MGDartShootout> game_;
+};
+
+TEST_F(CharacterTargetDiscTest, AMegashotFiresEightDartsAndRunsBulletTimeFrom700To11000Ms) {
+  DSTargetCharacter* boss = Boss(Enums::DS_TARGET_BOSS_MEGASHOT_RIGHT);
+  ASSERT_NE(boss, nullptr) << chartest::Printed();
+  ASSERT_NE(boss->mCharacter, nullptr) << chartest::Printed();
+  for (int k = 0; k < 10; ++k) Step(16);
+  boss->AddMegashotRightEvent();
+  ASSERT_EQ(boss->mState, DSTargetCharacter::STATE_MEGASHOT_RIGHT);
+  std::vector<int> darts;
+  int bulletFrom = -1, bulletTo = -1;
+  for (int k = 0; k < 800 && boss->mState != DSTargetCharacter::STATE_LEAVING; ++k) {
+    const int before = game_->mDartManager->GetActiveCount();
+    const bool wasBullet = game_->mBulletTime;
+    Step(16);
+    const int t = boss->mMegashotTime;
+    if (game_->mDartManager->GetActiveCount() > before) darts.push_back(t);
+    if (!wasBullet && game_->mBulletTime) bulletFrom = t;
+    if (wasBullet && !game_->mBulletTime) bulletTo = t;
+  }
+  EXPECT_EQ(darts, (std::vector<int>{512, 1264, 2016, 2768, 3520, 4272, 5024, 5776}));
+  EXPECT_EQ(bulletFrom, 704) << "in the update that passes 700";
+  EXPECT_EQ(bulletTo, 11008) << "in the update that passes 11000";
+  EXPECT_EQ(boss->mState, DSTargetCharacter::STATE_LEAVING) << "it leaves when the long animation ends";
+}
+
+TEST_F(CharacterTargetDiscTest, AKnockedOutKidFadesOutAndIsGone) {
+  DSTargetDef d;
+  d.mTargetID = MGID("KIDX");
+  d.mTargetType = Enums::DS_TARGET_CHARACTER_STAND;
+  d.mHealth = 1;
+  game_->mTargetManager->AddDef(d);
+  const GUID g = game_->mTargetManager->AddTarget(MGID("KIDX"), hmVector3(0.0f, 0.0f, -3.0f),
+                                                  hmMatrix4(Vorn::Math::MATRIX44_IDENTITY), 0);
+  game_->mTargetManager->Update(16);
+  auto* kid = static_cast<DSTargetCharacter*>(game_->mTargetManager->GetTarget(g));
+  ASSERT_NE(kid, nullptr);
+  ASSERT_NE(kid->mCharacter, nullptr) << chartest::Printed();
+  for (int k = 0; k < 5; ++k) Step(16);
+  ASSERT_TRUE(kid->SetCollided(0, false, kDSTagCharacterLarge));
+  EXPECT_EQ(kid->mState, DSTargetCharacter::STATE_HIT);
+  int ms = 0;
+  while (kid->mState == DSTargetCharacter::STATE_HIT && ms < 3000) {
+    Step(16);
+    ms += 16;
+  }
+  EXPECT_EQ(kid->mState, DSTargetCharacter::STATE_GONE);
+  ASSERT_NE(kid->mCharacter->mRenderEntity, nullptr);
+  EXPECT_LT(kid->mCharacter->mRenderEntity->GetAlpha(), 1.0f) << "the hit's fade event ran";
+}
+
+}  // namespace
+
+#endif
