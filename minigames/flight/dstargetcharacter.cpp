@@ -425,7 +425,9 @@ void DSTargetCharacter::Update(int ms) {
     if (!mSpawned) return;
   }
   if (mCharacter != nullptr) mPos = mCharacter->GetPosition();
-  if (mLifetime > 0) {
+  // While hidden the same field is the time left hidden, counted by UpdateWait
+  // alone: counting it here too would halve the hide and send a leave.
+  if (mLifetime > 0 && mState != STATE_HIDDEN) {
     mLifetime -= ms;
     if (mLifetime <= 0) {
       AddLeaveEvent();

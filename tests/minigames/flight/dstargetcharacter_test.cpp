@@ -127,6 +127,33 @@ TEST_F(CharacterTargetTest, BossesShareThePool) {
   EXPECT_EQ(game_->mTeam->GetRecord(0).mKnockouts, 1);
 }
 
+TEST_F(CharacterTargetTest, AHidingBossComesBackAfterHalfASecondToASecondAndAHalfWhileItsHealthLasts) {
+  game_->mBossHealthPool = 30;
+  DSTargetCharacter* boss = Kid(Enums::DS_TARGET_BOSS_HIDE, 10);
+  ASSERT_NE(boss, nullptr);
+  for (int round = 0; round < 3; ++round) {
+    boss->AddLeaveEvent();
+    targets_->Update(16);  // the leave plays out: hidden
+    ASSERT_EQ(boss->mState, DSTargetCharacter::STATE_HIDDEN) << round;
+    EXPECT_GE(boss->mLifetime, 500);
+    EXPECT_LE(boss->mLifetime, 1500);
+    int hidden = 0;
+    while (boss->mState == DSTargetCharacter::STATE_HIDDEN && hidden < 2000) {
+      targets_->Update(16);
+      hidden += 16;
+    }
+    EXPECT_GE(hidden, 500);
+    EXPECT_LE(hidden, 1516);
+    EXPECT_TRUE(boss->SetCollided(0, false, kDSTagCharacterSmall)) << "back and can be hit";
+  }
+  // Its own health gone with the pool left, it leaves for good.
+  boss->mHealth = 1;
+  ASSERT_TRUE(boss->SetCollided(0, false, kDSTagCharacterSmall));
+  EXPECT_GT(game_->mBossHealthPool, 0);
+  targets_->Update(16);
+  EXPECT_EQ(boss->mState, DSTargetCharacter::STATE_GONE);
+}
+
 TEST_F(CharacterTargetTest, AnInnocentCostsItsPointsAndIsNoKnockout) {
   game_->AddScore(0, 80);
   DSTargetCharacter* t = Kid(Enums::DS_TARGET_INNOCENT_CHARACTER, 1, hmVector3(0.0f, 0.0f, -6.0f), -50);
