@@ -11,6 +11,7 @@
 #include "minigames/flight/dstargetcharacter.h"
 #include "minigames/flight/dsteam.h"
 #include "minigames/flight/mgdartshootout.h"
+#include "world/ai/zizizurevor.h"
 
 #ifdef BRISKO_TEST_DISC_DIR
 
@@ -107,6 +108,47 @@ TEST_F(CharacterTargetDiscTest, AKnockedOutKidFadesOutAndIsGone) {
   EXPECT_EQ(kid->mState, DSTargetCharacter::STATE_GONE);
   ASSERT_NE(kid->mCharacter->mRenderEntity, nullptr);
   EXPECT_LT(kid->mCharacter->mRenderEntity->GetAlpha(), 1.0f) << "the hit's fade event ran";
+}
+
+// A standing kid on easy under its own brain: after the enter and the attack
+// delay it draws, waits for the draw and 1600 ms, fires two darts 600 ms
+// apart, and 600 ms after the second starts the next barrage with a new draw.
+TEST_F(CharacterTargetDiscTest, AStandingKidFiresBarragesOfTwo600MsApart) {
+  ASSERT_NE(ZizizurEvor::Create(), nullptr);
+  DSTargetDef d;
+  d.mTargetID = MGID("KIDY");
+  d.mTargetType = Enums::DS_TARGET_CHARACTER_STAND;
+  d.mHealth = 1;
+  game_->mTargetManager->AddDef(d);
+  const GUID g = game_->mTargetManager->AddTarget(MGID("KIDY"), hmVector3(0.0f, 0.0f, -3.0f),
+                                                  hmMatrix4(Vorn::Math::MATRIX44_IDENTITY), 0);
+  game_->mTargetManager->Update(16);
+  auto* kid = static_cast<DSTargetCharacter*>(game_->mTargetManager->GetTarget(g));
+  ASSERT_NE(kid, nullptr);
+  ASSERT_NE(kid->mCharacter, nullptr) << chartest::Printed();
+  std::vector<int> darts, draws;
+  int previous = -1;
+  for (int ms = 0; ms < 12000; ms += 16) {
+    const int before = game_->mDartManager->GetActiveCount();
+    ZizizurEvor::Get()->Update(16);
+    Step(16);
+    if (game_->mDartManager->GetActiveCount() > before) darts.push_back(ms);
+    if (kid->mState == DSTargetCharacter::STATE_DRAWING && previous != DSTargetCharacter::STATE_DRAWING)
+      draws.push_back(ms);
+    previous = kid->mState;
+  }
+  game_->mTargetManager->DestroyAllTargets();
+  ZizizurEvor::Destroy();
+  ASSERT_GE(darts.size(), 4u) << chartest::Printed();
+  ASSERT_GE(draws.size(), 2u);
+  EXPECT_GE(draws[0], 1000) << "not before the attack delay";
+  EXPECT_NEAR(darts[1] - darts[0], 600, 16);
+  EXPECT_NEAR(darts[3] - darts[2], 600, 16);
+  // The second barrage: its draw 600 ms after the second dart, then the
+  // draw's wave (31 frames) and 1600 ms.
+  EXPECT_NEAR(draws[1] - darts[1], 600, 48);
+  EXPECT_NEAR(darts[2] - draws[1], 1033 + 1600, 80);
+  EXPECT_NEAR(darts[0] - draws[0], 1033 + 1600, 80);
 }
 
 }  // namespace
