@@ -192,6 +192,9 @@ void DSTargetCharacter::UnSpawn() {
   mLoopSound = false;
   if (mCharacter != nullptr) {
     if (mCharacter->mAnimation != nullptr) mCharacter->mAnimation->RemoveEventHandler(this);
+    // The kid may stay in the world a while after this target is freed: its
+    // brain and drives, which point at the target, go with the target.
+    if (auto* control = dynamic_cast<AICharacterControl*>(mCharacter->mAIControl)) control->DestroyAIEntity();
     MGDartShootout* game = MGDartShootout::Get();
     if (game != nullptr && game->mCharacterManager != nullptr)
       game->mCharacterManager->DespawnCharacter(mCharacter, !game->IsInGame());

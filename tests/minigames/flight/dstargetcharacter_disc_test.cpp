@@ -12,6 +12,7 @@
 #include "minigames/flight/dsteam.h"
 #include "minigames/flight/mgdartshootout.h"
 #include "world/ai/zizizurevor.h"
+#include "world/aicharactercontrol.h"
 
 #ifdef BRISKO_TEST_DISC_DIR
 
@@ -149,6 +150,39 @@ TEST_F(CharacterTargetDiscTest, AStandingKidFiresBarragesOfTwo600MsApart) {
   EXPECT_NEAR(draws[1] - darts[1], 600, 48);
   EXPECT_NEAR(darts[2] - draws[1], 1033 + 1600, 80);
   EXPECT_NEAR(darts[0] - draws[0], 1033 + 1600, 80);
+}
+
+// The encounter ends in the game state: the target is freed while its kid
+// stays in the world until the manager removes it; the kid's brain, whose
+// drives point at the target, goes with the target.
+TEST_F(CharacterTargetDiscTest, AFreedTargetTakesItsKidsBrainWithIt) {
+  ASSERT_NE(ZizizurEvor::Create(), nullptr);
+  DSTargetDef d;
+  d.mTargetID = MGID("KIDZ");
+  d.mTargetType = Enums::DS_TARGET_CHARACTER_STAND;
+  d.mHealth = 1;
+  game_->mTargetManager->AddDef(d);
+  const GUID g = game_->mTargetManager->AddTarget(MGID("KIDZ"), hmVector3(0.0f, 0.0f, -3.0f),
+                                                  hmMatrix4(Vorn::Math::MATRIX44_IDENTITY), 0);
+  game_->mTargetManager->Update(16);
+  auto* kid = static_cast<DSTargetCharacter*>(game_->mTargetManager->GetTarget(g));
+  ASSERT_NE(kid, nullptr);
+  Character* c = kid->mCharacter;
+  ASSERT_NE(c, nullptr);
+  auto* control = dynamic_cast<AICharacterControl*>(c->mAIControl);
+  ASSERT_NE(control, nullptr);
+  for (int ms = 0; ms < 3000; ms += 16) {
+    ZizizurEvor::Get()->Update(16);
+    Step(16);
+  }
+  EXPECT_NE(control->GetAIEntity(), nullptr);
+  game_->mTargetManager->DestroyAllTargets();
+  EXPECT_EQ(control->GetAIEntity(), nullptr);
+  for (int ms = 0; ms < 1000; ms += 16) {
+    ZizizurEvor::Get()->Update(16);
+    Step(16);
+  }
+  ZizizurEvor::Destroy();
 }
 
 }  // namespace
