@@ -27,6 +27,8 @@ class CharacterRenderEntity : public Ren::Entity {
   bool mVisible = false;
   Ren::BoundingBox* mBoundingBox = nullptr;
   int mSpecularMode = 0;
+  // 2 shows a hit; drawn as 0 until the renderer gives it a look of its own.
+  int mDrawMode = 0;
   float mAlpha = 1.0f;
   float mFadeStart = 1.0f, mFadeTarget = 1.0f;
   int mFadeElapsed = 0, mFadeDuration = 0;

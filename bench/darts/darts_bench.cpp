@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <memory>
 
+#include "bench/world/gamebringup.h"
 #include "core/Main.h"
 #include "engine/physics/physicsmanager.h"
 #include "engine/physics/physicsmemory.h"
@@ -129,24 +130,27 @@ void ShootoutFrame(benchmark::State& state) {
   }
   MGDartShootout& game = *course.game;
   int frame = 0;
-  for (auto _ : state) {
-    ++frame;
-    course.TopUp(frame);
-    for (int p = 0; p < kPlayers; ++p) game.mGuns[p]->Update(kFrameMs);
-    game.mDartManager->Update(kFrameMs);
-    game.mTargetManager->Update(kFrameMs);
-    game.mFullScreenFxManager->Update(kFrameMs);
-    course.physics->Update(kFrameMs);
-    game.mTargetManager->Render();
-    game.mDartManager->Render();
-    for (int p = 0; p < kPlayers; ++p) game.mGuns[p]->RenderTranslucent();
-    game.mFullScreenFxManager->Render();
-  }
+  gamebench::OnCores(state.range(0) == 1, [&] {
+    for (auto _ : state) {
+      ++frame;
+      course.TopUp(frame);
+      for (int p = 0; p < kPlayers; ++p) game.mGuns[p]->Update(kFrameMs);
+      game.mDartManager->Update(kFrameMs);
+      game.mTargetManager->Update(kFrameMs);
+      game.mFullScreenFxManager->Update(kFrameMs);
+      course.physics->Update(kFrameMs);
+      game.mTargetManager->Render();
+      game.mDartManager->Render();
+      for (int p = 0; p < kPlayers; ++p) game.mGuns[p]->RenderTranslucent();
+      game.mFullScreenFxManager->Render();
+    }
+  });
   state.counters["darts"] = game.mDartManager->GetActiveCount();
+  state.counters["anchor_ms"] = kFrameSeconds * 1e3;
   state.counters["budget_ratio"] = benchmark::Counter(static_cast<double>(state.iterations()) * kFrameSeconds,
                                                       benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
-BENCHMARK(ShootoutFrame)->Unit(benchmark::kMillisecond);
+BENCHMARK(ShootoutFrame)->ArgName("one_core")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 

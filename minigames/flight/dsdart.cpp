@@ -17,6 +17,7 @@
 #include "minigames/flight/dsdartgun.h"
 #include "minigames/flight/dsobject.h"
 #include "minigames/flight/dstarget.h"
+#include "minigames/flight/dstargetcharacter.h"
 #include "minigames/flight/mgdartshootout.h"
 
 namespace {
@@ -136,6 +137,16 @@ void DSDartCollisionListener::Process(DSDart& dart, const PhysicsUserData* other
       if (was) return;
       auto* board = static_cast<DSTargetPinup*>(other->mOwner);
       if (board != nullptr && board->SetCollided(dart.mPlayer)) {
+        if (game != nullptr) game->AddShotHit(dart.mPlayer, point);
+        DSDestroyFx(DSCreateFx("bk_ds_darttargetimpact", dart.mPos), 700);
+      } else if (game != nullptr) {
+        game->AddShotMiss(dart.mPlayer);
+      }
+      ImpactSound(dart, true);
+    } else if (type == kDSTagCharacterLarge || type == kDSTagCharacterSmall) {
+      if (was) return;
+      auto* kid = static_cast<DSTargetCharacter*>(other->mOwner);
+      if (kid != nullptr && kid->SetCollided(dart.mPlayer, dart.mMegashot, static_cast<PhysicsUserData::Type>(type))) {
         if (game != nullptr) game->AddShotHit(dart.mPlayer, point);
         DSDestroyFx(DSCreateFx("bk_ds_darttargetimpact", dart.mPos), 700);
       } else if (game != nullptr) {

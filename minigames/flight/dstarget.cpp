@@ -1,5 +1,6 @@
 #include "minigames/flight/dstarget.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <new>
@@ -11,6 +12,7 @@
 #include "engine/render/cachedmodel.h"
 #include "foundation/system/printstr.h"
 #include "minigames/flight/dsobject.h"
+#include "minigames/flight/dstargetcharacter.h"
 #include "minigames/flight/mgdartshootout.h"
 
 namespace {
@@ -368,10 +370,13 @@ void DSTargetPinup::Render() {
 
 void DSTargetManager::LoadModels() {
   DSTargetPinup::LoadModels();
-  // The character targets' model joins with them.
+  DSTargetCharacter::LoadModel();
 }
 
-void DSTargetManager::UnloadModels() { DSTargetPinup::UnloadModels(); }
+void DSTargetManager::UnloadModels() {
+  DSTargetPinup::UnloadModels();
+  DSTargetCharacter::UnloadModel();
+}
 
 void DSTargetManager::Initialize() {
   for (int i = 0; i < kMaxTargets; ++i) {
@@ -380,7 +385,7 @@ void DSTargetManager::Initialize() {
   }
   mTop = kMaxTargets - 1;
   mNumDefs = 0;
-  mPool.Initialize(sizeof(DSTargetPinup), kMaxTargets, "DartShootout::mTargetPool");
+  mPool.Initialize(static_cast<int>(std::max(sizeof(DSTargetPinup), sizeof(DSTargetCharacter))), kMaxTargets, "DartShootout::mTargetPool");
   PopulateFromDatabase();
   mInitialized = true;
 }
@@ -454,10 +459,6 @@ GUID DSTargetManager::AddTarget(MGID id, const hmVector3& position, const hmMatr
     PRINT_string("DartShootout: target type %d is none\n", type);
     return GUID_BAD;
   }
-  if (type > Enums::DS_TARGET_HOSTILE_SWING_B) {
-    PRINT_string("DartShootout: no character targets to make of type %d\n", type);
-    return GUID_BAD;
-  }
   if (mTop < 0) {
     PRINT_string("DartShootout: all %d targets are live\n", kMaxTargets);
     return GUID_BAD;
@@ -467,10 +468,18 @@ GUID DSTargetManager::AddTarget(MGID id, const hmVector3& position, const hmMatr
   const uint16_t entry = mFreeStack[mTop--];
   const GUID guid(mSerial, entry);
   mSerial = mSerial >= 0xFFFD ? 0 : static_cast<uint16_t>(mSerial + 1);
-  auto* board = new (slot) DSTargetPinup;
-  board->Initialize(def, position, orientation, delayMs);
-  board->mGuid = guid;
-  mEntries[entry] = Entry{board, def->mTargetType};
+  DSTarget* target = nullptr;
+  if (type > Enums::DS_TARGET_HOSTILE_SWING_B) {
+    auto* kid = new (slot) DSTargetCharacter;
+    kid->Initialize(def, position, delayMs);
+    target = kid;
+  } else {
+    auto* board = new (slot) DSTargetPinup;
+    board->Initialize(def, position, orientation, delayMs);
+    target = board;
+  }
+  target->mGuid = guid;
+  mEntries[entry] = Entry{target, def->mTargetType};
   return guid;
 }
 
@@ -478,9 +487,9 @@ void DSTargetManager::Free(int entry) {
   Entry& e = mEntries[entry];
   if (e.mTarget == nullptr) return;
   e.mTarget->UnInitialize();
-  auto* board = static_cast<DSTargetPinup*>(e.mTarget);
-  board->~DSTargetPinup();
-  mPool.Free(board);
+  DSTarget* target = e.mTarget;
+  target->~DSTarget();
+  mPool.Free(target);
   e = Entry{};
   if (mTop < kMaxTargets - 1) mFreeStack[++mTop] = static_cast<uint16_t>(entry);
 }

@@ -41,7 +41,7 @@ class DSTarget {
   enum DSTargetTransState : int { Enter = 0, Active = 1, Hold = 2, Leave = 3, Complete = 4 };
 
   DSTarget() = default;
-  ~DSTarget() { mPendingDestruction = mActive = mSpawned = false; }
+  virtual ~DSTarget() { mPendingDestruction = mActive = mSpawned = false; }
   DSTarget(const DSTarget&) = delete;
   DSTarget& operator=(const DSTarget&) = delete;
 

@@ -12,7 +12,7 @@ add_custom_command(
   COMMENT "Writing the shootout's ds_course00_propset.mkr"
   VERBATIM)
 set(ds_archives)
-foreach(n ds_dart ds_dart_hostile ds_largedart ds_dartgun_high ds_shield ds_largeshield
+foreach(n ds_dart ds_dart_hostile ds_largedart ds_dartgun_high ds_dartgun_low ds_shield ds_largeshield
           ds_target_pinup_innocent ds_target_pinup_innocent_dead ds_target_pinup_hostile
           ds_target_pinup_hostile_dead ds_object_can ds_object_health ds_course00_propset)
   list(APPEND ds_archives ${BRISKO_TEST_DISC_DIR}/data/minigames/dartshootout/${n}.viv)

@@ -210,9 +210,10 @@ TEST_F(TargetTest, UnknownIdentifiersAndTypesMakeNoTarget) {
   const hmMatrix4 identity(Vorn::Math::MATRIX44_IDENTITY);
   EXPECT_EQ(targets->AddTarget(MGID("NONE"), hmVector3(0, 0, 0), identity, 0), GUID_BAD);
   EXPECT_EQ(targets->AddTarget(MGID("ODD!"), hmVector3(0, 0, 0), identity, 0), GUID_BAD);
-  EXPECT_EQ(targets->AddTarget(MGID("KIDS"), hmVector3(0, 0, 0), identity, 0), GUID_BAD);
+  EXPECT_NE(targets->AddTarget(MGID("KIDS"), hmVector3(0, 0, 0), identity, 0), GUID_BAD) << "a character target";
   EXPECT_FALSE(targets->IsTargetInnocent(MGID("NONE")));
   EXPECT_NE(attribtest::Printed().find("no target definition"), std::string::npos);
+  targets->DestroyAllTargets();
   for (int i = 0; i < 33; ++i) targets->AddDef(Board("SLID", Enums::DS_TARGET_HOSTILE_SLIDE));
   int made = 0;
   for (int i = 0; i < 33; ++i) made += targets->AddTarget(MGID("SLID"), hmVector3(0, 0, 0), identity, 0) != GUID_BAD;

@@ -16,16 +16,17 @@ namespace {
 class ShootoutDiscTest : public ShootoutCourseTest {
  protected:
   void SetUp() override {
-    SetUpOn(aitest::DiscSource("db/mg_dartshootout.txt") + aitest::DiscSource("db/profile.txt"));
+    SetUpOn(aitest::DiscSource("db/profile.txt") + aitest::DiscSource("db/characters.txt") +
+            aitest::DiscSource("db/mg_dartshootout.txt"));
   }
 };
 
-TEST_F(ShootoutDiscTest, TheCourseHoldsThreeEncountersOfEveryKind) {
+TEST_F(ShootoutDiscTest, TheCourseHoldsFourEncountersOfEveryKind) {
   game_->Initialize(nullptr);
   EXPECT_EQ(game_->mTimeLimit, 90);
   DSEncounterManager* e = game_->mEncounterManager;
   ASSERT_NE(e, nullptr);
-  ASSERT_EQ(e->GetCount(), 3);
+  ASSERT_EQ(e->GetCount(), 4);
   EXPECT_EQ(e->GetEncounter(0)->mWeapons, Enums::DS_WEAPONS_SHIELD_ONLY);
   EXPECT_EQ(e->GetEncounter(0)->mNumTargetDefs, 0);
   EXPECT_EQ(e->GetEncounter(0)->mHealthChance, 100);
@@ -41,7 +42,11 @@ TEST_F(ShootoutDiscTest, TheCourseHoldsThreeEncountersOfEveryKind) {
   EXPECT_EQ(e2.mTargetDefs[2].mDelay, 1500);
   EXPECT_EQ(e2.mFullAutoChance, 100);
   // The cameras stand on the school ground the course takes.
-  for (int i = 0; i < 3; ++i) {
+  const DSEncounter& e3 = *e->GetEncounter(3);
+  ASSERT_EQ(e3.mNumTargetDefs, 2);
+  EXPECT_TRUE(e3.mTargetDefs[0].mInnocent) << "the kids' encounter: an innocent and a hostile kid";
+  EXPECT_FALSE(e3.mTargetDefs[1].mInnocent);
+  for (int i = 0; i < 4; ++i) {
     const hmVector3& p = e->GetEncounter(i)->mCameraPos;
     EXPECT_TRUE(p.x >= -55.0f && p.x <= -20.0f && p.z >= -30.0f && p.z <= 30.0f) << i;
   }
@@ -50,7 +55,7 @@ TEST_F(ShootoutDiscTest, TheCourseHoldsThreeEncountersOfEveryKind) {
 TEST_F(ShootoutDiscTest, TheBoardsAreOfTypesZeroToFour) {
   game_->Initialize(nullptr);
   DSTargetManager* t = game_->mTargetManager;
-  ASSERT_EQ(t->GetDefCount(), 5);
+  ASSERT_EQ(t->GetDefCount(), 7);
   const char* ids[] = {"INNO", "FAST", "HOST", "LOOP", "SWNG"};
   for (int type = 0; type < 5; ++type) {
     const DSTargetDef* d = t->GetTargetDef(MGID(ids[type]));
@@ -61,6 +66,33 @@ TEST_F(ShootoutDiscTest, TheBoardsAreOfTypesZeroToFour) {
   EXPECT_EQ(t->GetTargetDef(MGID("LOOP"))->mLifetime, 0);
   EXPECT_EQ(t->GetTargetDef(MGID("FAST"))->mLifetime, 3000);
   EXPECT_EQ(t->GetTargetDef(MGID("SWNG"))->mHealth, 3);
+  EXPECT_EQ(t->GetTargetDef(MGID("INKD"))->mTargetType, Enums::DS_TARGET_INNOCENT_CHARACTER);
+  EXPECT_EQ(t->GetTargetDef(MGID("INKD"))->mCharacterEnterExitType, 1);
+  EXPECT_EQ(t->GetTargetDef(MGID("KSTD"))->mTargetType, Enums::DS_TARGET_CHARACTER_STAND);
+}
+
+// Each board of the disc stands up facing the camera well within its
+// encounter: a swing without a turning speed stays edge-on and a slide at a
+// speed meant per millisecond stays under the ground, both never seen.
+TEST_F(ShootoutDiscTest, EveryBoardStandsUpWithinHalfASecond) {
+  game_->Initialize(nullptr);
+  DSTargetManager* t = game_->mTargetManager;
+  ASSERT_NE(t, nullptr);
+  const hmVector3 at(-40.0f, 0.5f, -6.0f);
+  for (const char* id : {"INNO", "FAST", "HOST", "LOOP", "SWNG"}) {
+    const GUID g = t->AddTarget(MGID(id), at, hmMatrix4(Vorn::Math::MATRIX44_IDENTITY), 0);
+    auto* board = static_cast<DSTargetPinup*>(t->GetTarget(g));
+    ASSERT_NE(board, nullptr) << id;
+    int ms = 0;
+    while (board->mBoardState != DSTargetPinup::UP && ms < 500) {
+      t->Update(16);
+      ms += 16;
+    }
+    EXPECT_EQ(board->mBoardState, DSTargetPinup::UP) << id << " after " << ms << " ms";
+    EXPECT_NEAR(board->mMatrix(3, 1), at.y, 1e-3f) << id << ": standing on its base";
+    EXPECT_NEAR(board->mMatrix(2, 2), 1.0f, 1e-3f) << id << ": facing the camera";
+    t->DestroyAllTargets();
+  }
 }
 
 TEST_F(ShootoutDiscTest, EveryDifficultyScoresTheBoardsAndHasADare) {
@@ -72,6 +104,9 @@ TEST_F(ShootoutDiscTest, EveryDifficultyScoresTheBoardsAndHasADare) {
     game_->SetDareType(static_cast<Enums::MiniGameDareType>(9));
     EXPECT_EQ(game_->GetTargetScoreValue(Enums::DS_TARGET_INNOCENT_BOARD), innocent[d]) << d;
     EXPECT_GT(game_->GetTargetScoreValue(Enums::DS_TARGET_HOSTILE_SWING_B), 0) << d;
+    EXPECT_EQ(game_->GetTargetScoreValue(Enums::DS_TARGET_INNOCENT_CHARACTER), innocent[d]) << d;
+    for (int type = Enums::DS_TARGET_CHARACTER_STAND; type < Enums::NUM_DS_TARGET_TYPES; ++type)
+      EXPECT_GT(game_->GetTargetScoreValue(static_cast<Enums::DSTargetType>(type)), 0) << d << " " << type;
     EXPECT_GT(game_->GetMegaShotPoints(), 0) << d;
     EXPECT_EQ(game_->mDareTime, dareTime[d]) << d;
     game_->UnInitialize();

@@ -20,16 +20,25 @@
 #              one player it draws opaque in its flat colour (60a0ff) over
 #              the whole picture, the HUD over it (frame 1250)
 #   vignette:  bullet time in the third encounter, the vignette and the shoot
-#              message, the score 150 (frame 1800)
-#   postgame:  the course finished, won (frame 2050)
-#   darepost:  the points dare lost, its post-game screen (frame 3550)
-#   world:     the world back after the dare (frame 3750)
-set(DARTS_FRAMES 3800)
-set(DARTS_GOLDENS "001250:shield" "001800:vignette" "002050:postgame" "003550:darepost" "003750:world")
+#              message, the score 100 (frame 1800)
+#   kids:      the fourth encounter, the hostile kid standing at
+#              (-28.8, 0, -16) before the camera at (-30, 1.2, -10) that
+#              looks down -z: 6 m ahead and 1.2 m right, with the picture's
+#              60 degree width (554 pixels a unit of depth) its middle is at
+#              x 320 + 554 * 1.2 / 6 = 431, and its shirt (0.9 to 1.6 m
+#              high, the camera at 1.2 m) covers y 203 to 268: the pixel
+#              (431, 240) shows the red shirt as lit (ff605f), the ground
+#              (5a7a4a) right of it at (480, 300) (frame 2100)
+#   postgame:  the course finished, won (frame 2250)
+#   darepost:  the points dare lost, its post-game screen (frame 4000)
+#   world:     the world back after the dare (frame 4200)
+set(DARTS_FRAMES 4250)
+set(DARTS_GOLDENS "001250:shield" "001800:vignette" "002100:kids" "002250:postgame" "004000:darepost" "004200:world")
 set(DARTS_BORDER_POINTS "8,4,000000" "8,470,000000")
 set(DARTS_POINTS_shield "195,20,402020,3" "522,18,204060,3" "45,448,20e040,3" "320,300,60a0ff,3"
     "600,440,60a0ff,3")
 set(DARTS_POINTS_vignette "195,20,402020,3" "522,18,204060,3" "225,105,702060,3" "320,300,5a7a4a,3")
+set(DARTS_POINTS_kids "431,240,ff605f,8" "480,300,5a7a4a,3" "600,440,5a7a4a,3")
 set(DARTS_POINTS_postgame "62,300,302030,3" "82,82,e0c020,3" "262,342,4060a0,3" "300,385,ffe060,3"
     "500,360,302030,3" "600,440,5a7a4a,3")
 set(DARTS_POINTS_darepost "62,300,302030,3" "82,82,302030,3" "262,342,4060a0,3" "300,385,ffe060,3"
