@@ -1,4 +1,4 @@
-// The program as it ships, with one test-only watcher: at frame 650, the
+// The program as it ships, with one test-only watcher: at frame 650 (retrace 683), the
 // walkable world playable past the title, it starts a two-player paper-airplane points
 // game through the world manager (course 0, the points rules, the paper plane
 // for both), as the multiplayer set-up does; the input script plays both
@@ -18,12 +18,15 @@
 #include "minigames/flight/paperairplane.h"
 #include "minigames/minigameclasses.h"
 #include "sdk/os/os.h"
+#include "sdk/vi/vi.h"
 #include "world/WorldManager.h"
 
 namespace {
 
-// The frame the game starts in.
-constexpr int kStartFrame = 650;
+// The retrace the game starts in, counted by the console's video clock, which
+// runs the same in every build (frame 650 of the screenshots); a count of the
+// watcher's own calls would follow how many loading loops the machine ran.
+constexpr uint32_t kStartRetrace = 683;
 
 void Say(std::string& last, const std::string& line) {
   if (line == last) return;
@@ -48,10 +51,9 @@ void StartPointsGame() {
 
 int Watch(int, int) {
   static std::string game;
-  static int frames = 0;
   static bool started = false;
   if (gWorld == nullptr) return 0;
-  if (!started && ++frames >= kStartFrame && !gWorld->mMinigameRunning && gWorld->GetPlayerCharacter(0) != nullptr) {
+  if (!started && VIGetRetraceCount() >= kStartRetrace && !gWorld->mMinigameRunning && gWorld->GetPlayerCharacter(0) != nullptr) {
     started = true;
     StartPointsGame();
   }

@@ -1,4 +1,4 @@
-// The program as it ships, with one test-only watcher: at frame 650, the
+// The program as it ships, with one test-only watcher: at frame 650 (retrace 683), the
 // walkable world playable past the title, it starts a two-human normal race
 // through the world manager (multiplayer rule 0, track 23; easy; powerups
 // on; eight laps), as the multiplayer set-up does; the input script drives
@@ -20,11 +20,12 @@
 #include "minigames/racing/mgrccars.h"
 #include "minigames/racing/rccar.h"
 #include "sdk/os/os.h"
+#include "sdk/vi/vi.h"
 #include "world/WorldManager.h"
 
 namespace {
 
-constexpr int kStartFrame = 650;
+constexpr uint32_t kStartRetrace = 683;
 
 void Say(std::string& last, const std::string& line) {
   if (line == last) return;
@@ -49,10 +50,9 @@ void StartRace() {
 
 int Watch(int, int) {
   static std::string setup, game;
-  static int frames = 0;
   static bool started = false;
   if (gWorld == nullptr) return 0;
-  if (!started && ++frames >= kStartFrame && !gWorld->mMinigameRunning && gWorld->GetPlayerCharacter(0) != nullptr) {
+  if (!started && VIGetRetraceCount() >= kStartRetrace && !gWorld->mMinigameRunning && gWorld->GetPlayerCharacter(0) != nullptr) {
     started = true;
     StartRace();
   }
