@@ -340,21 +340,17 @@ void DSTargetCharacter::AddShootEvent() {
   FireInternal(false);
 }
 
-void DSTargetCharacter::AddRunShootLeftEvent() {
+void DSTargetCharacter::StartRunShoot(CharacterState state) {
   if (!mCanBeHit) return;
   SetTranslationState(Active);
-  mState = STATE_RUN_SHOOT_LEFT;
+  mState = state;
   mStateTime = 0;
   SetCharacterAnimation(false);
 }
 
-void DSTargetCharacter::AddRunShootRightEvent() {
-  if (!mCanBeHit) return;
-  SetTranslationState(Active);
-  mState = STATE_RUN_SHOOT_RIGHT;
-  mStateTime = 0;
-  SetCharacterAnimation(false);
-}
+void DSTargetCharacter::AddRunShootLeftEvent() { StartRunShoot(STATE_RUN_SHOOT_LEFT); }
+
+void DSTargetCharacter::AddRunShootRightEvent() { StartRunShoot(STATE_RUN_SHOOT_RIGHT); }
 
 void DSTargetCharacter::AddRunStopEvent() {
   if (!mCanBeHit) return;

@@ -121,6 +121,8 @@ class DSTargetCharacter : public DSTarget, public AnimationEventHandler {
   int mDrawMode = 0;  // 2 while the hit highlight shows
 
  private:
+  // The two running shooters differ only in their state.
+  void StartRunShoot(CharacterState state);
   void SetCharacterAnimation(bool force);
   AnimationStateGraph::AnimStates AnimationForState() const;
   AnimationStateGraph::AnimStates EnterOrLeaveAnimation(bool enter);
