@@ -360,10 +360,10 @@ void DSTargetCharacter::AddRunStopEvent() {
   SetCharacterAnimation(false);
 }
 
-void DSTargetCharacter::AddMegashotLeftEvent() {
+void DSTargetCharacter::StartMegashot(CharacterState state) {
   if (!mCanBeHit) return;
   ClearMegashotState();
-  mState = STATE_MEGASHOT_LEFT;
+  mState = state;
   mStateTime = 0;
   mMegashotFireTimer = 0;
   mMegashotAnimation = true;
@@ -372,17 +372,9 @@ void DSTargetCharacter::AddMegashotLeftEvent() {
   mLoopSound = true;
 }
 
-void DSTargetCharacter::AddMegashotRightEvent() {
-  if (!mCanBeHit) return;
-  ClearMegashotState();
-  mState = STATE_MEGASHOT_RIGHT;
-  mStateTime = 0;
-  mMegashotFireTimer = 0;
-  mMegashotAnimation = true;
-  SetCharacterAnimation(false);
-  DSStartSfx(84);
-  mLoopSound = true;
-}
+void DSTargetCharacter::AddMegashotLeftEvent() { StartMegashot(STATE_MEGASHOT_LEFT); }
+
+void DSTargetCharacter::AddMegashotRightEvent() { StartMegashot(STATE_MEGASHOT_RIGHT); }
 
 void DSTargetCharacter::AddLeaveEvent() {
   if (!mCanBeHit) return;

@@ -121,8 +121,10 @@ class DSTargetCharacter : public DSTarget, public AnimationEventHandler {
   int mDrawMode = 0;  // 2 while the hit highlight shows
 
  private:
-  // The two running shooters differ only in their state.
+  // The left and right forms of a running shot and of a megashot differ only
+  // in their state.
   void StartRunShoot(CharacterState state);
+  void StartMegashot(CharacterState state);
   void SetCharacterAnimation(bool force);
   AnimationStateGraph::AnimStates AnimationForState() const;
   AnimationStateGraph::AnimStates EnterOrLeaveAnimation(bool enter);
