@@ -4,7 +4,8 @@
 // (its set-up and end of frame counted) and Lua's call of the same work, each
 // repeated until it takes a few milliseconds; the table gives player time ÷ Lua
 // time over the pairs (min / median / max) and the geometric mean of the
-// medians. The goal is every case at most 2.0 and the mean at most 1.3.
+// medians, then each side's fastest frame. The goal is every case at most 2.0
+// and the mean at most 1.3.
 //
 //   brisko_uiscript_bench [pairs] [case-name-filter]
 #include <algorithm>
@@ -383,7 +384,8 @@ int main(int argc, char** argv) {
   const int pairs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 15;
   const char* filter = argc > 2 ? argv[2] : nullptr;
   BringUp();
-  std::printf("%-42s %8s %8s %8s\n", "case (player time / Lua time)", "min", "median", "max");
+  std::printf("%-42s %8s %8s %8s %9s %9s\n", "case (player time / Lua time)", "min", "median", "max", "player us",
+              "Lua us");
   double logSum = 0;
   int counted = 0;
   bool allChecked = true;
@@ -411,16 +413,22 @@ int main(int argc, char** argv) {
     // Repeat each side until it runs a few milliseconds, so a pair is not noise.
     int n = 1;
     while (TimePlayer(s, n) < 0.004 && n < (1 << 20)) n *= 2;
-    std::vector<double> ratios;
+    std::vector<double> ratios, playerTimes, luaTimes;
     for (int p = 0; p < pairs; ++p) {
       const double tp = TimePlayer(s, n);
       const double tl = TimeLua(s, n);
       ratios.push_back(tl > 0 ? tp / tl : 0);
+      playerTimes.push_back(tp / n);
+      luaTimes.push_back(tl / n);
     }
     lua_close(L);
     std::sort(ratios.begin(), ratios.end());
+    std::sort(playerTimes.begin(), playerTimes.end());
+    std::sort(luaTimes.begin(), luaTimes.end());
     const double median = ratios[ratios.size() / 2];
-    std::printf("%-42s %8.2f %8.2f %8.2f\n", c.name, ratios.front(), median, ratios.back());
+    // The fastest frame of each side, in microseconds: what a loaded machine disturbs least.
+    std::printf("%-42s %8.2f %8.2f %8.2f %9.1f %9.1f\n", c.name, ratios.front(), median, ratios.back(),
+                playerTimes.front() * 1e6, luaTimes.front() * 1e6);
     logSum += std::log(median);
     ++counted;
   }

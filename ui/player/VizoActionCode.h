@@ -2,11 +2,13 @@
 // entries.
 #pragma once
 
+#include <cmath>
 #include <cstdint>
 
 #include "sdk/mem/ptr32.h"
 #include "ui/player/VizoActionEncoding.h"
 #include "ui/player/VizoActionInterpreter.h"
+#include "ui/player/VizoNumber.h"
 
 namespace vizo_code {
 
@@ -15,5 +17,37 @@ VizoValue* PoolEntry(const VizoConstantPool& pool, uint32_t i);
 
 // The 185 handlers, null where no opcode is assigned.
 const VizoActionHandler* VizoActionTable();
+
+// The rule of an arithmetic opcode for two numbers, as an immediate number:
+// two integers keep 32-bit wrap-around (Divide and Modulo have no integer
+// rule), else the float rule. Null where the operator's own function must
+// decide (a division or remainder by zero) or for any other opcode.
+inline VizoValue* ArithImmediate(uint8_t op, const VizoSlotNumber& a, const VizoSlotNumber& b) {
+  if (!a.isFloat && !b.isFloat && (op == kAdd || op == kAdd2 || op == kSubtract || op == kMultiply)) {
+    const uint32_t x = static_cast<uint32_t>(a.i), y = static_cast<uint32_t>(b.i);
+    return VizoValue::MakeImmediate(static_cast<int>(op == kSubtract ? x - y : op == kMultiply ? x * y : x + y));
+  }
+  switch (op) {
+    case kAdd: case kAdd2: return VizoValue::MakeImmediateFloat(a.f + b.f);
+    case kSubtract: return VizoValue::MakeImmediateFloat(a.f - b.f);
+    case kMultiply: return VizoValue::MakeImmediateFloat(a.f * b.f);
+    case kDivide: return b.f != 0.0f ? VizoValue::MakeImmediateFloat(a.f / b.f) : nullptr;
+    case kModulo: {
+      if (b.f == 0.0f) return nullptr;
+      // Whole numbers within the float's exact range: the integer remainder is
+      // exactly fmod's, its sign the dividend's (a zero's too).
+      constexpr float kExact = 16777216.0f;
+      if (std::fabs(a.f) <= kExact && std::fabs(b.f) <= kExact) {
+        const int ia = static_cast<int>(a.f), ib = static_cast<int>(b.f);
+        if (static_cast<float>(ia) == a.f && static_cast<float>(ib) == b.f) {
+          const int m = ia % ib;
+          return VizoValue::MakeImmediateFloat(m == 0 ? std::copysign(0.0f, a.f) : static_cast<float>(m));
+        }
+      }
+      return VizoValue::MakeImmediateFloat(std::fmod(a.f, b.f));
+    }
+    default: return nullptr;
+  }
+}
 
 }  // namespace vizo_code

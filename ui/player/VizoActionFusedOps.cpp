@@ -166,6 +166,12 @@ bool VizoFusedOps::CallPop(VM& vm, LocalContextT& cx, const VizoFusedForm& f) {
   return true;
 }
 
+VizoValue* VizoFusedOps::ArithNumbers(uint8_t op, const VizoValue* x, const VizoValue* y) {
+  VizoSlotNumber a, b;
+  if (!VizoNumberOf(x, &a) || !VizoNumberOf(y, &b)) return nullptr;
+  return vizo_code::ArithImmediate(op, a, b);
+}
+
 namespace vizo_fused {
 // The interpreter's loop runs the register forms itself (RunRegisterForms); these
 // run one form alone, as every form's runner does.

@@ -198,24 +198,13 @@ struct VizoActionOps {
   // goes to the operator function.
   static bool IntOf(const VizoValue* v, int* out) { return VizoIntegerOf(v, out); }
   using Num = VizoSlotNumber;
-  // Two numbers of which one is a float take the operator's float rule into an
-  // immediate float. FL answers false where the operator's own function must
-  // decide (a division by zero).
-  // IntRule: two integers keep the integer rule I (Divide and Modulo have none).
-  template <VizoValue* (*F)(VizoValue*, VizoValue*), int (*I)(int, int), bool (*FL)(float, float, float*),
-            bool IntRule = true>
-  static void NumArith(VM& vm, CX& cx) {
+  // Two numbers take the opcode's rule (ArithImmediate); where it declines the
+  // operator's own function decides.
+  template <VizoValue* (*F)(VizoValue*, VizoValue*), uint8_t Op> static void NumArith(VM& vm, CX& cx) {
     if (vm.mCount >= 2) {
       Num a, b;
-      float r;
       if (NumOf(vm.stackRaw(1), &a) && NumOf(vm.stackRaw(0), &b)) {
-        VizoValue* result = nullptr;
-        if (IntRule && !a.isFloat && !b.isFloat) {
-          result = VizoValue::MakeImmediate(I(a.i, b.i));
-        } else if (FL(a.f, b.f, &r)) {
-          result = VizoValue::MakeImmediateFloat(r);
-        }
-        if (result != nullptr) {
+        if (VizoValue* const result = ArithImmediate(Op, a, b)) {
           vm.stackPop();
           VizoValue* second = vm.mStack[vm.mCount - 1];
           vm.mStack[vm.mCount - 1] = result;
@@ -254,13 +243,7 @@ struct VizoActionOps {
     }
     Unary<F>(vm, cx);
   }
-  // The float rules of the operators, for two numbers.
-  static bool AddFlt(float a, float b, float* r) { return *r = a + b, true; }
-  static bool SubFlt(float a, float b, float* r) { return *r = a - b, true; }
-  static bool MulFlt(float a, float b, float* r) { return *r = a * b, true; }
-  // Division and remainder by 0.0 answer undefined.
-  static bool DivFlt(float a, float b, float* r) { return b != 0.0f && (*r = a / b, true); }
-  static bool ModFlt(float a, float b, float* r) { return b != 0.0f && (*r = std::fmod(a, b), true); }
+  // The compare rules of the operators, for two numbers.
   static bool LessFlt(const Num& a, const Num& b) { return a.f < b.f; }
   static bool GreaterFlt(const Num& a, const Num& b) { return a.f > b.f; }
   static bool Within(float a, float b) { return std::fabs(a - b) < 0.001f; }
@@ -272,10 +255,6 @@ struct VizoActionOps {
   static bool Equals2Flt(const Num& a, const Num& b) { return a.isFloat && b.isFloat ? a.f == b.f : Within(a.f, b.f); }
   // StrictEquals: within tolerance whenever a float takes part.
   static bool StrictFlt(const Num& a, const Num& b) { return Within(a.f, b.f); }
-  // 32-bit wrap-around without signed overflow.
-  static int AddInt(int a, int b) { return static_cast<int>(static_cast<uint32_t>(a) + static_cast<uint32_t>(b)); }
-  static int SubInt(int a, int b) { return static_cast<int>(static_cast<uint32_t>(a) - static_cast<uint32_t>(b)); }
-  static int MulInt(int a, int b) { return static_cast<int>(static_cast<uint32_t>(a) * static_cast<uint32_t>(b)); }
   static bool LessInt(int a, int b) { return a < b; }
   static bool GreaterInt(int a, int b) { return a > b; }
   static bool EqualInt(int a, int b) { return a == b; }
@@ -1111,10 +1090,10 @@ struct VizoActionOps {
     t[kToggleQuality] = t[kStopSounds] = t[kWaitForFrame] = Nop;
     t[kStringLessThan] = t[kMBLength] = t[kCharToAscii] = t[kMBSubString] = t[kMBCharToAscii] = Nop;
     t[kMBAsciiToChar] = t[kBitURShift] = Nop;
-    t[kAdd] = NumArith<VizoOp_Add, AddInt, AddFlt>;
-    t[kSubtract] = NumArith<VizoOp_Subtract, SubInt, SubFlt>;
-    t[kMultiply] = NumArith<VizoOp_Multiply, MulInt, MulFlt>;
-    t[kDivide] = NumArith<VizoOp_Divide, AddInt, DivFlt, false>;
+    t[kAdd] = NumArith<VizoOp_Add, kAdd>;
+    t[kSubtract] = NumArith<VizoOp_Subtract, kSubtract>;
+    t[kMultiply] = NumArith<VizoOp_Multiply, kMultiply>;
+    t[kDivide] = NumArith<VizoOp_Divide, kDivide>;
     t[kEquals] = NumCompare<VizoOp_Equals, EqualInt, EqualsFlt>;
     t[kLessThan] = NumCompare<VizoOp_LessThan, LessInt, LessFlt>;
     t[kAnd] = Binary<VizoOp_And>;
@@ -1147,7 +1126,7 @@ struct VizoActionOps {
     t[kDefineLocal] = DefineLocal;
     t[kCallFunction] = CallFunctionOp;
     t[kReturn] = End;
-    t[kModulo] = NumArith<VizoOp_Modulo, AddInt, ModFlt, false>;
+    t[kModulo] = NumArith<VizoOp_Modulo, kModulo>;
     t[kNewObject] = NewObject;
     t[kDefineLocal2] = DefineLocal2;
     t[kInitArray] = InitArray;
@@ -1155,7 +1134,7 @@ struct VizoActionOps {
     t[kTypeOf] = Unary<VizoOp_TypeOf>;
     t[kTargetPath] = TargetPath;
     t[kEnumerate] = t[kEnumerate2] = Enumerate;
-    t[kAdd2] = NumArith<VizoOp_Add2, AddInt, AddFlt>;
+    t[kAdd2] = NumArith<VizoOp_Add2, kAdd2>;
     t[kLessThan2] = NumCompare<VizoOp_LessThan2, LessInt, LessFlt>;
     t[kEquals2] = NumCompare<VizoOp_Equals2, EqualInt, Equals2Flt>;
     t[kToNumber] = Unary<VizoOp_ToNumber>;

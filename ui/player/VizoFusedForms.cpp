@@ -48,7 +48,9 @@ bool IntegerConstant(VizoValue* v) {
 int32_t RegisterOperand(const Instr& in) { return static_cast<int32_t>(ReadBE32(in.operand)); }
 const char* TextOperand(const Instr& in) { return MEMHostFromWord<const char>(ReadBE32(in.operand)); }
 
-bool IsArith(uint8_t op) { return op == kAdd || op == kAdd2 || op == kSubtract || op == kMultiply; }
+bool IsArith(uint8_t op) {
+  return op == kAdd || op == kAdd2 || op == kSubtract || op == kMultiply || op == kDivide || op == kModulo;
+}
 bool IsStep(uint8_t op) { return op == kIncrement || op == kDecrement; }
 bool IsCompare(uint8_t op) {
   return op == kLessThan || op == kLessThan2 || op == kGreater || op == kEquals || op == kEquals2 ||
@@ -59,14 +61,29 @@ bool IsMethodCall(uint8_t op) {
          op == kDictCallMethodSetVar;
 }
 
-// push rA rB; Add; StoreRegister rC; Pop
+// A register or a number constant: the register's index, or kConstant and the
+// constant (held by the stream's list).
+bool OperandOf(VizoValue* v, int32_t* reg, VizoValue** constant) {
+  if (RegisterOf(v, reg)) return true;
+  if (v == nullptr || !v->IsDefined() || (v->GetKind() != VizoValue::kInteger && v->GetKind() != VizoValue::kFloat))
+    return false;
+  *reg = VizoFusedForm::kConstant;
+  *constant = v;
+  return true;
+}
+
+// push a b; arithmetic; StoreRegister rC; Pop, a and b registers or numbers
 bool MatchArith(const Instr* in, size_t n, VizoFusedForm* f) {
   if (n < 4 || !IsArith(in[1].op) || in[2].op != kStoreRegister || in[3].op != kPop)
     return false;
   const List l = ListOf(in[0]);
-  if (l.count != 2 || !RegisterOf(l.At(0), &f->regA) || !RegisterOf(l.At(1), &f->regB)) return false;
+  if (l.count != 2 || !OperandOf(l.At(0), &f->regA, &f->constant) || !OperandOf(l.At(1), &f->regB, &f->constantB))
+    return false;
   f->run = vizo_fused::RegArithStore;
-  f->registers = VizoFusedForm::kArithmetic;
+  const bool intRule = in[1].op != kDivide && in[1].op != kModulo;
+  f->registers = intRule && f->regA != VizoFusedForm::kConstant && f->regB != VizoFusedForm::kConstant
+                     ? VizoFusedForm::kArithmetic
+                     : VizoFusedForm::kNumbers;
   f->count = 4;
   f->op = in[1].op;
   f->regC = RegisterOperand(in[2]);

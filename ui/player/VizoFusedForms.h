@@ -37,7 +37,9 @@ struct VizoCallCache {
 struct VizoFusedForm {
   // The forms that only read and store registers, which the interpreter's loop
   // runs in line.
-  enum Registers : uint8_t { kNotRegisters, kArithmetic, kCounterLoop };
+  // kArithmetic: two registers and an opcode with an integer rule; kNumbers: the
+  // other arithmetic forms.
+  enum Registers : uint8_t { kNotRegisters, kArithmetic, kNumbers, kCounterLoop };
   VizoFusedRun run = nullptr;
   Registers registers = kNotRegisters;
   uint8_t count = 0;   // opcodes covered, each counted toward the budget
@@ -47,8 +49,11 @@ struct VizoFusedForm {
   uint8_t branch = 0;   // the branch opcode (compare forms)
   uint8_t lastOp = 0;  // the last opcode covered
   uint32_t span = 0;   // bytes covered
+  // An operand register of kConstant reads the form's constant (A) or constantB.
+  static constexpr int32_t kConstant = -1;
   int32_t regA = 0, regB = 0, regC = 0;
   VizoValue* constant = nullptr;  // a list entry (held by the stream's list)
+  VizoValue* constantB = nullptr;
   const char* text = nullptr;     // a member name (the stream's own text)
   bool plainName = false;  // no keyword, built-in member, event or dedicated slot
   const uint8_t* next = nullptr;  // the opcode after the form

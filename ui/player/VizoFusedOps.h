@@ -39,8 +39,8 @@ struct VizoFusedOps {
     }
   }
 
-  // The register forms see the current register frame through a copy read once:
-  // they store only into slots the frame already uses, so it stays as it was.
+  // The register forms see the current register frame through a copy read once;
+  // a store that makes a slot updates the copy and the frame alike.
   struct Frame {
     VizoValue** slots;  // the frame's first slot
     unsigned limit;     // slots from there to the block's end
@@ -59,17 +59,23 @@ struct VizoFusedOps {
     VizoValue* v = static_cast<unsigned>(r) < fr.limit ? fr.slots[r] : nullptr;
     return v != nullptr ? v : gpUndefinedValue;
   }
-  // StoreRegister of an immediate into a slot in use; true when dropping the old
-  // content may have released something.
-  static bool Store(const Frame& fr, int r, int n) {
+  // StoreRegister of an immediate into a slot of the block: a slot past the
+  // frame's last in use joins the frame, as the plain store makes it. True when
+  // dropping the old content may have released something.
+  static bool Store(Frame& fr, int r, VizoValue* immediate) {
+    if (static_cast<unsigned>(r) >= fr.used) {
+      fr.used = static_cast<unsigned>(r) + 1;
+      Base::snRegBlockCurrentFrameCount = r + 1;
+    }
     VizoValue* old = fr.slots[r];
-    fr.slots[r] = VizoValue::MakeImmediate(n);
+    fr.slots[r] = immediate;
     if (old == nullptr || VizoValue::IsImmediate(old)) return false;
     const bool releases = !old->HeldElsewhere();
     old->Drop();
     return releases;
   }
-  static bool InUse(const Frame& fr, int r) { return static_cast<unsigned>(r) < fr.used; }
+  static bool Store(Frame& fr, int r, int n) { return Store(fr, r, VizoValue::MakeImmediate(n)); }
+  static bool InBlock(const Frame& fr, int r) { return static_cast<unsigned>(r) < fr.limit; }
   // Push's read of register r in the current frame.
   static VizoValue* ReadRegister(int r) {
     Frame fr;
@@ -77,23 +83,45 @@ struct VizoFusedOps {
   }
 
   // The register forms return where the block goes on, null (nothing done) when
-  // they decline, the store outside the slots in use included: the plain opcodes
-  // then make the slot. Neither pushes for good, so the stack's deferred-release
-  // point is the caller's to check; *dropped tells that a counted value went.
-  // push rA rB; arithmetic; StoreRegister rC; Pop
-  static const uint8_t* Arithmetic(const Frame& fr, const VizoFusedForm& f, bool* dropped) {
+  // they decline, a store outside the register block included. Neither pushes
+  // for good, so the stack's deferred-release point is the caller's to check;
+  // *dropped tells that a counted value went.
+  // The opcode's rule for any two numbers (null: not two numbers, or declined).
+  static VizoValue* ArithNumbers(uint8_t op, const VizoValue* x, const VizoValue* y);
+  // push rA rB; Add, Subtract or Multiply; StoreRegister rC; Pop
+  __attribute__((always_inline)) static const uint8_t* Arithmetic(Frame& fr, const VizoFusedForm& f,
+                                                                  bool* dropped) {
+    if (!InBlock(fr, f.regC)) return nullptr;
+    const VizoValue* const x = Read(fr, f.regA);
+    const VizoValue* const y = Read(fr, f.regB);
+    VizoValue* r;
     int a, b;
-    if (!InUse(fr, f.regC) || !IntOf(Read(fr, f.regA), &a) || !IntOf(Read(fr, f.regB), &b)) return nullptr;
-    const uint32_t x = static_cast<uint32_t>(a), y = static_cast<uint32_t>(b);
-    const int r = f.op == vizo_code::kSubtract ? Wrap(x - y) : f.op == vizo_code::kMultiply ? Wrap(x * y) : Wrap(x + y);
+    if (IntOf(x, &a) && IntOf(y, &b)) {
+      const uint32_t u = static_cast<uint32_t>(a), v = static_cast<uint32_t>(b);
+      r = VizoValue::MakeImmediate(f.op == vizo_code::kSubtract   ? Wrap(u - v)
+                                   : f.op == vizo_code::kMultiply ? Wrap(u * v)
+                                                                  : Wrap(u + v));
+    } else if ((r = ArithNumbers(f.op, x, y)) == nullptr) {
+      return nullptr;
+    }
+    const uint8_t* const next = f.next;  // read before the drop
+    *dropped = Store(fr, f.regC, r);
+    return next;
+  }
+  // push a b; any arithmetic; StoreRegister rC; Pop, a or b a number constant
+  static const uint8_t* NumberArithmetic(Frame& fr, const VizoFusedForm& f, bool* dropped) {
+    if (!InBlock(fr, f.regC)) return nullptr;
+    VizoValue* const r = ArithNumbers(f.op, f.regA == VizoFusedForm::kConstant ? f.constant : Read(fr, f.regA),
+                                      f.regB == VizoFusedForm::kConstant ? f.constantB : Read(fr, f.regB));
+    if (r == nullptr) return nullptr;
     const uint8_t* const next = f.next;  // read before the drop
     *dropped = Store(fr, f.regC, r);
     return next;
   }
   // push rA; step; StoreRegister rB; push rC or an integer; compare; branch
-  static const uint8_t* CounterLoop(const Frame& fr, const VizoFusedForm& f, bool* dropped) {
+  __attribute__((always_inline)) static const uint8_t* CounterLoop(Frame& fr, const VizoFusedForm& f, bool* dropped) {
     int a, b;
-    if (!InUse(fr, f.regB) || !IntOf(Read(fr, f.regA), &a)) return nullptr;
+    if (!InBlock(fr, f.regB) || !IntOf(Read(fr, f.regA), &a)) return nullptr;
     const int n = Step(f.op, a);
     // The second push reads after the store.
     if (f.constant != nullptr) {
@@ -113,8 +141,12 @@ struct VizoFusedOps {
   static bool StackFitsRegisterForms(const VM& vm) {
     return vm.mCount + 2 <= vm.mCapacity && vm.mCount >= vm.mStackBase;
   }
-  static const uint8_t* RunRegisterForm(const Frame& fr, const VizoFusedForm& f, bool* dropped) {
-    return f.registers == VizoFusedForm::kCounterLoop ? CounterLoop(fr, f, dropped) : Arithmetic(fr, f, dropped);
+  __attribute__((always_inline)) static const uint8_t* RunRegisterForm(Frame& fr, const VizoFusedForm& f, bool* dropped) {
+    switch (f.registers) {
+      case VizoFusedForm::kCounterLoop: return CounterLoop(fr, f, dropped);
+      case VizoFusedForm::kArithmetic: return Arithmetic(fr, f, dropped);
+      default: return NumberArithmetic(fr, f, dropped);
+    }
   }
 
   static bool RunOneRegisterForm(VM& vm, LocalContextT& cx, const VizoFusedForm& f) {

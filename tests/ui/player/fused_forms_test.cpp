@@ -49,6 +49,39 @@ TEST_F(FusedFormsTest, RegisterArithmeticMatchesTheOpcodes) {
   Table(cases, sizeof cases / sizeof cases[0]);
 }
 
+// push a b; arithmetic; StoreRegister rC; Pop with a number constant, and
+// Divide and Modulo, which have no integer rule.
+TEST_F(FusedFormsTest, NumberArithmeticMatchesTheOpcodes) {
+  auto script = [](const char* r1, const char* operands, const char* op, const char* show = "") {
+    return std::string("push ") + r1 + "\nStoreRegister 1\nPop\npush " + operands + "\n" + op +
+           "\nStoreRegister 3\nPop\npush r3\n" + show + "Trace";
+  };
+  const Case cases[] = {
+      {"register and constant", script("7", "r1 2", "Multiply"), "14", 1},
+      {"constant and register", script("7", "10 r1", "Subtract"), "3", 1},
+      {"float constant", script("3", "r1 0.5", "Add2"), "3.500000", 1},
+      {"divide", script("7", "r1 2", "Divide"), "3.500000", 1},
+      {"divide, a whole result", script("8", "r1 2", "Divide"), "4", 1},
+      {"divide by zero", script("7", "r1 0", "Divide", "TypeOf\n"), "undefined", 1},
+      {"remainder takes the dividend's sign", script("-7", "r1 3", "Modulo"), "-1", 1},
+      {"remainder of floats", script("7.5", "r1 2", "Modulo"), "1.500000", 1},
+      // 16777217 is 16777216 as a float, which leaves 1 over 5, not 2.
+      {"remainder past the float's whole numbers", script("16777217", "r1 5", "Modulo"), "1", 1},
+      {"remainder by zero", script("7", "r1 0", "Modulo", "TypeOf\n"), "undefined", 1},
+      {"text operand", script("\"4\"", "r1 3", "Modulo"), "1", 1},
+  };
+  Table(cases, sizeof cases / sizeof cases[0]);
+}
+
+// A form's store into a register the call has not used yet makes the slot part
+// of the frame: the frame's end clears it, so the next call finds it unset.
+TEST_F(FusedFormsTest, AStoreIntoAFreshRegisterJoinsTheFrame) {
+  EXPECT_EQ(Run("function2 f 3 0 1:a\npush r1 2\nMultiply\nStoreRegister 2\nPop\npush r2\nReturn\nend\n"
+                "function2 g 3 0\npush r2\nTypeOf\nReturn\nend\n"
+                "push 5 1 \"f\"\nCallFunction\npush 0 \"g\"\nCallFunction\nAdd2\nTrace"),
+            "VizoTrace: 10undefined\n");
+}
+
 // push rA; step; StoreRegister rB; push bound; compare; branch — the loop counter.
 TEST_F(FusedFormsTest, CounterLoopsMatchTheOpcodes) {
   auto loop = [](const char* start, const char* step, const char* bound, const char* compare, const char* branch) {
