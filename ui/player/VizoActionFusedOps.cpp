@@ -111,7 +111,7 @@ bool VizoFusedOps::CallReturnBody(VM& vm, const VizoFusedForm* body, VizoScriptF
   return true;
 }
 
-bool VizoFusedOps::CallPop(VM& vm, LocalContextT& cx, const VizoFusedForm& f) {
+bool VizoFusedOps::Call(VM& vm, LocalContextT& cx, const VizoFusedForm& f) {
   const int args = f.regA;
   // The path-taking look-up of a with-block, and a full stack, stay with the plain opcodes.
   if (cx.withObject != nullptr || vm.mCount + args + 2 > vm.mCapacity) return false;
@@ -129,6 +129,7 @@ bool VizoFusedOps::CallPop(VM& vm, LocalContextT& cx, const VizoFusedForm& f) {
   if (argc > vm.mCount - vm.mStackBase) argc = vm.mCount - vm.mStackBase;
   // The callee may drop this stream's table: nothing of the form is read after it.
   const uint8_t* const pop = f.target;
+  const bool pops = f.lastOp == vizo_code::kPop;
   const uint8_t* const next = f.next;
   if (function->IsDefined() && function->GetKind() == VizoValue::kScriptFunction2) {
     auto* callee = static_cast<VizoScriptFunction2*>(function);
@@ -151,8 +152,9 @@ bool VizoFusedOps::CallPop(VM& vm, LocalContextT& cx, const VizoFusedForm& f) {
     function->Drop();
     self->Drop();
   }
-  // Stopped, or no budget left for the Pop: the plain loop goes on from the Pop.
-  if (vm.Stopped() || (vm.mBudget != 0 && vm.mExecuted + 1 > vm.mBudget)) {
+  // Stopped, no Pop covered, or no budget left for it: the plain loop goes on
+  // after the CallFunction.
+  if (vm.Stopped() || !pops || (vm.mBudget != 0 && vm.mExecuted + 1 > vm.mBudget)) {
     cx.pc = pop;
     return true;
   }
@@ -184,8 +186,8 @@ bool RegStepCompareBranch(VizoActionInterpreter& vm, LocalContextT& cx, const Vi
 bool MemberStep(VizoActionInterpreter& vm, LocalContextT& cx, const VizoFusedForm& form) {
   return VizoFusedOps::MemberStep(vm, cx, form);
 }
-bool CallPop(VizoActionInterpreter& vm, LocalContextT& cx, const VizoFusedForm& form) {
-  return VizoFusedOps::CallPop(vm, cx, form);
+bool Call(VizoActionInterpreter& vm, LocalContextT& cx, const VizoFusedForm& form) {
+  return VizoFusedOps::Call(vm, cx, form);
 }
 bool PushReturn(VizoActionInterpreter& vm, LocalContextT& cx, const VizoFusedForm& form) {
   return VizoFusedOps::PushReturn(vm, cx, form);

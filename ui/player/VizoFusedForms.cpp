@@ -141,9 +141,11 @@ bool MatchMemberStep(const Instr* in, size_t n, VizoFusedForm* f) {
   return true;
 }
 
-// push args.. n "name"; CallFunction; Pop, of a plain name
-bool MatchCallPop(const Instr* in, size_t n, VizoFusedForm* f) {
-  if (n < 3 || in[1].op != kCallFunction || in[2].op != kPop) return false;
+// push args.. n "name"; CallFunction, of a plain name, with the Pop after it when
+// the result is dropped
+bool MatchCall(const Instr* in, size_t n, VizoFusedForm* f) {
+  if (n < 2 || in[1].op != kCallFunction) return false;
+  const bool pops = n >= 3 && in[2].op == kPop;
   const List l = ListOf(in[0]);
   if (l.count < 2 || l.count > 255) return false;
   VizoValue* count = l.At(l.count - 2);
@@ -156,15 +158,15 @@ bool MatchCallPop(const Instr* in, size_t n, VizoFusedForm* f) {
   const size_t length = std::strlen(text);
   f->plainName =
       ObjectIndex::in_word_set(text, length) == nullptr && SpriteMembersIndex::in_word_set(text, length) == nullptr;
-  f->run = vizo_fused::CallPop;
-  f->count = 3;
+  f->run = vizo_fused::Call;
+  f->count = pops ? 3 : 2;
   f->countsItself = true;
   f->regA = static_cast<int32_t>(l.count - 2);
   f->regB = static_cast<const VizoInteger*>(count)->GetValue();
   f->constant = name;
   f->text = text;
   f->list = l.words;
-  f->target = in[2].at;  // where a stopped call leaves the block
+  f->target = in[1].next;  // where a stopped call leaves the block
   return true;
 }
 
@@ -249,7 +251,7 @@ VizoFusedTable::VizoFusedTable(const uint8_t* stream) : mBegin(stream) {
     const Instr* in = &code[i];
     const size_t n = code.size() - i;
     if (!MatchArith(in, n, &f) && !MatchStepCompare(in, n, &f) && !MatchMemberStep(in, n, &f) &&
-        !MatchCallPop(in, n, &f) && !MatchPushReturn(in, n, &f))
+        !MatchCall(in, n, &f) && !MatchPushReturn(in, n, &f))
       continue;
     if (entered(i, f.count)) continue;
     f.next = code[i + f.count - 1].next;

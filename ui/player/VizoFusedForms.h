@@ -101,6 +101,6 @@ namespace vizo_fused {
 bool RegArithStore(VizoActionInterpreter& vm, LocalContextT& cx, const VizoFusedForm& form);
 bool RegStepCompareBranch(VizoActionInterpreter& vm, LocalContextT& cx, const VizoFusedForm& form);
 bool MemberStep(VizoActionInterpreter& vm, LocalContextT& cx, const VizoFusedForm& form);
-bool CallPop(VizoActionInterpreter& vm, LocalContextT& cx, const VizoFusedForm& form);
+bool Call(VizoActionInterpreter& vm, LocalContextT& cx, const VizoFusedForm& form);
 bool PushReturn(VizoActionInterpreter& vm, LocalContextT& cx, const VizoFusedForm& form);
 }  // namespace vizo_fused

@@ -237,5 +237,6 @@ struct VizoFusedOps {
   // callee and its clip held, the activation record put aside). False, with
   // nothing done, for any other call.
   static bool CallReturnBody(VM& vm, const VizoFusedForm* body, VizoScriptFunction2* callee, int argc);
-  static bool CallPop(VM& vm, LocalContextT& cx, const VizoFusedForm& f);
+  // push args.. n "name"; CallFunction, and the Pop when the form covers it.
+  static bool Call(VM& vm, LocalContextT& cx, const VizoFusedForm& f);
 };

@@ -1,6 +1,6 @@
-// The fused "push args n name; CallFunction; Pop" form and its call-site cache of
-// the callee: whatever changes between calls of one site, the call reaches what
-// a fresh look-up of the name would. Expected traces are worked out by hand from
+// The fused "push args n name; CallFunction" form, with or without the Pop after
+// it, and its call-site cache of the callee: whatever changes between calls of
+// one site, the call reaches what a fresh look-up of the name would. Expected traces are worked out by hand from
 // the look-up order: the scope chain, the clip's own members and prototypes,
 // then _global.
 #include <string>
@@ -151,6 +151,23 @@ TEST_F(CallSiteCacheTest, OneSiteOnTwoMovies) {
 TEST_F(CallSiteCacheTest, BudgetRunningOutAroundAFusedCall) {
   const std::string script = Tracer("f", "x") + "push 0 \"f\"\nCallFunction\nPop\npush \"after\"\nTrace";
   ExpectBudgetStops(script, 2, 9, {{"x", 5}, {"after", 8}});
+}
+
+// A site whose result is used (no Pop after the CallFunction) keeps it on the
+// stack; the budget and an exception stop it as they stop the plain opcodes.
+// Budget opcodes: 1 DefineFunction2, 2 Push, 3 CallFunction, 4 and 5 the
+// callee's Push and Trace, 6 Push, 7 Trace, 8 End.
+TEST_F(CallSiteCacheTest, ASiteWhoseResultIsUsed) {
+  EXPECT_EQ(Run("function2 f 2 0 1:a\npush r1 1\nAdd2\nReturn\nend\npush 2 1 \"f\"\nCallFunction\npush 10\n"
+                "Multiply\nTrace"),
+            "VizoTrace: 30\n");
+  EXPECT_EQ(FusedFormsInLast(2), 1);
+  ExpectBudgetStops(Tracer("f", "x") + "push 0 \"f\"\nCallFunction\npush \"after\"\nTrace", 2, 8,
+                    {{"x", 5}, {"after", 7}});
+  const char* const traced[] = {"deep", "after"};
+  EXPECT_EQ(Run("function2 thrower 1 0\npush \"deep\"\nThrow\nend\ntry e\npush 0 \"thrower\"\nCallFunction\n"
+                "Trace\ncatch\npush \"e\"\nGetVariable\nTrace\nend\npush \"after\"\nTrace\n"),
+            Lines(traced, 2));
 }
 
 // An exception thrown in the callee leaves the calling block at once.

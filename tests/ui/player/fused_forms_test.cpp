@@ -201,15 +201,16 @@ TEST_F(FusedFormsTest, UnresolveDropsTheTableAndResolveMakesANewOne) {
 
 // push value; Return — what the caller gets back, and nothing after the Return runs.
 TEST_F(FusedFormsTest, PushReturnGivesTheValueBack) {
+  // Two forms: the body and the call site.
   auto body = [](const char* lines) {
     return std::string("function2 f 3 0 1:a\n") + lines + "\nend\npush 7 1 \"f\"\nCallFunction\nTrace";
   };
   const Case cases[] = {
-      {"the argument", body("push r1\nReturn"), "7", 1},
-      {"a constant", body("push \"k\"\nReturn"), "k", 1},
-      {"an unset register (undefined as text is empty)", body("push r2\nReturn"), "", 1},
-      {"a float", body("push 1.5\nReturn"), "1.500000", 1},
-      {"code after the return", body("push 1\nReturn\npush \"no\"\nTrace"), "1", 1},
+      {"the argument", body("push r1\nReturn"), "7", 2},
+      {"a constant", body("push \"k\"\nReturn"), "k", 2},
+      {"an unset register (undefined as text is empty)", body("push r2\nReturn"), "", 2},
+      {"a float", body("push 1.5\nReturn"), "1.500000", 2},
+      {"code after the return", body("push 1\nReturn\npush \"no\"\nTrace"), "1", 2},
   };
   Table(cases, sizeof cases / sizeof cases[0]);
   // DefineFunction2, the caller's Push, CallFunction, the form's two, Trace and End.
