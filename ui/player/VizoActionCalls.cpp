@@ -201,7 +201,7 @@ VizoValue* VizoActionInterpreter::_createObject(VizoValue* target, VizoValue* wi
   }
   if (runConstructor) {
     if (mThis.Push(object)) {
-      callFunction(object, constructor, argc);
+      invokeFunction(object, constructor, argc);
       stackPop();
       mThis.Pop();
     } else {

@@ -270,15 +270,14 @@ struct VizoActionOps {
   static void GetVariable(VM& vm, CX& cx) {
     VizoValue* n = vm.stackTop();
     if (n == nullptr || !n->IsDefined()) return;
-    VornStringC name;
-    NameOf(n, name);
-    vm.stackPopNPush(1, vm.getVariable(cx.target, cx.withObject, name, true, false));
+    // The name's value stays on the stack, and with it its text, until the look-up is done.
+    VornStringC scratch;
+    vm.stackPopNPush(1, vm.getVariable(cx.target, cx.withObject, NameRef(n, scratch), true, false));
   }
   static void SetVariable(VM& vm, CX& cx) {
     if (vm.mCount < 2) return;
-    VornStringC name;
-    NameOf(vm.stackPeek(1), name);
-    vm.setVariable(cx.target, cx.withObject, name, vm.stackPeek(0), true, true, false);
+    VornStringC scratch;
+    vm.setVariable(cx.target, cx.withObject, NameRef(vm.stackPeek(1), scratch), vm.stackPeek(0), true, true, false);
     vm.stackPopN(2);
     vm.FlushIfQuiet();
   }
@@ -511,7 +510,7 @@ struct VizoActionOps {
     VizoValue* extra = self->GetRefCount() == 1 ? self : nullptr;
     if (extra != nullptr) extra->AddRef();
     if (self == gpGlobalMovieclipPrototype && vm.ContextBelowTop() != nullptr) self = vm.ContextBelowTop();
-    vm.callFunction(self, function, argc);
+    vm.invokeFunction(self, function, argc);
     if (context != nullptr) vm.mClassContext.Pop();
     if (extra != nullptr) extra->Release();
     if (heldThis != nullptr) heldThis->Release();

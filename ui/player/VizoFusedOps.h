@@ -109,7 +109,8 @@ struct VizoFusedOps {
     return next;
   }
   // push a b; any arithmetic; StoreRegister rC; Pop, a or b a number constant
-  static const uint8_t* NumberArithmetic(Frame& fr, const VizoFusedForm& f, bool* dropped) {
+  __attribute__((always_inline)) static const uint8_t* NumberArithmetic(Frame& fr, const VizoFusedForm& f,
+                                                                        bool* dropped) {
     if (!InBlock(fr, f.regC)) return nullptr;
     VizoValue* const r = ArithNumbers(f.op, f.regA == VizoFusedForm::kConstant ? f.constant : Read(fr, f.regA),
                                       f.regB == VizoFusedForm::kConstant ? f.constantB : Read(fr, f.regB));
