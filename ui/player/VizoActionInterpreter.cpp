@@ -351,7 +351,8 @@ const uint8_t* VizoActionInterpreter::runStream(const uint8_t* stream, VizoValue
       stackPush(gpUndefinedValue);
       break;
     }
-    if (fusedIndex != nullptr) {
+    // Every form starts with a Push: no other opcode looks in the table.
+    if (*pc == kPush && fusedIndex != nullptr) {
       if (epoch != mFusedEpoch) {
         // Tables were made or dropped meanwhile: look again.
         epoch = mFusedEpoch;

@@ -72,7 +72,8 @@ class VizoFusedTable {
   const uint8_t* Limit() const { return mLimit; }
   bool Covers(const uint8_t* pc) const { return pc >= mBegin && pc < mLimit; }
   bool HasForms() const { return !mForms.empty(); }
-  // Per byte of the stream: the form starting there plus one, or 0.
+  // Per byte of the stream: the form starting there plus one, or 0. Every form
+  // starts at a Push.
   const uint16_t* Index() const { return mIndex.data(); }
   const VizoFusedForm& Form(uint16_t entry) const { return mForms[entry - 1u]; }
   // Whether a block run from start (length -1: until End) may reach a method
