@@ -563,6 +563,27 @@ TEST_F(TestDiscWorld, TheSchoolWithItsPlaceablesAndTheGateToTheStadium) {
   CheckGolden("world_school", rgba);
 }
 
+// Far from the origin the ground lies where the kids are bent to: from an eye
+// 0.5 above the south yard at (0, 0.5, -54), looking level toward (0, 0.5,
+// -64), both bent onto the world of radius 1000.
+TEST_F(TestDiscWorld, TheSouthYardLiesUnderTheBentKids) {
+  area_->SetCurvedWorldRadius(1000);
+  hmVector3 eye, target, up;
+  area_->CalcRenderingPosUp(hmVector3(0, 0.5f, -54), eye, up);
+  area_->CalcRenderingPosUp(hmVector3(0, 0.5f, -64), target, up);
+  Look(eye, target);
+  DrawFrame();
+  const std::vector<uint8_t> rgba = DrawFrame();
+  // The eye bends to y 1000.5 cos 0.054 - 1000 = -0.958, under the flat y = 0.
+  // The view dips 10 / 2000 rad under the eye's horizontal; a point at flat
+  // distance d drops d^2 / 2000 below it. A kid's feet at (0, 0, -64), 10 ahead:
+  // 224 + 517.3 x (0.5 + 0.05 - 0.05) / 10 = row 249.9; the yard's edge at
+  // z = -80, 26 ahead: 224 + 517.3 x ((0.5 + 0.338) / 26 - 0.005) = row 238.1.
+  ExpectPixel(rgba, 320, 250, 0x5A7A4A, "the ground under a kid 64 m out");
+  ExpectPixel(rgba, 320, 240, 0x5A7A4A, "the ground short of the yard's edge");
+  ExpectPixel(rgba, 320, 236, 0x000000, "past the yard's edge");
+}
+
 #endif
 
 // A spawn region's outline under the developer switch: a white line strip

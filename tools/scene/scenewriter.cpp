@@ -1,5 +1,6 @@
 #include "tools/scene/scenewriter.h"
 
+#include <algorithm>
 #include <cmath>
 #include <fstream>
 #include <iterator>
@@ -52,7 +53,55 @@ struct Item {
   std::vector<size_t> variantQuads, variantGroups;
   std::vector<ShapeImage> images;
   Bytes text;
+  // A model drawn where the game bends its flat positions: the sphere's
+  // radius (0: drawn as written) and the largest cell its quads are cut into.
+  double bendRadius = 0.0, bendCell = 0.0;
 };
+
+// The drawn position of a flat world point on a world curved round a sphere of
+// radius r whose top touches the origin: x and z run along the surface, y
+// stays the height above it. The game bends what moves with the same mapping.
+void BendPoint(double r, const float* flat, float* out) {
+  const double halfPi = 1.57079632679489661923;
+  const double thetaZ = halfPi - flat[2] / r, thetaX = halfPi - flat[0] / r, h = r + flat[1];
+  const double s = std::sin(thetaZ);
+  out[0] = float(s * std::cos(thetaX) * h);
+  out[1] = float(s * std::sin(thetaX) * h - r);
+  out[2] = float(std::cos(thetaZ) * h);
+}
+
+// A quad cut into cells no wider than cell along either side, each cell's
+// corners bent; a chord of a cell of side c sags below the sphere by about
+// c * c / (8 r), so the cell size bounds how far the drawn surface lies from
+// where the bent kids stand.
+std::vector<Quad> BendQuad(const Quad& q, double r, double cell) {
+  const float* c = q.corners.data();
+  const auto length = [&](int a, int b) {
+    const double dx = c[b * 3] - c[a * 3], dy = c[b * 3 + 1] - c[a * 3 + 1], dz = c[b * 3 + 2] - c[a * 3 + 2];
+    return std::sqrt(dx * dx + dy * dy + dz * dz);
+  };
+  const int nu = std::max(1, int(std::ceil(std::max(length(0, 1), length(3, 2)) / cell)));
+  const int nv = std::max(1, int(std::ceil(std::max(length(0, 3), length(1, 2)) / cell)));
+  // Corners 0 to 3 run counter-clockwise from the bottom left: u along 0-1, v along 0-3.
+  const auto at = [&](int i, int j, float* out) {
+    const double u = double(i) / nu, v = double(j) / nv;
+    float flat[3];
+    for (int k = 0; k < 3; ++k)
+      flat[k] = float((1 - v) * ((1 - u) * c[k] + u * c[3 + k]) + v * ((1 - u) * c[9 + k] + u * c[6 + k]));
+    BendPoint(r, flat, out);
+  };
+  std::vector<Quad> cells;
+  for (int j = 0; j < nv; ++j)
+    for (int i = 0; i < nu; ++i) {
+      Quad cq = q;
+      at(i, j, &cq.corners[0]);
+      at(i + 1, j, &cq.corners[3]);
+      at(i + 1, j + 1, &cq.corners[6]);
+      at(i, j + 1, &cq.corners[9]);
+      cells.push_back(cq);
+    }
+  return cells;
+}
 
 ModelField Halves(float x, float y, float z) {
   const auto q = [](float v) { return int16_t(std::lround(v * 16384.0f)); };
@@ -242,6 +291,20 @@ bool Finish(const Item& item, Bytes* out, std::string* error) {
       return true;
     }
     case Item::kModel: {
+      if (item.bendRadius > 0.0) {
+        Item bent = item;
+        bent.quads.clear();
+        bent.bendRadius = 0.0;
+        // The further models' first quads move with the cells before them.
+        std::vector<size_t> starts = item.variantQuads;
+        for (size_t qi = 0; qi < item.quads.size(); ++qi) {
+          for (size_t v = 0; v < starts.size(); ++v)
+            if (item.variantQuads[v] == qi) starts[v] = bent.quads.size();
+          for (const Quad& cq : BendQuad(item.quads[qi], item.bendRadius, item.bendCell)) bent.quads.push_back(cq);
+        }
+        bent.variantQuads = starts;
+        return Finish(bent, out, error);
+      }
       ModelWriter w;
       ShapeImage white = Flat("tex0", "", 255);
       w.AddShape({"tex0", WriteShapeChain(white)});
@@ -370,6 +433,9 @@ bool BuildScene(const std::string& text, const std::string& sourceDir, std::map<
       while (in >> v) q.corners.push_back(v);
       if (q.corners.size() != 12) return fail("a quad has four corners of three numbers");
       item.quads.push_back(q);
+    } else if (word == "bend" && item.kind == Item::kModel) {
+      if (!(in >> item.bendRadius >> item.bendCell) || item.bendRadius <= 0.0 || item.bendCell <= 0.0)
+        return fail("bend RADIUS CELL, both above 0");
     } else if (word == "slot" && item.kind == Item::kModel) {
       std::string slot;
       if (!(in >> slot)) return fail("slot NAME");

@@ -15,7 +15,11 @@
 //                                 slot NAME: a texture slot holding the texture
 //                                 the textured methods draw with; a line
 //                                 variant starts a further model in the file
-//                                 (the file's models by index, slots shared)
+//                                 (the file's models by index, slots shared); a
+//                                 line bend RADIUS CELL cuts the model's quads
+//                                 into cells of at most CELL a side and bends
+//                                 them onto a world curved with RADIUS, as the
+//                                 game draws the world's static models
 //   shape NAME                    then: image DIR LONGNAME GREY (8 x 8 intensity)
 //   text NAME FILE                a file copied as it is (FILE relative to the source)
 // Methods: Gouraud, BriskoTexture_HWSkin, BriskoShadow_HWSkin (bound to BONE),

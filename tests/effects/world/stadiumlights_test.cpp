@@ -173,16 +173,22 @@ TEST_F(StadiumLights, PlacedFromTheDiscAndBentOntoTheCurvedWorld) {
   // Flat, it would stand at row 224 - 517.3 x 6 / 20 = 69.
   // Added: colour x 160/255 = (160, 157, 138) onto what is behind.
   ExpectPixel(rgba, 167, 90, 0xA09D8A, "the west light against the sky");
-  // The stands (x 50 to 70, up to 8 at z -15, 21 deep) reach row 224 - 517.3
-  // x 5 / 21 = 101: below it the light adds onto their 4060A0.
-  ExpectPixel(rgba, 167, 130, 0xE0FDFF, "the west light over the stands");
+  // The stands (x 50 to 70, up to 8 at z -15) are built bent in cells of a
+  // third of their width: their top corners at x 50 and 56.67 bend to
+  // (50.373, 6.627, -15.119) and (57.083, 6.269, -15.119), columns 67 and 243,
+  // rows 224 - 517.3 x 3.627 / 21.119 = 135.2 and 143.9; at column 167 the
+  // top edge is at row 140.1: below it the light adds onto their 4060A0.
+  ExpectPixel(rgba, 167, 145, 0xE0FDFF, "the west light over the stands");
   ExpectPixel(rgba, 167, 60, 0x000000, "above the bent light, where a flat one would shine");
   ExpectPixel(rgba, 100, 200, 0x4060A0, "the stands beside the light");
   // The east light at (66, 9, -14) lies further round the world: u =
   // (0.065946, 0.997725, -0.014000), (66.539, 6.705, -14.126), centre column
   // 320 + 554.3 x 6.539 / 20.126 = 500, row 224 - 517.3 x 3.705 / 20.126 = 129.
   ExpectPixel(rgba, 500, 96, 0xA09D8A, "the east light against the sky");
-  ExpectPixel(rgba, 500, 150, 0xE0FDFF, "the east light over the stands");
+  // The stands' top corners at x 63.33 and 70, (63.790, 5.866, -15.119) and
+  // (70.494, 5.418, -15.119), at columns 419 and 595, rows 153.8 and 164.8:
+  // at column 500 the top edge is at row 158.8, the sprite reaching 168.
+  ExpectPixel(rgba, 500, 163, 0xE0FDFF, "the east light over the stands");
   ExpectPixel(rgba, 320, 90, 0x000000, "the sky between the lights");
   CheckGolden("stadium_lights", rgba);
 
@@ -192,7 +198,7 @@ TEST_F(StadiumLights, PlacedFromTheDiscAndBentOntoTheCurvedWorld) {
   DrawFrame();
   const std::vector<uint8_t> hidden = DrawFrame();
   ExpectPixel(hidden, 167, 90, 0x000000, "the west light hidden");
-  ExpectPixel(hidden, 167, 130, 0x4060A0, "the stands without the light");
+  ExpectPixel(hidden, 167, 145, 0x4060A0, "the stands without the light");
   lights.SetEnabled(true);
   EXPECT_TRUE(gPartFxManager->GetPartFx(lights.GetEffect(0))->mEnabled);
 
