@@ -255,7 +255,13 @@ void Dodgeball::CheckIfInsideCharacter() {
     for (int i = 0; i < mGame->GetTeamSize(team); ++i) {
       DodgeballCharacter* kid = mGame->GetDodgeballCharacter(team, i);
       if (kid == nullptr || kid->HasBall() || kid->GetCharacter() == nullptr) continue;
-      if (hmDistanceXZ(mPos, kid->GetPos()) > kPickUpDistance) continue;
+      // Counted from the kid's body, not its middle: the body holds a ball off
+      // by its keep distance, so a kid standing against a ball reaches it.
+      const hmVector3 k = kid->GetPos();
+      const float reach = kid->GetPersonalSpace() + kPickUpDistance;
+      const float height = kid->GetCharacter()->mState.mHeight + kPickUpDistance;
+      if (hmDistanceSquaredXZ(mPos, k) > reach * reach || mPos.y < k.y - kPickUpDistance || mPos.y > k.y + height)
+        continue;
       kid->ProcessBallCollision(this);
       if (mGrabbed) return;
     }
@@ -317,7 +323,12 @@ void Dodgeball::Update(int ms) {
   if (mParked) {
     TeleportBall(&mSpawnPos);
     mLastPos = mPos;
-    if (mBody == nullptr) TouchKidsWithoutPhysics();
+    // A kid's body does not report a ball held in place, so a parked ball
+    // looks for the kid that touches it.
+    if (mBody == nullptr)
+      TouchKidsWithoutPhysics();
+    else
+      CheckIfInsideCharacter();
     return;
   }
   CheckIfInsideCharacter();

@@ -106,4 +106,35 @@ TEST_F(DodgeballPhysicsTest, AThrowThatLandsOnTheFloorIsAMiss) {
   target->UnInitialize();
 }
 
+// A kid's body (its personal space, 0.35 on the disc) holds a ball off by
+// the body's keep distance, about 0.4 m from the kid's middle: the pick-up
+// distance of 0.167 counts from the body, so the kid standing there takes the
+// parked ball; 0.55 m away (beyond 0.35 + 0.167 = 0.517) it does not.
+TEST_F(DodgeballPhysicsTest, AKidStandingAgainstAParkedBallPicksItUp) {
+  struct Case {
+    float gap;
+    bool taken;
+  };
+  for (const Case c : {Case{0.40f, true}, Case{0.50f, true}, Case{0.55f, false}}) {
+    Character a(GUID(1, 1));
+    a.mState.mPersonalSpace = 0.35f;
+    a.mState.mHeight = 1.2f;
+    DodgeballCharacter* kid = game_->mKids[0][0];
+    kid->Initialize(&a, Enums::DIFFICULTY_EASY, nullptr, nullptr, false);
+    kid->SetStartTeam(0);
+    kid->SetStartPos(hmVector3(-2.0f, 0.0f, 0.0f));
+    game_->mTeamSize[0] = 1;
+    kid->ResetRound();
+    kid->Update(0);
+    Dodgeball* ball = AddBall(hmVector3(-2.0f + c.gap, Dodgeball::kRadius, 0.0f));
+    Step(16, 2);
+    EXPECT_EQ(kid->GetHeldBall() == ball, c.taken) << c.gap;
+    EXPECT_EQ(ball->IsParked(), !c.taken) << c.gap;
+    kid->UnInitialize();
+    ball->UnInitialize();
+    game_->mNumBalls = 0;
+    game_->mTeamSize[0] = 0;
+  }
+}
+
 }  // namespace
