@@ -255,13 +255,7 @@ void Dodgeball::CheckIfInsideCharacter() {
     for (int i = 0; i < mGame->GetTeamSize(team); ++i) {
       DodgeballCharacter* kid = mGame->GetDodgeballCharacter(team, i);
       if (kid == nullptr || kid->HasBall() || kid->GetCharacter() == nullptr) continue;
-      // Counted from the kid's body, not its middle: the body holds a ball off
-      // by its keep distance, so a kid standing against a ball reaches it.
-      const hmVector3 k = kid->GetPos();
-      const float reach = kid->GetPersonalSpace() + kPickUpDistance;
-      const float height = kid->GetCharacter()->mState.mHeight + kPickUpDistance;
-      if (hmDistanceSquaredXZ(mPos, k) > reach * reach || mPos.y < k.y - kPickUpDistance || mPos.y > k.y + height)
-        continue;
+      if (hmDistanceXZ(mPos, kid->GetPos()) > kPickUpDistance) continue;
       kid->ProcessBallCollision(this);
       if (mGrabbed) return;
     }
@@ -323,20 +317,17 @@ void Dodgeball::Update(int ms) {
   if (mParked) {
     TeleportBall(&mSpawnPos);
     mLastPos = mPos;
-    // A kid's body does not report a ball held in place, so a parked ball
-    // looks for the kid that touches it.
-    if (mBody == nullptr)
-      TouchKidsWithoutPhysics();
-    else
-      CheckIfInsideCharacter();
+    TouchKids();
     return;
   }
   CheckIfInsideCharacter();
   if (mGrabbed) {
     if (mBody != nullptr) mBody->SetPos(mPos);
   } else if (mBody != nullptr) {
+    mLastPos = mPos;
     mWorld = mBody->GetMat();
     mPos = hmVector3(mWorld(3, 0), mWorld(3, 1), mWorld(3, 2));
+    TouchKids();
   } else {
     MoveWithoutPhysics(ms);
   }
@@ -414,7 +405,7 @@ void Dodgeball::MoveWithoutPhysics(int ms) {
     if (other == nullptr || other == this || other->mGrabbed || mGrabbed) continue;
     if (hmDistanceSquared(mPos, other->mPos) < 4.0f * kRadius * kRadius) OnBallContact(other);
   }
-  TouchKidsWithoutPhysics();
+  TouchKids();
 }
 
 hmVector3 Dodgeball::NearestOnPath(const hmVector3& p) const {
@@ -426,7 +417,10 @@ hmVector3 Dodgeball::NearestOnPath(const hmVector3& p) const {
   return hmVector3(mLastPos.x + d.x * t, mLastPos.y + d.y * t, mLastPos.z + d.z * t);
 }
 
-void Dodgeball::TouchKidsWithoutPhysics() {
+// The physics world leaves kids to find their own contacts, and a kid's body
+// reports only a ball it walks into; so the ball looks for the kids it
+// reaches itself, with or without a physics world.
+void Dodgeball::TouchKids() {
   if (mGame == nullptr || mGrabbed) return;
   for (int team = 0; team < MGDodgeball::kNumTeams; ++team)
     for (int i = 0; i < mGame->GetTeamSize(team); ++i) {
@@ -444,8 +438,10 @@ void Dodgeball::TouchKidsWithoutPhysics() {
       if (mGrabbed) return;
       if (flying && !mInFlight) {
         // The kid stops the ball: it drops at its feet.
-        mVelocity.x *= -0.1f;
-        mVelocity.z *= -0.1f;
+        hmVector3 v = GetVelocity();
+        v.x *= -0.1f;
+        v.z *= -0.1f;
+        SetVelocity(v);
       }
     }
 }

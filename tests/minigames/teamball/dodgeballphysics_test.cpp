@@ -106,16 +106,16 @@ TEST_F(DodgeballPhysicsTest, AThrowThatLandsOnTheFloorIsAMiss) {
   target->UnInitialize();
 }
 
-// A kid's body (its personal space, 0.35 on the disc) holds a ball off by
-// the body's keep distance, about 0.4 m from the kid's middle: the pick-up
-// distance of 0.167 counts from the body, so the kid standing there takes the
-// parked ball; 0.55 m away (beyond 0.35 + 0.167 = 0.517) it does not.
+// The physics world leaves kids to find their own contacts. A kid's body
+// (personal space 0.35 on the disc) holds a ball off at about 0.4 m from the
+// kid's middle: a ball within 0.35 + 0.117 = 0.467 touches the kid, so the kid
+// takes a parked ball 0.40 or 0.45 m away, and not one 0.50 m away.
 TEST_F(DodgeballPhysicsTest, AKidStandingAgainstAParkedBallPicksItUp) {
   struct Case {
     float gap;
     bool taken;
   };
-  for (const Case c : {Case{0.40f, true}, Case{0.50f, true}, Case{0.55f, false}}) {
+  for (const Case c : {Case{0.40f, true}, Case{0.45f, true}, Case{0.50f, false}}) {
     Character a(GUID(1, 1));
     a.mState.mPersonalSpace = 0.35f;
     a.mState.mHeight = 1.2f;
@@ -135,6 +135,40 @@ TEST_F(DodgeballPhysicsTest, AKidStandingAgainstAParkedBallPicksItUp) {
     game_->mNumBalls = 0;
     game_->mTeamSize[0] = 0;
   }
+}
+
+// A throw flies through the physics world at a kid standing still; the ball
+// meets the kid's body on its way (15 m/s, about 0.24 m a 16 ms update) and
+// hits it: the kid is hit and the ball stops being a throw before it is past.
+TEST_F(DodgeballPhysicsTest, AThrowHitsAKidStandingStill) {
+  Character a(GUID(1, 1)), b(GUID(2, 1));
+  a.mState.mPersonalSpace = b.mState.mPersonalSpace = 0.35f;
+  a.mState.mHeight = b.mState.mHeight = 1.2f;
+  DodgeballCharacter* thrower = game_->mKids[0][0];
+  DodgeballCharacter* target = game_->mKids[1][0];
+  thrower->Initialize(&a, Enums::DIFFICULTY_EASY, nullptr, nullptr, false);
+  target->Initialize(&b, Enums::DIFFICULTY_EASY, nullptr, nullptr, false);
+  thrower->SetStartTeam(0);
+  target->SetStartTeam(1);
+  thrower->SetStartPos(hmVector3(-3.0f, 0.0f, 0.0f));
+  target->SetStartPos(hmVector3(3.0f, 0.0f, 1.0f));
+  game_->mTeamSize[0] = game_->mTeamSize[1] = 1;
+  for (DodgeballCharacter* kid : {thrower, target}) {
+    kid->ResetRound();
+    kid->Update(0);
+  }
+  Dodgeball* ball = AddBall(hmVector3(-2.5f, 1.0f, 0.0f));
+  ball->LeaveParked();
+  ball->Throw(thrower, target, DODGEBALL_THROW_NORMAL);
+  int frames = 0;
+  while (ball->IsInFlight() && frames++ < 60) Step(16, 1);
+  EXPECT_FALSE(ball->IsInFlight());
+  EXPECT_EQ(target->GetState(), DodgeballCharacter::STATE_HIT);
+  EXPECT_EQ(thrower->GetStats().hits, 1);
+  EXPECT_LT(ball->GetPos().x, 3.0f) << "stopped at the kid, not past it";
+  game_->mTeamSize[0] = game_->mTeamSize[1] = 0;
+  thrower->UnInitialize();
+  target->UnInitialize();
 }
 
 }  // namespace
