@@ -428,7 +428,9 @@ void Dodgeball::TouchKids() {
       if (kid == nullptr || kid->GetCharacter() == nullptr || !kid->IsOnCourt()) continue;
       const hmVector3 k = kid->GetPos();
       const float reach = kid->GetPersonalSpace() + kRadius;
-      const float height = kid->GetCharacter()->mState.mHeight + kRadius;
+      // The kid's body is a capsule of its personal space, at least as tall as it is wide.
+      const float body = hmfMax(kid->GetCharacter()->mState.mHeight, 2.0f * kid->GetPersonalSpace());
+      const float height = body + kRadius;
       // The nearest point to the kid on this update's path, so a fast ball cannot step over it.
       const hmVector3 at = NearestOnPath(k);
       if (hmDistanceSquaredXZ(at, k) > reach * reach || at.y < k.y || at.y > k.y + height) continue;

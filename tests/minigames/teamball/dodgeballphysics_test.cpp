@@ -140,35 +140,44 @@ TEST_F(DodgeballPhysicsTest, AKidStandingAgainstAParkedBallPicksItUp) {
 // A throw flies through the physics world at a kid standing still; the ball
 // meets the kid's body on its way (15 m/s, about 0.24 m a 16 ms update) and
 // hits it: the kid is hit and the ball stops being a throw before it is past.
+// A kid whose record gives no height still has a body as tall as it is wide
+// (0.6 m for a personal space of 0.3), and the throw, aimed 0.5 m above the
+// kid's feet, hits it there.
 TEST_F(DodgeballPhysicsTest, AThrowHitsAKidStandingStill) {
-  Character a(GUID(1, 1)), b(GUID(2, 1));
-  a.mState.mPersonalSpace = b.mState.mPersonalSpace = 0.35f;
-  a.mState.mHeight = b.mState.mHeight = 1.2f;
-  DodgeballCharacter* thrower = game_->mKids[0][0];
-  DodgeballCharacter* target = game_->mKids[1][0];
-  thrower->Initialize(&a, Enums::DIFFICULTY_EASY, nullptr, nullptr, false);
-  target->Initialize(&b, Enums::DIFFICULTY_EASY, nullptr, nullptr, false);
-  thrower->SetStartTeam(0);
-  target->SetStartTeam(1);
-  thrower->SetStartPos(hmVector3(-3.0f, 0.0f, 0.0f));
-  target->SetStartPos(hmVector3(3.0f, 0.0f, 1.0f));
-  game_->mTeamSize[0] = game_->mTeamSize[1] = 1;
-  for (DodgeballCharacter* kid : {thrower, target}) {
-    kid->ResetRound();
-    kid->Update(0);
+  for (const float height : {1.2f, 0.0f}) {
+    Character a(GUID(1, 1)), b(GUID(2, 1));
+    a.mState.mPersonalSpace = 0.35f;
+    b.mState.mPersonalSpace = 0.3f;
+    a.mState.mHeight = 1.2f;
+    b.mState.mHeight = height;
+    DodgeballCharacter* thrower = game_->mKids[0][0];
+    DodgeballCharacter* target = game_->mKids[1][0];
+    thrower->Initialize(&a, Enums::DIFFICULTY_EASY, nullptr, nullptr, false);
+    target->Initialize(&b, Enums::DIFFICULTY_EASY, nullptr, nullptr, false);
+    thrower->SetStartTeam(0);
+    target->SetStartTeam(1);
+    thrower->SetStartPos(hmVector3(-3.0f, 0.0f, 0.0f));
+    target->SetStartPos(hmVector3(3.0f, 0.0f, 1.0f));
+    game_->mTeamSize[0] = game_->mTeamSize[1] = 1;
+    for (DodgeballCharacter* kid : {thrower, target}) {
+      kid->ResetRound();
+      kid->Update(0);
+    }
+    Dodgeball* ball = AddBall(hmVector3(-2.5f, 1.0f, 0.0f));
+    ball->LeaveParked();
+    ball->Throw(thrower, target, DODGEBALL_THROW_NORMAL);
+    int frames = 0;
+    while (ball->IsInFlight() && frames++ < 60) Step(16, 1);
+    EXPECT_FALSE(ball->IsInFlight()) << height;
+    EXPECT_EQ(target->GetState(), DodgeballCharacter::STATE_HIT) << height;
+    EXPECT_EQ(thrower->GetStats().hits, 1) << height;
+    EXPECT_LT(ball->GetPos().x, 3.0f) << "stopped at the kid, not past it";
+    game_->mTeamSize[0] = game_->mTeamSize[1] = 0;
+    thrower->UnInitialize();
+    target->UnInitialize();
+    ball->UnInitialize();
+    game_->mNumBalls = 0;
   }
-  Dodgeball* ball = AddBall(hmVector3(-2.5f, 1.0f, 0.0f));
-  ball->LeaveParked();
-  ball->Throw(thrower, target, DODGEBALL_THROW_NORMAL);
-  int frames = 0;
-  while (ball->IsInFlight() && frames++ < 60) Step(16, 1);
-  EXPECT_FALSE(ball->IsInFlight());
-  EXPECT_EQ(target->GetState(), DodgeballCharacter::STATE_HIT);
-  EXPECT_EQ(thrower->GetStats().hits, 1);
-  EXPECT_LT(ball->GetPos().x, 3.0f) << "stopped at the kid, not past it";
-  game_->mTeamSize[0] = game_->mTeamSize[1] = 0;
-  thrower->UnInitialize();
-  target->UnInitialize();
 }
 
 }  // namespace
