@@ -317,15 +317,17 @@ void Dodgeball::Update(int ms) {
   if (mParked) {
     TeleportBall(&mSpawnPos);
     mLastPos = mPos;
-    if (mBody == nullptr) TouchKidsWithoutPhysics();
+    TouchKids();
     return;
   }
   CheckIfInsideCharacter();
   if (mGrabbed) {
     if (mBody != nullptr) mBody->SetPos(mPos);
   } else if (mBody != nullptr) {
+    mLastPos = mPos;
     mWorld = mBody->GetMat();
     mPos = hmVector3(mWorld(3, 0), mWorld(3, 1), mWorld(3, 2));
+    TouchKids();
   } else {
     MoveWithoutPhysics(ms);
   }
@@ -403,7 +405,7 @@ void Dodgeball::MoveWithoutPhysics(int ms) {
     if (other == nullptr || other == this || other->mGrabbed || mGrabbed) continue;
     if (hmDistanceSquared(mPos, other->mPos) < 4.0f * kRadius * kRadius) OnBallContact(other);
   }
-  TouchKidsWithoutPhysics();
+  TouchKids();
 }
 
 hmVector3 Dodgeball::NearestOnPath(const hmVector3& p) const {
@@ -415,7 +417,10 @@ hmVector3 Dodgeball::NearestOnPath(const hmVector3& p) const {
   return hmVector3(mLastPos.x + d.x * t, mLastPos.y + d.y * t, mLastPos.z + d.z * t);
 }
 
-void Dodgeball::TouchKidsWithoutPhysics() {
+// The physics world leaves kids to find their own contacts, and a kid's body
+// reports only a ball it walks into; so the ball looks for the kids it
+// reaches itself, with or without a physics world.
+void Dodgeball::TouchKids() {
   if (mGame == nullptr || mGrabbed) return;
   for (int team = 0; team < MGDodgeball::kNumTeams; ++team)
     for (int i = 0; i < mGame->GetTeamSize(team); ++i) {
@@ -423,7 +428,9 @@ void Dodgeball::TouchKidsWithoutPhysics() {
       if (kid == nullptr || kid->GetCharacter() == nullptr || !kid->IsOnCourt()) continue;
       const hmVector3 k = kid->GetPos();
       const float reach = kid->GetPersonalSpace() + kRadius;
-      const float height = kid->GetCharacter()->mState.mHeight + kRadius;
+      // The kid's body is a capsule of its personal space, at least as tall as it is wide.
+      const float body = hmfMax(kid->GetCharacter()->mState.mHeight, 2.0f * kid->GetPersonalSpace());
+      const float height = body + kRadius;
       // The nearest point to the kid on this update's path, so a fast ball cannot step over it.
       const hmVector3 at = NearestOnPath(k);
       if (hmDistanceSquaredXZ(at, k) > reach * reach || at.y < k.y || at.y > k.y + height) continue;
@@ -433,8 +440,10 @@ void Dodgeball::TouchKidsWithoutPhysics() {
       if (mGrabbed) return;
       if (flying && !mInFlight) {
         // The kid stops the ball: it drops at its feet.
-        mVelocity.x *= -0.1f;
-        mVelocity.z *= -0.1f;
+        hmVector3 v = GetVelocity();
+        v.x *= -0.1f;
+        v.z *= -0.1f;
+        SetVelocity(v);
       }
     }
 }

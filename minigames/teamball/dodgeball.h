@@ -112,9 +112,11 @@ class Dodgeball {
   void Home(int ms);
   void UpdateLoose(int ms);
   // Without a physics world: gravity, the court's floor and walls, and touches
-  // of other balls and of kids, found by distance.
+  // of other balls, found by distance.
   void MoveWithoutPhysics(int ms);
-  void TouchKidsWithoutPhysics();
+  // Kids within reach of this update's path (the kid's personal space plus the
+  // ball's radius), in team and slot order.
+  void TouchKids();
   hmVector3 NearestOnPath(const hmVector3& p) const;
 
   MGDodgeball* mGame;

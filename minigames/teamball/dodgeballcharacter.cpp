@@ -152,10 +152,14 @@ void DodgeballCharacter::UnInitialize() {
   if (mAI != nullptr) {
     AICharacterControl* control =
         mCharacter != nullptr ? static_cast<AICharacterControl*>(mCharacter->mAIControl) : nullptr;
-    if (control != nullptr && control->GetAIEntity() == mAI)
-      control->SetAIEntity(nullptr);  // destroys it
-    else if (ZizizurEvor* ai = ZizizurEvor::Get())
+    // Handed to the kid's control, the brain is the control's: it destroys
+    // it when it is replaced or emptied (as the world's fade does), so only a
+    // brain still in it, or one never handed over, is destroyed here.
+    if (control != nullptr) {
+      if (control->GetAIEntity() == mAI) control->SetAIEntity(nullptr);
+    } else if (ZizizurEvor* ai = ZizizurEvor::Get()) {
       ai->DestroyAIEntity(mAI);
+    }
     mAI = nullptr;
   }
   if (mCharacter != nullptr && mCharacter->mRenderEntity != nullptr) mCharacter->mRenderEntity->SetAlphaFade(1.0f, 0);

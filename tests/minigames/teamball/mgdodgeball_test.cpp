@@ -16,6 +16,8 @@
 #include "minigames/teamball/mgdodgeball.h"
 #include "tests/core/attrib_fixture.h"
 #include "world/WorldManager.h"
+#include "world/aicharactercontrol.h"
+#include "world/character.h"
 #include "world/ai/zizizurevor.h"
 #include "world/charactermanager.h"
 
@@ -251,6 +253,27 @@ TEST_F(MGDodgeballTest, ThePlayersOwnKidIsHandedBackWhenTheGameEnds) {
   EXPECT_EQ(manager_.GetPlayerCharacter(0), own) << "the world's kid is the player's again";
   delete game_;
   game_ = nullptr;
+}
+
+// A brain handed to its kid's control is the control's: when the control is
+// emptied before the game ends (as the world's fade does to player one's
+// kid), the tear-down leaves the destroyed brain alone, and the pool gets
+// back every other brain.
+TEST_F(MGDodgeballTest, TheTearDownLeavesABrainItsKidsControlAlreadyDestroyed) {
+  Teams(2, 2);
+  game_->Initialize(nullptr);
+  ZizizurEvor* ai = ZizizurEvor::Get();
+  ASSERT_NE(ai, nullptr);
+  Character* kid = game_->GetDodgeballCharacter(0, 0)->GetCharacter();
+  ASSERT_NE(kid, nullptr);
+  auto* control = static_cast<AICharacterControl*>(kid->mAIControl);
+  ASSERT_NE(control, nullptr);
+  ASSERT_EQ(control->GetAIEntity(), game_->GetDodgeballCharacter(0, 0)->GetAIEntity());
+  const int before = ai->GetNumEntities();
+  control->SetAIEntity(nullptr);
+  EXPECT_EQ(ai->GetNumEntities(), before - 1);
+  game_->UnInitialize();
+  EXPECT_EQ(ai->GetNumEntities(), before - 4) << "the three other brains go back too";
 }
 
 TEST_F(MGDodgeballTest, FourComputerKidsAgainstFourPlayABestOfThreeAtEveryDifficulty) {
