@@ -215,7 +215,9 @@ TEST_F(RaceTest, AHeldPlayerGoesOutWhenTheThirdPlacedCarEndsItsFirstLap) {
   for (int f = 0; f < 4000 && !cars_[0]->IsDeactivated(); ++f) {
     Drive(16, 0);
     thirdLap = cars_[game_->GetPlacement(2)]->GetHighestLap();
-    if (!cars_[0]->IsDeactivated()) ASSERT_LT(thirdLap, 2) << "only the third car's second lap knocks out";
+    if (!cars_[0]->IsDeactivated()) {
+      ASSERT_LT(thirdLap, 2) << "only the third car's second lap knocks out";
+    }
   }
   ASSERT_TRUE(cars_[0]->IsDeactivated());
   EXPECT_EQ(thirdLap, 2);
