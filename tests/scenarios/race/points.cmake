@@ -83,3 +83,14 @@ set(RACE_split_LINES "race 23 4 8" "record 3 35 40 3 2 stats 0 7 0 0 1 6 0 0" "w
 set(RACE_POINTS_split_race "42,46,402060,3" "522,46,206040,3" "282,46,202040,3" "60,208,20e040,3" "42,286,402060,3"
     "522,286,206040,3" "60,448,20e040,3" "10,225,4c89a5,3")
 set(RACE_POINTS_split_postgame "62,300,302030,3" "262,342,4060a0,3" "300,385,ffe060,3")
+
+# The zap (zap.txt, started by probe.cpp): track 26, one player, four cars;
+# 3 s into the race the car behind the player (car 1) zaps it and the window
+# follows that car for 2 s. At full size the window's border (20006f, four
+# pixels wide, stage 557..687 by 54..153, drawn over the window's edge) holds
+# (451, 100) on the left, (578, 100) on the right and (515, 151) below.
+#   zap_window: the window open on the zapper, 4 s into the race (frame 1250)
+set(RACE_zap_FRAMES 1400)
+set(RACE_zap_GOLDENS "001250:zap_window")
+set(RACE_zap_LINES "pip -1" "zap 1 0" "pip 1" "pip -1")
+set(RACE_POINTS_zap_window "451,100,20006f" "578,100,20006f" "515,151,20006f" "282,46,202040,3" "42,46,402060,3")

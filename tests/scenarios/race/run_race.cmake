@@ -1,6 +1,6 @@
 # Runs one of the race's scripts (CASE: sprint.txt or knockout.txt beside this
-# file, played by the game from the world, or split.txt, the two-human race
-# probe.cpp starts) on the test disc twice, headless, and checks that each run
+# file, played by the game from the world, or split.txt and zap.txt, the
+# races probe.cpp starts; it reads the case from BRISKO_RACE_PROBE) on the test disc twice, headless, and checks that each run
 # ends by itself with 0, that the two runs showed the same pictures byte for
 # byte, that the program printed the lines expected of the run in their order
 # (where points.cmake lists them), that its WAV holds the race's sound (where
@@ -24,6 +24,7 @@ if(NOT STEP STREQUAL "check")
   endif()
   execute_process(
     COMMAND ${CMAKE_COMMAND} -E env XDG_CONFIG_HOME=${dir}-home/config XDG_DATA_HOME=${dir}-home/data
+            BRISKO_RACE_PROBE=${CASE}
             ${BRISKO} --headless --frames ${frames} --input ${SCENARIO_SCRIPT} --nand ${SCENARIO_NAND}
             --screenshots ${dir} --every 50 ${wav}
     RESULT_VARIABLE rc
