@@ -1,11 +1,12 @@
 # Runs one of the race's scripts (CASE: sprint.txt or knockout.txt beside this
 # file, played by the game from the world, or split.txt and zap.txt, the
-# races probe.cpp starts; it reads the case from BRISKO_RACE_PROBE) on the test disc twice, headless, and checks that each run
-# ends by itself with 0, that the two runs showed the same pictures byte for
-# byte, that the program printed the lines expected of the run in their order
-# (where points.cmake lists them), that its WAV holds the race's sound (where
-# points.cmake gives a window), and that the checked frames match their
-# goldens and the pixels worked out by hand (points.cmake).
+# races probe.cpp starts; it reads the case from BRISKO_RACE_PROBE) on the
+# test disc twice, headless, and checks that each run ends by itself with 0,
+# that the two runs showed the same pictures byte for byte, that the program
+# printed the lines expected of the run in their order (where points.cmake
+# lists them), that its WAV holds the race's sound (where points.cmake gives a
+# window), and that the checked frames match their goldens and the pixels
+# worked out by hand (points.cmake).
 #   cmake -DBRISKO=... -DCASE=sprint -DOUT=... -DSTEP=a|b -P run_race.cmake
 #   cmake -DCHECK=<pixelcheck> -DWAVCHECK=<wavcheck> -DCASE=sprint -DGOLDEN=... -DOUT=... -DSTEP=check
 #         -P run_race.cmake
