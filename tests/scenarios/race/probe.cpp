@@ -88,11 +88,18 @@ int Watch(int, int) {
     else
       StartRace();
   }
+  // The zap run ends in the race; once the window has closed again the probe
+  // looks no more, as the game's shut-down frees the race under it.
+  static bool zapWatched = false;
+  if (zapWatched) return 0;
   if (auto* g = static_cast<MGRcCars*>(gWorld->GetRcCarsMinigame())) {
     if (ZapCase()) {
       std::string line;
       WatchZap(g, line);
       Say(game, line);
+      static bool windowShown = false;
+      if (game != "pip -1") windowShown = true;
+      zapWatched = windowShown && game == "pip -1";
       return 0;
     }
     RcCar* a = g->GetCar(0);
