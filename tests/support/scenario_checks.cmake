@@ -66,3 +66,17 @@ function(brisko_scenario_lines file)
     endif()
   endforeach()
 endfunction()
+
+#   brisko_scenario_sound(WAVCHECK WAV "FROM|TO" WHAT)
+# The run's WAV holds sound in every 10 ms of [FROM, TO) ms from the sound
+# engine's start (WHAT names it in the failure).
+function(brisko_scenario_sound wavcheck wav window what)
+  string(REPLACE "|" ";" window "${window}")
+  list(GET window 0 from)
+  list(GET window 1 to)
+  execute_process(COMMAND ${wavcheck} ${wav} ${from} ${to} steady RESULT_VARIABLE crc OUTPUT_VARIABLE report)
+  message(STATUS "${report}")
+  if(NOT crc EQUAL 0)
+    message(FATAL_ERROR "${what} is not steady in [${from}, ${to}) ms")
+  endif()
+endfunction()

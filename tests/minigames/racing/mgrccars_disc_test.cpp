@@ -1,6 +1,7 @@
 // The race minigame started on the test disc's tracks 26 and 23: its set-up from the
 // level and the disc's tuning, its cars and drivers, the states from the
 // instructions to the race, and a shut-down that gives everything back.
+#include "core/profile.h"
 #include "engine/physics/physicsmanager.h"
 #include "minigames/racing/aircdriver.h"
 #include "minigames/racing/mgrccars.h"
@@ -79,6 +80,42 @@ TEST_F(RaceMinigameDiscTest, LevelZeroRacesFourCarsOnTrack26AndGivesEverythingBa
   EXPECT_EQ(gSimPhysicsSingleUpdateTimeCap, cap);
   EXPECT_TRUE(ZizizurEvor::Get()->mWorldAIEnabled);
   EXPECT_EQ(race.GetCar(0), nullptr);
+  RcRace::SetRunning(&race_);
+}
+
+// A profile that owns the race's four abilities (top speed, nitro, start
+// boost, zap upgrade) gives the player's car the target speed 10.0 (9.75
+// without) and nitro 8.0 (5.0), and the boost gesture inside the database's
+// window of 250 ms before the go boosts it: 1.5 nitro spent. Without them the
+// gesture does nothing.
+TEST_F(RaceMinigameDiscTest, AProfileWithTheStartBoostBoostsAtTheGo) {
+  ASSERT_TRUE(CharacterProfile::Create());
+  for (bool owned : {false, true}) {
+    if (owned)
+      CharacterProfile::mInstance->UnlockAllAbilities();
+    else
+      CharacterProfile::mInstance->LockAllAbilities();
+    MGRcCars race(nullptr, nullptr);
+    race.SetLevel(0);
+    race.Initialize(nullptr);
+    ASSERT_EQ(race.GetState(), 1) << testboot::Printed();
+    RcCar* car = race.GetCar(0);
+    ASSERT_NE(car, nullptr);
+    EXPECT_EQ(car->HasBoostOffLineAbility(), owned);
+    EXPECT_FLOAT_EQ(car->GetSpeedManager().GetTargetSpeed(), owned ? 10.0f : 9.75f);
+    const float nitro = owned ? 8.0f : 5.0f;
+    EXPECT_FLOAT_EQ(car->GetNitro(), nitro);
+    race.OnPlay();
+    race.Update(16);
+    race.OnHudLoadComplete();
+    for (int f = 0; f < 2000 && !race.IsBoostWindowOpen(); ++f) race.Update(16);
+    ASSERT_TRUE(race.IsBoostWindowOpen());
+    EXPECT_EQ(race.GetState(), 5) << "the window opens in the countdown";
+    race.ProcessBoostGesture(0);
+    EXPECT_FLOAT_EQ(car->GetNitro(), owned ? nitro - 1.5f : nitro) << owned;
+    race.UnInitialize();
+  }
+  CharacterProfile::Destroy();
   RcRace::SetRunning(&race_);
 }
 

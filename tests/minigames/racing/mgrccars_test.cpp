@@ -205,6 +205,27 @@ TEST_F(RaceTest, TheStartOfAKnockoutTakesNobodyOut) {
   for (auto& c : cars_) EXPECT_FALSE(c->IsDeactivated()) << c->GetSlot();
 }
 
+TEST_F(RaceTest, AHeldPlayerGoesOutWhenTheThirdPlacedCarEndsItsFirstLap) {
+  MakeRace(1, 4, RC_RACE_KNOCKOUT, 3);
+  game_->SetStateForTest(6);
+  // The three computer cars drive at 9 m/s from the line; the player stands
+  // on lap 0 in last place. The leader's and the second car's rises from 1 to
+  // 2 take nobody out; the third's takes out the fourth-placed player.
+  int thirdLap = 0;
+  for (int f = 0; f < 4000 && !cars_[0]->IsDeactivated(); ++f) {
+    Drive(16, 0);
+    thirdLap = cars_[game_->GetPlacement(2)]->GetHighestLap();
+    if (!cars_[0]->IsDeactivated()) {
+      ASSERT_LT(thirdLap, 2) << "only the third car's second lap knocks out";
+    }
+  }
+  ASSERT_TRUE(cars_[0]->IsDeactivated());
+  EXPECT_EQ(thirdLap, 2);
+  EXPECT_EQ(cars_[0]->GetHighestLap(), 0);
+  for (int slot = 1; slot < 4; ++slot) EXPECT_FALSE(cars_[slot]->IsDeactivated()) << slot;
+  EXPECT_EQ(game_->CheckKnockoutWinner(), game_->GetPlacement(0)) << "the player out: the leader wins";
+}
+
 TEST_F(RaceTest, APlayerWhoNeverPressesAIsReadyAfterTenSeconds) {
   MakeRace(1, 2, RC_RACE_NORMAL, 8);
   game_->SetStateForTest(3);

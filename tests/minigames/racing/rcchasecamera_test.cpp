@@ -114,6 +114,31 @@ TEST_F(InterestTest, OneHumansWindowNeedsASecondViewportOnlyWhileShown) {
   EXPECT_FLOAT_EQ(interests_.GetScale(), 1.0f);
 }
 
+TEST_F(InterestTest, AComputerCarZappingThePlayerIsFollowedInTheWindow) {
+  MakeRace(1);
+  // The race notes the zapper's own interest (its player is car 1, no human),
+  // then the zapped player's car notes its own.
+  interests_.AddInterest(1, 1, 0, 2000, RC_INTEREST_ZAP_BY_ZAPPER);
+  race_.order[0]->Zap(1, 1);
+  ASSERT_EQ(race_.interests.size(), 1u);
+  const TestRace::Interest zapped = race_.interests[0];
+  EXPECT_EQ(zapped.a, 0);
+  EXPECT_EQ(zapped.source, 1);
+  EXPECT_EQ(zapped.target, 0);
+  EXPECT_EQ(zapped.priority, RC_INTEREST_ZAP_BY_ZAPPED);
+  interests_.AddInterest(zapped.a, zapped.source, zapped.target, zapped.ms,
+                         static_cast<RcInterestPriority>(zapped.priority));
+  interests_.Update(16);
+  EXPECT_EQ(scene3D_.GetNumActiveViewPorts(), 2);
+  EXPECT_TRUE(race_.order[1]->IsPictureInPicture()) << "the zapper, the source of a zapped interest";
+  EXPECT_FALSE(race_.order[0]->IsPictureInPicture());
+  ASSERT_FALSE(race_.overlays.empty());
+  EXPECT_EQ(race_.overlays.back().player, 0);
+  EXPECT_EQ(race_.overlays.back().car, 1);
+  EXPECT_EQ(race_.overlays.back().kind, 4);
+  EXPECT_TRUE(race_.overlays.back().computer);
+}
+
 TEST_F(InterestTest, SeveralHumansHaveNoWindowButTheirOverlays) {
   MakeRace(2);
   EXPECT_FALSE(interests_.IsPictureInPicture());

@@ -26,6 +26,11 @@
 #   darepost:   the red-ring dare lost, its post-game screen (frame 3000)
 #   world:      the world back after the dare (frame 3150)
 set(PLANES_FRAMES 3200)
+# The game's music and wind sound without a break while the checkpoint game
+# runs: the WAV, from the sound engine's start, holds sound in every 10 ms
+# from 22 s to 54 s (the game runs from about 21 s to 55 s; without the
+# game's bank, its stream and music on the disc that stretch is silent).
+set(PLANES_SOUND "22000|54000")
 set(PLANES_GOLDENS "001150:throw" "001400:checkpoint" "001800:postgame" "003000:darepost" "003150:world")
 set(PLANES_BORDER_POINTS "8,4,000000" "8,470,000000")
 set(PLANES_HUD_POINTS "282,18,202040,3" "522,18,204060,3" "45,455,f0f0f0,3")

@@ -2,10 +2,11 @@
 # split, the two-player game the probe starts) on the test disc twice,
 # headless, and checks that each run ends by itself with 0, that the two runs
 # showed the same pictures byte for byte, that the program printed the lines
-# expected of the run in their order, and that the checked frames match their
+# expected of the run in their order, that its WAV holds the game's sound
+# (where points.cmake gives a window), and that the checked frames match their
 # goldens and the pixels worked out by hand (points.cmake).
 #   cmake -DBRISKO=... -DRUN=planes|split -DOUT=... -DSTEP=a|b -P run_planes.cmake
-#   cmake -DCHECK=<pixelcheck> -DGOLDEN=... -DRUN=... -DOUT=... -DSTEP=check -P run_planes.cmake
+#   cmake -DCHECK=<pixelcheck> -DWAVCHECK=<wavcheck> -DGOLDEN=... -DRUN=... -DOUT=... -DSTEP=check -P run_planes.cmake
 include(${CMAKE_CURRENT_LIST_DIR}/points.cmake)
 include(${CMAKE_CURRENT_LIST_DIR}/../../support/scenario_start.cmake)
 include(${CMAKE_CURRENT_LIST_DIR}/../../support/scenario_checks.cmake)
@@ -16,9 +17,13 @@ if(NOT STEP STREQUAL "check")
   file(REMOVE_RECURSE ${dir} ${dir}-home)
   file(MAKE_DIRECTORY ${dir} ${dir}-home)
   brisko_scenario_start(${SCRIPT} ${dir}-home ${BRISKO})
+  set(wav)
+  if(DEFINED ${P}_SOUND)
+    set(wav --wav ${dir}.wav)
+  endif()
   execute_process(
     COMMAND ${CMAKE_COMMAND} -E env XDG_CONFIG_HOME=${dir}-home/config XDG_DATA_HOME=${dir}-home/data
-            ${BRISKO} --headless --frames ${${P}_FRAMES} --input ${SCENARIO_SCRIPT} --nand ${SCENARIO_NAND} --screenshots ${dir} --every 50
+            ${BRISKO} --headless --frames ${${P}_FRAMES} --input ${SCENARIO_SCRIPT} --nand ${SCENARIO_NAND} --screenshots ${dir} --every 50 ${wav}
     RESULT_VARIABLE rc
     OUTPUT_FILE ${dir}-out.txt
     TIMEOUT 2300)
@@ -30,4 +35,8 @@ endif()
 brisko_scenario_same_runs(${OUT} ${${P}_FRAMES})
 # The printed lines, in this order (others may come between).
 brisko_scenario_lines(${OUT}/a-out.txt ${${P}_LINES})
+# The game's sound: run a's WAV holds sound in every 10 ms of the window.
+if(DEFINED ${P}_SOUND)
+  brisko_scenario_sound(${WAVCHECK} ${OUT}/a.wav "${${P}_SOUND}" "the paper airplanes' sound")
+endif()
 brisko_scenario_goldens(${OUT} ${CHECK} ${GOLDEN} ${P}_POINTS_ "${PLANES_BORDER_POINTS}" ${${P}_GOLDENS})

@@ -30,7 +30,12 @@ set(RACE_knockout_FRAMES 2150)
 #                      picture-in-picture frame (pip0) covers the place
 #                      plate's left end, so its (590, 46) is checked
 #   knockout_lost:     the player knocked out: the lost banner over the
-#                      race, with the lap and place plates (frame 1500)
+#                      race, with the lap and place plates (frame 1500).
+#                      Track 26's lanes are rings of 50 m (lane 0) to 60 m
+#                      (lane 3), about 5 s at the places' 9.75 to 12.25 m/s:
+#                      the car in third place ends its first whole lap (its
+#                      highest lap rises from 1 to 2) about 4.9 s after the
+#                      go, and the player, last on lap 0, goes out then
 #   knockout_postgame: lost, its post-game screen (frame 1900)
 #   knockout_world:    the world back, not won (frame 2100)
 set(RACE_sprint_GOLDENS "001250:sprint_countdown" "001300:sprint_go" "001500:sprint_race" "001700:sprint_postgame"
@@ -60,6 +65,9 @@ set(RACE_POINTS_knockout_world "600,440,5a7a4a,12")
 # (place 3) with no time in first place and 7 pickups, 5 x 7 = 35 points,
 # player 1 third (place 2) with 1 s in first place and 6 pickups,
 # 10 x 1 + 5 x 6 = 40 points.
+#   split_countdown: the countdown's second third, one start animation for
+#                   both viewports in the middle of the frame, the timer in
+#                   the upper half, both full nitro meters (frame 1050)
 #   split_race:     both viewports, lap 5 of 8 (frame 1700)
 #   split_postgame: the post-game screen: panel, done plate and focus bar
 #                   (frame 2300)
@@ -69,8 +77,20 @@ set(RACE_split_FRAMES 2800)
 # 54 s (the race runs from about 34 s to 57 s; without the race's banks and
 # streams on the disc that stretch is silent).
 set(RACE_split_SOUND "36000|54000")
-set(RACE_split_GOLDENS "001700:split_race" "002300:split_postgame")
+set(RACE_split_GOLDENS "001050:split_countdown" "001700:split_race" "002300:split_postgame")
+set(RACE_POINTS_split_countdown "345,185,e0a020,3" "282,46,202040,3" "60,208,20e040,3" "60,448,20e040,3")
 set(RACE_split_LINES "race 23 4 8" "record 3 35 40 3 2 stats 0 7 0 0 1 6 0 0" "world")
 set(RACE_POINTS_split_race "42,46,402060,3" "522,46,206040,3" "282,46,202040,3" "60,208,20e040,3" "42,286,402060,3"
     "522,286,206040,3" "60,448,20e040,3" "10,225,4c89a5,3")
 set(RACE_POINTS_split_postgame "62,300,302030,3" "262,342,4060a0,3" "300,385,ffe060,3")
+
+# The zap (zap.txt, started by probe.cpp): track 26, one player, four cars;
+# 3 s into the race the car behind the player (car 1) zaps it and the window
+# follows that car for 2 s. At full size the window's border (20006f, four
+# pixels wide, stage 557..687 by 54..153, drawn over the window's edge) holds
+# (451, 100) on the left, (578, 100) on the right and (515, 151) below.
+#   zap_window: the window open on the zapper, 4 s into the race (frame 1250)
+set(RACE_zap_FRAMES 1400)
+set(RACE_zap_GOLDENS "001250:zap_window")
+set(RACE_zap_LINES "pip -1" "zap 1 0" "pip 1" "pip -1")
+set(RACE_POINTS_zap_window "451,100,20006f" "578,100,20006f" "515,151,20006f" "282,46,202040,3" "42,46,402060,3")

@@ -8,7 +8,13 @@
 // the post-game screen has its record (the first finisher, both humans'
 // scores and places, then each human's seconds in first place, pickups,
 // powerup attacks and bumps), and "world" when the walkable world is back.
+// With BRISKO_RACE_PROBE=zap it starts the one-player race of the record
+// "mg_rccars_level1" instead (track 26, four cars, easy); 3 s into the race
+// the car placed right behind the player zaps it through the race's own zap
+// ("zap Z 0"), and it prints "pip F" when the picture-in-picture camera
+// follows car F.
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -48,15 +54,54 @@ void StartRace() {
   gWorld->StartMinigame(MGID("RCCR"), 0, Enums::DIFFICULTY_EASY, teams, kRules);
 }
 
+bool ZapCase() {
+  const char* c = std::getenv("BRISKO_RACE_PROBE");
+  return c != nullptr && std::strcmp(c, "zap") == 0;
+}
+
+// The zap case: the car behind the player zaps it once, 3 s into the race.
+void WatchZap(MGRcCars* g, std::string& line) {
+  static bool zapped = false;
+  if (!zapped && g->GetState() == 6 && g->GetRaceTimer() >= 3000) {
+    zapped = true;
+    const RcCar* player = g->GetCar(0);
+    const int behind = player != nullptr && player->GetPlace() + 1 < g->GetCarCount()
+                           ? g->GetPlacement(player->GetPlace() + 1)
+                           : g->GetPlacement(0);
+    g->ZapCar(behind, 0, behind);
+    std::printf("zap %d 0\n", behind);
+    std::fflush(stdout);
+  }
+  line = "pip -1";
+  for (int c = 0; c < g->GetCarCount(); ++c)
+    if (const RcCar* car = g->GetCar(c); car != nullptr && car->IsPictureInPicture()) line = "pip " + std::to_string(c);
+}
+
 int Watch(int, int) {
   static std::string setup, game;
   static bool started = false;
   if (gWorld == nullptr) return 0;
   if (!started && VIGetRetraceCount() >= kStartRetrace && !gWorld->mMinigameRunning && gWorld->GetPlayerCharacter(0) != nullptr) {
     started = true;
-    StartRace();
+    if (ZapCase())
+      gWorld->StartMinigame(bkIDatabase::GetKey("mg_rccars_level1"), Enums::DARE_NONE);
+    else
+      StartRace();
   }
+  // The zap run ends in the race; once the window has closed again the probe
+  // looks no more, as the game's shut-down frees the race under it.
+  static bool zapWatched = false;
+  if (zapWatched) return 0;
   if (auto* g = static_cast<MGRcCars*>(gWorld->GetRcCarsMinigame())) {
+    if (ZapCase()) {
+      std::string line;
+      WatchZap(g, line);
+      Say(game, line);
+      static bool windowShown = false;
+      if (game != "pip -1") windowShown = true;
+      zapWatched = windowShown && game == "pip -1";
+      return 0;
+    }
     RcCar* a = g->GetCar(0);
     RcCar* b = g->GetCar(1);
     if (a == nullptr || b == nullptr) return 0;

@@ -1,11 +1,12 @@
 # Runs one of the race's scripts (CASE: sprint.txt or knockout.txt beside this
-# file, played by the game from the world, or split.txt, the two-human race
-# probe.cpp starts) on the test disc twice, headless, and checks that each run
-# ends by itself with 0, that the two runs showed the same pictures byte for
-# byte, that the program printed the lines expected of the run in their order
-# (where points.cmake lists them), that its WAV holds the race's sound (where
-# points.cmake gives a window), and that the checked frames match their
-# goldens and the pixels worked out by hand (points.cmake).
+# file, played by the game from the world, or split.txt and zap.txt, the
+# races probe.cpp starts; it reads the case from BRISKO_RACE_PROBE) on the
+# test disc twice, headless, and checks that each run ends by itself with 0,
+# that the two runs showed the same pictures byte for byte, that the program
+# printed the lines expected of the run in their order (where points.cmake
+# lists them), that its WAV holds the race's sound (where points.cmake gives a
+# window), and that the checked frames match their goldens and the pixels
+# worked out by hand (points.cmake).
 #   cmake -DBRISKO=... -DCASE=sprint -DOUT=... -DSTEP=a|b -P run_race.cmake
 #   cmake -DCHECK=<pixelcheck> -DWAVCHECK=<wavcheck> -DCASE=sprint -DGOLDEN=... -DOUT=... -DSTEP=check
 #         -P run_race.cmake
@@ -24,6 +25,7 @@ if(NOT STEP STREQUAL "check")
   endif()
   execute_process(
     COMMAND ${CMAKE_COMMAND} -E env XDG_CONFIG_HOME=${dir}-home/config XDG_DATA_HOME=${dir}-home/data
+            BRISKO_RACE_PROBE=${CASE}
             ${BRISKO} --headless --frames ${frames} --input ${SCENARIO_SCRIPT} --nand ${SCENARIO_NAND}
             --screenshots ${dir} --every 50 ${wav}
     RESULT_VARIABLE rc
@@ -38,13 +40,6 @@ brisko_scenario_same_runs(${OUT} ${frames})
 brisko_scenario_lines(${OUT}/a-out.txt ${RACE_${CASE}_LINES})
 # The race's sound: run a's WAV holds sound in every 10 ms of the window.
 if(DEFINED RACE_${CASE}_SOUND)
-  string(REPLACE "|" ";" window "${RACE_${CASE}_SOUND}")
-  list(GET window 0 from)
-  list(GET window 1 to)
-  execute_process(COMMAND ${WAVCHECK} ${OUT}/a.wav ${from} ${to} steady RESULT_VARIABLE crc OUTPUT_VARIABLE report)
-  message(STATUS "${report}")
-  if(NOT crc EQUAL 0)
-    message(FATAL_ERROR "the race's sound is not steady in [${from}, ${to}) ms")
-  endif()
+  brisko_scenario_sound(${WAVCHECK} ${OUT}/a.wav "${RACE_${CASE}_SOUND}" "the race's sound")
 endif()
 brisko_scenario_goldens(${OUT} ${CHECK} ${GOLDEN} RACE_POINTS_ "${RACE_BORDER_POINTS}" ${RACE_${CASE}_GOLDENS})

@@ -2,7 +2,8 @@
 """Writes rccars_speaker.txt beside this file: the race's controller-speaker
 bank (sounds 11 to 21 as patches 0 to 10), eleven 30 ms tones from 400 Hz up
 in steps of 100 Hz at 32000 samples a second, each fading linearly to silence
-over its last 2 ms (64 samples), so it ends without a step.
+over its last 2 ms (64 samples), so it ends without a step. `write_bank` also
+writes the other games' speaker banks of such tones.
 
 Run it after changing the numbers here; the output is kept in the tree.
 """
@@ -24,15 +25,21 @@ def tone(freq):
     return out
 
 
-def main():
-    lines = ["# The race's controller-speaker sounds (11 to 21 as patches 0 to 10):",
-             "# eleven 30 ms tones from 400 Hz up in steps of 100 Hz, each fading to",
-             "# silence over its last 2 ms (64 samples); written by gen_rccars_speaker.py."]
-    for k in range(11):
+def write_bank(name, header, first, count):
+    """Writes `name` beside this file: `count` tones from `first` Hz up in 100 Hz steps."""
+    lines = list(header)
+    for k in range(count):
         lines += ["patch", "timbre", "  rate %d" % RATE,
-                  "  samples " + " ".join(str(v) for v in tone(400 + 100 * k))]
-    with open(os.path.join(os.path.dirname(os.path.abspath(__file__)), "rccars_speaker.txt"), "w") as f:
+                  "  samples " + " ".join(str(v) for v in tone(first + 100 * k))]
+    with open(os.path.join(os.path.dirname(os.path.abspath(__file__)), name), "w") as f:
         f.write("\n".join(lines) + "\n")
+
+
+def main():
+    write_bank("rccars_speaker.txt",
+               ["# The race's controller-speaker sounds (11 to 21 as patches 0 to 10):",
+                "# eleven 30 ms tones from 400 Hz up in steps of 100 Hz, each fading to",
+                "# silence over its last 2 ms (64 samples); written by gen_rccars_speaker.py."], 400, 11)
 
 
 if __name__ == "__main__":
