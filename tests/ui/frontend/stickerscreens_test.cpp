@@ -39,18 +39,6 @@ class StickerScreensTest : public fe3btest::Fe3bTest {
       page->mEntries[i][3] = 0;
     }
   }
-  // The picture of the 160 x 128 window whose top left corner is the stage's
-  // unit (x, y), drawn through the front end's own view.
-  std::vector<uint8_t> Window(int x, int y) {
-    VornGL::ViewPort* view = scene_.GetViewPort(0);
-    view->SetOrthographicScreenSpace(1.0f, 10.0f);
-    view->SetViewMatrix(MATRIX4{{{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {float(-x), float(-y), -5, 1}}});
-    view->BeginView();
-    view->ClearViewPort(static_cast<VornGL::ClearFlags>(3));
-    Qip::Render(false);
-    view->EndView();
-    return Shot();
-  }
 };
 
 // A won game's stickers show over the page and A leaves for the world; from a
