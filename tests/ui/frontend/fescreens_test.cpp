@@ -170,24 +170,12 @@ TEST_F(FEScreensTest, TheChoiceBarFollowsThePad) {
   constexpr uint32_t kBar = 0xFFE060u;
   ProfileHandlers::SetCurrentSelectedSlot(1);
   FakeRequirements::keyboardText = u"Mo";
-  const struct {
-    const char* path;
-    const char* base;
-    int firstX, firstY, secondX, secondY;  // a unit inside the bar before and after a right
-    uint32_t under;
-  } screens[] = {
+  const BarCase screens[] = {
       {"profile/Profile", "Profile", 293, 168, 293, 212, 0x203050u},
       {"confirmkid/ConfirmKid", "ConfirmKid", 367, 345, 547, 345, 0x302040u},
   };
-  for (const auto& s : screens) {
-    SCOPED_TRACE(s.base);
-    ShowDiscScreen(s.path, s.base);
-    const auto at = [this](int x, int y) { return PixelRGB(Window(x - 10, y - 10), 10, 10); };
-    EXPECT_EQ(at(s.firstX, s.firstY), kBar) << "first place";
-    EXPECT_EQ(at(s.secondX, s.secondY), s.under) << "not yet at the next";
-    Key(2);
-    EXPECT_EQ(at(s.firstX, s.firstY), s.under) << "gone from the first place";
-    EXPECT_EQ(at(s.secondX, s.secondY), kBar) << "at the next";
+  for (const BarCase& s : screens) {
+    CheckBarMoves(s, kBar);
   }
 }
 

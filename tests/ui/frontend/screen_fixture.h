@@ -106,6 +106,24 @@ class ScreenTest : public FEManagerTest {
     view->EndView();
     return Shot();
   }
+  // A screen's choice bar, seen at a unit inside it before and after one
+  // right on the pad, over the colour it leaves behind.
+  struct BarCase {
+    const char* path;
+    const char* base;
+    int firstX, firstY, nextX, nextY;
+    uint32_t under;
+  };
+  void CheckBarMoves(const BarCase& s, uint32_t bar) {
+    SCOPED_TRACE(s.base);
+    ShowDiscScreen(s.path, s.base);
+    const auto at = [this](int x, int y) { return PixelRGB(Window(x - 10, y - 10), 10, 10); };
+    EXPECT_EQ(at(s.firstX, s.firstY), bar) << "first place";
+    EXPECT_EQ(at(s.nextX, s.nextY), s.under) << "not yet at the next";
+    Key(2);
+    EXPECT_EQ(at(s.firstX, s.firstY), s.under) << "gone from the first place";
+    EXPECT_EQ(at(s.nextX, s.nextY), bar) << "at the next";
+  }
   // A key of controller 0's pad (120 is A, 1 left, 2 right) pressed and let
   // go, each in a frame of its own.
   static void Key(int code) {

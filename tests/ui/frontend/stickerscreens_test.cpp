@@ -177,14 +177,16 @@ TEST_F(StickerScreensTest, ThePurchaseConfirmationDrawsOverThePage) {
 }  // namespace
 // The choice bar follows the pad: the screens name their bar apart from the
 // function that moves it, since a movie's names match whatever their case.
-TEST_F(StickerScreensTest, ThePageBarMovesWithThePad) {
-  Send("StickerBookCover_OnSelect?iSelectedSticker=2");
-  ShowDiscScreen("stickerbook/StickerBookGame", "StickerBookGame");
-  // The bar's 12 x 28 units left of the entries at (227, 412) and (477, 412).
-  const auto barAt = [this](int x) { return PixelRGB(Window(x, 400), 6, 20); };
-  EXPECT_EQ(barAt(201), kBar) << "left of the world";
-  EXPECT_EQ(barAt(451), kPage) << "not yet left of the cover";
-  Key(2);
-  EXPECT_EQ(barAt(201), kPage) << "gone from the world";
-  EXPECT_EQ(barAt(451), kBar) << "left of the cover";
+// The page's 12 x 28 bar stands left of the entries at units (227, 412) and
+// (477, 412) over the page e8dcb8; the cover's left of its entries at unit
+// 327, 150 + 44 each, over its panel 803020.
+TEST_F(StickerScreensTest, TheBarsMoveWithThePad) {
+  const BarCase screens[] = {
+      {"stickerbook/StickerBookGame", "StickerBookGame", 207, 420, 457, 420, kPage},
+      {"stickerbook/StickerBookCover", "StickerBookCover", 313, 160, 313, 204, 0x803020u},
+  };
+  for (const BarCase& s : screens) {
+    Send("StickerBookCover_OnSelect?iSelectedSticker=2");
+    CheckBarMoves(s, kBar);
+  }
 }
