@@ -68,6 +68,49 @@ TEST_F(StickerScreensTest, ThePageShowsTheRewardThenLeavesByTheEntryUnderTheBar)
   EXPECT_EQ(flow_.calls, "closebook ") << "no cover entry beside the final sticker";
 }
 
+// The pad's up in the reward view places the won stickers after the page's
+// own, once, the k-th of the page at x 10 + 70 k, y 10 + 30 k (an id of 0 is
+// none), never more than eight, and shows them: a page holding one gets two
+// more, the first with its corner at unit 147 + 80, 80 + 40; one holding
+// seven only the first.
+TEST_F(StickerScreensTest, LeavingTheRewardPlacesTheWonStickers) {
+  const struct {
+    int held;
+    std::vector<std::vector<uint32_t>> added;  // id, x, y, rotation from entry `held` on
+  } cases[] = {
+      {1, {{201, 80, 40, 0}, {203, 150, 70, 0}}},
+      {7, {{201, 500, 220, 0}}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.held);
+    ProfileStickerPage* page = p_->GetStickerBookPage(2);
+    ASSERT_NE(page, nullptr);
+    page->mCount = static_cast<uint32_t>(c.held);
+    for (int i = 0; i < c.held; ++i) {
+      page->mEntries[i][0] = static_cast<uint32_t>(7 + i);
+      page->mEntries[i][1] = 5;
+      page->mEntries[i][2] = 6;
+      page->mEntries[i][3] = 2;
+    }
+    StickerBookHandlers::GetInstance()->WonSticker(2, 201, 0, 203);
+    ShowDiscScreen("stickerbook/StickerBookGame", "StickerBookGame");
+    Key(14);
+    Key(14);
+    ASSERT_EQ(page->mCount.get(), uint32_t(c.held + c.added.size()));
+    if (c.held == 1) {
+      EXPECT_EQ(PixelRGB(Window(217, 110), 10, 10), kSticker) << "the first placed sticker's corner";
+      EXPECT_EQ(PixelRGB(Window(217, 110), 9, 10), kPage) << "left of it";
+    }
+    Key(120);
+    EXPECT_EQ(flow_.calls, "closebook ");
+    flow_.calls.clear();
+    EXPECT_EQ(page->mEntries[0][0].get(), 7u) << "the page's own first sticker stays";
+    EXPECT_EQ(page->mEntries[0][3].get(), 2u);
+    for (size_t k = 0; k < c.added.size(); ++k)
+      for (int f = 0; f < 4; ++f) EXPECT_EQ(page->mEntries[c.held + k][f].get(), c.added[k][f]) << k << "," << f;
+  }
+}
+
 // Every corner of a sticker sits at the page's corner (unit 147, 80) plus its
 // stored x and y; the squares are 40 units a side.
 TEST_F(StickerScreensTest, APageDrawsItsStickersAtTheirStoredCorners) {
