@@ -206,7 +206,6 @@ void CoverLoadLayout(Qip::CmdComposer& reply) {
 }
 
 void LayoutSave(const Qip::CmdDecomposer& c) {
-  std::fprintf(stderr, "TRACE layoutsave page %d\n", s_iCurrentMiniGamePage);
   ProfileStickerPage* page = CurrentPage();
   if (page == nullptr) {
     PRINT_string("<< FE >> StickerBook_LayoutSave: no page %d to write\n", s_iCurrentMiniGamePage);
