@@ -73,7 +73,7 @@ TEST_F(StickerScreensTest, ThePageShowsTheRewardThenLeavesByTheEntryUnderTheBar)
 // none), never more than eight, and shows them: a page holding one gets two
 // more, the first with its corner at unit 147 + 80, 80 + 40; one holding
 // seven only the first.
-TEST_F(StickerScreensTest, LeavingTheRewardPlacesTheWonStickers) {
+TEST_F(StickerScreensTest, UpInTheRewardViewPlacesTheWonStickersOnce) {
   const struct {
     int held;
     std::vector<std::vector<uint32_t>> added;  // id, x, y, rotation from entry `held` on
