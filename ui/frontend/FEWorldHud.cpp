@@ -74,8 +74,16 @@ void FEWorldHud::OpenVizoScreen(const char* name) {
   fe->OpenVizoScreen(name);
 }
 
+// On the way back from the world the front end empties the stack and opens
+// its own screen before the world lets go of its area, whose close of the
+// world HUD would then take the front end's screen away: outside the world's
+// modes the stack holds nothing of the world's.
 void FEWorldHud::CloseVizoScreen() {
-  if (FEManager* fe = FEManager::GetInstance()) fe->CloseVizoScreen();
+  FEManager* fe = FEManager::GetInstance();
+  if (fe == nullptr) return;
+  const int mode = fe->GetState();
+  if (mode == FEManager::kModeFrontEnd || mode == FEManager::kModeLoading) return;
+  fe->CloseVizoScreen();
 }
 
 void FEWorldHud::OpenVizoOverlay(const char* name) {

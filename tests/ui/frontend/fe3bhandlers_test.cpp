@@ -226,6 +226,30 @@ TEST_F(Fe3bTest, StickerBook) {
   EXPECT_EQ(Field(Ask("StickerBook_LayoutLoad?iMinigameType=7"), "iCoverButtonEnabled"), "1");
 }
 
+// The final-sticker page (7) and free throw's (8) have no ability stickers and
+// price every sticker at -1 (type 0); with no page (10, after leaving one) a
+// layout writes nothing.
+TEST_F(Fe3bTest, PagesWithoutAbilitiesAndNoPage) {
+  for (int type : {7, 8}) {
+    SCOPED_TRACE(type);
+    ProfileStickerPage* page = p_->GetStickerBookPage(type);
+    ASSERT_NE(page, nullptr);
+    page->mCount = 1;
+    page->mEntries[0][0] = 201;  // a tetherball ability's sticker id, priced 40 on its own page
+    const std::string layout = Ask(("StickerBook_LayoutLoad?iMinigameType=" + std::to_string(type)).c_str());
+    EXPECT_EQ(Field(layout, "iNumStickers"), "1");
+    EXPECT_EQ(Field(layout, "astrPriceList"), "-1");
+    EXPECT_EQ(Field(layout, "aiStickerTypes"), "0");
+    EXPECT_EQ(Field(layout, "astrAbilityStringId"), "(absent)");
+    EXPECT_EQ(Field(layout, "aiAbilityLocked"), "(absent)");
+  }
+  Send("StickerBook_Exit?iSelected=0");
+  ASSERT_EQ(StickerBookHandlers::GetCurrentPage(), StickerBookHandlers::kNoPage);
+  Send("StickerBook_LayoutSave?iNumStickers=1&aiStickerID=5&aiStickerPositionX=1&aiStickerPositionY=2&aiStickerOrientation=0");
+  for (int type = 0; type < StickerBookHandlers::kNumPages; ++type)
+    EXPECT_EQ(p_->GetStickerBookPage(type)->mCount.get(), type >= 7 ? 1u : 0u) << type;
+}
+
 TEST_F(Fe3bTest, CoverTitleBySuffixAndLanguage) {
   p_->SetProfileName(u"Chris");
   const struct {

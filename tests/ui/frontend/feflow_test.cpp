@@ -1,8 +1,8 @@
 // The front end's flow without a world behind it: the intros, the menu's
 // first entry, the 700 ms fade and the one request for the world, the states
 // in which the world keeps running, the orbit over the title and the pan to
-// the main menu, the line-up that finds no kid to spawn, and the sticker
-// book's stand-in answer.
+// the main menu, the line-up that finds no kid to spawn, the sticker book's
+// stand-in answer, and the multiplayer line-up's cancel over scripted remotes.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -12,8 +12,13 @@
 #include "engine/cameras/cameramanager.h"
 #include "engine/cameras/fixedcamera.h"
 #include "engine/render/fullscreeneffectsmanager.h"
+#include "input/controller.h"
+#include "input/gestures/zemba.h"
+#include "input/pad.h"
+#include "tests/sdk/host_input/input_test_support.h"
 #include "tests/ui/frontend/fe_requirements_fake.h"
 #include "tests/ui/frontend/femanager_fixture.h"
+#include "tools/gesture/hostplatform.h"
 #include "ui/frontend/FEManager.h"
 #include "ui/frontend/broker.h"
 #include "ui/frontend/handlers/MainMenuHandlers.h"
@@ -201,4 +206,76 @@ TEST_F(FEFlowTest, TheNextPlateShowsWhenTheKidIsReadyAndWhileMultiplayerKidsAreC
   const std::string log = Log();
   EXPECT_EQ(log.substr(log.rfind("SetNextButtonVisibility")), "SetNextButtonVisibility(0) ") << log;
 }
+}  // namespace
+
+
+namespace {
+
+// The multiplayer line-up over scripted remotes, the front end's two line-up
+// events bound as on the disc (A selects, B cancels).
+class LineUpInputTest : public FEFlowTest {
+ protected:
+  void SetUp() override {
+    FEFlowTest::SetUp();
+    input_.SetUp();
+    PAD_hostreset();
+    PADInit();
+    PAD_init();
+    Vorn::Zemba::Initialize(&platform_);
+    Controller::Create(CONTROL_TYPE_WORLD);
+    std::string map =
+        "ACTION_EVENT,CONTROLLER_STATE,CONTROLLER_STATE_TRANSITION,CONTROLLER_EVENT,MOD1,MOD2,BUTTON\n"
+        "EVENT_SELECTKID_SELECT,STATE_ANY,,BUTTON_DOWN,,,A\n"
+        "EVENT_SELECTKID_CANCEL,STATE_ANY,,BUTTON_DOWN,,,B\n";
+    for (int p = 0; p < 4; ++p) {
+      std::string rows = map;
+      Controller::Get(p)->LoadActionMap(rows.data(), static_cast<int>(rows.size()), "lineup.csv");
+    }
+  }
+  void TearDown() override {
+    Controller::Destroy();
+    Vorn::Zemba::Shutdown();
+    PAD_hostreset();
+    input_.TearDown();
+    FEFlowTest::TearDown();
+  }
+  // One frame: a retrace, the controllers, then the front end.
+  void Frame() {
+    Input::NextRetrace();
+    Controller::Update(16);
+    Step(16);
+  }
+  class Input : public inputtest::InputTest {
+   public:
+    using InputTest::NextRetrace;
+    using InputTest::Script;
+    using InputTest::SetUp;
+    using InputTest::TearDown;
+    void TestBody() override {}
+  } input_;
+  HostZembaPlatform platform_;
+};
+
+// Three players' line-up: player 2's B within the 1200 ms input guard does
+// nothing; after it, that one cancel returns the set-up to the number of
+// players and closes the kid screen.
+TEST_F(LineUpInputTest, OneCancelByAnyPlayerAfterTheGuardReturnsToTheNumberOfPlayers) {
+  input_.Script(
+      "0 0 dev=core\n0 1 dev=core\n0 2 dev=core\n"
+      "30 2 btn=B\n34 2 btn=-\n"
+      "90 2 btn=B\n94 2 btn=-\n");
+  ShowTracingRoot();
+  fe_->SetState(FEManager::kModeFrontEnd);
+  fe_->SetFEGameState(FEManager::kFlowMPNumPlayers);
+  ASSERT_TRUE(Qip::gLayer.broker->FSCommand("MultiPlayer_SetNumberPlayers?iNumberPlayers=3"));
+  ASSERT_EQ(fe_->GetFEGameState(), FEManager::kFlowMPKidSelect);
+  for (int f = 0; f < 80; ++f) Frame();
+  EXPECT_EQ(fe_->GetFEGameState(), FEManager::kFlowMPKidSelect) << "the press at frame 30 fell in the guard";
+  const size_t closes = Log().find("CloseScreen");
+  for (int f = 80; f < 100; ++f) Frame();
+  EXPECT_EQ(fe_->GetFEGameState(), FEManager::kFlowMPNumPlayers);
+  EXPECT_EQ(closes, std::string::npos);
+  EXPECT_NE(Log().find("CloseScreen"), std::string::npos) << Log();
+}
+
 }  // namespace

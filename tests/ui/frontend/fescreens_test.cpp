@@ -157,3 +157,26 @@ TEST_F(FEScreensTest, TheReportCardClosesOnA) {
 }
 
 }  // namespace
+
+namespace {
+
+// The choice bar follows the pad on the profile and confirmation screens:
+// each names its bar apart from the function that moves it, since a movie's
+// names match whatever their case. The profile's 12 x 28 bar sits at unit
+// 287, 110 + 44 per slot over the panel 203050, first at the slot chosen
+// last (1); the confirmation's 120 x 6 bar under yes (unit 307, 342) or no
+// (487) over the panel 302040.
+TEST_F(FEScreensTest, TheChoiceBarFollowsThePad) {
+  constexpr uint32_t kBar = 0xFFE060u;
+  ProfileHandlers::SetCurrentSelectedSlot(1);
+  FakeRequirements::keyboardText = u"Mo";
+  const BarCase screens[] = {
+      {"profile/Profile", "Profile", 293, 168, 293, 212, 0x203050u},
+      {"confirmkid/ConfirmKid", "ConfirmKid", 367, 345, 547, 345, 0x302040u},
+  };
+  for (const BarCase& s : screens) {
+    CheckBarMoves(s, kBar);
+  }
+}
+
+}  // namespace

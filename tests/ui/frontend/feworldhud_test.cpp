@@ -57,4 +57,26 @@ TEST(FEWorldHud, TheWorldsDisplayIsTheFrontEndsWhileItRuns) {
   EXPECT_EQ(after.GetStringTable(), nullptr);
 }
 
+// Back from the world (modes 4 and then 1) the front end's own screen is on
+// top when the world lets go of its area: the world's close leaves it there.
+TEST(FEWorldHud, LeavingTheWorldKeepsTheFrontEndsScreen) {
+  FEManager::Init();
+  FEManager* fe = FEManager::GetInstance();
+  WorldHud& hud = WorldHud::Get();
+  fe->SetState(FEManager::kModeWorld);
+  hud.OpenVizoScreen("WorldHud");
+  for (int mode : {FEManager::kModeLoading, FEManager::kModeFrontEnd}) {
+    fe->SetState(mode);
+    fe->ClearScreenStack();
+    fe->OpenVizoScreen("MainMenu");
+    hud.CloseVizoScreen();
+    ASSERT_NE(fe->GetTopScreen(), nullptr) << mode;
+    EXPECT_EQ(std::string(fe->GetTopScreen()), "MainMenu") << mode;
+  }
+  fe->SetState(FEManager::kModeWorld);
+  hud.CloseVizoScreen();
+  EXPECT_EQ(fe->GetNumScreens(), 0) << "in the world it closes what is on top";
+  FEManager::Shutdown();
+}
+
 }  // namespace

@@ -4,11 +4,13 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "tests/ui/frontend/femanager_fixture.h"
 #include "tests/ui/frontend/panel_fixture.h"
 #include "ui/frontend/broker.h"
 #include "ui/frontend/composer.h"
+#include "ui/frontend/qip.h"
 #include "ui/frontend/qipstate.h"
 #include "ui/player/VizoFrameCycle.h"
 #include "world/WorldManager.h"
@@ -91,6 +93,36 @@ class ScreenTest : public FEManagerTest {
     ASSERT_NE(level, nullptr);
     ASSERT_NE(VizoTestAttachAtLevel0(movie, movieSize, constants, constantsSize, level, base), nullptr);
     Qip::Update(30);
+  }
+  // The picture of the 160 x 128 window whose top left corner is the stage's
+  // unit (x, y), drawn through the front end's own view.
+  std::vector<uint8_t> Window(int x, int y) {
+    VornGL::ViewPort* view = scene_.GetViewPort(0);
+    view->SetOrthographicScreenSpace(1.0f, 10.0f);
+    view->SetViewMatrix(MATRIX4{{{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {float(-x), float(-y), -5, 1}}});
+    view->BeginView();
+    view->ClearViewPort(static_cast<VornGL::ClearFlags>(3));
+    Qip::Render(false);
+    view->EndView();
+    return Shot();
+  }
+  // A screen's choice bar, seen at a unit inside it before and after one
+  // right on the pad, over the colour it leaves behind.
+  struct BarCase {
+    const char* path;
+    const char* base;
+    int firstX, firstY, nextX, nextY;
+    uint32_t under;
+  };
+  void CheckBarMoves(const BarCase& s, uint32_t bar) {
+    SCOPED_TRACE(s.base);
+    ShowDiscScreen(s.path, s.base);
+    const auto at = [this](int x, int y) { return PixelRGB(Window(x - 10, y - 10), 10, 10); };
+    EXPECT_EQ(at(s.firstX, s.firstY), bar) << "first place";
+    EXPECT_EQ(at(s.nextX, s.nextY), s.under) << "not yet at the next";
+    Key(2);
+    EXPECT_EQ(at(s.firstX, s.firstY), s.under) << "gone from the first place";
+    EXPECT_EQ(at(s.nextX, s.nextY), bar) << "at the next";
   }
   // A key of controller 0's pad (120 is A, 1 left, 2 right) pressed and let
   // go, each in a frame of its own.

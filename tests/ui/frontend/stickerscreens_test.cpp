@@ -39,18 +39,6 @@ class StickerScreensTest : public fe3btest::Fe3bTest {
       page->mEntries[i][3] = 0;
     }
   }
-  // The picture of the 160 x 128 window whose top left corner is the stage's
-  // unit (x, y), drawn through the front end's own view.
-  std::vector<uint8_t> Window(int x, int y) {
-    VornGL::ViewPort* view = scene_.GetViewPort(0);
-    view->SetOrthographicScreenSpace(1.0f, 10.0f);
-    view->SetViewMatrix(MATRIX4{{{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {float(-x), float(-y), -5, 1}}});
-    view->BeginView();
-    view->ClearViewPort(static_cast<VornGL::ClearFlags>(3));
-    Qip::Render(false);
-    view->EndView();
-    return Shot();
-  }
 };
 
 // A won game's stickers show over the page and A leaves for the world; from a
@@ -78,6 +66,49 @@ TEST_F(StickerScreensTest, ThePageShowsTheRewardThenLeavesByTheEntryUnderTheBar)
   Key(2);
   Key(120);
   EXPECT_EQ(flow_.calls, "closebook ") << "no cover entry beside the final sticker";
+}
+
+// The pad's up in the reward view places the won stickers after the page's
+// own, once, the k-th of the page at x 10 + 70 k, y 10 + 30 k (an id of 0 is
+// none), never more than eight, and shows them: a page holding one gets two
+// more, the first with its corner at unit 147 + 80, 80 + 40; one holding
+// seven only the first.
+TEST_F(StickerScreensTest, UpInTheRewardViewPlacesTheWonStickersOnce) {
+  const struct {
+    int held;
+    std::vector<std::vector<uint32_t>> added;  // id, x, y, rotation from entry `held` on
+  } cases[] = {
+      {1, {{201, 80, 40, 0}, {203, 150, 70, 0}}},
+      {7, {{201, 500, 220, 0}}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.held);
+    ProfileStickerPage* page = p_->GetStickerBookPage(2);
+    ASSERT_NE(page, nullptr);
+    page->mCount = static_cast<uint32_t>(c.held);
+    for (int i = 0; i < c.held; ++i) {
+      page->mEntries[i][0] = static_cast<uint32_t>(7 + i);
+      page->mEntries[i][1] = 5;
+      page->mEntries[i][2] = 6;
+      page->mEntries[i][3] = 2;
+    }
+    StickerBookHandlers::GetInstance()->WonSticker(2, 201, 0, 203);
+    ShowDiscScreen("stickerbook/StickerBookGame", "StickerBookGame");
+    Key(14);
+    Key(14);
+    ASSERT_EQ(page->mCount.get(), uint32_t(c.held + c.added.size()));
+    if (c.held == 1) {
+      EXPECT_EQ(PixelRGB(Window(217, 110), 10, 10), kSticker) << "the first placed sticker's corner";
+      EXPECT_EQ(PixelRGB(Window(217, 110), 9, 10), kPage) << "left of it";
+    }
+    Key(120);
+    EXPECT_EQ(flow_.calls, "closebook ");
+    flow_.calls.clear();
+    EXPECT_EQ(page->mEntries[0][0].get(), 7u) << "the page's own first sticker stays";
+    EXPECT_EQ(page->mEntries[0][3].get(), 2u);
+    for (size_t k = 0; k < c.added.size(); ++k)
+      for (int f = 0; f < 4; ++f) EXPECT_EQ(page->mEntries[c.held + k][f].get(), c.added[k][f]) << k << "," << f;
+  }
 }
 
 // Every corner of a sticker sits at the page's corner (unit 147, 80) plus its
@@ -189,14 +220,16 @@ TEST_F(StickerScreensTest, ThePurchaseConfirmationDrawsOverThePage) {
 }  // namespace
 // The choice bar follows the pad: the screens name their bar apart from the
 // function that moves it, since a movie's names match whatever their case.
-TEST_F(StickerScreensTest, ThePageBarMovesWithThePad) {
-  Send("StickerBookCover_OnSelect?iSelectedSticker=2");
-  ShowDiscScreen("stickerbook/StickerBookGame", "StickerBookGame");
-  // The bar's 12 x 28 units left of the entries at (227, 412) and (477, 412).
-  const auto barAt = [this](int x) { return PixelRGB(Window(x, 400), 6, 20); };
-  EXPECT_EQ(barAt(201), kBar) << "left of the world";
-  EXPECT_EQ(barAt(451), kPage) << "not yet left of the cover";
-  Key(2);
-  EXPECT_EQ(barAt(201), kPage) << "gone from the world";
-  EXPECT_EQ(barAt(451), kBar) << "left of the cover";
+// The page's 12 x 28 bar stands left of the entries at units (227, 412) and
+// (477, 412) over the page e8dcb8; the cover's left of its entries at unit
+// 327, 150 + 44 each, over its panel 803020.
+TEST_F(StickerScreensTest, TheBarsMoveWithThePad) {
+  const BarCase screens[] = {
+      {"stickerbook/StickerBookGame", "StickerBookGame", 207, 420, 457, 420, kPage},
+      {"stickerbook/StickerBookCover", "StickerBookCover", 313, 160, 313, 204, 0x803020u},
+  };
+  for (const BarCase& s : screens) {
+    Send("StickerBookCover_OnSelect?iSelectedSticker=2");
+    CheckBarMoves(s, kBar);
+  }
 }
