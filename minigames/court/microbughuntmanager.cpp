@@ -183,6 +183,7 @@ void MicroBugHuntManager::StartUp(Character* character) {
     callbacks->RegisterCallback("BG_SwipeRegularReverse", &SwipeRegularReverseCallback, this);
   }
   mTimeRemaining = mTimeLimit * 1000;
+  HideResultBanner();
   ShowHud();
   mResult = RESULT_PLAYING;
   mResultTime = 0;
@@ -218,6 +219,13 @@ void MicroBugHuntManager::ShowHud() const {
   hud.Counter_SetValue(0, mBugsForWin);
 }
 
+// A round started within the last one's 2 s takes its banner down: only
+// the banner's own timer would, and it stops once the result is reset.
+void MicroBugHuntManager::HideResultBanner() const {
+  if (mResult == RESULT_WON || mResult == RESULT_LOST)
+    WorldHud::Get().WinLose_SetVisible(mResult == RESULT_LOST ? kBannerLost : kBannerWon, 0);
+}
+
 void MicroBugHuntManager::Restart() {
   if (mBugManager != nullptr) mBugManager->RemoveAll();
   AddBugs();
@@ -230,6 +238,7 @@ void MicroBugHuntManager::Restart() {
   mSwinging = mArmed = false;
   mSwingTime = 0;
   mTimeRemaining = mTimeLimit * 1000;
+  HideResultBanner();
   ShowHud();
   mRunning = true;
   mResult = RESULT_PLAYING;
@@ -364,8 +373,12 @@ void MicroBugHuntManager::Update(int ms) {
   }
   if (mRunning) {
     if (mSwinging) {
+      // The frame that passes 190 ms after an armed one still sweeps the
+      // rest of the arc, up to 190 ms (UpdateSwingInfo clamps and disarms);
+      // otherwise the net's far edge would catch nothing at a 33 ms step.
+      const bool closing = mArmed && mSwingTime >= kArmToMs;
       mArmed = mSwingTime > kArmFromMs && mSwingTime < kArmToMs;
-      if (mArmed && ms > 0) {
+      if ((mArmed || closing) && ms > 0) {
         const int caught = UpdateSwingInfo(ms);
         if (caught >= 0) Caught(caught);
       }

@@ -122,6 +122,7 @@ class MicroBugHuntManager {
  private:
   // Mode, timer and counter of the world HUD for a round that starts.
   void ShowHud() const;
+  void HideResultBanner() const;
   void ReadAreaData();
   void AddBugs();
   void ShowIdleEffect(bool on);

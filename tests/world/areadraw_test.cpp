@@ -498,8 +498,10 @@ class TestDiscWorld : public WorldDrawTest {
 
 TEST_F(TestDiscWorld, TheSchoolWithItsPlaceablesAndTheGateToTheStadium) {
   AreaDrawManager& draw = area_->GetAreaDrawManager();
-  for (int set : {0, 1, AreaDrawManager::kLowDetailSet}) EXPECT_TRUE(draw.IsSetLoaded(set)) << set;
-  EXPECT_FALSE(draw.IsSetLoaded(2));
+  // The school, the stadium and the nature area have area records; the
+  // fountain area has none.
+  for (int set : {0, 1, 2, AreaDrawManager::kLowDetailSet}) EXPECT_TRUE(draw.IsSetLoaded(set)) << set;
+  EXPECT_FALSE(draw.IsSetLoaded(3));
   ASSERT_NE(Fade(1), nullptr) << "the school's tree and shed";
   EXPECT_EQ(Fade(0)->mBox.mExtents.y, 2.5f);
   EXPECT_EQ(Fade(1)->mBox.mCenter.x, -6.5f);

@@ -34,6 +34,7 @@ class RecordingWorldHud : public WorldHud {
     bool mPreGameInstalled = false;
     PreGameInfo mPreGameInfo;
     int mMinigameHandlerClears = 0;
+    int mWinLoseVisible[2] = {0, 0};  // the win and the lose banner
   };
 
   ~RecordingWorldHud() override { Uninstall(); }
@@ -93,6 +94,10 @@ class RecordingWorldHud : public WorldHud {
   void ReportCardHelpHud_SetVisible(int visible) override {
     mState.mReportCardHelpVisible = visible;
     Next().ReportCardHelpHud_SetVisible(visible);
+  }
+  void WinLose_SetVisible(int banner, int visible) override {
+    if (banner == 0 || banner == 1) mState.mWinLoseVisible[banner] = visible;
+    Next().WinLose_SetVisible(banner, visible);
   }
   bool IsWorldHudLoaded() override { return Next().IsWorldHudLoaded(); }
 

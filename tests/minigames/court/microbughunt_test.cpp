@@ -106,6 +106,30 @@ TEST_F(BugHuntGame, AFrameJumpingPastTheWindowNeverArms) {
   EXPECT_FALSE(bugHunt_.IsRunning()) << "caught, and won";
 }
 
+// At the world's 33 ms step the armed frames end at 165 ms (+31.5 degrees);
+// the frame to 198 ms still sweeps on to 190 ms (+60), and no further; a bug
+// put in place just before that frame is caught there or not at all.
+TEST_F(BugHuntGame, TheFramePassing190MsSweepsTheNetsFarEdge) {
+  const struct {
+    float heading;  // degrees from the facing
+    int step;
+    bool caught;
+  } cases[] = {{55, 33, true}, {58, 33, true}, {80, 33, false}, {0, 33, false}, {55, 16, true}};
+  for (const auto& c : cases) {
+    Start();
+    kid_->mState.mPosition = hmVector3(0, 0, 0);
+    PutBug(hmVector3(-50.0f, 1.0f, -50.0f));
+    Swing();
+    for (int t = c.step; t < 190; t += c.step) bugHunt_.Update(c.step);
+    ASSERT_EQ(bugHunt_.mBugManager->GetCount(), 3);
+    PutBug(BugAt(c.heading * kDeg, 1.0f, 0.0f));
+    bugHunt_.Update(c.step);
+    EXPECT_FALSE(bugHunt_.mArmed);
+    EXPECT_EQ(bugHunt_.mBugManager->GetCount(), c.caught ? 2 : 3) << c.heading << " degrees at " << c.step << " ms";
+    bugHunt_.ShutDown();
+  }
+}
+
 TEST_F(BugHunt, ABugBelowItsFloorIsPutBackAndKickedUp) {
   MicroBug::SetBugData(500, 2.0f);
   MicroBug bug;
@@ -156,8 +180,11 @@ TEST_F(BugHuntGame, TheClockLosesAndQuittingEndsWithoutABannerAndWaitsToReopen) 
   bugHunt_.Update(16);
   EXPECT_FALSE(bugHunt_.IsRunning());
   EXPECT_EQ(bugHunt_.mResult, MicroBugHuntManager::RESULT_LOST);
+  EXPECT_EQ(hud_.Recorded().mWinLoseVisible[1], 1);
 
+  // Started again while the lose banner shows: the banner goes with it.
   bugHunt_.StartUp(kid_);
+  EXPECT_EQ(hud_.Recorded().mWinLoseVisible[1], 0);
   const int depth = Controller::Get(0)->GetStateDepth();
   PressPause();
   bugHunt_.Update(16);

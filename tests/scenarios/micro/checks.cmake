@@ -1,7 +1,7 @@
 # The micro-game scripts, the watcher's lines each must print (in order) or
 # never print, the checked frames and the pixels worked out by hand
 # (x,y,rrggbb[,tolerance]).
-set(MICRO_SCRIPTS freethrow dribbling highfive)
+set(MICRO_SCRIPTS freethrow dribbling highfive bughunt)
 
 # The free throw: the court starts (type 8), ten baskets on the first round's
 # clock, the outro (state 7) and the first win's marbles (5, element 0 of
@@ -45,6 +45,22 @@ set(MICRO_NEVER_highfive
   "profile marbles 6 court 0 0 bughunt 0 dribbling 0 highfives 1"
   "profile marbles 6 court 0 0 bughunt 0 dribbling 0 highfives 2")
 
+# The bug hunt in the nature area (area 2): the first round runs (1) and
+# ends on the clock (result 2) with nothing caught and nothing paid; the
+# second catches one bug, then the second of the two to win (result 1): the
+# area's 6 marbles and its beaten flag, once. The result turns 3 two seconds
+# into a round as well as two seconds after its banner.
+set(MICRO_WANT_bughunt
+  "profile marbles 0 court 0 0 bughunt 0 dribbling 0 highfives 0"
+  "bughunt 1 caught 0 result 0" "bughunt 1 caught 0 result 3" "bughunt 0 caught 0 result 2"
+  "bughunt 0 caught 0 result 3" "bughunt 1 caught 0 result 0" "bughunt 1 caught 1 result 3"
+  "bughunt 1 caught 2 result 3" "bughunt 0 caught 0 result 1"
+  "profile marbles 6 court 0 0 bughunt 1 dribbling 0 highfives 0" "bughunt 0 caught 0 result 3")
+set(MICRO_NEVER_bughunt
+  "profile marbles 6 court 0 0 bughunt 0 dribbling 0 highfives 0"
+  "profile marbles 12 court 0 0 bughunt 1 dribbling 0 highfives 0"
+  "bughunt 0 caught 1 result 2")
+
 # The checked frames and the pixels worked out by hand. Every frame: the
 # screen's black top and bottom borders (the picture lies 16 rows down).
 # The world HUD's pieces (WorldHud_shapes.txt) stand where the HUD movie
@@ -57,10 +73,18 @@ set(MICRO_BORDER_POINTS "8,4,000000" "8,470,000000")
 set(MICRO_GOLDENS_freethrow "001650:freethrow_meter" "001700:freethrow_basket")
 set(MICRO_GOLDENS_dribbling "001600:dribbling_meter" "001700:dribbling_banner")
 set(MICRO_GOLDENS_highfive "000700:highfive_effect")
+set(MICRO_GOLDENS_bughunt "002450:bughunt_lost" "002650:bughunt_play" "002700:bughunt_banner")
 set(MICRO_POINTS_freethrow_meter "283,35,202040,2" "39,430,000000,2" "42,430,20e040,2")
 set(MICRO_POINTS_freethrow_basket "283,35,202040,2" "39,430,000000,2" "42,430,20e040,2")
 set(MICRO_POINTS_dribbling_meter "283,35,202040,2" "479,430,000000,2" "482,430,20e040,2")
 set(MICRO_POINTS_dribbling_banner "222,220,e0c020,2" "320,220,e0c020,2" "417,220,e0c020,2")
+# The bug hunt in the nature area: the lost banner over the kid at the
+# icon; the second round's timer plate and, under it, the counter's (placed
+# at 387, 56 on the stage: x 280, y 56 to 88 here, its count right-aligned);
+# then the win banner.
+set(MICRO_POINTS_bughunt_lost "222,220,e0c020,2" "320,220,e0c020,2" "417,220,e0c020,2")
+set(MICRO_POINTS_bughunt_play "283,35,202040,2" "283,75,202040,2" "397,60,202040,2")
+set(MICRO_POINTS_bughunt_banner "222,220,e0c020,2" "320,220,e0c020,2" "417,220,e0c020,2")
 # The high five over the school's ground (5A7A4A, world.txt, drawn unlit) in
 # the bottom corners.
 set(MICRO_POINTS_highfive_effect "40,440,5a7a4a,2" "600,440,5a7a4a,2")
