@@ -3,10 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <iterator>
 #include <set>
 #include <string>
 #include <vector>
 
+#include "audio/engine/krentbankfile.h"
 #include "dartshootout_fixture.h"
 #include "tests/world/ai_fixture.h"
 
@@ -149,6 +151,26 @@ TEST(ShootoutDiscEffects, TheTableHoldsEveryEffectTheGameCreates) {
     EXPECT_TRUE(lef.good()) << n;
   }
 }
+
+#ifdef BRISKO_TEST_DISC_DIR
+// The shootout's sound set is its bank alone: every class its game sounds and
+// HUD sounds play (the kids' grunts, the boss's loop and knock-out among them)
+// must be implemented there, or the sound is silently not played.
+TEST(ShootoutDiscSounds, TheBankImplementsEveryClassTheGamePlays) {
+  std::ifstream in(std::string(BRISKO_TEST_DISC_DIR) + "/data/audio/Krent/MG_DartShootout.abk", std::ios::binary);
+  const std::vector<uint8_t> file((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  KrentDef::BankLayout layout;
+  ASSERT_TRUE(KrentDef::ReadBank(file.data(), file.size(), &layout));
+  std::set<std::string> classes;
+  for (const KrentDef::ClassLayout& c : layout.classes)
+    if (c.classImport >= 0) classes.insert(layout.imports[size_t(c.classImport)].name);
+  for (const char* name : {"MGSFX_HUD_DS", "MGSFX_Grunts_Male", "MGSFX_Grunts_Female", "MGSFX_Damage_Male",
+                           "MGSFX_Damage_Female", "MGSFX_Darts_Scrptd_Targets", "MGSFX_Darts_Weapons",
+                           "MGSFX_Darts_NPC", "MGSFX_Darts_BulletTime_SFX", "MGSFX_Darts_Boss_Supermove",
+                           "MGSFX_Darts_PinupTarg_Move", "MGSFX_Darts_Boss_Death"})
+    EXPECT_EQ(classes.count(name), 1u) << name;
+}
+#endif  // BRISKO_TEST_DISC_DIR
 
 }  // namespace
 }  // namespace dartstest
