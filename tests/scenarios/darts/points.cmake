@@ -16,9 +16,10 @@
 # (500, 360), which shows only when the record allows a replay, as after
 # the lost dare. The world after the dare shows the high five's help pop-up
 # (its panel 213040) by the shootout kid, as in wallball's scenario.
-#   shield:    the first encounter (shield only), the shield held up: with
-#              one player it draws opaque in its flat colour (60a0ff) over
-#              the whole picture, the HUD over it (frame 1250)
+#   shield:    the first encounter (shield only), the shield held up: it
+#              covers the whole picture in its flat colour (60a0ff) at alpha
+#              127 over the ground (5a7a4a): 60a0ff * 127/255 + 5a7a4a *
+#              128/255 = 5d8da4, the HUD over it (frame 1250)
 #   vignette:  bullet time in the third encounter, the vignette and the shoot
 #              message, the score 100 (frame 1800)
 #   kids:      the fourth encounter, the hostile kid standing at
@@ -35,8 +36,8 @@
 set(DARTS_FRAMES 4250)
 set(DARTS_GOLDENS "001250:shield" "001800:vignette" "002100:kids" "002250:postgame" "004000:darepost" "004200:world")
 set(DARTS_BORDER_POINTS "8,4,000000" "8,470,000000")
-set(DARTS_POINTS_shield "195,20,402020,3" "522,18,204060,3" "45,448,20e040,3" "320,300,60a0ff,3"
-    "600,440,60a0ff,3")
+set(DARTS_POINTS_shield "195,20,402020,3" "522,18,204060,3" "45,448,20e040,3" "320,300,5d8da4,3"
+    "600,440,5d8da4,3")
 set(DARTS_POINTS_vignette "195,20,402020,3" "522,18,204060,3" "225,105,702060,3" "320,300,5a7a4a,3"
     "290,262,5a7a4a,3")
 set(DARTS_POINTS_kids "431,240,ff605f,8" "480,300,5a7a4a,3" "600,440,5a7a4a,3" "290,262,5a7a4a,3")
