@@ -16,6 +16,7 @@
 #include "bench/world/gamebringup.h"
 #include "core/Main.h"
 #include "animation/assettypes.h"
+#include "engine/cameras/camera.h"
 #include "engine/cameras/cameramanager.h"
 #include "engine/physics/physicsmanager.h"
 #include "engine/physics/physicsmemory.h"
@@ -61,6 +62,31 @@ bool BringUp() {
   return ok;
 }
 
+// The game's parts a frame needs, without its states or screens: the team
+// before the camera at `eye`, the darts, the targets and four players' guns in
+// full auto.
+void StartParts(MGDartShootout& game, PhysicsManager* physics, const hmVector3& eye) {
+  game.mPhysicsManager = physics;
+  game.mPlayerCount = kPlayers;
+  game.mGameState = Minigame::MGSTATE_GAME;
+  game.mCameraPos = eye;
+  game.mTeam = new DSTeam;
+  game.mTeam->Initialize(false, false);
+  game.mTeam->SetPlane(hmVector3(eye.x, 0.0f, eye.z + 0.5f), hmVector3(0.0f, 0.0f, -1.0f));
+  DSDartManager::LoadModels();
+  DSTargetManager::LoadModels();
+  DSDartGun::LoadModels(false);
+  game.mDartManager = new DSDartManager;
+  game.mDartManager->Initialize();
+  game.mTargetManager = new DSTargetManager;
+  game.mTargetManager->Initialize();
+  for (int p = 0; p < kPlayers; ++p) {
+    game.mGuns[p] = new DSDartGun;
+    game.mGuns[p]->Initialize(p);
+    game.mGuns[p]->EnableFullAuto();
+  }
+}
+
 // The game's parts on the course's crates, without its states or screens.
 struct Course {
   bool Start() {
@@ -69,28 +95,10 @@ struct Course {
     gWorld = &world;
     game = std::make_unique<MGDartShootout>(nullptr);
     world.mActiveMinigame = game.get();
-    game->mPhysicsManager = physics.get();
-    game->mPlayerCount = kPlayers;
-    game->mGameState = Minigame::MGSTATE_GAME;
-    game->mCameraPos = hmVector3(-40.0f, 1.2f, 0.0f);
-    game->mTeam = new DSTeam;
-    game->mTeam->Initialize(false, false);
-    game->mTeam->SetPlane(hmVector3(-40.0f, 0.0f, 0.5f), hmVector3(0.0f, 0.0f, -1.0f));
-    DSDartManager::LoadModels();
-    DSTargetManager::LoadModels();
-    DSDartGun::LoadModels(false);
-    game->mDartManager = new DSDartManager;
-    game->mDartManager->Initialize();
-    game->mTargetManager = new DSTargetManager;
-    game->mTargetManager->Initialize();
+    StartParts(*game, physics.get(), hmVector3(-40.0f, 1.2f, 0.0f));
     game->mFullScreenFxManager = new DSFullScreenFxManager;
     game->mFullScreenFxManager->Initialize();
-    for (int p = 0; p < kPlayers; ++p) {
-      game->mGuns[p] = new DSDartGun;
-      game->mGuns[p]->Initialize(p);
-      game->mGuns[p]->EnableFullAuto();
-      game->mGuns[p]->RaiseShield();
-    }
+    for (int p = 0; p < kPlayers; ++p) game->mGuns[p]->RaiseShield();
     DSTargetDef board;
     board.mTargetID = MGID("HOST");
     board.mTargetType = Enums::DS_TARGET_HOSTILE_SLIDE;
@@ -165,17 +173,6 @@ void ShootoutFrame(benchmark::State& state) {
 }
 BENCHMARK(ShootoutFrame)->ArgName("one_core")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-class StillCamera : public Camera {
- public:
-  float GetTotalCameraRotation() const override { return 0.0f; }
-  void ZoomIn(int) override {}
-  void ZoomOut(int) override {}
-  void Move(int, float, float) override {}
-  void Reorient() override {}
-  void Reset() override {}
-  void UpdateInput(int) override {}
-};
-
 // The kids' course: the playground's ground, the rail camera's place, the
 // players' guns and darts, and a standing kid in every character slot, in
 // rows 3 to 9 m before the camera.
@@ -207,25 +204,7 @@ struct KidsCourse {
     game = std::make_unique<MGDartShootout>(nullptr);
     world.mActiveMinigame = game.get();
     game->mCharacterManager = &manager;
-    game->mPhysicsManager = physics.get();
-    game->mPlayerCount = kPlayers;
-    game->mGameState = Minigame::MGSTATE_GAME;
-    game->mCameraPos = hmVector3(0.0f, 1.2f, 4.0f);
-    game->mTeam = new DSTeam;
-    game->mTeam->Initialize(false, false);
-    game->mTeam->SetPlane(hmVector3(0.0f, 0.0f, 4.0f), hmVector3(0.0f, 0.0f, -1.0f));
-    DSDartManager::LoadModels();
-    DSTargetManager::LoadModels();
-    DSDartGun::LoadModels(false);
-    game->mDartManager = new DSDartManager;
-    game->mDartManager->Initialize();
-    game->mTargetManager = new DSTargetManager;
-    game->mTargetManager->Initialize();
-    for (int p = 0; p < kPlayers; ++p) {
-      game->mGuns[p] = new DSDartGun;
-      game->mGuns[p]->Initialize(p);
-      game->mGuns[p]->EnableFullAuto();
-    }
+    StartParts(*game, physics.get(), hmVector3(0.0f, 1.2f, 4.0f));
     DSTargetDef kid;
     kid.mTargetID = MGID("KSTD");
     kid.mTargetType = Enums::DS_TARGET_CHARACTER_STAND;
@@ -291,7 +270,7 @@ struct KidsCourse {
   }
 
   CameraManager cameras;
-  StillCamera camera;
+  PlacedCamera camera;
   Ren::Scene* scene = nullptr;
   WorldMan world;
   BriskoWorld walkable;
