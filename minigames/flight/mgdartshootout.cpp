@@ -678,7 +678,13 @@ void MGDartShootout::Draw(Ren::SceneContext&) {
   if (mObjectManager != nullptr) mObjectManager->Render();
   if (mTargetManager != nullptr) mTargetManager->Render();
   if (mEncounterManager != nullptr) mEncounterManager->Render();
-  if (s == MGSTATE_POSTGAME) return;
+  if (s == MGSTATE_POSTGAME) {
+    // The guns no longer fill the shield effect: a shield still up when the
+    // course ended would stay over the post-game screen.
+    if (mShieldEffect != nullptr)
+      for (int p = 0; p < kDSMaxPlayers; ++p) mShieldEffect->SetVisible(p, false);
+    return;
+  }
   if (mFullScreenFxManager != nullptr) mFullScreenFxManager->Render();
   for (DSDartGun* gun : mGuns)
     if (gun != nullptr) gun->RenderOpaque(mPlayerCount == 1);

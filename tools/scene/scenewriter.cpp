@@ -152,6 +152,10 @@ bool BuildPrimitive(const Quad& q, ModelPrimitive* out, std::string* error) {
   } else if (q.method == "BriskoShadow_HWSkin") {
     p.fields = {ModelField::Link("AnimationBufferPtr"), weights, mv, coords, colours, opaque, state};
     IndexedQuad(p, true, {kPosition, kColour}, false);
+  } else if (q.method == "BriskoTexture") {
+    // Linked to the engine's alpha scale: drawn blended while it is below 255.
+    p.fields = {params, mv, coords, colours, uvs, ModelField::Tar("tex0", "0"), ModelField::Link("AlphaScaleValue"),
+                ModelField::Words({0}), state};
   } else if (q.method == "BriskoTextureShadow") {
     p.fields = {params,
                 mv,

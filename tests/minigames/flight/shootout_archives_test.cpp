@@ -19,9 +19,12 @@
 #include "graphics/runtime/assettypes.h"
 #include "minigames/flight/dsdart.h"
 #include "minigames/flight/dsdartgun.h"
+#include "minigames/flight/dsfullscreenfx.h"
 #include "minigames/flight/dsobject.h"
 #include "minigames/flight/dstarget.h"
 #include "minigames/flight/mgdartshootout.h"
+#include "engine/render/scene.h"
+#include "tests/support/efbpicture.h"
 #include "tests/support/headlessboot.h"
 #include "world/WorldManager.h"
 
@@ -130,6 +133,46 @@ TEST_F(ShootoutArchivesTest, TheMarkerSetPlacesACanAndAHealthBonus) {
   objects.Initialize();
   ASSERT_EQ(objects.GetLiveCount(), 2) << "the marker of id 7 is passed over";
   objects.UnInitialize();
+}
+
+// The shield effect after the world, over the ground's colour: two players'
+// shields 1 m ahead of the camera, 0.2 m apart side by side, each 0.5 m
+// square, so at 554.3 pixels a metre the first covers columns 126..403 and
+// the second 237..514. Each draws its flat 60A0FF at alpha 127: one over the
+// ground 5A7A4A gives 60A0FF * 127/255 + 5A7A4A * 128/255 = 5D8DA4, the
+// second over that 60A0FF * 127/255 + 5D8DA4 * 128/255 = 5F97D1.
+class ShieldDraw : public Ren::Entity {
+ public:
+  void Draw(Ren::SceneContext& context) override { mEffect.DrawPostWorld(context); }
+  DSShieldEffect mEffect;
+};
+
+TEST_F(ShootoutArchivesTest, TwoRaisedShieldsDrawHalfTransparentOverEachOther) {
+  DSDartGun::LoadModels(false);
+  ASSERT_NE(DSDartGun::mShieldAssets.mModel, nullptr);
+  Ren::SceneOptions so = testgolden::PerspectiveSceneOptions(1);
+  so.mBackgroundColour = VornGL::Colour(0x5A7A4AFFu);
+  Ren::Scene* scene = engine_->CreateScene(so);
+  ASSERT_NE(scene, nullptr);
+  hmMatrix4 view;
+  hmSetIdentity(view);
+  scene->SetViewMatrix(view, 0);
+  ShieldDraw draw;
+  for (int p = 0; p < 2; ++p) {
+    hmMatrix4 at;
+    hmSetIdentity(at);
+    at(3, 0) = p == 0 ? -0.1f : 0.1f;
+    at(3, 2) = -1.0f;
+    draw.mEffect.Set(p, DSDartGun::mShieldAssets.mModel, at);
+  }
+  scene->AddEntity(0, &draw);
+  const std::vector<uint8_t> rgba = testgolden::DrawSceneRgba(engine_, scene, 640, 448);
+  scene->RemoveEntity(0, &draw);
+  engine_->DestroyScene(scene);
+  testgolden::ExpectPixelNear(rgba, 640, 60, 224, 0x5A7A4A, "the ground");
+  testgolden::ExpectPixelNear(rgba, 640, 180, 224, 0x5D8DA4, "one shield", 3);
+  testgolden::ExpectPixelNear(rgba, 640, 320, 224, 0x5F97D1, "two shields", 3);
+  testgolden::ExpectPixelNear(rgba, 640, 460, 224, 0x5D8DA4, "the other shield", 3);
 }
 
 }  // namespace

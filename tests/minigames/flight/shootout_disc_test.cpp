@@ -3,10 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <iterator>
 #include <set>
 #include <string>
 #include <vector>
 
+#include "audio/engine/krentbankfile.h"
 #include "dartshootout_fixture.h"
 #include "tests/world/ai_fixture.h"
 
@@ -21,12 +23,12 @@ class ShootoutDiscTest : public ShootoutCourseTest {
   }
 };
 
-TEST_F(ShootoutDiscTest, TheCourseHoldsFourEncountersOfEveryKind) {
+TEST_F(ShootoutDiscTest, TheCourseHoldsFiveEncountersOfEveryKind) {
   game_->Initialize(nullptr);
   EXPECT_EQ(game_->mTimeLimit, 90);
   DSEncounterManager* e = game_->mEncounterManager;
   ASSERT_NE(e, nullptr);
-  ASSERT_EQ(e->GetCount(), 4);
+  ASSERT_EQ(e->GetCount(), 5);
   EXPECT_EQ(e->GetEncounter(0)->mWeapons, Enums::DS_WEAPONS_SHIELD_ONLY);
   EXPECT_EQ(e->GetEncounter(0)->mNumTargetDefs, 0);
   EXPECT_EQ(e->GetEncounter(0)->mHealthChance, 100);
@@ -43,10 +45,13 @@ TEST_F(ShootoutDiscTest, TheCourseHoldsFourEncountersOfEveryKind) {
   EXPECT_EQ(e2.mFullAutoChance, 100);
   // The cameras stand on the school ground the course takes.
   const DSEncounter& e3 = *e->GetEncounter(3);
-  ASSERT_EQ(e3.mNumTargetDefs, 2);
-  EXPECT_TRUE(e3.mTargetDefs[0].mInnocent) << "the kids' encounter: an innocent and a hostile kid";
-  EXPECT_FALSE(e3.mTargetDefs[1].mInnocent);
-  for (int i = 0; i < 4; ++i) {
+  ASSERT_EQ(e3.mNumTargetDefs, 4);
+  EXPECT_TRUE(e3.mTargetDefs[0].mInnocent) << "the kids' encounter: an innocent and three hostile kids";
+  for (int i = 1; i < 4; ++i) EXPECT_FALSE(e3.mTargetDefs[i].mInnocent) << i;
+  const DSEncounter& e4 = *e->GetEncounter(4);
+  ASSERT_EQ(e4.mNumTargetDefs, 1) << "the boss";
+  EXPECT_FALSE(e4.mTargetDefs[0].mInnocent);
+  for (int i = 0; i < 5; ++i) {
     const hmVector3& p = e->GetEncounter(i)->mCameraPos;
     EXPECT_TRUE(p.x >= -55.0f && p.x <= -20.0f && p.z >= -30.0f && p.z <= 30.0f) << i;
   }
@@ -55,7 +60,7 @@ TEST_F(ShootoutDiscTest, TheCourseHoldsFourEncountersOfEveryKind) {
 TEST_F(ShootoutDiscTest, TheBoardsAreOfTypesZeroToFour) {
   game_->Initialize(nullptr);
   DSTargetManager* t = game_->mTargetManager;
-  ASSERT_EQ(t->GetDefCount(), 7);
+  ASSERT_EQ(t->GetDefCount(), 10);
   const char* ids[] = {"INNO", "FAST", "HOST", "LOOP", "SWNG"};
   for (int type = 0; type < 5; ++type) {
     const DSTargetDef* d = t->GetTargetDef(MGID(ids[type]));
@@ -69,6 +74,9 @@ TEST_F(ShootoutDiscTest, TheBoardsAreOfTypesZeroToFour) {
   EXPECT_EQ(t->GetTargetDef(MGID("INKD"))->mTargetType, Enums::DS_TARGET_INNOCENT_CHARACTER);
   EXPECT_EQ(t->GetTargetDef(MGID("INKD"))->mCharacterEnterExitType, 1);
   EXPECT_EQ(t->GetTargetDef(MGID("KSTD"))->mTargetType, Enums::DS_TARGET_CHARACTER_STAND);
+  EXPECT_EQ(t->GetTargetDef(MGID("KRUN"))->mTargetType, Enums::DS_TARGET_CHARACTER_RUN_LEFT);
+  EXPECT_EQ(t->GetTargetDef(MGID("KRSS"))->mTargetType, Enums::DS_TARGET_CHARACTER_RUN_STOP_LEFT);
+  EXPECT_EQ(t->GetTargetDef(MGID("BOSS"))->mTargetType, Enums::DS_TARGET_BOSS_MEGASHOT_RIGHT);
 }
 
 // Each board of the disc stands up facing the camera well within its
@@ -149,6 +157,26 @@ TEST(ShootoutDiscEffects, TheTableHoldsEveryEffectTheGameCreates) {
     EXPECT_TRUE(lef.good()) << n;
   }
 }
+
+#ifdef BRISKO_TEST_DISC_DIR
+// The shootout's sound set is its bank alone: every class its game sounds and
+// HUD sounds play (the kids' grunts, the boss's loop and knock-out among them)
+// must be implemented there, or the sound is silently not played.
+TEST(ShootoutDiscSounds, TheBankImplementsEveryClassTheGamePlays) {
+  std::ifstream in(std::string(BRISKO_TEST_DISC_DIR) + "/data/audio/Krent/MG_DartShootout.abk", std::ios::binary);
+  const std::vector<uint8_t> file((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  KrentDef::BankLayout layout;
+  ASSERT_TRUE(KrentDef::ReadBank(file.data(), file.size(), &layout));
+  std::set<std::string> classes;
+  for (const KrentDef::ClassLayout& c : layout.classes)
+    if (c.classImport >= 0) classes.insert(layout.imports[size_t(c.classImport)].name);
+  for (const char* name : {"MGSFX_HUD_DS", "MGSFX_Grunts_Male", "MGSFX_Grunts_Female", "MGSFX_Damage_Male",
+                           "MGSFX_Damage_Female", "MGSFX_Darts_Scrptd_Targets", "MGSFX_Darts_Weapons",
+                           "MGSFX_Darts_NPC", "MGSFX_Darts_BulletTime_SFX", "MGSFX_Darts_Boss_Supermove",
+                           "MGSFX_Darts_PinupTarg_Move", "MGSFX_Darts_Boss_Death"})
+    EXPECT_EQ(classes.count(name), 1u) << name;
+}
+#endif  // BRISKO_TEST_DISC_DIR
 
 }  // namespace
 }  // namespace dartstest

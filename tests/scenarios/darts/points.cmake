@@ -16,9 +16,10 @@
 # (500, 360), which shows only when the record allows a replay, as after
 # the lost dare. The world after the dare shows the high five's help pop-up
 # (its panel 213040) by the shootout kid, as in wallball's scenario.
-#   shield:    the first encounter (shield only), the shield held up: with
-#              one player it draws opaque in its flat colour (60a0ff) over
-#              the whole picture, the HUD over it (frame 1250)
+#   shield:    the first encounter (shield only), the shield held up: it
+#              covers the whole picture in its flat colour (60a0ff) at alpha
+#              127 over the ground (5a7a4a): 60a0ff * 127/255 + 5a7a4a *
+#              128/255 = 5d8da4, the HUD over it (frame 1250)
 #   vignette:  bullet time in the third encounter, the vignette and the shoot
 #              message, the score 100 (frame 1800)
 #   kids:      the fourth encounter, the hostile kid standing at
@@ -28,19 +29,33 @@
 #              x 320 + 554 * 1.2 / 6 = 431, and its shirt (0.9 to 1.6 m
 #              high, the camera at 1.2 m) covers y 203 to 268: the pixel
 #              (431, 240) shows the red shirt as lit (ff605f), the ground
-#              (5a7a4a) right of it at (480, 300) (frame 2100)
-#   postgame:  the course finished, won (frame 2250)
-#   darepost:  the points dare lost, its post-game screen (frame 4000)
-#   world:     the world back after the dare (frame 4200)
-set(DARTS_FRAMES 4250)
-set(DARTS_GOLDENS "001250:shield" "001800:vignette" "002100:kids" "002250:postgame" "004000:darepost" "004200:world")
+#              (5a7a4a) below the picture's middle at (600, 440) (frame 2100)
+#   boss:      the fifth encounter, the boss's megashot in bullet time with
+#              the vignette, the shield held up; the HUD over them: the
+#              score plate, the boss's bar full (its fill e02020, stage
+#              587..687 by 440..456) at (485, 448) and the level boss's
+#              message (6020a0, stage 587..787 by 360..400) at (500, 380)
+#              (frame 2400)
+#   postgame:  the course finished, won (frame 2850)
+#   darehealth: the points dare in the boss's megashot, nothing blocked:
+#              the team's health gone, the health bar's fill scaled to
+#              nothing shows its black frame (000000) at (45, 448); the
+#              boss's bar and message as above (frame 4850)
+#   darepost:  the points dare lost by health, its post-game screen (frame 5000)
+#   world:     the world back after the dare (frame 5300)
+set(DARTS_FRAMES 5350)
+set(DARTS_GOLDENS "001250:shield" "001800:vignette" "002100:kids" "002400:boss" "002850:postgame" "004850:darehealth"
+    "005000:darepost" "005300:world")
 set(DARTS_BORDER_POINTS "8,4,000000" "8,470,000000")
-set(DARTS_POINTS_shield "195,20,402020,3" "522,18,204060,3" "45,448,20e040,3" "320,300,60a0ff,3"
-    "600,440,60a0ff,3")
-set(DARTS_POINTS_vignette "195,20,402020,3" "522,18,204060,3" "225,105,702060,3" "320,300,5a7a4a,3")
-set(DARTS_POINTS_kids "431,240,ff605f,8" "480,300,5a7a4a,3" "600,440,5a7a4a,3")
+set(DARTS_POINTS_shield "195,20,402020,3" "522,18,204060,3" "45,448,20e040,3" "320,300,5d8da4,3"
+    "600,440,5d8da4,3")
+set(DARTS_POINTS_vignette "195,20,402020,3" "522,18,204060,3" "225,105,702060,3" "320,300,5a7a4a,3"
+    "290,262,5a7a4a,3")
+set(DARTS_POINTS_kids "431,240,ff605f,8" "600,440,5a7a4a,3")
+set(DARTS_POINTS_boss "195,20,402020,3" "485,448,e02020,3" "500,380,6020a0,3")
 set(DARTS_POINTS_postgame "62,300,302030,3" "82,82,e0c020,3" "262,342,4060a0,3" "300,385,ffe060,3"
     "500,360,302030,3" "600,440,5a7a4a,3")
+set(DARTS_POINTS_darehealth "45,448,000000,3" "485,448,e02020,3" "500,380,6020a0,3")
 set(DARTS_POINTS_darepost "62,300,302030,3" "82,82,302030,3" "262,342,4060a0,3" "300,385,ffe060,3"
     "500,360,4060a0,3" "600,440,5a7a4a,3")
 set(DARTS_POINTS_world "600,440,5a7a4a,3" "320,300,213040,3")
