@@ -17,10 +17,7 @@ export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}"
 cd "$build"
 set +e
 started=$SECONDS
-# A test that fails is run once more: a known race in the disc stand-in's
-# reads (a buffer freed while its read is in flight) fails a scenario run now
-# and then under AddressSanitizer; the first failure stays in ctest.log.
-ctest --output-on-failure --repeat until-pass:2 -j "$(nproc)" "$@" > ctest.log 2>&1
+ctest --output-on-failure -j "$(nproc)" "$@" > ctest.log 2>&1
 rc=$?
 set -e
 echo "tests: $((SECONDS - started)) s"

@@ -546,7 +546,11 @@ bool VizoAuxVornGLHALX_Initialize(VornGL::ViewPort* viewport, VornGL::RenderCont
 void VizoAuxVornGLHALX_Shutdown() {
   for (AsyncLoad& r : gAsyncLoads) {
     if (r.state == 0) continue;
-    ASYNCFILE_cancel(r.request);
+    // A cancel leaves the disc writing into a read already started, and the
+    // buffer (or the heap it sits in) goes now: the load runs to its end first.
+    void* data = nullptr;
+    int size = 0;
+    if (ASYNCFILE_release(r.request, &data, &size) == 1 && r.buffer == nullptr) FreeArchive(data, true);
     FailLoad(r);
   }
   if (gLevelInfo != nullptr) {

@@ -5,13 +5,17 @@
 
 #include <cstdarg>
 #include <cstdio>
+#include <atomic>
 #include <cstring>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "foundation/system/asyncfile.h"
 #include "foundation/system/printstr.h"
 #include "graphics/runtime/dlopen.h"
+#include "sdk/dvd/dvd.h"
+#include "sdk/dvd/dvd_test_hooks.h"
 #include "tests/audio/stream/disc_streams_fixture.h"
 #include "tests/support/memreset.h"
 #include "tests/ui/frontend/panel_fixture.h"
@@ -174,6 +178,34 @@ TEST_F(PlatformLoadTest, TheThirtyThirdLoadIsRefusedAndTheOthersComplete) {
   EXPECT_NE(files.back()->mState, VizoFile::kResolved);
   EXPECT_EQ(files.back()->mRefCount, 1) << "the refused load gave its reference back";
   for (VizoFile* f : files) VizoFile::Release(f);
+}
+
+const void* gReadInto = nullptr;
+void NoteRead(int32_t, uint32_t, uint32_t, const void* addr) { gReadInto = addr; }
+
+TEST_F(PlatformLoadTest, AShutDownWaitsForAReadInFlightBeforeItsBufferGoes) {
+  const std::vector<uint8_t> a = Archive("title");
+  WriteDisc("data/fe/title.big", a);
+  gReadInto = nullptr;
+  DVDTestSetReadObserver(NoteRead);
+  DVDTestSetReadDelay(OSMillisecondsToTicks(60));
+  VizoFile* f = StartLoad("title");
+  Run(9);
+  ASSERT_NE(gReadInto, nullptr) << "the read is with the drive";
+  // The shut-down runs beside the clock, which only this thread moves on.
+  std::atomic<bool> down{false};
+  std::thread shutdown([&] {
+    VizoAuxVornGLHALX_Shutdown();
+    down = true;
+  });
+  for (int i = 0; i < 100 && !down; ++i) Run(3);
+  shutdown.join();
+  ASSERT_TRUE(down);
+  // Its buffer is gone with the movie layer, so no read may be left to write it.
+  EXPECT_EQ(DVDGetDriveStatus(), DVD_STATE_END);
+  DVDTestReset();
+  Run(90);
+  VizoFile::Release(f);
 }
 
 TEST_F(PlatformLoadTest, ALongNameIsRefused) {
