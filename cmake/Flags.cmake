@@ -8,6 +8,7 @@ if(NOT CMAKE_BUILD_TYPE)
 endif()
 
 option(BRISKO_SANITIZE "Build with AddressSanitizer and UndefinedBehaviorSanitizer" OFF)
+option(BRISKO_TSAN "Build with ThreadSanitizer for x86-64-v3 (the graphics processor's vector paths); not with BRISKO_SANITIZE" OFF)
 option(BRISKO_BUILD_TESTS "Build the test programs" ON)
 option(BRISKO_BUILD_BENCH "Build the benchmarks" ON)
 option(BRISKO_FUZZ "Build the fuzz targets for libFuzzer (clang)" OFF)
@@ -48,6 +49,14 @@ if(BRISKO_SANITIZE)
   # Line tables are all a sanitizer report needs; full debug information made
   # the check build several times larger on disk and in the compiler cache.
   target_compile_options(brisko_options INTERFACE $<$<CONFIG:RelWithDebInfo>:-g1>)
+endif()
+if(BRISKO_TSAN)
+  if(BRISKO_SANITIZE)
+    message(FATAL_ERROR "BRISKO_TSAN and BRISKO_SANITIZE exclude each other")
+  endif()
+  target_compile_options(brisko_options INTERFACE -fsanitize=thread -fno-omit-frame-pointer -march=x86-64-v3
+                                                  $<$<CONFIG:RelWithDebInfo>:-g1>)
+  target_link_options(brisko_options INTERFACE -fsanitize=thread)
 endif()
 if(BRISKO_FUZZ)
   target_compile_options(brisko_options INTERFACE -fsanitize=fuzzer-no-link)

@@ -5,7 +5,8 @@
 // same game, so the game time is the same each run and only the wall time
 // varies. "speed" is game time over wall time
 // (above 1: faster than the console); "frame_ms" is the wall time of a frame
-// shown. "one_core" runs every thread of the game on one processor (the first
+// shown; "cpu_ms" is the processor time of all the game's threads a frame
+// (above frame_ms: threads ran side by side, or waited by spinning). "one_core" runs every thread of the game on one processor (the first
 // this process may use), "all_cores" on all it may use.
 //
 // The game's start-up owns the memory pools and comes up once per process, so
@@ -14,6 +15,7 @@
 // BRISKO_WALK_RUNS sets the number of runs (5 unless set); the counters are the
 // minimum, median and maximum over them.
 #include <benchmark/benchmark.h>
+#include <sys/resource.h>
 
 #include <algorithm>
 #include <chrono>
@@ -42,9 +44,15 @@ namespace {
 constexpr int kWalkFrames = 2300;
 
 struct WalkResult {
-  double gameSeconds = 0, wallSeconds = 0;
+  double gameSeconds = 0, wallSeconds = 0, cpuSeconds = 0;
   int64_t frames = 0;
 };
+
+double CpuSeconds() {
+  rusage u{};
+  getrusage(RUSAGE_SELF, &u);
+  return double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) + double(u.ru_utime.tv_usec + u.ru_stime.tv_usec) * 1e-6;
+}
 
 // The program's loop in this process, as its entry point runs it, on the
 // test disc headless with the flash folder home/nand, the input script and the
@@ -59,6 +67,7 @@ WalkResult Play(const std::filesystem::path& home, const std::string& script, in
   static char* argv[] = {name,      headless,     discFlag,   disc.data(),   nandFlag, nand.data(),
                          inputFlag, input.data(), framesFlag, frames.data(), nullptr};
   const auto start = std::chrono::steady_clock::now();
+  const double cpuStart = CpuSeconds();
   OSHostSetArgs(10, argv);
   RegisterMinigameClasses();
   OSInit();  // the options, and with them the virtual clock, before its first reading
@@ -73,6 +82,7 @@ WalkResult Play(const std::filesystem::path& home, const std::string& script, in
   WalkResult r;
   r.gameSeconds = double(OSTicksToMicroseconds(OSGetTime() - gameStart)) * 1e-6;
   r.wallSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  r.cpuSeconds = CpuSeconds() - cpuStart;
   r.frames = HostFrameCount();
   return r;
 }
@@ -168,6 +178,7 @@ void WorldWalk(benchmark::State& state) {
   state.counters["speed_median"] = median.gameSeconds / median.wallSeconds;
   state.counters["speed_max"] = fast.gameSeconds / fast.wallSeconds;
   state.counters["frame_ms"] = median.wallSeconds * 1e3 / double(median.frames);
+  state.counters["cpu_ms"] = median.cpuSeconds * 1e3 / double(median.frames);
 }
 BENCHMARK(WorldWalk)->ArgName("one_core")->Arg(0)->Arg(1)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
 

@@ -66,8 +66,12 @@ void FifoInit(void* base, uint32_t size) {
   f.write = 0;
   f.published.store(0);
   f.read.store(0);
-  f.bpEnabled = false;
-  f.bpFired = false;
+  {
+    // The processor thread, already running after an earlier start, reads these.
+    const std::lock_guard<std::mutex> hold(f.mutex);
+    f.bpEnabled = false;
+    f.bpFired = false;
+  }
   gRedirect = Redirect{};
   UpdateLimit();
 }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <climits>
 #include <cmath>
 #include <memory>
 
@@ -15,6 +16,9 @@ constexpr int32_t kBandRows = 16;
 // Work of fewer pixels than this (a small clear or copy) costs less on one
 // thread than waking the others for it.
 constexpr uint64_t kAlonePixels = 1u << 15;
+// The triangles' bounds (about twice the pixels drawn) worth a thread of
+// their own: shading them takes longer than waking a worker.
+constexpr uint64_t kThreadPixels = 1u << 13;
 constexpr std::chrono::milliseconds kRecheckCpus{100};
 constexpr int32_t kNarrow = 16;  // columns below which rows are scanned, not solved
 
@@ -136,13 +140,25 @@ void DrawTakenBands(const Batch& batch, PixelCounters* pc) {
   }
 }
 
-// Sets the batch's bands up for DrawTakenBands.
-void OfferBands(const Batch& batch) {
+// Sets the batch's bands up for DrawTakenBands; answers how many threads the
+// batch can keep busy: no more than it has bands that hold a triangle, and
+// one per kThreadPixels of the triangles' bounds, so a small batch leaves the
+// other workers asleep.
+uint32_t OfferBands(const Batch& batch) {
   Pool& pool = ThePool();
-  int32_t last = -1;
-  for (const TriangleRecord* t : batch.triangles) last = std::max(last, t->maxY);
+  int32_t first = INT32_MAX, last = -1;
+  uint64_t area = 0;
+  for (const TriangleRecord* t : batch.triangles) {
+    if (t->maxY < t->minY) continue;
+    first = std::min(first, t->minY);
+    last = std::max(last, t->maxY);
+    area += uint64_t(std::max(t->maxX - t->minX + 1, 0)) * uint64_t(t->maxY - t->minY + 1);
+  }
   pool.bands = last < 0 ? 0 : last / kBandRows + 1;
   pool.next.store(0, std::memory_order_relaxed);
+  if (last < 0) return 0;
+  const uint64_t bands = uint64_t(last / kBandRows - std::max(first, 0) / kBandRows + 1);
+  return uint32_t(std::min<uint64_t>({bands, area / kThreadPixels + 1, kMaxWorkers}));
 }
 
 // The whole batch on one thread, a triangle at a time.
@@ -168,11 +184,14 @@ void DrawBandsTask(void*, uint32_t worker) {
   DrawTakenBands(*pool.batch, &pool.counters[worker]);
 }
 
-// Offers the batch's bands to n workers; their counters start from zero, as
-// a worker that does not join leaves its own alone.
-void OfferToWorkers(const Batch& batch, uint32_t n) {
+// Offers the batch's bands to up to n workers, fewer when the batch is small
+// (`caller`: the calling thread draws too, and counts as one of the threads
+// the batch can use); their counters start from zero, as a worker that does
+// not join leaves its own alone.
+void OfferToWorkers(const Batch& batch, uint32_t n, bool caller) {
   Pool& pool = ThePool();
-  OfferBands(batch);
+  const uint32_t useful = OfferBands(batch);
+  n = std::min(n, caller ? (useful > 0 ? useful - 1 : 0) : std::max(useful, 1u));
   pool.batch = &batch;
   pool.running = n;
   for (uint32_t i = 0; i < n; ++i) pool.counters[i] = PixelCounters{};
@@ -215,15 +234,17 @@ void RasterizeStart(const Batch& batch) {
     DrawAllBands(batch, &pool.pending);
     return;
   }
-  OfferToWorkers(batch, n);
+  // The calling thread draws what is left when it waits, so it is one of the n.
+  OfferToWorkers(batch, n - 1, false);
 }
 
 void RasterizeWait(PixelCounters* counters) {
   Pool& pool = ThePool();
-  if (pool.running > 0) {
+  if (pool.batch != nullptr) {
     // Bands no worker took yet are drawn here.
     DrawTakenBands(*pool.batch, &pool.pending);
     WorkersWait();
+    pool.batch = nullptr;
   }
   for (uint32_t i = 0; i < pool.running; ++i) counters->Add(pool.counters[i]);
   pool.running = 0;
@@ -261,7 +282,7 @@ void RasterizeBatch(const Batch& batch, PixelCounters* counters) {
   }
   // The caller would only wait, so it takes bands too (in RasterizeWait).
   pool.pending = PixelCounters{};
-  OfferToWorkers(batch, n - 1);
+  OfferToWorkers(batch, n - 1, true);
   RasterizeWait(counters);
 }
 

@@ -23,9 +23,8 @@ inline void Pause() {
 #endif
 }
 
-// Spins until ready() holds (true) or the spin is over (false).
-template <typename F> bool SpinUntil(F ready) {
-  const auto until = std::chrono::steady_clock::now() + kSpin;
+// Spins until ready() holds (true) or `until` has passed (false).
+template <typename F> bool SpinUntil(std::chrono::steady_clock::time_point until, F ready) {
   for (uint32_t i = 1;; ++i) {
     if (ready()) return true;
     Pause();
@@ -51,9 +50,9 @@ struct Sleeper {
   }
 };
 
-// Spins, then sleeps, until ready() holds.
-template <typename F> void WaitUntil(Sleeper& s, F ready) {
-  if (SpinUntil(ready)) return;
+// Spins until `until`, then sleeps, until ready() holds.
+template <typename F> void WaitUntil(Sleeper& s, std::chrono::steady_clock::time_point until, F ready) {
+  if (SpinUntil(until, ready)) return;
   while (!ready()) s.SleepUnless(ready);
 }
 
@@ -106,9 +105,13 @@ void WakeChildren(Pool& pool, uint32_t first, uint32_t n) {
 
 void WorkerMain(Worker& w) {
   Pool& pool = ThePool();
+  // A worker spins only after a task it ran: tasks meant for fewer workers
+  // pass it by without keeping it awake, so the pool's spinning follows the
+  // work rather than the number of processors.
+  auto spinUntil = std::chrono::steady_clock::now();
   while (true) {
     uint64_t word = 0;
-    WaitUntil(w.sleeper, [&] {
+    WaitUntil(w.sleeper, spinUntil, [&] {
       word = pool.task.load(std::memory_order_acquire);
       return word >> 8 != w.generation;
     });
@@ -117,6 +120,7 @@ void WorkerMain(Worker& w) {
     if (w.index >= n || !Join(pool, w.generation)) continue;
     WakeChildren(pool, 2 * w.index + 2, n);
     pool.fn(pool.ctx, w.index);
+    spinUntil = std::chrono::steady_clock::now() + kSpin;
     const uint32_t done = pool.finished.fetch_add(1, std::memory_order_seq_cst) + 1;
     const uint64_t e = pool.entry.load(std::memory_order_seq_cst);
     if ((e & kClosed) != 0 && (e & (kClosed - 1)) == done) pool.waiter.Wake();
@@ -169,7 +173,7 @@ void WorkersWait() {
   pool.open = false;
   const uint64_t e = pool.entry.fetch_or(kClosed, std::memory_order_seq_cst);
   const uint32_t joined = uint32_t(e & (kClosed - 1));
-  WaitUntil(pool.waiter, [&] { return pool.finished.load(std::memory_order_seq_cst) == joined; });
+  WaitUntil(pool.waiter, std::chrono::steady_clock::now() + kSpin, [&] { return pool.finished.load(std::memory_order_seq_cst) == joined; });
 }
 
 }  // namespace sdk::gx

@@ -1,7 +1,8 @@
 // The raster workers: threads that run one task at a time for the command
 // processor thread (drawing a batch's bands, copying or clearing rows).
-// Between tasks a worker spins for a short while before it sleeps, so tasks
-// that follow each other closely start without a system call. Workers are
+// After a task it ran, a worker spins for a short while before it sleeps, so
+// tasks that follow each other closely start without a system call; a worker
+// that tasks for fewer workers pass by does not spin. Workers are
 // host threads, not OS threads: the virtual clock does not count them, and
 // the thread that waits for a task waits without an OS wait, so the clock
 // sees the processor busy until the task is done.
