@@ -95,6 +95,23 @@ function(brisko_bench name)
   target_link_libraries(${name} PRIVATE brisko_options ${A_DEPS} benchmark::benchmark_main)
 endfunction()
 
+# brisko_game_bench(<name> DEPS <libs>...)
+# A benchmark of whole game frames on the assembled test disc: the game linked,
+# blocks taken from the pools given back to them, the disc built first and its
+# folder passed in.
+function(brisko_game_bench name)
+  brisko_bench(${name} ${ARGN})
+  if(NOT TARGET ${name})
+    return()
+  endif()
+  target_sources(${name} PRIVATE ${CMAKE_SOURCE_DIR}/tests/core/hostnew_for_tests.cpp)
+  target_link_libraries(${name} PRIVATE brisko_game)
+  if(TARGET brisko_test_disc)
+    add_dependencies(${name} brisko_test_disc)
+    target_compile_definitions(${name} PRIVATE BRISKO_TEST_DISC_DIR="${CMAKE_BINARY_DIR}/disc")
+  endif()
+endfunction()
+
 # Every target made in <dir> and the folders below it.
 function(_brisko_targets_below dir out)
   get_property(targets DIRECTORY ${dir} PROPERTY BUILDSYSTEM_TARGETS)
