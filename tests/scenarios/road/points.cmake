@@ -2,6 +2,14 @@
 # worked out by hand (x,y,rrggbb[,tolerance]). The screens draw their 854 x 480
 # stage with units 107 to 747 across the 640 columns and one unit a row, so a
 # stage point (x, y) is pixel (x - 107, y).
+# - hover (400): the pointer lands over the front row's middle kid, slot 6
+#   ("lineup_06", shirt 3060c0 and face f0c8a0, both doubled by the kids'
+#   lighting: 60c0ff and white) at (13.31, 0.15, -58.4), seen from the
+#   line-up camera at (13.38, 2.4, -55.63) looking at (13.36, 0.77, -59.39),
+#   23.4 degrees down, 60 degrees high: the kid stands 0.06 m left of the
+#   view's axis about 2.9 m off, a few columns left of 320; its shirt's middle
+#   (1.25 m up) is 3.6 degrees above the axis (row 240 - 26 = 214) and its
+#   face's (1.78 m up) 13.7 degrees (row 240 - 101 = 139);
 # - line-up (500): the kid chosen and ready, the kid screen's next plate
 #   4060a0 (stage 627..747 x 410..450) at its corners, beside its text "Next";
 # - confirmation (700): the panel 302040 (stage 187..667 x 120..380) inside its
@@ -21,8 +29,9 @@
 #   120..410) inside its corners and the choice bar ffe060 by "Play".
 set(ROAD_road_FRAMES 2200)
 set(ROAD_again_FRAMES 400)
-set(ROAD_road_GOLDENS "000500:lineup" "000700:confirm" "002000:postgame" "002200:world")
+set(ROAD_road_GOLDENS "000400:hover" "000500:lineup" "000700:confirm" "002000:postgame" "002200:world")
 set(ROAD_again_GOLDENS "000350:profile" "000400:mainmenu")
+set(ROAD_POINTS_hover "312,214,60c0ff,6" "312,139,ffffff,6")
 set(ROAD_POINTS_lineup "522,412,4060a0,3" "637,447,4060a0,3")
 set(ROAD_POINTS_confirm "82,122,302040,3" "557,377,302040,3" "202,302,4060a0,3" "210,345,ffe060,3")
 set(ROAD_POINTS_postgame "100,100,e0c020,3" "70,300,302030,3" "262,342,4060a0,3")
