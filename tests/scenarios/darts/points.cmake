@@ -59,3 +59,25 @@ set(DARTS_POINTS_darehealth "45,448,000000,3" "485,448,e02020,3" "500,380,6020a0
 set(DARTS_POINTS_darepost "62,300,302030,3" "82,82,302030,3" "262,342,4060a0,3" "300,385,ffe060,3"
     "500,360,4060a0,3" "600,440,5a7a4a,3")
 set(DARTS_POINTS_world "600,440,5a7a4a,3" "320,300,213040,3")
+
+# The won run that shoots the kids (kids.txt), its checked frames and points:
+#   kidshit:     the running boy hit at about step 2048, in its 100 ms hit
+#                highlight, which draws in the kid's own colours: its shirt
+#                shows red as lit (ff605f) at (300, 222) above the hit's
+#                effect, its head white (ffffff) at (285, 198); the ground
+#                (5a7a4a) at (600, 440); the HUD: the score plate, the dart
+#                counter's plate and the full health bar (frame 2050)
+#   kidsblocked: the kids' last darts met by the shield held up from step
+#                2080: the shield over the ground is 5d8da4 (as in the shield
+#                golden) at (600, 440); the health bar still full (frame 2100)
+#   kidswon:     the course finished and won, the post-game screen as in the
+#                postgame golden (frame 2850)
+#   kidsworld:   the world back after the sticker book, the high five's help
+#                pop-up (213040) by the shootout kid (frame 3150)
+set(KIDS_FRAMES 3200)
+set(KIDS_GOLDENS "002050:kidshit" "002100:kidsblocked" "002850:kidswon" "003150:kidsworld")
+set(KIDS_POINTS_kidshit "300,222,ff605f,8" "285,198,ffffff,8" "600,440,5a7a4a,3" "195,20,402020,3" "522,18,204060,3"
+    "45,448,20e040,3")
+set(KIDS_POINTS_kidsblocked "600,440,5d8da4,3" "45,448,20e040,3" "195,20,402020,3")
+set(KIDS_POINTS_kidswon ${DARTS_POINTS_postgame})
+set(KIDS_POINTS_kidsworld "320,300,213040,3")

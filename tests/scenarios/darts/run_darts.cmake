@@ -1,10 +1,15 @@
-# Runs darts.txt on the test disc twice, headless, and checks that each run
+# Runs a dart shootout script on the test disc twice, headless, and checks that each run
 # ends by itself with 0, that the two runs showed the same pictures byte for
 # byte, and that the checked frames match their goldens and the pixels worked
 # out by hand (points.cmake).
-#   cmake -DBRISKO=... -DSCRIPT=.../darts.txt -DOUT=... -DSTEP=a|b -P run_darts.cmake
-#   cmake -DCHECK=<pixelcheck> -DGOLDEN=... -DOUT=... -DSTEP=check -P run_darts.cmake
+# RUN names the script's frames, goldens and points in points.cmake: DARTS
+# (darts.txt, the default) or KIDS (kids.txt).
+#   cmake -DBRISKO=... -DSCRIPT=.../darts.txt -DOUT=... -DSTEP=a|b [-DRUN=KIDS] -P run_darts.cmake
+#   cmake -DCHECK=<pixelcheck> -DGOLDEN=... -DOUT=... -DSTEP=check [-DRUN=KIDS] -P run_darts.cmake
 include(${CMAKE_CURRENT_LIST_DIR}/points.cmake)
+if(NOT DEFINED RUN)
+  set(RUN DARTS)
+endif()
 include(${CMAKE_CURRENT_LIST_DIR}/../../support/scenario_start.cmake)
 include(${CMAKE_CURRENT_LIST_DIR}/../../support/scenario_checks.cmake)
 if(NOT STEP STREQUAL "check")
@@ -14,7 +19,7 @@ if(NOT STEP STREQUAL "check")
   brisko_scenario_start(${SCRIPT} ${dir}-home ${BRISKO})
   execute_process(
     COMMAND ${CMAKE_COMMAND} -E env XDG_CONFIG_HOME=${dir}-home/config XDG_DATA_HOME=${dir}-home/data
-            ${BRISKO} --headless --frames ${DARTS_FRAMES} --input ${SCENARIO_SCRIPT} --nand ${SCENARIO_NAND} --screenshots ${dir} --every 50
+            ${BRISKO} --headless --frames ${${RUN}_FRAMES} --input ${SCENARIO_SCRIPT} --nand ${SCENARIO_NAND} --screenshots ${dir} --every 50
     RESULT_VARIABLE rc
     TIMEOUT 3400)
   if(NOT rc EQUAL 0)
@@ -22,5 +27,5 @@ if(NOT STEP STREQUAL "check")
   endif()
   return()
 endif()
-brisko_scenario_same_runs(${OUT} ${DARTS_FRAMES})
-brisko_scenario_goldens(${OUT} ${CHECK} ${GOLDEN} DARTS_POINTS_ "${DARTS_BORDER_POINTS}" ${DARTS_GOLDENS})
+brisko_scenario_same_runs(${OUT} ${${RUN}_FRAMES})
+brisko_scenario_goldens(${OUT} ${CHECK} ${GOLDEN} ${RUN}_POINTS_ "${DARTS_BORDER_POINTS}" ${${RUN}_GOLDENS})
