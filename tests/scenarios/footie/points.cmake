@@ -2,8 +2,8 @@
 # its pre-game screen (state 1) through loading (2) and intro (3) to play (6);
 # the serve (1 touch), the juggle (2) and the shot (0 touches, 3 in the rally)
 # that scores (goal state 37, 1 to 0); the computer's attack landing in the
-# player's court (fumble state 36); its next shot (0 touches, the rally's
-# 3rd hit) played on by the player's side (1 touch, the 4th) and shot back
+# player's court (fumble state 36); its next attack's give-away at the touch
+# limit (0 touches, the rally's 3rd hit) played on by the player's side (1 touch, the 4th) and shot back
 # (the 5th) for the goal that wins it 2 to 0, the outro (7) and the
 # post-game record (outcome 0 won, score 250 worked out in footie.txt, team
 # goals 2 and 0, no replay); the end (9); the world. Then the keeper
