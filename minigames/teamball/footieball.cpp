@@ -180,7 +180,7 @@ void FootieBall::SetVelocity(const hmVector3& v) {
 }
 
 void FootieBall::SetPos(const hmVector3& p) {
-  mPos = p;
+  mPos = mLastPos = p;
   mBodyMatrix(3, 0) = p.x;
   mBodyMatrix(3, 1) = p.y;
   mBodyMatrix(3, 2) = p.z;
@@ -189,6 +189,7 @@ void FootieBall::SetPos(const hmVector3& p) {
 
 void FootieBall::Update(int ms) {
   const float dt = static_cast<float>(ms) / 1000.0f;
+  const hmVector3 before = mPos;
   if (!mHeld) {
     if (mBody != nullptr) {
       mBodyMatrix = mBody->GetMat();
@@ -206,6 +207,7 @@ void FootieBall::Update(int ms) {
       if (mBody != nullptr) mBody->ApplyForce(dt, hmVector3(0.0f, mExtraGravity * mBody->GetMass(), 0.0f));
     }
   }
+  mLastPos = before;
   MoveEffect(mTrail, mPos);
 }
 

@@ -106,6 +106,8 @@ class FootieBall {
   void SetVelocity(const hmVector3& v);
   MGFootie* GetMinigame() const { return mGame; }
   const hmVector3& GetPos() const { return mPos; }
+  // Where the last update found the ball (its position when placed since).
+  const hmVector3& GetLastPos() const { return mLastPos; }
   void SetPos(const hmVector3& p);
   const hmVector3& GetTarget() const { return mTarget; }
   float GetSpeed() const { return mSpeed; }
@@ -136,6 +138,7 @@ class FootieBall {
   bool mInitialized = false;
   bool mHeld = false;
   hmVector3 mPos{0.0f, 0.0f, 0.0f};
+  hmVector3 mLastPos{0.0f, 0.0f, 0.0f};
   bool mLive = false;
   hmVector3 mTarget{0.0f, 0.0f, 0.0f};
   float mSpeed = 0.0f;

@@ -203,6 +203,40 @@ TEST_F(FootieCharacterTest, ADefenderIsHitOnlyWhileFallingAndOncePerJump) {
   EXPECT_EQ(hits, 1);
 }
 
+// The world steps 33 ms: a Strong shot (14 m/s) then travels 0.462 m a step,
+// more than the 0.3 m of the block reach, and can stand 0.35 m in front of a
+// rising blocker one step and 0.112 m behind him the next; it passed through
+// him. A Normal shot (10 m/s, 0.33 m) 0.32 in front can step past him too; a
+// Weak one (7 m/s, 0.231 m) always lands a step inside the reach.
+TEST_F(FootieCharacterTest, AShotThatCrossesTheBlockReachBetweenStepsIsBlocked) {
+  const struct {
+    float speed, front;
+  } cases[] = {{14.0f, 0.35f}, {10.0f, 0.32f}, {7.0f, 0.35f}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.speed);
+    FC* blocker = AddPlayer(1, 0, hmVector3(0.6f, 0, 0));
+    blocker->SetRole(FOOTIE_ROLE_BLOCKER);
+    game_->mPossession = 0;
+    game_->mLastToucher = nullptr;
+    blocker->AddJumpInputEvent();
+    for (int i = 0; i < 10 && blocker->GetJumpState() != FC::DEFEND_RISE; ++i) StepPlayers(33);
+    ASSERT_EQ(blocker->GetJumpState(), FC::DEFEND_RISE);
+    const hmVector3 at = blocker->GetPos();
+    // Team 1 faces -x: the reach is 0 < (his x - ball x) < 0.3. Start just outside it, at block
+    // height (0.68 above his feet, 0.1 higher for his rise during the step).
+    const hmVector3 from(at.x - c.front, at.y + 0.78f, at.z);
+    game_->mBall->Reset();
+    game_->mBall->SetPos(from);
+    game_->mBall->Shoot(hmVector3(4.25f, from.y, 0.0f), FOOTIE_TARGET_LEFT, FOOTIE_SHOT_NORMAL);
+    game_->mBall->SetVelocity(hmVector3(c.speed, 0, 0));
+    StepPlayers(33);
+    EXPECT_EQ(blocker->GetJumpState(), FC::DEFEND_BLOCK);
+    StepPlayers(33);
+    EXPECT_EQ(game_->mPossession, 1) << "the block gives the blocker's team the ball";
+    blocker->UnInitialize();
+  }
+}
+
 TEST_F(FootieCharacterTest, AHumansSwingDecidesTheShotStrengthAndIsSpent) {
   FC* p = AddPlayer(0, 0, hmVector3(-2.0f, 0, 0), 0);
   struct Case {

@@ -2,8 +2,8 @@
 # its pre-game screen (state 1) through loading (2) and intro (3) to play (6);
 # the serve (1 touch), the juggle (2) and the shot (0 touches, 3 in the rally)
 # that scores (goal state 37, 1 to 0); the computer's attack landing in the
-# player's court (fumble state 36); its next shot (0 touches, the rally's
-# 3rd hit) played on by the player's side (1 touch, the 4th) and shot back
+# player's court (fumble state 36); its next attack's give-away at the touch
+# limit (0 touches, the rally's 3rd hit) played on by the player's side (1 touch, the 4th) and shot back
 # (the 5th) for the goal that wins it 2 to 0, the outro (7) and the
 # post-game record (outcome 0 won, score 250 worked out in footie.txt, team
 # goals 2 and 0, no replay); the end (9); the world. Then the keeper
@@ -65,3 +65,16 @@ set(FOOTIE_POINTS_postgame ${FOOTIE_BORDER} "62,300,302030,3" "82,82,e0c020,3" "
 set(FOOTIE_POINTS_challenge ${FOOTIE_BORDER} "62,300,302030,3" "82,82,302030,3" "262,342,4060a0,3"
     "300,385,ffe060,3" "500,360,4060a0,3")
 set(FOOTIE_POINTS_world ${FOOTIE_BORDER} "320,300,213040,3" "600,440,5a7a4a,3")
+
+# The block run (footie_block.txt): the goal that makes it 1 to 0; the
+# computer's shot at touch 2 (0 touches, the rally's 2nd hit) and the block
+# (1 touch, the 3rd). Its frame (2050, within the block's 400 ms) keeps the
+# borders and the HUD plates worked out above.
+set(FOOTIE_BLOCK_FRAMES 2080)
+set(FOOTIE_BLOCK_LINES
+  "game 6 goals 0 0 touches 0 rally 3 saves 0"
+  "game 37 goals 1 0 touches 0 rally 3 saves 0"
+  "game 6 goals 1 0 touches 0 rally 2 saves 0"
+  "game 6 goals 1 0 touches 1 rally 3 saves 0")
+set(FOOTIE_BLOCK_GOLDENS "002050:block")
+set(FOOTIE_POINTS_block ${FOOTIE_BORDER} ${FOOTIE_HUD})

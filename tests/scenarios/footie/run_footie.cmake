@@ -3,7 +3,13 @@
 # twice (a and b); then the checks.
 #   cmake -DBRISKO=... -DSCRIPT=.../footie.txt -DOUT=... -DSTEP=a|b -P run_footie.cmake
 #   cmake -DCHECK=<pixelcheck> -DGOLDEN=... -DOUT=... -DSTEP=check -P run_footie.cmake
+# -DCASE=BLOCK takes the block run's frames, lines and goldens instead.
 include(${CMAKE_CURRENT_LIST_DIR}/points.cmake)
+if(DEFINED CASE)
+  set(FOOTIE_FRAMES ${FOOTIE_${CASE}_FRAMES})
+  set(FOOTIE_LINES ${FOOTIE_${CASE}_LINES})
+  set(FOOTIE_GOLDENS ${FOOTIE_${CASE}_GOLDENS})
+endif()
 include(${CMAKE_CURRENT_LIST_DIR}/../../support/scenario_start.cmake)
 include(${CMAKE_CURRENT_LIST_DIR}/../../support/scenario_checks.cmake)
 if(NOT STEP STREQUAL "check")

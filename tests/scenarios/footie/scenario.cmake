@@ -22,5 +22,18 @@ function(brisko_add_footie_scenario)
                    -DOUT=${CMAKE_BINARY_DIR}/scenario-footie -DSTEP=check -P ${dir}/run_footie.cmake)
   set_tests_properties(${runs} PROPERTIES TIMEOUT 1800 FIXTURES_SETUP brisko_footie_runs COST 1000)
   set_tests_properties(brisko.scenario_footie PROPERTIES TIMEOUT 300 FIXTURES_REQUIRED brisko_footie_runs)
+  # The block run: a shorter match that the player's side loses the ball in, up to a block.
+  set(runs)
+  foreach(run a b)
+    list(APPEND runs brisko.scenario_footie_block_${run})
+    add_test(NAME brisko.scenario_footie_block_${run}
+             COMMAND ${CMAKE_COMMAND} -DBRISKO=$<TARGET_FILE:brisko_footie_probe> -DSCRIPT=${dir}/footie_block.txt
+                     -DOUT=${CMAKE_BINARY_DIR}/scenario-footie-block -DSTEP=${run} -DCASE=BLOCK -P ${dir}/run_footie.cmake)
+  endforeach()
+  add_test(NAME brisko.scenario_footie_block
+           COMMAND ${CMAKE_COMMAND} -DCHECK=$<TARGET_FILE:brisko_pixelcheck> -DGOLDEN=${dir}/golden
+                   -DOUT=${CMAKE_BINARY_DIR}/scenario-footie-block -DSTEP=check -DCASE=BLOCK -P ${dir}/run_footie.cmake)
+  set_tests_properties(${runs} PROPERTIES TIMEOUT 1800 FIXTURES_SETUP brisko_footie_block_runs COST 1000)
+  set_tests_properties(brisko.scenario_footie_block PROPERTIES TIMEOUT 300 FIXTURES_REQUIRED brisko_footie_block_runs)
 endfunction()
 cmake_language(DEFER DIRECTORY ${CMAKE_SOURCE_DIR} CALL brisko_add_footie_scenario)
