@@ -75,6 +75,10 @@ WorldMan::~WorldMan() {
   if (mActiveMinigame != nullptr) {
     mActiveMinigame->UnInitialize();
     delete mActiveMinigame;
+    // The world's tear-down below still runs the periodic tasks, which may ask
+    // for the running game.
+    mActiveMinigame = nullptr;
+    mMinigameRunning = false;
   }
   if (mOwnsBriskoWorld) delete mBriskoWorld;
 }
