@@ -68,13 +68,23 @@ set(FOOTIE_POINTS_world ${FOOTIE_BORDER} "320,300,213040,3" "600,440,5a7a4a,3")
 
 # The block run (footie_block.txt): the goal that makes it 1 to 0; the
 # computer's shot at touch 2 (0 touches, the rally's 2nd hit) and the block
-# (1 touch, the 3rd). Its frame (2050, within the block's 400 ms) keeps the
-# borders and the HUD plates worked out above.
-set(FOOTIE_BLOCK_FRAMES 2080)
+# (1 touch, the 3rd); the player's side juggles it (2 touches, the 4th) and
+# shoots it (the 5th) for the goal that wins it 2 to 0; the outro and the
+# post-game record (outcome 0 won, score 281 worked out in footie_block.txt,
+# team goals 2 and 0, no replay). Its frame block (2050, within the block's
+# 400 ms) keeps the borders and the HUD plates worked out above; blockwin
+# (2600) is the won post-game screen with the pixels of postgame.
+set(FOOTIE_BLOCK_FRAMES 2600)
 set(FOOTIE_BLOCK_LINES
   "game 6 goals 0 0 touches 0 rally 3 saves 0"
   "game 37 goals 1 0 touches 0 rally 3 saves 0"
   "game 6 goals 1 0 touches 0 rally 2 saves 0"
-  "game 6 goals 1 0 touches 1 rally 3 saves 0")
-set(FOOTIE_BLOCK_GOLDENS "002050:block")
+  "game 6 goals 1 0 touches 1 rally 3 saves 0"
+  "game 6 goals 1 0 touches 2 rally 4 saves 0"
+  "game 6 goals 1 0 touches 0 rally 5 saves 0"
+  "game 37 goals 2 0 touches 0 rally 5 saves 0"
+  "game 7 goals 2 0 touches 0 rally 5 saves 0"
+  "record 0 281 2 0 0")
+set(FOOTIE_BLOCK_GOLDENS "002050:block" "002600:blockwin")
 set(FOOTIE_POINTS_block ${FOOTIE_BORDER} ${FOOTIE_HUD})
+set(FOOTIE_POINTS_blockwin ${FOOTIE_POINTS_postgame})

@@ -22,7 +22,7 @@ function(brisko_add_footie_scenario)
                    -DOUT=${CMAKE_BINARY_DIR}/scenario-footie -DSTEP=check -P ${dir}/run_footie.cmake)
   set_tests_properties(${runs} PROPERTIES TIMEOUT 1800 FIXTURES_SETUP brisko_footie_runs COST 1000)
   set_tests_properties(brisko.scenario_footie PROPERTIES TIMEOUT 300 FIXTURES_REQUIRED brisko_footie_runs)
-  # The block run: a shorter match that the player's side loses the ball in, up to a block.
+  # The block run: a match the player's side loses the ball in, blocks a shot and wins.
   set(runs)
   foreach(run a b)
     list(APPEND runs brisko.scenario_footie_block_${run})
