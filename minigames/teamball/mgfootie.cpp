@@ -448,23 +448,27 @@ bool MGFootie::CanBlockBall(const FootieCharacter* player) const {
 
 bool MGFootie::IsBallInSavePosition(const FootieCharacter* player, FootieShotTarget target) const {
   if (mGameState != MGSTATE_GAME || target != mShotTarget || mBall == nullptr) return false;
-  const hmVector3 b = mBall->GetPos(), p = player->GetPos();
-  return mField->IsBallInSavePosition(&b, &p, player->GetTeam());
+  return IsBallStepInReach(player, &FootieField::IsBallInSavePosition);
 }
 
 bool MGFootie::IsBallInBlockPosition(const FootieCharacter* player) const {
   if (mGameState != MGSTATE_GAME || mBall == nullptr) return false;
-  // The block reach is 0.3 m deep, less than a fast shot travels in one world step: test points
-  // along the ball's last step, at most 0.1 m apart, so a shot cannot step through the blocker.
+  return IsBallStepInReach(player, &FootieField::IsBallInBlockPosition);
+}
+
+bool MGFootie::IsBallStepInReach(const FootieCharacter* player, FieldReach inReach) const {
+  // The save and block reaches (0.5 and 0.3 m deep) are less than a fast shot travels in one world
+  // step: test points along the ball's last step, at most 0.1 m apart, so a shot cannot step
+  // through the keeper or the blocker.
   const hmVector3 b = mBall->GetPos(), from = mBall->GetLastPos(), p = player->GetPos();
   const float travel = std::sqrt(hmDistanceSquared(b, from));
   const int pieces = std::min(16, static_cast<int>(std::ceil(travel / 0.1f)));
   for (int i = 0; i < pieces; ++i) {
     const float t = static_cast<float>(i) / static_cast<float>(pieces);
     const hmVector3 at(from.x + (b.x - from.x) * t, from.y + (b.y - from.y) * t, from.z + (b.z - from.z) * t);
-    if (mField->IsBallInBlockPosition(&at, &p, player->GetTeam())) return true;
+    if ((mField->*inReach)(&at, &p, player->GetTeam())) return true;
   }
-  return mField->IsBallInBlockPosition(&b, &p, player->GetTeam());
+  return (mField->*inReach)(&b, &p, player->GetTeam());
 }
 
 bool MGFootie::IsBallInBlockShotPosition(const FootieCharacter* player) const {

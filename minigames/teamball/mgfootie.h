@@ -225,6 +225,8 @@ class MGFootie : public Minigame {
   FootiePostGameInfo mPostGame;
 
  private:
+  using FieldReach = bool (FootieField::*)(const hmVector3*, const hmVector3*, int) const;
+  bool IsBallStepInReach(const FootieCharacter* player, FieldReach inReach) const;
   void UpdateGameLogic(int ms, int* result);
   int UpdateState(int ms);
   void UpdateGoal();

@@ -237,6 +237,38 @@ TEST_F(FootieCharacterTest, AShotThatCrossesTheBlockReachBetweenStepsIsBlocked) 
   }
 }
 
+// The save reach is 0.5 m deep: a mega shot (16 m/s) travels 0.528 m in a
+// 33 ms world step and can stand 0.51 m in front of a diving keeper one step
+// and 0.018 m behind him the next; it passed through him. A Strong one (14 m/s,
+// 0.462 m) from 0.49 m always lands a step inside the reach.
+TEST_F(FootieCharacterTest, AShotThatCrossesTheSaveReachBetweenStepsIsSaved) {
+  const struct {
+    float speed, front;
+  } cases[] = {{16.0f, 0.51f}, {14.0f, 0.49f}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.speed);
+    FC* keeper = AddPlayer(1, 0, hmVector3(3.68f, 0, 0));
+    keeper->SetRole(FOOTIE_ROLE_KEEPER);
+    game_->mGameState = Minigame::MGSTATE_GAME;
+    game_->mPossession = 0;
+    game_->mLastToucher = game_->mPlayers[0][0];
+    keeper->AddDiveInputEvent(FOOTIE_TARGET_LEFT);
+    StepPlayers(33);  // into the save window (20 to 300 ms)
+    ASSERT_EQ(keeper->GetState(), FC::STATE_DIVE);
+    const hmVector3 at = keeper->GetPos();
+    // Team 1's keeper faces -x: the reach is 0 < (his x - ball x) < 0.5.
+    const hmVector3 from(at.x - c.front, 0.7f, at.z);
+    game_->mBall->Reset();
+    game_->mBall->SetPos(from);
+    game_->mBall->Shoot(hmVector3(4.25f, 0.7f, at.z), FOOTIE_TARGET_LEFT, FOOTIE_SHOT_MEGA);
+    game_->mShotTarget = FOOTIE_TARGET_LEFT;
+    game_->mBall->SetVelocity(hmVector3(c.speed, 0, 0));
+    StepPlayers(33);
+    EXPECT_EQ(game_->mPossession, 1) << "the save gives the keeper's team the ball";
+    keeper->UnInitialize();
+  }
+}
+
 TEST_F(FootieCharacterTest, AHumansSwingDecidesTheShotStrengthAndIsSpent) {
   FC* p = AddPlayer(0, 0, hmVector3(-2.0f, 0, 0), 0);
   struct Case {
