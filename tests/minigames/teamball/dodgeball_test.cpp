@@ -139,6 +139,21 @@ TEST_F(DodgeballTest, ALooseBallIdleTooLongGoesBackToItsSpawnPointParked) {
   EXPECT_NEAR(ball->GetPos().x, 1.3f, 1e-6f);
 }
 
+TEST_F(DodgeballTest, OnlyABallRollingAtAQuarterMetreASecondOrMoreKeepsItsClockAtZero) {
+  struct Case {
+    float speed;
+    int clock;
+  };
+  // 0.25 m/s or more holds the clock; slower, it runs. The ball slows as it rolls, so the held case
+  // starts a little faster to be above 0.25 when its step ends.
+  for (const Case c : {Case{0.3f, 0}, Case{0.2f, 16}, Case{0.0f, 16}}) {
+    Dodgeball* ball = AddBall(hmVector3(1.0f, Dodgeball::kRadius, 0.0f));
+    ball->SetVelocity(hmVector3(c.speed, 0.0f, 0.0f));
+    Step(16);
+    EXPECT_EQ(ball->GetInactiveTime(), c.clock) << c.speed;
+  }
+}
+
 TEST_F(DodgeballTest, WithTheBiasOnABallOnTheOtherHalfMovesAtOnceAndFadesIn) {
   game_->GetCourt()->SetBallPositioningBias(true, true);
   Dodgeball* ball = AddBall(hmVector3(-1.0f, Dodgeball::kRadius, 0.0f));

@@ -35,7 +35,21 @@ set(DODGE_LINES
 # frame. The court lies on the school's ground (5a7a4a, world.txt), which
 # fills the upper middle of the court view.
 # - countdown (1050): DodgeballHud's start square (e02020, stage 387..467 x
-#   180..260) at (320, 220);
+#   180..260) at (320, 220); two kids at their start places, two a side, at
+#   court z = -3.64 + 7.28 / 3 = -1.213 (x -4.32 for team 0, 4.32 for team 1).
+#   The court turns by 3.6838 about (46.2375, 0, -71.897): player one's kid
+#   (team 0, slot 0) stands at (50.564, 0, -73.087), bent by the 1000 m world
+#   to feet at (50.408, -3.944, -73.022), shirt middle (1.25 m up the bent
+#   upright) at (50.471, -2.699, -73.113); the opponent in team 1's slot 1 at
+#   (43.163, 0, -68.628), shirt middle bent to (43.102, -2.037, -68.660). The
+#   court camera stands still through the countdown, its bent eye at (67.824,
+#   6.801, -84.706) looking at (46.364, -3.331, -72.126) with 15.9 degrees
+#   across the 640 columns and square pixels: 320 / tan 7.95 = 2291 pixels to
+#   a unit over depth, the picture's middle at (320, 240). The player's shirt
+#   is 22.88 m deep, 1.183 m left and 0.991 m below the axis: (320 - 118.5,
+#   240 + 99.3) = (201, 339), its shirt 3060c0; the opponent's 30.60 m deep,
+#   1.466 m left and 2.860 m above: (320 - 109.8, 240 - 214.1) = (210, 26),
+#   its shirt ff6060;
 # - hit (1250): player one's kid going down after the hit, the ground at
 #   (320, 220);
 # - handover (1300): player one's controller on the teammate, invincible
@@ -52,7 +66,7 @@ set(DODGE_LINES
 set(DODGE_FRAMES 3200)
 set(DODGE_GOLDENS "001050:countdown" "001250:hit" "001300:handover" "001800:postgame" "003050:dare" "003200:world")
 set(DODGE_BORDER "8,4,000000" "8,470,000000")
-set(DODGE_POINTS_countdown "320,220,e02020,3")
+set(DODGE_POINTS_countdown "320,220,e02020,3" "201,339,3060c0,3" "210,26,ff6060,3")
 set(DODGE_POINTS_hit "320,220,5a7a4a,3")
 set(DODGE_POINTS_handover "320,100,5a7a4a,3")
 set(DODGE_POINTS_postgame "62,300,302030,3" "82,82,e0c020,3" "262,342,4060a0,3" "300,385,ffe060,3" "500,360,302030,3")
