@@ -1,4 +1,4 @@
-# The dart shootout scenario's length in frames, its checked frames and the
+# The dart shootout scenarios' lengths in frames, their checked frames and the
 # pixels worked out by hand (x,y,rrggbb[,tolerance]). The picture shows units
 # 107 to 747 of the screens' 854 by 480 stage, one unit a pixel, so a stage
 # point (x, y) is the pixel (x - 107, y); the black borders above and below
@@ -14,14 +14,8 @@
 # game's banner (e0c020) at (82, 82), the done plate (4060a0) at (262, 342)
 # with the focus bar (ffe060) at (300, 385), and no replay plate at
 # (500, 360), which shows only when the record allows a replay, as after
-# the lost dare. The world after the dare shows the high five's help pop-up
-# (its panel 213040) by the shootout kid, as in wallball's scenario.
-#   shield:    the first encounter (shield only), the shield held up: it
-#              covers the whole picture in its flat colour (60a0ff) at alpha
-#              127 over the ground (5a7a4a): 60a0ff * 127/255 + 5a7a4a *
-#              128/255 = 5d8da4, the HUD over it (frame 1250)
-#   vignette:  bullet time in the third encounter, the vignette and the shoot
-#              message, the score 100 (frame 1800)
+# the lost dare. The world after the won game shows the high five's help
+# pop-up (its panel 213040) by the shootout kid, as in wallball's scenario.
 #   kids:      the fourth encounter, the hostile kid standing at
 #              (-28.8, 0, -16) before the camera at (-30, 1.2, -10) that
 #              looks down -z: 6 m ahead and 1.2 m right, with the picture's
@@ -30,37 +24,35 @@
 #              high, the camera at 1.2 m) covers y 203 to 268: the pixel
 #              (431, 240) shows the red shirt as lit (ff605f), the ground
 #              (5a7a4a) below the picture's middle at (600, 440) (frame 2100)
-#   boss:      the fifth encounter, the boss's megashot in bullet time with
-#              the vignette, the shield held up; the HUD over them: the
-#              score plate, the boss's bar full (its fill e02020, stage
-#              587..687 by 440..456) at (485, 448) and the level boss's
-#              message (6020a0, stage 587..787 by 360..400) at (500, 380)
-#              (frame 2400)
-#   postgame:  the course finished, won (frame 2850)
-#   darehealth: the points dare in the boss's megashot, nothing blocked:
-#              the team's health gone, the health bar's fill scaled to
-#              nothing shows its black frame (000000) at (45, 448); the
-#              boss's bar and message as above (frame 4850)
-#   darepost:  the points dare lost by health, its post-game screen (frame 5000)
-#   world:     the world back after the dare (frame 5300)
-set(DARTS_FRAMES 5350)
-set(DARTS_GOLDENS "001250:shield" "001800:vignette" "002100:kids" "002400:boss" "002850:postgame" "004850:darehealth"
-    "005000:darepost" "005300:world")
+#   darehealth: still the fourth encounter, nothing blocked: the kids' darts
+#              have taken the team's 10 health, the health bar's fill scaled
+#              to nothing shows its black frame (000000) at (45, 448); the
+#              standing kid and the ground as in kids, the score plate and
+#              the dart counter's plate (frame 3000)
+#   darepost:  the points dare lost by health, its post-game screen: no won
+#              banner, the replay plate beside done (frame 3100)
+#   world:     the world back after the dare, not won: no help pop-up; the
+#              world's camera behind the player's kid puts its shirt (the
+#              kid_blue model's 3060c0, unlit in the world) at the middle of
+#              the picture's width (320, 200), the ground at (600, 440)
+#              (frame 3300)
+set(DARTS_FRAMES 3350)
+set(DARTS_GOLDENS "002100:kids" "003000:darehealth" "003100:darepost" "003300:world")
 set(DARTS_BORDER_POINTS "8,4,000000" "8,470,000000")
-set(DARTS_POINTS_shield "195,20,402020,3" "522,18,204060,3" "45,448,20e040,3" "320,300,5d8da4,3"
-    "600,440,5d8da4,3")
-set(DARTS_POINTS_vignette "195,20,402020,3" "522,18,204060,3" "225,105,702060,3" "320,300,5a7a4a,3"
-    "300,285,5a7a4a,3")
 set(DARTS_POINTS_kids "431,240,ff605f,8" "600,440,5a7a4a,3")
-set(DARTS_POINTS_boss "195,20,402020,3" "485,448,e02020,3" "500,380,6020a0,3")
-set(DARTS_POINTS_postgame "62,300,302030,3" "82,82,e0c020,3" "262,342,4060a0,3" "300,385,ffe060,3"
-    "500,360,302030,3" "600,440,5a7a4a,3")
-set(DARTS_POINTS_darehealth "45,448,000000,3" "485,448,e02020,3" "500,380,6020a0,3")
+set(DARTS_POINTS_darehealth "45,448,000000,3" "431,240,ff605f,8" "600,440,5a7a4a,3" "195,20,402020,3"
+    "522,18,204060,3")
 set(DARTS_POINTS_darepost "62,300,302030,3" "82,82,302030,3" "262,342,4060a0,3" "300,385,ffe060,3"
     "500,360,4060a0,3" "600,440,5a7a4a,3")
-set(DARTS_POINTS_world "600,440,5a7a4a,3" "320,300,213040,3")
+set(DARTS_POINTS_world "600,440,5a7a4a,3" "320,200,3060c0,3")
 
 # The won run that shoots the kids (kids.txt), its checked frames and points:
+#   shield:      the first encounter (shield only), the shield held up: it
+#                covers the whole picture in its flat colour (60a0ff) at
+#                alpha 127 over the ground (5a7a4a): 60a0ff * 127/255 +
+#                5a7a4a * 128/255 = 5d8da4, the HUD over it (frame 1250)
+#   vignette:    bullet time in the third encounter, the vignette and the
+#                shoot message, the score 100 (frame 1800)
 #   kidshit:     the running boy hit at about step 2048, in its 100 ms hit
 #                highlight, which draws in the kid's own colours: its shirt
 #                shows red as lit (ff605f) at (300, 222) above the hit's
@@ -70,14 +62,27 @@ set(DARTS_POINTS_world "600,440,5a7a4a,3" "320,300,213040,3")
 #   kidsblocked: the kids' last darts met by the shield held up from step
 #                2080: the shield over the ground is 5d8da4 (as in the shield
 #                golden) at (600, 440); the health bar still full (frame 2100)
-#   kidswon:     the course finished and won, the post-game screen as in the
-#                postgame golden (frame 2850)
+#   boss:        the fifth encounter, the boss's megashot in bullet time with
+#                the vignette, the shield held up; the HUD over them: the
+#                score plate, the boss's bar full (its fill e02020, stage
+#                587..687 by 440..456) at (485, 448) and the level boss's
+#                message (6020a0, stage 587..787 by 360..400) at (500, 380);
+#                the team's health still full (frame 2400)
+#   postgame:    the course finished and won, its post-game screen: the won
+#                banner, no replay plate (frame 2850)
 #   kidsworld:   the world back after the sticker book, the high five's help
 #                pop-up (213040) by the shootout kid (frame 3150)
 set(KIDS_FRAMES 3200)
-set(KIDS_GOLDENS "002050:kidshit" "002100:kidsblocked" "002850:kidswon" "003150:kidsworld")
+set(KIDS_GOLDENS "001250:shield" "001800:vignette" "002050:kidshit" "002100:kidsblocked" "002400:boss"
+    "002850:postgame" "003150:kidsworld")
+set(KIDS_POINTS_shield "195,20,402020,3" "522,18,204060,3" "45,448,20e040,3" "320,300,5d8da4,3"
+    "600,440,5d8da4,3")
+set(KIDS_POINTS_vignette "195,20,402020,3" "522,18,204060,3" "225,105,702060,3" "320,300,5a7a4a,3"
+    "300,285,5a7a4a,3")
 set(KIDS_POINTS_kidshit "300,222,ff605f,8" "285,198,ffffff,8" "600,440,5a7a4a,3" "195,20,402020,3" "522,18,204060,3"
     "45,448,20e040,3")
 set(KIDS_POINTS_kidsblocked "600,440,5d8da4,3" "45,448,20e040,3" "195,20,402020,3")
-set(KIDS_POINTS_kidswon ${DARTS_POINTS_postgame})
+set(KIDS_POINTS_boss "195,20,402020,3" "485,448,e02020,3" "500,380,6020a0,3" "45,448,20e040,3")
+set(KIDS_POINTS_postgame "62,300,302030,3" "82,82,e0c020,3" "262,342,4060a0,3" "300,385,ffe060,3"
+    "500,360,302030,3" "600,440,5a7a4a,3")
 set(KIDS_POINTS_kidsworld "320,300,213040,3")

@@ -3,7 +3,7 @@
 # byte, and that the checked frames match their goldens and the pixels worked
 # out by hand (points.cmake).
 # RUN names the script's frames, goldens and points in points.cmake: DARTS
-# (darts.txt, the default) or KIDS (kids.txt).
+# (darts.txt, the points dare, the default) or KIDS (kids.txt, the won course).
 #   cmake -DBRISKO=... -DSCRIPT=.../darts.txt -DOUT=... -DSTEP=a|b [-DRUN=KIDS] -P run_darts.cmake
 #   cmake -DCHECK=<pixelcheck> -DGOLDEN=... -DOUT=... -DSTEP=check [-DRUN=KIDS] -P run_darts.cmake
 include(${CMAKE_CURRENT_LIST_DIR}/points.cmake)
