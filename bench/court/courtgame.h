@@ -15,12 +15,20 @@
 // smoke run times a few frames of one run.
 #pragma once
 
-#include <chrono>
-#include <cstdlib>
-#include <string>
+#include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "bench/gamechild.h"
 #include "bench/world/gamebringup.h"
 #include "core/db.h"
+#include "foundation/base/MemMgr.h"
 #include "world/WorldManager.h"
 
 #ifdef BRISKO_TEST_DISC_DIR
@@ -43,16 +51,26 @@ inline Minigame* ActiveGame(MGID code) {
   return game != nullptr && game->mCode == code ? game : nullptr;
 }
 
+// What one run hands back from its child: the timed frames' mean wall time,
+// the game's own two counts of what was played, and why the run failed
+// (empty when it did not).
+struct RunResult {
+  double frameMs = 0;
+  int counts[2] = {};
+  char why[120] = {};
+};
+
 // Brings the world up, starts record and runs frames: before each one
 // steer(game) is called with the running game (null until it is built) and
 // answers whether that frame is timed; frames run until TimedFrames() of them
-// were timed, and frameMs is their mean wall time. False (with the reason)
-// when the world or the game did not come up, the game went away, or more
-// than maxUntimed frames were not timed.
+// were timed, and out->frameMs is their mean wall time. The reason goes to
+// out->why when the world or the game did not come up, the game went away,
+// or more than maxUntimed frames were not timed.
 template <typename Steer>
-bool TimeGameFrames(const char* filter, const char* record, MGID code, int maxUntimed, Steer steer, double* frameMs,
-                    std::string* why) {
-  if (!gamebench::BringUpWorld(filter, why)) return false;
+void TimeGameFrames(const char* filter, const char* record, MGID code, int maxUntimed, Steer steer, RunResult* out) {
+  std::string why;
+  const auto fail = [&](const std::string& reason) { std::snprintf(out->why, sizeof out->why, "%s", reason.c_str()); };
+  if (!gamebench::BringUpWorld(filter, &why)) return fail(why);
   gWorld->StartMinigame(bkIDatabase::GetKey(record), Enums::DARE_NONE);
   const int timedFrames = TimedFrames();
   int timed = 0, untimed = 0;
@@ -61,15 +79,10 @@ bool TimeGameFrames(const char* filter, const char* record, MGID code, int maxUn
   while (timed < timedFrames) {
     Minigame* game = ActiveGame(code);
     if (game != nullptr) built = true;
-    if (built && game == nullptr) {
-      *why = std::string("the game of ") + record + " went away";
-      return false;
-    }
+    if (built && game == nullptr) return fail(std::string("the game of ") + record + " went away");
     if (!steer(game)) {
-      if (++untimed > maxUntimed) {
-        *why = std::string("the game of ") + record + (built ? " did not reach its timed frames" : " was never built");
-        return false;
-      }
+      if (++untimed > maxUntimed)
+        return fail(std::string("the game of ") + record + (built ? " did not reach its timed frames" : " was never built"));
       gamebench::GameFrame();
       continue;
     }
@@ -78,8 +91,46 @@ bool TimeGameFrames(const char* filter, const char* record, MGID code, int maxUn
     spent += std::chrono::steady_clock::now() - start;
     ++timed;
   }
-  *frameMs = std::chrono::duration<double, std::milli>(spent).count() / double(timedFrames);
-  return true;
+  out->frameMs = std::chrono::duration<double, std::milli>(spent).count() / double(timedFrames);
+}
+
+// The benchmark's body: Runs() runs of play, each in a child on one core or
+// all (the benchmark's argument), refused when one failed or its first count
+// is 0 (idle says what was not played); the iteration time is the median
+// run's frame, and the counters are the frames' spread, the anchor, the ratio
+// and the median run's counts under names.
+inline void Measure(benchmark::State& state, const char* filter, bool (*play)(const std::filesystem::path&, RunResult*),
+                    const char* idle, const char* const names[2]) {
+  if (MemMgr::IsUp()) {
+    state.SkipWithError((std::string("run alone: --benchmark_filter=") + filter).c_str());
+    return;
+  }
+  const cpu_set_t mask = benchgame::Processors(state.range(0) == 1);
+  std::vector<RunResult> runs;
+  for (auto _ : state) {
+    runs.clear();
+    for (int i = 0; i < Runs(); ++i) {
+      RunResult r;
+      if (!benchgame::RunInChild(mask, filter, play, &r)) {
+        state.SkipWithError("the run's child process failed");
+        return;
+      }
+      if (r.why[0] != '\0' || r.counts[0] == 0) {
+        state.SkipWithError(r.why[0] != '\0' ? r.why : idle);
+        return;
+      }
+      runs.push_back(r);
+    }
+    std::sort(runs.begin(), runs.end(), [](const RunResult& a, const RunResult& b) { return a.frameMs < b.frameMs; });
+    state.SetIterationTime(runs[runs.size() / 2].frameMs * 1e-3);
+  }
+  const RunResult& median = runs[runs.size() / 2];
+  state.counters["frame_ms_min"] = runs.front().frameMs;
+  state.counters["frame_ms"] = median.frameMs;
+  state.counters["frame_ms_max"] = runs.back().frameMs;
+  state.counters["anchor_ms"] = kAnchorMs;
+  state.counters["budget_ratio"] = median.frameMs / kAnchorMs;
+  for (int k = 0; k < 2; ++k) state.counters[names[k]] = median.counts[k];
 }
 
 }  // namespace courtbench

@@ -13,40 +13,25 @@
 // The game's start-up owns the memory pools, so each run is a child process;
 // the benchmark runs alone:
 //   brisko_court_bench --benchmark_filter=TetherballFrame
-#include <benchmark/benchmark.h>
-
-#include <algorithm>
-#include <cstdio>
-#include <filesystem>
-#include <string>
-#include <vector>
-
 #include "bench/court/courtgame.h"
-#include "bench/gamechild.h"
-#include "foundation/base/MemMgr.h"
 #include "minigames/court/mgtetherball.h"
 
 #ifdef BRISKO_TEST_DISC_DIR
 
 namespace {
 
-constexpr int kMaxFrames = 1500;  // the world, the set-up and the first serve, with room
-
-struct FrameResult {
-  double frameMs = 0;
-  int swings = 0, serves = 0;
-  char why[120] = {};
-};
+constexpr int kMaxUntimed = 1500;  // the world, the set-up and the first serve, with room
 
 int SwingChances(const MGTetherball* g) { return g->mStats[0].mSwingChances + g->mStats[1].mSwingChances; }
 
-// One run in this child; the reason of a failed run goes back in why.
-bool Play(const std::filesystem::path&, FrameResult* out) {
+// One run in this child: counts[0] the swing chances, counts[1] the serves.
+bool Play(const std::filesystem::path&, courtbench::RunResult* out) {
   int lastState = -1;
   bool served = false;
-  std::string why;
-  const bool ran = courtbench::TimeGameFrames(
-      "TetherballFrame", "mg_tetherball_easy", MGID("TBLL"), kMaxFrames,
+  int& swings = out->counts[0];
+  int& serves = out->counts[1];
+  courtbench::TimeGameFrames(
+      "TetherballFrame", "mg_tetherball_easy", MGID("TBLL"), kMaxUntimed,
       [&](Minigame* game) {
         auto* g = static_cast<MGTetherball*>(game);
         if (g == nullptr) return false;
@@ -56,62 +41,28 @@ bool Play(const std::filesystem::path&, FrameResult* out) {
           g->OnPlay();
         }
         if (state == Minigame::MGSTATE_POSTGAME && lastState != state) {
-          if (served) out->swings += SwingChances(g);
+          if (served) swings += SwingChances(g);
           g->OnReplay();
         }
         if (state == MGTetherball::TB_STATE_SERVE && lastState != state) {
-          if (served) ++out->serves;
+          if (served) ++serves;
           served = true;
         }
         lastState = state;
         return served;
       },
-      &out->frameMs, &why);
+      out);
   if (const auto* g = static_cast<const MGTetherball*>(courtbench::ActiveGame(MGID("TBLL")));
       g != nullptr && lastState != Minigame::MGSTATE_POSTGAME)
-    out->swings += SwingChances(g);
-  ++out->serves;
-  std::snprintf(out->why, sizeof out->why, "%s", ran ? "" : why.c_str());
+    swings += SwingChances(g);
+  ++serves;
   return true;
 }
 
+const char* const kCounts[2] = {"swings", "served"};
+
 void TetherballFrame(benchmark::State& state) {
-  if (MemMgr::IsUp()) {
-    state.SkipWithError("run alone: --benchmark_filter=TetherballFrame");
-    return;
-  }
-  const cpu_set_t mask = benchgame::Processors(state.range(0) == 1);
-  std::vector<FrameResult> runs;
-  for (auto _ : state) {
-    runs.clear();
-    for (int i = 0; i < courtbench::Runs(); ++i) {
-      FrameResult r;
-      if (!benchgame::RunInChild(mask, "brisko_tetherball_bench", Play, &r)) {
-        state.SkipWithError("the run's child process failed");
-        return;
-      }
-      if (r.why[0] != '\0') {
-        state.SkipWithError(r.why);
-        return;
-      }
-      // The match must have gone on through the timed frames.
-      if (r.swings == 0) {
-        state.SkipWithError("no rally was played in the timed frames");
-        return;
-      }
-      runs.push_back(r);
-    }
-    std::sort(runs.begin(), runs.end(), [](const FrameResult& a, const FrameResult& b) { return a.frameMs < b.frameMs; });
-    state.SetIterationTime(runs[runs.size() / 2].frameMs * 1e-3);
-  }
-  const FrameResult& median = runs[runs.size() / 2];
-  state.counters["frame_ms_min"] = runs.front().frameMs;
-  state.counters["frame_ms"] = median.frameMs;
-  state.counters["frame_ms_max"] = runs.back().frameMs;
-  state.counters["anchor_ms"] = courtbench::kAnchorMs;
-  state.counters["budget_ratio"] = median.frameMs / courtbench::kAnchorMs;
-  state.counters["swings"] = median.swings;
-  state.counters["served"] = median.serves;
+  courtbench::Measure(state, "TetherballFrame", Play, "no rally was played in the timed frames", kCounts);
 }
 BENCHMARK(TetherballFrame)->ArgName("one_core")->Arg(0)->Arg(1)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 

@@ -17,17 +17,7 @@
 // The game's start-up owns the memory pools, so each run is a child process;
 // the benchmark runs alone:
 //   brisko_court_bench --benchmark_filter=WallballWholeFrame
-#include <benchmark/benchmark.h>
-
-#include <algorithm>
-#include <cstdio>
-#include <filesystem>
-#include <string>
-#include <vector>
-
 #include "bench/court/courtgame.h"
-#include "bench/gamechild.h"
-#include "foundation/base/MemMgr.h"
 #include "minigames/court/mgwallball.h"
 #include "minigames/court/wallball.h"
 #include "minigames/court/wallballcharacter.h"
@@ -38,12 +28,6 @@
 namespace {
 
 constexpr int kMaxUntimed = 6000;  // the world, the set-up and the outros and intros between points
-
-struct FrameResult {
-  double frameMs = 0;
-  int points = 0, hits = 0;
-  char why[120] = {};
-};
 
 // Seven power-ups up, none wearing off.
 void KeepSevenPowerUps(WallballPowerupManager* powerups) {
@@ -72,11 +56,13 @@ void PlayTheKid(MGWallball* g) {
     kid->DoSwing(WallballCharacter::SWING_FOREHAND, WallballCharacter::MODIFIER_NONE, false, 0.5f);
 }
 
-// One run in this child; the reason of a failed run goes back in why.
-bool Play(const std::filesystem::path&, FrameResult* out) {
+// One run in this child: counts[0] the counted hits of the timed frames,
+// counts[1] the points played.
+bool Play(const std::filesystem::path&, courtbench::RunResult* out) {
   int lastState = -1, lastRally = 0;
-  std::string why;
-  const bool ran = courtbench::TimeGameFrames(
+  int& hits = out->counts[0];
+  int& points = out->counts[1];
+  courtbench::TimeGameFrames(
       "WallballWholeFrame", "mg_wallball_medium", MGID("WBLL"), kMaxUntimed,
       [&](Minigame* game) {
         auto* g = static_cast<MGWallball*>(game);
@@ -85,60 +71,28 @@ bool Play(const std::filesystem::path&, FrameResult* out) {
         if (state == Minigame::MGSTATE_PREGAME) g->OnPlay();
         g->mNumRounds = 1000000;
         if (state != Minigame::MGSTATE_GAME) {
-          if (lastState == Minigame::MGSTATE_GAME) ++out->points;
+          if (lastState == Minigame::MGSTATE_GAME) ++points;
           lastState = state;
           return false;
         }
         if (lastState != state) lastRally = 0;
         lastState = state;
-        out->hits += std::max(g->mRallyCount - lastRally, 0);
-        lastRally = g->mRallyCount;
         KeepSevenPowerUps(g->GetPowerupManager());
         PlayTheKid(g);
-        return g->mHudLoaded && g->GetNumCharacters() == 2 &&
-               g->GetPowerupManager()->GetNumInUse() == WallballPowerupManager::kMaxInUse;
+        const bool timed = g->mHudLoaded && g->GetNumCharacters() == 2 &&
+                           g->GetPowerupManager()->GetNumInUse() == WallballPowerupManager::kMaxInUse;
+        if (timed) hits += std::max(g->mRallyCount - lastRally, 0);
+        lastRally = g->mRallyCount;
+        return timed;
       },
-      &out->frameMs, &why);
-  std::snprintf(out->why, sizeof out->why, "%s", ran ? "" : why.c_str());
+      out);
   return true;
 }
 
+const char* const kCounts[2] = {"hits", "points"};
+
 void WallballWholeFrame(benchmark::State& state) {
-  if (MemMgr::IsUp()) {
-    state.SkipWithError("run alone: --benchmark_filter=WallballWholeFrame");
-    return;
-  }
-  const cpu_set_t mask = benchgame::Processors(state.range(0) == 1);
-  std::vector<FrameResult> runs;
-  for (auto _ : state) {
-    runs.clear();
-    for (int i = 0; i < courtbench::Runs(); ++i) {
-      FrameResult r;
-      if (!benchgame::RunInChild(mask, "brisko_wallball_bench", Play, &r)) {
-        state.SkipWithError("the run's child process failed");
-        return;
-      }
-      if (r.why[0] != '\0') {
-        state.SkipWithError(r.why);
-        return;
-      }
-      if (r.hits == 0) {
-        state.SkipWithError("no ball was returned in the timed frames");
-        return;
-      }
-      runs.push_back(r);
-    }
-    std::sort(runs.begin(), runs.end(), [](const FrameResult& a, const FrameResult& b) { return a.frameMs < b.frameMs; });
-    state.SetIterationTime(runs[runs.size() / 2].frameMs * 1e-3);
-  }
-  const FrameResult& median = runs[runs.size() / 2];
-  state.counters["frame_ms_min"] = runs.front().frameMs;
-  state.counters["frame_ms"] = median.frameMs;
-  state.counters["frame_ms_max"] = runs.back().frameMs;
-  state.counters["anchor_ms"] = courtbench::kAnchorMs;
-  state.counters["budget_ratio"] = median.frameMs / courtbench::kAnchorMs;
-  state.counters["points"] = median.points;
-  state.counters["hits"] = median.hits;
+  courtbench::Measure(state, "WallballWholeFrame", Play, "no ball was returned in the timed frames", kCounts);
 }
 BENCHMARK(WallballWholeFrame)->ArgName("one_core")->Arg(0)->Arg(1)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
