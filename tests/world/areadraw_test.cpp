@@ -474,7 +474,8 @@ class TestDiscWorld : public WorldDrawTest {
     ASSERT_NE(shadows_, nullptr);
     shadows_->Initialize();
     for (const char* archive : {"data/world/world.big", "data/placeables/bench.viv", "data/placeables/gate_door.viv",
-                                "data/placeables/stadium_sign.viv", "data/placeables/swing.viv"}) {
+                                "data/placeables/stadium_sign.viv", "data/placeables/swing.viv",
+                                "data/placeables/tetherball_pole_school.viv"}) {
       const std::vector<uint8_t> big = ReadDisc(archive);
       ASSERT_FALSE(big.empty()) << archive;
       auto* image = static_cast<uint8_t*>(
@@ -568,6 +569,51 @@ TEST_F(TestDiscWorld, TheSchoolWithItsPlaceablesAndTheGateToTheStadium) {
 // Far from the origin the ground lies where the kids are bent to: from an eye
 // 0.5 above the south yard at (0, 0.5, -54), looking level toward (0, 0.5,
 // -64), both bent onto the world of radius 1000.
+// The tetherball game's pole (hidden until the game shows it) at (4, 0, -3):
+// its 8 x 8 texture, t from 0 at the foot to 1 at the top, has rows 3 and 4
+// dark, and texture matrix 0 adds to t the vertical translation the game sets
+// (a quarter of player one's share of the wraps). Filtered between texel
+// centres, a sampled t shows the band alone from 0.4375 to 0.5625 (the centres
+// of rows 3 and 4) and the pole's grey alone below 0.3125 or above 0.6875, so
+// at a translation s the band is whole between heights 2.4 x (0.4375 - s) and
+// 2.4 x (0.5625 - s). Seen from 2 m south at eye height 1.2, a height h lies
+// on row 224 - 258.65 x (h - 1.2 - 0.0125) of column 320 (517.3 rows a unit at
+// distance 1, halved; the pole drawn 0.0125 down where the world bends at
+// (4, -3): (4 x 4 + 3 x 3) / 2000): 0.6, 1.2, 1.44, 1.8 and 2.0 m on rows 382,
+// 227, 165, 72 and 20. The method doubles its colours: the pole's grey 108
+// shows as d8d8d8, the band's 16 as 202020.
+TEST_F(TestDiscWorld, TheTetherballPolesBandSlidesWithTextureMatrixZero) {
+  Placeable* pole = area_->GetPlaceableManager().GetPlaceable("tetherball_pole_school");
+  ASSERT_NE(pole, nullptr);
+  ASSERT_NE(pole->GetAsset(), nullptr);
+  ASSERT_NE(pole->GetAsset()->mModel, nullptr);
+  ASSERT_EQ(pole->GetAsset()->mTextureAnimCount, 1);
+  EXPECT_EQ(pole->GetAsset()->mTextureAnimData[0], 0);
+  pole->SetDefaultVisible(true);
+  Look(hmVector3(4, 1.2f, -1), hmVector3(4, 1.2f, -3));
+  const struct {
+    float share;  // player one's share of the wraps
+    int bandRow, poleRows[2];
+  } cases[] = {
+      {0.0f, 227, {382, 72}},  // the band whole from 1.05 to 1.35 m
+      {1.0f, 382, {227, 72}},  // 0.45 to 0.75 m
+      {-1.0f, 72, {382, 227}},  // 1.65 to 1.95 m
+      {-0.4f, 165, {382, 20}},  // 1.29 to 1.59 m, grey below 0.99 and above 1.89
+  };
+  for (const auto& c : cases) {
+    hmMatrix4 m;
+    hmSetIdentity(m);
+    m.m[13] = 0.25f * c.share;
+    pole->SetTextureMatrix(0, m);
+    DrawFrame();
+    const std::vector<uint8_t> rgba = DrawFrame();
+    const std::string what = "share " + std::to_string(c.share) + ", row ";
+    ExpectPixel(rgba, 320, c.bandRow, 0x202020, (what + std::to_string(c.bandRow) + ": the band").c_str());
+    for (int row : c.poleRows)
+      ExpectPixel(rgba, 320, row, 0xD8D8D8, (what + std::to_string(row) + ": the pole").c_str());
+  }
+}
+
 TEST_F(TestDiscWorld, TheSouthYardLiesUnderTheBentKids) {
   area_->SetCurvedWorldRadius(1000);
   hmVector3 eye, target, up;

@@ -156,6 +156,11 @@ bool BuildPrimitive(const Quad& q, ModelPrimitive* out, std::string* error) {
     // Linked to the engine's alpha scale: drawn blended while it is below 255.
     p.fields = {params, mv, coords, colours, uvs, ModelField::Tar("tex0", "0"), ModelField::Link("AlphaScaleValue"),
                 ModelField::Words({0}), state};
+  } else if (q.method == "BriskoAnimatedTexture") {
+    // Its coordinates go through the texture-matrix palette entry the quad's
+    // bone number names, which a placeable's texture animation fills.
+    p.fields = {params, mv, coords, colours, uvs, ModelField::Link("TextureMatrixPalette::" + std::to_string(q.bone)),
+                ModelField::Tar("tex0", "0"), ModelField::Link("AlphaScaleValue"), state};
   } else if (q.method == "BriskoTextureShadow") {
     p.fields = {params,
                 mv,
@@ -447,8 +452,15 @@ bool BuildScene(const std::string& text, const std::string& sourceDir, std::map<
     } else if (word == "image" && item.kind == Item::kShape) {
       std::string dir, longName;
       int grey = 0;
-      if (!(in >> dir >> longName >> grey) || dir.size() > 4) return fail("image DIR LONGNAME GREY");
-      item.images.push_back(Flat(dir, longName, grey));
+      if (!(in >> dir >> longName >> grey) || dir.size() > 4) return fail("image DIR LONGNAME GREY [BAND FROM TO]");
+      ShapeImage image = Flat(dir, longName, grey);
+      int band = 0, from = 0, to = 0;
+      if (in >> band) {
+        if (!(in >> from >> to) || from < 0 || from > to || to > 7) return fail("a band's rows FROM TO lie in 0 to 7");
+        for (int row = from; row <= to; ++row)
+          for (int x = 0; x < 8; ++x) image.pixels[size_t(row * 8 + x)] = uint8_t(band);
+      }
+      item.images.push_back(image);
     } else {
       return fail("unexpected " + word);
     }

@@ -20,11 +20,15 @@
 //                                 into cells of at most CELL a side and bends
 //                                 them onto a world curved with RADIUS, as the
 //                                 game draws the world's static models
-//   shape NAME                    then: image DIR LONGNAME GREY (8 x 8 intensity)
+//   shape NAME                    then: image DIR LONGNAME GREY (8 x 8 intensity),
+//                                 optionally BAND FROM TO: rows FROM to TO
+//                                 (0 to 7, row 0 at texture t 0) of grey BAND
 //   text NAME FILE                a file copied as it is (FILE relative to the source)
 // Methods: Gouraud, BriskoTexture_HWSkin, BriskoShadow_HWSkin (bound to BONE),
 // BriskoTextureShadow (receives the shadow), BriskoToonShade (lit, with the
-// specular map). BriskoTexture_HWSkin keeps positions in 16 bits with 12
+// specular map), BriskoAnimatedTexture (its texture coordinates, 0 to 1 from
+// the bottom left corner, moved by the texture-matrix palette entry given as
+// BONE; it doubles its colours). BriskoTexture_HWSkin keeps positions in 16 bits with 12
 // fraction bits, so its corners stay within 8 units. Skeleton inverse binds are
 // the inverse of the rest pose; the shadow receiver doubles its colours.
 #pragma once

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <string>
 
 #include "minigames/court/wallball.h"
 #include "minigames/court/wallballcharacter.h"
@@ -175,6 +176,45 @@ TEST_F(WallballCharacterTest, ADiveReachesAFarBallButIsNeverAMegaHit) {
   EXPECT_EQ(kid_->GetNumMegaHits(), 0);
   EXPECT_EQ(kid_->GetPowerMeter().GetLevel(), 5);
 }
+
+// The contact phase: a swing returns the ball only while it is 30 to 340 ms
+// in, a dive 150 to 550 ms in, and only when the ball is then inside the
+// kid's box (0.8 m before it to 0.55 m behind it, 0.9 m across). The kid
+// stands at x -2 (the box from x -1.2 to -2.55) and the ball comes off the wall
+// at 6 m/s along z 0: from x it reaches the box's front after (x + 1.2) / 6 s
+// and leaves it 225 ms later.
+struct ContactCase {
+  float kidZ;  // 0: a swing; 1.5 m aside: a dive to the ball's line
+  float x;
+  bool returned;
+  const char* what;
+};
+
+class WallballContactPhaseTest : public WallballCharacterTest, public ::testing::WithParamInterface<ContactCase> {};
+
+TEST_P(WallballContactPhaseTest, TheBallIsReturnedOnlyInsideTheContactPhase) {
+  const ContactCase& c = GetParam();
+  kid_->SetPos(hmVector3(-2.0f, 0.0f, c.kidZ));
+  BallBackFromWall(c.x, -6.0f);
+  ASSERT_TRUE(kid_->DoSwing(WallballCharacter::SWING_FOREHAND, WallballCharacter::MODIFIER_NONE, false, 0.0f));
+  EXPECT_EQ(WallballCharacter::IsDiveState(kid_->GetState()), c.kidZ != 0.0f);
+  for (int i = 0; i < 70 && !kid_->IsHitMade() && WallballCharacter::IsSwingState(kid_->GetState()); ++i) Step(10);
+  EXPECT_EQ(kid_->IsHitMade(), c.returned);
+  EXPECT_EQ(ball()->GetVelocity().x > 0.0f, c.returned);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    SwingsAndDives, WallballContactPhaseTest,
+    ::testing::Values(ContactCase{0.0f, -2.45f, false, "gone 17 ms in, before the swing's phase"},
+                      ContactCase{0.0f, -1.5f, true, "inside when the swing's phase opens"},
+                      ContactCase{0.0f, 0.75f, true, "meets the box 325 ms in"},
+                      ContactCase{0.0f, 0.87f, false, "meets the box 345 ms in, after the swing's phase"},
+                      ContactCase{-1.5f, -1.8f, false, "gone 125 ms in, before the dive's phase"},
+                      ContactCase{-1.5f, 0.6f, true, "meets the box 300 ms in"},
+                      ContactCase{-1.5f, 2.22f, false, "meets the box 570 ms in, after the dive's phase"}),
+    [](const ::testing::TestParamInfo<ContactCase>& info) {
+      return std::string(info.param.kidZ != 0.0f ? "Dive" : "Swing") + std::to_string(info.index);
+    });
 
 TEST_F(WallballCharacterTest, ABallFarAsideStopsTheKidAtTheSideLimitWithoutADive) {
   // A slope of 0.167193 puts the crossing 2.4 m aside (10.05 x 1.428325 x slope).
