@@ -7,73 +7,43 @@
 // hand-over invincibility runs), "record OUTCOME SCORE
 // WINS0 WINS1 REPLAY" once the post-game screen has its record, and "world"
 // when the walkable world is back.
+#include <array>
 #include <cstdio>
 #include <string>
 
-#include "core/Main.h"
-#include "foundation/system/systask.h"
-#include "minigames/minigameclasses.h"
 #include "minigames/teamball/dodgeball.h"
 #include "minigames/teamball/dodgeballcharacter.h"
 #include "minigames/teamball/mgdodgeball.h"
-#include "sdk/os/os.h"
-#include "world/WorldManager.h"
+#include "tests/support/scenario_probe.h"
 
 namespace {
 
-void Say(std::string& last, const std::string& line) {
-  if (line == last) return;
-  last = line;
-  std::printf("%s\n", line.c_str());
-  std::fflush(stdout);
-}
-
-int Watch(int, int) {
-  static std::string game, player;
-  if (gWorld == nullptr) return 0;
-  if (const auto* g = static_cast<const MGDodgeball*>(gWorld->GetDodgeballMinigame())) {
-    int onCourt[2] = {0, 0}, held = 0, hits = 0;
-    char who[48] = "";
-    for (int t = 0; t < 2; ++t)
-      for (int i = 0; i < g->GetTeamSize(t); ++i) {
-        const DodgeballCharacter* k = g->GetDodgeballCharacter(t, i);
-        if (k == nullptr) continue;
-        if (k->IsOnCourt() && !k->IsOut()) ++onCourt[t];
-        if (k->HasBall()) ++held;
-        if (t == 0) hits += k->GetStats().hits;
-        if (k->GetPlayerIndex() == 0)
-          std::snprintf(who, sizeof who, "player %d %d invincible %d", t, i, k->GetSwitchInvincibility() > 0 ? 1 : 0);
-      }
-    int thrown = 0;
-    for (int b = 0; b < g->GetNumBalls(); ++b)
-      if (g->GetBall(b) != nullptr && g->GetBall(b)->IsInFlight()) ++thrown;
-    char line[160];
-    std::snprintf(line, sizeof line, "game %d round %d wins %d %d kids %d %d held %d thrown %d hits %d", g->mGameState,
-                  g->mRound, g->mRoundWins[0], g->mRoundWins[1], onCourt[0], onCourt[1], held, thrown, hits);
-    if (g->mGameState == Minigame::MGSTATE_POSTGAME) {
-      const DodgeballPostGameInfo& r = g->mPostGame;
-      std::snprintf(line, sizeof line, "record %d %d %d %d %d", r.mOutcome, r.mScores[0], r.mScores[4], r.mScores[5],
-                    r.mAllowReplay ? 1 : 0);
+// lines: the game's, then the player's kid's.
+void Look(const MGDodgeball& g, std::array<std::string, 2>& lines) {
+  int onCourt[2] = {0, 0}, held = 0, hits = 0;
+  char who[48] = "";
+  for (int t = 0; t < 2; ++t)
+    for (int i = 0; i < g.GetTeamSize(t); ++i) {
+      const DodgeballCharacter* k = g.GetDodgeballCharacter(t, i);
+      if (k == nullptr) continue;
+      if (k->IsOnCourt() && !k->IsOut()) ++onCourt[t];
+      if (k->HasBall()) ++held;
+      if (t == 0) hits += k->GetStats().hits;
+      if (k->GetPlayerIndex() == 0)
+        std::snprintf(who, sizeof who, "player %d %d invincible %d", t, i, k->GetSwitchInvincibility() > 0 ? 1 : 0);
     }
-    Say(game, line);
-    if (who[0] != '\0') Say(player, who);
-  } else if (!gWorld->mMinigameRunning && !game.empty()) {
-    Say(game, "world");
-    player.clear();
-  }
-  return 0;
-}
-
-void OnStep(const char* step) {
-  if (std::string(step) == "screenshots") SYNCTASK_add(&Watch, -1, 0);
+  int thrown = 0;
+  for (int b = 0; b < g.GetNumBalls(); ++b)
+    if (g.GetBall(b) != nullptr && g.GetBall(b)->IsInFlight()) ++thrown;
+  char line[160];
+  std::snprintf(line, sizeof line, "game %d round %d wins %d %d kids %d %d held %d thrown %d hits %d", g.mGameState,
+                g.mRound, g.mRoundWins[0], g.mRoundWins[1], onCourt[0], onCourt[1], held, thrown, hits);
+  lines[0] = g.mGameState == Minigame::MGSTATE_POSTGAME ? probe::RecordLine(g.mPostGame) : line;
+  lines[1] = who;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  OSHostSetArgs(argc, argv);
-  RegisterMinigameClasses();
-  SetStartupTrace(&OnStep);
-  MainThread(argc, argv);
-  return 0;
+  return probe::Main<&probe::WatchGame<MGDodgeball, 2, &WorldMan::GetDodgeballMinigame, &Look>>(argc, argv);
 }

@@ -58,13 +58,13 @@ set(FOOTIE_FRAMES 3460)
 set(FOOTIE_GOLDENS "001000:serve" "001200:goal" "002350:postgame" "003300:challenge" "003450:world")
 set(FOOTIE_BORDER "8,4,000000" "8,470,000000")
 set(FOOTIE_HUD "524,20,206040,3" "524,64,204060,3" "196,20,402020,3")
-set(FOOTIE_POINTS_serve ${FOOTIE_BORDER} ${FOOTIE_HUD})
-set(FOOTIE_POINTS_goal ${FOOTIE_BORDER} ${FOOTIE_HUD} "230,210,20a040,3")
-set(FOOTIE_POINTS_postgame ${FOOTIE_BORDER} "62,300,302030,3" "82,82,e0c020,3" "262,342,4060a0,3" "300,385,ffe060,3"
+set(FOOTIE_POINTS_serve ${FOOTIE_HUD})
+set(FOOTIE_POINTS_goal ${FOOTIE_HUD} "230,210,20a040,3")
+set(FOOTIE_POINTS_postgame "62,300,302030,3" "82,82,e0c020,3" "262,342,4060a0,3" "300,385,ffe060,3"
     "500,360,302030,3")
-set(FOOTIE_POINTS_challenge ${FOOTIE_BORDER} "62,300,302030,3" "82,82,302030,3" "262,342,4060a0,3"
+set(FOOTIE_POINTS_challenge "62,300,302030,3" "82,82,302030,3" "262,342,4060a0,3"
     "300,385,ffe060,3" "500,360,4060a0,3")
-set(FOOTIE_POINTS_world ${FOOTIE_BORDER} "320,300,213040,3" "600,440,5a7a4a,3")
+set(FOOTIE_POINTS_world "320,300,213040,3" "600,440,5a7a4a,3")
 
 # The block run (footie_block.txt): the goal that makes it 1 to 0; the
 # computer's shot at touch 2 (0 touches, the rally's 2nd hit) and the block
@@ -86,5 +86,5 @@ set(FOOTIE_BLOCK_LINES
   "game 7 goals 2 0 touches 0 rally 5 saves 0"
   "record 0 281 2 0 0")
 set(FOOTIE_BLOCK_GOLDENS "002050:block" "002600:blockwin")
-set(FOOTIE_POINTS_block ${FOOTIE_BORDER} ${FOOTIE_HUD})
+set(FOOTIE_POINTS_block ${FOOTIE_HUD})
 set(FOOTIE_POINTS_blockwin ${FOOTIE_POINTS_postgame})
