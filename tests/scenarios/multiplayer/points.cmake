@@ -7,7 +7,7 @@
 # - players (500, the number of players over the menu): the panel 304080
 #   (stage 267..587 x 40..330) and the bar at stage 307, 150 left of
 #   "2 players", none left of "3 players" (194);
-# - kids (900, the kid selection after two players were taken): the ground
+# - kids (600, the kid selection after two players were taken): the ground
 #   5a7a4a of the line-up where the players' panel was, and the front row's
 #   end kids (z = -60, 4.7 m before the camera at (13.36, 3.44, -55.31)
 #   looking 32.3 degrees down at (13.37, 0.16, -60.49)): slot 0 ("kid_player",
@@ -15,10 +15,23 @@
 #   112, and slot 7 ("lineup_07", c03030 lit to ff6060) 1.73 m right, column
 #   320 + 204 = 524; the shirts' middles (1.25 m up) 7.3 degrees above the
 #   axis, row 240 - 53 = 187. Across, the line-up's wide view puts 554 columns
-#   to a unit of x over depth.
-set(MULTIPLAYER_FRAMES 900)
+#   to a unit of x over depth;
+# - games (850, the game selection with two players: all seven games in type
+#   order): the panel 306030 (stage 267..587 x 40..430) and the bar ffe060 at
+#   stage 307, 110 + 2 x 44 = 198 (rows 198..226) left of "Tetherball", none
+#   left of "RC cars" (154);
+# - post-game (4050, the match over): its banner e0c020 (stage 187..667 x
+#   80..128) on the panel 302030 (stage 167..687 x 60..420), the done plate
+#   4060a0 (stage 367..487 x 340..380);
+# - back (4300, "Done" taken): the main menu again, its panel 203040 inside
+#   its corners and the bar by "Play" (stage 307, 140), none by
+#   "Multiplayer" (228).
+set(MULTIPLAYER_FRAMES 4300)
 set(MULTIPLAYER_BORDER_POINTS "8,4,000000" "8,470,000000")
-set(MULTIPLAYER_GOLDENS "000450:menu" "000500:players" "000900:kids")
+set(MULTIPLAYER_GOLDENS "000450:menu" "000500:players" "000600:kids" "000850:games" "004050:postgame" "004300:back")
 set(MULTIPLAYER_POINTS_menu "190,400,203040" "205,240,ffe060" "205,150,203040")
 set(MULTIPLAYER_POINTS_players "170,320,304080" "205,165,ffe060" "205,209,304080")
 set(MULTIPLAYER_POINTS_kids "300,300,5a7a4a" "470,300,5a7a4a" "112,187,60c0ff,6" "524,187,ff6060,6")
+set(MULTIPLAYER_POINTS_games "170,420,306030" "205,210,ffe060" "205,166,306030")
+set(MULTIPLAYER_POINTS_postgame "100,100,e0c020,3" "70,300,302030,3" "262,342,4060a0,3")
+set(MULTIPLAYER_POINTS_back "182,122,203040,3" "458,408,203040,3" "205,155,ffe060,3" "205,243,203040,3")

@@ -1,6 +1,7 @@
 # Runs multiplayer.txt beside this file on the test disc twice, headless, from
 # the scenarios' saved profile, and checks that each run ends by itself with
-# 0, that the kid selection reported ready, that the two runs showed the same
+# 0, that the kid selection, the game's HUD, its post-game screen and the main
+# menu after it reported ready in this order, that the two runs showed the same
 # pictures byte for byte, and that the checked frames match their goldens and
 # the pixels worked out by hand (points.cmake).
 #   cmake -DBRISKO=... -DOUT=... -DSTEP=a|b -P run_multiplayer.cmake
@@ -20,13 +21,16 @@ if(NOT STEP STREQUAL "check")
             --nand ${dir}-home/nand --screenshots ${dir} --every 50
     RESULT_VARIABLE rc
     ERROR_VARIABLE printed
-    TIMEOUT 1500)
+    TIMEOUT 3500)
   if(NOT rc EQUAL 0)
     message(FATAL_ERROR "brisko (${STEP}) ended with ${rc}, not 0")
   endif()
-  if(NOT printed MATCHES "ScreenReady screens/multiplayer/PlayerSetup")
-    message(FATAL_ERROR "the kid selection never reported ready:\n${printed}")
-  endif()
+  file(WRITE ${dir}-home/printed.txt "${printed}")
+  brisko_scenario_lines(${dir}-home/printed.txt "<< FE >> ScreenReady screens/multiplayer/PlayerSetup"
+                        "<< FE >> ScreenReady screens/multiplayer/GameRules"
+                        "<< FE >> ScreenReady screens/tetherballhud/TetherballHud"
+                        "<< FE >> ScreenReady screens/postgame/PostGame"
+                        "<< FE >> ScreenReady screens/mainmenu/MainMenu")
   return()
 endif()
 brisko_scenario_same_runs(${OUT} ${MULTIPLAYER_FRAMES})
