@@ -340,9 +340,25 @@ struct VizoActionOps {
   }
   static void GetMember(VM& vm, CX&) {
     if (vm.mCount < 2) return;
-    vm.stackPopNPush(2, MemberOf(vm, vm.stackPeek(1), vm.stackPeek(0)));
+    VizoValue* const object = vm.stackPeek(1);
+    VizoValue* const name = vm.stackPeek(0);
+    if (VizoNativeHash* h = PlainMembers(object, name)) {
+      const int at = h->FindLive(static_cast<VizoString*>(name)->GetText());
+      if (at >= 0 && h->ValueAt(at) != nullptr) {
+        vm.stackPopNPush(2, h->ValueAt(at));
+        return;
+      }
+    }
+    vm.stackPopNPush(2, MemberOf(vm, object, name));
   }
   static void StoreMember(VM& vm, CX& cx, VizoValue* object, VizoValue* name, VizoValue* value) {
+    if (VizoNativeHash* h = PlainMembers(object, name)) {
+      const int at = h->FindLive(static_cast<VizoString*>(name)->GetText());
+      if (at >= 0) {
+        h->SetAt(at, value);
+        return;
+      }
+    }
     if (object->GetKind() == VizoValue::kArray && IsNumber(name)) {
       static_cast<VizoArray*>(object)->set(name->toInteger(), value);
       return;
@@ -616,10 +632,20 @@ struct VizoActionOps {
       VizoScriptFunctionBase::SetRegisterSlot(r, v);
       return;
     }
-    if (!VizoValue::IsImmediate(v)) v->Retain();
+    // The Pop that mostly follows runs here: the value moves from the stack into
+    // the register without being counted and dropped.
+    const bool pops = *cx.pc == kPop && cx.pc != cx.withEnd && (cx.end == nullptr || cx.pc < cx.end) &&
+                      vm.mCount > vm.mStackBase && (vm.mBudget == 0 || vm.mExecuted < vm.mBudget);
+    if (!pops && !VizoValue::IsImmediate(v)) v->Retain();
     VizoValue* old = *slot;
     *slot = v;
     if (old != nullptr) VizoValue::DropSlot(old);
+    if (pops) {
+      ++vm.mExecuted;
+      ++cx.pc;
+      vm.mStack[--vm.mCount] = nullptr;
+      if (vm.mCount == 0) Flush();
+    }
   }
 
   // --- classes, exceptions, enumeration ---
