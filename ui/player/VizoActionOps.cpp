@@ -462,8 +462,16 @@ struct VizoActionOps {
       vm.Fault("calls nested too deeply");
       return;
     }
-    object->AddRef();
-    count->AddRef();
+    object->Retain();
+    count->Retain();
+    if (VizoNativeHash* h = function == nullptr ? PlainMembers(object, name) : nullptr) {
+      // The scope chain first, as the general look-up does; then a plain
+      // object's own method is at its slot.
+      for (VizoFrameStack* f = vm.NameScope(); f != nullptr && function == nullptr; f = f->GetParentScope())
+        function = f->GetHash().Lookup(&method);
+      const int at = function == nullptr ? h->FindLive(method) : -1;
+      if (at >= 0) function = h->ValueAt(at);
+    }
     vm.stackPopN(3);
     if (function == nullptr) function = vm.getVariable(object, nullptr, method, true, false);
     VizoValue* self = object;
@@ -531,8 +539,8 @@ struct VizoActionOps {
     if (extra != nullptr) extra->Release();
     if (heldThis != nullptr) heldThis->Release();
     vm.mThis.Pop();
-    object->Release();
-    count->Release();
+    object->Drop();
+    count->Drop();
   }
   static void NewObject(VM& vm, CX& cx) {
     if (vm.mCount < 2) return;

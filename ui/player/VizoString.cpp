@@ -124,7 +124,7 @@ void VizoString::cpy(const char* text) {
 bool VizoString::ClassifyName(const VornStringC& text) {
   const char* t = text.c_str();
   const size_t length = text.GetLength();
-  if (length == 0 || t[0] == '$') return false;
+  if (length == 0 || t[0] == '$' || VizoActionInterpreter::IsPath(t)) return false;
   const VizoMemberEntry* e = SpriteMembersIndex::in_word_set(t, length);
   return ObjectIndex::in_word_set(t, length) == nullptr && std::strcmp(t, "registerClass") != 0 &&
          !VizoNativeHash::IsPrototypeName(text) && !VizoNativeHash::Is__Proto__Name(text) &&

@@ -21,7 +21,8 @@ class VizoString : public VizoValueNoGC {
   const VornStringC& GetText() const { return mText; }
   // Whether the text, as a member name of a plain object, is found in the
   // object's own table before anything else and stored there as it is: no
-  // keyword, no name a kind answers itself, no clip event, no dedicated slot.
+  // keyword, no name a kind answers itself, no clip event, no dedicated slot,
+  // no path.
   // Worked out once for each text the string holds.
   bool IsPlainMemberName() const {
     if (mNameClass == kNameUnknown) mNameClass = ClassifyName(mText) ? kNamePlain : kNameSpecial;
