@@ -127,6 +127,17 @@ struct VizoActionOps {
     vm.mStack[vm.mCount - 1] = vm.mStack[vm.mCount - 2];
     vm.mStack[vm.mCount - 2] = t;
   }
+  // Whether the opcode right after is op and may run now, as the loop would run
+  // it next: inside the block and a with block, within the budget. It is then
+  // counted and stepped over, for the caller to do its work.
+  static bool TakesNext(VM& vm, CX& cx, uint8_t op) {
+    if (*cx.pc != op || cx.pc == cx.withEnd || (cx.end != nullptr && cx.pc >= cx.end) ||
+        (vm.mBudget != 0 && vm.mExecuted >= vm.mBudget))
+      return false;
+    ++vm.mExecuted;
+    ++cx.pc;
+    return true;
+  }
   static void Branch(VM& vm, CX& cx, bool take) {
     const uint8_t* o = Operand(cx, 4);
     if (take) cx.pc = o + 4 + static_cast<int32_t>(ReadBE32(o));
@@ -223,6 +234,13 @@ struct VizoActionOps {
       if (NumOf(vm.stackRaw(1), &a) && NumOf(vm.stackRaw(0), &b)) {
         const bool r = (!a.isFloat && !b.isFloat) ? I(a.i, b.i) : FL(a, b);
         vm.stackPop();
+        // A branch on the result takes it as it is, without the boolean pushed and popped.
+        const bool ifTrue = TakesNext(vm, cx, kBranchIfTrue);
+        if (ifTrue || TakesNext(vm, cx, kBranchIfFalse)) {
+          vm.stackPop();
+          Branch(vm, cx, ifTrue ? r : !r);
+          return;
+        }
         VizoValue* second = vm.mStack[vm.mCount - 1];
         vm.mStack[vm.mCount - 1] = VizoBoolean::Get(r);  // the booleans are uncounted
         VizoValue::DropSlot(second);
@@ -642,15 +660,12 @@ struct VizoActionOps {
     }
     // The Pop that mostly follows runs here: the value moves from the stack into
     // the register without being counted and dropped.
-    const bool pops = *cx.pc == kPop && cx.pc != cx.withEnd && (cx.end == nullptr || cx.pc < cx.end) &&
-                      vm.mCount > vm.mStackBase && (vm.mBudget == 0 || vm.mExecuted < vm.mBudget);
+    const bool pops = vm.mCount > vm.mStackBase && TakesNext(vm, cx, kPop);
     if (!pops && !VizoValue::IsImmediate(v)) v->Retain();
     VizoValue* old = *slot;
     *slot = v;
     if (old != nullptr) VizoValue::DropSlot(old);
     if (pops) {
-      ++vm.mExecuted;
-      ++cx.pc;
       vm.mStack[--vm.mCount] = nullptr;
       if (vm.mCount == 0) Flush();
     }
