@@ -55,7 +55,7 @@ struct VizoFusedForm {
   VizoValue* constant = nullptr;  // a list entry (held by the stream's list)
   VizoValue* constantB = nullptr;
   const char* text = nullptr;     // a member name (the stream's own text)
-  bool plainName = false;  // no keyword, built-in member, event or dedicated slot
+  bool plainName = false;  // call forms: no keyword or built-in member
   const uint8_t* next = nullptr;  // the opcode after the form
   const uint8_t* target = nullptr;  // the branch target
   const uint8_t* list = nullptr;    // a Push list's entry words (call forms)
