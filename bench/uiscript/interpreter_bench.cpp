@@ -8,6 +8,9 @@
 // and the mean at most 1.3.
 //
 //   brisko_uiscript_bench [pairs] [case-name-filter]
+//
+// Pairs 0 runs each side's work 50 times once, untimed, for an instruction
+// count of TimePlayer against TimeLua under a profiler.
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -366,13 +369,13 @@ struct Sides {
   int luaWork;
 };
 
-double TimePlayer(const Sides& s, int n) {
+[[gnu::noinline]] double TimePlayer(const Sides& s, int n) {
   const auto t0 = Clock::now();
   for (int i = 0; i < n; ++i) PlayerFrame(s.player);
   return std::chrono::duration<double>(Clock::now() - t0).count();
 }
 
-double TimeLua(const Sides& s, int n) {
+[[gnu::noinline]] double TimeLua(const Sides& s, int n) {
   const auto t0 = Clock::now();
   for (int i = 0; i < n; ++i) LuaCall(s.L, s.luaWork, 0);
   return std::chrono::duration<double>(Clock::now() - t0).count();
@@ -381,7 +384,7 @@ double TimeLua(const Sides& s, int n) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  const int pairs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 15;
+  const int pairs = argc > 1 ? std::max(0, std::atoi(argv[1])) : 15;
   const char* filter = argc > 2 ? argv[2] : nullptr;
   BringUp();
   std::printf("%-42s %8s %8s %8s %9s %9s\n", "case (player time / Lua time)", "min", "median", "max", "player us",
@@ -407,6 +410,13 @@ int main(int argc, char** argv) {
       std::printf("%-42s wrong result: player %s, Lua %s, expected %s\n", c.name, player.c_str(), lua.c_str(),
                   c.expected);
       allChecked = false;
+      lua_close(L);
+      continue;
+    }
+    if (pairs == 0) {
+      TimePlayer(s, 50);
+      TimeLua(s, 50);
+      std::printf("%-42s counted\n", c.name);
       lua_close(L);
       continue;
     }

@@ -8,7 +8,9 @@
 #include "sdk/mem/ptr32.h"
 #include "ui/player/VizoActionEncoding.h"
 #include "ui/player/VizoActionInterpreter.h"
+#include "ui/player/VizoGlobals.h"
 #include "ui/player/VizoNumber.h"
+#include "ui/player/VizoString.h"
 
 namespace vizo_code {
 
@@ -48,6 +50,19 @@ inline VizoValue* ArithImmediate(uint8_t op, const VizoSlotNumber& a, const Vizo
     }
     default: return nullptr;
   }
+}
+
+// The member table where a look-up or store of the name on the object ends at
+// the object's own member, when there is one: a plain object and a plain name
+// (see VizoString::IsPlainMemberName); null for any other pair.
+inline VizoNativeHash* PlainMembers(VizoValue* object, const VizoValue* name) {
+  if (VizoValue::IsImmediate(object) || VizoValue::IsImmediate(name)) return nullptr;
+  constexpr uint32_t kMask = VizoValue::kKindMask | VizoValue::kDefined;
+  if ((object->HeaderWord() & kMask) != (VizoValue::kObject | VizoValue::kDefined) ||
+      (name->HeaderWord() & kMask) != (VizoValue::kString | VizoValue::kDefined) || object == gpGlobalObjectPrototype ||
+      !static_cast<const VizoString*>(name)->IsPlainMemberName())
+    return nullptr;
+  return &static_cast<VizoObject*>(object)->GetHash();
 }
 
 }  // namespace vizo_code

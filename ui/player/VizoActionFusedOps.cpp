@@ -15,9 +15,8 @@ bool VizoFusedOps::MemberStep(VM& vm, LocalContextT& cx, const VizoFusedForm& f)
   // The pushed name's own text, as SetMember reads it (the same text as the operand's).
   const VornStringC& name = static_cast<const VizoString*>(f.constant)->GetText();
   int n;
-  VizoNativeHash* h = o->ContainsNativeHashVirtual() ? o->GetNativeHashVirtual() : nullptr;
   // An own member of a plain name: the look-up and the store both end at its slot.
-  if (f.plainName && h != nullptr && o != gpGlobalObjectPrototype) {
+  if (VizoNativeHash* h = vizo_code::PlainMembers(o, f.constant)) {
     const int at = h->FindLive(name);
     if (at >= 0) {
       if (!IntOf(h->ValueAt(at), &n)) return false;

@@ -136,7 +136,8 @@ class VizoActionInterpreter {
     mStack[mCount++] = value;
     return true;
   }
-  void stackPop() {
+  // Always in line: every opcode handler pops, and a call costs more than the pop.
+  __attribute__((always_inline)) void stackPop() {
     if (mCount == 0) return;
     VizoValue* v = mStack[--mCount];
     mStack[mCount] = nullptr;

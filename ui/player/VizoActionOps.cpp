@@ -127,6 +127,17 @@ struct VizoActionOps {
     vm.mStack[vm.mCount - 1] = vm.mStack[vm.mCount - 2];
     vm.mStack[vm.mCount - 2] = t;
   }
+  // Whether the opcode right after is op and may run now, as the loop would run
+  // it next: inside the block and a with block, within the budget. It is then
+  // counted and stepped over, for the caller to do its work.
+  static bool TakesNext(VM& vm, CX& cx, uint8_t op) {
+    if (*cx.pc != op || cx.pc == cx.withEnd || (cx.end != nullptr && cx.pc >= cx.end) ||
+        (vm.mBudget != 0 && vm.mExecuted >= vm.mBudget))
+      return false;
+    ++vm.mExecuted;
+    ++cx.pc;
+    return true;
+  }
   static void Branch(VM& vm, CX& cx, bool take) {
     const uint8_t* o = Operand(cx, 4);
     if (take) cx.pc = o + 4 + static_cast<int32_t>(ReadBE32(o));
@@ -223,6 +234,13 @@ struct VizoActionOps {
       if (NumOf(vm.stackRaw(1), &a) && NumOf(vm.stackRaw(0), &b)) {
         const bool r = (!a.isFloat && !b.isFloat) ? I(a.i, b.i) : FL(a, b);
         vm.stackPop();
+        // A branch on the result takes it as it is, without the boolean pushed and popped.
+        const bool ifTrue = TakesNext(vm, cx, kBranchIfTrue);
+        if (ifTrue || TakesNext(vm, cx, kBranchIfFalse)) {
+          vm.stackPop();
+          Branch(vm, cx, ifTrue ? r : !r);
+          return;
+        }
         VizoValue* second = vm.mStack[vm.mCount - 1];
         vm.mStack[vm.mCount - 1] = VizoBoolean::Get(r);  // the booleans are uncounted
         VizoValue::DropSlot(second);
@@ -340,9 +358,25 @@ struct VizoActionOps {
   }
   static void GetMember(VM& vm, CX&) {
     if (vm.mCount < 2) return;
-    vm.stackPopNPush(2, MemberOf(vm, vm.stackPeek(1), vm.stackPeek(0)));
+    VizoValue* const object = vm.stackPeek(1);
+    VizoValue* const name = vm.stackPeek(0);
+    if (VizoNativeHash* h = PlainMembers(object, name)) {
+      const int at = h->FindLive(static_cast<VizoString*>(name)->GetText());
+      if (at >= 0 && h->ValueAt(at) != nullptr) {
+        vm.stackPopNPush(2, h->ValueAt(at));
+        return;
+      }
+    }
+    vm.stackPopNPush(2, MemberOf(vm, object, name));
   }
   static void StoreMember(VM& vm, CX& cx, VizoValue* object, VizoValue* name, VizoValue* value) {
+    if (VizoNativeHash* h = PlainMembers(object, name)) {
+      const int at = h->FindLive(static_cast<VizoString*>(name)->GetText());
+      if (at >= 0) {
+        h->SetAt(at, value);
+        return;
+      }
+    }
     if (object->GetKind() == VizoValue::kArray && IsNumber(name)) {
       static_cast<VizoArray*>(object)->set(name->toInteger(), value);
       return;
@@ -446,8 +480,16 @@ struct VizoActionOps {
       vm.Fault("calls nested too deeply");
       return;
     }
-    object->AddRef();
-    count->AddRef();
+    object->Retain();
+    count->Retain();
+    if (VizoNativeHash* h = function == nullptr ? PlainMembers(object, name) : nullptr) {
+      // The scope chain first, as the general look-up does; then a plain
+      // object's own method is at its slot.
+      for (VizoFrameStack* f = vm.NameScope(); f != nullptr && function == nullptr; f = f->GetParentScope())
+        function = f->GetHash().Lookup(&method);
+      const int at = function == nullptr ? h->FindLive(method) : -1;
+      if (at >= 0) function = h->ValueAt(at);
+    }
     vm.stackPopN(3);
     if (function == nullptr) function = vm.getVariable(object, nullptr, method, true, false);
     VizoValue* self = object;
@@ -515,8 +557,8 @@ struct VizoActionOps {
     if (extra != nullptr) extra->Release();
     if (heldThis != nullptr) heldThis->Release();
     vm.mThis.Pop();
-    object->Release();
-    count->Release();
+    object->Drop();
+    count->Drop();
   }
   static void NewObject(VM& vm, CX& cx) {
     if (vm.mCount < 2) return;
@@ -616,10 +658,17 @@ struct VizoActionOps {
       VizoScriptFunctionBase::SetRegisterSlot(r, v);
       return;
     }
-    if (!VizoValue::IsImmediate(v)) v->Retain();
+    // The Pop that mostly follows runs here: the value moves from the stack into
+    // the register without being counted and dropped.
+    const bool pops = vm.mCount > vm.mStackBase && TakesNext(vm, cx, kPop);
+    if (!pops && !VizoValue::IsImmediate(v)) v->Retain();
     VizoValue* old = *slot;
     *slot = v;
     if (old != nullptr) VizoValue::DropSlot(old);
+    if (pops) {
+      vm.mStack[--vm.mCount] = nullptr;
+      if (vm.mCount == 0) Flush();
+    }
   }
 
   // --- classes, exceptions, enumeration ---

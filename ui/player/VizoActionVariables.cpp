@@ -198,9 +198,18 @@ int VizoActionInterpreter::setVariable(VizoValue* target, VizoValue* with, const
       return 1;
     }
   } else if (scopeChain && running != nullptr) {
+    // A store finds the local's slot once, as the look-up before it does; the
+    // dedicated names and a removal take the table's own way.
+    const bool inPlace = value != nullptr && !VizoNativeHash::IsPrototypeName(last) &&
+                         !VizoNativeHash::Is__Proto__Name(last);
     for (VizoFrameStack* f = ScopeChain(running); f != nullptr; f = f->GetParentScope()) {
-      if (f->GetHash().Lookup(&last) != nullptr) {
-        f->GetHash().Set(&last, value);
+      VizoNativeHash& h = f->GetHash();
+      if (const int at = inPlace ? h.FindLive(last) : -1; at >= 0 && h.ValueAt(at) != nullptr) {
+        h.SetAt(at, value);
+        return 1;
+      }
+      if (!inPlace && h.Lookup(&last) != nullptr) {
+        h.Set(&last, value);
         return 1;
       }
     }

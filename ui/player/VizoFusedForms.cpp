@@ -126,13 +126,6 @@ bool MatchMemberStep(const Instr* in, size_t n, VizoFusedForm* f) {
   if (name == nullptr || name->GetKind() != VizoValue::kString || text == nullptr || text[0] == 0 || text[0] == '$')
     return false;
   if (std::strcmp(static_cast<VizoString*>(name)->GetText().c_str(), text) != 0) return false;
-  // A name any look-up or store treats apart keeps to the general path.
-  const VornStringC key(text);
-  const size_t length = std::strlen(text);
-  const VizoMemberEntry* e = SpriteMembersIndex::in_word_set(text, length);
-  f->plainName = ObjectIndex::in_word_set(text, length) == nullptr && std::strcmp(text, "registerClass") != 0 &&
-                 !VizoNativeHash::IsPrototypeName(key) && !VizoNativeHash::Is__Proto__Name(key) &&
-                 (e == nullptr || VizoSpriteEventFlag(e->number) == 0);
   f->run = vizo_fused::MemberStep;
   f->count = 4;
   f->op = in[2].op;

@@ -55,7 +55,7 @@ struct VizoFusedForm {
   VizoValue* constant = nullptr;  // a list entry (held by the stream's list)
   VizoValue* constantB = nullptr;
   const char* text = nullptr;     // a member name (the stream's own text)
-  bool plainName = false;  // no keyword, built-in member, event or dedicated slot
+  bool plainName = false;  // call forms: no keyword or built-in member
   const uint8_t* next = nullptr;  // the opcode after the form
   const uint8_t* target = nullptr;  // the branch target
   const uint8_t* list = nullptr;    // a Push list's entry words (call forms)
@@ -78,8 +78,16 @@ class VizoFusedTable {
   const VizoFusedForm& Form(uint16_t entry) const { return mForms[entry - 1u]; }
   // Whether a block run from start (length -1: until End) may reach a method
   // call, the one user of its super value; unknown blocks may.
+  // The last block asked about is answered again without a search: a function
+  // called over and over asks about its body each time.
   bool BlockCallsMethod(const uint8_t* start, int length) const {
-    return mCallsMethod && BlockMayCallMethod(start, length);
+    if (!mCallsMethod) return false;
+    if (start != mAskedStart || length != mAskedLength) {
+      mAskedStart = start;
+      mAskedLength = length;
+      mAskedAnswer = BlockMayCallMethod(start, length);
+    }
+    return mAskedAnswer;
   }
 
  private:
@@ -95,6 +103,9 @@ class VizoFusedTable {
   };
   std::vector<Block> mBlocks;  // function bodies and try blocks, by start
   bool mCallsMethod = false;   // anywhere in the stream
+  mutable const uint8_t* mAskedStart = nullptr;
+  mutable int mAskedLength = 0;
+  mutable bool mAskedAnswer = true;
 };
 
 // The runners the table points its forms at (VizoActionFusedOps.cpp).

@@ -9,6 +9,7 @@
 #include "ui/player/VizoArray.h"
 #include "ui/player/VizoGlobals.h"
 #include "ui/player/VizoMemberTables.h"
+#include "ui/player/VizoNativeHash.h"
 #include "ui/player/VizoNumber.h"
 
 VizoNativeFunction* VizoString::psMethod_charAt = nullptr;
@@ -93,6 +94,7 @@ VizoString* VizoString::Create(const char* text) {
       gpValuesToRelease->PushValue(s);
     }
     s->mText.EmptyKeepBuffer();
+    s->mNameClass = kNameUnknown;
     if (text != nullptr && *text != 0) s->cpy(text);
     return s;
   }
@@ -103,13 +105,14 @@ VizoString* VizoString::Create(const char* text) {
 
 VizoString* VizoString::Create(const VornStringC& text) {
   VizoString* s = Create("");
-  if (s != nullptr) s->mText = text;
+  if (s != nullptr) s->Set(text);
   return s;
 }
 
 // Copies into the record's own buffer when it is private and large enough.
 void VizoString::cpy(const char* text) {
   const size_t n = text != nullptr ? std::strlen(text) : 0;
+  mNameClass = kNameUnknown;
   if (n == 0 || n > VornStringC::kMaxLength) {
     mText.Clear();
     return;
@@ -118,7 +121,18 @@ void VizoString::cpy(const char* text) {
   mText.Append(text, static_cast<unsigned>(n));
 }
 
+bool VizoString::ClassifyName(const VornStringC& text) {
+  const char* t = text.c_str();
+  const size_t length = text.GetLength();
+  if (length == 0 || t[0] == '$' || VizoActionInterpreter::IsPath(t)) return false;
+  const VizoMemberEntry* e = SpriteMembersIndex::in_word_set(t, length);
+  return ObjectIndex::in_word_set(t, length) == nullptr && std::strcmp(t, "registerClass") != 0 &&
+         !VizoNativeHash::IsPrototypeName(text) && !VizoNativeHash::Is__Proto__Name(text) &&
+         (e == nullptr || VizoSpriteEventFlag(e->number) == 0);
+}
+
 void VizoString::Destroy() {
+  mNameClass = kNameUnknown;
   if (mText.GetCapacity() > kKeptBufferCapacity) mText.Clear();
   mpPoolNext = StringPool::spFirstFree;
   StringPool::spFirstFree = this;

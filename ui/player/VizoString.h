@@ -14,8 +14,21 @@ class VizoString : public VizoValueNoGC {
   static VizoString* Create(const char* text);
   static VizoString* Create(const VornStringC& text);
   void cpy(const char* text);
-  void Set(const VornStringC& text) { mText = text; }
+  void Set(const VornStringC& text) {
+    mText = text;
+    mNameClass = kNameUnknown;
+  }
   const VornStringC& GetText() const { return mText; }
+  // Whether the text, as a member name of a plain object, is found in the
+  // object's own table before anything else and stored there as it is: no
+  // keyword, no name a kind answers itself, no clip event, no dedicated slot,
+  // no path.
+  // Worked out once for each text the string holds.
+  bool IsPlainMemberName() const {
+    if (mNameClass == kNameUnknown) mNameClass = ClassifyName(mText) ? kNamePlain : kNameSpecial;
+    return mNameClass == kNamePlain;
+  }
+  static bool ClassifyName(const VornStringC& text);
 
   void ForceDelete() override { Destroy(); }
   void DeleteThis() override { Destroy(); }
@@ -59,6 +72,8 @@ class VizoString : public VizoValueNoGC {
   void Destroy();
 
   VornStringC mText;
+  enum : int8_t { kNameUnknown, kNamePlain, kNameSpecial };
+  mutable int8_t mNameClass = kNameUnknown;
 };
 
 // The text a String method works on: the string this holds, or for any other

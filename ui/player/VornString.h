@@ -35,7 +35,10 @@ class VornStringC {
   VornStringC(unsigned fill, unsigned n);
   VornStringC(const char* text) : mpData(EmptyData()) { InitFromBuffer(text); }
   VornStringC(const VornStringC& other);
-  ~VornStringC() { DecreaseInternalRefCount(mpData); }
+  // The empty text is never counted: most scratch strings go without a call.
+  ~VornStringC() {
+    if (mpData != EmptyData()) DecreaseInternalRefCount(mpData);
+  }
 
   VornStringC& operator=(const VornStringC& other);
   VornStringC& operator=(StaticStringHelperT& block);

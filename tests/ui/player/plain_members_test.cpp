@@ -1,0 +1,77 @@
+// Members of plain objects read and stored at their slot, and the opcode pairs
+// a handler runs together, against the general rules. Expected values are worked
+// out by hand from the look-up order: keywords and names the object answers
+// itself come before its own members.
+#include <string>
+
+#include "tests/ui/player/script_fixture.h"
+#include "ui/player/VizoString.h"
+
+namespace {
+
+// An object whose own members shadow nothing: x = 5, "this" = 6, "_root" = 7,
+// "$x" = 8, "a.b" = 9, "X2" = 10; kept in r1.
+const char* const kObject =
+    "push \"x\" 5 \"this\" 6 \"_root\" 7 \"$x\" 8 \"a.b\" 9 \"X2\" 10 6\nInitObject\nStoreRegister 1\nPop\n";
+
+}  // namespace
+
+class PlainMembersTest : public ScriptTest {};
+
+// Own members by plain names are read and stored in place; a keyword still names
+// what it names on any object, a "$" name is its own text, and names compare
+// without regard to case.
+TEST_F(PlainMembersTest, OnlyPlainNamesEndAtTheOwnMember) {
+  struct Case {
+    const char* name;
+    const char* read;
+    const char* traced;
+  } const cases[] = {
+      {"own member", "push r1 \"x\"\nGetMember\n", "5"},
+      {"case-blind", "push r1 \"x2\"\nGetMember\n", "10"},
+      {"path text is a member name", "push r1 \"a.b\"\nGetMember\n", "9"},
+      {"this names the clip", "push r1 \"this\"\nGetMember\nTypeOf\n", "movieclip"},
+      {"_root names the clip", "push r1 \"_root\"\nGetMember\nTypeOf\n", "movieclip"},
+      {"a $ name is its text", "push r1 \"$x\"\nGetMember\n", "$x"},
+      {"stored in place", "push r1 \"x\" 11\nSetMember\npush r1 \"X\"\nGetMember\n", "11"},
+      {"a new member", "push r1 \"y\" 12\nSetMember\npush r1 \"y\"\nGetMember\n", "12"},
+      {"missing", "push r1 \"z\"\nGetMember\nTypeOf\n", "undefined"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(Run(std::string(kObject) + c.read + "Trace"), std::string("VizoTrace: ") + c.traced + "\n") << c.name;
+  }
+}
+
+// A method found in the scope chain comes before the object's own one: m is a
+// local of the running function (made by the nested function's definition) and
+// the object's own m is never called.
+TEST_F(PlainMembersTest, AMethodInTheScopeChainComesFirst) {
+  EXPECT_EQ(Run("function2 f 3 0\npush \"m\"\nfunction2 - 2 0\npush \"local\"\nReturn\nend\nDefineLocal\n"
+                "push \"m\"\nfunction2 - 2 0\npush \"own\"\nReturn\nend\npush 1\nInitObject\nStoreRegister 1\nPop\n"
+                "push 0 r1 \"m\"\nCallMethod\nReturn\nend\npush 0 \"f\"\nCallFunction\nTrace"),
+            "VizoTrace: local\n");
+}
+
+// A string record keeps what it knows of its text only while the text stays.
+TEST_F(PlainMembersTest, AStringForgetsItsNameClassWhenItsTextChanges) {
+  VizoString* s = VizoString::Create("x");
+  ASSERT_NE(s, nullptr);
+  EXPECT_TRUE(s->IsPlainMemberName());
+  s->cpy("_root");
+  EXPECT_FALSE(s->IsPlainMemberName());
+  s->Set(VornStringC("y"));
+  EXPECT_TRUE(s->IsPlainMemberName());
+  for (const char* special : {"onEnterFrame", "__proto__", "prototype", "registerClass", "a/b", "$y", ""}) {
+    s->Set(VornStringC(special));
+    EXPECT_FALSE(s->IsPlainMemberName()) << special;
+  }
+}
+
+// StoreRegister with its Pop, and a compare with its branch, run as one step but
+// count and stop as the opcodes: 1 push, 2 StoreRegister, 3 Pop, 4 push, 5
+// LessThan, 6 BranchIfFalse (5 < 2 is false: taken), 7 push, 8 Trace, 9 End.
+TEST_F(PlainMembersTest, PairedOpcodesStopWhereTheBudgetEnds) {
+  ExpectBudgetStops("push 5\nStoreRegister 1\nPop\npush r1 2\nLessThan\nBranchIfFalse skip\npush \"lt\"\nTrace\n"
+                    "skip:\npush r1\nTrace",
+                    1, 9, {{"5", 8}, {"lt", 99}}, 0);
+}
