@@ -17,12 +17,24 @@
 # (300, 385). The world after the game shows the school's ground (5a7a4a).
 set(RACE_BORDER_POINTS "8,4,000000" "8,470,000000")
 set(RACE_sprint_FRAMES 2150)
+# The sprint's profile owns the start boost (ability 8) and no other: the car
+# keeps the target 9.75 and the nitro 5.0 of a car without upgrades, and the
+# shake inside the boost window around the go spends 1.5 of it (5.0 - 1.5 =
+# 3.5), which the probe's lines show while the window is open (the nitro then
+# refills at 0.3 a second).
+set(RACE_sprint_ABILITIES 8)
+set(RACE_sprint_LINES "window 1 nitro 5.0" "window 1 nitro 3.5" "world")
 set(RACE_knockout_FRAMES 2150)
 #   sprint_countdown:  the countdown's second third, the target time shown,
 #                      lap and place not yet (frame 1250)
 #   sprint_go:         its last third, at the go (frame 1300)
 #   sprint_race:       the lap under way: lap, place, timer, target, nitro
-#                      (frame 1500)
+#                      (frame 1400, about 3.6 s after the boost at the go:
+#                      the nitro back at about 3.5 + 0.3 x 3.6 = 4.6 of 5.0,
+#                      its fill ending near stage 147 + 92, so the meter's
+#                      black back (000000, stage 145..249) still shows at
+#                      (137, 208), stage 244, which a fill above 4.85 covers;
+#                      by frame 1500 the boosted lap is over)
 #   sprint_postgame:   won, its post-game screen (frame 1700)
 #   sprint_world:      the world back after the sticker book (frame 2100)
 #   knockout_countdown, knockout_race: as the sprint's, without the target
@@ -38,13 +50,14 @@ set(RACE_knockout_FRAMES 2150)
 #                      go, and the player, last on lap 0, goes out then
 #   knockout_postgame: lost, its post-game screen (frame 1900)
 #   knockout_world:    the world back, not won (frame 2100)
-set(RACE_sprint_GOLDENS "001250:sprint_countdown" "001300:sprint_go" "001500:sprint_race" "001700:sprint_postgame"
+set(RACE_sprint_GOLDENS "001250:sprint_countdown" "001300:sprint_go" "001400:sprint_race" "001700:sprint_postgame"
     "002100:sprint_world")
 set(RACE_knockout_GOLDENS "001300:knockout_countdown" "001400:knockout_race" "001500:knockout_lost"
     "001900:knockout_postgame" "002100:knockout_world")
 set(RACE_POINTS_sprint_countdown "282,46,202040" "282,82,604020" "60,208,20e040" "345,185,e0a020,3")
 set(RACE_POINTS_sprint_go "282,46,202040" "282,82,604020" "60,208,20e040" "345,185,20e020")
-set(RACE_POINTS_sprint_race "42,46,402060" "522,46,206040" "282,46,202040" "282,82,604020" "60,208,20e040")
+set(RACE_POINTS_sprint_race "42,46,402060" "522,46,206040" "282,46,202040" "282,82,604020" "60,208,20e040"
+    "137,208,000000")
 set(RACE_POINTS_sprint_postgame "62,300,302030,3" "82,82,e0c020,3" "262,342,4060a0,3" "300,385,ffe060,3")
 set(RACE_POINTS_sprint_world "600,440,5a7a4a,12")
 set(RACE_POINTS_knockout_countdown "282,46,202040" "60,208,20e040" "345,185,e0a020,3")

@@ -12,7 +12,11 @@
 // "mg_rccars_level1" instead (track 26, four cars, easy); 3 s into the race
 // the car placed right behind the player zaps it through the race's own zap
 // ("zap Z 0"), and it prints "pip F" when the picture-in-picture camera
-// follows car F.
+// follows car F. With BRISKO_RACE_PROBE=sprint it starts nothing: the script
+// takes the sprint dare from the race kid, and while the start-boost window
+// is open it prints "window 1 nitro N" (the player's nitro, "%.1f"), then
+// "window 0 nitro N" once as the window closes, and "world" when the
+// walkable world is back.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -54,9 +58,24 @@ void StartRace() {
   gWorld->StartMinigame(MGID("RCCR"), 0, Enums::DIFFICULTY_EASY, teams, kRules);
 }
 
-bool ZapCase() {
+bool IsCase(const char* name) {
   const char* c = std::getenv("BRISKO_RACE_PROBE");
-  return c != nullptr && std::strcmp(c, "zap") == 0;
+  return c != nullptr && std::strcmp(c, name) == 0;
+}
+bool ZapCase() { return IsCase("zap"); }
+
+// The sprint case: the player's nitro while the start-boost window is open
+// and once as it closes.
+void WatchStart(MGRcCars* g, std::string& last) {
+  static bool wasOpen = false;
+  const RcCar* player = g->GetCar(0);
+  const bool open = g->IsBoostWindowOpen();
+  if (player != nullptr && (open || wasOpen)) {
+    char line[64];
+    std::snprintf(line, sizeof line, "window %d nitro %.1f", open ? 1 : 0, static_cast<double>(player->GetNitro()));
+    Say(last, line);
+  }
+  wasOpen = open;
 }
 
 // The zap case: the car behind the player zaps it once, 3 s into the race.
@@ -81,6 +100,15 @@ int Watch(int, int) {
   static std::string setup, game;
   static bool started = false;
   if (gWorld == nullptr) return 0;
+  if (IsCase("sprint")) {
+    if (auto* g = static_cast<MGRcCars*>(gWorld->GetRcCarsMinigame())) {
+      WatchStart(g, game);
+      started = true;
+    } else if (started && !gWorld->mMinigameRunning) {
+      Say(game, "world");
+    }
+    return 0;
+  }
   if (!started && VIGetRetraceCount() >= kStartRetrace && !gWorld->mMinigameRunning && gWorld->GetPlayerCharacter(0) != nullptr) {
     started = true;
     if (ZapCase())
