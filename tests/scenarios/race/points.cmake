@@ -107,3 +107,15 @@ set(RACE_zap_FRAMES 1400)
 set(RACE_zap_GOLDENS "001250:zap_window")
 set(RACE_zap_LINES "pip -1" "zap 1 0" "pip 1" "pip -1")
 set(RACE_POINTS_zap_window "451,100,20006f" "578,100,20006f" "515,151,20006f" "282,46,202040,3" "42,46,402060,3")
+
+# The computer drivers' own zap (aizap.txt, started by probe.cpp): the race of
+# zap.txt with nothing forced and the player driving. Car 3 uses two zaps
+# that reach nobody (no car it may zap, or a shielded one); in the third lap
+# car 1 uses its zap on car 2, and the window follows them, its border as for
+# the zap, about 40 s into the race: the one zap of the run that lands.
+#   aizap_window: the window open during car 1's zap of car 2 (frame 2400,
+#                 the zap of 1750 ms begun about 44 frames before)
+set(RACE_aizap_FRAMES 2450)
+set(RACE_aizap_GOLDENS "002400:aizap_window")
+set(RACE_aizap_LINES "pip -1" "zap used 1" "zapped 2" "pip 2" "pip -1")
+set(RACE_POINTS_aizap_window "451,100,20006f" "578,100,20006f" "515,151,20006f" "282,46,202040,3" "42,46,402060,3")
