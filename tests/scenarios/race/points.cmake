@@ -23,6 +23,15 @@ set(RACE_sprint_FRAMES 2150)
 # 3.5), which the probe's lines show while the window is open (the nitro then
 # refills at 0.3 a second).
 set(RACE_sprint_ABILITIES 8)
+# Single sounds in run a's WAV (its clock runs from the sound engine's start):
+# the start boost plays the race HUD's sound 58, variation 19 of its class,
+# which on the test disc is the fourth of the front end's four 60 ms UI tones
+# (53 periods in 1920 samples at 32000 Hz: 883.3 Hz, amplitude 8000). It
+# stands at the go, 35.7 to 35.9 s, and no such tone comes in the countdown
+# before it (33 to 35.7 s; without the ability, as on the knockout's
+# profile, the go has none either). The music's own components at that
+# pitch stay below 6000.
+set(RACE_sprint_TONES "35700|35900|883.33|tone" "33000|35700|883.33|notone")
 set(RACE_sprint_LINES "window 1 nitro 5.0" "window 1 nitro 3.5" "world")
 set(RACE_knockout_FRAMES 2150)
 #   sprint_countdown:  the countdown's second third, the target time shown,
