@@ -23,26 +23,34 @@
 # alone, for a run that presses its own way through the front end; copy it
 # before use.
 #
+# Either takes ABILITIES N[,N...] after its arguments: the profile then owns
+# those abilities from the start, saved apart (scenario-profile-N_N...).
+#
 # The profile is saved once a build folder by the program brisko_profile_setup
 # beside PROGRAM (tests/scenarios/profile), through the game's own save, into
 # scenario-profile/ beside it; it is made again when that program is newer.
 set(_brisko_scenario_support ${CMAKE_CURRENT_LIST_DIR})
 
 function(brisko_scenario_profile program out)
+  cmake_parse_arguments(PARSE_ARGV 2 arg "" "ABILITIES" "")
   get_filename_component(bin ${program} DIRECTORY)
   set(setup ${bin}/brisko_profile_setup)
   set(store ${bin}/scenario-profile)
+  if(arg_ABILITIES)
+    string(REPLACE "," "_" tag "${arg_ABILITIES}")
+    set(store ${bin}/scenario-profile-${tag})
+  endif()
   if(NOT EXISTS ${setup})
     message(FATAL_ERROR "no ${setup} to save the scenarios' profile with")
   endif()
-  file(LOCK ${bin}/scenario-profile.lock GUARD FUNCTION TIMEOUT 1700)
+  file(LOCK ${store}.lock GUARD FUNCTION TIMEOUT 1700)
   if(NOT EXISTS ${store}/saved OR ${setup} IS_NEWER_THAN ${store}/saved)
-    set(work ${bin}/scenario-profile-work)
+    set(work ${store}-work)
     file(REMOVE_RECURSE ${work} ${store})
     file(MAKE_DIRECTORY ${work}/shots ${work}/home)
     execute_process(
       COMMAND ${CMAKE_COMMAND} -E env XDG_CONFIG_HOME=${work}/home/config XDG_DATA_HOME=${work}/home/data
-              ${setup} --headless --frames 340 --input ${_brisko_scenario_support}/../scenarios/profile/setup.txt
+              BRISKO_PROFILE_ABILITIES=${arg_ABILITIES} ${setup} --headless --frames 340 --input ${_brisko_scenario_support}/../scenarios/profile/setup.txt
               --nand ${work}/nand --screenshots ${work}/shots --every 340
       RESULT_VARIABLE rc
       OUTPUT_VARIABLE printed
@@ -57,6 +65,7 @@ function(brisko_scenario_profile program out)
 endfunction()
 
 function(brisko_scenario_start script run program)
+  cmake_parse_arguments(PARSE_ARGV 3 arg "" "ABILITIES" "")
   file(READ ${script} text)
   set(press "\n400 0 btn=A\n")
   set(release "\n404 0 btn=-\n")
@@ -69,7 +78,11 @@ function(brisko_scenario_start script run program)
   string(REPLACE "${release}" "\n402 0 btn=-\n" text "${text}")
   file(MAKE_DIRECTORY ${run})
   file(WRITE ${run}/script.txt "${text}")
-  brisko_scenario_profile(${program} saved)
+  set(owned)
+  if(arg_ABILITIES)
+    set(owned ABILITIES ${arg_ABILITIES})
+  endif()
+  brisko_scenario_profile(${program} saved ${owned})
   file(REMOVE_RECURSE ${run}/nand)
   file(COPY ${saved}/ DESTINATION ${run}/nand)
   set(SCENARIO_SCRIPT ${run}/script.txt PARENT_SCOPE)

@@ -5,7 +5,12 @@
 # the picture show on every frame. The game's HUD (its screen's shapes file):
 # the clock plate (202040, stage 387..467 by 16..48) holds (282, 18) above its
 # digits; the boost plate (204060, stage 627..707 by 16..48) holds (522, 18);
-# the course strip (f0f0f0, stage 147..707 by 452..460) holds (45, 455); the
+# the course strip (f0f0f0, stage 147..707 by 452..460) holds (100, 455) (the
+# plane's marker, 4 units either side of stage 147 + 560 x its progress,
+# covers the strip's start once the plane has flown); the checkpoints
+# at x = -25 and -75 of the course's 100 m stand on the strip as marks (2040c0, 2 units
+# either side of stage 147 + 560 x 0.25 = 287 and 567, rows 446..466): (180,
+# 448) above the strip and (460, 456) over it; the
 # checkpoint message (20a040, stage 327..527 by 200..240) holds (225, 235) below
 # its plane's wing; the bonus plate (20a0a0, stage 407..447 by 120..152) holds
 # (302, 148) left of its "+3". Before the throw the chase camera looks down the
@@ -33,7 +38,8 @@ set(PLANES_FRAMES 3200)
 set(PLANES_SOUND "22000|54000")
 set(PLANES_GOLDENS "001150:throw" "001400:checkpoint" "001800:postgame" "003000:darepost" "003150:world")
 set(PLANES_BORDER_POINTS "8,4,000000" "8,470,000000")
-set(PLANES_HUD_POINTS "282,18,202040,3" "522,18,204060,3" "45,455,f0f0f0,3")
+set(PLANES_HUD_POINTS "282,18,202040,3" "522,18,204060,3" "100,455,f0f0f0,3" "180,448,2040c0,3"
+    "460,456,2040c0,3")
 set(PLANES_POINTS_throw ${PLANES_HUD_POINTS} "600,400,8a7a5a,3")
 set(PLANES_POINTS_checkpoint ${PLANES_HUD_POINTS} "225,235,20a040,3" "302,148,20a0a0,3")
 set(PLANES_POINTS_postgame "62,300,302030,3" "82,82,e0c020,3" "262,342,4060a0,3" "300,385,ffe060,3"

@@ -2,8 +2,11 @@
 // (frame 300) it starts a new profile in slot 0 named "KID" with the first
 // line-up kid and saves it through the profile's own save, as the kid
 // confirmation does, and prints "profile saved 1" (or 0) when the save ends.
+// BRISKO_PROFILE_ABILITIES (ability numbers joined by ",") names abilities
+// the profile owns from the start, for a scenario that needs one.
 // The scenarios that start in the world copy the flash folder it leaves.
 #include <cstdio>
+#include <cstdlib>
 #include <string_view>
 
 #include "core/Main.h"
@@ -28,6 +31,15 @@ int Watch(int, int) {
   profile->StartNewProfile(0, true);
   profile->SetProfileName(u"KID");
   profile->GetProfile()->mCharacterId = 0;
+  if (const char* owned = std::getenv("BRISKO_PROFILE_ABILITIES")) {
+    for (const char* p = owned; *p != '\0';) {
+      char* end = nullptr;
+      const long ability = std::strtol(p, &end, 10);
+      if (end == p) break;
+      if (ability >= 0 && ability < Enums::NUM_ABILITY_TYPES) profile->GetProfile()->mAbilities[ability] = 1;
+      p = *end == ',' ? end + 1 : end;
+    }
+  }
   profile->ManualSave(&Saved, false, false);
   return 0;
 }

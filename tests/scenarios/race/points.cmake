@@ -17,12 +17,33 @@
 # (300, 385). The world after the game shows the school's ground (5a7a4a).
 set(RACE_BORDER_POINTS "8,4,000000" "8,470,000000")
 set(RACE_sprint_FRAMES 2150)
+# The sprint's profile owns the start boost (ability 8) and no other: the car
+# keeps the target 9.75 and the nitro 5.0 of a car without upgrades, and the
+# shake inside the boost window around the go spends 1.5 of it (5.0 - 1.5 =
+# 3.5), which the probe's lines show while the window is open (the nitro then
+# refills at 0.3 a second).
+set(RACE_sprint_ABILITIES 8)
+# Single sounds in run a's WAV (its clock runs from the sound engine's start):
+# the start boost plays the race HUD's sound 58, variation 19 of its class,
+# which on the test disc is the fourth of the front end's four 60 ms UI tones
+# (53 periods in 1920 samples at 32000 Hz: 883.3 Hz, amplitude 8000). It
+# stands at the go, 35.7 to 35.9 s, and no such tone comes in the countdown
+# before it (33 to 35.7 s; without the ability, as on the knockout's
+# profile, the go has none either). The music's own components at that
+# pitch stay below 6000.
+set(RACE_sprint_TONES "35700|35900|883.33|tone" "33000|35700|883.33|notone")
+set(RACE_sprint_LINES "window 1 nitro 5.0" "window 1 nitro 3.5" "world")
 set(RACE_knockout_FRAMES 2150)
 #   sprint_countdown:  the countdown's second third, the target time shown,
 #                      lap and place not yet (frame 1250)
 #   sprint_go:         its last third, at the go (frame 1300)
 #   sprint_race:       the lap under way: lap, place, timer, target, nitro
-#                      (frame 1500)
+#                      (frame 1400, about 3.6 s after the boost at the go:
+#                      the nitro back at about 3.5 + 0.3 x 3.6 = 4.6 of 5.0,
+#                      its fill ending near stage 147 + 92, so the meter's
+#                      black back (000000, stage 145..249) still shows at
+#                      (137, 208), stage 244, which a fill above 4.85 covers;
+#                      by frame 1500 the boosted lap is over)
 #   sprint_postgame:   won, its post-game screen (frame 1700)
 #   sprint_world:      the world back after the sticker book (frame 2100)
 #   knockout_countdown, knockout_race: as the sprint's, without the target
@@ -38,13 +59,14 @@ set(RACE_knockout_FRAMES 2150)
 #                      go, and the player, last on lap 0, goes out then
 #   knockout_postgame: lost, its post-game screen (frame 1900)
 #   knockout_world:    the world back, not won (frame 2100)
-set(RACE_sprint_GOLDENS "001250:sprint_countdown" "001300:sprint_go" "001500:sprint_race" "001700:sprint_postgame"
+set(RACE_sprint_GOLDENS "001250:sprint_countdown" "001300:sprint_go" "001400:sprint_race" "001700:sprint_postgame"
     "002100:sprint_world")
 set(RACE_knockout_GOLDENS "001300:knockout_countdown" "001400:knockout_race" "001500:knockout_lost"
     "001900:knockout_postgame" "002100:knockout_world")
 set(RACE_POINTS_sprint_countdown "282,46,202040" "282,82,604020" "60,208,20e040" "345,185,e0a020,3")
 set(RACE_POINTS_sprint_go "282,46,202040" "282,82,604020" "60,208,20e040" "345,185,20e020")
-set(RACE_POINTS_sprint_race "42,46,402060" "522,46,206040" "282,46,202040" "282,82,604020" "60,208,20e040")
+set(RACE_POINTS_sprint_race "42,46,402060" "522,46,206040" "282,46,202040" "282,82,604020" "60,208,20e040"
+    "137,208,000000")
 set(RACE_POINTS_sprint_postgame "62,300,302030,3" "82,82,e0c020,3" "262,342,4060a0,3" "300,385,ffe060,3")
 set(RACE_POINTS_sprint_world "600,440,5a7a4a,12")
 set(RACE_POINTS_knockout_countdown "282,46,202040" "60,208,20e040" "345,185,e0a020,3")
@@ -94,3 +116,15 @@ set(RACE_zap_FRAMES 1400)
 set(RACE_zap_GOLDENS "001250:zap_window")
 set(RACE_zap_LINES "pip -1" "zap 1 0" "pip 1" "pip -1")
 set(RACE_POINTS_zap_window "451,100,20006f" "578,100,20006f" "515,151,20006f" "282,46,202040,3" "42,46,402060,3")
+
+# The computer drivers' own zap (aizap.txt, started by probe.cpp): the race of
+# zap.txt with nothing forced and the player driving. Car 3 uses two zaps
+# that reach nobody (no car it may zap, or a shielded one); in the third lap
+# car 1 uses its zap on car 2, and the window follows them, its border as for
+# the zap, about 40 s into the race: the one zap of the run that lands.
+#   aizap_window: the window open during car 1's zap of car 2 (frame 2400,
+#                 the zap of 1750 ms begun about 44 frames before)
+set(RACE_aizap_FRAMES 2450)
+set(RACE_aizap_GOLDENS "002400:aizap_window")
+set(RACE_aizap_LINES "pip -1" "zap used 1" "zapped 2" "pip 2" "pip -1")
+set(RACE_POINTS_aizap_window "451,100,20006f" "578,100,20006f" "515,151,20006f" "282,46,202040,3" "42,46,402060,3")

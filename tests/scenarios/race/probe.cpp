@@ -12,7 +12,14 @@
 // "mg_rccars_level1" instead (track 26, four cars, easy); 3 s into the race
 // the car placed right behind the player zaps it through the race's own zap
 // ("zap Z 0"), and it prints "pip F" when the picture-in-picture camera
-// follows car F.
+// follows car F. With BRISKO_RACE_PROBE=aizap it starts the same race and
+// forces nothing: it prints "zap used C" when car C's zap powerup goes,
+// "zapped T" when car T's zap begins, and "pip F" as for the zap. With
+// BRISKO_RACE_PROBE=sprint it starts nothing: the script
+// takes the sprint dare from the race kid, and while the start-boost window
+// is open it prints "window 1 nitro N" (the player's nitro, "%.1f"), then
+// "window 0 nitro N" once as the window closes, and "world" when the
+// walkable world is back.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -54,14 +61,62 @@ void StartRace() {
   gWorld->StartMinigame(MGID("RCCR"), 0, Enums::DIFFICULTY_EASY, teams, kRules);
 }
 
-bool ZapCase() {
+bool IsCase(const char* name) {
   const char* c = std::getenv("BRISKO_RACE_PROBE");
-  return c != nullptr && std::strcmp(c, "zap") == 0;
+  return c != nullptr && std::strcmp(c, name) == 0;
+}
+bool ZapCase() { return IsCase("zap") || IsCase("aizap"); }
+
+// The sprint case: the player's nitro while the start-boost window is open
+// and once as it closes.
+void WatchStart(MGRcCars* g, std::string& last) {
+  static bool wasOpen = false;
+  const RcCar* player = g->GetCar(0);
+  const bool open = g->IsBoostWindowOpen();
+  if (player != nullptr && (open || wasOpen)) {
+    char line[64];
+    std::snprintf(line, sizeof line, "window %d nitro %.1f", open ? 1 : 0, static_cast<double>(player->GetNitro()));
+    Say(last, line);
+  }
+  wasOpen = open;
 }
 
 // The zap case: the car behind the player zaps it once, 3 s into the race.
+// The zaps the computer drivers make themselves: "zap used C" when car C's
+// zap powerup goes, "zapped T" when car T's zap begins.
+void WatchZapped(MGRcCars* g) {
+  static bool wasZapped[8] = {};
+  static bool heldZap[8] = {};
+  for (int c = 0; c < g->GetCarCount() && c < 8; ++c) {
+    const RcCar* car = g->GetCar(c);
+    const bool holds = car != nullptr && car->GetCurPowerupType() == RC_POWERUP_ZAP;
+    if (heldZap[c] && !holds) {
+      std::printf("zap used %d\n", c);
+      std::fflush(stdout);
+    }
+    heldZap[c] = holds;
+    const bool now = car != nullptr && car->GetZapTimer() > 0;
+    if (now && !wasZapped[c]) {
+      std::printf("zapped %d\n", c);
+      std::fflush(stdout);
+    }
+    wasZapped[c] = now;
+  }
+}
+
+bool AnyZapSeen(MGRcCars* g) {
+  static bool seen = false;
+  for (int c = 0; c < g->GetCarCount() && !seen; ++c)
+    if (const RcCar* car = g->GetCar(c); car != nullptr && car->GetZapTimer() > 0) seen = true;
+  return seen;
+}
+
 void WatchZap(MGRcCars* g, std::string& line) {
   static bool zapped = false;
+  if (IsCase("aizap")) {
+    WatchZapped(g);
+    zapped = true;
+  }
   if (!zapped && g->GetState() == 6 && g->GetRaceTimer() >= 3000) {
     zapped = true;
     const RcCar* player = g->GetCar(0);
@@ -81,6 +136,15 @@ int Watch(int, int) {
   static std::string setup, game;
   static bool started = false;
   if (gWorld == nullptr) return 0;
+  if (IsCase("sprint")) {
+    if (auto* g = static_cast<MGRcCars*>(gWorld->GetRcCarsMinigame())) {
+      WatchStart(g, game);
+      started = true;
+    } else if (started && !gWorld->mMinigameRunning) {
+      Say(game, "world");
+    }
+    return 0;
+  }
   if (!started && VIGetRetraceCount() >= kStartRetrace && !gWorld->mMinigameRunning && gWorld->GetPlayerCharacter(0) != nullptr) {
     started = true;
     if (ZapCase())
@@ -97,8 +161,10 @@ int Watch(int, int) {
       std::string line;
       WatchZap(g, line);
       Say(game, line);
+      // Without the forced zap the window may open for other reasons first:
+      // the watch ends only after a window seen since a car was zapped.
       static bool windowShown = false;
-      if (game != "pip -1") windowShown = true;
+      if (game != "pip -1" && (!IsCase("aizap") || AnyZapSeen(g))) windowShown = true;
       zapWatched = windowShown && game == "pip -1";
       return 0;
     }

@@ -1,6 +1,8 @@
 # Runs one of the race's scripts (CASE: sprint.txt or knockout.txt beside this
-# file, played by the game from the world, or split.txt and zap.txt, the
-# races probe.cpp starts; it reads the case from BRISKO_RACE_PROBE) on the
+# file, played by the game from the world, the sprint under probe.cpp's
+# watcher, or split.txt and zap.txt, the races probe.cpp starts; it reads the
+# case from BRISKO_RACE_PROBE; the profile owns RACE_<CASE>_ABILITIES where
+# points.cmake gives them) on the
 # test disc twice, headless, and checks that each run ends by itself with 0,
 # that the two runs showed the same pictures byte for byte, that the program
 # printed the lines expected of the run in their order (where points.cmake
@@ -18,9 +20,13 @@ if(NOT STEP STREQUAL "check")
   set(dir ${OUT}/${STEP})
   file(REMOVE_RECURSE ${dir} ${dir}-home)
   file(MAKE_DIRECTORY ${dir} ${dir}-home)
-  brisko_scenario_start(${CMAKE_CURRENT_LIST_DIR}/${CASE}.txt ${dir}-home ${BRISKO})
+  set(owned)
+  if(DEFINED RACE_${CASE}_ABILITIES)
+    set(owned ABILITIES ${RACE_${CASE}_ABILITIES})
+  endif()
+  brisko_scenario_start(${CMAKE_CURRENT_LIST_DIR}/${CASE}.txt ${dir}-home ${BRISKO} ${owned})
   set(wav)
-  if(DEFINED RACE_${CASE}_SOUND)
+  if(DEFINED RACE_${CASE}_SOUND OR DEFINED RACE_${CASE}_TONES)
     set(wav --wav ${dir}.wav)
   endif()
   execute_process(
@@ -42,4 +48,8 @@ brisko_scenario_lines(${OUT}/a-out.txt ${RACE_${CASE}_LINES})
 if(DEFINED RACE_${CASE}_SOUND)
   brisko_scenario_sound(${WAVCHECK} ${OUT}/a.wav "${RACE_${CASE}_SOUND}" "the race's sound")
 endif()
+# Single sounds: each names its window, its tone and whether it is there.
+foreach(tone IN LISTS RACE_${CASE}_TONES)
+  brisko_scenario_tone(${WAVCHECK} ${OUT}/a.wav "${tone}" "the race's ${CASE}")
+endforeach()
 brisko_scenario_goldens(${OUT} ${CHECK} ${GOLDEN} RACE_POINTS_ "${RACE_BORDER_POINTS}" ${RACE_${CASE}_GOLDENS})
