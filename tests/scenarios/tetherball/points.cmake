@@ -35,9 +35,16 @@ set(TETHERBALL_LINES
   "game 9 wraps -2 2 rounds 0 2 chances 4 hits 0"
   "world")
 
-# The checked frames and the pixels worked out by hand (x,y,rrggbb). The HUD
-# and the screens draw their 854 x 480 stage with units 107 to 747 across the
-# 640 columns and one unit a row, so a stage point (x, y) is pixel (x - 107, y).
+# The run: the script's 3760 steps, given up to 3200 s (some 1500 s under the
+# sanitizers on a loaded machine).
+set(TETHERBALL_FRAMES 3760)
+set(TETHERBALL_TIMEOUT 3200)
+
+# The checked frames and the pixels worked out by hand (x,y,rrggbb[,slack]).
+# The HUD and the screens draw their 854 x 480 stage with units 107 to 747
+# across the 640 columns and one unit a row, so a stage point (x, y) is pixel
+# (x - 107, y); the black borders above and below the picture show on every
+# frame.
 # - round banner (950, the serve state's first 2 s): the banner's plate 204020
 #   (stage 327..527 x 200..240) either side of its text "1/1", and the serve
 #   bubble's white (stage 400..424 x 300..324);
@@ -61,6 +68,7 @@ set(TETHERBALL_LINES
 #   that a lost game offers.
 set(TETHERBALL_GOLDENS "000950:round_banner" "001050:serve" "001250:hit" "001500:postgame" "002100:dare_talk"
     "003550:dare_postgame")
+set(TETHERBALL_BORDER "8,4,000000" "8,470,000000")
 set(TETHERBALL_POINTS_round_banner "230,220,204020" "410,220,204020" "305,312,ffffff")
 set(TETHERBALL_POINTS_serve "282,30,202040" "305,312,5a7a4a")
 set(TETHERBALL_POINTS_hit "60,426,20e040" "85,426,000000")
