@@ -3,7 +3,8 @@
 # b); then the checks. POINTS is the scenario's points.cmake, which names its
 # lists with PREFIX: PREFIX_FRAMES, PREFIX_LINES and PREFIX_GOLDENS (with
 # -DCASE=X, PREFIX_X_FRAMES, PREFIX_X_LINES and PREFIX_X_GOLDENS instead), the
-# border points PREFIX_BORDER and each golden's points PREFIX_POINTS_<name>.
+# border points PREFIX_BORDER and each golden's points PREFIX_POINTS_<name>;
+# a long run may give its own PREFIX_TIMEOUT (or PREFIX_X_TIMEOUT), in seconds.
 #   cmake -DBRISKO=... -DSCRIPT=... -DPOINTS=... -DPREFIX=... [-DCASE=X] -DOUT=... -DSTEP=a|b
 #         -P run_game_scenario.cmake
 #   cmake -DCHECK=<pixelcheck> -DGOLDEN=... -DPOINTS=... -DPREFIX=... [-DCASE=X] -DOUT=... -DSTEP=check
@@ -16,6 +17,10 @@ if(DEFINED CASE)
   set(run ${PREFIX}_${CASE})
 endif()
 set(frames ${${run}_FRAMES})
+set(timeout 1700)
+if(DEFINED ${run}_TIMEOUT)
+  set(timeout ${${run}_TIMEOUT})
+endif()
 if(NOT STEP STREQUAL "check")
   set(dir ${OUT}/${STEP})
   file(REMOVE_RECURSE ${dir})
@@ -26,7 +31,7 @@ if(NOT STEP STREQUAL "check")
             ${BRISKO} --headless --frames ${frames} --input ${SCENARIO_SCRIPT} --nand ${SCENARIO_NAND} --screenshots ${dir} --every 50
     RESULT_VARIABLE rc
     OUTPUT_FILE ${dir}/out.txt
-    TIMEOUT 1700)
+    TIMEOUT ${timeout})
   if(NOT rc EQUAL 0)
     message(FATAL_ERROR "the ${STEP} run ended with ${rc}, not 0")
   endif()

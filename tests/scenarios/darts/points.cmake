@@ -71,7 +71,11 @@ set(DARTS_POINTS_world "600,440,5a7a4a,3" "320,200,3060c0,3")
 #   postgame:    the course finished and won, its post-game screen: the won
 #                banner, no replay plate (frame 2850)
 #   kidsworld:   the world back after the sticker book, the high five's help
-#                pop-up (213040) by the shootout kid (frame 3150)
+#                pop-up (213040) by the shootout kid (frame 3150); the kid's
+#                answer plate (405080, stage 167..327 x 410..450) carries its
+#                label "Dare" in white, the first letter's upright at (71,
+#                430), the column the same string takes on the same plate
+#                in the tetherball talker's conversation
 set(KIDS_FRAMES 3200)
 set(KIDS_GOLDENS "001250:shield" "001800:vignette" "002050:kidshit" "002100:kidsblocked" "002400:boss"
     "002850:postgame" "003150:kidsworld")
@@ -85,4 +89,4 @@ set(KIDS_POINTS_kidsblocked "600,440,5d8da4,3" "45,448,20e040,3" "195,20,402020,
 set(KIDS_POINTS_boss "195,20,402020,3" "485,448,e02020,3" "500,380,6020a0,3" "45,448,20e040,3")
 set(KIDS_POINTS_postgame "62,300,302030,3" "82,82,e0c020,3" "262,342,4060a0,3" "300,385,ffe060,3"
     "500,360,302030,3" "600,440,5a7a4a,3")
-set(KIDS_POINTS_kidsworld "320,300,213040,3")
+set(KIDS_POINTS_kidsworld "320,300,213040,3" "62,412,405080,3" "71,430,ffffff,4")

@@ -35,9 +35,16 @@ set(TETHERBALL_LINES
   "game 9 wraps -2 2 rounds 0 2 chances 4 hits 0"
   "world")
 
-# The checked frames and the pixels worked out by hand (x,y,rrggbb). The HUD
-# and the screens draw their 854 x 480 stage with units 107 to 747 across the
-# 640 columns and one unit a row, so a stage point (x, y) is pixel (x - 107, y).
+# The run: the script's 3760 steps, given up to 3200 s (some 1500 s under the
+# sanitizers on a loaded machine).
+set(TETHERBALL_FRAMES 3760)
+set(TETHERBALL_TIMEOUT 3200)
+
+# The checked frames and the pixels worked out by hand (x,y,rrggbb[,slack]).
+# The HUD and the screens draw their 854 x 480 stage with units 107 to 747
+# across the 640 columns and one unit a row, so a stage point (x, y) is pixel
+# (x - 107, y); the black borders above and below the picture show on every
+# frame.
 # - round banner (950, the serve state's first 2 s): the banner's plate 204020
 #   (stage 327..527 x 200..240) either side of its text "1/1", and the serve
 #   bubble's white (stage 400..424 x 300..324);
@@ -49,6 +56,20 @@ set(TETHERBALL_LINES
 #   multiplier raised to 2 by the accelerated hit, then the charge raised by
 #   it): its fill 20e040 reaches 2 x 20 = 40 units, to stage x 187; past it the
 #   frame's black;
+#   and the pole's band, slid down by the indicator at player one's share of
+#   the wraps (1 of 2, settled by frame 1230): t moves by 0.5 / 4 = 0.125, so
+#   the dark rows 3 and 4 (t 0.375..0.625) show at t 0.25..0.5 and the band is
+#   dark alone between their middles, t 0.3125..0.4375, 0.75 to 1.05 m up the
+#   2.4 m pole. The pole stands at (4, 0, -3); bent onto the 1000 m world its
+#   foot is at (4.000, -0.0125, -3.000) and its upright (-0.004, 1, 0.003).
+#   The tetherball camera stands still from the serve on, its bent eye at
+#   (8.141, 1.021, -6.443) looking at (2.902, -0.005, -1.488), up (0.003, 1,
+#   -0.001); the world's 60 degrees across the 640 columns give 320 / tan 30
+#   = 554.3 pixels a unit over depth, the middle at (320, 240). The pole's
+#   point 0.776 m up is 5.36 m deep, 0.345 m right and 0.50 m up: (320 +
+#   35.7, 240 - 52) = (356, 188), the band's 202020 (its 16 doubled); its
+#   foot (5.47 m deep, 0.27 m down) falls on row 267 and its top above the
+#   picture, behind the timer's plate;
 # - post-game (1500): the win banner e0c020 (stage 187..667 x 80..128) of a won
 #   match on the panel 302030 (stage 167..687 x 60..420), the ground outside.
 # - dare talk (2100, the kid after the first win): the conversation panel
@@ -61,9 +82,10 @@ set(TETHERBALL_LINES
 #   that a lost game offers.
 set(TETHERBALL_GOLDENS "000950:round_banner" "001050:serve" "001250:hit" "001500:postgame" "002100:dare_talk"
     "003550:dare_postgame")
+set(TETHERBALL_BORDER "8,4,000000" "8,470,000000")
 set(TETHERBALL_POINTS_round_banner "230,220,204020" "410,220,204020" "305,312,ffffff")
 set(TETHERBALL_POINTS_serve "282,30,202040" "305,312,5a7a4a")
-set(TETHERBALL_POINTS_hit "60,426,20e040" "85,426,000000")
+set(TETHERBALL_POINTS_hit "60,426,20e040" "85,426,000000" "356,188,202020,3")
 set(TETHERBALL_POINTS_postgame "100,100,e0c020" "70,300,302030" "590,300,5a7a4a")
 set(TETHERBALL_POINTS_dare_talk "583,300,203040,3" "62,412,405080,3" "242,412,405080,3" "140,455,ffe060,3"
     "422,412,203040,3")
