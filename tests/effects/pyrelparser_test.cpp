@@ -169,7 +169,7 @@ TEST_F(PyrelParse, EveryEffectOfTheTestDiscLoadsWithoutAMessage) {
     ++count;
     EXPECT_NE(Load(ReadText((name + ".lef").c_str())), nullptr) << name;
   }
-  EXPECT_EQ(count, 191) << "the world's five, the tetherball game's eighteen, the dart shootout's forty-seven, the paper planes' twenty-three, the wallball game's sixteen, the micro games' seven, the race's thirty-eight, the dodgeball game's twenty-eight and footie's nine";
+  EXPECT_EQ(count, 196) << "the world's five, the line-up's five highlights, the tetherball game's eighteen, the dart shootout's forty-seven, the paper planes' twenty-three, the wallball game's sixteen, the micro games' seven, the race's thirty-eight, the dodgeball game's twenty-eight and footie's nine";
   EXPECT_TRUE(PrintedLines().empty()) << PrintedLines().front();
   // The wind holds two forces and nothing else.
   cVector out;

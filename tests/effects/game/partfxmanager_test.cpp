@@ -37,7 +37,7 @@ TEST_F(PartFxManagerTest, LoadsTheTestDiscTable) {
   // Five effects of the world, eighteen of the tetherball game, forty-seven of
   // the dart shootout, twenty-three of the paper planes, sixteen of the
   // wallball game, seven of the micro games, thirty-eight of the race, twenty-eight of the dodgeball game and nine of footie's own and the dart shootout's negative hit.
-  ASSERT_EQ(m.GetDefCount(), 191) << Lines();
+  ASSERT_EQ(m.GetDefCount(), 196) << Lines();
   // Rows in table order; the empty text is an old text and converts to an effect.
   const char* names[] = {"fire", "sparkle_old", "wind", "empty", "stadium_light"};
   for (int i = 0; i < 5; ++i) {
@@ -196,7 +196,7 @@ TEST_F(PartFxManagerTest, ReloadDropsLiveEffectsFirst) {
   const GUID id = m.CreatePartFx("fire", kOrigin);
   m.ReloadAllPartFx();
   EXPECT_EQ(m.GetPartFx(id), nullptr);
-  EXPECT_EQ(m.GetDefCount(), 191);
+  EXPECT_EQ(m.GetDefCount(), 196);
   EXPECT_NE(m.CreatePartFx("fire", kOrigin), GUID_BAD);
   m.Update(16);
   m.DrawViewport(0, nullptr);

@@ -192,15 +192,20 @@ TEST_F(PlatformLoadTest, AShutDownWaitsForAReadInFlightBeforeItsBufferGoes) {
   VizoFile* f = StartLoad("title");
   Run(9);
   ASSERT_NE(gReadInto, nullptr) << "the read is with the drive";
-  // The shut-down runs beside the clock, which only this thread moves on.
+  // The shut-down runs beside the clock, which only this thread moves on: it
+  // goes on moving until the shut-down has finished, however slowly that thread
+  // is scheduled (a shut-down that never finishes is stopped by the test's
+  // time limit).
   std::atomic<bool> down{false};
   std::thread shutdown([&] {
     VizoAuxVornGLHALX_Shutdown();
     down = true;
   });
-  for (int i = 0; i < 100 && !down; ++i) Run(3);
+  while (!down) {
+    Run(3);
+    std::this_thread::yield();
+  }
   shutdown.join();
-  ASSERT_TRUE(down);
   // Its buffer is gone with the movie layer, so no read may be left to write it.
   EXPECT_EQ(DVDGetDriveStatus(), DVD_STATE_END);
   DVDTestReset();
