@@ -9,7 +9,16 @@
 #   23.4 degrees down, 60 degrees high: the kid stands 0.06 m left of the
 #   view's axis about 2.9 m off, a few columns left of 320; its shirt's middle
 #   (1.25 m up) is 3.6 degrees above the axis (row 240 - 26 = 214) and its
-#   face's (1.78 m up) 13.7 degrees (row 240 - 101 = 139);
+#   face's (1.78 m up) 13.7 degrees (row 240 - 101 = 139); the line-up's
+#   1200 ms guard is not over yet, so nothing is highlighted;
+# - highlight (450): the guard over, the same kid hovered and still standing
+#   in the line-up, with its yellow highlight at its feet ("select_kid": 1 m
+#   camera-facing sprites of the plain white glow image in ffe600, added at
+#   full alpha): the feet (0.15 m up) are 15.7 degrees below the view's axis
+#   (row 240 + 117 = 357) about 3.4 m deep, so a newborn sprite covers some
+#   60 pixels each way from (312, 357); left of the kid's legs at (270, 380)
+#   the ground 5a7a4a plus ffe600 clips to ffff4a, and the kid's shirt and
+#   face are where they were;
 # - line-up (500): the kid chosen and ready, the kid screen's next plate
 #   4060a0 (stage 627..747 x 410..450) at its corners, beside its text "Next";
 # - confirmation (700): the panel 302040 (stage 187..667 x 120..380) inside its
@@ -29,9 +38,10 @@
 #   120..410) inside its corners and the choice bar ffe060 by "Play".
 set(ROAD_road_FRAMES 2200)
 set(ROAD_again_FRAMES 400)
-set(ROAD_road_GOLDENS "000400:hover" "000500:lineup" "000700:confirm" "002000:postgame" "002200:world")
+set(ROAD_road_GOLDENS "000400:hover" "000450:highlight" "000500:lineup" "000700:confirm" "002000:postgame" "002200:world")
 set(ROAD_again_GOLDENS "000350:profile" "000400:mainmenu")
 set(ROAD_POINTS_hover "312,214,60c0ff,6" "312,139,ffffff,6")
+set(ROAD_POINTS_highlight "270,380,ffff4a,3" "312,214,60c0ff,6" "312,139,ffffff,6")
 set(ROAD_POINTS_lineup "522,412,4060a0,3" "637,447,4060a0,3")
 set(ROAD_POINTS_confirm "82,122,302040,3" "557,377,302040,3" "202,302,4060a0,3" "210,345,ffe060,3")
 set(ROAD_POINTS_postgame "100,100,e0c020,3" "70,300,302030,3" "262,342,4060a0,3")
