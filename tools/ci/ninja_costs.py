@@ -6,12 +6,14 @@
 Prints the summed seconds of every step (on an otherwise idle machine about
 the CPU seconds the build needs), then the costliest targets, folders and
 translation units. Only the latest entry of each output counts, as ninja
-itself keeps it; steps with several outputs count once.
+itself keeps it; steps with several outputs count once; outputs the build no
+longer has (the log keeps them) are left out.
 """
 import argparse
 import collections
 import os
 import re
+import subprocess
 import sys
 
 
@@ -47,6 +49,10 @@ def main():
     parser.add_argument("--top", type=int, default=15)
     args = parser.parse_args()
     costs = read_log(os.path.join(args.build, ".ninja_log"))
+    known = subprocess.run(["ninja", "-C", args.build, "-t", "targets", "all"], capture_output=True,
+                           text=True, check=True).stdout
+    known = {line.rsplit(":", 1)[0] for line in known.splitlines()}
+    costs = {o: s for o, s in costs.items() if o in known}
     total = sum(costs.values())
     objects = {o: s for o, s in costs.items() if o.endswith(".o")}
     print(f"{len(costs)} outputs, {total:.0f} s summed; compiles {len(objects)}, "
