@@ -13,6 +13,13 @@ option(BRISKO_BUILD_TESTS "Build the test programs" ON)
 option(BRISKO_BUILD_BENCH "Build the benchmarks" ON)
 option(BRISKO_FUZZ "Build the fuzz targets for libFuzzer (clang)" OFF)
 option(BRISKO_DEVELOPER_PROGRAM "Also build brisko-dev: the debug menu switched on and the script console" ON)
+# Test programs compiled from unity files (cmake/UnityTests.cmake); the
+# sanitizer build's default, where compiling the tests cost the most.
+if(BRISKO_SANITIZE)
+  option(BRISKO_UNITY_TESTS "Compile each test program from a few unity files" ON)
+else()
+  option(BRISKO_UNITY_TESTS "Compile each test program from a few unity files" OFF)
+endif()
 option(BRISKO_WERROR "Treat compiler warnings as errors (CI builds with it)" OFF)
 
 add_library(brisko_options INTERFACE)

@@ -8,7 +8,10 @@ top=$(cd "$(dirname "$0")/.." && pwd)
 "$top/cmake/setup.sh"
 python3 "$top/cmake/checklayers.py"
 build="${BRISKO_CHECK_DIR:-$top/build-check}"
-cmake -S "$top" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBRISKO_SANITIZE=ON -DBRISKO_WERROR=ON >/dev/null
+# No test runs the benchmarks, and they would run uninstrumented: the default
+# build compiles them.
+cmake -S "$top" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBRISKO_SANITIZE=ON -DBRISKO_WERROR=ON \
+  -DBRISKO_BUILD_BENCH=OFF >/dev/null
 started=$SECONDS
 cmake --build "$build"
 echo "build: $((SECONDS - started)) s"

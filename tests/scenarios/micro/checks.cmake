@@ -1,25 +1,35 @@
 # The micro-game scripts, the watcher's lines each must print (in order) or
 # never print, the checked frames and the pixels worked out by hand
 # (x,y,rrggbb[,tolerance]).
-set(MICRO_SCRIPTS freethrow dribbling highfive bughunt)
+set(MICRO_SCRIPTS freethrow freethrow_loss dribbling highfive bughunt)
 
-# The free throw: the court starts (type 8), ten baskets on the first round's
-# clock, the outro (state 7) and the first win's marbles (5, element 0 of
-# "marbles_won") with the court's high score 10 and its beaten flag; back in
-# the world, the court again: three baskets, the clock runs out, and the
-# profile keeps what the win gave (a loss neither pays nor lowers the high
-# score), so the profile line never changes again.
+# The free throw won: the court starts (type 8), ten baskets on the first
+# round's clock, the outro (state 7) and the first win's marbles (5, element 0
+# of "marbles_won") with the court's high score 10 and its beaten flag, paid
+# once, and the kid back in the world.
 set(MICRO_WANT_freethrow
   "profile marbles 0 court 0 0 bughunt 0 dribbling 0 highfives 0"
   "minigame pending" "minigame running type 8 state 6 score 0" "minigame running type 8 state 6 score 10"
   "minigame running type 8 state 7 score 10" "minigame running type 8 state 9 score 10"
-  "profile marbles 5 court 10 1 bughunt 0 dribbling 0 highfives 0" "minigame none"
-  "minigame pending" "minigame running type 8 state 6 score 0" "minigame running type 8 state 6 score 3"
-  "minigame running type 8 state 7 score 3" "minigame running type 8 state 9 score 3" "minigame none")
+  "profile marbles 5 court 10 1 bughunt 0 dribbling 0 highfives 0" "minigame none")
 set(MICRO_NEVER_freethrow
   "minigame running type 8 state 6 score 11"
-  "profile marbles 10 court 10 1 bughunt 0 dribbling 0 highfives 0"
-  "profile marbles 5 court 3 1 bughunt 0 dribbling 0 highfives 0")
+  "profile marbles 10 court 10 1 bughunt 0 dribbling 0 highfives 0")
+
+# The free throw lost, on a profile that has never played it: three baskets,
+# the clock runs out, and a loss neither pays, nor marks the court beaten,
+# nor stores its score as the high score (3 would beat the stored 0), so the
+# profile line never changes.
+set(MICRO_WANT_freethrow_loss
+  "profile marbles 0 court 0 0 bughunt 0 dribbling 0 highfives 0"
+  "minigame pending" "minigame running type 8 state 6 score 0" "minigame running type 8 state 6 score 3"
+  "minigame running type 8 state 7 score 3" "minigame running type 8 state 9 score 3" "minigame none")
+set(MICRO_NEVER_freethrow_loss
+  "minigame running type 8 state 6 score 4"
+  "profile marbles 0 court 3 0 bughunt 0 dribbling 0 highfives 0"
+  "profile marbles 0 court 0 1 bughunt 0 dribbling 0 highfives 0"
+  "profile marbles 5 court 3 1 bughunt 0 dribbling 0 highfives 0"
+  "profile marbles 5 court 0 1 bughunt 0 dribbling 0 highfives 0")
 
 # Dribbling: the beat game (state 2) counts the streak to three, the first
 # win in the school area pays its 4 marbles and sets the area's flag; the

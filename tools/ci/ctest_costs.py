@@ -1,0 +1,43 @@
+#!/usr/bin/env python3
+"""Which tests a CTest run waited for, from its console output.
+
+    ctest ... | tee ctest.log; tools/ci/ctest_costs.py ctest.log [--top N]
+
+Prints the run's wall time, the tests' summed seconds, the longest tests and
+each one's share of the wall time (a test longer than a tenth of it keeps
+cores idle at the end of a parallel run on few cores).
+"""
+import argparse
+import re
+import sys
+
+LINE = re.compile(r"Test\s+#\d+: (\S+) \.*\s*(?:\*\*\*)?(\w+)?.*?([0-9.]+) sec")
+TOTAL = re.compile(r"Total Test time \(real\) =\s*([0-9.]+) sec")
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("log")
+    parser.add_argument("--top", type=int, default=15)
+    args = parser.parse_args()
+    times = {}
+    wall = None
+    with open(args.log, encoding="utf-8", errors="replace") as log:
+        for line in log:
+            match = LINE.search(line)
+            if match:
+                times[match.group(1)] = float(match.group(3))
+            total = TOTAL.search(line)
+            if total:
+                wall = float(total.group(1))
+    if not times:
+        sys.exit(f"{args.log}: no test times")
+    summed = sum(times.values())
+    print(f"{len(times)} tests, {summed:.0f} s summed" + (f", {wall:.0f} s wall" if wall else ""))
+    for name, seconds in sorted(times.items(), key=lambda kv: -kv[1])[:args.top]:
+        share = f"{100 * seconds / wall:5.1f} % of the wall time" if wall else ""
+        print(f"  {seconds:8.1f} s  {100 * seconds / summed:5.1f} % of the sum  {share}  {name}")
+
+
+if __name__ == "__main__":
+    main()
