@@ -119,7 +119,10 @@ struct Pool {
   Queued queue[kQueue];
   uint32_t queued = 0;   // batches queued since the stream opened
   uint32_t retired = 0;  // of those, known drawn (their slots free again)
-  uint32_t touches[kMaxBands] = {};  // batches queued that reach each band
+  // Per band: the batches queued that reach it (written by the queue's side
+  // before it publishes them), so a band with nothing queued is passed over
+  // without looking at the slots.
+  std::atomic<uint32_t> touches[kMaxBands] = {};
   // Per band: the batches drawn in it, twice, plus one while a thread holds it.
   std::atomic<uint32_t> bands[kMaxBands] = {};
   std::atomic<bool> closed{true};
@@ -198,8 +201,8 @@ void DrawBand(const Queued& q, int32_t b, BandScratch& bs, PixelCounters* pc) {
 
 // The queued batch to draw next in band b, after `drawn` there; null when
 // none is queued yet.
-Queued* NextIn(int32_t b, uint32_t drawn) {
-  for (Queued& q : ThePool().queue) {
+Queued* NextIn(Pool& pool, int32_t b, uint32_t drawn) {
+  for (Queued& q : pool.queue) {
     const uint32_t stamp = q.stamp.load(std::memory_order_acquire);
     if (stamp == 0) continue;
     const bool match = b >= q.firstBand.load(std::memory_order_relaxed) &&
@@ -213,15 +216,17 @@ Queued* NextIn(int32_t b, uint32_t drawn) {
 
 // Takes band b and draws every queued batch it can there, in order; false
 // when it drew nothing (the band held by another thread, or nothing queued).
-bool DrawInBand(int32_t b, BandScratch& bs, PixelCounters* pc) {
-  std::atomic<uint32_t>& band = ThePool().bands[b];
+bool DrawInBand(Pool& pool, int32_t b, BandScratch& bs, PixelCounters* pc) {
+  std::atomic<uint32_t>& band = pool.bands[b];
   bool drew = false;
   while (true) {
     uint32_t v = band.load(std::memory_order_acquire);
-    if ((v & 1) != 0 || NextIn(b, v >> 1) == nullptr) return drew;
+    if ((v & 1) != 0 || (v >> 1) >= pool.touches[b].load(std::memory_order_relaxed) ||
+        NextIn(pool, b, v >> 1) == nullptr)
+      return drew;
     if (!band.compare_exchange_strong(v, v | 1, std::memory_order_acq_rel)) return drew;
     // Looked at again while held: the slot may have been refilled meanwhile.
-    Queued* q = NextIn(b, v >> 1);
+    Queued* q = NextIn(pool, b, v >> 1);
     if (q == nullptr) {
       band.store(v, std::memory_order_release);
       return drew;
@@ -235,9 +240,10 @@ bool DrawInBand(int32_t b, BandScratch& bs, PixelCounters* pc) {
 
 // One pass over the bands from `from`; true when it drew anything.
 bool DrawAnyBand(int32_t* from, BandScratch& bs, PixelCounters* pc) {
+  Pool& pool = ThePool();
   for (int32_t i = 0; i < kMaxBands; ++i) {
     const int32_t b = (*from + i) % kMaxBands;
-    if (DrawInBand(b, bs, pc)) {
+    if (DrawInBand(pool, b, bs, pc)) {
       *from = b;
       return true;
     }
@@ -361,7 +367,7 @@ void Drain() {
   pool.streaming = false;
   pool.retired = pool.queued = 0;
   for (int32_t b = 0; b < kMaxBands; ++b) {
-    pool.touches[b] = 0;
+    pool.touches[b].store(0, std::memory_order_relaxed);
     pool.bands[b].store(0, std::memory_order_relaxed);
   }
   for (Queued& q : pool.queue) q.stamp.store(0, std::memory_order_relaxed);
@@ -391,7 +397,11 @@ void Queue(const Batch& batch, bool callerJoins) {
   q.batch.store(&batch, std::memory_order_relaxed);
   q.firstBand.store(firstBand, std::memory_order_relaxed);
   q.lastBand.store(lastBand, std::memory_order_relaxed);
-  for (int32_t b = firstBand; b <= lastBand; ++b) q.need[b].store(pool.touches[b]++, std::memory_order_relaxed);
+  for (int32_t b = firstBand; b <= lastBand; ++b) {
+    const uint32_t before = pool.touches[b].load(std::memory_order_relaxed);
+    q.need[b].store(before, std::memory_order_relaxed);
+    pool.touches[b].store(before + 1, std::memory_order_relaxed);
+  }
   q.left.store(uint32_t(lastBand - firstBand + 1), std::memory_order_relaxed);
   ++pool.queued;
   q.stamp.store(pool.queued, std::memory_order_seq_cst);
