@@ -27,8 +27,12 @@ namespace {
 
 ProcessorCounters gCounters;
 
-// Small enough that setting up one batch overlaps drawing the one before.
+// A batch is handed to the rasteriser once it holds this many triangles, or
+// triangles whose bounds cover this many pixels: the workers draw it while
+// this thread reads on, and batches small enough that what is set up late in
+// a frame's drawing overlaps what was set up before it.
 constexpr uint32_t kMaxBatchTriangles = 4096;
+constexpr uint64_t kBatchPixels = uint64_t(1) << 17;
 constexpr size_t kMaxBatchBytes = size_t(48) << 20;
 
 struct Processor {
@@ -38,10 +42,13 @@ struct Processor {
   CopyState cs;
   TlutSlot tluts[20];
   TextureCache textures;
-  // Two batches: while the rasteriser draws a full one, the next is set up.
-  Batch batches[2];
+  // One batch set up while the rasteriser draws those queued before it.
+  Batch batches[kRasterQueue + 1];
+  uint32_t current = 0;
   Batch* batch = &batches[0];
-  Batch* drawing = nullptr;  // handed to the rasteriser, not yet finished
+  bool drawing = false;  // batches handed to the rasteriser, not yet finished
+  size_t measured = 0;  // the current batch's triangles counted into `area`
+  uint64_t area = 0;  // of their bounds
   Clipper clipper;
   VertexLoader loader;
   uint32_t vertexVersion = 1, loaderVersion = 0, loaderFormat = 0xFF;
@@ -61,27 +68,43 @@ void AddPixelCounters(const PixelCounters& pc) {
   gCounters.bottomOut += uint32_t(pc.bottomOut);
 }
 
-// Waits for the batch the rasteriser is drawing, if any.
+// Waits for the batches the rasteriser is drawing, if any.
 void FinishDrawing(Processor& p) {
-  if (p.drawing == nullptr) return;
+  if (!p.drawing) return;
   PixelCounters pc;
   RasterizeWait(&pc);
   AddPixelCounters(pc);
-  p.drawing->Reset();
-  p.drawing = nullptr;
+  p.drawing = false;
 }
 
-// Hands a full batch to the rasteriser and goes on with the other one. Batches
-// are still drawn one after the other, in order, so the pixels do not change.
-// Replaced textures stay until the next full flush, as either batch may use them.
+// Hands the batch to the rasteriser and goes on with the next one. Batches
+// are still drawn in order, band by band, so the pixels do not change.
+// Replaced textures stay until the next full flush, as any queued batch may
+// use them.
 void SubmitBatch(Processor& p) {
-  FinishDrawing(p);
+  p.measured = 0;
+  p.area = 0;
   if (p.batch->triangles.empty()) return;
   RasterizeStart(*p.batch);
-  p.drawing = p.batch;
-  p.batch = p.batch == &p.batches[0] ? &p.batches[1] : &p.batches[0];
+  p.drawing = true;
+  p.current = (p.current + 1) % (kRasterQueue + 1);
+  p.batch = &p.batches[p.current];
+  RasterizeForget(*p.batch);
+  p.batch->Reset();
   p.snapshot = nullptr;
   p.pixelDirty = true;
+}
+
+// True once the current batch is worth handing on.
+bool BatchFull(Processor& p) {
+  const auto& tris = p.batch->triangles;
+  if (tris.size() >= kMaxBatchTriangles || p.batch->arena.Used() >= kMaxBatchBytes) return true;
+  if (RasterizerThreads() <= 1) return false;  // nothing to overlap
+  for (; p.measured < tris.size(); ++p.measured) {
+    const TriangleRecord& t = *tris[p.measured];
+    if (t.maxX >= t.minX && t.maxY >= t.minY) p.area += uint64_t(t.maxX - t.minX + 1) * uint64_t(t.maxY - t.minY + 1);
+  }
+  return p.area >= kBatchPixels;
 }
 
 OSThread gThread;
@@ -615,7 +638,7 @@ void Draw(Processor& p, Source& src, uint32_t primitive, uint32_t fmt, uint32_t 
       p.loader.Load(data + k * size, &raw);
       TransformVertex(p.xf, plan, raw, p.clipper.NextVertex());
       p.clipper.AddVertex();
-      if (p.batch->triangles.size() >= kMaxBatchTriangles || p.batch->arena.Used() >= kMaxBatchBytes) {
+      if (BatchFull(p)) {
         SubmitBatch(p);
         p.clipper.Retarget(Snapshot(p), p.batch);
       }
@@ -776,13 +799,16 @@ bool ProcessorReleaseHeldInterrupt() {
 
 void ProcessorFlushBatch() {
   Processor& p = *gProc;
-  FinishDrawing(p);
   if (!p.batch->triangles.empty()) {
     PixelCounters pc;
     RasterizeBatch(*p.batch, &pc);
     AddPixelCounters(pc);
+    p.drawing = false;
   }
+  FinishDrawing(p);
   p.batch->Reset();
+  p.measured = 0;
+  p.area = 0;
   // Nothing is being drawn now, so no batch can refer to replaced textures.
   p.textures.ReleaseRetired();
   gCounters.decodes.store(p.textures.decodes());

@@ -6,13 +6,17 @@
 #include <climits>
 #include <cmath>
 #include <memory>
+#include <vector>
 
 #include "sdk/gx/worker_pool.h"
 
 namespace sdk::gx {
 namespace {
 
-constexpr int32_t kBandRows = 16;
+// Thin bands: where triangles pile up (the horizon of a scene, a stack of
+// transparent quads) one band costs many times another, and the batch is done
+// only when its costliest band is.
+constexpr int32_t kBandRows = 4;
 // Work of fewer pixels than this (a small clear or copy) costs less on one
 // thread than waking the others for it.
 constexpr uint64_t kAlonePixels = 1u << 15;
@@ -74,6 +78,34 @@ void DrawRows(const TriangleRecord& t, const PixelPlan& plan, SpanScratch& scrat
 
 // ---- the pool ---------------------------------------------------------------
 
+// Batches handed to the workers and not yet known to be drawn. The workers go
+// from one to the next without waiting for all of a batch's bands: band b of
+// a batch is drawn once the batches before it are done with band b, by the
+// one thread that holds the band, so a costly band of one batch does not hold
+// up the other bands of the next, and no thread ever waits for another.
+constexpr uint32_t kQueue = kRasterQueue;
+constexpr int32_t kMaxBands = (Efb::kHeight + kBandRows - 1) / kBandRows;
+
+struct Rows {
+  int32_t top, bottom;
+};
+
+// A queued batch. The queue's side writes a slot only once its last batch is
+// drawn, between setting `stamp` to 0 and to the batch's number + 1, so a
+// worker that reads the same stamp before and after the fields read them whole.
+struct Queued {
+  std::atomic<uint32_t> stamp{0};
+  std::atomic<const Batch*> batch{nullptr};
+  std::atomic<int32_t> firstBand{0}, lastBand{-1};
+  // Per band: how many batches before this one reach the band; the band's
+  // holder draws this batch there when that many are drawn in it.
+  std::atomic<uint32_t> need[kMaxBands] = {};
+  std::atomic<uint32_t> left{0};  // bands not yet drawn
+  // The triangles' first and last rows, side by side; read only by a
+  // thread holding one of the slot's bands.
+  std::vector<Rows> rows;
+};
+
 struct Pool {
   uint32_t active = 1;
   // With the count left to the processors the process may run on, it is
@@ -81,19 +113,33 @@ struct Pool {
   // container's new limit) does not keep more threads than it has processors.
   bool automatic = false;
   std::chrono::steady_clock::time_point checked;
-  const Batch* batch = nullptr;
-  uint32_t running = 0;  // workers drawing the current batch
-  PixelCounters counters[kMaxWorkers];  // each worker's on the current batch
-  PixelCounters pending;  // a batch drawn on the calling thread
+
+  // The stream of batches; the queue's side (the processor thread) owns the
+  // plain fields.
+  Queued queue[kQueue];
+  uint32_t queued = 0;   // batches queued since the stream opened
+  uint32_t retired = 0;  // of those, known drawn (their slots free again)
+  // Per band: the batches queued that reach it (written by the queue's side
+  // before it publishes them), so a band with nothing queued is passed over
+  // without looking at the slots.
+  std::atomic<uint32_t> touches[kMaxBands] = {};
+  // Per band: the batches drawn in it, twice, plus one while a thread holds it.
+  std::atomic<uint32_t> bands[kMaxBands] = {};
+  std::atomic<bool> closed{true};
+  // Bumped at each new batch and at the close: idle workers wait on it.
+  std::atomic<uint32_t> signal{0};
+  std::atomic<uint32_t> sleepers{0};
+  bool streaming = false;
+  uint32_t workers = 0;  // offered the stream
+  PixelCounters counters[kMaxWorkers];  // each worker's since the stream opened
+  PixelCounters pending;  // drawn on the queue's thread, and a closed stream's
+  std::vector<Rows> rows;  // the next batch's, before it has a slot
+
   // Work other than a batch: parts of it, run by RasterizeParallel.
   void (*job)(void* ctx, uint32_t part, uint32_t parts) = nullptr;
   void* jobCtx = nullptr;
   uint32_t jobParts = 1;
-  // The next band of the batch, or part of the job, that no thread has taken:
-  // threads take them one at a time, so one that the system holds up leaves
-  // the rest of its share to the others.
-  std::atomic<uint32_t> next{0};
-  int32_t bands = 0;  // bands of the current batch: 0 up to its last row's
+  std::atomic<uint32_t> next{0};  // the next part no thread has taken
 };
 
 Pool& ThePool() {
@@ -105,6 +151,7 @@ Pool& ThePool() {
 struct BandScratch {
   SpanScratch spans;
   const PixelPlan* prepared = nullptr;
+  uint32_t seq = UINT32_MAX;  // the batch the prepared plan lives in
   std::unique_ptr<PixelPlan> local;  // for a state drawn without a plan
 };
 
@@ -124,40 +171,147 @@ const PixelPlan& PlanFor(const TriangleRecord& t, BandScratch& bs) {
   return *plan;
 }
 
-// The batch's bands, taken one at a time from the pool, each with every
-// triangle that reaches it in the batch's order (so each pixel sees the
-// triangles in order, whichever thread draws its band).
-void DrawTakenBands(const Batch& batch, PixelCounters* pc) {
-  Pool& pool = ThePool();
-  BandScratch bs;
-  for (uint32_t b; (b = pool.next.fetch_add(1, std::memory_order_relaxed)) < uint32_t(pool.bands);) {
-    const int32_t top = int32_t(b) * kBandRows, bottom = top + kBandRows - 1;
-    for (const TriangleRecord* t : batch.triangles) {
-      if (t->maxY < top || t->minY > bottom) continue;
-      const PixelPlan& plan = PlanFor(*t, bs);
-      DrawRows(*t, plan, bs.spans, std::max(t->minY, top), std::min(t->maxY, bottom), pc);
-    }
+inline void Pause() {
+#if defined(__x86_64__)
+  __builtin_ia32_pause();
+#elif defined(__aarch64__)
+  asm volatile("yield");
+#endif
+}
+
+// Band b of a queued batch, every triangle that reaches it in the batch's order.
+void DrawBand(const Queued& q, int32_t b, BandScratch& bs, PixelCounters* pc) {
+  // A later batch's plans may lie where this one's did.
+  const uint32_t seq = q.stamp.load(std::memory_order_relaxed);
+  if (bs.seq != seq) {
+    bs.prepared = nullptr;
+    bs.seq = seq;
+  }
+  const Batch& batch = *q.batch.load(std::memory_order_relaxed);
+  const int32_t top = b * kBandRows, bottom = top + kBandRows - 1;
+  const Rows* rows = q.rows.data();
+  const size_t count = q.rows.size();
+  for (size_t i = 0; i < count; ++i) {
+    if (rows[i].bottom < top || rows[i].top > bottom) continue;
+    const TriangleRecord* t = batch.triangles[i];
+    const PixelPlan& plan = PlanFor(*t, bs);
+    DrawRows(*t, plan, bs.spans, std::max(t->minY, top), std::min(t->maxY, bottom), pc);
   }
 }
 
-// Sets the batch's bands up for DrawTakenBands; answers how many threads the
-// batch can keep busy: no more than it has bands that hold a triangle, and
-// one per kThreadPixels of the triangles' bounds, so a small batch leaves the
-// other workers asleep.
-uint32_t OfferBands(const Batch& batch) {
+// The queued batch to draw next in band b, after `drawn` there; null when
+// none is queued yet.
+Queued* NextIn(Pool& pool, int32_t b, uint32_t drawn) {
+  for (Queued& q : pool.queue) {
+    const uint32_t stamp = q.stamp.load(std::memory_order_acquire);
+    if (stamp == 0) continue;
+    const bool match = b >= q.firstBand.load(std::memory_order_relaxed) &&
+                       b <= q.lastBand.load(std::memory_order_relaxed) &&
+                       q.need[b].load(std::memory_order_relaxed) == drawn;
+    std::atomic_thread_fence(std::memory_order_acquire);
+    if (match && q.stamp.load(std::memory_order_relaxed) == stamp) return &q;
+  }
+  return nullptr;
+}
+
+// Takes band b and draws every queued batch it can there, in order; false
+// when it drew nothing (the band held by another thread, or nothing queued).
+bool DrawInBand(Pool& pool, int32_t b, BandScratch& bs, PixelCounters* pc) {
+  std::atomic<uint32_t>& band = pool.bands[b];
+  bool drew = false;
+  while (true) {
+    uint32_t v = band.load(std::memory_order_acquire);
+    if ((v & 1) != 0 || (v >> 1) >= pool.touches[b].load(std::memory_order_relaxed) ||
+        NextIn(pool, b, v >> 1) == nullptr)
+      return drew;
+    if (!band.compare_exchange_strong(v, v | 1, std::memory_order_acq_rel)) return drew;
+    // Looked at again while held: the slot may have been refilled meanwhile.
+    Queued* q = NextIn(pool, b, v >> 1);
+    if (q == nullptr) {
+      band.store(v, std::memory_order_release);
+      return drew;
+    }
+    DrawBand(*q, b, bs, pc);
+    band.store(v + 2, std::memory_order_release);
+    q->left.fetch_sub(1, std::memory_order_acq_rel);
+    drew = true;
+  }
+}
+
+// One pass over the bands from `from`; true when it drew anything.
+bool DrawAnyBand(int32_t* from, BandScratch& bs, PixelCounters* pc) {
   Pool& pool = ThePool();
+  for (int32_t i = 0; i < kMaxBands; ++i) {
+    const int32_t b = (*from + i) % kMaxBands;
+    if (DrawInBand(pool, b, bs, pc)) {
+      *from = b;
+      return true;
+    }
+  }
+  return false;
+}
+
+// A worker's part of the stream: bands until the stream closes and nothing is
+// left it can take (what is left is then in bands other threads hold, and
+// they draw it). Between batches it spins a little, then sleeps until the
+// next batch or the close.
+constexpr std::chrono::microseconds kIdleSpin{50};
+
+void StreamTask(void*, uint32_t worker) {
+  Pool& pool = ThePool();
+  BandScratch bs;
+  PixelCounters* pc = &pool.counters[worker];
+  // Workers start apart, so they do not all reach for the same band.
+  int32_t from = int32_t(worker * 37u % uint32_t(kMaxBands));
+  while (true) {
+    const uint32_t sig = pool.signal.load(std::memory_order_seq_cst);
+    if (DrawAnyBand(&from, bs, pc)) continue;
+    if (pool.closed.load(std::memory_order_seq_cst)) {
+      if (!DrawAnyBand(&from, bs, pc)) return;
+      continue;
+    }
+    const auto until = std::chrono::steady_clock::now() + kIdleSpin;
+    bool moved = false;
+    for (uint32_t i = 1;; ++i) {
+      if (pool.signal.load(std::memory_order_acquire) != sig) {
+        moved = true;
+        break;
+      }
+      Pause();
+      if ((i & 63) == 0 && std::chrono::steady_clock::now() >= until) break;
+    }
+    if (moved) continue;
+    pool.sleepers.fetch_add(1, std::memory_order_seq_cst);
+    if (pool.signal.load(std::memory_order_seq_cst) == sig) pool.signal.wait(sig, std::memory_order_seq_cst);
+    pool.sleepers.fetch_sub(1, std::memory_order_seq_cst);
+  }
+}
+
+void Signal() {
+  Pool& pool = ThePool();
+  pool.signal.fetch_add(1, std::memory_order_seq_cst);
+  if (pool.sleepers.load(std::memory_order_seq_cst) > 0) pool.signal.notify_all();
+}
+
+// How many threads the batch can keep busy: no more than it has bands that
+// hold a triangle, and one per kThreadPixels of the triangles' bounds, so a
+// small batch leaves the other workers asleep.
+uint32_t UsefulThreads(const Batch& batch, int32_t* firstBand, int32_t* lastBand, std::vector<Rows>* rows) {
   int32_t first = INT32_MAX, last = -1;
   uint64_t area = 0;
+  rows->clear();
   for (const TriangleRecord* t : batch.triangles) {
+    rows->push_back({t->minY, t->maxY});
     if (t->maxY < t->minY) continue;
     first = std::min(first, t->minY);
     last = std::max(last, t->maxY);
     area += uint64_t(std::max(t->maxX - t->minX + 1, 0)) * uint64_t(t->maxY - t->minY + 1);
   }
-  pool.bands = last < 0 ? 0 : last / kBandRows + 1;
-  pool.next.store(0, std::memory_order_relaxed);
   if (last < 0) return 0;
-  const uint64_t bands = uint64_t(last / kBandRows - std::max(first, 0) / kBandRows + 1);
+  last = std::min(last, Efb::kHeight - 1);
+  *firstBand = std::max(first, 0) / kBandRows;
+  *lastBand = last / kBandRows;
+  const uint64_t bands = uint64_t(*lastBand - *firstBand + 1);
   return uint32_t(std::min<uint64_t>({bands, area / kThreadPixels + 1, kMaxWorkers}));
 }
 
@@ -178,29 +332,9 @@ void RunTakenParts() {
     pool.job(pool.jobCtx, part, pool.jobParts);
 }
 
-// A worker's share of the current batch.
-void DrawBandsTask(void*, uint32_t worker) {
-  Pool& pool = ThePool();
-  DrawTakenBands(*pool.batch, &pool.counters[worker]);
-}
-
-// Offers the batch's bands to up to n workers, fewer when the batch is small
-// (`caller`: the calling thread draws too, and counts as one of the threads
-// the batch can use); their counters start from zero, as a worker that does
-// not join leaves its own alone.
-void OfferToWorkers(const Batch& batch, uint32_t n, bool caller) {
-  Pool& pool = ThePool();
-  const uint32_t useful = OfferBands(batch);
-  n = std::min(n, caller ? (useful > 0 ? useful - 1 : 0) : std::max(useful, 1u));
-  pool.batch = &batch;
-  pool.running = n;
-  for (uint32_t i = 0; i < n; ++i) pool.counters[i] = PixelCounters{};
-  WorkersStart(n, DrawBandsTask, nullptr);
-}
-
 void RunPartsTask(void*, uint32_t) { RunTakenParts(); }
 
-// The threads to draw with; between batches and jobs only.
+// The threads to draw with; between streams and jobs only.
 uint32_t ActiveThreads() {
   Pool& pool = ThePool();
   if (pool.automatic) {
@@ -211,6 +345,75 @@ uint32_t ActiveThreads() {
     }
   }
   return pool.active;
+}
+
+// Draws on this thread until the slot's batch is drawn.
+void FinishSlot(Queued& q) {
+  BandScratch bs;
+  int32_t from = 0;
+  while (q.left.load(std::memory_order_acquire) != 0)
+    if (!DrawAnyBand(&from, bs, &ThePool().pending)) Pause();
+}
+
+// Draws what is left, closes the stream and waits for its workers.
+void Drain() {
+  Pool& pool = ThePool();
+  if (!pool.streaming) return;
+  pool.closed.store(true, std::memory_order_seq_cst);
+  Signal();
+  for (uint32_t s = pool.retired; s < pool.queued; ++s) FinishSlot(pool.queue[s % kQueue]);
+  WorkersWait();
+  for (uint32_t i = 0; i < pool.workers; ++i) pool.pending.Add(pool.counters[i]);
+  pool.streaming = false;
+  pool.retired = pool.queued = 0;
+  for (int32_t b = 0; b < kMaxBands; ++b) {
+    pool.touches[b].store(0, std::memory_order_relaxed);
+    pool.bands[b].store(0, std::memory_order_relaxed);
+  }
+  for (Queued& q : pool.queue) q.stamp.store(0, std::memory_order_relaxed);
+}
+
+// Queues the batch for the workers, opening the stream when it is closed (or
+// widening it, once what it holds is drawn, when this batch can keep more
+// workers busy than it has).
+void Queue(const Batch& batch, bool callerJoins) {
+  Pool& pool = ThePool();
+  int32_t firstBand = 0, lastBand = -1;
+  const uint32_t useful = UsefulThreads(batch, &firstBand, &lastBand, &pool.rows);
+  if (useful == 0) return;
+  const uint32_t wanted = std::min(pool.active - 1, callerJoins ? useful - 1 : useful);
+  if (pool.streaming && wanted > pool.workers) Drain();
+  if (pool.streaming && pool.queued - pool.retired == kQueue) {
+    FinishSlot(pool.queue[pool.retired % kQueue]);
+    ++pool.retired;
+  }
+  while (pool.retired < pool.queued && pool.queue[pool.retired % kQueue].left.load(std::memory_order_acquire) == 0)
+    ++pool.retired;
+  // The slot's last batch is drawn: no thread holds a band of it.
+  Queued& q = pool.queue[pool.queued % kQueue];
+  q.stamp.store(0, std::memory_order_relaxed);
+  std::atomic_thread_fence(std::memory_order_release);
+  q.rows.swap(pool.rows);
+  q.batch.store(&batch, std::memory_order_relaxed);
+  q.firstBand.store(firstBand, std::memory_order_relaxed);
+  q.lastBand.store(lastBand, std::memory_order_relaxed);
+  for (int32_t b = firstBand; b <= lastBand; ++b) {
+    const uint32_t before = pool.touches[b].load(std::memory_order_relaxed);
+    q.need[b].store(before, std::memory_order_relaxed);
+    pool.touches[b].store(before + 1, std::memory_order_relaxed);
+  }
+  q.left.store(uint32_t(lastBand - firstBand + 1), std::memory_order_relaxed);
+  ++pool.queued;
+  q.stamp.store(pool.queued, std::memory_order_seq_cst);
+  if (!pool.streaming) {
+    pool.streaming = true;
+    pool.closed.store(false, std::memory_order_seq_cst);
+    pool.workers = wanted;
+    for (uint32_t i = 0; i < wanted; ++i) pool.counters[i] = PixelCounters{};
+    WorkersStart(wanted, StreamTask, nullptr);
+  } else {
+    Signal();
+  }
 }
 
 }  // namespace
@@ -226,28 +429,24 @@ uint32_t RasterizerThreads() { return ThePool().active; }
 
 void RasterizeStart(const Batch& batch) {
   Pool& pool = ThePool();
-  pool.pending = PixelCounters{};
-  pool.running = 0;
   if (batch.triangles.empty()) return;
-  const uint32_t n = ActiveThreads();
-  if (n <= 1) {
+  if (!pool.streaming && ActiveThreads() <= 1) {
     DrawAllBands(batch, &pool.pending);
     return;
   }
-  // The calling thread draws what is left when it waits, so it is one of the n.
-  OfferToWorkers(batch, n - 1, false);
+  Queue(batch, false);
+}
+
+void RasterizeForget(const Batch& batch) {
+  Pool& pool = ThePool();
+  if (!pool.streaming) return;
+  for (uint32_t s = pool.retired; s < pool.queued; ++s)
+    if (Queued& q = pool.queue[s % kQueue]; q.batch.load(std::memory_order_relaxed) == &batch) FinishSlot(q);
 }
 
 void RasterizeWait(PixelCounters* counters) {
   Pool& pool = ThePool();
-  if (pool.batch != nullptr) {
-    // Bands no worker took yet are drawn here.
-    DrawTakenBands(*pool.batch, &pool.pending);
-    WorkersWait();
-    pool.batch = nullptr;
-  }
-  for (uint32_t i = 0; i < pool.running; ++i) counters->Add(pool.counters[i]);
-  pool.running = 0;
+  Drain();
   counters->Add(pool.pending);
   pool.pending = PixelCounters{};
 }
@@ -274,15 +473,10 @@ void RasterizeParallel(void (*job)(void* ctx, uint32_t part, uint32_t parts), vo
 
 void RasterizeBatch(const Batch& batch, PixelCounters* counters) {
   Pool& pool = ThePool();
-  const uint32_t n = ActiveThreads();
-  if (n <= 1 || batch.triangles.empty()) {
-    RasterizeStart(batch);
-    RasterizeWait(counters);
-    return;
+  if (!batch.triangles.empty()) {
+    if (!pool.streaming && ActiveThreads() <= 1) DrawAllBands(batch, &pool.pending);
+    else Queue(batch, !pool.streaming);
   }
-  // The caller would only wait, so it takes bands too (in RasterizeWait).
-  pool.pending = PixelCounters{};
-  OfferToWorkers(batch, n - 1, true);
   RasterizeWait(counters);
 }
 

@@ -15,12 +15,20 @@ namespace sdk::gx {
 // The workers are those of worker_pool.h.
 void RasterizerSetThreads(uint32_t n);  // 0: one per processor the process may run on, as that changes
 uint32_t RasterizerThreads();
-// Draws the batch into the embedded frame buffer; returns when every band is done.
+// Draws the batch into the embedded frame buffer; returns when every band is
+// done (and every batch queued before it).
 void RasterizeBatch(const Batch& batch, PixelCounters* counters);
-// The same in two halves: Start hands the batch to the workers (with one
-// thread it draws it at once); Wait returns when it is done. The batch must
-// stay untouched in between, and one batch at a time is drawn.
+// The same in parts: Start queues the batch for the workers (with one thread
+// it draws it at once) and returns; batches queued one after another are
+// drawn in that order, each band as soon as the batches before it are done
+// with that band. Forget returns once the rasteriser no longer reads the
+// batch (it may then be reused); Wait returns when every queued batch is
+// drawn, adding their counters. A queued batch must stay untouched until
+// then; up to kRasterQueue batches are queued at once (Start waits for the
+// oldest beyond that).
+constexpr uint32_t kRasterQueue = 4;
 void RasterizeStart(const Batch& batch);
+void RasterizeForget(const Batch& batch);
 void RasterizeWait(PixelCounters* counters);
 // Runs job(ctx, part, parts) for every part 0 .. parts - 1 at once, on the
 // workers and the calling thread; returns when all are done. The job is made
