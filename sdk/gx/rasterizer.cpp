@@ -171,14 +171,6 @@ const PixelPlan& PlanFor(const TriangleRecord& t, BandScratch& bs) {
   return *plan;
 }
 
-inline void Pause() {
-#if defined(__x86_64__)
-  __builtin_ia32_pause();
-#elif defined(__aarch64__)
-  asm volatile("yield");
-#endif
-}
-
 // Band b of a queued batch, every triangle that reaches it in the batch's order.
 void DrawBand(const Queued& q, int32_t b, BandScratch& bs, PixelCounters* pc) {
   // A later batch's plans may lie where this one's did.
@@ -277,7 +269,7 @@ void StreamTask(void*, uint32_t worker) {
         moved = true;
         break;
       }
-      Pause();
+      CpuPause();
       if ((i & 63) == 0 && std::chrono::steady_clock::now() >= until) break;
     }
     if (moved) continue;
@@ -352,7 +344,7 @@ void FinishSlot(Queued& q) {
   BandScratch bs;
   int32_t from = 0;
   while (q.left.load(std::memory_order_acquire) != 0)
-    if (!DrawAnyBand(&from, bs, &ThePool().pending)) Pause();
+    if (!DrawAnyBand(&from, bs, &ThePool().pending)) CpuPause();
 }
 
 // Draws what is left, closes the stream and waits for its workers.

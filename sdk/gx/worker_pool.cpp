@@ -15,19 +15,11 @@ namespace {
 // soon and gives its processors back.
 constexpr std::chrono::microseconds kSpin{50};
 
-inline void Pause() {
-#if defined(__x86_64__)
-  __builtin_ia32_pause();
-#elif defined(__aarch64__)
-  asm volatile("yield");
-#endif
-}
-
 // Spins until ready() holds (true) or `until` has passed (false).
 template <typename F> bool SpinUntil(std::chrono::steady_clock::time_point until, F ready) {
   for (uint32_t i = 1;; ++i) {
     if (ready()) return true;
-    Pause();
+    CpuPause();
     if ((i & 63) == 0 && std::chrono::steady_clock::now() >= until) return ready();
   }
 }

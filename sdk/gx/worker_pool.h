@@ -17,6 +17,16 @@ constexpr uint32_t kMaxWorkers = 32;
 // The processors this process may run on (at least 1).
 uint32_t UsableCpus();
 
+// One step of a spin-wait: tells the processor this thread only waits, so a
+// sibling thread on the same core runs on.
+inline void CpuPause() {
+#if defined(__x86_64__)
+  __builtin_ia32_pause();
+#elif defined(__aarch64__)
+  asm volatile("yield");
+#endif
+}
+
 using WorkerTask = void (*)(void* ctx, uint32_t worker);
 // Offers task(ctx, i) to workers i = 0 .. n - 1 (n <= kMaxWorkers, not the
 // calling thread) and returns at once. One task at a time, from one thread.
