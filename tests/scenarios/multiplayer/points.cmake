@@ -20,6 +20,9 @@
 #   order): the panel 306030 (stage 267..587 x 40..430) and the bar ffe060 at
 #   stage 307, 110 + 2 x 44 = 198 (rows 198..226) left of "Tetherball", none
 #   left of "RC cars" (154);
+# - round 3 (3850, player one has won the last round): player one's win
+#   banner e0c020 (stage 147..346 x 260..299) and none where player two's
+#   (stage 507..706), up for round 2's win, was: the ground 5a7a4a there;
 # - post-game (4050, the match over): its banner e0c020 (stage 187..667 x
 #   80..128) on the panel 302030 (stage 167..687 x 60..420), the done plate
 #   4060a0 (stage 367..487 x 340..380);
@@ -28,10 +31,11 @@
 #   "Multiplayer" (228).
 set(MULTIPLAYER_FRAMES 4300)
 set(MULTIPLAYER_BORDER_POINTS "8,4,000000" "8,470,000000")
-set(MULTIPLAYER_GOLDENS "000450:menu" "000500:players" "000600:kids" "000850:games" "004050:postgame" "004300:back")
+set(MULTIPLAYER_GOLDENS "000450:menu" "000500:players" "000600:kids" "000850:games" "003850:round3" "004050:postgame" "004300:back")
 set(MULTIPLAYER_POINTS_menu "190,400,203040" "205,240,ffe060" "205,150,203040")
 set(MULTIPLAYER_POINTS_players "170,320,304080" "205,165,ffe060" "205,209,304080")
 set(MULTIPLAYER_POINTS_kids "300,300,5a7a4a" "470,300,5a7a4a" "112,187,60c0ff,6" "524,187,ff6060,6")
 set(MULTIPLAYER_POINTS_games "170,420,306030" "205,210,ffe060" "205,166,306030")
+set(MULTIPLAYER_POINTS_round3 "41,262,e0c020,3" "238,297,e0c020,3" "37,280,5a7a4a,3" "405,265,5a7a4a,3" "500,280,5a7a4a,3")
 set(MULTIPLAYER_POINTS_postgame "100,100,e0c020,3" "70,300,302030,3" "262,342,4060a0,3")
 set(MULTIPLAYER_POINTS_back "182,122,203040,3" "458,408,203040,3" "205,155,ffe060,3" "205,243,203040,3")
