@@ -69,6 +69,20 @@ MEMBLOCK Rd(const MEMBLOCK* h) {
   Poison(h, kHeaderSize);
   return v;
 }
+// The same read without lifting the fence, for the check MEM_free makes before
+// it holds the class's lock: meanwhile another thread, holding it, may lift and
+// lower the fence of this very header (a neighbour's free reads it), and a
+// fence lowered between our lift and our read would fail the read.
+#if defined(BRISKO_ASAN)
+__attribute__((no_sanitize("address")))
+#endif
+MEMBLOCK RdUnfenced(const MEMBLOCK* h) {
+  MEMBLOCK v;
+  const volatile unsigned char* from = reinterpret_cast<const volatile unsigned char*>(h);
+  unsigned char* to = reinterpret_cast<unsigned char*>(&v);
+  for (uint32_t i = 0; i < kHeaderSize; ++i) to[i] = from[i];
+  return v;
+}
 void Wr(MEMBLOCK* h, const MEMBLOCK& v) {
   Unpoison(h, kHeaderSize);
   std::memcpy(h, &v, kHeaderSize);
@@ -265,7 +279,7 @@ MemBlockInfo_t MakeInfo(const char* label, MEMBLOCK* header, int extent, int ali
 MEMCLASS* CheckFreeable(void* data, MEMBLOCK* h) {
   if (!MEMHostIsBankAddress(h, kHeaderSize))
     HALX_abortmessage("MEM_free: %p is not in a memory bank\n", data);
-  const MEMBLOCK hd = Rd(h);
+  const MEMBLOCK hd = RdUnfenced(h);
   if (hd.id != MEMBLOCK_ALLOCATED || (hd.flags & (MEMFLAG_FREE | MEMFLAG_SENTINEL)) != 0)
     HALX_abortmessage("MEM_free: %p is not an allocated block (freed twice?)\n", data);
   MEMCLASS* c = memclass[hd.flags & MEMFLAG_CLASSMASK];
