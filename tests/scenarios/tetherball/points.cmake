@@ -4,12 +4,7 @@
 # acceleration (29, then its hit), the computer's return again and the round
 # end (30) at 2 to -2; the post-game record (winner 0, score 1000 worked out in
 # tetherball.txt, accuracy 100, no power or mega hits); the end (9); the world;
-# then the working copy with 10 marbles and sticker 1 for the book to place;
-# then the kid's first dare (dare 0, "dares_speed_rounds": three rounds of two
-# wraps against a computer that swings in time): player one serves twice and
-# never swings, so the computer wraps it twice each round (chances counted,
-# no hits) and wins two rounds; the record has winner 4 and score 0, the
-# world comes back and the marbles stay 10.
+# then the working copy with 10 marbles and sticker 1 for the book to place.
 set(TETHERBALL_LINES
   "profile stickers 0 marbles 0 won sticker 0"
   "game 1 wraps 0 0 rounds 0 0 chances 0 hits 0"
@@ -24,7 +19,17 @@ set(TETHERBALL_LINES
   "record 0 1000 100 0 0"
   "game 9 wraps 2 -2 rounds 1 0 chances 1 hits 1"
   "world"
-  "profile stickers 0 marbles 10 won sticker 1"
+  "profile stickers 0 marbles 10 won sticker 1")
+set(TETHERBALL_FRAMES 1900)
+
+# The dare run (tetherball_dare.txt), from boot: the kid's first dare taken at
+# the first meeting (dare 0, "dares_speed_rounds": three rounds of two wraps
+# against a computer that swings in time): player one serves twice and never
+# swings, so the computer wraps it twice each round (chances counted, no hits)
+# and wins two rounds; the record has winner 4 and score 0, the world comes
+# back and the marbles stay 0.
+set(TETHERBALL_DARE_LINES
+  "profile stickers 0 marbles 0 won sticker 0"
   "game 1 wraps 0 0 rounds 0 0 chances 0 hits 0"
   "game 27 wraps 0 0 rounds 0 0 chances 0 hits 0"
   "game 29 wraps -1 1 rounds 0 0 chances 1 hits 0"
@@ -34,11 +39,7 @@ set(TETHERBALL_LINES
   "record 4 0 0 0 0"
   "game 9 wraps -2 2 rounds 0 2 chances 4 hits 0"
   "world")
-
-# The run: the script's 3760 steps, given up to 3200 s (some 1500 s under the
-# sanitizers on a loaded machine).
-set(TETHERBALL_FRAMES 3760)
-set(TETHERBALL_TIMEOUT 3200)
+set(TETHERBALL_DARE_FRAMES 2360)
 
 # The checked frames and the pixels worked out by hand (x,y,rrggbb[,slack]).
 # The HUD and the screens draw their 854 x 480 stage with units 107 to 747
@@ -72,22 +73,25 @@ set(TETHERBALL_TIMEOUT 3200)
 #   picture, behind the timer's plate;
 # - post-game (1500): the win banner e0c020 (stage 187..667 x 80..128) of a won
 #   match on the panel 302030 (stage 167..687 x 60..420), the ground outside.
-# - dare talk (2100, the kid after the first win): the conversation panel
-#   203040 (stage 147..707 x 290..470) with two answer plates 405080 ("Dare"
-#   at stage 167..327, "DONE" at 347..507, rows 410..450), the choice bar
-#   ffe060 under the first (rows 452..458) and no third plate (stage 529);
-# - dare post-game (3550, the dare lost): the panel 302030 with no win banner
+# The dare run's checked frames:
+# - dare talk (700, the first meeting, the choice moved right once): the
+#   conversation panel 203040 (stage 147..707 x 290..470) with three answer
+#   plates 405080 ("Yes" at stage 167..327, "Dare" at 347..507, "DONE" at
+#   527..687, rows 410..450), the choice bar ffe060 under the second (rows
+#   452..458), none under the first, and the panel right of the third plate
+#   (stage 697);
+# - dare post-game (2150, the dare lost): the panel 302030 with no win banner
 #   at (82, 82), the done plate 4060a0 (stage 367..487 x 340..380) with its
 #   focus bar ffe060 under it, and the replay plate 4060a0 (stage 547..667)
 #   that a lost game offers.
-set(TETHERBALL_GOLDENS "000950:round_banner" "001050:serve" "001250:hit" "001500:postgame" "002100:dare_talk"
-    "003550:dare_postgame")
+set(TETHERBALL_GOLDENS "000950:round_banner" "001050:serve" "001250:hit" "001500:postgame")
+set(TETHERBALL_DARE_GOLDENS "000700:dare_talk" "002150:dare_postgame")
 set(TETHERBALL_BORDER "8,4,000000" "8,470,000000")
 set(TETHERBALL_POINTS_round_banner "230,220,204020" "410,220,204020" "305,312,ffffff")
 set(TETHERBALL_POINTS_serve "282,30,202040" "305,312,5a7a4a")
 set(TETHERBALL_POINTS_hit "60,426,20e040" "85,426,000000" "356,188,202020,3")
 set(TETHERBALL_POINTS_postgame "100,100,e0c020" "70,300,302030" "590,300,5a7a4a")
-set(TETHERBALL_POINTS_dare_talk "583,300,203040,3" "62,412,405080,3" "242,412,405080,3" "140,455,ffe060,3"
-    "422,412,203040,3")
+set(TETHERBALL_POINTS_dare_talk "583,300,203040,3" "62,412,405080,3" "242,412,405080,3" "422,412,405080,3"
+    "320,455,ffe060,3" "140,455,203040,3" "590,412,203040,3")
 set(TETHERBALL_POINTS_dare_postgame "62,300,302030,3" "82,82,302030,3" "262,342,4060a0,3" "300,385,ffe060,3"
     "500,360,4060a0,3" "600,440,5a7a4a,3")
