@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "foundation/system/fontdraw.h"
@@ -34,6 +35,7 @@ class TetherballHudTest : public ScreenTest {
     ShowDiscScreen("tetherballhud/TetherballHud", "TetherballHud");
   }
   void TearDown() override {
+    VizoZFSetOffset(0.0f, 0.0f);
     if (font_ != nullptr) {
       VizoSetAnimationAtLevel(0, nullptr);  // the fields' strings go before their font
       VizoZFShutdown();
@@ -84,7 +86,7 @@ class TetherballHudTest : public ScreenTest {
     list_.count = 1;
     list_.fonts[0] = font_;
     list_.names[0] = const_cast<char*>("block");
-    VizoZFShutdown();  // the front end's own (empty) list gives way to this one
+    VizoZFShutdown();  // the front end's own list gives way to this one
     ASSERT_TRUE(VizoZFInit(&list_, 64));
   }
   VizoAuxFontList list_ = {};
