@@ -265,20 +265,26 @@ uint32_t VIGetDTVStatus() { return 1; }
 
 void VIHostConvertXfb(const uint8_t* xfb, uint32_t stride, uint32_t width, uint32_t height,
                       uint8_t* rgba) {
+  // Each pair of pixels shares its colour terms; worked once a pair.
   for (uint32_t y = 0; y < height; ++y) {
     const uint8_t* row = xfb + size_t(y) * stride * 2;
     uint8_t* out = rgba + size_t(y) * width * 4;
     for (uint32_t x = 0; x < width; x += 2) {
-      const int32_t y0 = row[2 * x] - 16, u = row[2 * x + 1] - 128;
-      const int32_t y1 = row[2 * x + 2] - 16, v = row[2 * x + 3] - 128;
-      for (int k = 0; k < 2 && x + uint32_t(k) < width; ++k) {
-        const int32_t c = 298 * (k ? y1 : y0);
-        uint8_t* p = out + (x + uint32_t(k)) * 4;
-        p[0] = Clamp((c + 409 * v + 128) >> 8);
-        p[1] = Clamp((c - 100 * u - 208 * v + 128) >> 8);
-        p[2] = Clamp((c + 516 * u + 128) >> 8);
-        p[3] = 255;
-      }
+      const uint8_t* in = row + 2 * x;
+      const int32_t u = in[1] - 128, v = in[3] - 128;
+      const int32_t r = 409 * v + 128, g = -100 * u - 208 * v + 128, b = 516 * u + 128;
+      const int32_t c0 = 298 * (in[0] - 16);
+      uint8_t* p = out + x * 4;
+      p[0] = Clamp((c0 + r) >> 8);
+      p[1] = Clamp((c0 + g) >> 8);
+      p[2] = Clamp((c0 + b) >> 8);
+      p[3] = 255;
+      if (x + 1 >= width) break;
+      const int32_t c1 = 298 * (in[2] - 16);
+      p[4] = Clamp((c1 + r) >> 8);
+      p[5] = Clamp((c1 + g) >> 8);
+      p[6] = Clamp((c1 + b) >> 8);
+      p[7] = 255;
     }
   }
 }
