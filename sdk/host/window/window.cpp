@@ -192,10 +192,10 @@ bool HostWindowOpen(int width, int height, std::string* why) {
 
 bool HostWindowIsOpen() { return gWindow != nullptr; }
 
-int HostWindowFit(int width, int height, int windowW, int windowH, int* x, int* y, int* w, int* h) {
+bool HostWindowFit(int width, int height, int windowW, int windowH, int* x, int* y, int* w, int* h) {
   if (width <= 0 || height <= 0 || windowW <= 0 || windowH <= 0) {
     *x = *y = *w = *h = 0;
-    return 0;
+    return false;
   }
   // The picture's aspect kept: the whole width, or the whole height when the
   // width would make it too tall.
@@ -208,7 +208,7 @@ int HostWindowFit(int width, int height, int windowW, int windowH, int* x, int* 
   }
   *x = (windowW - *w) / 2;
   *y = (windowH - *h) / 2;
-  return 1;
+  return true;
 }
 
 namespace {
@@ -219,7 +219,7 @@ void DrawDirect() {
   SDL_Surface* s = SDL_GetWindowSurface(gWindow);
   if (s == nullptr || s->format->BytesPerPixel != 4 || gPicture == nullptr) return;
   int x0 = 0, y0 = 0, dw = 0, dh = 0;
-  if (HostWindowFit(gPictureW, gPictureH, s->w, s->h, &x0, &y0, &dw, &dh) == 0) return;
+  if (!HostWindowFit(gPictureW, gPictureH, s->w, s->h, &x0, &y0, &dw, &dh)) return;
   if (SDL_MUSTLOCK(s) && SDL_LockSurface(s) != 0) return;
   const SDL_PixelFormat* f = s->format;
   std::vector<int> column(static_cast<size_t>(dw));

@@ -33,6 +33,6 @@ void HostWindowClose();
 int HostWindowFitScale(int width, int height, int usableW, int usableH);
 
 // Where a width x height picture lies in a windowW x windowH window: as large
-// as fits with its shape kept, centred. 0 (and an empty place) for an empty
+// as fits with its shape kept, centred. False (and an empty place) for an empty
 // picture or window.
-int HostWindowFit(int width, int height, int windowW, int windowH, int* x, int* y, int* w, int* h);
+bool HostWindowFit(int width, int height, int windowW, int windowH, int* x, int* y, int* w, int* h);

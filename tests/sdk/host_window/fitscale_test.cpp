@@ -45,14 +45,14 @@ TEST(WindowScale, ThePictureFillsTheWindowWithItsShapeKept) {
   };
   for (const Case& c : cases) {
     int x = -1, y = -1, w = -1, h = -1;
-    EXPECT_EQ(HostWindowFit(640, 480, c.windowW, c.windowH, &x, &y, &w, &h), 1);
+    EXPECT_TRUE(HostWindowFit(640, 480, c.windowW, c.windowH, &x, &y, &w, &h));
     EXPECT_EQ(x, c.x) << c.windowW << " x " << c.windowH;
     EXPECT_EQ(y, c.y) << c.windowW << " x " << c.windowH;
     EXPECT_EQ(w, c.w) << c.windowW << " x " << c.windowH;
     EXPECT_EQ(h, c.h) << c.windowW << " x " << c.windowH;
   }
   int x, y, w, h;
-  EXPECT_EQ(HostWindowFit(640, 480, 0, 480, &x, &y, &w, &h), 0);
+  EXPECT_FALSE(HostWindowFit(640, 480, 0, 480, &x, &y, &w, &h));
   EXPECT_EQ(w * h, 0);
 }
 
