@@ -7,91 +7,25 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <cstring>
-#include <string>
-#include <vector>
 
-#include "foundation/system/fontdraw.h"
-#include "graphics/runtime/vornglfont.h"
-#include "tests/ui/frontend/screen_fixture.h"
-#include "tools/font/fontwriter.h"
-#include "ui/frontend/vizohalxfont.h"
+#include "tests/ui/frontend/blockfont_fixture.h"
 #include "world/minigamehud.h"
 
 namespace {
 
-using fetest::ScreenTest;
+using fetest::BlockFontScreenTest;
 
 constexpr uint32_t kBanner = 0xE0C020u;
-constexpr float kHiddenColumns = 107.0f;  // the 854 stage's columns left of the 640 shown
 constexpr uint32_t kScorePlate = 0x402020u, kScoreOne = 0xFFE060u, kScoreTwo = 0x60E0FFu;
 constexpr uint32_t kRoundPlate = 0x204020u, kWhite = 0xFFFFFFu;
 
-class TetherballHudTest : public ScreenTest {
+class TetherballHudTest : public BlockFontScreenTest {
  protected:
   void Show() {
     Run("TBLL");
     MinigameHud::Get().SetupMinigameHandlers(Enums::MINIGAME_TETHERBALL);
     ShowDiscScreen("tetherballhud/TetherballHud", "TetherballHud");
   }
-  void TearDown() override {
-    VizoZFSetOffset(0.0f, 0.0f);
-    if (font_ != nullptr) {
-      VizoSetAnimationAtLevel(0, nullptr);  // the fields' strings go before their font
-      VizoZFShutdown();
-      GXDrawDone();
-      FONT_destroy(font_);
-      FONT_installdriver(&FONTnulldriver);
-      MemMgr::Free(fontFile_);
-      VizoZFClearFontTable();
-    }
-    ScreenTest::TearDown();
-  }
-  // The colour at the stage's unit (x, y). Text is drawn in screen space, so
-  // its offset follows the window as the front end's follows its view.
-  uint32_t At(int x, int y) {
-    VizoZFSetOffset(kHiddenColumns - float(x - 10), -float(y - 10));
-    return PixelRGB(Window(x - 10, y - 10), 10, 10);
-  }
-  // "Body" at 24 as a block font at scale 3: every digit, "/" and ":" a solid
-  // 6 x 8 texel cell, advance 7, so a one-glyph text is an 18 x 24 block
-  // centred in its field.
-  void InstallBlockFont() {
-    FONT_installdriver(&VornGL::VornGLdriver);
-    FONT_installdriverextensions(&VornGL::VornGLdriverext);
-    brisko::tools::FontDesc d;
-    d.lineHeight1 = 8;
-    d.depthMode = 0;
-    for (const char c : std::string("0123456789/:")) {
-      brisko::tools::FontGlyph g;
-      g.code = static_cast<uint16_t>(c);
-      g.width = 6;
-      g.height = 8;
-      g.advance = 7;
-      d.glyphs.push_back(g);
-    }
-    d.page.name = "page";
-    d.page.type = 0x11;  // 8-bit intensity
-    d.page.width = 8;
-    d.page.height = 8;
-    d.page.pixels.assign(64, 0xFF);
-    const std::vector<uint8_t> file = brisko::tools::WriteFont(d);
-    fontFile_ = static_cast<uint8_t*>(
-        MemMgr::Alloc(static_cast<uint32_t>(file.size()), MemMgr::CHAR_POOL, MemMgr::ALLOC_BOTTOM, 32, 0, "font"));
-    std::memcpy(fontFile_, file.data(), file.size());
-    font_ = FONT_createsize(fontFile_, static_cast<uint32_t>(file.size()));
-    ASSERT_NE(font_, nullptr);
-    static const char kTable[] = "Body,24,block,8,0,0,3,3,0,0,1\r\n";
-    ASSERT_EQ(VizoZFParseFontTable(kTable, sizeof kTable - 1), 1);
-    list_.count = 1;
-    list_.fonts[0] = font_;
-    list_.names[0] = const_cast<char*>("block");
-    VizoZFShutdown();  // the front end's own list gives way to this one
-    ASSERT_TRUE(VizoZFInit(&list_, 64));
-  }
-  VizoAuxFontList list_ = {};
-  uint8_t* fontFile_ = nullptr;
-  FONT* font_ = nullptr;
 };
 
 TEST_F(TetherballHudTest, TheMultiplayerWinBannerShowsForTheWinnerAndHidesWhoeverWon) {
