@@ -52,7 +52,7 @@ const Hud kHuds[] = {
        h.Scoreboard_SetVisible(1, 0, 0, 0);
        h.Scoreboard_Update(0, 2);
        h.Scoreboard_Update(1, 1);
-       h.Round_SetVisible(2, 3, 1);
+       h.Round_SetVisible(2, 1, 1);  // the third point's intro
        h.HitCounter_SetVisible(true);
        h.HitCounter_Update(7);
      },
@@ -61,7 +61,7 @@ const Hud kHuds[] = {
       // "2" 18 wide centred in 64 at 155: 178..196; "1" at 235: 258..276.
       {"player one's score", 187, 20, kPlayerOne, 0x402020u},
       {"player two's score", 267, 20, kPlayerTwo, 0x402020u},
-      // "2/3" 60 wide centred in 120 at 367: 397..457.
+      // "3" 18 wide centred in 120 at 367: 418..436.
       {"the round", 427, 208, kWhite, 0x204020u},
       // "7" centred in 80 at 627: 658..676, on the 204060 plate at (627, 60).
       {"the hit count", 667, 64, kWhite, 0x204060u}}},
@@ -166,6 +166,41 @@ TEST_P(HudTextsTest, EachTextStandsAtItsOffsetInsideItsPlate) {
     if (t.what == nullptr) break;
     EXPECT_EQ(At(t.x, t.top - 2), t.plate) << t.what << ": the plate above it, at " << t.x << ", " << t.top - 2;
     EXPECT_EQ(At(t.x, t.top + 22), t.text) << t.what << ": the text, at " << t.x << ", " << t.top + 22;
+  }
+}
+
+// The wallball game calls its banner with the round from 0 and whether it
+// shows: shown for each point's intro, hidden when the rally starts. Shown,
+// the banner reads the round from 1, one glyph 18 wide centred in its field
+// (stage 418..436), so the plate holds stage 400, which a round and a count
+// ("1/1", 397..457) would cover.
+TEST_F(BlockFontScreenTest, WallballRoundBannerShowsForTheIntroOnly) {
+  struct Case {
+    const char* what;
+    int count;
+    int calls[3][3];  // the banner calls in order
+    bool shown;
+  };
+  const Case cases[] = {
+      {"the first point's intro", 1, {{0, 1, 1}}, true},
+      {"the first point's rally", 2, {{0, 1, 1}, {0, 0, 1}}, false},
+      {"the second point's intro", 3, {{0, 1, 1}, {0, 0, 1}, {1, 1, 1}}, true},
+  };
+  InstallBlockFont();
+  Run("WBLL")->numHuds = 2;
+  MinigameHud::Get().SetupMinigameHandlers(Enums::MINIGAME_WALLBALL);
+  ShowDiscScreen("wallball/WallballHud", "WallballHud");
+  for (const Case& c : cases) {
+    for (int i = 0; i < c.count; ++i) MinigameHud::Get().Round_SetVisible(c.calls[i][0], c.calls[i][1], c.calls[i][2]);
+    Qip::Update(30);
+    if (c.shown) {
+      EXPECT_EQ(At(427, 206), 0x204020u) << c.what << ": the plate above the text";
+      EXPECT_EQ(At(427, 230), kWhite) << c.what << ": the round's one glyph";
+      EXPECT_EQ(At(400, 230), 0x204020u) << c.what << ": the plate left of the glyph";
+    } else {
+      EXPECT_NE(At(427, 206), 0x204020u) << c.what << ": no plate";
+      EXPECT_NE(At(427, 230), kWhite) << c.what << ": no text";
+    }
   }
 }
 
