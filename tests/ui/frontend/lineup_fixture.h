@@ -13,12 +13,8 @@
 #include "engine/render/scene.h"
 #include "graphics/runtime/rendercontext.h"
 #include "graphics/runtime/viewport.h"
-#include "input/controller.h"
-#include "input/gestures/zemba.h"
-#include "input/pad.h"
 #include "tests/characters/characterdisc_fixture.h"
-#include "tests/sdk/host_input/input_test_support.h"
-#include "tools/gesture/hostplatform.h"
+#include "tests/ui/frontend/lineup_remotes.h"
 #include "ui/frontend/FEManager.h"
 #include "ui/frontend/selectablecharacter.h"
 
@@ -40,50 +36,20 @@ class LineUpFixture : public chartest::CharacterDiscTest {
     ASSERT_NE(context, nullptr);
     // The game's scenes of a 4:3 set: the UI's screen space (the design
     // frame's middle 640 columns) and the world's 60-degree view.
-    Ren::SceneOptions flat;
-    flat.mType = Ren::SceneOptions::TYPE_SCREEN_SPACE;
-    flat.mNear = 1.0f;
-    flat.mFar = 10.0f;
-    flat.mNumLayers = 3;
-    flat.mFieldOfView = 60.0f;
-    flat.mAspect = 4.0f / 3.0f;
-    scene2d_.Initialize(context, flat);
-    Ren::SceneOptions world;
-    world.mType = Ren::SceneOptions::TYPE_PERSPECTIVE;
-    world.mNear = 0.5f;
-    world.mFar = 250.0f;
-    world.mNumLayers = 6;
-    world.mFieldOfView = 60.0f;
-    world.mAspect = 4.0f / 3.0f;
-    scene3d_.Initialize(context, world);
+    scene2d_.Initialize(context, ViewOptions(Ren::SceneOptions::TYPE_SCREEN_SPACE, 1.0f, 10.0f, 3));
+    scene3d_.Initialize(context, ViewOptions(Ren::SceneOptions::TYPE_PERSPECTIVE, 0.5f, 250.0f, 6));
     FEManager::Init(&scene2d_);
     fe_ = FEManager::GetInstance();
     ASSERT_NE(fe_, nullptr);
     fe_->mp3dScene = &scene3d_;
     fe_->SetState(FEManager::kModeFrontEnd);
 
-    input_.SetUp();
-    PAD_hostreset();
-    PADInit();
-    PAD_init();
-    Vorn::Zemba::Initialize(&platform_);
-    Controller::Create(CONTROL_TYPE_WORLD);
-    const std::string map =
-        "ACTION_EVENT,CONTROLLER_STATE,CONTROLLER_STATE_TRANSITION,CONTROLLER_EVENT,MOD1,MOD2,BUTTON\n"
-        "EVENT_SELECTKID_SELECT,STATE_ANY,,BUTTON_DOWN,,,A\n"
-        "EVENT_SELECTKID_CANCEL,STATE_ANY,,BUTTON_DOWN,,,B\n";
-    for (int p = 0; p < 4; ++p) {
-      std::string rows = map;
-      Controller::Get(p)->LoadActionMap(rows.data(), static_cast<int>(rows.size()), "lineup.csv");
-    }
+    remotes_.SetUp();
     Views();
   }
   void TearDown() override {
     if (fe_ != nullptr) {
-      Controller::Destroy();
-      Vorn::Zemba::Shutdown();
-      PAD_hostreset();
-      input_.TearDown();
+      remotes_.TearDown();
       FEManager::Shutdown();
       fe_ = nullptr;
       cameras_.UnInitialize(0);
@@ -93,7 +59,7 @@ class LineUpFixture : public chartest::CharacterDiscTest {
     CharacterDiscTest::TearDown();
   }
 
-  void Script(const std::string& text) { input_.Script(text); }
+  void Script(const std::string& text) { remotes_.Script(text); }
 
   void Frame(int ms = 16) {
     fe_->UpdateCamera(ms);
@@ -101,7 +67,7 @@ class LineUpFixture : public chartest::CharacterDiscTest {
     CharacterDiscTest::Frame(ms);
     cameras_.Update(ms);
     Views();
-    Input::NextRetrace();
+    LineUpRemotes::Retrace();
     Controller::Update(ms);
   }
   void Frames(int n) {
@@ -122,6 +88,16 @@ class LineUpFixture : public chartest::CharacterDiscTest {
   FEManager* fe_ = nullptr;
 
  private:
+  static Ren::SceneOptions ViewOptions(Ren::SceneOptions::Type type, float nearZ, float farZ, int layers) {
+    Ren::SceneOptions o;
+    o.mType = type;
+    o.mNear = nearZ;
+    o.mFar = farZ;
+    o.mNumLayers = layers;
+    o.mFieldOfView = 60.0f;
+    o.mAspect = 4.0f / 3.0f;
+    return o;
+  }
   // The world's view follows camera 0 as the game's draw applies it; each
   // viewport works its view-projection out when it is opened.
   void Views() {
@@ -134,15 +110,7 @@ class LineUpFixture : public chartest::CharacterDiscTest {
     }
   }
 
-  class Input : public inputtest::InputTest {
-   public:
-    using InputTest::NextRetrace;
-    using InputTest::Script;
-    using InputTest::SetUp;
-    using InputTest::TearDown;
-    void TestBody() override {}
-  } input_;
-  HostZembaPlatform platform_;
+  LineUpRemotes remotes_;
 };
 
 #endif

@@ -8,19 +8,20 @@
 // (translation (-107, -16, -5)) and its screen-space projection of the
 // 640 x 448 context take that to x = 2u - 1, y = 1 - (480v - 16) / 224.
 //
-// The kids' boxes, worked from the Part's algorithm: the camera's look-at
-// basis (up (0, 1, 0)), the 60-degree view of a 4:3 set (x scaled by
-// 1 / tan 30 = 1.732, y by 1.333 x 1.732 = 2.309, over the distance), and the
-// box corners (+-0.25, 0 and 1 m, 0) turned by the kid's 0.08 rad about its
-// place. The depth is the projection's z: near/(far - near) x (1 - far/d)
-// for a point d in front, so a nearer kid has the smaller depth.
+// The kids' boxes, worked by hand: the box corners (+-0.25, 0 and 1 m, 0)
+// turned by the kid's 0.08 rad and moved to its place, into the camera's
+// look-at basis (up (0, 1, 0)), through the 60-degree view of a 4:3 set
+// (x scaled by 1 / tan 30 = 1.732, y by 1.333 x 1.732 = 2.309, both over the
+// distance d in front). The depth is the projection's z, with near 0.5 and
+// far 250: near / (far - near) x (1 - far / d), so the nearer kid has the
+// smaller depth.
 #include <gtest/gtest.h>
 
+#include <iterator>
 #include <string>
 
 #include "tests/ui/frontend/lineup_fixture.h"
 #include "ui/frontend/broker.h"
-#include "ui/frontend/handlers/MultiPlayerHandlers.h"
 #include "ui/frontend/qipstate.h"
 
 namespace {
@@ -129,6 +130,91 @@ TEST_F(LineUpInputTest, CancelWithTheKidChosenGoesBackToTheLineUpWithNoKidChosen
   Frames(20);
   EXPECT_EQ(fe_->GetFEGameState(), FEManager::kFlowKidSelected);
   EXPECT_EQ(fe_->mChosenKids[0], 1) << "the kid that went back is chosen again";
+}
+
+// The multiplayer line-up from (13.36, 3.44, -55.31) towards
+// (13.37, 0.16, -60.49), its kids at the disc's "positions": the front row
+// at z -60 and the back row at -61, x from 11.6 every 0.5 m. Boxes:
+//   slot 10 (12.6, -61): x -0.290 .. -0.136, y 0.044 .. 0.374
+//   slot 12 (13.6, -61): x -0.006 .. 0.135,  y 0.044 .. 0.374
+//   their neighbours end at -0.266 (9) and -0.006 (11), start at -0.148 (11)
+//   and 0.125 (13); the front row reaches up to y 0.201.
+// Aimed at (0.395, 0.36): (-0.21, 0.30), in slot 10 only; at (0.5325, 0.36):
+// (0.065, 0.30), in slot 12 only.
+// With no profile only the "0" links are free: slots 10 and 13 ("FINAL"),
+// 11 and 14 (kids' keys) are locked.
+class MultiplayerLineUpTest : public fetest::LineUpFixture {
+ protected:
+  void TearDown() override {
+    FEManager::gCheatUnlockAllMPCharacters = false;
+    LineUpFixture::TearDown();
+  }
+  void Enter(int players) {
+    fe_->SetFEGameState(FEManager::kFlowMPNumPlayers);
+    ASSERT_TRUE(Qip::gLayer.broker->FSCommand(
+        ("MultiPlayer_SetNumberPlayers?iNumberPlayers=" + std::to_string(players)).c_str()));
+    ASSERT_EQ(fe_->GetFEGameState(), FEManager::kFlowMPKidSelect);
+  }
+  std::string Locked() const {
+    std::string out;
+    for (int i = 0; i < FEManager::kNumLineUpSlots; ++i)
+      if (Kid(i) != nullptr && Kid(i)->IsLocked()) out += std::to_string(i) + " ";
+    return out;
+  }
+};
+
+// Player one on the locked slot 10, player two on slot 12, both press A: the
+// locked kid is neither highlighted nor chosen; with the unlock switch on no
+// kid is locked and both are chosen (and the line-up is done).
+TEST_F(MultiplayerLineUpTest, ALockedKidCanBeNeitherHighlightedNorChosen) {
+  const struct {
+    bool unlockAll;
+    const char* locked;
+    const char* highlighted;
+    int chosen0, chosen1;
+    int state;
+  } cases[] = {
+      {false, "10 11 13 14 ", "12 ", -1, 12, FEManager::kFlowMPKidSelect},
+      {true, "", "10 12 ", 10, 12, FEManager::kFlowMPKidsSelected},
+  };
+  std::string script = "0 0 dev=core point=0.395,0.36\n0 1 dev=core point=0.5325,0.36\n";
+  for (int r = 0; r < 2; ++r) {
+    const std::string press = std::to_string(200 * r + 120), release = std::to_string(200 * r + 124);
+    script += press + " 0 btn=A\n" + press + " 1 btn=A\n" + release + " 0 btn=-\n" + release + " 1 btn=-\n";
+  }
+  Script(script);
+  for (const auto& c : cases) {
+    FEManager::gCheatUnlockAllMPCharacters = c.unlockAll;
+    Enter(2);
+    EXPECT_EQ(Locked(), c.locked);
+    Frames(110);
+    EXPECT_EQ(Highlighted(), c.highlighted) << c.unlockAll;
+    Frames(30);
+    EXPECT_EQ(fe_->mChosenKids[0], c.chosen0) << c.unlockAll;
+    EXPECT_EQ(fe_->mChosenKids[1], c.chosen1) << c.unlockAll;
+    EXPECT_EQ(fe_->GetFEGameState(), c.state) << c.unlockAll;
+    ASSERT_NE(Kid(10), nullptr);
+    EXPECT_EQ(Kid(10)->IsSelected(), c.chosen0 == 10);
+    Frames(60);
+  }
+}
+
+// A player's second A releases the kid the first one chose; the pointer
+// still on it, the kid shows that player's highlight again, unchosen.
+TEST_F(MultiplayerLineUpTest, ASecondPressReleasesThePlayersKid) {
+  Script("0 0 dev=core point=0.5325,0.36\n0 1 dev=core\n"
+         "110 0 btn=A\n114 0 btn=-\n"
+         "150 0 btn=A\n154 0 btn=-\n");
+  Enter(2);
+  Frames(130);
+  EXPECT_EQ(fe_->mChosenKids[0], 12);
+  ASSERT_NE(Kid(12), nullptr);
+  EXPECT_TRUE(Kid(12)->IsSelected());
+  Frames(40);
+  EXPECT_EQ(fe_->mChosenKids[0], -1);
+  EXPECT_FALSE(Kid(12)->IsSelected());
+  EXPECT_TRUE(Kid(12)->IsHighlighted(0));
+  EXPECT_EQ(fe_->GetFEGameState(), FEManager::kFlowMPKidSelect);
 }
 
 #endif
