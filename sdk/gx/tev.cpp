@@ -362,6 +362,15 @@ void CompileTev(const PixelState& st, TevProgram* prog) {
       (unit == 0 ? ps.colorForm : ps.alphaForm) = form;
     }
   }
+  uint16_t written = 0;
+  for (uint32_t i = 0; i < prog->numStages; ++i) {
+    const P::Stage& ps = prog->stage[i];
+    for (int k = 0; k < 4; ++k)
+      for (int c = 0; c < 4; ++c)
+        if (ps.in[k][c] < 16 && !(written & (1u << ps.in[k][c]))) prog->regsReset |= uint16_t(1u << ps.in[k][c]);
+    written |= uint16_t(7u << (ps.colorOut * 4) | 1u << (ps.alphaOut * 4 + 3));
+  }
+  prog->regsReset &= prog->regsWritten;
   prog->general = general;
 }
 
@@ -448,8 +457,9 @@ GX_LANE_INLINE void RunLanes(const TevProgram& prog, TevLaneScratch& scratch, co
                              uint32_t live, LaneI out[4]) {
   using P = TevProgram;
   LaneI* v = scratch.v;
-  // Registers no stage writes keep what PrepareTevLanes put there.
-  for (uint32_t bits = prog.regsWritten; bits; bits &= bits - 1) {
+  // Registers no stage writes keep what PrepareTevLanes put there, and so may
+  // those every stage reading them finds written first.
+  for (uint32_t bits = prog.regsReset; bits; bits &= bits - 1) {
     const uint32_t b = uint32_t(__builtin_ctz(bits));
     v[b] = SplatI(prog.reg[b >> 2][b & 3]);
   }

@@ -69,6 +69,9 @@ struct TevProgram {
   uint8_t coordsUsed = 0;      // bit per texture coordinate some stage samples with
   uint8_t derivUsed = 0;       // bit per texture coordinate whose derivatives are read
   uint16_t regsWritten = 0;    // bit register * 4 + channel per register channel a stage writes
+  // Of those, the channels a stage reads before any stage has written them in
+  // the same pixel: only these must be given their starting value again.
+  uint16_t regsReset = 0;
   int32_t konst[16][2][4];
   int32_t reg[4][4];
   Stage stage[16];

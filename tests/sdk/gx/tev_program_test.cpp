@@ -162,7 +162,10 @@ TEST(WriteMode, ShortcutsWriteWhatTheBlenderWrites) {
       {GX_BM_BLEND, GX_BL_SRCALPHA, GX_BL_INVSRCALPHA, GX_PF_RGB8_Z24, 1, 1, 0, WriteMode::kAlphaBlend},
       {GX_BM_BLEND, GX_BL_SRCALPHA, GX_BL_INVSRCALPHA, GX_PF_RGBA6_Z24, 1, 1, 0, WriteMode::kGeneral},
       {GX_BM_BLEND, GX_BL_ONE, GX_BL_ONE, GX_PF_RGB8_Z24, 1, 1, 0, WriteMode::kGeneral},
-      {GX_BM_NONE, GX_BL_ONE, GX_BL_ZERO, GX_PF_RGB8_Z24, 0, 1, 0, WriteMode::kGeneral},
+      {GX_BM_NONE, GX_BL_ONE, GX_BL_ZERO, GX_PF_RGB8_Z24, 0, 1, 0, WriteMode::kKeepColor},
+      {GX_BM_LOGIC, GX_BL_ONE, GX_BL_ZERO, GX_PF_Z24, 0, 1, 1, WriteMode::kKeepColor},
+      {GX_BM_BLEND, GX_BL_SRCALPHA, GX_BL_INVSRCALPHA, GX_PF_RGBA6_Z24, 0, 1, 0, WriteMode::kGeneral},
+      {GX_BM_NONE, GX_BL_ONE, GX_BL_ZERO, GX_PF_RGB565_Z16, 0, 0, 0, WriteMode::kGeneral},
       {GX_BM_LOGIC, GX_BL_ONE, GX_BL_ZERO, GX_PF_RGB8_Z24, 1, 1, 0, WriteMode::kGeneral},
   };
   for (const Case& c : cases) {
