@@ -825,6 +825,8 @@ void* ProcessorMain(void*) {
         RaiseInterrupt(gBreakPtCallback, [](GXBreakPtCallback cb) { cb(); });
         continue;
       }
+      // Stopped, the ring may be set up again before the kick: read it afresh.
+      Release(src);
       f.stalled.store(true);
       FifoSignalProgress();
       OSMessage m;
@@ -847,6 +849,7 @@ void* ProcessorMain(void*) {
       while (OSReceiveMessage(&f.kick, &m, OS_MESSAGE_NOBLOCK)) {
       }
       if (FifoAvailable(f) != 0 || f.abort.load()) continue;
+      Release(src);
       f.stalled.store(true);
       FifoSignalProgress();
       OSReceiveMessage(&f.kick, &m, OS_MESSAGE_BLOCK);
