@@ -21,7 +21,7 @@ bool VizoFusedOps::MemberStep(VM& vm, LocalContextT& cx, const VizoFusedForm& f)
     if (at >= 0) {
       if (!IntOf(h->ValueAt(at), &n)) return false;
       VizoValue* slot = VizoValue::MakeImmediate(Step(f.op, n));
-      h->SetAt(at, VizoValue::Materialize(&slot));
+      h->StoreSlot(at, &slot);
       VizoValue::DropSlot(slot);
       cx.pc = f.next;
       vm.FlushIfQuiet();

@@ -5,6 +5,7 @@
 
 #include "ui/player/VeskaPoolManager.h"
 #include "ui/player/VizoMemberTables.h"
+#include "ui/player/VizoNumber.h"
 #include "ui/player/VizoValue.h"
 
 namespace {
@@ -228,6 +229,15 @@ void VizoNativeHash::SetAt(int slot, VizoValue* value) {
   VizoValue* old = mpSlots[slot].mpValue;
   mpSlots[slot].mpValue = value;
   if (old != nullptr) old->Release();
+}
+
+void VizoNativeHash::StoreSlot(int slot, VizoValue** from) {
+  if (mpSlots != nullptr && slot >= 0 && slot < mSlotCount && IsLive(mpSlots[slot]) &&
+      VizoOverwriteNumber(mpSlots[slot].mpValue, *from)) {
+    ++gVizoBindingEpoch;
+    return;
+  }
+  SetAt(slot, VizoValue::Materialize(from));
 }
 
 void VizoNativeHash::Unset(const VornStringC* name) {

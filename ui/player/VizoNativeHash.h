@@ -45,6 +45,10 @@ class VizoNativeHash {
   void SetIfNotExists(const VornStringC* name, VizoValue* value);
   void Unset(const VornStringC* name);
   void SetAt(int slot, VizoValue* value);
+  // SetAt of what a value-stack slot holds: an immediate number goes over the
+  // member's own number record where it can (VizoOverwriteNumber), else the slot
+  // is made a real value and stored.
+  void StoreSlot(int slot, VizoValue** from);
   void SetPrototype(VizoValue* value);
   void Set__Proto__(VizoValue* value);
   void UnsetPrototype() { SetPrototype(nullptr); }
