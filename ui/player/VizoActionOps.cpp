@@ -361,7 +361,7 @@ struct VizoActionOps {
     VizoValue* const object = vm.stackPeek(1);
     VizoValue* const name = vm.stackPeek(0);
     if (VizoNativeHash* h = PlainMembers(object, name)) {
-      const int at = h->FindLive(static_cast<VizoString*>(name)->GetText());
+      const int at = PlainSlot(h, name);
       if (at >= 0 && h->ValueAt(at) != nullptr) {
         vm.stackPopNPush(2, h->ValueAt(at));
         return;
@@ -373,7 +373,7 @@ struct VizoActionOps {
   // immediate number as it is (StoreSlot), anything else a real value.
   static void StoreMember(VM& vm, CX& cx, VizoValue* object, VizoValue* name, VizoValue** valueSlot) {
     if (VizoNativeHash* h = PlainMembers(object, name)) {
-      const int at = h->FindLive(static_cast<VizoString*>(name)->GetText());
+      const int at = PlainSlot(h, name);
       if (at >= 0) {
         h->StoreSlot(at, valueSlot);
         return;
@@ -490,7 +490,7 @@ struct VizoActionOps {
       // object's own method is at its slot.
       for (VizoFrameStack* f = vm.NameScope(); f != nullptr && function == nullptr; f = f->GetParentScope())
         function = f->GetHash().Lookup(&method);
-      const int at = function == nullptr ? h->FindLive(method) : -1;
+      const int at = function == nullptr ? PlainSlot(h, name) : -1;
       if (at >= 0) function = h->ValueAt(at);
     }
     vm.stackPopN(3);
