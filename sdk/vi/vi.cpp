@@ -41,6 +41,8 @@ struct Vi {
   std::vector<uint8_t> picture;  // for the window
   uint32_t pictureW = 0, pictureH = 0;
   bool pictureReady = false;
+  uint8_t gammaTable[256] = {};  // worked once for each gamma the game sets
+  uint32_t gammaFor = 0;
 };
 
 Vi& TheVi() {
@@ -263,20 +265,26 @@ uint32_t VIGetDTVStatus() { return 1; }
 
 void VIHostConvertXfb(const uint8_t* xfb, uint32_t stride, uint32_t width, uint32_t height,
                       uint8_t* rgba) {
+  // Each pair of pixels shares its colour terms; worked once a pair.
   for (uint32_t y = 0; y < height; ++y) {
     const uint8_t* row = xfb + size_t(y) * stride * 2;
     uint8_t* out = rgba + size_t(y) * width * 4;
     for (uint32_t x = 0; x < width; x += 2) {
-      const int32_t y0 = row[2 * x] - 16, u = row[2 * x + 1] - 128;
-      const int32_t y1 = row[2 * x + 2] - 16, v = row[2 * x + 3] - 128;
-      for (int k = 0; k < 2 && x + uint32_t(k) < width; ++k) {
-        const int32_t c = 298 * (k ? y1 : y0);
-        uint8_t* p = out + (x + uint32_t(k)) * 4;
-        p[0] = Clamp((c + 409 * v + 128) >> 8);
-        p[1] = Clamp((c - 100 * u - 208 * v + 128) >> 8);
-        p[2] = Clamp((c + 516 * u + 128) >> 8);
-        p[3] = 255;
-      }
+      const uint8_t* in = row + 2 * x;
+      const int32_t u = in[1] - 128, v = in[3] - 128;
+      const int32_t r = 409 * v + 128, g = -100 * u - 208 * v + 128, b = 516 * u + 128;
+      const int32_t c0 = 298 * (in[0] - 16);
+      uint8_t* p = out + x * 4;
+      p[0] = Clamp((c0 + r) >> 8);
+      p[1] = Clamp((c0 + g) >> 8);
+      p[2] = Clamp((c0 + b) >> 8);
+      p[3] = 255;
+      if (x + 1 >= width) break;
+      const int32_t c1 = 298 * (in[2] - 16);
+      p[4] = Clamp((c1 + r) >> 8);
+      p[5] = Clamp((c1 + g) >> 8);
+      p[6] = Clamp((c1 + b) >> 8);
+      p[7] = 255;
     }
   }
 }
@@ -289,25 +297,38 @@ bool VIHostScanOut(uint8_t* rgba, uint32_t capacity, uint32_t* width, uint32_t* 
   *width = w;
   *height = h;
   if (capacity < w * h * 4) return false;
-  std::memset(rgba, 0, size_t(w) * h * 4);
-  for (uint32_t i = 0; i < w * h; ++i) rgba[i * 4 + 3] = 255;
-  if (vi.black || vi.currentFb == nullptr) return true;
+  const bool shown = !vi.black && vi.currentFb != nullptr;
+  const uint32_t lines = shown ? (m.xfbHeight < h ? m.xfbHeight : h) : 0;
+  const uint32_t y0 = shown ? (h - (m.viHeight < h ? m.viHeight : h)) / 2 : 0;
+  const uint32_t cols = shown ? (m.fbWidth < w ? m.fbWidth : w) : 0;
+  const uint32_t y1 = y0 + lines < h ? y0 + lines : h;
+  // Black where no line of the frame buffer lands; the rest is written whole below.
+  auto blank = [rgba, w](uint32_t y, uint32_t x0) {
+    uint8_t* p = rgba + (size_t(y) * w + x0) * 4;
+    for (uint32_t x = x0; x < w; ++x, p += 4) p[0] = p[1] = p[2] = 0, p[3] = 255;
+  };
+  for (uint32_t y = 0; y < h; ++y) {
+    if (y < y0 || y >= y1) blank(y, 0);
+    else if (cols < w) blank(y, cols);
+  }
+  if (!shown) return true;
   const uint32_t stride = (uint32_t(m.fbWidth) + 15) & ~15u;
-  const uint32_t lines = m.xfbHeight < h ? m.xfbHeight : h;
-  const uint32_t y0 = (h - (m.viHeight < h ? m.viHeight : h)) / 2;
-  const uint32_t cols = m.fbWidth < w ? m.fbWidth : w;
   const uint8_t* xfb = static_cast<const uint8_t*>(vi.currentFb);
-  std::vector<uint8_t> row(size_t(cols) * 4);
-  uint8_t gamma[256];
-  const double g = double(vi.gamma ? vi.gamma : 10) / 10.0;
-  for (int i = 0; i < 256; ++i) gamma[i] = uint8_t(std::lround(255.0 * std::pow(i / 255.0, 1.0 / g)));
-  for (uint32_t y = 0; y < lines && y0 + y < h; ++y) {
-    VIHostConvertXfb(xfb + size_t(y) * stride * 2, stride, cols, 1, row.data());
-    uint8_t* out = rgba + (size_t(y0 + y) * w) * 4;
+  const uint32_t setting = vi.gamma ? vi.gamma : 10;
+  uint8_t* gamma = vi.gammaTable;
+  if (vi.gammaFor != setting) {
+    const double g = double(setting) / 10.0;
+    for (int i = 0; i < 256; ++i) gamma[i] = uint8_t(std::lround(255.0 * std::pow(i / 255.0, 1.0 / g)));
+    vi.gammaFor = setting;
+  }
+  for (uint32_t y = y0; y < y1; ++y) {
+    uint8_t* out = rgba + (size_t(y) * w) * 4;
+    VIHostConvertXfb(xfb + size_t(y - y0) * stride * 2, stride, cols, 1, out);
+    if (setting == 10) continue;  // gamma 1.0 maps every value to itself
     for (uint32_t x = 0; x < cols; ++x) {
-      out[x * 4 + 0] = gamma[row[x * 4 + 0]];
-      out[x * 4 + 1] = gamma[row[x * 4 + 1]];
-      out[x * 4 + 2] = gamma[row[x * 4 + 2]];
+      out[x * 4 + 0] = gamma[out[x * 4 + 0]];
+      out[x * 4 + 1] = gamma[out[x * 4 + 1]];
+      out[x * 4 + 2] = gamma[out[x * 4 + 2]];
     }
   }
   return true;

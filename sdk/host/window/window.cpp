@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <vector>
 
 #include "sdk/host/options/options.h"
 #include "sdk/os/os.h"
@@ -19,6 +20,12 @@ SDL_Window* gWindow = nullptr;
 SDL_Renderer* gRenderer = nullptr;
 SDL_Texture* gTexture = nullptr;
 int gTexW = 0, gTexH = 0;
+// Without a renderer that draws on a graphics card the picture goes straight
+// into the window's own surface: one nearest-neighbour pass that scales and
+// converts, in place of a texture upload, a clear and a stretch.
+bool gDirect = false;
+const uint8_t* gPicture = nullptr;
+int gPictureW = 0, gPictureH = 0;
 constexpr int kMaxListeners = 8;
 std::atomic<HostEventListener> gListeners[kMaxListeners];
 std::atomic<int> gListenerCount{0};
@@ -165,14 +172,19 @@ bool HostWindowOpen(int width, int height, std::string* why) {
     // The window's own frame buffer, not one SDL would make through GL again.
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
   }
-  if (gRenderer == nullptr) gRenderer = SDL_CreateRenderer(gWindow, -1, SDL_RENDERER_SOFTWARE);
+  gDirect = false;
   if (gRenderer == nullptr) {
+    SDL_Surface* surface = SDL_GetWindowSurface(gWindow);
+    gDirect = surface != nullptr && surface->format->BytesPerPixel == 4;
+  }
+  if (gRenderer == nullptr && !gDirect) gRenderer = SDL_CreateRenderer(gWindow, -1, SDL_RENDERER_SOFTWARE);
+  if (gRenderer == nullptr && !gDirect) {
     *why = SDL_GetError();
     SDL_DestroyWindow(gWindow);
     gWindow = nullptr;
     return false;
   }
-  SDL_RenderSetLogicalSize(gRenderer, width, height);
+  if (gRenderer != nullptr) SDL_RenderSetLogicalSize(gRenderer, width, height);
   gFull = false;
   if (o.fullscreen) SetFullscreen(true);
   return true;
@@ -180,7 +192,80 @@ bool HostWindowOpen(int width, int height, std::string* why) {
 
 bool HostWindowIsOpen() { return gWindow != nullptr; }
 
+bool HostWindowFit(int width, int height, int windowW, int windowH, int* x, int* y, int* w, int* h) {
+  if (width <= 0 || height <= 0 || windowW <= 0 || windowH <= 0) {
+    *x = *y = *w = *h = 0;
+    return false;
+  }
+  // The picture's aspect kept: the whole width, or the whole height when the
+  // width would make it too tall.
+  if (int64_t(windowW) * height <= int64_t(windowH) * width) {
+    *w = windowW;
+    *h = int(int64_t(height) * windowW / width);
+  } else {
+    *h = windowH;
+    *w = int(int64_t(width) * windowH / height);
+  }
+  *x = (windowW - *w) / 2;
+  *y = (windowH - *h) / 2;
+  return true;
+}
+
+namespace {
+
+// Scales the picture into the window's surface, nearest neighbour, with black
+// bars where the window's shape differs from the picture's.
+void DrawDirect() {
+  SDL_Surface* s = SDL_GetWindowSurface(gWindow);
+  if (s == nullptr || s->format->BytesPerPixel != 4 || gPicture == nullptr) return;
+  int x0 = 0, y0 = 0, dw = 0, dh = 0;
+  if (!HostWindowFit(gPictureW, gPictureH, s->w, s->h, &x0, &y0, &dw, &dh)) return;
+  if (SDL_MUSTLOCK(s) && SDL_LockSurface(s) != 0) return;
+  const SDL_PixelFormat* f = s->format;
+  std::vector<int> column(static_cast<size_t>(dw));
+  for (int x = 0; x < dw; ++x) column[size_t(x)] = int(int64_t(x) * gPictureW / dw);
+  std::vector<uint32_t> line(static_cast<size_t>(gPictureW));
+  const uint32_t alpha = f->Amask;
+  uint8_t* pixels = static_cast<uint8_t*>(s->pixels);
+  const size_t barLeft = size_t(x0) * 4, barRight = size_t(s->w - x0 - dw) * 4;
+  int lastSource = -1;
+  uint32_t* lastRow = nullptr;
+  for (int y = 0; y < s->h; ++y) {
+    uint32_t* out = reinterpret_cast<uint32_t*>(pixels + size_t(y) * size_t(s->pitch));
+    if (y < y0 || y >= y0 + dh) {
+      std::memset(out, 0, size_t(s->w) * 4);
+      continue;
+    }
+    const int source = int(int64_t(y - y0) * gPictureH / dh);
+    if (source == lastSource) {
+      std::memcpy(out, lastRow, size_t(s->w) * 4);
+      continue;
+    }
+    const uint8_t* in = gPicture + size_t(source) * size_t(gPictureW) * 4;
+    for (int x = 0; x < gPictureW; ++x) {
+      line[size_t(x)] = (uint32_t(in[4 * x]) << f->Rshift) | (uint32_t(in[4 * x + 1]) << f->Gshift) |
+                        (uint32_t(in[4 * x + 2]) << f->Bshift) | alpha;
+    }
+    std::memset(out, 0, barLeft);
+    for (int x = 0; x < dw; ++x) out[x0 + x] = line[size_t(column[size_t(x)])];
+    std::memset(out + x0 + dw, 0, barRight);
+    lastSource = source;
+    lastRow = out;
+  }
+  if (SDL_MUSTLOCK(s)) SDL_UnlockSurface(s);
+  SDL_UpdateWindowSurface(gWindow);
+}
+
+}  // namespace
+
 void HostWindowPresent(const uint8_t* rgba, int width, int height) {
+  if (gDirect) {
+    gPicture = rgba;
+    gPictureW = width;
+    gPictureH = height;
+    DrawDirect();
+    return;
+  }
   if (gRenderer == nullptr) return;
   if (gTexture == nullptr || gTexW != width || gTexH != height) {
     if (gTexture != nullptr) SDL_DestroyTexture(gTexture);
@@ -196,6 +281,10 @@ void HostWindowPresent(const uint8_t* rgba, int width, int height) {
 }
 
 void HostWindowRepresent() {
+  if (gDirect) {
+    DrawDirect();
+    return;
+  }
   if (gRenderer == nullptr || gTexture == nullptr) return;
   SDL_RenderClear(gRenderer);
   SDL_RenderCopy(gRenderer, gTexture, nullptr, nullptr);
@@ -243,4 +332,6 @@ void HostWindowClose() {
   gTexture = nullptr;
   gRenderer = nullptr;
   gWindow = nullptr;
+  gDirect = false;
+  gPicture = nullptr;
 }

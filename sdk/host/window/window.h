@@ -13,7 +13,9 @@
 // --fullscreen. False when no display is available, with the reason in *why.
 bool HostWindowOpen(int width, int height, std::string* why);
 bool HostWindowIsOpen();
-// Shows one picture: width x height RGBA8 pixels, row-major.
+// Shows one picture: width x height RGBA8 pixels, row-major. The pixels stay
+// the caller's and must stay valid until the next picture or the window closes
+// (the window may draw them again when it is uncovered or resized).
 void HostWindowPresent(const uint8_t* rgba, int width, int height);
 // Shows the last picture again (the window was uncovered or resized).
 void HostWindowRepresent();
@@ -29,3 +31,8 @@ void HostWindowClose();
 // the largest whole multiple of width x height that fits (room left for the
 // window's title bar), at least 1.
 int HostWindowFitScale(int width, int height, int usableW, int usableH);
+
+// Where a width x height picture lies in a windowW x windowH window: as large
+// as fits with its shape kept, centred. False (and an empty place) for an empty
+// picture or window.
+bool HostWindowFit(int width, int height, int windowW, int windowH, int* x, int* y, int* w, int* h);

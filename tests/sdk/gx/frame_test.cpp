@@ -2,6 +2,7 @@
 // retrace callbacks: the processor stops before each frame's display copy
 // until the frame is released, so the game runs at most one frame ahead.
 #include <atomic>
+#include <cstring>
 #include <vector>
 
 #include "gx_test_support.h"
@@ -265,3 +266,24 @@ TEST_F(Frames, BlackScreenAndFrameBufferChangeAtTheNextRetrace) {
 }
 
 }  // namespace
+
+// A grey of Y 126 scans out as (298 * 110 + 128) >> 8 = 128; gamma 2.0 lifts
+// it to round(255 * sqrt(128 / 255)) = 181, and gamma 1.0 gives it back.
+TEST_F(Frames, ScanOutAppliesTheGamma) {
+  Rect(0, 0, 640, 480, 0, 0xFFFFFFFFu);
+  GXCopyDisp(P->xfb, GX_FALSE);
+  GXDrawDone();
+  const uint8_t grey[4] = {126, 128, 126, 128};
+  std::memcpy(P->xfb, grey, 4);
+  std::vector<uint8_t> pic(kVIHostMaxPicture);
+  uint32_t w, h;
+  struct Case { VIGamma gamma; uint8_t value; };
+  for (const Case c : {Case{VI_GM_2_0, 181}, Case{VI_GM_1_0, 128}, Case{VI_GM_2_0, 181}}) {
+    VISetGamma(c.gamma);
+    VIHostScanOut(pic.data(), uint32_t(pic.size()), &w, &h);
+    for (int k = 0; k < 3; ++k) EXPECT_EQ(pic[k], c.value) << c.gamma;
+    EXPECT_EQ(pic[3], 255);
+    EXPECT_EQ(pic[8], 255);  // white stays white under any gamma
+  }
+  VISetGamma(VI_GM_1_0);
+}

@@ -27,3 +27,33 @@ TEST(WindowScale, TheLargestWholeScaleThatFitsTheUsableArea) {
 }
 
 }  // namespace
+
+namespace {
+
+// The picture's place in a window of any shape: as large as fits, shape kept,
+// centred between black bars.
+TEST(WindowScale, ThePictureFillsTheWindowWithItsShapeKept) {
+  struct Case {
+    int windowW, windowH, x, y, w, h;
+  };
+  const Case cases[] = {
+      {1280, 960, 0, 0, 1280, 960},     // twice the picture
+      {1920, 1080, 240, 0, 1440, 1080}, // wide: bars left and right
+      {640, 1000, 0, 260, 640, 480},    // tall: bars above and below
+      {1001, 751, 0, 0, 1001, 750},     // 750.75 lines: a sliver of a bar below
+      {1, 1, 0, 0, 1, 0},
+  };
+  for (const Case& c : cases) {
+    int x = -1, y = -1, w = -1, h = -1;
+    EXPECT_TRUE(HostWindowFit(640, 480, c.windowW, c.windowH, &x, &y, &w, &h));
+    EXPECT_EQ(x, c.x) << c.windowW << " x " << c.windowH;
+    EXPECT_EQ(y, c.y) << c.windowW << " x " << c.windowH;
+    EXPECT_EQ(w, c.w) << c.windowW << " x " << c.windowH;
+    EXPECT_EQ(h, c.h) << c.windowW << " x " << c.windowH;
+  }
+  int x, y, w, h;
+  EXPECT_FALSE(HostWindowFit(640, 480, 0, 480, &x, &y, &w, &h));
+  EXPECT_EQ(w * h, 0);
+}
+
+}  // namespace
