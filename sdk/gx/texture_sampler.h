@@ -260,12 +260,20 @@ template <bool kGather> GX_LANE_INLINE LaneU PickOf16(const uint32_t* p, LaneI i
 template <bool kGather>
 GX_LANE_INLINE bool SampleRowLanes(const DecodedTexture& tex, const TexObjState& obj, float t,
                                    const Footprint& f, RowBlend& rows, LaneI out[4]) {
-  int32_t lo = f.x0[0], hi = f.x0[0];
-  GX_UNROLL
-  for (int32_t i = 1; i < kLanes; ++i) {
-    lo = f.x0[i] < lo ? f.x0[i] : lo;
-    hi = f.x0[i] > hi ? f.x0[i] : hi;
-  }
+  // The least and greatest left column, folded across the lanes.
+  LaneI low = f.x0, high = f.x0;
+  auto fold = [&](LaneI a, LaneI b) __attribute__((always_inline)) {
+    low = a < low ? a : low;
+    high = b > high ? b : high;
+  };
+  fold(__builtin_shufflevector(low, low, 4, 5, 6, 7, 0, 1, 2, 3),
+       __builtin_shufflevector(high, high, 4, 5, 6, 7, 0, 1, 2, 3));
+  fold(__builtin_shufflevector(low, low, 2, 3, 0, 1, 6, 7, 4, 5),
+       __builtin_shufflevector(high, high, 2, 3, 0, 1, 6, 7, 4, 5));
+  fold(__builtin_shufflevector(low, low, 1, 0, 3, 2, 5, 4, 7, 6),
+       __builtin_shufflevector(high, high, 1, 0, 3, 2, 5, 4, 7, 6));
+  const int32_t lo = low[0];
+  int32_t hi = high[0];
   ++hi;  // the right column of the rightmost footprint (coordinates are bound, so it fits)
   if (int64_t(hi) - lo >= RowBlend::kColumns - kLanes) return false;
   const bool same = rows.tex == &tex && rows.obj == &obj && __builtin_memcmp(&rows.t, &t, sizeof t) == 0;
@@ -274,21 +282,30 @@ GX_LANE_INLINE bool SampleRowLanes(const DecodedTexture& tex, const TexObjState&
     const DecodedLevel& l = tex.level[0];
     const int32_t ya = WrapCoord(f.y0[0], l.height, tex.heightMask, obj.wrapT);
     const int32_t yb = WrapCoord(f.y0[0] + 1, l.height, tex.heightMask, obj.wrapT);
-    if (fits) {
-      if (lo < rows.lo) BlendColumns(rows, ya, yb, f.wv[0], lo, rows.lo - 1);
-      if (hi > rows.hi) BlendColumns(rows, ya, yb, f.wv[0], rows.hi + 1, hi);
-    } else {
+    const bool down = f.x0[kLanes - 1] < f.x0[0];
+    if (!fits) {
       // A span runs one way: room is left on the side it goes to.
       rows.tex = &tex;
       rows.obj = &obj;
       rows.t = t;
-      rows.base = f.x0[kLanes - 1] < f.x0[0] ? hi - (RowBlend::kColumns - kLanes - 1) : lo;
+      rows.base = down ? hi - (RowBlend::kColumns - kLanes - 1) : lo;
       rows.lo = lo;
-      rows.hi = hi;
-      BlendColumns(rows, ya, yb, f.wv[0], lo, hi);
+      rows.hi = lo - 1;
     }
-    rows.lo = lo < rows.lo ? lo : rows.lo;
-    rows.hi = hi > rows.hi ? hi : rows.hi;
+    // The columns of the next few chunks too, so that a magnified span does
+    // not come back for two or three columns a chunk.
+    const int32_t ahead = 4 * (hi - lo + 1) > 2 * kLanes ? 4 * (hi - lo + 1) : 2 * kLanes;
+    const int32_t first = rows.base, last = rows.base + RowBlend::kColumns - kLanes - 1;
+    if (lo < rows.lo) {
+      const int32_t from = down && lo - ahead > first ? lo - ahead : (down ? first : lo);
+      BlendColumns(rows, ya, yb, f.wv[0], from, rows.lo - 1);
+      rows.lo = from;
+    }
+    if (hi > rows.hi) {
+      const int32_t to = !down && hi + ahead < last ? hi + ahead : (!down ? last : hi);
+      BlendColumns(rows, ya, yb, f.wv[0], rows.hi + 1, to);
+      rows.hi = to;
+    }
   }
   const LaneI a = f.x0 - rows.base;
   LaneU evenA, evenB, oddA, oddB;
