@@ -1,5 +1,6 @@
 #include "sdk/gx/command_processor.h"
 
+#include <algorithm>
 #include <cstring>
 #include <new>
 #include <vector>
@@ -136,14 +137,18 @@ template <typename F, typename Call> void RaiseInterrupt(const std::atomic<F>& c
 
 struct Source {
   bool fifo = false;
+  // A display list's bytes. For the FIFO, the bytes from the read position on
+  // that are known to be there (up to the ring's end), read without a wait;
+  // `taken` of them are read but not yet handed back to the writer.
   const uint8_t* p = nullptr;
   const uint8_t* end = nullptr;
+  uint32_t taken = 0;
 };
 
 uint32_t FifoAvailable(const Fifo& f) {
   const uint32_t pub = f.published.load(std::memory_order_acquire);
   const uint32_t rd = f.read.load(std::memory_order_relaxed);
-  return (pub + f.size - rd) % f.size;
+  return pub >= rd ? pub - rd : pub + f.size - rd;
 }
 
 // Waits until n bytes are there; false when the frame was aborted meanwhile.
@@ -178,7 +183,8 @@ void CopyFromRing(const Fifo& f, uint32_t rd, uint8_t* d, uint32_t n) {
 // Hands n bytes at the read position back to the writer.
 void FifoConsume(uint32_t n) {
   Fifo& f = TheFifo();
-  const uint32_t rd = (f.read.load(std::memory_order_relaxed) + n) % f.size;
+  uint32_t rd = f.read.load(std::memory_order_relaxed) + n;  // n is never more than the ring
+  if (rd >= f.size) rd -= f.size;
   f.read.store(rd, std::memory_order_release);
   gProc->readSinceSignal += n;
   if (gProc->readSinceSignal >= 65536) {
@@ -187,22 +193,55 @@ void FifoConsume(uint32_t n) {
   }
 }
 
-bool Fetch(Source& s, void* dst, uint32_t n) {
-  if (!s.fifo) {
-    if (uint32_t(s.end - s.p) < n) {
-      std::memset(dst, 0, n);
-      s.p = s.end;
-      return false;
-    }
-    std::memcpy(dst, s.p, n);
-    s.p += n;
-    return true;
-  }
+// Hands the FIFO bytes read so far back to the writer. The read position is
+// then that of the stream again, as the break point, the vertex runs and the
+// writer's waits expect.
+void Commit(Source& s) {
+  if (s.taken == 0) return;
+  FifoConsume(s.taken);
+  s.taken = 0;
+}
+
+// Commit, and forgets the bytes known to be there (the read position moves
+// without the source, or starts over).
+void Release(Source& s) {
+  Commit(s);
+  s.p = s.end = nullptr;
+}
+
+// Fetch from the FIFO once the known bytes run out: waits for n bytes and
+// learns how many more are there.
+__attribute__((noinline)) bool FetchMore(Source& s, void* dst, uint32_t n) {
+  Release(s);
   if (!FifoWaitData(n)) return false;
   const Fifo& f = TheFifo();
-  CopyFromRing(f, f.read.load(std::memory_order_relaxed), static_cast<uint8_t*>(dst), n);
-  FifoConsume(n);
+  const uint32_t rd = f.read.load(std::memory_order_relaxed);
+  const uint32_t toEnd = f.size - rd;
+  if (toEnd < n) {  // the bytes wrap around the ring's end
+    CopyFromRing(f, rd, static_cast<uint8_t*>(dst), n);
+    FifoConsume(n);
+    return true;
+  }
+  const uint32_t avail = FifoAvailable(f);
+  s.p = f.base + rd;
+  s.end = s.p + (avail < toEnd ? avail : toEnd);
+  std::memcpy(dst, s.p, n);
+  s.p += n;
+  s.taken = n;
   return true;
+}
+
+inline __attribute__((always_inline)) bool Fetch(Source& s, void* dst, uint32_t n) {
+  if (uint32_t(s.end - s.p) >= n) [[likely]] {
+    std::memcpy(dst, s.p, n);
+    s.p += n;
+    if (s.fifo) s.taken += n;
+    return true;
+  }
+  if (s.fifo) return FetchMore(s, dst, n);
+  std::memset(dst, 0, n);
+  s.p = s.end;
+  return false;
 }
 
 // Vertices are decoded where they lie, a run at a time, instead of being
@@ -246,6 +285,31 @@ uint32_t ListVertices(Source& s, uint32_t size, uint32_t max, const uint8_t** da
 uint8_t Fetch8(Source& s) { uint8_t v = 0; Fetch(s, &v, 1); return v; }
 uint16_t Fetch16(Source& s) { uint8_t b[2] = {}; Fetch(s, b, 2); return LoadBE16(b); }
 uint32_t Fetch32(Source& s) { uint8_t b[4] = {}; Fetch(s, b, 4); return LoadBE32(b); }
+
+// Reads n words a block at a time (a word by word read waits and hands space
+// back once a word). A word the stream does not hold reads as 0: past a
+// display list's end, or once the frame is aborted.
+void FetchWords(Source& s, uint32_t* words, uint32_t n) {
+  constexpr uint32_t kBlockWords = 64;
+  uint8_t b[kBlockWords * 4];
+  // A block waits for all its bytes, so it must fit the ring with room to spare.
+  const uint32_t block = s.fifo ? std::clamp<uint32_t>(TheFifo().size / 16, 1, kBlockWords) : kBlockWords;
+  for (uint32_t done = 0; done < n;) {
+    uint32_t chunk = n - done < block ? n - done : block;
+    uint32_t got = chunk;
+    if (!s.fifo) {
+      got = std::min<uint32_t>(chunk, uint32_t(s.end - s.p) / 4);
+      std::memcpy(b, s.p, got * 4);
+      s.p += got * 4;
+      if (got < chunk) s.p = s.end;
+    } else if (!Fetch(s, b, chunk * 4)) {
+      got = 0;
+    }
+    for (uint32_t i = 0; i < got; ++i) words[done + i] = LoadBE32(b + 4 * i);
+    for (uint32_t i = got; i < chunk; ++i) words[done + i] = 0;
+    done += chunk;
+  }
+}
 
 // ---- state --------------------------------------------------------------------
 
@@ -611,6 +675,7 @@ void Draw(Processor& p, Source& src, uint32_t primitive, uint32_t fmt, uint32_t 
   }
   const uint32_t size = p.loader.VertexSize();
   if (count == 0) return;
+  if (src.fifo) Release(src);  // vertex runs read at the read position
   p.clipper.Begin(primitive, &p.xf, Snapshot(p), p.batch);
   TransformPlan plan;
   PlanTransform(p.xf, p.loader, &plan);
@@ -656,9 +721,11 @@ bool Execute(Processor& p, Source& src, int depth) {
   uint8_t op;
   if (depth == 0) p.inCommand = false;
   if (!Fetch(src, &op, 1)) return false;
-  ++gCounters.commands;
+  // One thread counts at a time: no locked add needed.
+  gCounters.commands.store(gCounters.commands.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
   if (depth == 0) p.inCommand = true;
   const bool ok = ExecuteCommand(p, src, depth, op);
+  if (src.fifo) Commit(src);
   if (depth == 0) p.inCommand = false;
   return ok;
 }
@@ -680,7 +747,7 @@ bool ExecuteCommand(Processor& p, Source& src, int depth, uint8_t op) {
       uint32_t words[64];
       for (uint32_t done = 0; done < count;) {
         const uint32_t chunk = count - done > 64 ? 64 : count - done;
-        for (uint32_t i = 0; i < chunk; ++i) words[i] = Fetch32(src);
+        FetchWords(src, words, chunk);
         XFWrite(p, addr + done, words, chunk);
         done += chunk;
       }
@@ -701,6 +768,7 @@ bool ExecuteCommand(Processor& p, Source& src, int depth, uint8_t op) {
     }
     case kCmdCallDL: {
       const uint32_t addr = Fetch32(src), size = Fetch32(src);
+      if (src.fifo) Commit(src);
       RunList(p, addr, size, depth);
       return true;
     }
@@ -708,7 +776,9 @@ bool ExecuteCommand(Processor& p, Source& src, int depth, uint8_t op) {
       const uint8_t id = Fetch8(src);
       const uint8_t n = Fetch8(src);
       uint32_t words[256];
-      for (uint32_t i = 0; i < n; ++i) words[i] = Fetch32(src);
+      FetchWords(src, words, n);
+      // Read whole before it acts: a sync the game waits on finds the stream read past it.
+      if (src.fifo) Commit(src);
       if (id < uint8_t(Reg::Count)) ApplyReg(p, Reg(id), words, n);
       return true;
     }
@@ -730,6 +800,7 @@ void* ProcessorMain(void*) {
   while (true) {
     if (f.abort.load()) {
       ProcessorFlushBatch();
+      Release(src);
       {
         const std::lock_guard<std::mutex> hold(f.mutex);
         f.read.store(f.published.load());
@@ -738,8 +809,10 @@ void* ProcessorMain(void*) {
       FifoSignalProgress();
       continue;
     }
-    bool atBreak, fire;
-    {
+    bool atBreak = false, fire = false;
+    // Looked at without the lock first, so that a stream away from its break
+    // point reads on without taking it once a command.
+    if (f.bpEnabled.load() && f.read.load() == f.bpOffset.load()) {
       const std::lock_guard<std::mutex> hold(f.mutex);
       atBreak = f.bpEnabled && f.read.load() == f.bpOffset;
       fire = atBreak && !f.bpFired;
@@ -752,6 +825,8 @@ void* ProcessorMain(void*) {
         RaiseInterrupt(gBreakPtCallback, [](GXBreakPtCallback cb) { cb(); });
         continue;
       }
+      // Stopped, the ring may be set up again before the kick: read it afresh.
+      Release(src);
       f.stalled.store(true);
       FifoSignalProgress();
       OSMessage m;
@@ -759,7 +834,7 @@ void* ProcessorMain(void*) {
       f.stalled.store(false);
       continue;
     }
-    f.atBreakPoint.store(false);
+    if (f.atBreakPoint.load(std::memory_order_relaxed)) f.atBreakPoint.store(false);
     if (FifoAvailable(f) == 0) {
       // Idle between commands: draw what is batched, then wait for data or for a
       // change of the break point.
@@ -774,6 +849,7 @@ void* ProcessorMain(void*) {
       while (OSReceiveMessage(&f.kick, &m, OS_MESSAGE_NOBLOCK)) {
       }
       if (FifoAvailable(f) != 0 || f.abort.load()) continue;
+      Release(src);
       f.stalled.store(true);
       FifoSignalProgress();
       OSReceiveMessage(&f.kick, &m, OS_MESSAGE_BLOCK);

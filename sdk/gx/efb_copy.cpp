@@ -77,6 +77,19 @@ void ClearRows(const ClearJob& job, int32_t y0, int32_t y1) {
   }
 }
 
+// The scan-out's gamma curve of a setting (identity at 1.0), worked out once.
+const uint8_t* GammaTable(uint8_t setting) {
+  struct Table {
+    uint8_t v[256];
+    explicit Table(double g) {
+      for (int i = 0; i < 256; ++i)
+        v[i] = g == 1.0 ? uint8_t(i) : uint8_t(std::lround(255.0 * std::pow(i / 255.0, 1.0 / g)));
+    }
+  };
+  static const Table k10(1.0), k17(double(1.7f)), k22(double(2.2f));
+  return setting == GX_GM_1_7 ? k17.v : (setting == GX_GM_2_2 ? k22.v : k10.v);
+}
+
 // The display copy of one set of lines, with what every line needs worked out once.
 struct DisplayJob {
   const CopyState* cs;
@@ -86,7 +99,7 @@ struct DisplayJob {
   uint8_t* out;
   FilterWeights fw;
   bool gamma;
-  uint8_t gammaTable[256];
+  const uint8_t* gammaTable = nullptr;  // 256 entries
   void (*line)(const DisplayJob&, uint32_t);
 };
 
@@ -296,11 +309,8 @@ bool CopyDisplay(const CopyState& cs, const PixelState& ps, uint32_t dest, bool 
   job.pairs = std::min<int32_t>(width, cs.dispDstWidth) / 2;
   job.out = out;
   job.fw = WeightsOf(cs);
-  const float g = cs.gamma == GX_GM_1_7 ? 1.7f : (cs.gamma == GX_GM_2_2 ? 2.2f : 1.0f);
-  job.gamma = g != 1.0f;
-  for (int i = 0; i < 256; ++i)
-    job.gammaTable[i] = !job.gamma ? uint8_t(i)
-                                   : uint8_t(std::lround(255.0 * std::pow(i / 255.0, 1.0 / g)));
+  job.gamma = cs.gamma == GX_GM_1_7 || cs.gamma == GX_GM_2_2;
+  job.gammaTable = GammaTable(cs.gamma);
   job.line = PickLine(job);
   // Lines read their neighbours, so every line is copied before any is cleared.
   if (height > 0) {

@@ -23,9 +23,11 @@ struct Fifo {
   // thread takes it with interrupts disabled and the processor inside its
   // interrupt callbacks, and a console mutex would give the interrupt lock up
   // while it waits. Nothing blocks while holding it.
+  // The break point's flag and place are written under the lock and may be
+  // read without it.
   std::mutex mutex;
-  bool bpEnabled = false;
-  uint32_t bpOffset = 0;
+  std::atomic<bool> bpEnabled{false};
+  std::atomic<uint32_t> bpOffset{0};
   bool bpFired = false;
   std::atomic<bool> abort{false};
 
