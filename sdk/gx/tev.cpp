@@ -403,6 +403,7 @@ void PrepareTevLanes(const TevProgram& prog, TevLaneScratch* scratch) {
       for (int c = 0; c < 4; ++c)
         scratch->v[(P::kKonst + 2 * i + k) * 4 + c] = SplatI(prog.konst[i][k][c]);
   for (TevLaneScratch::LodMemo& m : scratch->lod) m.live = 0;
+  for (RowBlend& r : scratch->rows) r.tex = nullptr;
 }
 
 namespace {
@@ -410,11 +411,11 @@ namespace {
 // The stage's texel for eight pixels, by channel.
 template <bool kGather>
 GX_LANE_INLINE void StageTexels(const TevProgram::Stage& ps, const TevLaneInputs& in, uint32_t live,
-                                TevLaneScratch::LodMemo& memo, LaneI texel[4]) {
+                                TevLaneScratch::LodMemo& memo, RowBlend& rows, LaneI texel[4]) {
   const uint32_t tc = ps.coord;
   const LaneF S = BoundCoordLanes(in.s[tc] * ps.width), T = BoundCoordLanes(in.t[tc] * ps.height);
   if (!ps.lod) {
-    SampleLevel0Lanes<kGather>(*ps.tex, *ps.obj, ps.linear, S, T, texel);
+    SampleLevel0Lanes<kGather>(*ps.tex, *ps.obj, ps.linear, S, T, texel, &rows);
     return;
   }
   if (ps.lodLanes) {
@@ -498,7 +499,7 @@ GX_LANE_INLINE void RunLanes(const TevProgram& prog, TevLaneScratch& scratch, co
     LaneI* tex = v + P::kTex * 4;
     if (ps.tex != nullptr) {
       LaneI texel[4];
-      StageTexels<kGather>(ps, in, live, scratch.lod[i], texel);
+      StageTexels<kGather>(ps, in, live, scratch.lod[i], scratch.rows[i], texel);
       if (ps.texStraight) {
         GX_UNROLL
         for (int c = 0; c < 4; ++c) tex[c] = texel[c];

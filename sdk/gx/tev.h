@@ -7,6 +7,7 @@
 
 #include "sdk/gx/lanes.h"
 #include "sdk/gx/state.h"
+#include "sdk/gx/texture_sampler.h"
 
 namespace sdk::gx {
 
@@ -98,6 +99,8 @@ struct TevLaneScratch {
     uint32_t live;
   };
   LodMemo lod[16];
+  // Per stage: the column blend of the rows its last samples with one t read.
+  RowBlend rows[16];
 };
 
 void CompileTev(const PixelState& st, TevProgram* prog);

@@ -146,6 +146,38 @@ void TextureCache::InvalidateRange(uint32_t addr, uint32_t size) {
   }
 }
 
+GX_LANE_TARGETS void BlendColumns(RowBlend& rows, int32_t ya, int32_t yb, int32_t wv, int32_t from,
+                                  int32_t to) {
+  const DecodedTexture& tex = *rows.tex;
+  const DecodedLevel& l = tex.level[0];
+  const uint32_t* rowA = l.texels + uint32_t(ya) * l.width;
+  const uint32_t* rowB = l.texels + uint32_t(yb) * l.width;
+  if (rows.even.empty()) {
+    rows.even.assign(RowBlend::kStorage, 0);
+    rows.odd.assign(RowBlend::kStorage, 0);
+  }
+  const LaneI step = {0, 1, 2, 3, 4, 5, 6, 7};
+  const LaneU iv = SplatU(uint32_t(256 - wv)), w = SplatU(uint32_t(wv));
+  // Eight columns at a time; those past `to` are blended too, as they would
+  // be on their own (the storage has room for them).
+  for (int32_t k = from; k <= to; k += kLanes) {
+    const LaneI x = WrapLanes(k + step, l.width, tex.widthMask, rows.obj->wrapS);
+    LaneU a, b;
+    if (LaneBits(x == x[0] + step) == 0xFF) {
+      std::memcpy(&a, rowA + x[0], sizeof a);
+      std::memcpy(&b, rowB + x[0], sizeof b);
+    } else {
+      a = LaneU(FetchTexels<false>(rowA, x));
+      b = LaneU(FetchTexels<false>(rowB, x));
+    }
+    // Two channels side by side in each word: a half stays at or below 255 * 256.
+    const LaneU even = (a & 0x00FF00FFu) * iv + (b & 0x00FF00FFu) * w;
+    const LaneU odd = ((a >> 8) & 0x00FF00FFu) * iv + ((b >> 8) & 0x00FF00FFu) * w;
+    std::memcpy(rows.even.data() + (k - rows.base), &even, sizeof even);
+    std::memcpy(rows.odd.data() + (k - rows.base), &odd, sizeof odd);
+  }
+}
+
 void SampleTexture(const DecodedTexture& tex, const TexObjState& obj, float s, float t, float lod,
                    bool minify, uint8_t out[4]) {
   uint32_t acc[4];

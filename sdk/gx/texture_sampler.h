@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <unordered_map>
 #include <vector>
@@ -212,13 +213,134 @@ GX_LANE_INLINE void BlendFootprint(const Footprint& f, LaneI t00, LaneI t10, Lan
   }
 }
 
+// Bilinear samples of level 0 that share one t (a row of a screen-aligned
+// quad, or any span without perspective along which t does not change) read
+// the same two texel rows with the same weights: those rows are blended once
+// per texel column, and each sample blends only across. The sum is the same
+// four products, so the result is the same bit for bit.
+struct RowBlend {
+  // Columns held at once; a span that needs more is sampled the general way.
+  static constexpr int32_t kColumns = 1056;
+  static constexpr int32_t kStorage = kColumns + 2 * kLanes;  // a pick reads sixteen words
+  const DecodedTexture* tex = nullptr;  // null: nothing held
+  const TexObjState* obj = nullptr;
+  float t = 0.0f;   // the texel-space t the rows were blended for
+  // Columns are counted before wrapping, so a footprint's two columns are
+  // always neighbours: column k is held at k - base, and [lo, hi] are held.
+  int32_t base = 0, lo = 0, hi = -1;
+  // Per column, 8.8 fixed point: channels 0 and 2 in the low and high halves
+  // of `even`, channels 1 and 3 in those of `odd` (each half at most 255 * 256).
+  std::vector<uint32_t> even, odd;
+};
+// Blends columns [from, to] of the two rows at level-0 row indices ya and yb
+// (wrapped already) with weight wv (1/256) of the second.
+void BlendColumns(RowBlend& rows, int32_t ya, int32_t yb, int32_t wv, int32_t from, int32_t to);
+
+// Sixteen consecutive words from p, picked by eight indices 0..15.
+template <bool kGather> GX_LANE_INLINE LaneU PickOf16(const uint32_t* p, LaneI index) {
+  LaneU low, high;
+  std::memcpy(&low, p, sizeof low);
+  std::memcpy(&high, p + kLanes, sizeof high);
+#if defined(__x86_64__) && (defined(__AVX2__) || !defined(__clang__))
+  if constexpr (kGather) {
+    LaneU a, b;  // the permute reads the low three bits of each index
+    asm("vpermd %1, %2, %0" : "=x"(a) : "x"(low), "x"(index));
+    asm("vpermd %1, %2, %0" : "=x"(b) : "x"(high), "x"(index));
+    return index < kLanes ? a : b;
+  }
+#endif
+  LaneU r;
+  for (int32_t i = 0; i < kLanes; ++i) r[i] = index[i] < kLanes ? low[index[i]] : high[index[i] - kLanes];
+  return r;
+}
+
+// The bilinear samples of a footprint whose eight t are the same, from the
+// rows' column blend (made or extended as needed): false, and nothing given,
+// where the span's columns do not fit the blend.
+template <bool kGather>
+GX_LANE_INLINE bool SampleRowLanes(const DecodedTexture& tex, const TexObjState& obj, float t,
+                                   const Footprint& f, RowBlend& rows, LaneI out[4]) {
+  // The least and greatest left column, folded across the lanes.
+  LaneI low = f.x0, high = f.x0;
+  auto fold = [&](LaneI a, LaneI b) __attribute__((always_inline)) {
+    low = a < low ? a : low;
+    high = b > high ? b : high;
+  };
+  fold(__builtin_shufflevector(low, low, 4, 5, 6, 7, 0, 1, 2, 3),
+       __builtin_shufflevector(high, high, 4, 5, 6, 7, 0, 1, 2, 3));
+  fold(__builtin_shufflevector(low, low, 2, 3, 0, 1, 6, 7, 4, 5),
+       __builtin_shufflevector(high, high, 2, 3, 0, 1, 6, 7, 4, 5));
+  fold(__builtin_shufflevector(low, low, 1, 0, 3, 2, 5, 4, 7, 6),
+       __builtin_shufflevector(high, high, 1, 0, 3, 2, 5, 4, 7, 6));
+  const int32_t lo = low[0];
+  int32_t hi = high[0];
+  ++hi;  // the right column of the rightmost footprint (coordinates are bound, so it fits)
+  if (int64_t(hi) - lo >= RowBlend::kColumns - kLanes) return false;
+  const bool same = rows.tex == &tex && rows.obj == &obj && __builtin_memcmp(&rows.t, &t, sizeof t) == 0;
+  const bool fits = same && lo >= rows.base && hi < rows.base + RowBlend::kColumns - kLanes;
+  if (!same || lo < rows.lo || hi > rows.hi) {
+    const DecodedLevel& l = tex.level[0];
+    const int32_t ya = WrapCoord(f.y0[0], l.height, tex.heightMask, obj.wrapT);
+    const int32_t yb = WrapCoord(f.y0[0] + 1, l.height, tex.heightMask, obj.wrapT);
+    const bool down = f.x0[kLanes - 1] < f.x0[0];
+    if (!fits) {
+      // A span runs one way: room is left on the side it goes to.
+      rows.tex = &tex;
+      rows.obj = &obj;
+      rows.t = t;
+      rows.base = down ? hi - (RowBlend::kColumns - kLanes - 1) : lo;
+      rows.lo = lo;
+      rows.hi = lo - 1;
+    }
+    // The columns of the next few chunks too, so that a magnified span does
+    // not come back for two or three columns a chunk.
+    const int32_t ahead = 4 * (hi - lo + 1) > 2 * kLanes ? 4 * (hi - lo + 1) : 2 * kLanes;
+    const int32_t first = rows.base, last = rows.base + RowBlend::kColumns - kLanes - 1;
+    if (lo < rows.lo) {
+      const int32_t from = down && lo - ahead > first ? lo - ahead : (down ? first : lo);
+      BlendColumns(rows, ya, yb, f.wv[0], from, rows.lo - 1);
+      rows.lo = from;
+    }
+    if (hi > rows.hi) {
+      const int32_t to = !down && hi + ahead < last ? hi + ahead : (!down ? last : hi);
+      BlendColumns(rows, ya, yb, f.wv[0], rows.hi + 1, to);
+      rows.hi = to;
+    }
+  }
+  const LaneI a = f.x0 - rows.base;
+  LaneU evenA, evenB, oddA, oddB;
+  if (hi - lo < 2 * kLanes) {
+    // Magnified or shrunk by up to two: the chunk's columns are sixteen words apart at most.
+    const int32_t first = lo - rows.base;
+    const LaneI ia = a - first, ib = ia + 1;
+    evenA = PickOf16<kGather>(rows.even.data() + first, ia);
+    evenB = PickOf16<kGather>(rows.even.data() + first, ib);
+    oddA = PickOf16<kGather>(rows.odd.data() + first, ia);
+    oddB = PickOf16<kGather>(rows.odd.data() + first, ib);
+  } else {
+    LaneI e0, e1, o0, o1;
+    FetchTexelPairs<kGather>(rows.even.data(), a, e0, e1);
+    FetchTexelPairs<kGather>(rows.odd.data(), a, o0, o1);
+    evenA = LaneU(e0), evenB = LaneU(e1), oddA = LaneU(o0), oddB = LaneU(o1);
+  }
+  const LaneU iu = LaneU(256 - f.wu), wu = LaneU(f.wu);
+  GX_UNROLL
+  for (int c = 0; c < 4; ++c) {
+    const LaneU wa = c & 1 ? oddA : evenA, wb = c & 1 ? oddB : evenB;
+    const LaneU va = c < 2 ? wa & 0xFFFFu : wa >> 16, vb = c < 2 ? wb & 0xFFFFu : wb >> 16;
+    out[c] = LaneI((((va * iu + vb * wu) >> 8) + 128) >> 8);
+  }
+  return true;
+}
+
 // What SampleTexture gives at level of detail 0 without minification (the
 // magnification filter on level 0), for eight coordinates at once and for
 // states that need no derivatives: texels by channel (out[0] red .. out[3]
-// alpha), each lane 0..255.
+// alpha), each lane 0..255. rows, where given, holds a column blend across
+// calls for coordinates that share their t.
 template <bool kGather>
 GX_LANE_INLINE void SampleLevel0Lanes(const DecodedTexture& tex, const TexObjState& obj, bool linear,
-                              LaneF s, LaneF t, LaneI out[4]) {
+                              LaneF s, LaneF t, LaneI out[4], RowBlend* rows = nullptr) {
   const DecodedLevel& l = tex.level[0];
   const int32_t width = int32_t(l.width);
   if (!linear) {
@@ -230,6 +352,8 @@ GX_LANE_INLINE void SampleLevel0Lanes(const DecodedTexture& tex, const TexObjSta
     return;
   }
   const Footprint f = BilinearFootprint(s, t);
+  if (rows != nullptr && LaneBits(t == t[0]) == 0xFF && SampleRowLanes<kGather>(tex, obj, t[0], f, *rows, out))
+    return;
   const LaneI xa = WrapLanes(f.x0, l.width, tex.widthMask, obj.wrapS);
   const LaneI xb = WrapLanes(f.x0 + 1, l.width, tex.widthMask, obj.wrapS);
   const LaneI rowA = WrapLanes(f.y0, l.height, tex.heightMask, obj.wrapT) * width;

@@ -1,0 +1,103 @@
+// Spans whose t does not change sample through the rows' column blend: over
+// random spans (lengths, slopes either way, shrinking and magnifying, texture
+// sizes, wrap modes, formats and filters), every texel the compiled
+// environment gives must be the one the general sampler gives for that pixel.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <random>
+#include <vector>
+
+#include "sdk/gx/tev.h"
+#include "sdk/gx/texfmt/texfmt.h"
+#include "sdk/gx/texture_sampler.h"
+
+namespace {
+
+using namespace sdk::gx;
+
+TEST(RowBlend, SpansWithOneTMatchTheGeneralSampler) {
+  std::mt19937 rng(2024);
+  auto pick = [&](uint32_t n) { return uint32_t(rng() % n); };
+  auto real = [&](float lo, float hi) { return std::uniform_real_distribution<float>(lo, hi)(rng); };
+  const uint32_t formats[] = {GX_TF_RGBA8, GX_TF_RGB565, GX_TF_RGB5A3, GX_TF_I8, GX_TF_IA8};
+  // Sides: powers of two (masked wrap), others, one texel, and the frame copies'.
+  const uint32_t sides[] = {1, 2, 5, 16, 24, 64, 128, 224, 256, 512};
+  // Texels a pixel along the span: magnified, shrunk by two, beyond sixteen
+  // columns a chunk, reversed, and still.
+  const float slopes[] = {0.25f, 0.5f, 1.0f, 2.0f, -0.5f, -2.0f, 3.0f, 0.0f};
+  uint64_t pixels = 0;
+  for (int n = 0; n < 400; ++n) {
+    const uint32_t format = formats[pick(5)];
+    const uint32_t w = sides[pick(10)], h = sides[pick(10)];
+    std::vector<uint8_t> raw(GXHostTextureSize(format, w, h));
+    for (uint8_t& b : raw) b = uint8_t(rng());
+    std::vector<uint32_t> texels(size_t(w) * h);
+    ASSERT_TRUE(GXHostDecodeTexture(format, raw.data(), w, h, nullptr, 0, 0,
+                                    reinterpret_cast<uint8_t*>(texels.data())));
+    DecodedTexture tex;
+    tex.numLevels = 1;
+    tex.level[0] = {w, h, texels.data()};
+    tex.widthMask = (w & (w - 1)) ? 0 : w - 1;
+    tex.heightMask = (h & (h - 1)) ? 0 : h - 1;
+
+    PixelState st;
+    st.numTevStages = 1;
+    TexObjState& obj = st.map[0];
+    obj.wrapS = uint8_t(pick(3));
+    obj.wrapT = uint8_t(pick(3));
+    obj.magFilter = uint8_t(pick(4) == 0 ? GX_NEAR : GX_LINEAR);
+    obj.minFilter = pick(4) == 0 ? uint8_t(GX_NEAR + GX_LINEAR - obj.magFilter) : obj.magFilter;
+    st.tex[0] = &tex;
+    TevStage& sg = st.stage[0];
+    sg.colorIn[0] = sg.colorIn[1] = sg.colorIn[2] = GX_CC_ZERO;
+    sg.colorIn[3] = GX_CC_TEXC;
+    sg.alphaIn[0] = sg.alphaIn[1] = sg.alphaIn[2] = GX_CA_ZERO;
+    sg.alphaIn[3] = GX_CA_TEXA;
+    sg.chan = GX_COLOR_NULL;
+    sg.texCoord = 0;
+    sg.texMap = 0;
+    sg.texEnabled = 1;
+    TevProgram prog;
+    CompileTev(st, &prog);
+    ASSERT_FALSE(prog.general);
+    TevLaneScratch scratch;
+    PrepareTevLanes(prog, &scratch);
+
+    // Spans of one state: the next row, the same row again further along or
+    // before, or a row far away.
+    float t = real(-1.5f * float(h), 2.5f * float(h));
+    float s0 = real(-2.0f * float(w), 2.0f * float(w));
+    for (int span = 0; span < 6; ++span) {
+      const uint32_t how = pick(4);
+      if (how == 0) t += 1.0f;
+      else if (how == 3) t = real(-1.5f * float(h), 2.5f * float(h));
+      const float ds = slopes[pick(8)];
+      if (how == 1) s0 += ds * 40.0f;
+      else if (how == 2) s0 -= ds * 40.0f + 3.0f;
+      const int32_t length = 1 + int32_t(pick(pick(2) ? 24 : 300));
+      for (int32_t x = 0; x < length; x += kLanes) {
+        TevLaneInputs lanes = {};
+        TevInputs in[kLanes] = {};
+        for (int32_t i = 0; i < kLanes; ++i) {
+          lanes.s[0][i] = in[i].s[0] = (s0 + ds * (float(x + i) + 0.5f)) / float(w);
+          lanes.t[0][i] = in[i].t[0] = t / float(h);
+        }
+        const int32_t live = std::min(kLanes, length - x);
+        LaneI got[4];
+        RunTevLanes(prog, scratch, lanes, (1u << live) - 1, got);
+        for (int32_t i = 0; i < live; ++i) {
+          uint8_t want[4];
+          RunTev(st, in[i], want);
+          for (int c = 0; c < 4; ++c)
+            ASSERT_EQ(got[c][i], want[c]) << "state " << n << " span " << span << " pixel " << x + i
+                                          << " channel " << c << " size " << w << "x" << h;
+          ++pixels;
+        }
+      }
+    }
+  }
+  EXPECT_GT(pixels, 100000u);
+}
+
+}  // namespace
