@@ -610,9 +610,11 @@ void ApplyReg(Processor& p, Reg id, const uint32_t* a, uint32_t n) {
       break;
     case Reg::CopyTex: {
       ProcessorFlushBatch();
-      uint32_t written = 0;
-      if (CopyTexture(p.cs, p.ps, arg(0), arg(1) != 0, &written) && written) {
+      uint32_t written = 0, storage = 0;
+      std::unique_ptr<DecodedTexture> decoded;
+      if (CopyTexture(p.cs, p.ps, arg(0), arg(1) != 0, &written, &decoded, &storage) && written) {
         p.textures.InvalidateRange(arg(0), written);
+        if (decoded) p.textures.Adopt(storage, std::move(decoded));
         p.pixelDirty = true;
       }
       break;
