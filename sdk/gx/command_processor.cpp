@@ -36,6 +36,18 @@ constexpr uint32_t kMaxBatchTriangles = 4096;
 constexpr uint64_t kBatchPixels = uint64_t(1) << 17;
 constexpr size_t kMaxBatchBytes = size_t(48) << 20;
 
+// A texture copy as the game makes it each frame, and whether a draw read
+// its destination before the next copy there. Only copies whose last one was
+// read are decoded for the cache: one that is copied over unread costs none.
+struct CopyUse {
+  uint32_t dest = 0, format = 0;
+  uint16_t left = 0, top = 0, width = 0, height = 0;
+  bool half = false;
+  uint64_t made = 0;  // when, in copies
+  bool read = true;
+};
+constexpr size_t kCopyUses = 16;
+
 struct Processor {
   VertexState vs;
   TransformState xf;
@@ -51,6 +63,8 @@ struct Processor {
   size_t measured = 0;  // the current batch's triangles counted into `area`
   uint64_t area = 0;  // of their bounds
   Clipper clipper;
+  CopyUse copyUses[kCopyUses];
+  uint64_t copies = 0;
   VertexLoader loader;
   uint32_t vertexVersion = 1, loaderVersion = 0, loaderFormat = 0xFF;
   bool pixelDirty = true;
@@ -334,6 +348,35 @@ void ResetState(Processor& p) {
   p.pixelDirty = true;
 }
 
+// A draw reads the texture at image: the last copy there was read.
+void NoteCopyRead(Processor& p, uint32_t image) {
+  CopyUse* last = nullptr;
+  for (CopyUse& u : p.copyUses)
+    if (u.made != 0 && u.dest == image && (last == nullptr || u.made > last->made)) last = &u;
+  if (last != nullptr) last->read = true;
+}
+
+// The copy set up in p.cs is made to dest: whether to decode it for the cache.
+bool NoteCopyMade(Processor& p, uint32_t dest) {
+  const CopyState& cs = p.cs;
+  CopyUse* slot = &p.copyUses[0];
+  bool known = false;
+  for (CopyUse& u : p.copyUses) {
+    if (u.made != 0 && u.dest == dest && u.format == cs.texFormat && u.left == cs.texLeft &&
+        u.top == cs.texTop && u.width == cs.texWidth && u.height == cs.texHeight &&
+        u.half == (cs.texHalf != 0)) {
+      slot = &u;
+      known = true;
+      break;
+    }
+    if (u.made < slot->made) slot = &u;  // else the oldest (or an unused one) makes way
+  }
+  const bool decode = !known || slot->read;
+  *slot = CopyUse{dest, cs.texFormat, cs.texLeft, cs.texTop, cs.texWidth, cs.texHeight, cs.texHalf != 0,
+                  ++p.copies, false};
+  return decode;
+}
+
 const PixelState* Snapshot(Processor& p) {
   if (!p.pixelDirty && p.snapshot != nullptr) return p.snapshot;
   auto* s = static_cast<PixelState*>(p.batch->arena.Allocate(sizeof(PixelState)));
@@ -350,6 +393,7 @@ const PixelState* Snapshot(Processor& p) {
     if (s->indOrder[i].map < 8) used[s->indOrder[i].map] = true;
   for (int m = 0; m < 8; ++m) {
     s->tex[m] = used[m] && s->map[m].width ? p.textures.Resolve(s->map[m], p.tluts) : nullptr;
+    if (s->tex[m] != nullptr) NoteCopyRead(p, s->map[m].image);
   }
   auto* plan = new (p.batch->arena.Allocate(sizeof(PixelPlan))) PixelPlan;
   PlanPixels(*s, plan);
@@ -612,7 +656,9 @@ void ApplyReg(Processor& p, Reg id, const uint32_t* a, uint32_t n) {
       ProcessorFlushBatch();
       uint32_t written = 0, storage = 0;
       std::unique_ptr<DecodedTexture> decoded;
-      if (CopyTexture(p.cs, p.ps, arg(0), arg(1) != 0, &written, &decoded, &storage) && written) {
+      const bool decode = NoteCopyMade(p, arg(0));
+      if (CopyTexture(p.cs, p.ps, arg(0), arg(1) != 0, &written, decode ? &decoded : nullptr, &storage) &&
+          written) {
         p.textures.InvalidateRange(arg(0), written);
         if (decoded) p.textures.Adopt(storage, std::move(decoded));
         p.pixelDirty = true;

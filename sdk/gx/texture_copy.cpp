@@ -290,7 +290,7 @@ void CopyBands(const CopyJob& job, uint32_t ty0, uint32_t ty1) {
   // the band, so decoding them alone gives the band's rows of the whole decode.
   const uint32_t oy0 = ty0 * p.layout.tileHeight;
   const uint32_t oy1 = std::min(ty1 * p.layout.tileHeight, p.outH);
-  if (oy1 > oy0) {
+  if (job.decoded && oy1 > oy0) {
     const uint32_t bytes = (ty1 - ty0) * p.tilesX * p.layout.tileBytes;
     GXHostDecodeTextureBounded(p.storage, job.out + size_t(ty0) * p.tilesX * p.layout.tileBytes, bytes,
                                p.outW, oy1 - oy0, nullptr, 0, 0,
@@ -320,7 +320,7 @@ CopyPlan& PlanFor(int32_t left, int32_t top, int32_t width, int32_t height, bool
 bool CopyTexture(const CopyState& cs, const PixelState& ps, uint32_t dest, bool clear,
                  uint32_t* written, std::unique_ptr<DecodedTexture>* decoded, uint32_t* storage) {
   *written = 0;
-  decoded->reset();
+  if (decoded) decoded->reset();
   int32_t left = cs.texLeft, top = cs.texTop, width = cs.texWidth, height = cs.texHeight;
   ClampRect(left, top, width, height);
   const uint32_t outW = cs.texHalf ? uint32_t(width) / 2 : uint32_t(width);
@@ -339,9 +339,12 @@ bool CopyTexture(const CopyState& cs, const PixelState& ps, uint32_t dest, bool 
   const CopyPlan& plan = PlanFor(left, top, width, height, cs.texHalf != 0, cs.texFormat, WeightsOf(cs));
   // A format the encoder does not write (compressed, palette, depth) leaves the memory as it was.
   if (plan.encodable) {
-    auto tex = std::make_unique<DecodedTexture>();
-    tex->storage.assign(size_t(outW) * outH, 0);
-    CopyJob job{&plan, out, tex->storage.data()};
+    std::unique_ptr<DecodedTexture> tex;
+    if (decoded) {
+      tex = std::make_unique<DecodedTexture>();
+      tex->storage.assign(size_t(outW) * outH, 0);
+    }
+    CopyJob job{&plan, out, tex ? tex->storage.data() : nullptr};
     RasterizeParallel(
         [](void* ctx, uint32_t part, uint32_t parts) {
           const CopyJob& j = *static_cast<const CopyJob*>(ctx);
@@ -351,7 +354,7 @@ bool CopyTexture(const CopyState& cs, const PixelState& ps, uint32_t dest, bool 
         &job, plan.tilesY, uint64_t(plan.half ? 4 : 1) * outW * outH);
     // What the cache would measure and hash for a one-level texture here.
     const uint32_t want = GXHostMipChainSize(plan.storage, outW, outH, 1);
-    if (want == bytes) {
+    if (tex && want == bytes) {
       tex->numLevels = 1;
       tex->level[0] = {outW, outH, tex->storage.data()};
       tex->widthMask = (outW & (outW - 1)) ? 0 : outW - 1;

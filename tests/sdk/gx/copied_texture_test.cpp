@@ -1,7 +1,8 @@
 // A texture the processor copied out of the frame buffer, drawn texel for
 // pixel: read back in the copy's format it samples what decoding its bytes
 // gives, without the cache decoding them again; read as another format, or
-// after the program rewrote the bytes, it samples what is in memory then.
+// after the program rewrote the bytes, it samples what is in memory then; a
+// copy made over one nothing read samples the same.
 #include <cstring>
 #include <random>
 #include <vector>
@@ -120,6 +121,15 @@ TEST_P(CopiedTexture, SamplesWhatItsBytesDecodeTo) {
   DrawTexture(dst, c.storage);
   EXPECT_EQ(WrongPixels(dst, c.storage), 0);
   EXPECT_EQ(Decodes(), before + 3);
+
+  // Copied over before a draw read it: the second copy, read, samples the same.
+  CopyRandom(dst, 10);
+  CopyRandom(dst, 11);
+  DrawTexture(dst, c.storage);
+  EXPECT_EQ(WrongPixels(dst, c.storage), 0);
+  CopyRandom(dst, 12);
+  DrawTexture(dst, c.storage);
+  EXPECT_EQ(WrongPixels(dst, c.storage), 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(
