@@ -36,15 +36,14 @@ constexpr uint32_t kMaxBatchTriangles = 4096;
 constexpr uint64_t kBatchPixels = uint64_t(1) << 17;
 constexpr size_t kMaxBatchBytes = size_t(48) << 20;
 
-// A texture copy as the game makes it each frame, and whether a draw read
-// its destination before the next copy there. Only copies whose last one was
-// read are decoded for the cache: one that is copied over unread costs none.
+// The texture copies made to one place, counted since a draw last read
+// there, and which of that count the read one was. The game copies the same
+// way each frame, so only the copy at that count is decoded for the cache:
+// one that is copied over unread costs no decoding.
 struct CopyUse {
-  uint32_t dest = 0, format = 0;
-  uint16_t left = 0, top = 0, width = 0, height = 0;
-  bool half = false;
-  uint64_t made = 0;  // when, in copies
-  bool read = true;
+  uint32_t dest = 0;
+  uint32_t run = 0, readAt = 0;  // readAt 0: never read
+  uint64_t made = 0;  // when the last one was, in copies (0: the slot is free)
 };
 constexpr size_t kCopyUses = 16;
 
@@ -334,6 +333,7 @@ void ResetState(Processor& p) {
   p.ps = PixelState{};
   p.cs = CopyState{};
   for (TlutSlot& t : p.tluts) t = TlutSlot{};
+  for (CopyUse& u : p.copyUses) u = CopyUse{};
   // Identity matrices where GX_IDENTITY and the first slots point.
   for (uint32_t id : {0u, 60u}) {
     float* m = p.xf.posMem + id * 4;
@@ -348,33 +348,31 @@ void ResetState(Processor& p) {
   p.pixelDirty = true;
 }
 
-// A draw reads the texture at image: the last copy there was read.
+// A draw reads the texture at image.
 void NoteCopyRead(Processor& p, uint32_t image) {
-  CopyUse* last = nullptr;
-  for (CopyUse& u : p.copyUses)
-    if (u.made != 0 && u.dest == image && (last == nullptr || u.made > last->made)) last = &u;
-  if (last != nullptr) last->read = true;
+  for (CopyUse& u : p.copyUses) {
+    if (u.made != 0 && u.dest == image && u.run != 0) {
+      u.readAt = u.run;
+      u.run = 0;
+    }
+  }
 }
 
-// The copy set up in p.cs is made to dest: whether to decode it for the cache.
+// A copy is made to dest: whether to decode it for the cache (the first at
+// a place not read yet is).
 bool NoteCopyMade(Processor& p, uint32_t dest) {
-  const CopyState& cs = p.cs;
   CopyUse* slot = &p.copyUses[0];
-  bool known = false;
   for (CopyUse& u : p.copyUses) {
-    if (u.made != 0 && u.dest == dest && u.format == cs.texFormat && u.left == cs.texLeft &&
-        u.top == cs.texTop && u.width == cs.texWidth && u.height == cs.texHeight &&
-        u.half == (cs.texHalf != 0)) {
+    if (u.made != 0 && u.dest == dest) {
       slot = &u;
-      known = true;
       break;
     }
-    if (u.made < slot->made) slot = &u;  // else the oldest (or an unused one) makes way
+    if (u.made < slot->made) slot = &u;  // else the oldest (or a free one) makes way
   }
-  const bool decode = !known || slot->read;
-  *slot = CopyUse{dest, cs.texFormat, cs.texLeft, cs.texTop, cs.texWidth, cs.texHeight, cs.texHalf != 0,
-                  ++p.copies, false};
-  return decode;
+  if (slot->made == 0 || slot->dest != dest) *slot = CopyUse{dest, 0, 0, 0};
+  slot->made = ++p.copies;
+  ++slot->run;
+  return slot->run == (slot->readAt == 0 ? 1 : slot->readAt);
 }
 
 const PixelState* Snapshot(Processor& p) {
