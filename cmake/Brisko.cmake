@@ -190,3 +190,31 @@ function(brisko_relative_test_paths)
     set_property(TARGET ${t} PROPERTY COMPILE_DEFINITIONS "${relative}")
   endforeach()
 endfunction()
+
+# brisko_scenario_test_threads()
+# A scenario run's game starts a raster worker for every core, and each idle
+# worker spins a while before it sleeps: under `ctest -j` many runs side by
+# side asked for many times the machine's cores, and a sanitized run took
+# about a quarter more CPU time than with one worker. Every picture is the
+# same at any worker count, so each test that runs the game (a scenario test
+# of this folder that needs no other test's runs) gets
+# BRISKO_SCENARIO_GX_THREADS workers and tells CTest, through PROCESSORS,
+# that it takes that many cores. One worker a run costs the fewest CPU
+# seconds; the suite's runs keep the cores busy side by side.
+set(BRISKO_SCENARIO_GX_THREADS 1 CACHE STRING "Raster workers of each scenario test's game run (0: one a core)")
+function(brisko_scenario_test_threads)
+  set(threads ${BRISKO_SCENARIO_GX_THREADS})
+  if(threads LESS 1)
+    return()
+  endif()
+  get_property(tests DIRECTORY ${CMAKE_SOURCE_DIR} PROPERTY TESTS)
+  list(FILTER tests INCLUDE REGEX "^brisko\\.scenario_")
+  foreach(t IN LISTS tests)
+    get_test_property(${t} FIXTURES_REQUIRED needs)
+    if(needs)
+      continue()
+    endif()
+    set_property(TEST ${t} APPEND PROPERTY ENVIRONMENT BRISKO_GX_THREADS=${threads})
+    set_property(TEST ${t} PROPERTY PROCESSORS ${threads})
+  endforeach()
+endfunction()

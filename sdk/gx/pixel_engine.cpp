@@ -154,7 +154,9 @@ WriteMode ChooseWriteMode(const PixelState& st) {
   // Formats other than these two keep no alpha (it reads back opaque), so the
   // alpha update, the destination alpha and the blended alpha are never seen.
   const bool noAlpha = st.pixelFmt != GX_PF_RGBA6_Z24 && st.pixelFmt != GX_PF_RGB565_Z16;
-  if (!noAlpha || !st.colorUpdate) return WriteMode::kGeneral;
+  if (!noAlpha) return WriteMode::kGeneral;
+  // Blending and the alpha update change only what the format does not keep.
+  if (!st.colorUpdate) return WriteMode::kKeepColor;
   const bool plain = st.blendType != GX_BM_BLEND && st.blendType != GX_BM_SUBTRACT &&
                      st.blendType != GX_BM_LOGIC;
   if (plain) return WriteMode::kOpaqueCopy;

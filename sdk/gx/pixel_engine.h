@@ -73,10 +73,15 @@ enum class WriteMode : uint8_t {
   kGeneral,     // BlendAndWrite
   kOpaqueCopy,  // no blending, colour written, format without alpha
   kAlphaBlend,  // source alpha over inverse source alpha, colour written, format without alpha
+  kKeepColor,   // colour not written, format without alpha: the word stays, read back opaque
 };
 WriteMode ChooseWriteMode(const PixelState& st);
 
 inline void WritePixel(const PixelState& st, WriteMode mode, const uint8_t src[4], uint32_t* dst) {
+  if (mode == WriteMode::kKeepColor) {
+    *dst |= 0xFF000000u;
+    return;
+  }
   if (mode == WriteMode::kOpaqueCopy) {
     *dst = (uint32_t(src[0]) | uint32_t(src[1]) << 8 | uint32_t(src[2]) << 16) | 0xFF000000u;
     return;

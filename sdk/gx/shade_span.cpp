@@ -137,6 +137,7 @@ GX_LANE_INLINE LaneU Blend(const PixelState& st, WriteMode mode, const LaneI col
   if (mode == WriteMode::kOpaqueCopy) {
     return LaneU(color[0]) | LaneU(color[1]) << 8 | LaneU(color[2]) << 16 | 0xFF000000u;
   }
+  if (mode == WriteMode::kKeepColor) return dst | 0xFF000000u;
   if (mode == WriteMode::kAlphaBlend) {
     const LaneI sf = color[3] + (color[3] >> 7);
     const LaneI inv = 255 - color[3];
@@ -195,12 +196,15 @@ GX_LANE_TARGETS void ShadeSpan(const TriangleRecord& t, const PixelPlan& plan,
   const bool late = zEnable && !st.zCompLoc;
   const bool zWrite = zEnable && st.zUpdate;
   const bool fog = st.fogType != GX_FOG_NONE;
-  const bool general = plan.tev.general;
+  // A state that keeps the colour and tests no alpha writes words that do not
+  // depend on the shaded colour: only the depth work is done.
+  const bool colorUnused = plan.write == WriteMode::kKeepColor && plan.alphaAlways;
+  const bool general = plan.tev.general && !colorUnused;
   const uint32_t colorMask = general ? 3u : plan.tev.rasUsed;
   const uint32_t coordMask = general ? 0xFFu : plan.tev.coordsUsed;
   const uint32_t derivMask = general ? 0xFFu : plan.tev.derivUsed;
-  const bool interpolate = (colorMask & ((1u << t.numColors) - 1)) != 0 ||
-                           (coordMask & ((1u << t.numTex) - 1)) != 0;
+  const bool interpolate = !colorUnused && ((colorMask & ((1u << t.numColors) - 1)) != 0 ||
+                           (coordMask & ((1u << t.numTex) - 1)) != 0);
   const float fy = float(y) + 0.5f - t.y0;
   TevLaneInputs& in = scratch.in;
   // Where 1 / w does not change over the triangle (no perspective), its
@@ -220,7 +224,7 @@ GX_LANE_TARGETS void ShadeSpan(const TriangleRecord& t, const PixelPlan& plan,
   // the same colour at every pixel: it runs for the first chunk only, and not
   // at all when the last such span had the same colours and 1 / w (as the
   // other triangles of a draw mostly do).
-  const bool constantTev = !general && flatColors && plan.tev.coordsUsed == 0;
+  const bool constantTev = !general && !colorUnused && flatColors && plan.tev.coordsUsed == 0;
   bool haveConstant = false;
   LaneI constant[4];
   SpanScratch::ConstantColor& memo = scratch.constant;
@@ -267,7 +271,9 @@ GX_LANE_TARGETS void ShadeSpan(const TriangleRecord& t, const PixelPlan& plan,
       if (flatColors) chunkColors = 0;
     }
     LaneI color[4];
-    if (general) {
+    if (colorUnused) {
+      // Read by nothing.
+    } else if (general) {
       RunTevEachLane(st, in, live, color);
     } else if (!constantTev || !haveConstant) {
       RunTevLanes(plan.tev, scratch.tev, in, live, color);
@@ -293,7 +299,7 @@ GX_LANE_TARGETS void ShadeSpan(const TriangleRecord& t, const PixelPlan& plan,
       counts.bottomIn += Count(live);
       counts.bottomOut += Count(live);
     }
-    if (fog) {
+    if (fog && !colorUnused) {
       for (uint32_t bits = live; bits; bits &= bits - 1) {
         const int32_t i = __builtin_ctz(bits);
         uint8_t c4[4] = {uint8_t(color[0][i]), uint8_t(color[1][i]), uint8_t(color[2][i]),

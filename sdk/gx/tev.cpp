@@ -357,11 +357,35 @@ void CompileTev(const PixelState& st, TevProgram* prog) {
       P::Stage::Form form = P::Stage::kGeneral;
       // a = b = c = 0 leaves (d * 256 + 128) >> 8 = d; with a = d = 0 and an
       // add, (b * c' + 128) >> 8 stays within 0..255.
-      if (plain && zeroA && zeroC && ps.in[1][lane] == zero) form = P::Stage::kPass;
+      // Lit colours, texels, constants and konstant colours are 0..255
+      // already; only the registers can be outside the clamp's range.
+      if (plain && zeroA && zeroC && ps.in[1][lane] == zero)
+        form = ps.in[3][lane] >= 16 ? P::Stage::kCopy : P::Stage::kPass;
       else if (plain && zeroA && zeroD && ps.sign[lane] == 1) form = P::Stage::kModulate;
       (unit == 0 ? ps.colorForm : ps.alphaForm) = form;
     }
   }
+  uint16_t written = 0;
+  for (uint32_t i = 0; i < prog->numStages; ++i) {
+    const P::Stage& ps = prog->stage[i];
+    for (int k = 0; k < 4; ++k)
+      for (int c = 0; c < 4; ++c)
+        if (ps.in[k][c] < 16 && !(written & (1u << ps.in[k][c]))) prog->regsReset |= uint16_t(1u << ps.in[k][c]);
+    written |= uint16_t(7u << (ps.colorOut * 4) | 1u << (ps.alphaOut * 4 + 3));
+  }
+  prog->regsReset &= prog->regsWritten;
+  bool inRange[4];
+  for (int c = 0; c < 4; ++c) inRange[c] = prog->reg[0][c] >= 0 && prog->reg[0][c] <= 255;
+  for (uint32_t i = 0; i < prog->numStages; ++i) {
+    const P::Stage& ps = prog->stage[i];
+    auto bounded = [&](P::Stage::Form form, int c) {
+      return form == P::Stage::kModulate || form == P::Stage::kCopy || (ps.lo[c] >= 0 && ps.hi[c] <= 255);
+    };
+    if (ps.colorOut == 0)
+      for (int c = 0; c < 3; ++c) inRange[c] = bounded(ps.colorForm, c);
+    if (ps.alphaOut == 0) inRange[3] = bounded(ps.alphaForm, 3);
+  }
+  prog->outInRange = inRange[0] && inRange[1] && inRange[2] && inRange[3];
   prog->general = general;
 }
 
@@ -448,8 +472,9 @@ GX_LANE_INLINE void RunLanes(const TevProgram& prog, TevLaneScratch& scratch, co
                              uint32_t live, LaneI out[4]) {
   using P = TevProgram;
   LaneI* v = scratch.v;
-  // Registers no stage writes keep what PrepareTevLanes put there.
-  for (uint32_t bits = prog.regsWritten; bits; bits &= bits - 1) {
+  // Registers no stage writes keep what PrepareTevLanes put there, and so may
+  // those every stage reading them finds written first.
+  for (uint32_t bits = prog.regsReset; bits; bits &= bits - 1) {
     const uint32_t b = uint32_t(__builtin_ctz(bits));
     v[b] = SplatI(prog.reg[b >> 2][b & 3]);
   }
@@ -459,8 +484,13 @@ GX_LANE_INLINE void RunLanes(const TevProgram& prog, TevLaneScratch& scratch, co
     LaneI* ras = v + P::kRas * 4;
     if (ps.ras < 2) {
       const LaneI* lit = in.ras[ps.ras];
-      GX_UNROLL
-      for (int c = 0; c < 4; ++c) ras[c] = lit[ps.rasSwap[c]];
+      if (ps.rasStraight) {
+        GX_UNROLL
+        for (int c = 0; c < 4; ++c) ras[c] = lit[c];
+      } else {
+        GX_UNROLL
+        for (int c = 0; c < 4; ++c) ras[c] = lit[ps.rasSwap[c]];
+      }
     } else {
       GX_UNROLL
       for (int c = 0; c < 4; ++c) ras[c] = zero;
@@ -469,8 +499,13 @@ GX_LANE_INLINE void RunLanes(const TevProgram& prog, TevLaneScratch& scratch, co
     if (ps.tex != nullptr) {
       LaneI texel[4];
       StageTexels<kGather>(ps, in, live, scratch.lod[i], texel);
-      GX_UNROLL
-      for (int c = 0; c < 4; ++c) tex[c] = texel[ps.texSwap[c]];
+      if (ps.texStraight) {
+        GX_UNROLL
+        for (int c = 0; c < 4; ++c) tex[c] = texel[c];
+      } else {
+        GX_UNROLL
+        for (int c = 0; c < 4; ++c) tex[c] = texel[ps.texSwap[c]];
+      }
     } else {
       GX_UNROLL
       for (int c = 0; c < 4; ++c) tex[c] = SplatI(255);
@@ -488,6 +523,7 @@ GX_LANE_INLINE void RunLanes(const TevProgram& prog, TevLaneScratch& scratch, co
       r[c] = ClampLanes((acc * ps.mul[c] + ps.round[c]) >> ps.shift[c], ps.lo[c], ps.hi[c]);
     };
     auto pass = [&](int c) __attribute__((always_inline)) { r[c] = ClampLanes(v[ps.in[3][c]], ps.lo[c], ps.hi[c]); };
+    auto copy = [&](int c) __attribute__((always_inline)) { r[c] = v[ps.in[3][c]]; };
     auto modulate = [&](int c) __attribute__((always_inline)) {
       const LaneI b = v[ps.in[1][c]] & 255;
       const LaneI cc = v[ps.in[2][c]] & 255;
@@ -495,17 +531,24 @@ GX_LANE_INLINE void RunLanes(const TevProgram& prog, TevLaneScratch& scratch, co
     };
     switch (ps.colorForm) {
       case P::Stage::kPass: pass(0); pass(1); pass(2); break;
+      case P::Stage::kCopy: copy(0); copy(1); copy(2); break;
       case P::Stage::kModulate: modulate(0); modulate(1); modulate(2); break;
       default: general(0); general(1); general(2); break;
     }
     switch (ps.alphaForm) {
       case P::Stage::kPass: pass(3); break;
+      case P::Stage::kCopy: copy(3); break;
       case P::Stage::kModulate: modulate(3); break;
       default: general(3); break;
     }
     LaneI* co = v + ps.colorOut * 4;
     co[0] = r[0]; co[1] = r[1]; co[2] = r[2];
     v[ps.alphaOut * 4 + 3] = r[3];
+  }
+  if (prog.outInRange) {
+    GX_UNROLL
+    for (int c = 0; c < 4; ++c) out[c] = v[c];
+    return;
   }
   GX_UNROLL
   for (int c = 0; c < 4; ++c) out[c] = ClampLanes(v[c], 0, 255);

@@ -52,8 +52,9 @@ struct TevProgram {
     uint16_t in[4][4];          // offsets into the scratch table, by input and lane
     uint8_t colorOut, alphaOut;
     // The common forms of a unit take shortcuts: kPass gives d (clamped),
-    // kModulate b * c; kGeneral runs the whole formula.
-    enum Form : uint8_t { kGeneral, kPass, kModulate };
+    // kCopy d where it cannot need the clamp (not a register), kModulate
+    // b * c; kGeneral runs the whole formula.
+    enum Form : uint8_t { kGeneral, kPass, kModulate, kCopy };
     Form colorForm, alphaForm;
     // Per lane (red, green, blue, alpha): the combiner's sign, bias, scale
     // (multiplier, rounding, shift) and clamp range, so one formula serves
@@ -69,6 +70,10 @@ struct TevProgram {
   uint8_t coordsUsed = 0;      // bit per texture coordinate some stage samples with
   uint8_t derivUsed = 0;       // bit per texture coordinate whose derivatives are read
   uint16_t regsWritten = 0;    // bit register * 4 + channel per register channel a stage writes
+  // Of those, the channels a stage reads before any stage has written them in
+  // the same pixel: only these must be given their starting value again.
+  uint16_t regsReset = 0;
+  bool outInRange = false;     // the last stage's colour needs no final clamp
   int32_t konst[16][2][4];
   int32_t reg[4][4];
   Stage stage[16];

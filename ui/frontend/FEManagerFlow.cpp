@@ -350,6 +350,10 @@ void FEManager::SpawnSPLineUp() {
     } else if (i != mChosenKids[0]) {
       slot->ReInitialize(SELECT_CHARACTER_SP);
       slot->UnSelect();
+    } else {
+      // The kid that walked back stays where it stands, but is no longer
+      // chosen: left selected it could be neither hovered nor chosen again.
+      slot->UnSelect();
     }
   }
   if (list != nullptr) bkIDatabase::DestroyCollection(list);

@@ -64,5 +64,13 @@ inline VizoNativeHash* PlainMembers(VizoValue* object, const VizoValue* name) {
     return nullptr;
   return &static_cast<VizoObject*>(object)->GetHash();
 }
+// The slot of a plain name's own member in the table PlainMembers gave, or -1;
+// the name remembers where it was found, for the next look-up.
+inline int PlainSlot(const VizoNativeHash* h, const VizoValue* name) {
+  const VizoString* s = static_cast<const VizoString*>(name);
+  const int at = h->FindLiveFrom(s->mSlotHint, s->GetText());
+  if (at >= 0) s->mSlotHint = at;
+  return at;
+}
 
 }  // namespace vizo_code

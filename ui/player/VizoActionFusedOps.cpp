@@ -17,11 +17,11 @@ bool VizoFusedOps::MemberStep(VM& vm, LocalContextT& cx, const VizoFusedForm& f)
   int n;
   // An own member of a plain name: the look-up and the store both end at its slot.
   if (VizoNativeHash* h = vizo_code::PlainMembers(o, f.constant)) {
-    const int at = h->FindLive(name);
+    const int at = vizo_code::PlainSlot(h, f.constant);
     if (at >= 0) {
       if (!IntOf(h->ValueAt(at), &n)) return false;
       VizoValue* slot = VizoValue::MakeImmediate(Step(f.op, n));
-      h->SetAt(at, VizoValue::Materialize(&slot));
+      h->StoreSlot(at, &slot);
       VizoValue::DropSlot(slot);
       cx.pc = f.next;
       vm.FlushIfQuiet();

@@ -385,7 +385,7 @@ const uint8_t* VizoActionInterpreter::runStream(const uint8_t* stream, VizoValue
         }
       }
     }
-    if (++mExecuted > mBudget && mBudget != 0) {
+    if (++mExecuted > mBudgetLimit) {
       --mExecuted;
       if (!CountInstruction()) break;
     }

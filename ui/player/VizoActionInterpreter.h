@@ -109,7 +109,10 @@ class VizoActionInterpreter {
   void CleanupAfterExecution(int state);
   // The frame cycle's mark: a fresh instruction budget.
   void StartFrame();
-  void SetInstructionBudget(uint32_t n) { mBudget = n; }
+  void SetInstructionBudget(uint32_t n) {
+    mBudget = n;
+    mBudgetLimit = n != 0 ? n : UINT32_MAX;
+  }
   uint32_t GetInstructionsExecuted() const { return mExecuted; }
 
   // Stack helpers (the first native argument is on top).
@@ -310,6 +313,8 @@ class VizoActionInterpreter {
   bool mBudgetOut = false;
   bool mFaultReported = false;
   uint32_t mBudget = kDefaultBudget;
+  // The budget as a bound the count is compared with alone: no budget is no bound.
+  uint32_t mBudgetLimit = kDefaultBudget;
   uint32_t mExecuted = 0;
   VizoIntervalTimer mTimers[kMaxIntervalTimers];
   int mTimerCount = 64;

@@ -132,7 +132,7 @@ struct VizoActionOps {
   // counted and stepped over, for the caller to do its work.
   static bool TakesNext(VM& vm, CX& cx, uint8_t op) {
     if (*cx.pc != op || cx.pc == cx.withEnd || (cx.end != nullptr && cx.pc >= cx.end) ||
-        (vm.mBudget != 0 && vm.mExecuted >= vm.mBudget))
+        vm.mExecuted >= vm.mBudgetLimit)
       return false;
     ++vm.mExecuted;
     ++cx.pc;
@@ -361,7 +361,7 @@ struct VizoActionOps {
     VizoValue* const object = vm.stackPeek(1);
     VizoValue* const name = vm.stackPeek(0);
     if (VizoNativeHash* h = PlainMembers(object, name)) {
-      const int at = h->FindLive(static_cast<VizoString*>(name)->GetText());
+      const int at = PlainSlot(h, name);
       if (at >= 0 && h->ValueAt(at) != nullptr) {
         vm.stackPopNPush(2, h->ValueAt(at));
         return;
@@ -369,14 +369,17 @@ struct VizoActionOps {
     }
     vm.stackPopNPush(2, MemberOf(vm, object, name));
   }
-  static void StoreMember(VM& vm, CX& cx, VizoValue* object, VizoValue* name, VizoValue* value) {
+  // The value is read from its stack slot: an own plain member takes an
+  // immediate number as it is (StoreSlot), anything else a real value.
+  static void StoreMember(VM& vm, CX& cx, VizoValue* object, VizoValue* name, VizoValue** valueSlot) {
     if (VizoNativeHash* h = PlainMembers(object, name)) {
-      const int at = h->FindLive(static_cast<VizoString*>(name)->GetText());
+      const int at = PlainSlot(h, name);
       if (at >= 0) {
-        h->SetAt(at, value);
+        h->StoreSlot(at, valueSlot);
         return;
       }
     }
+    VizoValue* const value = VizoValue::Materialize(valueSlot);
     if (object->GetKind() == VizoValue::kArray && IsNumber(name)) {
       static_cast<VizoArray*>(object)->set(name->toInteger(), value);
       return;
@@ -396,7 +399,7 @@ struct VizoActionOps {
   }
   static void SetMember(VM& vm, CX& cx) {
     if (vm.mCount < 3) return;
-    StoreMember(vm, cx, vm.stackPeek(2), vm.stackPeek(1), vm.stackPeek(0));
+    StoreMember(vm, cx, vm.stackPeek(2), vm.stackPeek(1), &vm.mStack[vm.mCount - 1]);
     vm.stackPopN(3);
     vm.FlushIfQuiet();
   }
@@ -487,7 +490,7 @@ struct VizoActionOps {
       // object's own method is at its slot.
       for (VizoFrameStack* f = vm.NameScope(); f != nullptr && function == nullptr; f = f->GetParentScope())
         function = f->GetHash().Lookup(&method);
-      const int at = function == nullptr ? h->FindLive(method) : -1;
+      const int at = function == nullptr ? PlainSlot(h, name) : -1;
       if (at >= 0) function = h->ValueAt(at);
     }
     vm.stackPopN(3);

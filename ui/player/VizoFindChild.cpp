@@ -99,6 +99,9 @@ VizoValue* GlobalMember(VizoNativeHash* table, const VornStringC* name) {
 
 }  // namespace
 
+VizoValue* VizoValue::findThis() { return ResolveThis(this); }
+VizoValue* VizoValue::findSuper() { return ResolveSuper(this); }
+
 VizoValue* VizoValue::findChild(const VornStringC* name, VizoValue* scope) {
   if (name == nullptr) return nullptr;
   VizoValue* target = scope != nullptr ? scope : this;

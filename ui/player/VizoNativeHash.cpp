@@ -5,6 +5,7 @@
 
 #include "ui/player/VeskaPoolManager.h"
 #include "ui/player/VizoMemberTables.h"
+#include "ui/player/VizoNumber.h"
 #include "ui/player/VizoValue.h"
 
 namespace {
@@ -224,10 +225,20 @@ bool VizoNativeHash::Expand() {
 void VizoNativeHash::SetAt(int slot, VizoValue* value) {
   ++gVizoBindingEpoch;
   if (mpSlots == nullptr || slot < 0 || slot >= mSlotCount || !IsLive(mpSlots[slot]) || value == nullptr) return;
-  value->AddRef();
+  // Counting without the virtual calls where it is plain counting (Retain, Drop).
+  value->Retain();
   VizoValue* old = mpSlots[slot].mpValue;
   mpSlots[slot].mpValue = value;
-  if (old != nullptr) old->Release();
+  if (old != nullptr) old->Drop();
+}
+
+void VizoNativeHash::StoreSlot(int slot, VizoValue** from) {
+  if (mpSlots != nullptr && slot >= 0 && slot < mSlotCount && IsLive(mpSlots[slot]) &&
+      VizoOverwriteNumber(mpSlots[slot].mpValue, *from)) {
+    ++gVizoBindingEpoch;
+    return;
+  }
+  SetAt(slot, VizoValue::Materialize(from));
 }
 
 void VizoNativeHash::Unset(const VornStringC* name) {

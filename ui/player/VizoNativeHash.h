@@ -39,12 +39,24 @@ class VizoNativeHash {
   // The slot of a member that Set would overwrite in place, or -1; with
   // ValueAt and SetAt a read and a store of one member find it once.
   int FindLive(const VornStringC& name) const { return FindSlot(name); }
+  // FindLive that first tries a slot where the name was found before: a slot
+  // whose key is the name's own text is the member, whatever moved since.
+  int FindLiveFrom(int hint, const VornStringC& name) const {
+    if (static_cast<unsigned>(hint) < static_cast<unsigned>(mSlotCount) && mpSlots != nullptr &&
+        mpSlots[hint].mpKey == name.GetData() && name.GetData() != VornStringC::EmptyData())
+      return hint;
+    return FindSlot(name);
+  }
   VizoValue* ValueAt(int slot) const { return mpSlots[slot].mpValue; }
   // A null value unsets; an empty name stores nothing.
   void Set(const VornStringC* name, VizoValue* value);
   void SetIfNotExists(const VornStringC* name, VizoValue* value);
   void Unset(const VornStringC* name);
   void SetAt(int slot, VizoValue* value);
+  // SetAt of what a value-stack slot holds: an immediate number goes over the
+  // member's own number record where it can (VizoOverwriteNumber), else the slot
+  // is made a real value and stored.
+  void StoreSlot(int slot, VizoValue** from);
   void SetPrototype(VizoValue* value);
   void Set__Proto__(VizoValue* value);
   void UnsetPrototype() { SetPrototype(nullptr); }

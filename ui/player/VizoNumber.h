@@ -38,6 +38,8 @@ template <typename Derived, typename T, int KindNumber> class VizoPooledNumber :
     spFirstFree = static_cast<Derived*>(this);
   }
   T GetValue() const { return mValue; }
+  // Only for a record no one but its one holder can see (VizoOverwriteNumber).
+  void Overwrite(T value) { mValue = value; }
 
   static inline Derived* spFirstFree = nullptr;
 
@@ -58,6 +60,25 @@ class VizoInteger final : public VizoPooledNumber<VizoInteger, int, VizoValue::k
   friend class VizoPooledNumber<VizoInteger, int, VizoValue::kInteger>;
   explicit VizoInteger(int value) : VizoPooledNumber(value) {}
 };
+
+// An immediate number written into a number record of its kind that exactly one
+// counted reference holds, so the holder alone sees the new number: a store
+// over a member's number then makes and frees no record. False, with nothing
+// done, for anything else (shared, sticky, rooted, uncounted, another kind).
+inline bool VizoOverwriteNumber(VizoValue* record, const VizoValue* immediate) {
+  if (record == nullptr || VizoValue::IsImmediate(record) || !VizoValue::IsImmediate(immediate)) return false;
+  constexpr uint32_t kMask = VizoValue::kKindMask | VizoValue::kDefined | VizoValue::kUncounted |
+                             VizoValue::kSticky | VizoValue::kRootMask | VizoValue::kRefMask;
+  const bool isFloat = VizoValue::IsImmediateFloat(immediate);
+  const uint32_t kind = isFloat ? VizoValue::kFloat : VizoValue::kInteger;
+  if ((record->HeaderWord() & kMask) != (kind | VizoValue::kDefined | (1u << VizoValue::kRefShift))) return false;
+  if (isFloat) {
+    static_cast<VizoFloat*>(record)->Overwrite(VizoValue::ImmediateFloat(immediate));
+  } else {
+    static_cast<VizoInteger*>(record)->Overwrite(VizoValue::ImmediateValue(immediate));
+  }
+  return true;
+}
 
 // The int32 a slot holds, immediate or a defined integer record; false for any
 // other value (the interpreter's short ways for two integers).

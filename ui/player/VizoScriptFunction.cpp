@@ -1,6 +1,5 @@
 #include "ui/player/VizoScriptFunction.h"
 
-#include "ui/player/StringPool.h"
 #include "ui/player/VeskaPoolManager.h"
 #include "ui/player/VizoCIH.h"
 #include "ui/player/VizoGlobals.h"
@@ -19,10 +18,6 @@ VizoCIH* AsCIH(VizoValue* v) {
   return (v != nullptr && (v->GetKind() == VizoValue::kCIH || v->GetKind() == VizoValue::kCIHNone))
              ? static_cast<VizoCIH*>(v)
              : nullptr;
-}
-
-VizoValue* FindOn(VizoValue* on, int constant) {
-  return on != nullptr ? on->findChild(&StringPool::saConstant[constant]) : nullptr;
 }
 
 }  // namespace
@@ -205,11 +200,13 @@ void VizoScriptFunction1::SetArgument(VizoValue* value, int index) {
 void VizoScriptFunction2::Preload(VizoValue* thisObject) {
   const uint16_t flags = mpRecord->flags;
   int r = 1;
-  if (flags & kPreloadThis) SetRegisterValue(r++, OrUndefined(FindOn(mpOwningClip, StringPool::kThis)));
+  if (flags & kPreloadThis) {
+    SetRegisterValue(r++, OrUndefined(mpOwningClip != nullptr ? mpOwningClip->findThis() : nullptr));
+  }
   if (flags & kPreloadArguments) SetRegisterValue(r++, gpUndefinedValue);
   if (flags & kPreloadSuper) {
-    VizoValue* super = FindOn(thisObject, StringPool::kSuper);
-    if (super == nullptr || !super->IsDefined()) super = FindOn(mpOwningClip, StringPool::kSuper);
+    VizoValue* super = thisObject != nullptr ? thisObject->findSuper() : nullptr;
+    if ((super == nullptr || !super->IsDefined()) && mpOwningClip != nullptr) super = mpOwningClip->findSuper();
     SetRegisterValue(r++, OrUndefined(super));
   }
   if (flags & kPreloadRoot) {

@@ -29,6 +29,9 @@ class VizoString : public VizoValueNoGC {
     return mNameClass == kNamePlain;
   }
   static bool ClassifyName(const VornStringC& text);
+  // The member-table slot where this text was last found as a member name: a
+  // guess, checked by the table (VizoNativeHash::FindLiveFrom).
+  mutable int mSlotHint = -1;
 
   void ForceDelete() override { Destroy(); }
   void DeleteThis() override { Destroy(); }

@@ -200,6 +200,9 @@ class VizoValue {
 
   // Name resolution: what a name denotes on this value (null when nothing).
   VizoValue* findChild(const VornStringC* name, VizoValue* scope = nullptr);
+  // What findChild gives for "this" and for "super", without the name's look-up.
+  VizoValue* findThis();
+  VizoValue* findSuper();
   // The members as name=value pairs joined by "&".
   void urlEncode(VornStringC& out);
   void urlEncodeCustomRender(VornStringC& out);

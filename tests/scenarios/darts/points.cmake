@@ -3,7 +3,10 @@
 # 107 to 747 of the screens' 854 by 480 stage, one unit a pixel, so a stage
 # point (x, y) is the pixel (x - 107, y); the black borders above and below
 # the picture show on every frame. The HUD ("DartHud"): the score plate
-# (402020, stage 147..307 by 16..48) holds (195, 20) right of its texts; the
+# (402020, stage 147..307 by 16..48) holds (195, 20) right of its texts and
+# (43, 32), stage 150, left of the score, which starts at its field's left
+# edge 8 units in (stage 155), not at the plate's own edge as it did when
+# the field lost its offset; the
 # dart counter's plate (204060, stage 627..707 by 16..48) holds (522, 18)
 # left of its count; the health bar's fill (20e040, stage 147..247 by
 # 440..456, full) holds (45, 448); the shoot message (702060, stage 327..527
@@ -39,9 +42,9 @@
 set(DARTS_FRAMES 3350)
 set(DARTS_GOLDENS "002100:kids" "003000:darehealth" "003100:darepost" "003300:world")
 set(DARTS_BORDER_POINTS "8,4,000000" "8,470,000000")
-set(DARTS_POINTS_kids "431,240,ff605f,8" "600,440,5a7a4a,3")
+set(DARTS_POINTS_kids "431,240,ff605f,8" "600,440,5a7a4a,3" "43,32,402020,3")
 set(DARTS_POINTS_darehealth "45,448,000000,3" "431,240,ff605f,8" "600,440,5a7a4a,3" "195,20,402020,3"
-    "522,18,204060,3")
+    "43,32,402020,3" "522,18,204060,3")
 set(DARTS_POINTS_darepost "62,300,302030,3" "82,82,302030,3" "262,342,4060a0,3" "300,385,ffe060,3"
     "500,360,4060a0,3" "600,440,5a7a4a,3")
 set(DARTS_POINTS_world "600,440,5a7a4a,3" "320,200,3060c0,3")
@@ -79,14 +82,14 @@ set(DARTS_POINTS_world "600,440,5a7a4a,3" "320,200,3060c0,3")
 set(KIDS_FRAMES 3200)
 set(KIDS_GOLDENS "001250:shield" "001800:vignette" "002050:kidshit" "002100:kidsblocked" "002400:boss"
     "002850:postgame" "003150:kidsworld")
-set(KIDS_POINTS_shield "195,20,402020,3" "522,18,204060,3" "45,448,20e040,3" "320,300,5d8da4,3"
+set(KIDS_POINTS_shield "195,20,402020,3" "43,32,402020,3" "522,18,204060,3" "45,448,20e040,3" "320,300,5d8da4,3"
     "600,440,5d8da4,3")
-set(KIDS_POINTS_vignette "195,20,402020,3" "522,18,204060,3" "225,105,702060,3" "320,300,5a7a4a,3"
+set(KIDS_POINTS_vignette "195,20,402020,3" "43,32,402020,3" "522,18,204060,3" "225,105,702060,3" "320,300,5a7a4a,3"
     "300,285,5a7a4a,3")
-set(KIDS_POINTS_kidshit "300,222,ff605f,8" "285,198,ffffff,8" "600,440,5a7a4a,3" "195,20,402020,3" "522,18,204060,3"
-    "45,448,20e040,3")
-set(KIDS_POINTS_kidsblocked "600,440,5d8da4,3" "45,448,20e040,3" "195,20,402020,3")
-set(KIDS_POINTS_boss "195,20,402020,3" "485,448,e02020,3" "500,380,6020a0,3" "45,448,20e040,3")
+set(KIDS_POINTS_kidshit "300,222,ff605f,8" "285,198,ffffff,8" "600,440,5a7a4a,3" "195,20,402020,3" "43,32,402020,3"
+    "522,18,204060,3" "45,448,20e040,3")
+set(KIDS_POINTS_kidsblocked "600,440,5d8da4,3" "45,448,20e040,3" "195,20,402020,3" "43,32,402020,3")
+set(KIDS_POINTS_boss "195,20,402020,3" "43,32,402020,3" "485,448,e02020,3" "500,380,6020a0,3" "45,448,20e040,3")
 set(KIDS_POINTS_postgame "62,300,302030,3" "82,82,e0c020,3" "262,342,4060a0,3" "300,385,ffe060,3"
     "500,360,302030,3" "600,440,5a7a4a,3")
 set(KIDS_POINTS_kidsworld "320,300,213040,3" "62,412,405080,3" "71,430,ffffff,4")

@@ -39,7 +39,11 @@ set(FOOTIE_LINES
 # frame. FootieHud's ball meter plate (206040, stage 627..707 x 16..48) holds
 # (524, 20) and its hit counter plate (204060, stage 627..707 x 60..92) holds
 # (524, 64), both left of their counts; the scoreboard's plate (402020, stage
-# 147..307 x 16..48) holds (196, 20) right of its second count.
+# 147..307 x 16..48) holds (196, 20) right of its second count, and (67, 30),
+# stage 174: the two goal counts are centred in their 64-wide fields 8 and
+# 88 units in (middles 187 and 267), and a one-glyph count of the 24-high font
+# is narrower than 26 units, so neither reaches stage 174, where both counts'
+# left strokes stood when the fields lost their offsets (both centred at 179).
 # - serve (1000): the first serve, the player's kid waits with the ball; the
 #   HUD plates (the bubble's place comes from the camera's projection);
 # - goal (1200, 500 to 2100 ms into the goal state): the goal banner of player
@@ -57,7 +61,7 @@ set(FOOTIE_LINES
 set(FOOTIE_FRAMES 3460)
 set(FOOTIE_GOLDENS "001000:serve" "001200:goal" "002350:postgame" "003300:challenge" "003450:world")
 set(FOOTIE_BORDER "8,4,000000" "8,470,000000")
-set(FOOTIE_HUD "524,20,206040,3" "524,64,204060,3" "196,20,402020,3")
+set(FOOTIE_HUD "524,20,206040,3" "524,64,204060,3" "196,20,402020,3" "67,30,402020,3")
 set(FOOTIE_POINTS_serve ${FOOTIE_HUD})
 set(FOOTIE_POINTS_goal ${FOOTIE_HUD} "230,210,20a040,3")
 set(FOOTIE_POINTS_postgame "62,300,302030,3" "82,82,e0c020,3" "262,342,4060a0,3" "300,385,ffe060,3"

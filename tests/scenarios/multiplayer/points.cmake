@@ -23,6 +23,10 @@
 # - round 3 (3850, player one has won the last round): player one's win
 #   banner e0c020 (stage 147..346 x 260..299) and none where player two's
 #   (stage 507..706), up for round 2's win, was: the ground 5a7a4a there;
+#   the scoreboard (stage 147..307 x 16..48, 402020) holds player one's 2 in
+#   its field at stage 155..219 (middle 187) and player two's 1 in 235..299
+#   (middle 267), so its plate shows at stage 180, where both stood on each
+#   other when the fields lost their offsets (the middle 179 of 147..211);
 # - post-game (4050, the match over): its banner e0c020 (stage 187..667 x
 #   80..128) on the panel 302030 (stage 167..687 x 60..420), the done plate
 #   4060a0 (stage 367..487 x 340..380);
@@ -36,6 +40,6 @@ set(MULTIPLAYER_POINTS_menu "190,400,203040" "205,240,ffe060" "205,150,203040")
 set(MULTIPLAYER_POINTS_players "170,320,304080" "205,165,ffe060" "205,209,304080")
 set(MULTIPLAYER_POINTS_kids "300,300,5a7a4a" "470,300,5a7a4a" "112,187,60c0ff,6" "524,187,ff6060,6")
 set(MULTIPLAYER_POINTS_games "170,420,306030" "205,210,ffe060" "205,166,306030")
-set(MULTIPLAYER_POINTS_round3 "41,262,e0c020,3" "238,297,e0c020,3" "37,280,5a7a4a,3" "405,265,5a7a4a,3" "500,280,5a7a4a,3")
+set(MULTIPLAYER_POINTS_round3 "73,32,402020,3" "41,262,e0c020,3" "238,297,e0c020,3" "37,280,5a7a4a,3" "405,265,5a7a4a,3" "500,280,5a7a4a,3")
 set(MULTIPLAYER_POINTS_postgame "100,100,e0c020,3" "70,300,302030,3" "262,342,4060a0,3")
 set(MULTIPLAYER_POINTS_back "182,122,203040,3" "458,408,203040,3" "205,155,ffe060,3" "205,243,203040,3")

@@ -47,8 +47,10 @@ set(TETHERBALL_DARE_FRAMES 2360)
 # (x - 107, y); the black borders above and below the picture show on every
 # frame.
 # - round banner (950, the serve state's first 2 s): the banner's plate 204020
-#   (stage 327..527 x 200..240) either side of its text "1/1", and the serve
-#   bubble's white (stage 400..424 x 300..324);
+#   (stage 327..527 x 200..240) either side of its text "1/1", which is
+#   centred in its field 40 units in (stage 367..487, middle 427, pixel 320),
+#   so the plate shows at stage 387, the field's middle had it lost its offset;
+#   and the serve bubble's white (stage 400..424 x 300..324);
 # - serve (1050, the ball struck after its toss): the game timer's plate 202040
 #   (stage 387..467 x 16..48) left of its text, shown once the serve is
 #   struck, and the ground 5a7a4a where the bubble was (hidden at the toss);
@@ -87,7 +89,7 @@ set(TETHERBALL_DARE_FRAMES 2360)
 set(TETHERBALL_GOLDENS "000950:round_banner" "001050:serve" "001250:hit" "001500:postgame")
 set(TETHERBALL_DARE_GOLDENS "000700:dare_talk" "002150:dare_postgame")
 set(TETHERBALL_BORDER "8,4,000000" "8,470,000000")
-set(TETHERBALL_POINTS_round_banner "230,220,204020" "410,220,204020" "305,312,ffffff")
+set(TETHERBALL_POINTS_round_banner "230,220,204020" "410,220,204020" "280,220,204020" "305,312,ffffff")
 set(TETHERBALL_POINTS_serve "282,30,202040" "305,312,5a7a4a")
 set(TETHERBALL_POINTS_hit "60,426,20e040" "85,426,000000" "356,188,202020,3")
 set(TETHERBALL_POINTS_postgame "100,100,e0c020" "70,300,302030" "590,300,5a7a4a")

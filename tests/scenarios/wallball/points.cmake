@@ -4,7 +4,10 @@
 # pixel (x - 107, y); the black borders above and below the picture show on
 # every frame. The HUD's hit counter plate (204060, stage 627..707 by 60..92)
 # holds (528, 84) left of its count; its round banner (204020, stage 327..527
-# by 200..240), shown in the game state, holds (230, 235) left of its text;
+# by 200..240), shown in the game state, holds (230, 235) left of its text,
+# which is centred in its 120-wide field 40 units in (stage 367..487, middle
+# 427, pixel 320), so the plate shows at (280, 220), stage 387, the middle
+# the text took when its field lost its offset;
 # the post-game screen's panel (302030) holds (62, 300); a won game's banner
 # (e0c020, stage 187..667 by 80..128) holds (82, 82), a lost one leaves the
 # panel there; the done plate (4060a0, stage 367..487 by 340..380) holds
@@ -25,11 +28,11 @@
 set(WALLBALL_FRAMES 2650)
 set(WALLBALL_GOLDENS "001050:serve" "001400:powerup" "001650:postgame" "002150:solo" "002400:solopost" "002600:world")
 set(WALLBALL_BORDER_POINTS "8,4,000000" "8,470,000000")
-set(WALLBALL_POINTS_serve "528,84,204060" "230,235,204020" "600,440,5a7a4a")
-set(WALLBALL_POINTS_powerup "528,84,204060" "230,235,204020" "600,440,5a7a4a")
+set(WALLBALL_POINTS_serve "528,84,204060" "230,235,204020" "280,220,204020,3" "600,440,5a7a4a")
+set(WALLBALL_POINTS_powerup "528,84,204060" "230,235,204020" "280,220,204020,3" "600,440,5a7a4a")
 set(WALLBALL_POINTS_postgame "62,300,302030,3" "82,82,e0c020,3" "262,342,4060a0,3" "300,385,ffe060,3"
     "500,360,302030,3" "600,440,5a7a4a")
-set(WALLBALL_POINTS_solo "528,84,204060" "230,235,204020" "600,440,5a7a4a")
+set(WALLBALL_POINTS_solo "528,84,204060" "230,235,204020" "280,220,204020,3" "600,440,5a7a4a")
 set(WALLBALL_POINTS_solopost "62,300,302030,3" "82,82,302030,3" "262,342,4060a0,3" "300,385,ffe060,3"
     "500,360,4060a0,3" "600,440,5a7a4a")
 set(WALLBALL_POINTS_world "100,100,b05a40,6" "600,440,5a7a4a" "320,300,213040,3")

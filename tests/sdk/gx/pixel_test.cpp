@@ -71,6 +71,31 @@ TEST_F(Pixels, ColorUpdateOffKeepsTheFrameBuffer) {
   EXPECT_EQ(Pixel(0, 0), 0xFF102030u);
 }
 
+// With the colour kept, the depth and the counters still follow the alpha
+// compare of the shaded colour.
+TEST_F(Pixels, ADrawKeepingTheColourWritesDepthWhereItsAlphaPasses) {
+  ClearEfb(0xFF102030u);
+  GXClearPixMetric();
+  GXSetColorUpdate(GX_FALSE);
+  GXSetZMode(GX_TRUE, GX_ALWAYS, GX_TRUE);
+  GXSetZCompLoc(GX_FALSE);
+  Rect(0, 0, 4, 2, 0.25f, 0xFFFFFF40u);  // 8 in, 8 out: no alpha compare yet
+  GXSetAlphaCompare(GX_GREATER, 0x80, GX_AOP_AND, GX_ALWAYS, 0);
+  Rect(0, 2, 4, 4, 0.25f, 0xFFFFFF40u);  // alpha 0x40 fails: none reaches the depth
+  Rect(0, 4, 4, 6, 0.25f, 0xFFFFFFC0u);  // 8 in, 8 out
+  Finish();
+  uint32_t ti, to, bi, bo, ci, cc;
+  GXReadPixMetric(&ti, &to, &bi, &bo, &ci, &cc);
+  EXPECT_EQ(bi, 16u);
+  EXPECT_EQ(bo, 16u);
+  for (int y : {0, 2, 4}) EXPECT_EQ(Pixel(3, y + 1), 0xFF102030u) << y;
+  uint32_t z[3] = {};
+  for (int i = 0; i < 3; ++i) GXPeekZ(3, uint16_t(2 * i + 1), &z[i]);
+  EXPECT_NEAR(double(z[0]), 4194304.0, 2.0);
+  EXPECT_EQ(z[1], 0xFFFFFFu);
+  EXPECT_NEAR(double(z[2]), 4194304.0, 2.0);
+}
+
 TEST_F(Pixels, DepthModesDecideWhichSurfaceShows) {
   struct Case { GXCompare func; GXBool update; bool secondShows; uint32_t depthAfter; };
   // First red at depth 0.5 with writes on, then green at 0.25 with the mode tested.

@@ -100,13 +100,16 @@ TEST(TevProgram, MatchesTheGeneralEnvironment) {
   const Textures tx(rng);
   std::uniform_real_distribution<float> coord(-2.5f, 2.5f);
   std::uniform_real_distribution<float> slope(-0.6f, 0.6f);
-  uint32_t compiled = 0;
+  uint32_t compiled = 0, unclamped = 0, copies = 0;
   for (int n = 0; n < 2000; ++n) {
     const PixelState st = RandomState(rng, tx);
     TevProgram prog;
     CompileTev(st, &prog);
     ASSERT_FALSE(prog.general);
     ++compiled;
+    unclamped += prog.outInRange;
+    for (uint32_t i = 0; i < prog.numStages; ++i)
+      copies += prog.stage[i].colorForm == TevProgram::Stage::kCopy || prog.stage[i].alphaForm == TevProgram::Stage::kCopy;
     TevLaneScratch scratch;
     PrepareTevLanes(prog, &scratch);
     for (int chunk = 0; chunk < 2; ++chunk) {
@@ -136,6 +139,9 @@ TEST(TevProgram, MatchesTheGeneralEnvironment) {
     }
   }
   EXPECT_EQ(compiled, 2000u);
+  // The shortcuts that skip a clamp are taken often enough to be checked.
+  EXPECT_GT(unclamped, 100u);
+  EXPECT_GT(copies, 100u);
 }
 
 TEST(TevProgram, IndirectAndComparisonStagesKeepTheGeneralPath) {
@@ -162,7 +168,10 @@ TEST(WriteMode, ShortcutsWriteWhatTheBlenderWrites) {
       {GX_BM_BLEND, GX_BL_SRCALPHA, GX_BL_INVSRCALPHA, GX_PF_RGB8_Z24, 1, 1, 0, WriteMode::kAlphaBlend},
       {GX_BM_BLEND, GX_BL_SRCALPHA, GX_BL_INVSRCALPHA, GX_PF_RGBA6_Z24, 1, 1, 0, WriteMode::kGeneral},
       {GX_BM_BLEND, GX_BL_ONE, GX_BL_ONE, GX_PF_RGB8_Z24, 1, 1, 0, WriteMode::kGeneral},
-      {GX_BM_NONE, GX_BL_ONE, GX_BL_ZERO, GX_PF_RGB8_Z24, 0, 1, 0, WriteMode::kGeneral},
+      {GX_BM_NONE, GX_BL_ONE, GX_BL_ZERO, GX_PF_RGB8_Z24, 0, 1, 0, WriteMode::kKeepColor},
+      {GX_BM_LOGIC, GX_BL_ONE, GX_BL_ZERO, GX_PF_Z24, 0, 1, 1, WriteMode::kKeepColor},
+      {GX_BM_BLEND, GX_BL_SRCALPHA, GX_BL_INVSRCALPHA, GX_PF_RGBA6_Z24, 0, 1, 0, WriteMode::kGeneral},
+      {GX_BM_NONE, GX_BL_ONE, GX_BL_ZERO, GX_PF_RGB565_Z16, 0, 0, 0, WriteMode::kGeneral},
       {GX_BM_LOGIC, GX_BL_ONE, GX_BL_ZERO, GX_PF_RGB8_Z24, 1, 1, 0, WriteMode::kGeneral},
   };
   for (const Case& c : cases) {

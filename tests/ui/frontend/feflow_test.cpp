@@ -13,12 +13,9 @@
 #include "engine/cameras/fixedcamera.h"
 #include "engine/render/fullscreeneffectsmanager.h"
 #include "input/controller.h"
-#include "input/gestures/zemba.h"
-#include "input/pad.h"
-#include "tests/sdk/host_input/input_test_support.h"
 #include "tests/ui/frontend/fe_requirements_fake.h"
 #include "tests/ui/frontend/femanager_fixture.h"
-#include "tools/gesture/hostplatform.h"
+#include "tests/ui/frontend/lineup_remotes.h"
 #include "ui/frontend/FEManager.h"
 #include "ui/frontend/broker.h"
 #include "ui/frontend/handlers/MainMenuHandlers.h"
@@ -217,50 +214,26 @@ class LineUpInputTest : public FEFlowTest {
  protected:
   void SetUp() override {
     FEFlowTest::SetUp();
-    input_.SetUp();
-    PAD_hostreset();
-    PADInit();
-    PAD_init();
-    Vorn::Zemba::Initialize(&platform_);
-    Controller::Create(CONTROL_TYPE_WORLD);
-    std::string map =
-        "ACTION_EVENT,CONTROLLER_STATE,CONTROLLER_STATE_TRANSITION,CONTROLLER_EVENT,MOD1,MOD2,BUTTON\n"
-        "EVENT_SELECTKID_SELECT,STATE_ANY,,BUTTON_DOWN,,,A\n"
-        "EVENT_SELECTKID_CANCEL,STATE_ANY,,BUTTON_DOWN,,,B\n";
-    for (int p = 0; p < 4; ++p) {
-      std::string rows = map;
-      Controller::Get(p)->LoadActionMap(rows.data(), static_cast<int>(rows.size()), "lineup.csv");
-    }
+    remotes_.SetUp();
   }
   void TearDown() override {
-    Controller::Destroy();
-    Vorn::Zemba::Shutdown();
-    PAD_hostreset();
-    input_.TearDown();
+    remotes_.TearDown();
     FEFlowTest::TearDown();
   }
   // One frame: a retrace, the controllers, then the front end.
   void Frame() {
-    Input::NextRetrace();
+    fetest::LineUpRemotes::Retrace();
     Controller::Update(16);
     Step(16);
   }
-  class Input : public inputtest::InputTest {
-   public:
-    using InputTest::NextRetrace;
-    using InputTest::Script;
-    using InputTest::SetUp;
-    using InputTest::TearDown;
-    void TestBody() override {}
-  } input_;
-  HostZembaPlatform platform_;
+  fetest::LineUpRemotes remotes_;
 };
 
 // Three players' line-up: player 2's B within the 1200 ms input guard does
 // nothing; after it, that one cancel returns the set-up to the number of
 // players and closes the kid screen.
 TEST_F(LineUpInputTest, OneCancelByAnyPlayerAfterTheGuardReturnsToTheNumberOfPlayers) {
-  input_.Script(
+  remotes_.Script(
       "0 0 dev=core\n0 1 dev=core\n0 2 dev=core\n"
       "30 2 btn=B\n34 2 btn=-\n"
       "90 2 btn=B\n94 2 btn=-\n");

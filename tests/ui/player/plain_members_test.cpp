@@ -75,3 +75,19 @@ TEST_F(PlainMembersTest, PairedOpcodesStopWhereTheBudgetEnds) {
                     "skip:\npush r1\nTrace",
                     1, 9, {{"5", 8}, {"lt", 99}}, 0);
 }
+
+// A name remembers the slot where it was last found; another object, a removed
+// member and one stored again elsewhere are still read by name: r1 = {x: 1} and
+// r2 with ten members, x = 10 among them, take turns.
+TEST_F(PlainMembersTest, ANameFoundBeforeIsStillReadByName) {
+  const std::string script =
+      "push \"x\" 1 1\nInitObject\nStoreRegister 1\nPop\n"
+      "push \"a\" 1 \"b\" 2 \"c\" 3 \"d\" 4 \"e\" 5 \"f\" 6 \"g\" 7 \"h\" 8 \"i\" 9 \"x\" 10 10\nInitObject\n"
+      "StoreRegister 2\nPop\n"
+      "push r1 \"x\"\nGetMember\npush r2 \"x\"\nGetMember\nAdd2\nTrace\n"
+      "push r2 \"x\"\nDelete\nPop\npush r2 \"x\"\nGetMember\nTypeOf\nTrace\n"
+      "push r2 \"j\" 11\nSetMember\npush r2 \"x\" 20\nSetMember\n"
+      "push r2 \"x\"\nGetMember\npush r1 \"x\"\nGetMember\nAdd2\nTrace\n"
+      "push r1 \"x\"\nDelete\nPop\npush r1 \"x\"\nGetMember\nTypeOf\nTrace\npush r2 \"x\"\nGetMember\nTrace";
+  EXPECT_EQ(Run(script), "VizoTrace: 11\nVizoTrace: undefined\nVizoTrace: 21\nVizoTrace: undefined\nVizoTrace: 20\n");
+}
