@@ -13,6 +13,7 @@
 #include "sdk/gx/pixel_engine.h"
 #include "sdk/gx/rasterizer.h"
 #include "sdk/gx/state.h"
+#include "sdk/gx/texfmt/texfmt_layout.h"
 #include "sdk/gx/texture_sampler.h"
 #include "sdk/gx/transform.h"
 #include "sdk/gx/vertex_loader.h"
@@ -42,6 +43,7 @@ constexpr size_t kMaxBatchBytes = size_t(48) << 20;
 // one that is copied over unread costs no decoding.
 struct CopyUse {
   uint32_t dest = 0;
+  uint32_t format = 0, width = 0, height = 0;  // the last one's, as a texture
   uint32_t run = 0, readAt = 0;  // readAt 0: never read
   uint64_t made = 0;  // when the last one was, in copies (0: the slot is free)
 };
@@ -348,10 +350,14 @@ void ResetState(Processor& p) {
   p.pixelDirty = true;
 }
 
-// A draw reads the texture at image.
-void NoteCopyRead(Processor& p, uint32_t image) {
+// A draw reads a texture: the copy at its place counts as read when it is
+// read as the one level of the format and size the copy wrote, as the cache
+// holds what a copy decodes.
+void NoteCopyRead(Processor& p, const TexObjState& obj) {
+  const bool oneLevel = obj.minFilter < GX_NEAR_MIP_NEAR || obj.maxLod <= 0;
   for (CopyUse& u : p.copyUses) {
-    if (u.made != 0 && u.dest == image && u.run != 0) {
+    if (u.made != 0 && u.dest == obj.image && u.run != 0 && oneLevel && u.format == obj.format &&
+        u.width == obj.width && u.height == obj.height) {
       u.readAt = u.run;
       u.run = 0;
     }
@@ -369,7 +375,12 @@ bool NoteCopyMade(Processor& p, uint32_t dest) {
     }
     if (u.made < slot->made) slot = &u;  // else the oldest (or a free one) makes way
   }
-  if (slot->made == 0 || slot->dest != dest) *slot = CopyUse{dest, 0, 0, 0};
+  if (slot->made == 0 || slot->dest != dest) *slot = CopyUse{};
+  const CopyState& cs = p.cs;
+  slot->dest = dest;
+  slot->format = texfmt::StorageFormat(cs.texFormat);
+  slot->width = cs.texHalf ? cs.texWidth / 2u : cs.texWidth;
+  slot->height = cs.texHalf ? cs.texHeight / 2u : cs.texHeight;
   slot->made = ++p.copies;
   ++slot->run;
   return slot->run == (slot->readAt == 0 ? 1 : slot->readAt);
@@ -391,7 +402,7 @@ const PixelState* Snapshot(Processor& p) {
     if (s->indOrder[i].map < 8) used[s->indOrder[i].map] = true;
   for (int m = 0; m < 8; ++m) {
     s->tex[m] = used[m] && s->map[m].width ? p.textures.Resolve(s->map[m], p.tluts) : nullptr;
-    if (s->tex[m] != nullptr) NoteCopyRead(p, s->map[m].image);
+    if (s->tex[m] != nullptr) NoteCopyRead(p, s->map[m]);
   }
   auto* plan = new (p.batch->arena.Allocate(sizeof(PixelPlan))) PixelPlan;
   PlanPixels(*s, plan);
