@@ -13,6 +13,7 @@
 #include "sdk/gx/pixel_engine.h"
 #include "sdk/gx/rasterizer.h"
 #include "sdk/gx/state.h"
+#include "sdk/gx/texfmt/texfmt_layout.h"
 #include "sdk/gx/texture_sampler.h"
 #include "sdk/gx/transform.h"
 #include "sdk/gx/vertex_loader.h"
@@ -36,6 +37,18 @@ constexpr uint32_t kMaxBatchTriangles = 4096;
 constexpr uint64_t kBatchPixels = uint64_t(1) << 17;
 constexpr size_t kMaxBatchBytes = size_t(48) << 20;
 
+// The texture copies made to one place, counted since a draw last read
+// there, and which of that count the read one was. The game copies the same
+// way each frame, so only the copy at that count is decoded for the cache:
+// one that is copied over unread costs no decoding.
+struct CopyUse {
+  uint32_t dest = 0;
+  uint32_t format = 0, width = 0, height = 0;  // the last one's, as a texture
+  uint32_t run = 0, readAt = 0;  // readAt 0: never read
+  uint64_t made = 0;  // when the last one was, in copies (0: the slot is free)
+};
+constexpr size_t kCopyUses = 16;
+
 struct Processor {
   VertexState vs;
   TransformState xf;
@@ -51,6 +64,8 @@ struct Processor {
   size_t measured = 0;  // the current batch's triangles counted into `area`
   uint64_t area = 0;  // of their bounds
   Clipper clipper;
+  CopyUse copyUses[kCopyUses];
+  uint64_t copies = 0;
   VertexLoader loader;
   uint32_t vertexVersion = 1, loaderVersion = 0, loaderFormat = 0xFF;
   bool pixelDirty = true;
@@ -320,6 +335,7 @@ void ResetState(Processor& p) {
   p.ps = PixelState{};
   p.cs = CopyState{};
   for (TlutSlot& t : p.tluts) t = TlutSlot{};
+  for (CopyUse& u : p.copyUses) u = CopyUse{};
   // Identity matrices where GX_IDENTITY and the first slots point.
   for (uint32_t id : {0u, 60u}) {
     float* m = p.xf.posMem + id * 4;
@@ -332,6 +348,42 @@ void ResetState(Processor& p) {
   }
   ++p.vertexVersion;
   p.pixelDirty = true;
+}
+
+// A draw reads a texture: the copy at its place counts as read when it is
+// read as the one level of the format and size the copy wrote, as the cache
+// holds what a copy decodes.
+void NoteCopyRead(Processor& p, const TexObjState& obj) {
+  const bool oneLevel = obj.minFilter < GX_NEAR_MIP_NEAR || obj.maxLod <= 0;
+  for (CopyUse& u : p.copyUses) {
+    if (u.made != 0 && u.dest == obj.image && u.run != 0 && oneLevel && u.format == obj.format &&
+        u.width == obj.width && u.height == obj.height) {
+      u.readAt = u.run;
+      u.run = 0;
+    }
+  }
+}
+
+// A copy is made to dest: whether to decode it for the cache (the first at
+// a place not read yet is).
+bool NoteCopyMade(Processor& p, uint32_t dest) {
+  CopyUse* slot = &p.copyUses[0];
+  for (CopyUse& u : p.copyUses) {
+    if (u.made != 0 && u.dest == dest) {
+      slot = &u;
+      break;
+    }
+    if (u.made < slot->made) slot = &u;  // else the oldest (or a free one) makes way
+  }
+  if (slot->made == 0 || slot->dest != dest) *slot = CopyUse{};
+  const CopyState& cs = p.cs;
+  slot->dest = dest;
+  slot->format = texfmt::StorageFormat(cs.texFormat);
+  slot->width = cs.texHalf ? cs.texWidth / 2u : cs.texWidth;
+  slot->height = cs.texHalf ? cs.texHeight / 2u : cs.texHeight;
+  slot->made = ++p.copies;
+  ++slot->run;
+  return slot->run == (slot->readAt == 0 ? 1 : slot->readAt);
 }
 
 const PixelState* Snapshot(Processor& p) {
@@ -350,6 +402,7 @@ const PixelState* Snapshot(Processor& p) {
     if (s->indOrder[i].map < 8) used[s->indOrder[i].map] = true;
   for (int m = 0; m < 8; ++m) {
     s->tex[m] = used[m] && s->map[m].width ? p.textures.Resolve(s->map[m], p.tluts) : nullptr;
+    if (s->tex[m] != nullptr) NoteCopyRead(p, s->map[m]);
   }
   auto* plan = new (p.batch->arena.Allocate(sizeof(PixelPlan))) PixelPlan;
   PlanPixels(*s, plan);
@@ -610,9 +663,13 @@ void ApplyReg(Processor& p, Reg id, const uint32_t* a, uint32_t n) {
       break;
     case Reg::CopyTex: {
       ProcessorFlushBatch();
-      uint32_t written = 0;
-      if (CopyTexture(p.cs, p.ps, arg(0), arg(1) != 0, &written) && written) {
+      uint32_t written = 0, storage = 0;
+      std::unique_ptr<DecodedTexture> decoded;
+      const bool decode = NoteCopyMade(p, arg(0));
+      if (CopyTexture(p.cs, p.ps, arg(0), arg(1) != 0, &written, decode ? &decoded : nullptr, &storage) &&
+          written) {
         p.textures.InvalidateRange(arg(0), written);
+        if (decoded) p.textures.Adopt(storage, std::move(decoded));
         p.pixelDirty = true;
       }
       break;

@@ -4,16 +4,22 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 
 #include "sdk/gx/state.h"
 
 namespace sdk::gx {
 
+struct DecodedTexture;
+
 // Each returns false (after reporting) when the destination is not console memory.
 bool CopyDisplay(const CopyState& cs, const PixelState& ps, uint32_t dest, bool clear);
-// On success *written is the byte range the copy wrote, for cache invalidation.
+// On success *written is the byte range the copy wrote, for cache invalidation,
+// and, when it wrote a texture and decoded is not null, *decoded its decoded
+// form (in the format the bytes are stored in, *storage) for the texture cache
+// to adopt.
 bool CopyTexture(const CopyState& cs, const PixelState& ps, uint32_t dest, bool clear,
-                 uint32_t* written);
+                 uint32_t* written, std::unique_ptr<DecodedTexture>* decoded, uint32_t* storage);
 void ClearRect(const CopyState& cs, const PixelState& ps, int32_t left, int32_t top,
                int32_t width, int32_t height);
 

@@ -3,7 +3,9 @@
 // vertical filter (and at half size the 2 x 2 box), then through the texture
 // format's conversion in the same lanes, and are laid out in tiles. The
 // arithmetic is that of the texture encoder on the filtered pixels, so the
-// bytes are the same as encoding the filtered picture whole.
+// bytes are the same as encoding the filtered picture whole. Each band is
+// then decoded as the texture cache would decode it, so that the cache takes
+// the copy's texels without decoding them on the processor thread.
 #include <algorithm>
 #include <cstring>
 #include <vector>
@@ -13,6 +15,7 @@
 #include "sdk/gx/lanes.h"
 #include "sdk/gx/memory.h"
 #include "sdk/gx/rasterizer.h"
+#include "sdk/gx/texture_sampler.h"
 #include "sdk/gx/texfmt/texfmt.h"
 #include "sdk/gx/texfmt/texfmt_layout.h"
 
@@ -215,6 +218,7 @@ uint32_t TileRowBytes(uint32_t storage, uint32_t tileWidth) {
 struct CopyJob {
   const CopyPlan* plan;
   uint8_t* out;
+  uint32_t* decoded;  // outW x outH texels, row-major
 };
 
 // Working rows of one thread, kept from copy to copy.
@@ -282,6 +286,16 @@ void CopyBands(const CopyJob& job, uint32_t ty0, uint32_t ty1) {
       }
     }
   }
+  // The band's tiles are those of a texture as wide as the copy and as tall as
+  // the band, so decoding them alone gives the band's rows of the whole decode.
+  const uint32_t oy0 = ty0 * p.layout.tileHeight;
+  const uint32_t oy1 = std::min(ty1 * p.layout.tileHeight, p.outH);
+  if (job.decoded && oy1 > oy0) {
+    const uint32_t bytes = (ty1 - ty0) * p.tilesX * p.layout.tileBytes;
+    GXHostDecodeTextureBounded(p.storage, job.out + size_t(ty0) * p.tilesX * p.layout.tileBytes, bytes,
+                               p.outW, oy1 - oy0, nullptr, 0, 0,
+                               reinterpret_cast<uint8_t*>(job.decoded + size_t(oy0) * p.outW));
+  }
 }
 
 CopyPlan& PlanFor(int32_t left, int32_t top, int32_t width, int32_t height, bool half, uint32_t format,
@@ -304,8 +318,9 @@ CopyPlan& PlanFor(int32_t left, int32_t top, int32_t width, int32_t height, bool
 }  // namespace
 
 bool CopyTexture(const CopyState& cs, const PixelState& ps, uint32_t dest, bool clear,
-                 uint32_t* written) {
+                 uint32_t* written, std::unique_ptr<DecodedTexture>* decoded, uint32_t* storage) {
   *written = 0;
+  if (decoded) decoded->reset();
   int32_t left = cs.texLeft, top = cs.texTop, width = cs.texWidth, height = cs.texHeight;
   ClampRect(left, top, width, height);
   const uint32_t outW = cs.texHalf ? uint32_t(width) / 2 : uint32_t(width);
@@ -324,7 +339,12 @@ bool CopyTexture(const CopyState& cs, const PixelState& ps, uint32_t dest, bool 
   const CopyPlan& plan = PlanFor(left, top, width, height, cs.texHalf != 0, cs.texFormat, WeightsOf(cs));
   // A format the encoder does not write (compressed, palette, depth) leaves the memory as it was.
   if (plan.encodable) {
-    CopyJob job{&plan, out};
+    std::unique_ptr<DecodedTexture> tex;
+    if (decoded) {
+      tex = std::make_unique<DecodedTexture>();
+      tex->storage.assign(size_t(outW) * outH, 0);
+    }
+    CopyJob job{&plan, out, tex ? tex->storage.data() : nullptr};
     RasterizeParallel(
         [](void* ctx, uint32_t part, uint32_t parts) {
           const CopyJob& j = *static_cast<const CopyJob*>(ctx);
@@ -332,10 +352,39 @@ bool CopyTexture(const CopyState& cs, const PixelState& ps, uint32_t dest, bool 
           CopyBands(j, uint32_t(PartStart(n, part, parts)), uint32_t(PartStart(n, part + 1, parts)));
         },
         &job, plan.tilesY, uint64_t(plan.half ? 4 : 1) * outW * outH);
+    // What the cache would measure and hash for a one-level texture here.
+    const uint32_t want = GXHostMipChainSize(plan.storage, outW, outH, 1);
+    if (tex && want == bytes) {
+      tex->numLevels = 1;
+      tex->level[0] = {outW, outH, tex->storage.data()};
+      tex->widthMask = (outW & (outW - 1)) ? 0 : outW - 1;
+      tex->heightMask = (outH & (outH - 1)) ? 0 : outH - 1;
+      tex->sourceHash = HashBytes(out, bytes);
+      tex->image = dest;
+      tex->bytes = bytes;
+      *decoded = std::move(tex);
+      *storage = plan.storage;
+    }
   }
   *written = bytes;
   if (clear) ClearRect(cs, ps, cs.texLeft, cs.texTop, cs.texWidth, cs.texHeight);
   return true;
+}
+
+// The cache's side of a texture copy. The entry is left for a content check
+// at its first use, so that memory the game rewrote after the copy is decoded
+// from what it now holds, as if the copy had only invalidated the range.
+void TextureCache::Adopt(uint32_t format, std::unique_ptr<DecodedTexture> decoded) {
+  DecodedTexture& d = *decoded;
+  const Key key{d.image, format, d.level[0].width, d.level[0].height, 1, 0};
+  d.generation = generation_ - 1;
+  auto it = map_.find(key);
+  if (it != map_.end()) {
+    retired_.push_back(std::move(it->second));
+    it->second = std::move(decoded);
+  } else {
+    map_.emplace(key, std::move(decoded));
+  }
 }
 
 }  // namespace sdk::gx

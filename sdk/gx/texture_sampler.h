@@ -46,6 +46,11 @@ class TextureCache {
   void InvalidateAll() { ++generation_; }
   // A copy wrote [addr, addr + size): cached textures there must be decoded again.
   void InvalidateRange(uint32_t addr, uint32_t size);
+  // A copy wrote `decoded` (one level, its image, bytes, texels and source
+  // hash filled in) as a texture of this format: it stands for decoding those
+  // bytes, still checked against them at its first use, as an entry is after
+  // InvalidateAll. (Defined beside the texture copy.)
+  void Adopt(uint32_t format, std::unique_ptr<DecodedTexture> decoded);
   // Frees textures that were replaced, once no batch can refer to them.
   void ReleaseRetired() { retired_.clear(); }
   uint64_t decodes() const { return decodes_; }

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "sdk/gx/lanes.h"
 #include "sdk/host/options/framecount.h"
 #include "sdk/host/options/options.h"
 #include "sdk/host/window/window.h"
@@ -263,13 +264,45 @@ uint32_t VIGetScanMode() {
 
 uint32_t VIGetDTVStatus() { return 1; }
 
+// Sixteen pixels (eight pairs, 32 bytes of Y0 U Y1 V) of a row to RGBA8: the
+// arithmetic of the pair loop below, in lanes.
+namespace {
+GX_LANE_TARGETS void ConvertXfbRow(const uint8_t* in, uint32_t pairs, uint8_t* out) {
+  using sdk::gx::LaneI;
+  using sdk::gx::SplatI;
+  for (uint32_t i = 0; i + 8 <= pairs; i += 8, in += 32, out += 64) {
+    LaneI w;
+    std::memcpy(&w, in, sizeof w);
+    const LaneI y0 = w & 255, u = ((w >> 8) & 255) - 128, y1 = (w >> 16) & 255;
+    const LaneI v = ((w >> 24) & 255) - 128;
+    const LaneI r = 409 * v + 128, g = -100 * u - 208 * v + 128, b = 516 * u + 128;
+    auto clamp = [](LaneI x) __attribute__((always_inline)) {
+      x >>= 8;
+      x = x < 0 ? SplatI(0) : x;
+      return x > 255 ? SplatI(255) : x;
+    };
+    auto pixel = [&](LaneI y) __attribute__((always_inline)) {
+      const LaneI c = 298 * (y - 16);
+      return clamp(c + r) | clamp(c + g) << 8 | clamp(c + b) << 16 | SplatI(int32_t(0xFF000000u));
+    };
+    const LaneI p0 = pixel(y0), p1 = pixel(y1);
+    const LaneI lo = __builtin_shufflevector(p0, p1, 0, 8, 1, 9, 2, 10, 3, 11);
+    const LaneI hi = __builtin_shufflevector(p0, p1, 4, 12, 5, 13, 6, 14, 7, 15);
+    std::memcpy(out, &lo, sizeof lo);
+    std::memcpy(out + 32, &hi, sizeof hi);
+  }
+}
+}  // namespace
+
 void VIHostConvertXfb(const uint8_t* xfb, uint32_t stride, uint32_t width, uint32_t height,
                       uint8_t* rgba) {
   // Each pair of pixels shares its colour terms; worked once a pair.
   for (uint32_t y = 0; y < height; ++y) {
     const uint8_t* row = xfb + size_t(y) * stride * 2;
     uint8_t* out = rgba + size_t(y) * width * 4;
-    for (uint32_t x = 0; x < width; x += 2) {
+    const uint32_t lanes = width / 16 * 16;
+    ConvertXfbRow(row, lanes / 2, out);
+    for (uint32_t x = lanes; x < width; x += 2) {
       const uint8_t* in = row + 2 * x;
       const int32_t u = in[1] - 128, v = in[3] - 128;
       const int32_t r = 409 * v + 128, g = -100 * u - 208 * v + 128, b = 516 * u + 128;
