@@ -332,8 +332,9 @@ const uint8_t* VizoActionInterpreter::runStream(const uint8_t* stream, VizoValue
   const int savedBase = mStackBase;
   mStackBase = mCount;
   // The loop reads each rare condition once per instruction; a bounded block's
-  // end and the budget are folded into single comparisons.
+  // end, End and the budget are folded into single comparisons.
   const uint8_t* const end = cx.end != nullptr ? cx.end : reinterpret_cast<const uint8_t*>(UINTPTR_MAX);
+  cx.limit = end;
   uint8_t lastOp = 0;
   while (mpException == nullptr && !mAbort) {
     const uint8_t* pc = cx.pc;
@@ -343,12 +344,8 @@ const uint8_t* VizoActionInterpreter::runStream(const uint8_t* stream, VizoValue
       cx.withEnd = nullptr;
       if (w != nullptr) w->Release();
     }
-    if (cx.stop) {
-      if (lastOp == kEnd && cx.end != nullptr) stackPush(gpUndefinedValue);
-      break;
-    }
-    if (pc >= end) {
-      stackPush(gpUndefinedValue);
+    if (pc >= cx.limit) {
+      if (cx.limit != nullptr || (lastOp == kEnd && cx.end != nullptr)) stackPush(gpUndefinedValue);
       break;
     }
     // Every form starts with a Push: no other opcode looks in the table.
@@ -367,9 +364,11 @@ const uint8_t* VizoActionInterpreter::runStream(const uint8_t* stream, VizoValue
           const VizoFusedForm& f = fused->Form(e);
           if (f.registers != VizoFusedForm::kNotRegisters) {
             // Loops are made of register forms back to back: they run as one run.
-            const uint8_t* const to = VizoFusedOps::RunRegisterForms(*this, *fused, &f, pc, end, cx.withEnd, &lastOp);
+            uint8_t formsLast = lastOp;
+            const uint8_t* const to = VizoFusedOps::RunRegisterForms(*this, *fused, &f, pc, end, cx.withEnd, &formsLast);
             if (to != pc) {
               cx.pc = to;
+              lastOp = formsLast;
               continue;
             }
           } else {

@@ -27,9 +27,11 @@ struct LocalContextT {
   VizoValue* withObject = nullptr;  // counted
   const uint8_t* withEnd = nullptr;
   VizoValue* super = nullptr;
-  uint8_t stop = 0;
   VizoValue* rootInstance = nullptr;
   const uint8_t* end = nullptr;  // a bounded block's end; null runs until End
+  // Where the loop stops: the block's end (none: the top of memory), or null
+  // once End has run, so that both are one comparison.
+  const uint8_t* limit = nullptr;
 };
 
 using VizoActionHandler = void (*)(VizoActionInterpreter& vm, LocalContextT& cx);

@@ -110,7 +110,7 @@ const char* const kPropertyNames[22] = {
 
 struct VizoActionOps {
   // --- control and stack ---
-  static void End(VM&, CX& cx) { cx.stop = 1; }
+  static void End(VM&, CX& cx) { cx.limit = nullptr; }
   static void Nop(VM&, CX&) {}
   static void Pop(VM& vm, CX&) {
     if (vm.mCount <= vm.mStackBase) return;

@@ -215,7 +215,7 @@ struct VizoFusedOps {
     VizoValue* v = EntryValue(vm, f.list, 0);
     if (!VizoValue::IsImmediate(v)) v->Retain();
     vm.mStack[vm.mCount++] = v;
-    cx.stop = 1;  // Return ends the block as End does
+    cx.limit = nullptr;  // Return ends the block as End does
     cx.pc = f.next;
     return true;
   }
