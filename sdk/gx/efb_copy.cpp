@@ -7,6 +7,7 @@
 #endif
 
 #include "sdk/gx/copy_filter.h"
+#include "sdk/gx/gamma_curve.h"
 #include "sdk/gx/lanes.h"
 #include "sdk/gx/memory.h"
 #include "sdk/gx/pixel_engine.h"
@@ -81,10 +82,7 @@ void ClearRows(const ClearJob& job, int32_t y0, int32_t y1) {
 const uint8_t* GammaTable(uint8_t setting) {
   struct Table {
     uint8_t v[256];
-    explicit Table(double g) {
-      for (int i = 0; i < 256; ++i)
-        v[i] = g == 1.0 ? uint8_t(i) : uint8_t(std::lround(255.0 * std::pow(i / 255.0, 1.0 / g)));
-    }
+    explicit Table(double g) { FillGammaCurve(g, v); }
   };
   static const Table k10(1.0), k17(double(1.7f)), k22(double(2.2f));
   return setting == GX_GM_1_7 ? k17.v : (setting == GX_GM_2_2 ? k22.v : k10.v);

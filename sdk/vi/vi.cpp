@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "sdk/gx/gamma_curve.h"
 #include "sdk/gx/lanes.h"
 #include "sdk/host/options/framecount.h"
 #include "sdk/host/options/options.h"
@@ -350,8 +351,7 @@ bool VIHostScanOut(uint8_t* rgba, uint32_t capacity, uint32_t* width, uint32_t* 
   const uint32_t setting = vi.gamma ? vi.gamma : 10;
   uint8_t* gamma = vi.gammaTable;
   if (vi.gammaFor != setting) {
-    const double g = double(setting) / 10.0;
-    for (int i = 0; i < 256; ++i) gamma[i] = uint8_t(std::lround(255.0 * std::pow(i / 255.0, 1.0 / g)));
+    sdk::gx::FillGammaCurve(double(setting) / 10.0, gamma);
     vi.gammaFor = setting;
   }
   for (uint32_t y = y0; y < y1; ++y) {
