@@ -14,6 +14,7 @@
 #include "foundation/system/memalloc.h"
 #include "graphics/runtime/allocator.h"
 #include "sdk/mem/mem.h"
+#include "tests/support/memreset.h"
 
 namespace gfxtest {
 
@@ -48,10 +49,9 @@ inline void TestFree(void* p, unsigned size) {
 class GraphicsMemoryTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    MEMHostInitBanks();
-    MEMHostResetBanks();
-    for (MEMCLASS*& c : memclass) c = nullptr;
-    MemMgr::Create();
+    // Every test starts from empty banks, the string pools and pool settings too:
+    // a string kept from a test before would point into memory handed out again.
+    ResetMemoryManager();
     ASSERT_TRUE(MemMgr::InitPoolConfig(MemMgr::INIT_PHASE1));
     ASSERT_TRUE(MemMgr::InitPoolConfig(MemMgr::INIT_PHASE2));
     GetLedger() = Ledger{};
