@@ -44,14 +44,34 @@ void KinematicWorld::saveKinematicState(btScalar timeStep) {
 void KinematicWorld::integrateTransforms(btScalar timeStep) {
   ContactDispatcher* d = static_cast<ContactDispatcher*>(m_dispatcher1);
   d->SetSweeping(true);
-  btDiscreteDynamicsWorld::integrateTransforms(timeStep);
+  if (getApplySpeculativeContactRestitution()) {
+    btDiscreteDynamicsWorld::integrateTransforms(timeStep);
+  } else if (m_nonStaticRigidBodies.size() > 0) {
+    // Each body's step stands alone, so one at a time is the same step.
+    btRigidBody** bodies = &m_nonStaticRigidBodies[0];
+    const int n = m_nonStaticRigidBodies.size();
+    for (int i = 0; i < n; ++i) {
+      Broadphase()->SetQueryLayer(FilterInfoOf(bodies[i]));
+      integrateTransformsInternal(&bodies[i], 1, timeStep);
+    }
+    Broadphase()->ClearQueryLayer();
+  }
   d->SetSweeping(false);
 }
 
 void KinematicWorld::createPredictiveContacts(btScalar timeStep) {
   ContactDispatcher* d = static_cast<ContactDispatcher*>(m_dispatcher1);
   d->SetSweeping(true);
-  btDiscreteDynamicsWorld::createPredictiveContacts(timeStep);
+  releasePredictiveContacts();
+  if (m_nonStaticRigidBodies.size() > 0) {
+    btRigidBody** bodies = &m_nonStaticRigidBodies[0];
+    const int n = m_nonStaticRigidBodies.size();
+    for (int i = 0; i < n; ++i) {
+      Broadphase()->SetQueryLayer(FilterInfoOf(bodies[i]));
+      createPredictiveContactsInternal(&bodies[i], 1, timeStep);
+    }
+    Broadphase()->ClearQueryLayer();
+  }
   d->SetSweeping(false);
 }
 
@@ -63,7 +83,7 @@ KitWorld::KitWorld(const PhysicsScene::WorldInfo& info, const CollisionFilter* f
   ci.m_defaultMaxCollisionAlgorithmPoolSize = 256;
   mConfig = new btDefaultCollisionConfiguration(ci);
   mDispatcher = new ContactDispatcher(mConfig);
-  mBroadphase = new btDbvtBroadphase;
+  mBroadphase = new KitBroadphase;
   SetCollisionFilter(filter);
   mBroadphase->getOverlappingPairCache()->setOverlapFilterCallback(&mFilter);
   mGhostPairs = new btGhostPairCallback;

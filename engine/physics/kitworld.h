@@ -7,6 +7,7 @@
 #include <btBulletDynamicsCommon.h>
 
 #include "engine/physics/collisionfilter.h"
+#include "engine/physics/kitbroadphase.h"
 #include "engine/physics/physicsscene.h"
 
 class btGhostPairCallback;
@@ -61,6 +62,8 @@ class ContactDispatcher : public btCollisionDispatcher {
 // Keyframed bodies are moved by their velocity each step, like the game's
 // moving platforms expect, instead of following a motion state; a body that
 // leaves the world's extents is fixed where it is, so nothing falls forever.
+// A fast body's sweeps are made one body at a time, so the broad phase knows
+// whose layer asks.
 class KinematicWorld : public btDiscreteDynamicsWorld {
  public:
   using btDiscreteDynamicsWorld::btDiscreteDynamicsWorld;
@@ -75,6 +78,8 @@ class KinematicWorld : public btDiscreteDynamicsWorld {
   void createPredictiveContacts(btScalar timeStep) override;
 
  private:
+  KitBroadphase* Broadphase() { return static_cast<KitBroadphase*>(m_broadphasePairCache); }
+
   btVector3 mLo{-BT_LARGE_FLOAT, -BT_LARGE_FLOAT, -BT_LARGE_FLOAT};
   btVector3 mHi{BT_LARGE_FLOAT, BT_LARGE_FLOAT, BT_LARGE_FLOAT};
 };
@@ -91,7 +96,10 @@ class KitWorld {
   // The broad phase asks the filter before it makes a pair of two objects
   // (the library's overlap filter callback). Pairs made before are kept until
   // UpdateCollisionFilterOnWorld.
-  void SetCollisionFilter(const CollisionFilter* filter) { mFilter.filter = filter; }
+  void SetCollisionFilter(const CollisionFilter* filter) {
+    mFilter.filter = filter;
+    mBroadphase->SetCollisionFilter(filter);
+  }
   // The filter changed: every object's pairs are dropped and made again
   // through the filter.
   void UpdateCollisionFilterOnWorld();
@@ -103,7 +111,7 @@ class KitWorld {
   };
   btDefaultCollisionConfiguration* mConfig = nullptr;
   ContactDispatcher* mDispatcher = nullptr;
-  btDbvtBroadphase* mBroadphase = nullptr;
+  KitBroadphase* mBroadphase = nullptr;
   btSequentialImpulseConstraintSolver* mSolver = nullptr;
   btGhostPairCallback* mGhostPairs = nullptr;
   LayerFilter mFilter;
