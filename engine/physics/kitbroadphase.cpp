@@ -1,18 +1,8 @@
 #include "engine/physics/kitbroadphase.h"
 
-#include "engine/physics/collisionfilter.h"
 #include "engine/physics/physicskit.h"
 
 namespace PhysicsKit {
-
-void KitBroadphase::SetQueryLayer(uint32_t info) {
-  mQuery = mFilter != nullptr;
-  mAccepted = 0;
-  if (!mQuery) return;
-  // The layer filter is asked with the offered object first.
-  for (uint32_t layer = 0; layer < uint32_t(CollisionFilter::kLayers); ++layer)
-    if (mFilter->IsCollisionEnabled(layer, info)) mAccepted |= 1u << layer;
-}
 
 btBroadphaseProxy* KitBroadphase::createProxy(const btVector3& aabbMin, const btVector3& aabbMax, int shapeType,
                                               void* userPtr, int collisionFilterGroup, int collisionFilterMask,
@@ -29,8 +19,14 @@ void KitBroadphase::destroyProxy(btBroadphaseProxy* proxy, btDispatcher* dispatc
 
 void KitBroadphase::setAabb(btBroadphaseProxy* proxy, const btVector3& aabbMin, const btVector3& aabbMax,
                             btDispatcher* dispatcher) {
-  ++mChanges;
+  // A box still inside its leaf's leaves the trees as they were; a leaf that
+  // moves takes a new box, and one in the fixed tree moves to the other.
+  const btDbvtProxy* p = static_cast<const btDbvtProxy*>(proxy);
+  const btDbvtNode* leaf = p->leaf;
+  const btDbvtVolume before = leaf->volume;
+  const bool fixed = p->stage == STAGECOUNT;
   btDbvtBroadphase::setAabb(proxy, aabbMin, aabbMax, dispatcher);
+  if (fixed || p->leaf != leaf || NotEqual(before, p->leaf->volume)) ++mChanges;
 }
 
 void KitBroadphase::calculateOverlappingPairs(btDispatcher* dispatcher) {
@@ -43,65 +39,61 @@ void KitBroadphase::resetPool(btDispatcher* dispatcher) {
   btDbvtBroadphase::resetPool(dispatcher);
 }
 
-int KitBroadphase::CopyTree(const btDbvtNode* root) {
-  if (root == nullptr) return -1;
-  const int first = mNodes.size();
-  // Pre-order, so that every node's children come after it and the layers
-  // can be gathered in one backward pass.
-  btAlignedObjectArray<int>& slots = mSlots;
-  slots.resize(0);
-  mNodes.expandNonInitializing();
-  slots.push_back(first);
-  btAlignedObjectArray<const btDbvtNode*>& sources = mSources;
-  sources.resize(0);
-  sources.push_back(root);
-  while (sources.size() > 0) {
-    const btDbvtNode* n = sources[sources.size() - 1];
-    const int at = slots[slots.size() - 1];
-    sources.pop_back();
-    slots.pop_back();
-    Node& copy = mNodes[at];
-    copy.mins = n->volume.Mins();
-    copy.maxs = n->volume.Maxs();
-    copy.layers = 0;
-    copy.proxy = nullptr;
-    copy.children[0] = copy.children[1] = -1;
-    if (n->isleaf()) {
-      copy.proxy = static_cast<btBroadphaseProxy*>(n->data);
-      const btCollisionObject* o = static_cast<const btCollisionObject*>(copy.proxy->m_clientObject);
-      copy.layers = 1u << (FilterInfoOf(o) & 31u);
-      continue;
-    }
-    for (int c = 0; c < 2; ++c) {
-      const int child = mNodes.size();
-      mNodes.expandNonInitializing();
-      mNodes[at].children[c] = child;
-      sources.push_back(n->childs[c]);
-      slots.push_back(child);
-    }
+int KitBroadphase::Pare(Pared& into, const btDbvtNode* n) {
+  if (n == nullptr) return -1;
+  if (n->isleaf()) {
+    btBroadphaseProxy* proxy = static_cast<btBroadphaseProxy*>(n->data);
+    const btCollisionObject* o = static_cast<const btCollisionObject*>(proxy->m_clientObject);
+    if ((into.accepted >> (FilterInfoOf(o) & 31u) & 1u) == 0) return -1;
+    const int at = into.nodes.size();
+    Node& leaf = into.nodes.expandNonInitializing();
+    leaf.mins = n->volume.Mins();
+    leaf.maxs = n->volume.Maxs();
+    leaf.children[0] = leaf.children[1] = -1;
+    leaf.proxy = proxy;
+    return at;
   }
-  for (int i = mNodes.size() - 1; i >= first; --i) {
-    Node& n = mNodes[i];
-    if (n.children[0] >= 0) n.layers = mNodes[n.children[0]].layers | mNodes[n.children[1]].layers;
-  }
-  return first;
+  const int a = Pare(into, n->childs[0]);
+  const int b = Pare(into, n->childs[1]);
+  if (a < 0 || b < 0) return a < 0 ? b : a;
+  const int at = into.nodes.size();
+  Node& node = into.nodes.expandNonInitializing();
+  node.mins = into.nodes[a].mins;
+  node.mins.setMin(into.nodes[b].mins);
+  node.maxs = into.nodes[a].maxs;
+  node.maxs.setMax(into.nodes[b].maxs);
+  node.children[0] = a;
+  node.children[1] = b;
+  node.proxy = nullptr;
+  return at;
 }
 
-void KitBroadphase::Copy() {
-  mNodes.resize(0);
-  mRoots[0] = CopyTree(m_sets[0].m_root);
-  mRoots[1] = CopyTree(m_sets[1].m_root);
-  mStack.resize(mNodes.size() > 0 ? mNodes.size() : 1);
-  mCopied = mChanges;
+const KitBroadphase::Pared* KitBroadphase::ParedFor(uint32_t accepted, bool make) {
+  Pared* slot = nullptr;
+  for (Pared& p : mPared)
+    if (p.made != 0 && p.accepted == accepted) slot = &p;
+  if (slot != nullptr && slot->made == mChanges) return slot;
+  if (!make) return nullptr;
+  if (slot == nullptr) {
+    slot = &mPared[mNextPared];
+    mNextPared = (mNextPared + 1) % kPared;
+  }
+  slot->accepted = accepted;
+  slot->nodes.resize(0);
+  slot->roots[0] = Pare(*slot, m_sets[0].m_root);
+  slot->roots[1] = Pare(*slot, m_sets[1].m_root);
+  slot->made = mChanges;
+  // Every node is pushed at most once, so a stack this long holds any walk.
+  if (mStack.size() < slot->nodes.size() + 1) mStack.resize(slot->nodes.size() + 1);
+  return slot;
 }
 
-void KitBroadphase::Walk(int root, const btVector3& from, btBroadphaseRayCallback& callback, const btVector3& aabbMin,
-                         const btVector3& aabbMax) {
-  if (root < 0 || (mNodes[root].layers & mAccepted) == 0) return;
+void KitBroadphase::Walk(const Pared& tree, int root, const btVector3& from, btBroadphaseRayCallback& callback,
+                         const btVector3& aabbMin, const btVector3& aabbMax) {
+  if (root < 0) return;
   // The library's walk: the box test on each node widened by the swept
-  // object's box, the second child's branch first. Every node is pushed at
-  // most once, so the stack the copy sized holds any walk.
-  const Node* nodes = &mNodes[0];
+  // object's box, the second child's branch first.
+  const Node* nodes = &tree.nodes[0];
   int* stack = &mStack[0];
   int depth = 0;
   stack[depth++] = root;
@@ -116,8 +108,8 @@ void KitBroadphase::Walk(int root, const btVector3& from, btBroadphaseRayCallbac
                     callback.m_lambda_max))
       continue;
     if (node.children[0] >= 0) {
-      if (nodes[node.children[0]].layers & mAccepted) stack[depth++] = node.children[0];
-      if (nodes[node.children[1]].layers & mAccepted) stack[depth++] = node.children[1];
+      stack[depth++] = node.children[0];
+      stack[depth++] = node.children[1];
       continue;
     }
     callback.process(node.proxy);
@@ -130,16 +122,16 @@ void KitBroadphase::Walk(int root, const btVector3& from, btBroadphaseRayCallbac
 void KitBroadphase::rayTest(const btVector3& rayFrom, const btVector3& rayTo, btBroadphaseRayCallback& rayCallback,
                             const btVector3& aabbMin, const btVector3& aabbMax) {
   // A test asked for from inside a walk's callback is someone else's: it
-  // gets the library's whole walk.
-  if (!mQuery || mWalking) {
+  // gets the library's whole walk, as does one without a current copy.
+  const Pared* tree = mQuery && !mWalking ? ParedFor(mAccepted, mBatch) : nullptr;
+  if (tree == nullptr) {
     btDbvtBroadphase::rayTest(rayFrom, rayTo, rayCallback, aabbMin, aabbMax);
     return;
   }
-  if (mCopied != mChanges) Copy();
   mWalking = true;
   const uint64_t before = mChanges;
-  Walk(mRoots[0], rayFrom, rayCallback, aabbMin, aabbMax);
-  if (mChanges == before) Walk(mRoots[1], rayFrom, rayCallback, aabbMin, aabbMax);
+  Walk(*tree, tree->roots[0], rayFrom, rayCallback, aabbMin, aabbMax);
+  if (mChanges == before) Walk(*tree, tree->roots[1], rayFrom, rayCallback, aabbMin, aabbMax);
   mWalking = false;
 }
 

@@ -9,19 +9,20 @@
 
 #include <cstdint>
 
-class CollisionFilter;
-
 namespace PhysicsKit {
 
 class KitBroadphase : public btDbvtBroadphase {
  public:
-  // The filter the world's pairs are made through.
-  void SetCollisionFilter(const CollisionFilter* filter) { mFilter = filter; }
-  // Ray tests until ClearQueryLayer come from an object with this filter
-  // information, and every object they offer is refused unless its layer
-  // collides with it.
-  void SetQueryLayer(uint32_t info);
-  void ClearQueryLayer() { mQuery = false; }
+  // Ray tests until ClearQueryLayers come from someone who refuses every
+  // object whose layer is not among these (one bit a layer). A pared copy of
+  // the trees is made for them when `batch` says many tests follow on trees
+  // that stay as they are; otherwise one is used only while it is current.
+  void SetQueryLayers(uint32_t accepted, bool batch) {
+    mQuery = true;
+    mAccepted = accepted;
+    mBatch = batch;
+  }
+  void ClearQueryLayers() { mQuery = false; }
 
   btBroadphaseProxy* createProxy(const btVector3& aabbMin, const btVector3& aabbMax, int shapeType, void* userPtr,
                                  int collisionFilterGroup, int collisionFilterMask, btDispatcher* dispatcher) override;
@@ -34,34 +35,42 @@ class KitBroadphase : public btDbvtBroadphase {
                const btVector3& aabbMin = btVector3(0, 0, 0), const btVector3& aabbMax = btVector3(0, 0, 0)) override;
 
  private:
-  // The two trees copied flat, in the order the library's walk pops them,
-  // each node with the layers found under it.
+  // The two trees pared down to the objects one set of layers may hit: a
+  // branch left with one child gives way to it, and every node's box is the
+  // union of what is left under it. An object is met exactly when the walk
+  // of the library's tree meets it (the library's boxes hold its children's
+  // whole, and a box test passes on any box holding one that passes), and
+  // in the library's order, since the objects keep their places.
   struct Node {
     btVector3 mins;
     btVector3 maxs;
-    uint32_t layers;
     int children[2];  // -1 on a leaf
     btBroadphaseProxy* proxy;
   };
-  void Copy();
-  int CopyTree(const btDbvtNode* root);
-  void Walk(int root, const btVector3& from, btBroadphaseRayCallback& callback,
+  struct Pared {
+    uint32_t accepted = 0;
+    uint64_t made = 0;  // the trees' change count it was made at, 0 for never
+    int roots[2] = {-1, -1};
+    btAlignedObjectArray<Node> nodes;
+  };
+  static constexpr int kPared = 4;
+  // The current copy for these layers, made when `make`; null when none.
+  const Pared* ParedFor(uint32_t accepted, bool make);
+  int Pare(Pared& into, const btDbvtNode* n);
+  void Walk(const Pared& tree, int root, const btVector3& from, btBroadphaseRayCallback& callback,
             const btVector3& aabbMin, const btVector3& aabbMax);
 
-  const CollisionFilter* mFilter = nullptr;
   bool mQuery = false;
   bool mWalking = false;
+  bool mBatch = false;
   uint32_t mAccepted = 0;  // layers the current query's object collides with
-  // The trees change with every proxy made, moved or dropped and with each
-  // pass that rebalances them; the copy is made again when it is behind.
+  // The trees change with every proxy made, moved past its box or dropped
+  // and with each pass that rebalances them; a pared copy is made again when
+  // it is behind.
   uint64_t mChanges = 1;
-  uint64_t mCopied = 0;
-  btAlignedObjectArray<Node> mNodes;
+  Pared mPared[kPared];
+  int mNextPared = 0;
   btAlignedObjectArray<int> mStack;
-  // Work lists of the copy: the nodes still to copy and where each goes.
-  btAlignedObjectArray<const btDbvtNode*> mSources;
-  btAlignedObjectArray<int> mSlots;
-  int mRoots[2] = {-1, -1};
 };
 
 }  // namespace PhysicsKit

@@ -67,6 +67,13 @@ class ContactDispatcher : public btCollisionDispatcher {
 class KinematicWorld : public btDiscreteDynamicsWorld {
  public:
   using btDiscreteDynamicsWorld::btDiscreteDynamicsWorld;
+  // The filter the world's pairs are made through, which a fast body's sweep
+  // refuses objects by as well.
+  void SetCollisionFilter(const CollisionFilter* filter) {
+    mFilter = filter;
+    for (uint32_t& layers : mAccepted) layers = 0;
+    mKnown = 0;
+  }
   void SetExtents(const btVector3& lo, const btVector3& hi) {
     mLo = lo;
     mHi = hi;
@@ -79,6 +86,14 @@ class KinematicWorld : public btDiscreteDynamicsWorld {
 
  private:
   KitBroadphase* Broadphase() { return static_cast<KitBroadphase*>(m_broadphasePairCache); }
+  // The layers a body's sweep may meet: the filter is asked with the met
+  // object first. Worked out once a layer.
+  uint32_t SweepLayers(const btCollisionObject* body);
+  void SweepEach(void (KinematicWorld::*step)(btRigidBody**, int, btScalar), btScalar timeStep);
+
+  const CollisionFilter* mFilter = nullptr;
+  uint32_t mAccepted[CollisionFilter::kLayers] = {};
+  uint32_t mKnown = 0;  // one bit a layer whose entry above is worked out
 
   btVector3 mLo{-BT_LARGE_FLOAT, -BT_LARGE_FLOAT, -BT_LARGE_FLOAT};
   btVector3 mHi{BT_LARGE_FLOAT, BT_LARGE_FLOAT, BT_LARGE_FLOAT};
@@ -93,12 +108,13 @@ class KitWorld {
   KitWorld& operator=(const KitWorld&) = delete;
 
   btDiscreteDynamicsWorld* World() { return mWorld; }
+  KitBroadphase* Broadphase() { return mBroadphase; }
   // The broad phase asks the filter before it makes a pair of two objects
   // (the library's overlap filter callback). Pairs made before are kept until
   // UpdateCollisionFilterOnWorld.
   void SetCollisionFilter(const CollisionFilter* filter) {
     mFilter.filter = filter;
-    mBroadphase->SetCollisionFilter(filter);
+    mWorld->SetCollisionFilter(filter);
   }
   // The filter changed: every object's pairs are dropped and made again
   // through the filter.

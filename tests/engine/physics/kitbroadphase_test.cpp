@@ -42,7 +42,6 @@ TEST_F(KitBroadphaseTest, ALayersWalkOffersTheLibrarysObjectsItCollidesWithInThe
   btCollisionDispatcher dispatcher(&config);
   btDbvtBroadphase library;
   PhysicsKit::KitBroadphase kit;
-  kit.SetCollisionFilter(&filter);
 
   // Darts, kids' spheres, characters, level pieces and shields, clustered as
   // in a shootout, made and moved alike in both, with steps between so that
@@ -78,6 +77,11 @@ TEST_F(KitBroadphaseTest, ALayersWalkOffersTheLibrarysObjectsItCollidesWithInThe
     }
     library.calculateOverlappingPairs(&dispatcher);
     kit.calculateOverlappingPairs(&dispatcher);
+    // Boxes set again where they are leave the trees (and the copies) alone.
+    for (int i = 0; i < kObjects; i += 7) {
+      library.setAabb(inLibrary[i], inLibrary[i]->m_aabbMin, inLibrary[i]->m_aabbMax, &dispatcher);
+      kit.setAabb(inKit[i], inKit[i]->m_aabbMin, inKit[i]->m_aabbMax, &dispatcher);
+    }
     for (int r = 0; r < 40; ++r) {
       const btVector3 from(place(random), place(random), place(random));
       // Long rays and short sweeps, some straight along an axis.
@@ -88,13 +92,21 @@ TEST_F(KitBroadphaseTest, ALayersWalkOffersTheLibrarysObjectsItCollidesWithInThe
       const uint32_t asker = layers[random() % 7];
       Offered all(from, to), some(from, to);
       library.rayTest(from, to, all, aabbMin, aabbMax);
-      kit.SetQueryLayer(asker);
+      // A single test may get the whole walk (no current copy): what its
+      // asker keeps after refusing the other layers is the same.
+      const bool batch = r % 4 != 3;
+      kit.SetQueryLayers(filter.LayersEnabledTo(asker), batch);
       kit.rayTest(from, to, some, aabbMin, aabbMax);
-      kit.ClearQueryLayer();
-      std::vector<int> expected;
-      for (int i : all.seen)
-        if (filter.IsCollisionEnabled(uint32_t(objects[i].getUserIndex()), asker)) expected.push_back(i);
-      ASSERT_EQ(some.seen, expected) << "step " << step << ", ray " << r << ", layer " << asker;
+      kit.ClearQueryLayers();
+      auto kept = [&](const std::vector<int>& seen) {
+        std::vector<int> k;
+        for (int i : seen)
+          if (filter.IsCollisionEnabled(uint32_t(objects[i].getUserIndex()), asker)) k.push_back(i);
+        return k;
+      };
+      const std::vector<int> expected = kept(all.seen);
+      ASSERT_EQ(batch ? some.seen : kept(some.seen), expected)
+          << "step " << step << ", ray " << r << ", layer " << asker;
       skipped += int(all.seen.size() - expected.size());
       checked += int(expected.size());
       // Without a layer the walk is the library's whole one.
