@@ -83,6 +83,14 @@ TEST_F(KitBroadphaseTest, ALayersWalkOffersTheLibrarysObjectsItCollidesWithInThe
       kit.setAabb(inKit[i], inKit[i]->m_aabbMin, inKit[i]->m_aabbMax, &dispatcher);
     }
     for (int r = 0; r < 40; ++r) {
+      // An object moved between two tests leaves the copies behind.
+      if (r % 5 == 4) {
+        const int i = int(random() % kObjects);
+        btVector3 lo, hi;
+        box(&lo, &hi);
+        library.setAabb(inLibrary[i], lo, hi, &dispatcher);
+        kit.setAabb(inKit[i], lo, hi, &dispatcher);
+      }
       const btVector3 from(place(random), place(random), place(random));
       // Long rays and short sweeps, some straight along an axis.
       btVector3 to = from + btVector3(place(random), place(random), place(random)) * (r % 2 == 0 ? 2.0f : 0.1f);
