@@ -10,6 +10,10 @@
 // the kids are drawn into a scene through the graphics processor.
 #include <benchmark/benchmark.h>
 
+#include <btBulletDynamicsCommon.h>
+
+#include <cstdint>
+#include <cstring>
 #include <filesystem>
 #include <memory>
 
@@ -47,6 +51,43 @@ constexpr double kFrameSeconds = 1.0 / 60.0;
 constexpr int kFrameMs = 16;
 constexpr int kPlayers = 4;
 constexpr int kBoards = DSTargetManager::kMaxTargets;
+
+// FNV-1a over bytes, for the state check below.
+uint32_t Mix(uint32_t h, const void* data, size_t n) {
+  const auto* p = static_cast<const unsigned char*>(data);
+  for (size_t i = 0; i < n; ++i) h = (h ^ p[i]) * 16777619u;
+  return h;
+}
+
+// Every object's place and speed in the physics world, bit for bit, with the
+// darts' flags, the team's health and the players' scores: the same frames
+// give the same figure whatever the physics did to get there faster.
+uint32_t StateHash(const btDiscreteDynamicsWorld* world, MGDartShootout& game) {
+  uint32_t h = 2166136261u;
+  const btCollisionObjectArray& objects = world->getCollisionObjectArray();
+  for (int i = 0; i < objects.size(); ++i) {
+    const btCollisionObject* o = objects[i];
+    btScalar t[16];
+    o->getWorldTransform().getOpenGLMatrix(t);
+    h = Mix(h, t, sizeof t);
+    if (const btRigidBody* b = btRigidBody::upcast(o)) {
+      h = Mix(h, &b->getLinearVelocity(), sizeof(float) * 3);
+      h = Mix(h, &b->getAngularVelocity(), sizeof(float) * 3);
+    }
+  }
+  for (int i = 0; i < DSDartManager::kMaxDarts; ++i) {
+    const DSDart& d = game.mDartManager->GetDart(i);
+    const bool flags[2] = {d.mActive, d.mCollided};
+    h = Mix(h, flags, sizeof flags);
+  }
+  const int health = game.mTeam->GetHealth();
+  h = Mix(h, &health, sizeof health);
+  for (int p = 0; p < kPlayers; ++p) {
+    const int score = game.mTeam->GetScore(p);
+    h = Mix(h, &score, sizeof score);
+  }
+  return h;
+}
 
 // The pools, the file system over the disc, the engine and the asset
 // manager, once per process.
@@ -298,6 +339,9 @@ void ShootoutKidsFrame(benchmark::State& state) {
   int frame = 0, enemyDarts = 0;
   for (; frame < 270; ++frame) course.Step(frame);
   game.EnableBulletTime(hmVector3(0.0f, 1.2f, -4.0f));
+  // A second of bullet time before the timed frames, then the state check.
+  for (; frame < 330; ++frame) course.Step(frame);
+  const uint32_t state0 = StateHash(course.physics->GetWorld(), game);
   gamebench::OnCores(state.range(0) == 1, [&] {
     for (auto _ : state) {
       ++frame;
@@ -315,6 +359,8 @@ void ShootoutKidsFrame(benchmark::State& state) {
   state.counters["darts"] = game.mDartManager->GetActiveCount();
   state.counters["kids_darts"] = enemyDarts;
   state.counters["bullet_time"] = game.mBulletTime ? 1 : 0;
+  // Equal across builds only when the physics gives the same results.
+  state.counters["state_hash"] = static_cast<double>(state0);
   state.counters["anchor_ms"] = kFrameSeconds * 1e3;
   state.counters["budget_ratio"] = benchmark::Counter(static_cast<double>(state.iterations()) * kFrameSeconds,
                                                       benchmark::Counter::kIsRate | benchmark::Counter::kInvert);

@@ -120,6 +120,7 @@ CharacterProxy::~CharacterProxy() {
 
 void CharacterProxy::SetWorld(btCollisionWorld* world, const CollisionFilter* filter) {
   mWorld = world;
+  mBroadphase = world != nullptr ? dynamic_cast<KitBroadphase*>(world->getBroadphase()) : nullptr;
   mFilter = filter;
   if (world == nullptr) {
     mTouchCount = mPreviousCount = 0;
@@ -205,7 +206,11 @@ bool CharacterProxy::Sweep(const btVector3& from, const btVector3& to, btVector3
   a.setOrigin(from + mOffset);
   b.setOrigin(to + mOffset);
   SweepResult r(this, mPhantom, mFilter, a.getOrigin(), b.getOrigin());
+  // Objects on layers the kid's never meets are refused by Blocks anyway.
+  if (mBroadphase != nullptr && mFilter != nullptr)
+    mBroadphase->SetQueryLayers(mFilter->LayersEnabledFrom(FilterInfoOf(mPhantom)), false);
   mWorld->convexSweepTest(mShape, a, b, r);
+  if (mBroadphase != nullptr) mBroadphase->ClearQueryLayers();
   if (!r.hasHit()) return false;
   *normal = r.m_hitNormalWorld.normalized();
   *fraction = r.m_closestHitFraction;

@@ -9,6 +9,7 @@
 #include <btBulletDynamicsCommon.h>
 
 #include "engine/physics/collisionfilter.h"
+#include "engine/physics/kitbroadphase.h"
 #include "engine/physics/physicsuserdata.h"
 
 namespace PhysicsKit {
@@ -112,6 +113,7 @@ class CharacterProxy {
 
   Cinfo mInfo;
   btCollisionWorld* mWorld = nullptr;
+  KitBroadphase* mBroadphase = nullptr;  // the world's, when it is the game's
   const CollisionFilter* mFilter = nullptr;
   float mMinSupportDot;
   ProxyPhantom* mPhantom;

@@ -17,6 +17,14 @@ class CollisionFilter {
   bool IsCollisionEnabled(uint32_t infoA, uint32_t infoB) const {
     return (mMask[infoA & 31] >> (infoB & 31) & 1u) != 0;
   }
+  // The layers b for which IsCollisionEnabled(info, b), and those a for
+  // which IsCollisionEnabled(a, info), one bit each.
+  uint32_t LayersEnabledFrom(uint32_t info) const { return mMask[info & 31]; }
+  uint32_t LayersEnabledTo(uint32_t info) const {
+    uint32_t layers = 0;
+    for (int a = 0; a < kLayers; ++a) layers |= (mMask[a] >> (info & 31) & 1u) << a;
+    return layers;
+  }
   // The game's layer matrix, built in its fixed order.
   void CreateCollisionFilter();
 

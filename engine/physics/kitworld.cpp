@@ -41,17 +41,44 @@ void KinematicWorld::saveKinematicState(btScalar timeStep) {
   for (int i = 0; i < outsideCount; ++i) ApplyMotion(outside[i], 7, outside[i]->mMass);
 }
 
+uint32_t KinematicWorld::SweepLayers(const btCollisionObject* body) {
+  const uint32_t layer = FilterInfoOf(body) & 31u;
+  if ((mKnown >> layer & 1u) == 0) {
+    mAccepted[layer] = mFilter != nullptr ? mFilter->LayersEnabledTo(layer) : ~0u;
+    mKnown |= 1u << layer;
+  }
+  return mAccepted[layer];
+}
+
+void KinematicWorld::SweepEach(void (KinematicWorld::*step)(btRigidBody**, int, btScalar), btScalar timeStep) {
+  if (m_nonStaticRigidBodies.size() == 0) return;
+  // Each body's part of the pass stands alone, so one at a time is the same
+  // pass, and the broad phase learns whose layer asks.
+  btRigidBody** bodies = &m_nonStaticRigidBodies[0];
+  const int n = m_nonStaticRigidBodies.size();
+  for (int i = 0; i < n; ++i) {
+    Broadphase()->SetQueryLayers(SweepLayers(bodies[i]), true);
+    (this->*step)(&bodies[i], 1, timeStep);
+  }
+  Broadphase()->ClearQueryLayers();
+}
+
 void KinematicWorld::integrateTransforms(btScalar timeStep) {
   ContactDispatcher* d = static_cast<ContactDispatcher*>(m_dispatcher1);
   d->SetSweeping(true);
-  btDiscreteDynamicsWorld::integrateTransforms(timeStep);
+  if (getApplySpeculativeContactRestitution()) {
+    btDiscreteDynamicsWorld::integrateTransforms(timeStep);
+  } else {
+    SweepEach(&KinematicWorld::integrateTransformsInternal, timeStep);
+  }
   d->SetSweeping(false);
 }
 
 void KinematicWorld::createPredictiveContacts(btScalar timeStep) {
   ContactDispatcher* d = static_cast<ContactDispatcher*>(m_dispatcher1);
   d->SetSweeping(true);
-  btDiscreteDynamicsWorld::createPredictiveContacts(timeStep);
+  releasePredictiveContacts();
+  SweepEach(&KinematicWorld::createPredictiveContactsInternal, timeStep);
   d->SetSweeping(false);
 }
 
@@ -63,13 +90,13 @@ KitWorld::KitWorld(const PhysicsScene::WorldInfo& info, const CollisionFilter* f
   ci.m_defaultMaxCollisionAlgorithmPoolSize = 256;
   mConfig = new btDefaultCollisionConfiguration(ci);
   mDispatcher = new ContactDispatcher(mConfig);
-  mBroadphase = new btDbvtBroadphase;
-  SetCollisionFilter(filter);
+  mBroadphase = new KitBroadphase;
   mBroadphase->getOverlappingPairCache()->setOverlapFilterCallback(&mFilter);
   mGhostPairs = new btGhostPairCallback;
   mBroadphase->getOverlappingPairCache()->setInternalGhostPairCallback(mGhostPairs);
   mSolver = new btSequentialImpulseConstraintSolver;
   mWorld = new KinematicWorld(mDispatcher, mBroadphase, mSolver, mConfig);
+  SetCollisionFilter(filter);
   mWorld->setGravity(btVector3(info.gravity[0], info.gravity[1], info.gravity[2]));
   mWorld->SetExtents(btVector3(info.broadphaseMin[0], info.broadphaseMin[1], info.broadphaseMin[2]),
                      btVector3(info.broadphaseMax[0], info.broadphaseMax[1], info.broadphaseMax[2]));

@@ -7,6 +7,7 @@
 #include <btBulletDynamicsCommon.h>
 
 #include "engine/physics/collisionfilter.h"
+#include "engine/physics/kitbroadphase.h"
 #include "engine/physics/physicsscene.h"
 
 class btGhostPairCallback;
@@ -61,9 +62,18 @@ class ContactDispatcher : public btCollisionDispatcher {
 // Keyframed bodies are moved by their velocity each step, like the game's
 // moving platforms expect, instead of following a motion state; a body that
 // leaves the world's extents is fixed where it is, so nothing falls forever.
+// A fast body's sweeps are made one body at a time, so the broad phase knows
+// whose layer asks.
 class KinematicWorld : public btDiscreteDynamicsWorld {
  public:
   using btDiscreteDynamicsWorld::btDiscreteDynamicsWorld;
+  // The filter the world's pairs are made through, which a fast body's sweep
+  // refuses objects by as well.
+  void SetCollisionFilter(const CollisionFilter* filter) {
+    mFilter = filter;
+    for (uint32_t& layers : mAccepted) layers = 0;
+    mKnown = 0;
+  }
   void SetExtents(const btVector3& lo, const btVector3& hi) {
     mLo = lo;
     mHi = hi;
@@ -75,6 +85,16 @@ class KinematicWorld : public btDiscreteDynamicsWorld {
   void createPredictiveContacts(btScalar timeStep) override;
 
  private:
+  KitBroadphase* Broadphase() { return static_cast<KitBroadphase*>(m_broadphasePairCache); }
+  // The layers a body's sweep may meet: the filter is asked with the met
+  // object first. Worked out once a layer.
+  uint32_t SweepLayers(const btCollisionObject* body);
+  void SweepEach(void (KinematicWorld::*step)(btRigidBody**, int, btScalar), btScalar timeStep);
+
+  const CollisionFilter* mFilter = nullptr;
+  uint32_t mAccepted[CollisionFilter::kLayers] = {};
+  uint32_t mKnown = 0;  // one bit a layer whose entry above is worked out
+
   btVector3 mLo{-BT_LARGE_FLOAT, -BT_LARGE_FLOAT, -BT_LARGE_FLOAT};
   btVector3 mHi{BT_LARGE_FLOAT, BT_LARGE_FLOAT, BT_LARGE_FLOAT};
 };
@@ -88,10 +108,14 @@ class KitWorld {
   KitWorld& operator=(const KitWorld&) = delete;
 
   btDiscreteDynamicsWorld* World() { return mWorld; }
+  KitBroadphase* Broadphase() { return mBroadphase; }
   // The broad phase asks the filter before it makes a pair of two objects
   // (the library's overlap filter callback). Pairs made before are kept until
   // UpdateCollisionFilterOnWorld.
-  void SetCollisionFilter(const CollisionFilter* filter) { mFilter.filter = filter; }
+  void SetCollisionFilter(const CollisionFilter* filter) {
+    mFilter.filter = filter;
+    mWorld->SetCollisionFilter(filter);
+  }
   // The filter changed: every object's pairs are dropped and made again
   // through the filter.
   void UpdateCollisionFilterOnWorld();
@@ -103,7 +127,7 @@ class KitWorld {
   };
   btDefaultCollisionConfiguration* mConfig = nullptr;
   ContactDispatcher* mDispatcher = nullptr;
-  btDbvtBroadphase* mBroadphase = nullptr;
+  KitBroadphase* mBroadphase = nullptr;
   btSequentialImpulseConstraintSolver* mSolver = nullptr;
   btGhostPairCallback* mGhostPairs = nullptr;
   LayerFilter mFilter;

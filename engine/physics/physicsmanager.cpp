@@ -402,7 +402,10 @@ bool PhysicsManager::Ray(const hmVector3& from, const hmVector3& to, unsigned in
   const btVector3 a = AsBtVector3(from), b = AsBtVector3(to);
   if (a == b) return false;
   LayerRay ray(a, b, &mFilter, filterInfo);
+  // Objects on layers the ray's never meets are refused by the ray anyway.
+  mWorld->Broadphase()->SetQueryLayers(mFilter.LayersEnabledFrom(filterInfo), false);
   mWorld->World()->rayTest(a, b, ray);
+  mWorld->Broadphase()->ClearQueryLayers();
   if (!ray.hasHit()) return false;
   if (fraction != nullptr) *fraction = ray.m_closestHitFraction;
   if (hit != nullptr) *hit = ray.m_collisionObject;
