@@ -70,6 +70,13 @@ struct Processor {
   uint32_t vertexVersion = 1, loaderVersion = 0, loaderFormat = 0xFF;
   bool pixelDirty = true;
   const PixelState* snapshot = nullptr;
+  // The current batch's latest snapshots, newest at `recentNext - 1`: a draw
+  // whose state is one of them again (the same materials take turns) shares
+  // it and its plan instead of compiling the same plan once more.
+  static constexpr uint32_t kRecent = 8;
+  const PixelState* recent[kRecent] = {};
+  uint32_t recentNext = 0;
+  PixelState probe;  // a snapshot being made, before it is known to be new
   uint64_t readSinceSignal = 0;
   bool inCommand = false;  // the batch must not be drawn while a draw is half read
 };
@@ -82,6 +89,14 @@ void AddPixelCounters(const PixelCounters& pc) {
   gCounters.topOut += uint32_t(pc.topOut);
   gCounters.bottomIn += uint32_t(pc.bottomIn);
   gCounters.bottomOut += uint32_t(pc.bottomOut);
+}
+
+// The batch's arena, which holds the snapshots, is reset or changed.
+void ForgetSnapshots(Processor& p) {
+  p.snapshot = nullptr;
+  p.pixelDirty = true;
+  std::fill(std::begin(p.recent), std::end(p.recent), nullptr);
+  p.recentNext = 0;
 }
 
 // Waits for the batches the rasteriser is drawing, if any.
@@ -107,8 +122,7 @@ void SubmitBatch(Processor& p) {
   p.batch = &p.batches[p.current];
   RasterizeForget(*p.batch);
   p.batch->Reset();
-  p.snapshot = nullptr;
-  p.pixelDirty = true;
+  ForgetSnapshots(p);
 }
 
 // True once the current batch is worth handing on.
@@ -388,7 +402,7 @@ bool NoteCopyMade(Processor& p, uint32_t dest) {
 
 const PixelState* Snapshot(Processor& p) {
   if (!p.pixelDirty && p.snapshot != nullptr) return p.snapshot;
-  auto* s = static_cast<PixelState*>(p.batch->arena.Allocate(sizeof(PixelState)));
+  PixelState* s = &p.probe;
   std::memcpy(static_cast<void*>(s), &p.ps, sizeof(PixelState));
   s->numTexGens = p.xf.numTexGens;
   s->numChans = p.xf.numChans;
@@ -404,12 +418,22 @@ const PixelState* Snapshot(Processor& p) {
     s->tex[m] = used[m] && s->map[m].width ? p.textures.Resolve(s->map[m], p.tluts) : nullptr;
     if (s->tex[m] != nullptr) NoteCopyRead(p, s->map[m]);
   }
-  auto* plan = new (p.batch->arena.Allocate(sizeof(PixelPlan))) PixelPlan;
-  PlanPixels(*s, plan);
-  s->plan = plan;
-  p.snapshot = s;
+  // The textures are resolved first: the same bytes then mean the same
+  // decoded textures too, which stay put while a batch may read them.
   p.pixelDirty = false;
-  return s;
+  for (uint32_t i = 1; i <= Processor::kRecent; ++i) {
+    const PixelState* c = p.recent[(p.recentNext - i) % Processor::kRecent];
+    if (c == nullptr) break;
+    s->plan = c->plan;
+    if (std::memcmp(static_cast<const void*>(s), c, sizeof(PixelState)) == 0) return p.snapshot = c;
+  }
+  auto* made = static_cast<PixelState*>(p.batch->arena.Allocate(sizeof(PixelState)));
+  std::memcpy(static_cast<void*>(made), s, sizeof(PixelState));
+  auto* plan = new (p.batch->arena.Allocate(sizeof(PixelPlan))) PixelPlan;
+  PlanPixels(*made, plan);
+  made->plan = plan;
+  p.recent[p.recentNext++ % Processor::kRecent] = made;
+  return p.snapshot = made;
 }
 
 void XFWrite(Processor& p, uint32_t addr, const uint32_t* words, uint32_t count) {
@@ -945,8 +969,7 @@ void ProcessorFlushBatch() {
   // Nothing is being drawn now, so no batch can refer to replaced textures.
   p.textures.ReleaseRetired();
   gCounters.decodes.store(p.textures.decodes());
-  p.snapshot = nullptr;
-  p.pixelDirty = true;
+  ForgetSnapshots(p);
 }
 
 void ProcessorStart() {

@@ -245,10 +245,8 @@ bool DrawAnyBand(int32_t* from, BandScratch& bs, PixelCounters* pc) {
 
 // A worker's part of the stream: bands until the stream closes and nothing is
 // left it can take (what is left is then in bands other threads hold, and
-// they draw it). Between batches it spins a little, then sleeps until the
-// next batch or the close.
-constexpr std::chrono::microseconds kIdleSpin{50};
-
+// they draw it). Between batches it spins as the pool's threads do, then
+// sleeps until the next batch or the close.
 void StreamTask(void*, uint32_t worker) {
   Pool& pool = ThePool();
   BandScratch bs;
@@ -262,7 +260,7 @@ void StreamTask(void*, uint32_t worker) {
       if (!DrawAnyBand(&from, bs, pc)) return;
       continue;
     }
-    const auto until = std::chrono::steady_clock::now() + kIdleSpin;
+    const auto until = std::chrono::steady_clock::now() + WorkersSpin();
     bool moved = false;
     for (uint32_t i = 1;; ++i) {
       if (pool.signal.load(std::memory_order_acquire) != sig) {

@@ -14,6 +14,11 @@ namespace {
 // vertices, a copy's rectangle), short enough that an idle pool goes to sleep
 // soon and gives its processors back.
 constexpr std::chrono::microseconds kSpin{50};
+// With this few processors the threads a spinning worker waits for (the one
+// that starts tasks, the game beside it) need the processor it would spin
+// on, so the pool sleeps at once.
+constexpr uint32_t kSpinFromCpus = 3;
+constexpr std::chrono::seconds kRecheckCpus{1};
 
 // Spins until ready() holds (true) or `until` has passed (false).
 template <typename F> bool SpinUntil(std::chrono::steady_clock::time_point until, F ready) {
@@ -72,6 +77,10 @@ struct Pool {
   alignas(64) std::atomic<uint64_t> entry{0};
   alignas(64) std::atomic<uint32_t> finished{0};  // of those who joined
   Sleeper waiter;  // the thread in WorkersWait
+  // How long a thread spins before it sleeps, from the processors the
+  // process may run on (checked again now and then, as they may change).
+  std::atomic<std::chrono::microseconds::rep> spin{0};
+  std::chrono::steady_clock::time_point checked{};
 };
 
 Pool& ThePool() {
@@ -112,7 +121,7 @@ void WorkerMain(Worker& w) {
     if (w.index >= n || !Join(pool, w.generation)) continue;
     WakeChildren(pool, 2 * w.index + 2, n);
     pool.fn(pool.ctx, w.index);
-    spinUntil = std::chrono::steady_clock::now() + kSpin;
+    spinUntil = std::chrono::steady_clock::now() + WorkersSpin();
     const uint32_t done = pool.finished.fetch_add(1, std::memory_order_seq_cst) + 1;
     const uint64_t e = pool.entry.load(std::memory_order_seq_cst);
     if ((e & kClosed) != 0 && (e & (kClosed - 1)) == done) pool.waiter.Wake();
@@ -144,11 +153,19 @@ uint32_t UsableCpus() {
   return n > 0 ? n : 1;
 }
 
+std::chrono::microseconds WorkersSpin() {
+  return std::chrono::microseconds(ThePool().spin.load(std::memory_order_relaxed));
+}
+
 void WorkersStart(uint32_t n, WorkerTask task, void* ctx) {
   Pool& pool = ThePool();
   if (n == 0) return;
   if (n > kMaxWorkers) n = kMaxWorkers;
   EnsureWorkers(n);
+  if (const auto now = std::chrono::steady_clock::now(); now - pool.checked >= kRecheckCpus) {
+    pool.checked = now;
+    pool.spin.store(UsableCpus() >= kSpinFromCpus ? kSpin.count() : 0, std::memory_order_relaxed);
+  }
   pool.fn = task;
   pool.ctx = ctx;
   pool.open = true;
@@ -165,7 +182,7 @@ void WorkersWait() {
   pool.open = false;
   const uint64_t e = pool.entry.fetch_or(kClosed, std::memory_order_seq_cst);
   const uint32_t joined = uint32_t(e & (kClosed - 1));
-  WaitUntil(pool.waiter, std::chrono::steady_clock::now() + kSpin, [&] { return pool.finished.load(std::memory_order_seq_cst) == joined; });
+  WaitUntil(pool.waiter, std::chrono::steady_clock::now() + WorkersSpin(), [&] { return pool.finished.load(std::memory_order_seq_cst) == joined; });
 }
 
 }  // namespace sdk::gx

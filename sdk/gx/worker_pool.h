@@ -2,12 +2,14 @@
 // processor thread (drawing a batch's bands, copying or clearing rows).
 // After a task it ran, a worker spins for a short while before it sleeps, so
 // tasks that follow each other closely start without a system call; a worker
-// that tasks for fewer workers pass by does not spin. Workers are
+// that tasks for fewer workers pass by does not spin, and on a machine with
+// two processors or fewer no thread of the pool spins. Workers are
 // host threads, not OS threads: the virtual clock does not count them, and
 // the thread that waits for a task waits without an OS wait, so the clock
 // sees the processor busy until the task is done.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 
 namespace sdk::gx {
@@ -36,5 +38,8 @@ void WorkersStart(uint32_t n, WorkerTask task, void* ctx);
 // a task is work shared out by taking pieces, and the caller takes whatever
 // is left before it waits.
 void WorkersWait();
+// How long a thread of the pool that runs out of work spins before it sleeps
+// (0 where the process has no processor to spare for it).
+std::chrono::microseconds WorkersSpin();
 
 }  // namespace sdk::gx
