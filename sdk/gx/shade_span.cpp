@@ -170,6 +170,20 @@ GX_LANE_INLINE void StoreRow(uint32_t* row, int32_t x, int32_t n, uint32_t live,
   else std::memcpy(row + x, &merged, size_t(n) * 4);
 }
 
+// Columns [x, xr] of a row given the same word and depth: a constant colour
+// copied (or the word kept, read back opaque) and a depth written or left.
+GX_LANE_INLINE void FillRow(uint32_t* colorRow, uint32_t* depthRow, int32_t x, int32_t xr,
+                            WriteMode mode, bool zWrite, uint32_t z, const LaneI color[4]) {
+  if (zWrite) std::fill(depthRow + x, depthRow + xr + 1, z);
+  if (mode == WriteMode::kKeepColor) {
+    for (int32_t i = x; i <= xr; ++i) colorRow[i] |= 0xFF000000u;
+    return;
+  }
+  const uint32_t word = uint32_t(color[0][0]) | uint32_t(color[1][0]) << 8 |
+                        uint32_t(color[2][0]) << 16 | 0xFF000000u;
+  std::fill(colorRow + x, colorRow + xr + 1, word);
+}
+
 }  // namespace
 
 void PlanPixels(const PixelState& st, PixelPlan* plan) {
@@ -246,10 +260,30 @@ GX_LANE_TARGETS void ShadeSpan(const TriangleRecord& t, const PixelPlan& plan,
                                : SplatF(0.0f);
   uint32_t* const colorRow = efb.color + uint32_t(y) * Efb::kWidth;
   uint32_t* const depthRow = efb.depth + uint32_t(y) * Efb::kWidth;
+  // A span whose pixels all get one colour (or none) and one depth, with a
+  // depth test that cannot fail, writes the same as its first chunk over the
+  // rest of its row: once that chunk is shaded, the rest is filled whole.
+  const bool fillable = !fog && (!zEnable || st.zFunc == GX_ALWAYS) && (flatDepth || !zWrite) &&
+                        (colorUnused || (constantTev && (plan.write == WriteMode::kOpaqueCopy ||
+                                                         plan.write == WriteMode::kKeepColor)));
   // Counted locally: stores to the frame buffer would otherwise force them
   // through memory on every pixel.
   PixelCounters counts;
   for (int32_t x = xl; x <= xr; x += kLanes) {
+    if (fillable && x != xl && (colorUnused || haveConstant) &&
+        (plan.alphaAlways || colorUnused || AlphaTest(st, uint32_t(constant[3][0]) & 255u))) {
+      FillRow(colorRow, depthRow, x, xr, plan.write, zWrite, zFlat[0], constant);
+      const uint64_t filled = uint64_t(xr - x + 1);
+      if (early) {
+        counts.topIn += filled;
+        counts.topOut += filled;
+      } else {
+        counts.bottomIn += filled;
+        counts.bottomOut += filled;
+      }
+      counts.shaded += filled;
+      break;
+    }
     const int32_t n = std::min(kLanes, xr - x + 1);
     uint32_t live = (1u << n) - 1;
     const LaneF fx = ToFloat(x + kLaneIndex) + 0.5f - t.x0;
