@@ -210,6 +210,9 @@ GX_LANE_TARGETS void ShadeSpan(const TriangleRecord& t, const PixelPlan& plan,
   const bool late = zEnable && !st.zCompLoc;
   const bool zWrite = zEnable && st.zUpdate;
   const bool fog = st.fogType != GX_FOG_NONE;
+  // The stored depth is read where the test compares with it or a write
+  // merges with it; a test that always passes and writes nothing needs neither.
+  const bool depthRead = zEnable && (st.zFunc != GX_ALWAYS || zWrite);
   // A state that keeps the colour and tests no alpha writes words that do not
   // depend on the shaded colour: only the depth work is done.
   const bool colorUnused = plan.write == WriteMode::kKeepColor && plan.alphaAlways;
@@ -287,8 +290,8 @@ GX_LANE_TARGETS void ShadeSpan(const TriangleRecord& t, const PixelPlan& plan,
     const int32_t n = std::min(kLanes, xr - x + 1);
     uint32_t live = (1u << n) - 1;
     const LaneF fx = ToFloat(x + kLaneIndex) + 0.5f - t.x0;
-    const LaneU z = !(zEnable || fog) ? LaneU{} : (flatDepth ? zFlat : Depth(t, fx, fy));
-    const LaneU depth = zEnable ? LoadRow(depthRow, x, n) : LaneU{};
+    const LaneU z = !(depthRead || fog) ? LaneU{} : (flatDepth ? zFlat : Depth(t, fx, fy));
+    const LaneU depth = depthRead ? LoadRow(depthRow, x, n) : LaneU{};
     // The depth test, before or after texturing: counts the pixels going in
     // and out and writes the depth of those that pass; false when none does.
     auto depthTest = [&](uint64_t& entered, uint64_t& passed) __attribute__((always_inline)) {
