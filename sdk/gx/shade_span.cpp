@@ -109,6 +109,11 @@ GX_LANE_INLINE uint32_t AlphaPasses(const PixelState& st, LaneI alpha) {
   }
 }
 
+GX_LANE_INLINE LaneI ClampLanes(LaneI v, int32_t lo, int32_t hi) {
+  const LaneI low = v < lo ? SplatI(lo) : v;
+  return low > hi ? SplatI(hi) : low;
+}
+
 inline uint32_t Count(uint32_t bits) { return uint32_t(__builtin_popcount(bits)); }
 
 // The environment of a state that has no compiled program, a pixel at a time.
@@ -170,6 +175,118 @@ GX_LANE_INLINE void StoreRow(uint32_t* row, int32_t x, int32_t n, uint32_t live,
   else std::memcpy(row + x, &merged, size_t(n) * 4);
 }
 
+// Columns [x, xr] of a row given the same word and depth: a constant colour
+// copied (or the word kept, read back opaque) and a depth written or left.
+GX_LANE_INLINE void FillRow(uint32_t* colorRow, uint32_t* depthRow, int32_t x, int32_t xr,
+                            WriteMode mode, bool zWrite, uint32_t z, const LaneI color[4]) {
+  if (zWrite) std::fill(depthRow + x, depthRow + xr + 1, z);
+  if (mode == WriteMode::kKeepColor) {
+    for (int32_t i = x; i <= xr; ++i) colorRow[i] |= 0xFF000000u;
+    return;
+  }
+  const uint32_t word = uint32_t(color[0][0]) | uint32_t(color[1][0]) << 8 |
+                        uint32_t(color[2][0]) << 16 | 0xFF000000u;
+  std::fill(colorRow + x, colorRow + xr + 1, word);
+}
+
+// What ShadeSpan gives for a span of a plan with texturedRow whose texture
+// t and lit colours are the same at every pixel: the stage's few operations
+// on the samples picked from the rows' column blend, blended and written in
+// one loop. The texel-space t (bound) and the lit colours are the span's.
+template <bool kGather>
+GX_LANE_INLINE void TexturedRow(const TriangleRecord& t, const PixelPlan& plan, SpanScratch& scratch,
+                                float fy, LaneF w, float T, int32_t xl, int32_t xr,
+                                uint32_t* colorRow) {
+  using P = TevProgram;
+  const PixelState& st = *t.state;
+  const P::Stage& ps = plan.tev.stage[0];
+  const DecodedTexture& tex = *ps.tex;
+  const TexObjState& obj = *ps.obj;
+  RowBlend& rows = scratch.tev.rows[0];
+  const float* ps_ = t.planes + 3 + t.numColors * 12 + ps.coord * 9;
+  // The inputs that are not the texel, worked out once for the span: the
+  // registers' starting values, the constants and this span's lit colour.
+  LaneI val[4 + 12];
+  const LaneI* v = scratch.tev.v;
+  uint8_t src[4][3];  // by channel: the b, c and d inputs, as indices into val
+  for (int c = 0; c < 4; ++c)
+    for (int k = 1; k < 4; ++k) {
+      const uint32_t off = ps.in[k][c], slot = off / 4, ch = off % 4;
+      uint8_t& s = src[c][k - 1];
+      if (slot == P::kTex) {
+        s = uint8_t(ps.texSwap[ch]);
+        continue;
+      }
+      s = uint8_t(4 + c * 3 + (k - 1));
+      if (slot == P::kRas) val[s] = ps.ras < 2 ? scratch.in.ras[ps.ras][ps.rasSwap[ch]] : SplatI(0);
+      else if (slot < 4) val[s] = SplatI(plan.tev.reg[slot][ch]);
+      else val[s] = v[off];
+    }
+  const Footprint row = BilinearFootprint(SplatF(0.0f), SplatF(T));
+  const int32_t y0 = row.y0[0], wv = row.wv[0];
+  for (int32_t x = xl; x <= xr; x += kLanes) {
+    const int32_t n = std::min(kLanes, xr - x + 1);
+    const LaneF fx = ToFloat(x + kLaneIndex) + 0.5f - t.x0;
+    const LaneF S = BoundCoordLanes(Eval(ps_, fx, fy) * w * ps.width);
+    Footprint f = BilinearFootprint(S, SplatF(T));
+    int32_t lo, hi;
+    FootprintColumns(f, &lo, &hi);
+    ++hi;
+    if (!HoldRowColumns(tex, obj, T, y0, wv, lo, hi, f.x0[kLanes - 1] < f.x0[0], rows)) {
+      // Too wide for the blend: sampled the general way.
+      SampleLevel0Lanes<kGather>(tex, obj, true, S, SplatF(T), val);
+    } else {
+      PickRowLanes<kGather>(rows, f, lo, hi, val);
+    }
+    LaneI color[4];
+    GX_UNROLL
+    for (int c = 0; c < 4; ++c) {
+      const P::Stage::Form form = c < 3 ? ps.colorForm : ps.alphaForm;
+      LaneI r;
+      if (form == P::Stage::kModulate) {
+        const LaneI b = val[src[c][0]] & 255, cc = val[src[c][1]] & 255;
+        r = (b * (cc + (cc >> 7)) + 128) >> 8;
+      } else {
+        r = val[src[c][2]];
+        if (form == P::Stage::kPass) r = ClampLanes(r, ps.lo[c], ps.hi[c]);
+      }
+      color[c] = plan.tev.outInRange ? r : ClampLanes(r, 0, 255);
+    }
+    if (plan.write == WriteMode::kOpaqueCopy && n == kLanes && x + kLanes <= Efb::kWidth) {
+      const LaneU word = Blend(st, plan.write, color, LaneU{});
+      std::memcpy(colorRow + x, &word, sizeof word);
+      continue;
+    }
+    const LaneU old = LoadRow(colorRow, x, n);
+    StoreRow(colorRow, x, n, (1u << n) - 1, Blend(st, plan.write, color, old), old);
+  }
+}
+
+#if defined(__x86_64__) && !defined(__AVX2__) && !defined(__clang__)
+void TexturedRowAny(const TriangleRecord& t, const PixelPlan& plan, SpanScratch& scratch, float fy,
+                    LaneF w, float T, int32_t xl, int32_t xr, uint32_t* colorRow) {
+  TexturedRow<false>(t, plan, scratch, fy, w, T, xl, xr, colorRow);
+}
+__attribute__((target("arch=x86-64-v3"))) void TexturedRowAvx2(
+    const TriangleRecord& t, const PixelPlan& plan, SpanScratch& scratch, float fy, LaneF w, float T,
+    int32_t xl, int32_t xr, uint32_t* colorRow) {
+  TexturedRow<true>(t, plan, scratch, fy, w, T, xl, xr, colorRow);
+}
+TexturedRowFn PickTexturedRow() {
+  return __builtin_cpu_supports("x86-64-v3") ? TexturedRowAvx2 : TexturedRowAny;
+}
+#else
+void TexturedRowBuilt(const TriangleRecord& t, const PixelPlan& plan, SpanScratch& scratch, float fy,
+                      LaneF w, float T, int32_t xl, int32_t xr, uint32_t* colorRow) {
+#if defined(__AVX2__)
+  TexturedRow<true>(t, plan, scratch, fy, w, T, xl, xr, colorRow);
+#else
+  TexturedRow<false>(t, plan, scratch, fy, w, T, xl, xr, colorRow);
+#endif
+}
+TexturedRowFn PickTexturedRow() { return TexturedRowBuilt; }
+#endif
+
 }  // namespace
 
 void PlanPixels(const PixelState& st, PixelPlan* plan) {
@@ -177,6 +294,16 @@ void PlanPixels(const PixelState& st, PixelPlan* plan) {
   plan->write = ChooseWriteMode(st);
   plan->alphaAlways = true;
   for (uint32_t a = 0; a < 256 && plan->alphaAlways; ++a) plan->alphaAlways = AlphaTest(st, a);
+  using Stage = TevProgram::Stage;
+  const TevProgram& tev = plan->tev;
+  const Stage& s0 = tev.stage[0];
+  plan->texturedRow = !tev.general && !tev.direct && tev.numStages == 1 && s0.tex != nullptr &&
+                      !s0.lod && s0.linear && s0.colorOut == 0 && s0.alphaOut == 0 &&
+                      s0.colorForm != Stage::kGeneral && s0.alphaForm != Stage::kGeneral &&
+                      plan->alphaAlways && st.fogType == GX_FOG_NONE &&
+                      (!st.zEnable || (st.zFunc == GX_ALWAYS && !st.zUpdate)) &&
+                      plan->write != WriteMode::kKeepColor;
+  plan->texturedRowFn = PickTexturedRow();
 }
 
 void PrepareSpans(const PixelPlan& plan, SpanScratch* scratch) {
@@ -196,6 +323,9 @@ GX_LANE_TARGETS void ShadeSpan(const TriangleRecord& t, const PixelPlan& plan,
   const bool late = zEnable && !st.zCompLoc;
   const bool zWrite = zEnable && st.zUpdate;
   const bool fog = st.fogType != GX_FOG_NONE;
+  // The stored depth is read where the test compares with it or a write
+  // merges with it; a test that always passes and writes nothing needs neither.
+  const bool depthRead = zEnable && (st.zFunc != GX_ALWAYS || zWrite);
   // A state that keeps the colour and tests no alpha writes words that do not
   // depend on the shaded colour: only the depth work is done.
   const bool colorUnused = plan.write == WriteMode::kKeepColor && plan.alphaAlways;
@@ -245,16 +375,59 @@ GX_LANE_TARGETS void ShadeSpan(const TriangleRecord& t, const PixelPlan& plan,
   const LaneF wAffine = affine ? Reciprocal(SplatF(oowP[2]) + oowP[0] * SplatF(0.0f) + oowP[1] * fy)
                                : SplatF(0.0f);
   uint32_t* const colorRow = efb.color + uint32_t(y) * Efb::kWidth;
-  uint32_t* const depthRow = efb.depth + uint32_t(y) * Efb::kWidth;
   // Counted locally: stores to the frame buffer would otherwise force them
   // through memory on every pixel.
   PixelCounters counts;
+  uint32_t* const depthRow = efb.depth + uint32_t(y) * Efb::kWidth;
+  if (plan.texturedRow && affine && flatColors) {
+    const TevProgram::Stage& s0 = plan.tev.stage[0];
+    const uint32_t tc = s0.coord;
+    const float* pt = t.planes + 3 + t.numColors * 12 + tc * 9 + 3;
+    if (tc < t.numTex && !(t.projective & (1u << tc)) && pt[0] == 0.0f) {
+      // The lit colours, the same at every pixel, and the texture's t.
+      const LaneF fx = ToFloat(xl + kLaneIndex) + 0.5f - t.x0;
+      if (colorMask != 0) Interpolate(t, colorMask, 0, 0, fx, fy, wAffine, in);
+      const float T = BoundCoordLanes(Eval(pt, fx, fy) * wAffine * s0.height)[0];
+      plan.texturedRowFn(t, plan, scratch, fy, wAffine, T, xl, xr, colorRow);
+      const uint64_t shaded = uint64_t(xr - xl + 1);
+      if (early) {
+        counts.topIn += shaded;
+        counts.topOut += shaded;
+      } else {
+        counts.bottomIn += shaded;
+        counts.bottomOut += shaded;
+      }
+      counts.shaded += shaded;
+      pc->Add(counts);
+      return;
+    }
+  }
+  // A span whose pixels all get one colour (or none) and one depth, with a
+  // depth test that cannot fail, writes the same as its first chunk over the
+  // rest of its row: once that chunk is shaded, the rest is filled whole.
+  const bool fillable = !fog && (!zEnable || st.zFunc == GX_ALWAYS) && (flatDepth || !zWrite) &&
+                        (colorUnused || (constantTev && (plan.write == WriteMode::kOpaqueCopy ||
+                                                         plan.write == WriteMode::kKeepColor)));
   for (int32_t x = xl; x <= xr; x += kLanes) {
+    if (fillable && x != xl && (colorUnused || haveConstant) &&
+        (plan.alphaAlways || colorUnused || AlphaTest(st, uint32_t(constant[3][0]) & 255u))) {
+      FillRow(colorRow, depthRow, x, xr, plan.write, zWrite, zFlat[0], constant);
+      const uint64_t filled = uint64_t(xr - x + 1);
+      if (early) {
+        counts.topIn += filled;
+        counts.topOut += filled;
+      } else {
+        counts.bottomIn += filled;
+        counts.bottomOut += filled;
+      }
+      counts.shaded += filled;
+      break;
+    }
     const int32_t n = std::min(kLanes, xr - x + 1);
     uint32_t live = (1u << n) - 1;
     const LaneF fx = ToFloat(x + kLaneIndex) + 0.5f - t.x0;
-    const LaneU z = !(zEnable || fog) ? LaneU{} : (flatDepth ? zFlat : Depth(t, fx, fy));
-    const LaneU depth = zEnable ? LoadRow(depthRow, x, n) : LaneU{};
+    const LaneU z = !(depthRead || fog) ? LaneU{} : (flatDepth ? zFlat : Depth(t, fx, fy));
+    const LaneU depth = depthRead ? LoadRow(depthRow, x, n) : LaneU{};
     // The depth test, before or after texturing: counts the pixels going in
     // and out and writes the depth of those that pass; false when none does.
     auto depthTest = [&](uint64_t& entered, uint64_t& passed) __attribute__((always_inline)) {

@@ -10,12 +10,23 @@
 
 namespace sdk::gx {
 
+struct PixelPlan;
+struct SpanScratch;
+using TexturedRowFn = void (*)(const TriangleRecord&, const PixelPlan&, SpanScratch&, float, LaneF,
+                               float, int32_t, int32_t, uint32_t*);
+
 // What a draw state's pixels need, worked out once per state (after its
 // textures are resolved) instead of per pixel.
 struct PixelPlan {
   TevProgram tev;
   WriteMode write = WriteMode::kGeneral;
   bool alphaAlways = true;  // the alpha compare passes every value
+  // One bilinear level-0 texture stage that passes the texel or modulates it
+  // by a constant, no alpha compare, fog or depth work: spans along which the
+  // texture's t and the lit colours do not change are shaded whole from the
+  // rows' column blend (ShadeTexturedRow).
+  bool texturedRow = false;
+  TexturedRowFn texturedRowFn = nullptr;  // the build for this processor
 };
 void PlanPixels(const PixelState& st, PixelPlan* plan);
 

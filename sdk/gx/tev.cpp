@@ -387,6 +387,26 @@ void CompileTev(const PixelState& st, TevProgram* prog) {
   }
   prog->outInRange = inRange[0] && inRange[1] && inRange[2] && inRange[3];
   prog->general = general;
+  // A lone stage whose units copy a lit colour (0..255 as interpolated) or a
+  // constant slot into the output register gives those values as they are.
+  const P::Stage& s0 = prog->stage[0];
+  prog->direct = !general && n == 1 && s0.colorOut == 0 && s0.alphaOut == 0 &&
+                 s0.colorForm == P::Stage::kCopy && s0.alphaForm == P::Stage::kCopy;
+  for (int c = 0; c < 4 && prog->direct; ++c) {
+    const uint32_t in = s0.in[3][c], slot = in / 4, ch = in % 4;
+    if (slot == P::kRas && s0.ras < 2) {
+      prog->directSource[c] = uint8_t(s0.ras * 4 + s0.rasSwap[ch]);
+    } else if (slot == P::kRas || slot == P::kZero || slot == P::kOne || slot == P::kHalf ||
+               slot >= P::kKonst) {
+      prog->directSource[c] = 8;
+      prog->directValue[c] = slot == P::kRas || slot == P::kZero ? 0
+                             : slot == P::kOne                   ? 255
+                             : slot == P::kHalf                  ? 128
+                                                                 : prog->konst[0][slot - P::kKonst][ch];
+    } else {
+      prog->direct = false;  // a texel
+    }
+  }
 }
 
 void PrepareTevLanes(const TevProgram& prog, TevLaneScratch* scratch) {

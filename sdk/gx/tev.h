@@ -75,6 +75,12 @@ struct TevProgram {
   // the same pixel: only these must be given their starting value again.
   uint16_t regsReset = 0;
   bool outInRange = false;     // the last stage's colour needs no final clamp
+  // One stage that copies lit colour channels or constants into the output
+  // (vertex-coloured draws): each channel is lit channel source[c] (colour *
+  // 4 + channel) or, with source 8, the value value[c]; no scratch is used.
+  bool direct = false;
+  uint8_t directSource[4] = {};
+  int32_t directValue[4] = {};
   int32_t konst[16][2][4];
   int32_t reg[4][4];
   Stage stage[16];
@@ -110,8 +116,16 @@ void PrepareTevLanes(const TevProgram& prog, TevLaneScratch* scratch);
 // Gives, lane by lane, what RunTev gives for the state the program was
 // compiled from: out[channel] 0..255. Lanes outside `live` (bit per lane) may
 // give anything.
-inline void RunTevLanes(const TevProgram& prog, TevLaneScratch& scratch, const TevLaneInputs& in,
-                        uint32_t live, LaneI out[4]) {
+GX_LANE_INLINE void RunTevLanes(const TevProgram& prog, TevLaneScratch& scratch, const TevLaneInputs& in,
+                                uint32_t live, LaneI out[4]) {
+  if (prog.direct) {
+    GX_UNROLL
+    for (int c = 0; c < 4; ++c) {
+      const uint32_t src = prog.directSource[c];
+      out[c] = src < 8 ? in.ras[src >> 2][src & 3] : SplatI(prog.directValue[c]);
+    }
+    return;
+  }
   prog.runLanes(prog, scratch, in, live, out);
 }
 

@@ -259,13 +259,48 @@ template <bool kGather> GX_LANE_INLINE LaneU PickOf16(const uint32_t* p, LaneI i
   return r;
 }
 
-// The bilinear samples of a footprint whose eight t are the same, from the
-// rows' column blend (made or extended as needed): false, and nothing given,
-// where the span's columns do not fit the blend.
-template <bool kGather>
-GX_LANE_INLINE bool SampleRowLanes(const DecodedTexture& tex, const TexObjState& obj, float t,
-                                   const Footprint& f, RowBlend& rows, LaneI out[4]) {
-  // The least and greatest left column, folded across the lanes.
+// Makes the rows' column blend for t (texel space) hold columns [lo, hi] of
+// the two rows at footprint row y0 with weight wv, extending or starting it
+// as needed: false where the columns do not fit. `down`: the span runs
+// towards lower columns.
+GX_LANE_INLINE bool HoldRowColumns(const DecodedTexture& tex, const TexObjState& obj, float t,
+                                   int32_t y0, int32_t wv, int32_t lo, int32_t hi, bool down,
+                                   RowBlend& rows) {
+  if (int64_t(hi) - lo >= RowBlend::kColumns - kLanes) return false;
+  const bool same = rows.tex == &tex && rows.obj == &obj && __builtin_memcmp(&rows.t, &t, sizeof t) == 0;
+  if (same && lo >= rows.lo && hi <= rows.hi) return true;
+  const bool fits = same && lo >= rows.base && hi < rows.base + RowBlend::kColumns - kLanes;
+  const DecodedLevel& l = tex.level[0];
+  const int32_t ya = WrapCoord(y0, l.height, tex.heightMask, obj.wrapT);
+  const int32_t yb = WrapCoord(y0 + 1, l.height, tex.heightMask, obj.wrapT);
+  if (!fits) {
+    // A span runs one way: room is left on the side it goes to.
+    rows.tex = &tex;
+    rows.obj = &obj;
+    rows.t = t;
+    rows.base = down ? hi - (RowBlend::kColumns - kLanes - 1) : lo;
+    rows.lo = lo;
+    rows.hi = lo - 1;
+  }
+  // The columns of the next few chunks too, so that a magnified span does
+  // not come back for two or three columns a chunk.
+  const int32_t ahead = 4 * (hi - lo + 1) > 2 * kLanes ? 4 * (hi - lo + 1) : 2 * kLanes;
+  const int32_t first = rows.base, last = rows.base + RowBlend::kColumns - kLanes - 1;
+  if (lo < rows.lo) {
+    const int32_t from = down && lo - ahead > first ? lo - ahead : (down ? first : lo);
+    BlendColumns(rows, ya, yb, wv, from, rows.lo - 1);
+    rows.lo = from;
+  }
+  if (hi > rows.hi) {
+    const int32_t to = !down && hi + ahead < last ? hi + ahead : (!down ? last : hi);
+    BlendColumns(rows, ya, yb, wv, rows.hi + 1, to);
+    rows.hi = to;
+  }
+  return true;
+}
+
+// The least and greatest left column of a footprint, folded across the lanes.
+GX_LANE_INLINE void FootprintColumns(const Footprint& f, int32_t* lo, int32_t* hi) {
   LaneI low = f.x0, high = f.x0;
   auto fold = [&](LaneI a, LaneI b) __attribute__((always_inline)) {
     low = a < low ? a : low;
@@ -277,41 +312,15 @@ GX_LANE_INLINE bool SampleRowLanes(const DecodedTexture& tex, const TexObjState&
        __builtin_shufflevector(high, high, 2, 3, 0, 1, 6, 7, 4, 5));
   fold(__builtin_shufflevector(low, low, 1, 0, 3, 2, 5, 4, 7, 6),
        __builtin_shufflevector(high, high, 1, 0, 3, 2, 5, 4, 7, 6));
-  const int32_t lo = low[0];
-  int32_t hi = high[0];
-  ++hi;  // the right column of the rightmost footprint (coordinates are bound, so it fits)
-  if (int64_t(hi) - lo >= RowBlend::kColumns - kLanes) return false;
-  const bool same = rows.tex == &tex && rows.obj == &obj && __builtin_memcmp(&rows.t, &t, sizeof t) == 0;
-  const bool fits = same && lo >= rows.base && hi < rows.base + RowBlend::kColumns - kLanes;
-  if (!same || lo < rows.lo || hi > rows.hi) {
-    const DecodedLevel& l = tex.level[0];
-    const int32_t ya = WrapCoord(f.y0[0], l.height, tex.heightMask, obj.wrapT);
-    const int32_t yb = WrapCoord(f.y0[0] + 1, l.height, tex.heightMask, obj.wrapT);
-    const bool down = f.x0[kLanes - 1] < f.x0[0];
-    if (!fits) {
-      // A span runs one way: room is left on the side it goes to.
-      rows.tex = &tex;
-      rows.obj = &obj;
-      rows.t = t;
-      rows.base = down ? hi - (RowBlend::kColumns - kLanes - 1) : lo;
-      rows.lo = lo;
-      rows.hi = lo - 1;
-    }
-    // The columns of the next few chunks too, so that a magnified span does
-    // not come back for two or three columns a chunk.
-    const int32_t ahead = 4 * (hi - lo + 1) > 2 * kLanes ? 4 * (hi - lo + 1) : 2 * kLanes;
-    const int32_t first = rows.base, last = rows.base + RowBlend::kColumns - kLanes - 1;
-    if (lo < rows.lo) {
-      const int32_t from = down && lo - ahead > first ? lo - ahead : (down ? first : lo);
-      BlendColumns(rows, ya, yb, f.wv[0], from, rows.lo - 1);
-      rows.lo = from;
-    }
-    if (hi > rows.hi) {
-      const int32_t to = !down && hi + ahead < last ? hi + ahead : (!down ? last : hi);
-      BlendColumns(rows, ya, yb, f.wv[0], rows.hi + 1, to);
-      rows.hi = to;
-    }
-  }
+  *lo = low[0];
+  *hi = high[0];
+}
+
+// The samples of a footprint from a column blend that holds its columns
+// [lo, hi] (HoldRowColumns): each blended across between its two columns.
+template <bool kGather>
+GX_LANE_INLINE void PickRowLanes(const RowBlend& rows, const Footprint& f, int32_t lo, int32_t hi,
+                                 LaneI out[4]) {
   const LaneI a = f.x0 - rows.base;
   LaneU evenA, evenB, oddA, oddB;
   if (hi - lo < 2 * kLanes) {
@@ -335,6 +344,19 @@ GX_LANE_INLINE bool SampleRowLanes(const DecodedTexture& tex, const TexObjState&
     const LaneU va = c < 2 ? wa & 0xFFFFu : wa >> 16, vb = c < 2 ? wb & 0xFFFFu : wb >> 16;
     out[c] = LaneI((((va * iu + vb * wu) >> 8) + 128) >> 8);
   }
+}
+
+// The bilinear samples of a footprint whose eight t are the same, from the
+// rows' column blend (made or extended as needed): false, and nothing given,
+// where the span's columns do not fit the blend.
+template <bool kGather>
+GX_LANE_INLINE bool SampleRowLanes(const DecodedTexture& tex, const TexObjState& obj, float t,
+                                   const Footprint& f, RowBlend& rows, LaneI out[4]) {
+  int32_t lo, hi;
+  FootprintColumns(f, &lo, &hi);
+  ++hi;  // the right column of the rightmost footprint (coordinates are bound, so it fits)
+  if (!HoldRowColumns(tex, obj, t, f.y0[0], f.wv[0], lo, hi, f.x0[kLanes - 1] < f.x0[0], rows)) return false;
+  PickRowLanes<kGather>(rows, f, lo, hi, out);
   return true;
 }
 

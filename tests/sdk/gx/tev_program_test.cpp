@@ -95,6 +95,55 @@ PixelState RandomState(std::mt19937& rng, const Textures& tx) {
   return st;
 }
 
+// One stage copying lit colours or constants to the output skips the
+// combiner: every such state (any channel, swap, konstant, clamp, with or
+// without a texture bound) must give what the general path gives.
+TEST(TevProgram, DirectCopiesMatchTheGeneralEnvironment) {
+  std::mt19937 rng(777);
+  const Textures tx(rng);
+  auto pick = [&](uint32_t n) { return uint32_t(rng() % n); };
+  const uint8_t colorD[] = {GX_CC_RASC, GX_CC_RASA, GX_CC_ONE, GX_CC_HALF, GX_CC_KONST, GX_CC_ZERO, GX_CC_TEXC};
+  const uint8_t alphaD[] = {GX_CA_RASA, GX_CA_KONST, GX_CA_ZERO, GX_CA_TEXA};
+  uint32_t direct = 0;
+  for (int n = 0; n < 600; ++n) {
+    PixelState st = RandomState(rng, tx);
+    st.numTevStages = 1;
+    TevStage& sg = st.stage[0];
+    sg.colorIn[0] = sg.colorIn[1] = sg.colorIn[2] = GX_CC_ZERO;
+    sg.alphaIn[0] = sg.alphaIn[1] = sg.alphaIn[2] = GX_CA_ZERO;
+    // Mostly lit or constant copies (a texel now and then, which keeps the combiner).
+    sg.colorIn[3] = colorD[pick(7)];
+    sg.alphaIn[3] = alphaD[pick(4)];
+    sg.colorBias = sg.alphaBias = GX_TB_ZERO;
+    sg.colorScale = sg.alphaScale = GX_CS_SCALE_1;
+    // Outputs other than the last register keep the combiner too.
+    sg.colorOut = uint8_t(pick(5) == 0 ? 1 + pick(3) : 0);
+    sg.alphaOut = uint8_t(pick(5) == 0 ? 1 + pick(3) : 0);
+    TevProgram prog;
+    CompileTev(st, &prog);
+    ASSERT_FALSE(prog.general);
+    direct += prog.direct;
+    TevLaneScratch scratch;
+    PrepareTevLanes(prog, &scratch);
+    TevLaneInputs lanes = {};
+    TevInputs in[kLanes] = {};
+    for (int32_t i = 0; i < kLanes; ++i) {
+      for (int c = 0; c < 2; ++c)
+        for (int k = 0; k < 4; ++k) lanes.ras[c][k][i] = in[i].ras[c][k] = int32_t(rng() % 256);
+      for (int j = 0; j < 2; ++j) lanes.s[j][i] = in[i].s[j] = lanes.t[j][i] = in[i].t[j] = 0.25f * float(i);
+    }
+    LaneI got[4];
+    RunTevLanes(prog, scratch, lanes, 0xFFu, got);
+    for (int32_t i = 0; i < kLanes; ++i) {
+      uint8_t want[4];
+      RunTev(st, in[i], want);
+      for (int c = 0; c < 4; ++c)
+        ASSERT_EQ(got[c][i], want[c]) << "state " << n << " lane " << i << " channel " << c;
+    }
+  }
+  EXPECT_GT(direct, 200u);
+}
+
 TEST(TevProgram, MatchesTheGeneralEnvironment) {
   std::mt19937 rng(12345);
   const Textures tx(rng);

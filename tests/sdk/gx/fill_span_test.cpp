@@ -1,0 +1,129 @@
+// Spans of one colour and one depth past their first eight pixels are filled a
+// row at a time: over random states (depth on or off, compare, update, early or
+// late, colour writes on or off, pixel formats, blending, alpha compares, flat
+// and sloped depth, lit or konstant colours), random spans (up to the row's end)
+// and random frame-buffer contents, a span shaded whole must leave the row and
+// the counters as the same span shaded eight pixels at a time, which never fills.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <random>
+#include <vector>
+
+#include "sdk/gx/shade_span.h"
+
+namespace {
+
+using namespace sdk::gx;
+
+// One lit colour, no texture: 1 / w's plane, then the colour's twelve.
+struct FlatTriangle {
+  std::vector<float> storage = std::vector<float>(sizeof(TriangleRecord) / sizeof(float) + 3 + 12);
+  TriangleRecord& t = *reinterpret_cast<TriangleRecord*>(storage.data());
+};
+
+struct Row {
+  std::vector<uint32_t> color, depth;
+  PixelCounters pc;
+};
+
+Row Shade(const TriangleRecord& t, const PixelPlan& plan, int32_t y, int32_t xl, int32_t xr,
+          int32_t piece, const Row& before) {
+  Efb& efb = TheEfb();
+  uint32_t* color = efb.color + y * Efb::kWidth;
+  uint32_t* depth = efb.depth + y * Efb::kWidth;
+  std::copy(before.color.begin(), before.color.end(), color);
+  std::copy(before.depth.begin(), before.depth.end(), depth);
+  SpanScratch scratch;
+  PrepareSpans(plan, &scratch);
+  Row after;
+  for (int32_t x = xl; x <= xr; x += piece) ShadeSpan(t, plan, scratch, y, x, std::min(xr, x + piece - 1), &after.pc);
+  after.color.assign(color, color + Efb::kWidth);
+  after.depth.assign(depth, depth + Efb::kWidth);
+  return after;
+}
+
+TEST(FillSpan, AWholeSpanWritesWhatEightPixelsAtATimeWrite) {
+  std::mt19937 rng(4242);
+  auto pick = [&](uint32_t n) { return uint32_t(rng() % n); };
+  uint32_t long_spans = 0;
+  for (int n = 0; n < 3000; ++n) {
+    PixelState st;
+    st.zEnable = pick(4) != 0;
+    st.zFunc = uint8_t(pick(3) != 0 ? GX_ALWAYS : pick(8));
+    st.zUpdate = pick(3) != 0;
+    st.zCompLoc = pick(2);
+    st.colorUpdate = pick(3) != 0;
+    st.pixelFmt = uint8_t(pick(4) != 0 ? GX_PF_RGB8_Z24 : GX_PF_RGBA6_Z24);
+    st.blendType = uint8_t(pick(4) != 0 ? GX_BM_NONE : GX_BM_BLEND);
+    st.blendSrc = GX_BL_SRCALPHA;
+    st.blendDst = GX_BL_INVSRCALPHA;
+    if (pick(3) == 0) {
+      st.alphaComp0 = uint8_t(pick(8));
+      st.alphaRef0 = uint8_t(pick(256));
+      st.alphaOp = uint8_t(pick(4));
+      st.alphaComp1 = uint8_t(pick(8));
+      st.alphaRef1 = uint8_t(pick(256));
+    }
+    for (int c = 0; c < 4; ++c) st.konst[0][c] = uint8_t(pick(256));
+    TevStage& sg = st.stage[0];
+    sg.colorIn[0] = sg.colorIn[1] = sg.colorIn[2] = GX_CC_ZERO;
+    sg.alphaIn[0] = sg.alphaIn[1] = sg.alphaIn[2] = GX_CA_ZERO;
+    const bool konst = pick(4) == 0;
+    sg.colorIn[3] = uint8_t(konst ? GX_CC_KONST : GX_CC_RASC);
+    sg.alphaIn[3] = uint8_t(konst ? GX_CA_KONST : GX_CA_RASA);
+    sg.kcsel = GX_TEV_KCSEL_K0;
+    sg.kasel = GX_TEV_KASEL_K0_A;
+    sg.chan = GX_COLOR0A0;
+    sg.texMap = GX_TEXMAP_NULL;
+    sg.texCoord = GX_TEXCOORD_NULL;
+    sg.texEnabled = 0;
+    PixelPlan plan;
+    PlanPixels(st, &plan);
+
+    FlatTriangle ft;
+    TriangleRecord& t = ft.t;
+    t.state = &st;
+    t.x0 = 0.0f;
+    t.y0 = 0.0f;
+    t.numColors = 1;
+    t.numTex = 0;
+    t.projective = 0;
+    // Mostly flat depth; a sloped one writes per pixel and is never filled.
+    const bool sloped = pick(5) == 0;
+    t.za = sloped ? double(pick(2001)) - 1000.0 : 0.0;
+    t.zb = sloped ? 3.0 : 0.0;
+    t.zc = double(pick(1u << 24));
+    float* p = t.planes;
+    p[0] = p[1] = 0.0f;
+    p[2] = 1.0f;
+    for (int k = 0; k < 8; ++k) p[3 + k] = 0.0f;
+    for (int k = 0; k < 4; ++k) p[3 + 8 + k] = float(pick(256));
+
+    const int32_t y = int32_t(pick(Efb::kHeight));
+    const int32_t xl = int32_t(pick(Efb::kWidth));
+    const int32_t xr = pick(3) == 0 ? Efb::kWidth - 1 : xl + int32_t(pick(uint32_t(Efb::kWidth - xl)));
+    long_spans += xr - xl >= 8;
+    Row before;
+    before.color.resize(Efb::kWidth);
+    before.depth.resize(Efb::kWidth);
+    // Words with and without alpha; depths around the span's own.
+    for (uint32_t& w : before.color) w = pick(2) ? uint32_t(rng()) : uint32_t(rng()) | 0xFF000000u;
+    for (uint32_t& d : before.depth) d = pick(3) ? uint32_t(rng()) & 0xFFFFFFu : uint32_t(t.zc);
+
+    const Row whole = Shade(t, plan, y, xl, xr, Efb::kWidth, before);
+    const Row eights = Shade(t, plan, y, xl, xr, kLanes, before);
+    for (int32_t x = 0; x < Efb::kWidth; ++x) {
+      ASSERT_EQ(whole.color[x], eights.color[x]) << "case " << n << " column " << x;
+      ASSERT_EQ(whole.depth[x], eights.depth[x]) << "case " << n << " column " << x;
+    }
+    ASSERT_EQ(whole.pc.topIn, eights.pc.topIn) << "case " << n;
+    ASSERT_EQ(whole.pc.topOut, eights.pc.topOut) << "case " << n;
+    ASSERT_EQ(whole.pc.bottomIn, eights.pc.bottomIn) << "case " << n;
+    ASSERT_EQ(whole.pc.bottomOut, eights.pc.bottomOut) << "case " << n;
+    ASSERT_EQ(whole.pc.shaded, eights.pc.shaded) << "case " << n;
+  }
+  EXPECT_GT(long_spans, 2000u);
+}
+
+}  // namespace

@@ -1,0 +1,203 @@
+// Spans of one bilinear texture stage that passes or modulates the texel, with
+// a t and lit colours that do not change along the span, are shaded whole:
+// over random states of that kind and just outside it (perspective, t or
+// colours sloped along x, nearest filter, a general combiner, alpha compares,
+// depth tests), texture sizes, formats, wraps, blends and frame-buffer
+// formats, a span must leave its row and the counters as the same state with
+// a second stage that passes the first's result on (shaded the general way).
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <random>
+#include <vector>
+
+#include "sdk/gx/shade_span.h"
+#include "sdk/gx/texfmt/texfmt.h"
+
+namespace {
+
+using namespace sdk::gx;
+
+// One lit colour and one coordinate: 1 / w, the colour's twelve, s t q.
+struct TexturedTriangle {
+  std::vector<float> storage = std::vector<float>(sizeof(TriangleRecord) / sizeof(float) + 3 + 12 + 9);
+  TriangleRecord& t = *reinterpret_cast<TriangleRecord*>(storage.data());
+};
+
+struct Row {
+  std::vector<uint32_t> color;
+  PixelCounters pc;
+};
+
+Row Shade(TriangleRecord& t, const PixelState& st, int32_t y, int32_t xl, int32_t xr,
+          const std::vector<uint32_t>& before) {
+  PixelPlan plan;
+  PlanPixels(st, &plan);
+  uint32_t* color = TheEfb().color + y * Efb::kWidth;
+  std::copy(before.begin(), before.end(), color);
+  std::fill(TheEfb().depth + y * Efb::kWidth, TheEfb().depth + (y + 1) * Efb::kWidth, 0xFFFFFFu);
+  SpanScratch scratch;
+  PrepareSpans(plan, &scratch);
+  Row after;
+  t.state = &st;
+  // Twice, so that the second span finds the column blend the first left.
+  ShadeSpan(t, plan, scratch, y, xl, xr, &after.pc);
+  ShadeSpan(t, plan, scratch, y, xl, xr, &after.pc);
+  after.color.assign(color, color + Efb::kWidth);
+  return after;
+}
+
+TEST(TexturedRow, AWholeSpanWritesWhatTheGeneralPathWrites) {
+  std::mt19937 rng(7331);
+  auto pick = [&](uint32_t n) { return uint32_t(rng() % n); };
+  auto real = [&](float lo, float hi) { return std::uniform_real_distribution<float>(lo, hi)(rng); };
+  const uint32_t formats[] = {GX_TF_RGBA8, GX_TF_RGB565, GX_TF_RGB5A3, GX_TF_I8, GX_TF_IA8};
+  const uint32_t sides[] = {1, 5, 16, 64, 224, 256, 512};
+  const uint8_t colorB[] = {GX_CC_TEXC, GX_CC_TEXA, GX_CC_KONST, GX_CC_RASC};
+  const uint8_t colorC[] = {GX_CC_KONST, GX_CC_RASC, GX_CC_RASA, GX_CC_TEXC, GX_CC_C0, GX_CC_HALF, GX_CC_ONE};
+  const uint8_t colorD[] = {GX_CC_TEXC, GX_CC_TEXA, GX_CC_TEXC, GX_CC_RASC, GX_CC_C0, GX_CC_KONST};
+  const uint8_t alphaB[] = {GX_CA_TEXA, GX_CA_KONST, GX_CA_RASA};
+  const uint8_t alphaC[] = {GX_CA_KONST, GX_CA_RASA, GX_CA_TEXA, GX_CA_A0};
+  const uint8_t alphaD[] = {GX_CA_TEXA, GX_CA_TEXA, GX_CA_RASA, GX_CA_A0, GX_CA_KONST};
+  // Texels a pixel along the span: magnified, shrunk by two, beyond sixteen
+  // columns a chunk, reversed.
+  const float slopes[] = {0.25f, 0.5f, 1.0f, 2.0f, -0.5f, -2.0f, 3.0f};
+  uint32_t inside = 0;
+  for (int n = 0; n < 1500; ++n) {
+    const uint32_t format = formats[pick(5)];
+    const uint32_t w = sides[pick(7)], h = sides[pick(7)];
+    std::vector<uint8_t> raw(GXHostTextureSize(format, w, h));
+    for (uint8_t& b : raw) b = uint8_t(rng());
+    std::vector<uint32_t> texels(size_t(w) * h);
+    ASSERT_TRUE(GXHostDecodeTexture(format, raw.data(), w, h, nullptr, 0, 0,
+                                    reinterpret_cast<uint8_t*>(texels.data())));
+    DecodedTexture tex;
+    tex.numLevels = 1;
+    tex.level[0] = {w, h, texels.data()};
+    tex.widthMask = (w & (w - 1)) ? 0 : w - 1;
+    tex.heightMask = (h & (h - 1)) ? 0 : h - 1;
+
+    PixelState st;
+    st.numTevStages = 1;
+    TexObjState& obj = st.map[0];
+    obj.wrapS = uint8_t(pick(3));
+    obj.wrapT = uint8_t(pick(3));
+    obj.magFilter = obj.minFilter = uint8_t(pick(8) == 0 ? GX_NEAR : GX_LINEAR);
+    st.tex[0] = &tex;
+    st.pixelFmt = uint8_t(pick(3) != 0 ? GX_PF_RGB8_Z24 : GX_PF_RGBA6_Z24);
+    st.blendType = uint8_t(pick(2) ? GX_BM_NONE : GX_BM_BLEND);
+    st.blendSrc = pick(4) ? GX_BL_SRCALPHA : GX_BL_ONE;
+    st.blendDst = pick(4) ? GX_BL_INVSRCALPHA : GX_BL_ONE;
+    st.zEnable = pick(3) == 0;
+    st.zFunc = uint8_t(pick(6) ? GX_ALWAYS : GX_LESS);
+    st.zUpdate = pick(6) == 0;
+    st.zCompLoc = pick(2);
+    if (pick(8) == 0) {
+      st.alphaComp0 = uint8_t(pick(8));
+      st.alphaRef0 = uint8_t(pick(256));
+      st.alphaOp = GX_AOP_AND;
+      st.alphaComp1 = GX_ALWAYS;
+    }
+    for (int c = 0; c < 4; ++c) {
+      st.konst[0][c] = uint8_t(pick(256));
+      st.reg[1][c] = int16_t(int32_t(pick(2048)) - 1024);
+    }
+    for (int c = 0; c < 4; ++c) st.swap[1][c] = uint8_t(pick(4));
+    TevStage& sg = st.stage[0];
+    sg.chan = GX_COLOR0A0;
+    sg.texCoord = 0;
+    sg.texMap = 0;
+    sg.texEnabled = 1;
+    sg.kcsel = GX_TEV_KCSEL_K0;
+    sg.kasel = GX_TEV_KASEL_K0_A;
+    sg.texSwap = uint8_t(pick(4) == 0);
+    sg.rasSwap = uint8_t(pick(4) == 0);
+    sg.colorClamp = pick(4) != 0;
+    sg.alphaClamp = pick(4) != 0;
+    // Pass d, modulate b by c, or (outside) the whole formula.
+    const uint32_t colorShape = pick(10), alphaShape = pick(10);
+    if (colorShape < 4) {
+      sg.colorIn[3] = colorD[pick(6)];
+    } else if (colorShape < 9) {
+      sg.colorIn[1] = colorB[pick(4)];
+      sg.colorIn[2] = colorC[pick(7)];
+      sg.colorIn[3] = GX_CC_ZERO;
+    } else {
+      sg.colorIn[0] = GX_CC_HALF;
+      sg.colorIn[1] = GX_CC_TEXC;
+      sg.colorIn[2] = GX_CC_KONST;
+      sg.colorIn[3] = GX_CC_RASC;
+    }
+    if (alphaShape < 4) {
+      sg.alphaIn[3] = alphaD[pick(5)];
+    } else if (alphaShape < 9) {
+      sg.alphaIn[1] = alphaB[pick(3)];
+      sg.alphaIn[2] = alphaC[pick(4)];
+      sg.alphaIn[3] = GX_CA_ZERO;
+    } else {
+      sg.alphaIn[1] = GX_CA_TEXA;
+      sg.alphaIn[2] = GX_CA_KONST;
+      sg.alphaIn[3] = GX_CA_RASA;
+      sg.alphaBias = GX_TB_SUBHALF;
+    }
+    // The same with a stage that passes the first's result on.
+    PixelState general = st;
+    general.numTevStages = 2;
+    TevStage& pass = general.stage[1];
+    pass.colorIn[3] = GX_CC_CPREV;
+    pass.alphaIn[3] = GX_CA_APREV;
+    pass.chan = GX_COLOR_NULL;
+
+    TexturedTriangle tt;
+    TriangleRecord& t = tt.t;
+    t.x0 = 0.0f;
+    t.y0 = 0.0f;
+    t.numColors = 1;
+    t.numTex = 1;
+    t.projective = pick(20) == 0;
+    t.za = 0.0;
+    t.zb = 0.0;
+    t.zc = double(pick(1u << 24));
+    float* p = t.planes;
+    const bool perspective = pick(10) == 0;
+    p[0] = perspective ? 1e-4f : 0.0f;
+    p[1] = 0.0f;
+    p[2] = 1.0f;
+    float* col = p + 3;
+    for (int k = 0; k < 8; ++k) col[k] = 0.0f;
+    if (pick(10) == 0) col[pick(8)] = 0.5f;
+    for (int k = 0; k < 4; ++k) col[8 + k] = real(-20.0f, 280.0f);
+    float* s = col + 12;
+    s[0] = slopes[pick(7)] / float(w);
+    s[1] = real(-0.01f, 0.01f);
+    s[2] = real(-2.0f, 2.0f);
+    s[3] = pick(10) == 0 ? 0.3f / float(h) : 0.0f;
+    s[4] = 1.0f / float(h);
+    s[5] = real(-1.5f, 1.5f);
+    s[6] = 0.0f;
+    s[7] = 0.0f;
+    s[8] = 1.0f;
+
+    const int32_t y = int32_t(pick(Efb::kHeight));
+    const int32_t xl = int32_t(pick(Efb::kWidth));
+    const int32_t xr = pick(3) == 0 ? Efb::kWidth - 1 : xl + int32_t(pick(uint32_t(Efb::kWidth - xl)));
+    std::vector<uint32_t> before(Efb::kWidth);
+    for (uint32_t& word : before) word = uint32_t(rng());
+
+    PixelPlan plan;
+    PlanPixels(st, &plan);
+    inside += plan.texturedRow;
+    const Row whole = Shade(t, st, y, xl, xr, before);
+    const Row reference = Shade(t, general, y, xl, xr, before);
+    for (int32_t x = 0; x < Efb::kWidth; ++x)
+      ASSERT_EQ(whole.color[x], reference.color[x]) << "case " << n << " column " << x;
+    ASSERT_EQ(whole.pc.topIn, reference.pc.topIn) << "case " << n;
+    ASSERT_EQ(whole.pc.topOut, reference.pc.topOut) << "case " << n;
+    ASSERT_EQ(whole.pc.bottomIn, reference.pc.bottomIn) << "case " << n;
+    ASSERT_EQ(whole.pc.bottomOut, reference.pc.bottomOut) << "case " << n;
+    ASSERT_EQ(whole.pc.shaded, reference.pc.shaded) << "case " << n;
+  }
+  EXPECT_GT(inside, 500u);
+}
+
+}  // namespace
