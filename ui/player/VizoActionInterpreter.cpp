@@ -338,15 +338,20 @@ const uint8_t* VizoActionInterpreter::runStream(const uint8_t* stream, VizoValue
   uint8_t lastOp = 0;
   while (mpException == nullptr && !mAbort) {
     const uint8_t* pc = cx.pc;
-    if (cx.withEnd == pc) {
-      VizoValue* w = cx.withObject;
-      cx.withObject = nullptr;
-      cx.withEnd = nullptr;
-      if (w != nullptr) w->Release();
-    }
+    // The limit is also a with block's end, when that comes first: it is let go
+    // there, and the limit goes back to the block's end.
     if (pc >= cx.limit) {
-      if (cx.limit != nullptr || (lastOp == kEnd && cx.end != nullptr)) stackPush(gpUndefinedValue);
-      break;
+      if (cx.withEnd == pc) {
+        VizoValue* w = cx.withObject;
+        cx.withObject = nullptr;
+        cx.withEnd = nullptr;
+        if (cx.limit != nullptr) cx.limit = end;
+        if (w != nullptr) w->Release();
+      }
+      if (cx.limit == nullptr || pc >= end) {
+        if (cx.limit != nullptr || (lastOp == kEnd && cx.end != nullptr)) stackPush(gpUndefinedValue);
+        break;
+      }
     }
     // Every form starts with a Push: no other opcode looks in the table.
     if (*pc == kPush && fusedIndex != nullptr) {

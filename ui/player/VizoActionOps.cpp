@@ -97,6 +97,11 @@ void SetWith(CX& cx, VizoValue* object, const uint8_t* end) {
   VizoValue* old = cx.withObject;
   cx.withObject = object;
   cx.withEnd = end;
+  // The loop stops at the with block's end as at the block's own (see runStream).
+  if (cx.limit != nullptr) {
+    const uint8_t* const stop = cx.end != nullptr ? cx.end : reinterpret_cast<const uint8_t*>(UINTPTR_MAX);
+    cx.limit = end != nullptr && end < stop ? end : stop;
+  }
   if (old != nullptr) old->Release();
 }
 
