@@ -139,7 +139,7 @@ bool VizoActionInterpreter::initialize(const VizoInitParmsT& parameters) {
   mClassContext.capacity = mSpare.capacity = mThis.capacity = pointers;
   mTimerCount = Clamp(parameters.limits[VizoInitParmsT::kIntervalTimers], 0, kMaxIntervalTimers);
   mCount = mStackBase = 0;
-  mpException = nullptr;
+  SetException(nullptr);
   mPool = {0, nullptr};
   mbShuttingDown = false;
   StartFrame();
@@ -184,7 +184,7 @@ void VizoActionInterpreter::Reset() {
   while (mCount > 0) stackPop();
   mStackBase = 0;
   if (VizoValue* e = mpException) {
-    mpException = nullptr;
+    SetException(nullptr);
     e->Release();
   }
   mDepth = 0;
@@ -192,7 +192,7 @@ void VizoActionInterpreter::Reset() {
 }
 
 void VizoActionInterpreter::Fault(const char* what) {
-  mAbort = true;
+  SetAbort(true);
   if (mFaultReported) return;
   mFaultReported = true;
   char line[160];
@@ -206,14 +206,14 @@ bool VizoActionInterpreter::CountInstruction() {
     mBudgetOut = true;
     Fault("instruction budget of the frame used up");
   }
-  mAbort = true;
+  SetAbort(true);
   return false;
 }
 
 void VizoActionInterpreter::StartFrame() {
   mExecuted = 0;
   mBudgetOut = false;
-  mAbort = false;
+  SetAbort(false);
   mFaultReported = false;
 }
 
@@ -221,14 +221,14 @@ int VizoActionInterpreter::PrepareForExecution() { return VizoScriptFunctionBase
 
 void VizoActionInterpreter::CleanupAfterExecution(int state) {
   if (VizoValue* e = mpException) {
-    mpException = nullptr;
+    SetException(nullptr);
     VornStringC text;
     e->toString(text);
     e->Release();
   }
   VizoScriptFunctionBase::PopStaticData(state);
   if (!mBudgetOut) {
-    mAbort = false;
+    SetAbort(false);
     mFaultReported = false;
   }
 }
@@ -336,7 +336,7 @@ const uint8_t* VizoActionInterpreter::runStream(const uint8_t* stream, VizoValue
   const uint8_t* const end = cx.end != nullptr ? cx.end : reinterpret_cast<const uint8_t*>(UINTPTR_MAX);
   cx.limit = end;
   uint8_t lastOp = 0;
-  while (mpException == nullptr && !mAbort) {
+  while (!mStopped) {
     const uint8_t* pc = cx.pc;
     // The limit is also a with block's end, when that comes first: it is let go
     // there, and the limit goes back to the block's end.

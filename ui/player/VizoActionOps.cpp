@@ -201,11 +201,12 @@ struct VizoActionOps {
   }
 
   // --- operators ---
-  template <VizoValue* (*F)(VizoValue*, VizoValue*)> static void Binary(VM& vm, CX&) {
+  // Out of line, so that the number handlers that fall back on them stay small.
+  template <VizoValue* (*F)(VizoValue*, VizoValue*)> [[gnu::noinline]] static void Binary(VM& vm, CX&) {
     if (vm.mCount < 2) return;
     vm.stackPopNPush(2, F(vm.stackPeek(1), vm.stackPeek(0)));
   }
-  template <VizoValue* (*F)(VizoValue*)> static void Unary(VM& vm, CX&) {
+  template <VizoValue* (*F)(VizoValue*)> [[gnu::noinline]] static void Unary(VM& vm, CX&) {
     if (vm.mCount < 1) return;
     vm.stackPopNPush(1, F(vm.stackTop()));
   }
@@ -740,7 +741,7 @@ struct VizoActionOps {
     if (t == nullptr) return;
     t->AddRef();
     if (vm.mpException != nullptr) vm.mpException->Release();
-    vm.mpException = t;
+    vm.SetException(t);
     vm.stackPop();
   }
   static void Try(VM& vm, CX& cx) {
@@ -753,7 +754,7 @@ struct VizoActionOps {
     vm.runStream(tryStart, cx.target, static_cast<int>(trySize), cx.rootInstance);
     if (vm.mpException != nullptr && (flags & 1) != 0 && !vm.mAbort) {
       VizoValue* e = vm.mpException;
-      vm.mpException = nullptr;
+      vm.SetException(nullptr);
       if (flags & 4) {
         VizoScriptFunctionBase::SetRegisterValue(o[15], e);
       } else {
@@ -764,13 +765,13 @@ struct VizoActionOps {
     }
     if ((flags & 2) != 0 && !vm.mAbort) {
       VizoValue* aside = vm.mpException;
-      vm.mpException = nullptr;
+      vm.SetException(nullptr);
       vm.runStream(tryStart + trySize + catchSize, cx.target, static_cast<int>(finallySize), cx.rootInstance);
       if (aside != nullptr) {
         if (vm.mpException != nullptr) {
           aside->Release();
         } else {
-          vm.mpException = aside;
+          vm.SetException(aside);
         }
       }
     }
