@@ -172,7 +172,7 @@ struct VizoActionOps {
     // Registers and constants are the common entries: read in place, straight onto the stack.
     VizoValue** const regs = VizoScriptFunctionBase::spRegBlockBase;
     const int base = VizoScriptFunctionBase::snRegBlockCurrentFrameBase;
-    const int regLimit = VizoScriptFunctionBase::snRegisterBlockSize - base;
+    const unsigned regLimit = static_cast<unsigned>(VizoScriptFunctionBase::snRegisterBlockSize - base);
     for (uint32_t i = 0; i < count; ++i) {
       VizoValue* v = MEMHostFromWord<VizoValue>(ReadBE32(list + 4 * i));
       if (v == nullptr) {
@@ -180,7 +180,8 @@ struct VizoActionOps {
       } else {
         const uint32_t kind = v->HeaderWord() & VizoValue::kKindMask;
         if (kind == VizoValue::kRegister) {
-          const int r = static_cast<VizoRegister*>(v)->GetIndex();
+          // Unsigned, so an index outside the frame either way reads undefined, as RegisterSlot does.
+          const unsigned r = static_cast<unsigned>(static_cast<VizoRegister*>(v)->GetIndex());
           v = (regs != nullptr && r < regLimit && regs[base + r] != nullptr) ? regs[base + r] : gpUndefinedValue;
         } else if (kind == VizoValue::kLookup) {
           v = PoolEntry(vm.mPool, static_cast<uint32_t>(static_cast<VizoLookup*>(v)->GetIndex()));
