@@ -18,6 +18,7 @@
 #include "ui/player/VizoGlobals.h"
 #include "ui/player/VizoHost.h"
 #include "ui/player/VizoNumber.h"
+#include "ui/player/VizoPushList.h"
 #include "ui/player/VizoString.h"
 
 VizoActionInterpreter gVizoActionInterpreter;
@@ -481,7 +482,7 @@ namespace {
 
 // One word the preparation rewrites, and how.
 struct Rewrite {
-  enum Kind : uint8_t { kString, kList, kWithEnd, kParamNames, kParams2, kFunction1, kFunction2 };
+  enum Kind : uint8_t { kString, kList, kPushList, kWithEnd, kParamNames, kParams2, kFunction1, kFunction2 };
   Kind kind;
   uint32_t at;  // offset in the image of the operand word (the list: its first word)
 };
@@ -517,7 +518,7 @@ class StreamCheck {
           if (!Text(operand)) return false;
           break;
         case kPush: case kDefineDictionary:
-          if (!List(operand)) return false;
+          if (!List(operand, op == kPush ? Rewrite::kPushList : Rewrite::kList)) return false;
           break;
         case kBranchAlways: case kBranchIfTrue: case kBranchIfFalse: {
           const int64_t to = static_cast<int64_t>(next) + static_cast<int32_t>(U32(operand));
@@ -627,12 +628,12 @@ class StreamCheck {
     mTexts.emplace_back(off, static_cast<uint32_t>(static_cast<const uint8_t*>(nul) - mImage));
     return true;
   }
-  bool List(uint32_t word) {
+  bool List(uint32_t word, Rewrite::Kind kind) {
     const uint32_t count = U32(word);
     const uint32_t array = U32(word + 4);
     const uint32_t entries = mConstSize >= 32 ? ConstEntries() : 0;
     if (count == 0) {
-      mRewrites.push_back({Rewrite::kList, word});
+      mRewrites.push_back({kind, word});
       return true;
     }
     if (count > 65535 || array == 0 || array % 4 != 0 || array >= mSize || count > (mSize - array) / 4)
@@ -653,7 +654,7 @@ class StreamCheck {
         return Fail("a register constant is out of range");
       }
     }
-    mRewrites.push_back({Rewrite::kList, word});
+    mRewrites.push_back({kind, word});
     return true;
   }
   uint32_t ConstTable() const { return ReadBE32(mConst + 28); }
@@ -746,14 +747,19 @@ bool VizoActionInterpreter::resolveStream(uint8_t* stream, uint8_t* image, uint3
       case Rewrite::kWithEnd:
         WriteBE32(image + r.at, MEMHostToWord(image + r.at + 4 + ReadBE32(image + r.at)));
         break;
-      case Rewrite::kList: {
+      case Rewrite::kList:
+      case Rewrite::kPushList: {
         const uint32_t count = ReadBE32(image + r.at);
         if (count == 0) break;  // an empty list's array word is never read
         toAddress(r.at + 4);
         uint8_t* array = MEMHostFromWord<uint8_t>(ReadBE32(image + r.at + 4));
         for (uint32_t k = 0; k < count; ++k) {
           VizoValue* v = ConstantValue(constants, ReadBE32(array + 4 * k));
-          WriteBE32(array + 4 * k, v != nullptr ? MEMHostToWord(v) : 0u);
+          if (r.kind == Rewrite::kPushList) {
+            vizo_push::Store(array, k, vizo_push::Encode(v));
+          } else {
+            WriteBE32(array + 4 * k, v != nullptr ? MEMHostToWord(v) : 0u);
+          }
           if (counter != nullptr) ++*counter;
           if (++listed % 16 == 0) FlushDeferred();
         }
@@ -836,7 +842,8 @@ void VizoActionInterpreter::unresolveStream(uint8_t* stream, const uint8_t* imag
         const uint32_t count = ReadBE32(operand);
         uint8_t* array = MEMHostFromWord<uint8_t>(ReadBE32(operand + 4));
         for (uint32_t k = 0; k < count; ++k) {
-          VizoValue* v = MEMHostFromWord<VizoValue>(ReadBE32(array + 4 * k));
+          VizoValue* v = op == kPush ? vizo_push::Decode(vizo_push::Load(array, k))
+                                     : MEMHostFromWord<VizoValue>(ReadBE32(array + 4 * k));
           if (v != nullptr) {
             if (v->GetKind() == VizoValue::kString) {
               StringPool::RemoveFromPool(static_cast<VizoString*>(v));

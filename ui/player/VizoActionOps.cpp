@@ -13,6 +13,7 @@
 #include "ui/player/VizoHost.h"
 #include "ui/player/VizoNumber.h"
 #include "ui/player/VizoOperators.h"
+#include "ui/player/VizoPushList.h"
 #include "ui/player/VizoRand.h"
 #include "ui/player/VizoString.h"
 #include "ui/player/VizoTarget.h"
@@ -174,18 +175,18 @@ struct VizoActionOps {
     const int base = VizoScriptFunctionBase::snRegBlockCurrentFrameBase;
     const unsigned regLimit = static_cast<unsigned>(VizoScriptFunctionBase::snRegisterBlockSize - base);
     for (uint32_t i = 0; i < count; ++i) {
-      VizoValue* v = MEMHostFromWord<VizoValue>(ReadBE32(list + 4 * i));
-      if (v == nullptr) {
-        v = gpUndefinedValue;
-      } else {
-        const uint32_t kind = v->HeaderWord() & VizoValue::kKindMask;
-        if (kind == VizoValue::kRegister) {
+      const uint32_t w = vizo_push::Load(list, i);
+      VizoValue* v;
+      switch (w & vizo_push::kTagMask) {
+        case vizo_push::kValue: v = MEMHostFromWord<VizoValue>(w); break;
+        case vizo_push::kRegister: {
           // Unsigned, so an index outside the frame either way reads undefined, as RegisterSlot does.
-          const unsigned r = static_cast<unsigned>(static_cast<VizoRegister*>(v)->GetIndex());
+          const unsigned r = w >> 2;
           v = (regs != nullptr && r < regLimit && regs[base + r] != nullptr) ? regs[base + r] : gpUndefinedValue;
-        } else if (kind == VizoValue::kLookup) {
-          v = PoolEntry(vm.mPool, static_cast<uint32_t>(static_cast<VizoLookup*>(v)->GetIndex()));
+          break;
         }
+        case vizo_push::kLookup: v = PoolEntry(vm.mPool, w >> 2); break;
+        default: v = gpUndefinedValue;
       }
       if (vm.mCount >= vm.mCapacity) {
         vm.Fault("value stack full");
