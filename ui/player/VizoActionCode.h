@@ -24,7 +24,7 @@ const VizoActionHandler* VizoActionTable();
 // two integers keep 32-bit wrap-around (Divide and Modulo have no integer
 // rule), else the float rule. Null where the operator's own function must
 // decide (a division or remainder by zero) or for any other opcode.
-inline VizoValue* ArithImmediate(uint8_t op, const VizoSlotNumber& a, const VizoSlotNumber& b) {
+[[gnu::always_inline]] inline VizoValue* ArithImmediate(uint8_t op, const VizoSlotNumber& a, const VizoSlotNumber& b) {
   if (!a.isFloat && !b.isFloat && (op == kAdd || op == kAdd2 || op == kSubtract || op == kMultiply)) {
     const uint32_t x = static_cast<uint32_t>(a.i), y = static_cast<uint32_t>(b.i);
     return VizoValue::MakeImmediate(static_cast<int>(op == kSubtract ? x - y : op == kMultiply ? x * y : x + y));

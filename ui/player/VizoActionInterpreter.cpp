@@ -18,6 +18,7 @@
 #include "ui/player/VizoGlobals.h"
 #include "ui/player/VizoHost.h"
 #include "ui/player/VizoNumber.h"
+#include "ui/player/VizoPushList.h"
 #include "ui/player/VizoString.h"
 
 VizoActionInterpreter gVizoActionInterpreter;
@@ -139,7 +140,7 @@ bool VizoActionInterpreter::initialize(const VizoInitParmsT& parameters) {
   mClassContext.capacity = mSpare.capacity = mThis.capacity = pointers;
   mTimerCount = Clamp(parameters.limits[VizoInitParmsT::kIntervalTimers], 0, kMaxIntervalTimers);
   mCount = mStackBase = 0;
-  mpException = nullptr;
+  SetException(nullptr);
   mPool = {0, nullptr};
   mbShuttingDown = false;
   StartFrame();
@@ -184,7 +185,7 @@ void VizoActionInterpreter::Reset() {
   while (mCount > 0) stackPop();
   mStackBase = 0;
   if (VizoValue* e = mpException) {
-    mpException = nullptr;
+    SetException(nullptr);
     e->Release();
   }
   mDepth = 0;
@@ -192,7 +193,7 @@ void VizoActionInterpreter::Reset() {
 }
 
 void VizoActionInterpreter::Fault(const char* what) {
-  mAbort = true;
+  SetAbort(true);
   if (mFaultReported) return;
   mFaultReported = true;
   char line[160];
@@ -206,14 +207,14 @@ bool VizoActionInterpreter::CountInstruction() {
     mBudgetOut = true;
     Fault("instruction budget of the frame used up");
   }
-  mAbort = true;
+  SetAbort(true);
   return false;
 }
 
 void VizoActionInterpreter::StartFrame() {
   mExecuted = 0;
   mBudgetOut = false;
-  mAbort = false;
+  SetAbort(false);
   mFaultReported = false;
 }
 
@@ -221,14 +222,14 @@ int VizoActionInterpreter::PrepareForExecution() { return VizoScriptFunctionBase
 
 void VizoActionInterpreter::CleanupAfterExecution(int state) {
   if (VizoValue* e = mpException) {
-    mpException = nullptr;
+    SetException(nullptr);
     VornStringC text;
     e->toString(text);
     e->Release();
   }
   VizoScriptFunctionBase::PopStaticData(state);
   if (!mBudgetOut) {
-    mAbort = false;
+    SetAbort(false);
     mFaultReported = false;
   }
 }
@@ -336,17 +337,22 @@ const uint8_t* VizoActionInterpreter::runStream(const uint8_t* stream, VizoValue
   const uint8_t* const end = cx.end != nullptr ? cx.end : reinterpret_cast<const uint8_t*>(UINTPTR_MAX);
   cx.limit = end;
   uint8_t lastOp = 0;
-  while (mpException == nullptr && !mAbort) {
+  while (!mStopped) {
     const uint8_t* pc = cx.pc;
-    if (cx.withEnd == pc) {
-      VizoValue* w = cx.withObject;
-      cx.withObject = nullptr;
-      cx.withEnd = nullptr;
-      if (w != nullptr) w->Release();
-    }
+    // The limit is also a with block's end, when that comes first: it is let go
+    // there, and the limit goes back to the block's end.
     if (pc >= cx.limit) {
-      if (cx.limit != nullptr || (lastOp == kEnd && cx.end != nullptr)) stackPush(gpUndefinedValue);
-      break;
+      if (cx.withEnd == pc) {
+        VizoValue* w = cx.withObject;
+        cx.withObject = nullptr;
+        cx.withEnd = nullptr;
+        if (cx.limit != nullptr) cx.limit = end;
+        if (w != nullptr) w->Release();
+      }
+      if (cx.limit == nullptr || pc >= end) {
+        if (cx.limit != nullptr || (lastOp == kEnd && cx.end != nullptr)) stackPush(gpUndefinedValue);
+        break;
+      }
     }
     // Every form starts with a Push: no other opcode looks in the table.
     if (*pc == kPush && fusedIndex != nullptr) {
@@ -476,7 +482,7 @@ namespace {
 
 // One word the preparation rewrites, and how.
 struct Rewrite {
-  enum Kind : uint8_t { kString, kList, kWithEnd, kParamNames, kParams2, kFunction1, kFunction2 };
+  enum Kind : uint8_t { kString, kList, kPushList, kWithEnd, kParamNames, kParams2, kFunction1, kFunction2 };
   Kind kind;
   uint32_t at;  // offset in the image of the operand word (the list: its first word)
 };
@@ -512,7 +518,7 @@ class StreamCheck {
           if (!Text(operand)) return false;
           break;
         case kPush: case kDefineDictionary:
-          if (!List(operand)) return false;
+          if (!List(operand, op == kPush ? Rewrite::kPushList : Rewrite::kList)) return false;
           break;
         case kBranchAlways: case kBranchIfTrue: case kBranchIfFalse: {
           const int64_t to = static_cast<int64_t>(next) + static_cast<int32_t>(U32(operand));
@@ -622,12 +628,12 @@ class StreamCheck {
     mTexts.emplace_back(off, static_cast<uint32_t>(static_cast<const uint8_t*>(nul) - mImage));
     return true;
   }
-  bool List(uint32_t word) {
+  bool List(uint32_t word, Rewrite::Kind kind) {
     const uint32_t count = U32(word);
     const uint32_t array = U32(word + 4);
     const uint32_t entries = mConstSize >= 32 ? ConstEntries() : 0;
     if (count == 0) {
-      mRewrites.push_back({Rewrite::kList, word});
+      mRewrites.push_back({kind, word});
       return true;
     }
     if (count > 65535 || array == 0 || array % 4 != 0 || array >= mSize || count > (mSize - array) / 4)
@@ -648,7 +654,7 @@ class StreamCheck {
         return Fail("a register constant is out of range");
       }
     }
-    mRewrites.push_back({Rewrite::kList, word});
+    mRewrites.push_back({kind, word});
     return true;
   }
   uint32_t ConstTable() const { return ReadBE32(mConst + 28); }
@@ -741,14 +747,19 @@ bool VizoActionInterpreter::resolveStream(uint8_t* stream, uint8_t* image, uint3
       case Rewrite::kWithEnd:
         WriteBE32(image + r.at, MEMHostToWord(image + r.at + 4 + ReadBE32(image + r.at)));
         break;
-      case Rewrite::kList: {
+      case Rewrite::kList:
+      case Rewrite::kPushList: {
         const uint32_t count = ReadBE32(image + r.at);
         if (count == 0) break;  // an empty list's array word is never read
         toAddress(r.at + 4);
         uint8_t* array = MEMHostFromWord<uint8_t>(ReadBE32(image + r.at + 4));
         for (uint32_t k = 0; k < count; ++k) {
           VizoValue* v = ConstantValue(constants, ReadBE32(array + 4 * k));
-          WriteBE32(array + 4 * k, v != nullptr ? MEMHostToWord(v) : 0u);
+          if (r.kind == Rewrite::kPushList) {
+            vizo_push::Store(array, k, vizo_push::Encode(v));
+          } else {
+            WriteBE32(array + 4 * k, v != nullptr ? MEMHostToWord(v) : 0u);
+          }
           if (counter != nullptr) ++*counter;
           if (++listed % 16 == 0) FlushDeferred();
         }
@@ -831,7 +842,8 @@ void VizoActionInterpreter::unresolveStream(uint8_t* stream, const uint8_t* imag
         const uint32_t count = ReadBE32(operand);
         uint8_t* array = MEMHostFromWord<uint8_t>(ReadBE32(operand + 4));
         for (uint32_t k = 0; k < count; ++k) {
-          VizoValue* v = MEMHostFromWord<VizoValue>(ReadBE32(array + 4 * k));
+          VizoValue* v = op == kPush ? vizo_push::Decode(vizo_push::Load(array, k))
+                                     : MEMHostFromWord<VizoValue>(ReadBE32(array + 4 * k));
           if (v != nullptr) {
             if (v->GetKind() == VizoValue::kString) {
               StringPool::RemoveFromPool(static_cast<VizoString*>(v));

@@ -263,7 +263,7 @@ class VizoActionInterpreter {
 
   // Reports a fault of the running scripts once and stops every running block.
   void Fault(const char* what);
-  bool Stopped() const { return mpException != nullptr || mAbort; }
+  bool Stopped() const { return mStopped; }
   // The deferred releases once nothing is on the stack.
   void FlushIfQuiet() {
     if (mCount == 0 && gpValuesToRelease != nullptr && gpValuesToRelease->GetCount() > 0) {
@@ -312,6 +312,17 @@ class VizoActionInterpreter {
   int mDepth = 0;
   int mCallDepth = 0;  // invokeFunction calls in flight
   bool mAbort = false;
+  // An exception in flight or the abort, as one flag for the loop to read; both
+  // are set through these.
+  bool mStopped = false;
+  void SetException(VizoValue* e) {
+    mpException = e;
+    mStopped = e != nullptr || mAbort;
+  }
+  void SetAbort(bool abort) {
+    mAbort = abort;
+    mStopped = abort || mpException != nullptr;
+  }
   bool mBudgetOut = false;
   bool mFaultReported = false;
   uint32_t mBudget = kDefaultBudget;

@@ -13,6 +13,7 @@
 #include "ui/player/VizoHost.h"
 #include "ui/player/VizoNumber.h"
 #include "ui/player/VizoOperators.h"
+#include "ui/player/VizoPushList.h"
 #include "ui/player/VizoRand.h"
 #include "ui/player/VizoString.h"
 #include "ui/player/VizoTarget.h"
@@ -97,6 +98,11 @@ void SetWith(CX& cx, VizoValue* object, const uint8_t* end) {
   VizoValue* old = cx.withObject;
   cx.withObject = object;
   cx.withEnd = end;
+  // The loop stops at the with block's end as at the block's own (see runStream).
+  if (cx.limit != nullptr) {
+    const uint8_t* const stop = cx.end != nullptr ? cx.end : reinterpret_cast<const uint8_t*>(UINTPTR_MAX);
+    cx.limit = end != nullptr && end < stop ? end : stop;
+  }
   if (old != nullptr) old->Release();
 }
 
@@ -167,19 +173,20 @@ struct VizoActionOps {
     // Registers and constants are the common entries: read in place, straight onto the stack.
     VizoValue** const regs = VizoScriptFunctionBase::spRegBlockBase;
     const int base = VizoScriptFunctionBase::snRegBlockCurrentFrameBase;
-    const int regLimit = VizoScriptFunctionBase::snRegisterBlockSize - base;
+    const unsigned regLimit = static_cast<unsigned>(VizoScriptFunctionBase::snRegisterBlockSize - base);
     for (uint32_t i = 0; i < count; ++i) {
-      VizoValue* v = MEMHostFromWord<VizoValue>(ReadBE32(list + 4 * i));
-      if (v == nullptr) {
-        v = gpUndefinedValue;
-      } else {
-        const uint32_t kind = v->HeaderWord() & VizoValue::kKindMask;
-        if (kind == VizoValue::kRegister) {
-          const int r = static_cast<VizoRegister*>(v)->GetIndex();
+      const uint32_t w = vizo_push::Load(list, i);
+      VizoValue* v;
+      switch (w & vizo_push::kTagMask) {
+        case vizo_push::kValue: v = MEMHostFromWord<VizoValue>(w); break;
+        case vizo_push::kRegister: {
+          // Unsigned, so an index outside the frame either way reads undefined, as RegisterSlot does.
+          const unsigned r = w >> 2;
           v = (regs != nullptr && r < regLimit && regs[base + r] != nullptr) ? regs[base + r] : gpUndefinedValue;
-        } else if (kind == VizoValue::kLookup) {
-          v = PoolEntry(vm.mPool, static_cast<uint32_t>(static_cast<VizoLookup*>(v)->GetIndex()));
+          break;
         }
+        case vizo_push::kLookup: v = PoolEntry(vm.mPool, w >> 2); break;
+        default: v = gpUndefinedValue;
       }
       if (vm.mCount >= vm.mCapacity) {
         vm.Fault("value stack full");
@@ -196,11 +203,12 @@ struct VizoActionOps {
   }
 
   // --- operators ---
-  template <VizoValue* (*F)(VizoValue*, VizoValue*)> static void Binary(VM& vm, CX&) {
+  // Out of line, so that the number handlers that fall back on them stay small.
+  template <VizoValue* (*F)(VizoValue*, VizoValue*)> [[gnu::noinline]] static void Binary(VM& vm, CX&) {
     if (vm.mCount < 2) return;
     vm.stackPopNPush(2, F(vm.stackPeek(1), vm.stackPeek(0)));
   }
-  template <VizoValue* (*F)(VizoValue*)> static void Unary(VM& vm, CX&) {
+  template <VizoValue* (*F)(VizoValue*)> [[gnu::noinline]] static void Unary(VM& vm, CX&) {
     if (vm.mCount < 1) return;
     vm.stackPopNPush(1, F(vm.stackTop()));
   }
@@ -735,7 +743,7 @@ struct VizoActionOps {
     if (t == nullptr) return;
     t->AddRef();
     if (vm.mpException != nullptr) vm.mpException->Release();
-    vm.mpException = t;
+    vm.SetException(t);
     vm.stackPop();
   }
   static void Try(VM& vm, CX& cx) {
@@ -748,7 +756,7 @@ struct VizoActionOps {
     vm.runStream(tryStart, cx.target, static_cast<int>(trySize), cx.rootInstance);
     if (vm.mpException != nullptr && (flags & 1) != 0 && !vm.mAbort) {
       VizoValue* e = vm.mpException;
-      vm.mpException = nullptr;
+      vm.SetException(nullptr);
       if (flags & 4) {
         VizoScriptFunctionBase::SetRegisterValue(o[15], e);
       } else {
@@ -759,13 +767,13 @@ struct VizoActionOps {
     }
     if ((flags & 2) != 0 && !vm.mAbort) {
       VizoValue* aside = vm.mpException;
-      vm.mpException = nullptr;
+      vm.SetException(nullptr);
       vm.runStream(tryStart + trySize + catchSize, cx.target, static_cast<int>(finallySize), cx.rootInstance);
       if (aside != nullptr) {
         if (vm.mpException != nullptr) {
           aside->Release();
         } else {
-          vm.mpException = aside;
+          vm.SetException(aside);
         }
       }
     }

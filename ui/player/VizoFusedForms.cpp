@@ -10,6 +10,7 @@
 #include "ui/player/VizoMemberTables.h"
 #include "ui/player/VizoNativeHash.h"
 #include "ui/player/VizoNumber.h"
+#include "ui/player/VizoPushList.h"
 #include "ui/player/VizoString.h"
 
 using namespace vizo_code;
@@ -27,7 +28,7 @@ struct Instr {
 struct List {
   uint32_t count = 0;
   const uint8_t* words = nullptr;
-  VizoValue* At(uint32_t i) const { return MEMHostFromWord<VizoValue>(ReadBE32(words + 4 * i)); }
+  VizoValue* At(uint32_t i) const { return vizo_push::Decode(vizo_push::Load(words, i)); }
 };
 List ListOf(const Instr& in) {
   List l;

@@ -13,6 +13,7 @@
 #include "ui/player/VizoActionEncoding.h"
 #include "ui/player/VizoActionInterpreter.h"
 #include "ui/player/VizoFusedForms.h"
+#include "ui/player/VizoPushList.h"
 #include "ui/player/VizoGlobals.h"
 #include "ui/player/VizoNumber.h"
 #include "ui/player/VizoScriptFunction.h"
@@ -201,14 +202,13 @@ struct VizoFusedOps {
 
   // A Push list entry as Push reads it.
   static VizoValue* EntryValue(VM& vm, const uint8_t* words, int i) {
-    VizoValue* v = MEMHostFromWord<VizoValue>(ReadBE32(words + 4 * i));
-    if (v == nullptr) return gpUndefinedValue;
-    const uint32_t kind = v->HeaderWord() & VizoValue::kKindMask;
-    if (kind == VizoValue::kRegister) return ReadRegister(static_cast<VizoRegister*>(v)->GetIndex());
-    if (kind == VizoValue::kLookup) {
-      return vizo_code::PoolEntry(vm.mPool, static_cast<uint32_t>(static_cast<VizoLookup*>(v)->GetIndex()));
+    const uint32_t w = vizo_push::Load(words, static_cast<uint32_t>(i));
+    switch (w & vizo_push::kTagMask) {
+      case vizo_push::kValue: return MEMHostFromWord<VizoValue>(w);
+      case vizo_push::kRegister: return ReadRegister(static_cast<int>(w >> 2));
+      case vizo_push::kLookup: return vizo_code::PoolEntry(vm.mPool, w >> 2);
+      default: return gpUndefinedValue;
     }
-    return v;
   }
   static bool PushReturn(VM& vm, LocalContextT& cx, const VizoFusedForm& f) {
     if (vm.mCount >= vm.mCapacity) return false;

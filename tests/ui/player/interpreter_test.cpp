@@ -116,6 +116,12 @@ TEST_F(InterpreterTest, VariablesPathsAndWith) {
        "push \"o\" \"k\" 1 1\nInitObject\nSetVariable\npush \"o\"\nGetVariable\nwith\npush \"k\"\nGetVariable\n"
        "Trace\npush \"k\" 2\nSetVariable\nend\npush \"o\"\nGetVariable\npush \"k\"\nGetMember\nTrace",
        "1|2"},
+      // The with's end is never reached: its object stays in scope to the block's end.
+      {"a branch past a with's end",
+       "push \"k\" 9\nSetVariable\npush \"o\" \"k\" 1 1\nInitObject\nSetVariable\npush \"o\"\nGetVariable\nwith\n"
+       "BranchAlways past\nend\npush \"k\"\nGetVariable\nTrace\npast:\npush \"k\"\nGetVariable\nTrace\n"
+       "push \"k\"\nGetVariable\nTrace",
+       "1|1"},
       {"with of undefined is skipped", "push undefined\nwith\npush \"no\"\nTrace\nend\npush \"yes\"\nTrace", "yes"},
       {"tell target", "SetTarget \"a\"\npush \"t\" 4\nSetVariable\nSetTarget \"\"\npush \"a.t\"\nGetVariable\nTrace",
        "4"},
