@@ -106,6 +106,21 @@ uint32_t F2U(float f) {
 uint32_t AddressWord(const void* p) { return GuestAddress(p); }
 
 void EmitRegWords(Reg id, const uint32_t* words, uint32_t n) {
+  // The block goes out whole where the port has room for it: one check, the
+  // words swapped straight into the ring.
+  const size_t bytes = 3 + size_t(n) * 4;
+  if (size_t(gGXHostWG.limit - gGXHostWG.cur) >= bytes) [[likely]] {
+    uint8_t* d = gGXHostWG.cur;
+    d[0] = kCmdHostReg;
+    d[1] = uint8_t(id);
+    d[2] = uint8_t(n);
+    for (uint32_t i = 0; i < n; ++i) {
+      const uint32_t be = __builtin_bswap32(words[i]);
+      std::memcpy(d + 3 + 4 * i, &be, 4);
+    }
+    gGXHostWG.cur = d + bytes;
+    return;
+  }
   using sdk::gx_detail::WGPut;
   WGPut<uint8_t>(kCmdHostReg);
   WGPut<uint8_t>(uint8_t(id));
