@@ -105,27 +105,36 @@ uint32_t F2U(float f) {
 
 uint32_t AddressWord(const void* p) { return GuestAddress(p); }
 
-void EmitRegWords(Reg id, const uint32_t* words, uint32_t n) {
+void EmitBlock(const uint8_t* head, uint32_t headBytes, const void* words, uint32_t n) {
   // The block goes out whole where the port has room for it: one check, the
   // words swapped straight into the ring.
-  const size_t bytes = 3 + size_t(n) * 4;
+  const auto* w = static_cast<const uint8_t*>(words);
+  const size_t bytes = headBytes + size_t(n) * 4;
   if (size_t(gGXHostWG.limit - gGXHostWG.cur) >= bytes) [[likely]] {
     uint8_t* d = gGXHostWG.cur;
-    d[0] = kCmdHostReg;
-    d[1] = uint8_t(id);
-    d[2] = uint8_t(n);
+    std::memcpy(d, head, headBytes);
+    d += headBytes;
     for (uint32_t i = 0; i < n; ++i) {
-      const uint32_t be = __builtin_bswap32(words[i]);
-      std::memcpy(d + 3 + 4 * i, &be, 4);
+      uint32_t v;
+      std::memcpy(&v, w + 4 * i, 4);
+      v = __builtin_bswap32(v);
+      std::memcpy(d + 4 * i, &v, 4);
     }
-    gGXHostWG.cur = d + bytes;
+    gGXHostWG.cur = d + 4 * n;
     return;
   }
   using sdk::gx_detail::WGPut;
-  WGPut<uint8_t>(kCmdHostReg);
-  WGPut<uint8_t>(uint8_t(id));
-  WGPut<uint8_t>(uint8_t(n));
-  for (uint32_t i = 0; i < n; ++i) WGPut<uint32_t>(words[i]);
+  for (uint32_t i = 0; i < headBytes; ++i) WGPut<uint8_t>(head[i]);
+  for (uint32_t i = 0; i < n; ++i) {
+    uint32_t v;
+    std::memcpy(&v, w + 4 * i, 4);
+    WGPut<uint32_t>(v);
+  }
+}
+
+void EmitRegWords(Reg id, const uint32_t* words, uint32_t n) {
+  const uint8_t head[3] = {kCmdHostReg, uint8_t(id), uint8_t(n)};
+  EmitBlock(head, 3, words, n);
 }
 
 void EmitReg(Reg id, std::initializer_list<uint32_t> args) {
