@@ -10,13 +10,8 @@ using namespace sdk::gx;
 
 namespace {
 
-struct Head5 { uint8_t b[5]; };
-Head5 LoadXFHead(uint32_t header) {
-  return {{kCmdLoadXF, uint8_t(header >> 24), uint8_t(header >> 16), uint8_t(header >> 8), uint8_t(header)}};
-}
-
 void LoadXF(uint32_t addr, const float* values, uint32_t count) {
-  EmitBlock(LoadXFHead((count - 1) << 16 | addr).b, 5, values, count);
+  EmitLoadXF(addr, values, count);
 }
 
 void LoadIndexed(uint8_t op, uint16_t index, uint32_t count, uint32_t addr) {
@@ -270,7 +265,7 @@ void GXLoadLightObjImm(const GXLightObj* lt, GXLightID light) {
   uint32_t index = 0;
   while (index < 8 && !(uint32_t(light) & (1u << index))) ++index;
   if (index == 8) return;
-  EmitBlock(LoadXFHead(15u << 16 | (kXFLightMem + index * 16)).b, 5, lt->data, 16);
+  EmitLoadXF(kXFLightMem + index * 16, lt->data, 16);
 }
 
 void GXSetNumChans(uint8_t n) { EmitReg(Reg::NumChans, {n}); }

@@ -210,7 +210,7 @@ void CopyFromRing(const Fifo& f, uint32_t rd, uint8_t* d, uint32_t n) {
 }
 
 // Hands n bytes at the read position back to the writer.
-void FifoConsume(uint32_t n) {
+inline __attribute__((always_inline)) void FifoConsume(uint32_t n) {
   Fifo& f = TheFifo();
   uint32_t rd = f.read.load(std::memory_order_relaxed) + n;  // n is never more than the ring
   if (rd >= f.size) rd -= f.size;
