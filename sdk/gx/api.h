@@ -13,6 +13,8 @@ namespace sdk::gx {
 
 void EmitReg(Reg id, std::initializer_list<uint32_t> args);
 void EmitRegWords(Reg id, const uint32_t* words, uint32_t n);
+// Loads n words (host order, 4-byte values) into transform memory from addr on.
+void EmitLoadXF(uint32_t addr, const void* words, uint32_t n);
 uint32_t F2U(float f);
 // The low 32 bits of a console address; 0 for a host address that does not fit.
 uint32_t AddressWord(const void* p);

@@ -11,9 +11,7 @@ using namespace sdk::gx;
 namespace {
 
 void LoadXF(uint32_t addr, const float* values, uint32_t count) {
-  GXWGFifo.u8 = kCmdLoadXF;
-  GXWGFifo.u32 = (count - 1) << 16 | addr;
-  for (uint32_t i = 0; i < count; ++i) GXWGFifo.f32 = values[i];
+  EmitLoadXF(addr, values, count);
 }
 
 void LoadIndexed(uint8_t op, uint16_t index, uint32_t count, uint32_t addr) {
@@ -267,9 +265,7 @@ void GXLoadLightObjImm(const GXLightObj* lt, GXLightID light) {
   uint32_t index = 0;
   while (index < 8 && !(uint32_t(light) & (1u << index))) ++index;
   if (index == 8) return;
-  GXWGFifo.u8 = kCmdLoadXF;
-  GXWGFifo.u32 = 15u << 16 | (kXFLightMem + index * 16);
-  for (uint32_t i = 0; i < 16; ++i) GXWGFifo.u32 = lt->data[i];
+  EmitLoadXF(kXFLightMem + index * 16, lt->data, 16);
 }
 
 void GXSetNumChans(uint8_t n) { EmitReg(Reg::NumChans, {n}); }

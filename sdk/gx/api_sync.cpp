@@ -105,12 +105,47 @@ uint32_t F2U(float f) {
 
 uint32_t AddressWord(const void* p) { return GuestAddress(p); }
 
-void EmitRegWords(Reg id, const uint32_t* words, uint32_t n) {
+namespace {
+
+// Writes a command's H head bytes, then n 32-bit words (host order, 4-byte
+// values) in the console's byte order. The block goes out whole where the
+// port has room for it: one check, the words swapped straight into the ring.
+template <uint32_t H> void EmitBlock(const uint8_t (&head)[H], const void* words, uint32_t n) {
+  const auto* w = static_cast<const uint8_t*>(words);
+  const size_t bytes = H + size_t(n) * 4;
+  if (size_t(gGXHostWG.limit - gGXHostWG.cur) >= bytes) [[likely]] {
+    uint8_t* d = gGXHostWG.cur;
+    for (uint32_t i = 0; i < H; ++i) d[i] = head[i];
+    d += H;
+    for (uint32_t i = 0; i < n; ++i) {
+      uint32_t v;
+      std::memcpy(&v, w + 4 * i, 4);
+      v = __builtin_bswap32(v);
+      std::memcpy(d + 4 * i, &v, 4);
+    }
+    gGXHostWG.cur = d + 4 * n;
+    return;
+  }
   using sdk::gx_detail::WGPut;
-  WGPut<uint8_t>(kCmdHostReg);
-  WGPut<uint8_t>(uint8_t(id));
-  WGPut<uint8_t>(uint8_t(n));
-  for (uint32_t i = 0; i < n; ++i) WGPut<uint32_t>(words[i]);
+  for (uint32_t i = 0; i < H; ++i) WGPut<uint8_t>(head[i]);
+  for (uint32_t i = 0; i < n; ++i) {
+    uint32_t v;
+    std::memcpy(&v, w + 4 * i, 4);
+    WGPut<uint32_t>(v);
+  }
+}
+
+}  // namespace
+
+void EmitRegWords(Reg id, const uint32_t* words, uint32_t n) {
+  const uint8_t head[3] = {kCmdHostReg, uint8_t(id), uint8_t(n)};
+  EmitBlock(head, words, n);
+}
+
+void EmitLoadXF(uint32_t addr, const void* words, uint32_t n) {
+  const uint32_t h = (n - 1) << 16 | addr;
+  const uint8_t head[5] = {kCmdLoadXF, uint8_t(h >> 24), uint8_t(h >> 16), uint8_t(h >> 8), uint8_t(h)};
+  EmitBlock(head, words, n);
 }
 
 void EmitReg(Reg id, std::initializer_list<uint32_t> args) {

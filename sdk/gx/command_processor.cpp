@@ -210,7 +210,7 @@ void CopyFromRing(const Fifo& f, uint32_t rd, uint8_t* d, uint32_t n) {
 }
 
 // Hands n bytes at the read position back to the writer.
-void FifoConsume(uint32_t n) {
+inline __attribute__((always_inline)) void FifoConsume(uint32_t n) {
   Fifo& f = TheFifo();
   uint32_t rd = f.read.load(std::memory_order_relaxed) + n;  // n is never more than the ring
   if (rd >= f.size) rd -= f.size;
@@ -311,7 +311,6 @@ uint32_t ListVertices(Source& s, uint32_t size, uint32_t max, const uint8_t** da
   return n;
 }
 
-uint8_t Fetch8(Source& s) { uint8_t v = 0; Fetch(s, &v, 1); return v; }
 uint16_t Fetch16(Source& s) { uint8_t b[2] = {}; Fetch(s, b, 2); return LoadBE16(b); }
 uint32_t Fetch32(Source& s) { uint8_t b[4] = {}; Fetch(s, b, 4); return LoadBE32(b); }
 
@@ -319,6 +318,14 @@ uint32_t Fetch32(Source& s) { uint8_t b[4] = {}; Fetch(s, b, 4); return LoadBE32
 // back once a word). A word the stream does not hold reads as 0: past a
 // display list's end, or once the frame is aborted.
 void FetchWords(Source& s, uint32_t* words, uint32_t n) {
+  // Mostly the words are all known to be there: swapped straight out of the
+  // stream with one check for the run.
+  if (uint32_t(s.end - s.p) / 4 >= n) [[likely]] {
+    for (uint32_t i = 0; i < n; ++i) words[i] = LoadBE32(s.p + 4 * i);
+    s.p += 4 * n;
+    if (s.fifo) s.taken += 4 * n;
+    return;
+  }
   constexpr uint32_t kBlockWords = 64;
   uint8_t b[kBlockWords * 4];
   // A block waits for all its bytes, so it must fit the ring with room to spare.
@@ -796,22 +803,7 @@ void Draw(Processor& p, Source& src, uint32_t primitive, uint32_t fmt, uint32_t 
   gCounters.triangles += p.clipper.triangles() - before;
 }
 
-bool ExecuteCommand(Processor& p, Source& src, int depth, uint8_t op);
-
-bool Execute(Processor& p, Source& src, int depth) {
-  uint8_t op;
-  if (depth == 0) p.inCommand = false;
-  if (!Fetch(src, &op, 1)) return false;
-  // One thread counts at a time: no locked add needed.
-  gCounters.commands.store(gCounters.commands.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
-  if (depth == 0) p.inCommand = true;
-  const bool ok = ExecuteCommand(p, src, depth, op);
-  if (src.fifo) Commit(src);
-  if (depth == 0) p.inCommand = false;
-  return ok;
-}
-
-bool ExecuteCommand(Processor& p, Source& src, int depth, uint8_t op) {
+inline __attribute__((always_inline)) bool ExecuteCommand(Processor& p, Source& src, int depth, uint8_t op) {
   if (op == kCmdNop) return true;
   if (op >= kCmdDrawMask && op < 0xC0) {
     const uint16_t count = Fetch16(src);
@@ -854,8 +846,9 @@ bool ExecuteCommand(Processor& p, Source& src, int depth, uint8_t op) {
       return true;
     }
     case kCmdHostReg: {
-      const uint8_t id = Fetch8(src);
-      const uint8_t n = Fetch8(src);
+      uint8_t head[2] = {};
+      Fetch(src, head, 2);
+      const uint8_t id = head[0], n = head[1];
       uint32_t words[256];
       FetchWords(src, words, n);
       // Read whole before it acts: a sync the game waits on finds the stream read past it.
@@ -869,6 +862,19 @@ bool ExecuteCommand(Processor& p, Source& src, int depth, uint8_t op) {
       return true;
     }
   }
+}
+
+bool Execute(Processor& p, Source& src, int depth) {
+  uint8_t op;
+  if (depth == 0) p.inCommand = false;
+  if (!Fetch(src, &op, 1)) return false;
+  // One thread counts at a time: no locked add needed.
+  gCounters.commands.store(gCounters.commands.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
+  if (depth == 0) p.inCommand = true;
+  const bool ok = ExecuteCommand(p, src, depth, op);
+  if (src.fifo) Commit(src);
+  if (depth == 0) p.inCommand = false;
+  return ok;
 }
 
 // ---- the thread -----------------------------------------------------------------
