@@ -897,6 +897,11 @@ void* ProcessorMain(void*) {
       continue;
     }
     bool atBreak = false, fire = false;
+    // What is there to read is taken before the break point is looked at: the
+    // game sets a break point before it publishes anything past it, so bytes
+    // seen here come with the break point that guards them. Taken after, a
+    // break point set meanwhile could be missed with the bytes behind it read.
+    const uint32_t available = FifoAvailable(f);
     // Looked at without the lock first, so that a stream away from its break
     // point reads on without taking it once a command.
     if (f.bpEnabled.load() && f.read.load() == f.bpOffset.load()) {
@@ -922,7 +927,7 @@ void* ProcessorMain(void*) {
       continue;
     }
     if (f.atBreakPoint.load(std::memory_order_relaxed)) f.atBreakPoint.store(false);
-    if (FifoAvailable(f) == 0) {
+    if (available == 0) {
       // Idle between commands: draw what is batched, then wait for data or for a
       // change of the break point.
       if (!p.batch->triangles.empty() || p.drawing) {

@@ -1,9 +1,9 @@
 # Registers one scenario of a game on the shared runner (run_game_scenario.cmake):
-# its two headless runs (a fixture) and the check that compares them and their
-# goldens.
+# its headless run (a fixture) and the check that compares it with its record
+# (DIR/records/NAME.txt) and its goldens.
 #   brisko_game_scenario(NAME PROBE <target> DIR <scenario folder> PREFIX <lists' prefix>
 #                        SCRIPT <file in DIR> [CASE <case>] TIMEOUT <s a run> COST <n>)
-# The tests are brisko.scenario_NAME_a, _b and brisko.scenario_NAME; their
+# The tests are brisko.scenario_NAME_a and brisko.scenario_NAME; their
 # output goes to scenario-NAME (with '-' for '_') in the build folder.
 include_guard(GLOBAL)
 
@@ -16,16 +16,12 @@ function(brisko_game_scenario name)
   list(APPEND runner -P ${CMAKE_SOURCE_DIR}/tests/support/run_game_scenario.cmake)
   string(REPLACE "_" "-" out ${name})
   set(out ${CMAKE_BINARY_DIR}/scenario-${out})
-  set(runs)
-  foreach(run a b)
-    list(APPEND runs brisko.scenario_${name}_${run})
-    add_test(NAME brisko.scenario_${name}_${run}
-             COMMAND ${CMAKE_COMMAND} -DBRISKO=$<TARGET_FILE:${S_PROBE}> -DSCRIPT=${S_DIR}/${S_SCRIPT}
-                     -DOUT=${out} -DSTEP=${run} ${runner})
-  endforeach()
+  add_test(NAME brisko.scenario_${name}_a
+           COMMAND ${CMAKE_COMMAND} -DBRISKO=$<TARGET_FILE:${S_PROBE}> -DSCRIPT=${S_DIR}/${S_SCRIPT}
+                   -DOUT=${out} -DSTEP=a ${runner})
   add_test(NAME brisko.scenario_${name}
            COMMAND ${CMAKE_COMMAND} -DCHECK=$<TARGET_FILE:brisko_pixelcheck> -DGOLDEN=${S_DIR}/golden
-                   -DOUT=${out} -DSTEP=check ${runner})
-  set_tests_properties(${runs} PROPERTIES TIMEOUT ${S_TIMEOUT} FIXTURES_SETUP brisko_${name}_runs COST ${S_COST})
+                   -DRECORD=${S_DIR}/records/${name}.txt -DOUT=${out} -DSTEP=check ${runner})
+  set_tests_properties(brisko.scenario_${name}_a PROPERTIES TIMEOUT ${S_TIMEOUT} FIXTURES_SETUP brisko_${name}_runs COST ${S_COST})
   set_tests_properties(brisko.scenario_${name} PROPERTIES TIMEOUT 300 FIXTURES_REQUIRED brisko_${name}_runs)
 endfunction()

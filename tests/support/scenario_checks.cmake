@@ -1,27 +1,81 @@
-# The checks that the minigame scenarios' runners share, run after their two
-# runs a and b, which took a screenshot every 50 frames into OUT/a and OUT/b.
+# The checks that the scenarios' runners share, run after their run a, which
+# took a screenshot every 50 frames into OUT/a.
 #
-#   brisko_scenario_same_runs(OUT FRAMES)
-# run a wrote FRAMES / 50 screenshots and run b the same pictures byte for byte.
+#   brisko_scenario_record(RECORD SHOTS [FILE ...])
+# The run repeats the record the default build made of it, byte for byte: the
+# sha256 of each FILE (the run's printed lines, what it saved) and of each
+# screenshot in SHOTS, in frame order; the first entry that differs is named.
+# With BRISKO_REMAKE_RECORDS set in the environment (tools/ci/remake_records.sh)
+# the run's sums become the record instead.
+#
+#   brisko_scenario_repeats(OUT FRAMES RECORD [FILE ...])
+# run a wrote FRAMES / 50 screenshots and, with the FILEs, repeats RECORD.
 #
 #   brisko_scenario_goldens(OUT CHECK GOLDEN POINTS BORDER frame:name ...)
 # each listed frame of run a shows the colours worked out by hand (the border
 # points BORDER, a list, and the points in the variable POINTS<name>) and is
 # the golden GOLDEN/<name>.png.
 
-function(brisko_scenario_same_runs out frames)
+function(brisko_scenario_record record shots)
+  set(sums)
+  foreach(file IN LISTS ARGN)
+    if(NOT EXISTS ${file})
+      message(FATAL_ERROR "the run wrote no ${file}")
+    endif()
+    file(SHA256 ${file} sum)
+    get_filename_component(name ${file} NAME)
+    list(APPEND sums "${name} ${sum}")
+  endforeach()
+  file(GLOB pictures RELATIVE ${shots} ${shots}/*.png)
+  list(SORT pictures)
+  foreach(picture IN LISTS pictures)
+    file(SHA256 ${shots}/${picture} sum)
+    list(APPEND sums "${picture} ${sum}")
+  endforeach()
+  if(NOT "$ENV{BRISKO_REMAKE_RECORDS}" STREQUAL "")
+    list(JOIN sums "\n" text)
+    file(WRITE ${record} "${text}\n")
+    message(STATUS "wrote ${record}")
+    return()
+  endif()
+  if(NOT EXISTS ${record})
+    message(FATAL_ERROR "no record ${record}: tools/ci/remake_records.sh makes it")
+  endif()
+  file(STRINGS ${record} want)
+  list(LENGTH sums got_count)
+  list(LENGTH want want_count)
+  set(at 0)
+  while(at LESS got_count AND at LESS want_count)
+    list(GET sums ${at} got)
+    list(GET want ${at} line)
+    if(NOT got STREQUAL line)
+      string(REGEX REPLACE " .*" "" name "${got}")
+      string(REGEX REPLACE " .*" "" recorded "${line}")
+      if(name STREQUAL recorded)
+        message(FATAL_ERROR "${name} is the first entry of the run that differs from its record ${record}:\n"
+                            "  run:    ${got}\n  record: ${line}")
+      endif()
+      message(FATAL_ERROR "the run holds ${name} where its record ${record} holds ${recorded}")
+    endif()
+    math(EXPR at "${at} + 1")
+  endwhile()
+  if(at LESS got_count)
+    list(GET sums ${at} got)
+    message(FATAL_ERROR "the run wrote more than its record ${record} holds, from ${got}")
+  elseif(at LESS want_count)
+    list(GET want ${at} line)
+    message(FATAL_ERROR "the run stopped short of its record ${record}, which goes on with ${line}")
+  endif()
+endfunction()
+
+function(brisko_scenario_repeats out frames record)
   file(GLOB shots RELATIVE ${out}/a ${out}/a/*.png)
   list(LENGTH shots count)
   math(EXPR expected "${frames} / 50")
   if(NOT count EQUAL expected)
     message(FATAL_ERROR "run a wrote ${count} screenshots, not ${expected}")
   endif()
-  foreach(shot IN LISTS shots)
-    execute_process(COMMAND ${CMAKE_COMMAND} -E compare_files ${out}/a/${shot} ${out}/b/${shot} RESULT_VARIABLE diff)
-    if(NOT diff EQUAL 0)
-      message(FATAL_ERROR "the second run's ${shot} differs from the first's")
-    endif()
-  endforeach()
+  brisko_scenario_record(${record} ${out}/a ${ARGN})
 endfunction()
 
 function(brisko_scenario_goldens out check golden points border)

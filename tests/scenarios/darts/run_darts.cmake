@@ -1,10 +1,11 @@
-# Runs a dart shootout script on the test disc twice, headless, and checks that each run
-# ends by itself with 0, that the two runs showed the same pictures byte for
-# byte, and that the checked frames match their goldens and the pixels worked
-# out by hand (points.cmake).
+# Runs a dart shootout script on the test disc once, headless, and checks that
+# the run ends by itself with 0, that it showed the same pictures byte for byte
+# as its record (records/darts.txt or records/kids.txt, scenario_checks.cmake),
+# and that the checked frames match their goldens and the pixels worked out by
+# hand (points.cmake).
 # RUN names the script's frames, goldens and points in points.cmake: DARTS
 # (darts.txt, the points dare, the default) or KIDS (kids.txt, the won course).
-#   cmake -DBRISKO=... -DSCRIPT=.../darts.txt -DOUT=... -DSTEP=a|b [-DRUN=KIDS] -P run_darts.cmake
+#   cmake -DBRISKO=... -DSCRIPT=.../darts.txt -DOUT=... -DSTEP=a [-DRUN=KIDS] -P run_darts.cmake
 #   cmake -DCHECK=<pixelcheck> -DGOLDEN=... -DOUT=... -DSTEP=check [-DRUN=KIDS] -P run_darts.cmake
 include(${CMAKE_CURRENT_LIST_DIR}/points.cmake)
 if(NOT DEFINED RUN)
@@ -27,5 +28,6 @@ if(NOT STEP STREQUAL "check")
   endif()
   return()
 endif()
-brisko_scenario_same_runs(${OUT} ${${RUN}_FRAMES})
+string(TOLOWER ${RUN} record)
+brisko_scenario_repeats(${OUT} ${${RUN}_FRAMES} ${CMAKE_CURRENT_LIST_DIR}/records/${record}.txt)
 brisko_scenario_goldens(${OUT} ${CHECK} ${GOLDEN} ${RUN}_POINTS_ "${DARTS_BORDER_POINTS}" ${${RUN}_GOLDENS})

@@ -1,10 +1,12 @@
 # The debug menu end to end on the test disc, headless: the developer program
-# with its watcher runs devmenu.txt twice (a and b), the program as shipped
-# once on the same script; then the checks.
-#   cmake -DBRISKO=... -DSCRIPT=.../devmenu.txt -DOUT=... -DSTEP=a|b|shipped -P run_devmenu.cmake
+# with its watcher runs devmenu.txt once (a), the program as shipped once on
+# the same script; then the checks, run a's record (records/devmenu.txt,
+# scenario_checks.cmake) among them.
+#   cmake -DBRISKO=... -DSCRIPT=.../devmenu.txt -DOUT=... -DSTEP=a|shipped -P run_devmenu.cmake
 #   cmake -DCHECK=<pixelcheck> -DGOLDEN=... -DOUT=... -DSTEP=check -P run_devmenu.cmake
 set(frames 1400)
 include(${CMAKE_CURRENT_LIST_DIR}/../../support/scenario_start.cmake)
+include(${CMAKE_CURRENT_LIST_DIR}/../../support/scenario_checks.cmake)
 if(NOT STEP STREQUAL "check")
   set(dir ${OUT}/${STEP})
   file(REMOVE_RECURSE ${dir})
@@ -52,8 +54,7 @@ foreach(line IN LISTS want)
   endif()
 endforeach()
 
-# Nine tiles of one capture, 640 by 448, the same in both runs byte for byte
-# and the same as the goldens' checksums.
+# Nine tiles of one capture, 640 by 448, the same as the goldens' checksums.
 file(GLOB tiles RELATIVE ${OUT}/a/host ${OUT}/a/host/*)
 list(SORT tiles)
 list(LENGTH tiles n)
@@ -69,11 +70,6 @@ foreach(tile IN LISTS tiles)
   file(SIZE ${OUT}/a/host/${tile} size)
   if(NOT size EQUAL 860178)
     message(FATAL_ERROR "${tile} holds ${size} bytes, not 860178")
-  endif()
-  execute_process(COMMAND ${CMAKE_COMMAND} -E compare_files ${OUT}/a/host/${tile} ${OUT}/b/host/${tile}
-                  RESULT_VARIABLE diff)
-  if(NOT diff EQUAL 0)
-    message(FATAL_ERROR "the second run's ${tile} differs from the first's")
   endif()
   file(SHA256 ${OUT}/a/host/${tile} sum)
   list(GET goldens ${k} golden)
@@ -98,15 +94,8 @@ if(sky STREQUAL "4a7a5a")
   message(FATAL_ERROR "the top left corner of ${first} is the ground")
 endif()
 
-# Every screenshot of the two runs the same byte for byte.
-file(GLOB shots RELATIVE ${OUT}/a/shots ${OUT}/a/shots/*.png)
-foreach(shot IN LISTS shots)
-  execute_process(COMMAND ${CMAKE_COMMAND} -E compare_files ${OUT}/a/shots/${shot} ${OUT}/b/shots/${shot}
-                  RESULT_VARIABLE diff)
-  if(NOT diff EQUAL 0)
-    message(FATAL_ERROR "the second run's ${shot} differs from the first's")
-  endif()
-endforeach()
+# The watcher's lines and every screenshot those of the record byte for byte.
+brisko_scenario_record(${CMAKE_CURRENT_LIST_DIR}/records/devmenu.txt ${OUT}/a/shots ${OUT}/a/out.txt)
 
 # The open menu over the world (frame 580, the root with "[Cheats]" selected):
 # the golden, and pixels worked out by hand from the renderer's rule: the text

@@ -1,7 +1,7 @@
 # The dodgeball scenario (tests/scenarios/dodge): the program with a watcher
 # walks to the dodgeball kid, plays and wins a series from a recorded input
-# script, goes back to the world, takes the dodge dare and loses it; twice,
-# compared, and checked against goldens and the watcher's lines.
+# script, goes back to the world, takes the dodge dare and loses it; once,
+# compared with its record, and checked against goldens and the watcher's lines.
 include(${CMAKE_SOURCE_DIR}/tests/support/game_scenario.cmake)
 
 function(brisko_add_dodge_scenario)

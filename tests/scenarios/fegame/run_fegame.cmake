@@ -1,13 +1,14 @@
 # The minigame screens end to end on the test disc, headless: the game with
-# the test minigame (fegame.cpp) runs fegame.txt twice (a and b); then the
-# checks: both runs ended with 0 and printed the minigame's steps in order,
-# their pictures match byte for byte (but for the title's tween, frames 240 to
-# 380, whose frame of start follows the host's disc reads), and the frames
-# below match their goldens and the pixels worked out by hand.
-#   cmake -DBRISKO=... -DSCRIPT=.../fegame.txt -DOUT=... -DSTEP=a|b -P run_fegame.cmake
+# the test minigame (fegame.cpp) runs fegame.txt once (run a); then the
+# checks: the run ended with 0 and printed the minigame's steps in order, its
+# lines and pictures match its record byte for byte (records/fegame.txt,
+# scenario_checks.cmake), and the frames below match their goldens and the
+# pixels worked out by hand.
+#   cmake -DBRISKO=... -DSCRIPT=.../fegame.txt -DOUT=... -DSTEP=a -P run_fegame.cmake
 #   cmake -DCHECK=<pixelcheck> -DGOLDEN=... -DOUT=... -DSTEP=check -P run_fegame.cmake
 set(frames 1800)
 include(${CMAKE_CURRENT_LIST_DIR}/../../support/scenario_start.cmake)
+include(${CMAKE_CURRENT_LIST_DIR}/../../support/scenario_checks.cmake)
 if(NOT STEP STREQUAL "check")
   set(dir ${OUT}/${STEP})
   file(REMOVE_RECURSE ${dir})
@@ -26,26 +27,14 @@ if(NOT STEP STREQUAL "check")
   return()
 endif()
 
-foreach(run a b)
-  file(STRINGS ${OUT}/${run}/out.txt lines REGEX "^fegame: ")
-  set(want "fegame: pre-game" "fegame: play" "fegame: hud loaded" "fegame: paused" "fegame: pause overlay loaded"
-           "fegame: continue" "fegame: post-game" "fegame: done" "fegame: press-A prompt")
-  if(NOT lines STREQUAL want)
-    message(FATAL_ERROR "run ${run} printed\n${lines}\nnot\n${want}")
-  endif()
-endforeach()
+file(STRINGS ${OUT}/a/out.txt lines REGEX "^fegame: ")
+set(want "fegame: pre-game" "fegame: play" "fegame: hud loaded" "fegame: paused" "fegame: pause overlay loaded"
+         "fegame: continue" "fegame: post-game" "fegame: done" "fegame: press-A prompt")
+if(NOT lines STREQUAL want)
+  message(FATAL_ERROR "the run printed\n${lines}\nnot\n${want}")
+endif()
 
-file(GLOB shots RELATIVE ${OUT}/a/shots ${OUT}/a/shots/*.png)
-foreach(shot IN LISTS shots)
-  if(shot MATCHES "frame_000(2[4-9][0-9]|3[0-7][0-9]|380)\\.png")
-    continue()
-  endif()
-  execute_process(COMMAND ${CMAKE_COMMAND} -E compare_files ${OUT}/a/shots/${shot} ${OUT}/b/shots/${shot}
-                  RESULT_VARIABLE diff)
-  if(NOT diff EQUAL 0)
-    message(FATAL_ERROR "the second run's ${shot} differs from the first's")
-  endif()
-endforeach()
+brisko_scenario_record(${CMAKE_CURRENT_LIST_DIR}/records/fegame.txt ${OUT}/a/shots ${OUT}/a/out.txt)
 
 # Pixels worked out from the screens' sources (tests/disc/fe/screens): the 4:3
 # picture shows stage unit (x, y) at pixel (x - 107, y). Each sits two or more

@@ -1,7 +1,7 @@
 # The footie scenario (tests/scenarios/footie): the program with a watcher
 # walks to the footie kid, plays and wins a match from a recorded input
 # script, goes back to the world, takes the keeper challenge and loses it;
-# twice, compared, and checked against goldens and the watcher's lines.
+# once, compared with its record, and checked against goldens and the watcher's lines.
 include(${CMAKE_SOURCE_DIR}/tests/support/game_scenario.cmake)
 
 function(brisko_add_footie_scenario)

@@ -1,6 +1,6 @@
 # Runs the program headless on the test disc from a clean start through the
 # root movie, the "Loading" screen, the title, the profile screen with a saved
-# profile and the main menu into the world, twice
+# profile and the main menu into the world, once
 # in 4:3 and once in wide screen, and checks: exit code 0; the four screens
 # reported ready on the print channel; the title (frame 390, the focus moved
 # by the pad, the pointer's marker by the pointer) against its
@@ -8,12 +8,14 @@
 # (4:3 shows stage unit x at pixel x - 107 and draws text there too; wide
 # screen leaves the shapes and draws text at x * 640/854); the world's ground
 # at frame 690; the profile screen with its saved slot at frame 450; and the
-# two 4:3 runs' pictures byte for byte.
+# 4:3 run's pictures byte for byte against its record (records/title.txt,
+# scenario_checks.cmake).
 #   cmake -DBRISKO=... -DCHECK=... -DSCRIPT=... -DGOLDEN=... -DOUT=... -P run_title.cmake
 include(${CMAKE_CURRENT_LIST_DIR}/../../support/scenario_start.cmake)
+include(${CMAKE_CURRENT_LIST_DIR}/../../support/scenario_checks.cmake)
 file(REMOVE_RECURSE ${OUT})
 brisko_scenario_profile(${BRISKO} saved)
-foreach(run a b wide)
+foreach(run a wide)
   file(MAKE_DIRECTORY ${OUT}/${run})
   file(COPY ${saved}/ DESTINATION ${OUT}/${run}-home/nand)
   set(aspect 4:3)
@@ -37,14 +39,7 @@ foreach(run a b wide)
     endif()
   endforeach()
 endforeach()
-# The two runs match byte for byte.
-file(GLOB shots RELATIVE ${OUT}/a ${OUT}/a/*.png)
-foreach(shot IN LISTS shots)
-  execute_process(COMMAND ${CMAKE_COMMAND} -E compare_files ${OUT}/a/${shot} ${OUT}/b/${shot} RESULT_VARIABLE diff)
-  if(NOT diff EQUAL 0)
-    message(FATAL_ERROR "the second run's ${shot} differs from the first's")
-  endif()
-endforeach()
+brisko_scenario_record(${CMAKE_CURRENT_LIST_DIR}/records/title.txt ${OUT}/a)
 # The title's panel (stage 167-687 x 30-400, 202040), the tween's bar at its end
 # (stage 637-677 x 420-432, ffe060) over the world the orbit camera shows, and the
 # column left of the paragraph's field (stage left 177: pixel 70 in 4:3,

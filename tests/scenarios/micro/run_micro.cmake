@@ -1,13 +1,15 @@
 # Runs one micro-game script on the test disc headless with the watcher
-# (probe.cpp), or checks the two runs of every script: each run ends by
-# itself with 0, the watcher printed the lines expected (checks.cmake), the
-# two runs showed the same pictures byte for byte, and some of them match
+# (probe.cpp), or checks the run of every script: each run ends by itself
+# with 0, the watcher printed the lines expected (checks.cmake), the run
+# printed the same lines and showed the same pictures byte for byte as its
+# record (records/<name>.txt, scenario_checks.cmake), and some of them match
 # their goldens and a few pixels worked out by hand.
-#   cmake -DPROBE=... -DSCRIPT=<dir>/<name>.txt -DOUT=... -DSTEP=<name>-a|<name>-b -P run_micro.cmake
+#   cmake -DPROBE=... -DSCRIPT=<dir>/<name>.txt -DOUT=... -DSTEP=<name>-a -P run_micro.cmake
 #   cmake -DCHECK=<pixelcheck> -DSCRIPT_DIR=<dir> -DGOLDEN=... -DOUT=... -DSTEP=check -P run_micro.cmake
 get_filename_component(here ${CMAKE_CURRENT_LIST_FILE} DIRECTORY)
 include(${here}/checks.cmake)
 include(${CMAKE_CURRENT_LIST_DIR}/../../support/scenario_start.cmake)
+include(${CMAKE_CURRENT_LIST_DIR}/../../support/scenario_checks.cmake)
 if(NOT STEP STREQUAL "check")
   set(dir ${OUT}/${STEP})
   file(REMOVE_RECURSE ${dir})
@@ -64,13 +66,7 @@ foreach(name IN LISTS MICRO_SCRIPTS)
   if(n LESS 10)
     message(FATAL_ERROR "${name}: run a wrote ${n} screenshots")
   endif()
-  foreach(shot IN LISTS shots)
-    execute_process(COMMAND ${CMAKE_COMMAND} -E compare_files ${OUT}/${name}-a/shots/${shot} ${OUT}/${name}-b/shots/${shot}
-                    RESULT_VARIABLE diff)
-    if(NOT diff EQUAL 0)
-      message(FATAL_ERROR "${name}: the second run's ${shot} differs from the first's")
-    endif()
-  endforeach()
+  brisko_scenario_record(${here}/records/${name}.txt ${OUT}/${name}-a/shots ${OUT}/${name}-a/out.txt)
 
   foreach(pair IN LISTS MICRO_GOLDENS_${name})
     string(REPLACE ":" ";" pair "${pair}")

@@ -1,7 +1,7 @@
 # The micro games end to end on the test disc: each script named in
-# checks.cmake runs twice side by side with the watcher of probe.cpp, then
-# one check compares the runs with each other, with the watcher's expected
-# lines and with the goldens.
+# checks.cmake runs once, side by side with the others, with the watcher of
+# probe.cpp, then one check compares the runs with their records, with the
+# watcher's expected lines and with the goldens.
 function(brisko_add_micro_scenarios)
   if(NOT TARGET brisko)
     return()
@@ -13,12 +13,10 @@ function(brisko_add_micro_scenarios)
   include(${dir}/checks.cmake)
   set(runs)
   foreach(name IN LISTS MICRO_SCRIPTS)
-    foreach(run a b)
-      list(APPEND runs brisko.scenario_micro_${name}_${run})
-      add_test(NAME brisko.scenario_micro_${name}_${run}
-               COMMAND ${CMAKE_COMMAND} -DPROBE=$<TARGET_FILE:brisko_micro_probe> -DSCRIPT=${dir}/${name}.txt
-                       -DOUT=${CMAKE_BINARY_DIR}/scenario-micro -DSTEP=${name}-${run} -P ${dir}/run_micro.cmake)
-    endforeach()
+    list(APPEND runs brisko.scenario_micro_${name}_a)
+    add_test(NAME brisko.scenario_micro_${name}_a
+             COMMAND ${CMAKE_COMMAND} -DPROBE=$<TARGET_FILE:brisko_micro_probe> -DSCRIPT=${dir}/${name}.txt
+                     -DOUT=${CMAKE_BINARY_DIR}/scenario-micro -DSTEP=${name}-a -P ${dir}/run_micro.cmake)
   endforeach()
   add_test(NAME brisko.scenario_micro
            COMMAND ${CMAKE_COMMAND} -DCHECK=$<TARGET_FILE:brisko_pixelcheck> -DGOLDEN=${dir}/golden

@@ -1,10 +1,11 @@
-# Runs multiplayer.txt beside this file on the test disc twice, headless, from
-# the scenarios' saved profile, and checks that each run ends by itself with
-# 0, that the kid selection, the game's HUD, its post-game screen and the main
-# menu after it reported ready in this order, that the two runs showed the same
-# pictures byte for byte, and that the checked frames match their goldens and
-# the pixels worked out by hand (points.cmake).
-#   cmake -DBRISKO=... -DOUT=... -DSTEP=a|b -P run_multiplayer.cmake
+# Runs multiplayer.txt beside this file on the test disc once, headless, from
+# the scenarios' saved profile, and checks that the run ends by itself with 0,
+# that the kid selection, the game's HUD, its post-game screen and the main
+# menu after it reported ready in this order, that it printed the same lines
+# and showed the same pictures byte for byte as its record
+# (records/multiplayer.txt, scenario_checks.cmake), and that the checked
+# frames match their goldens and the pixels worked out by hand (points.cmake).
+#   cmake -DBRISKO=... -DOUT=... -DSTEP=a -P run_multiplayer.cmake
 #   cmake -DCHECK=<pixelcheck> -DGOLDEN=... -DOUT=... -DSTEP=check -P run_multiplayer.cmake
 include(${CMAKE_CURRENT_LIST_DIR}/points.cmake)
 include(${CMAKE_CURRENT_LIST_DIR}/../../support/scenario_start.cmake)
@@ -33,5 +34,6 @@ if(NOT STEP STREQUAL "check")
                         "<< FE >> ScreenReady screens/mainmenu/MainMenu")
   return()
 endif()
-brisko_scenario_same_runs(${OUT} ${MULTIPLAYER_FRAMES})
+brisko_scenario_repeats(${OUT} ${MULTIPLAYER_FRAMES} ${CMAKE_CURRENT_LIST_DIR}/records/multiplayer.txt
+                        ${OUT}/a-home/printed.txt)
 brisko_scenario_goldens(${OUT} ${CHECK} ${GOLDEN} MULTIPLAYER_POINTS_ "${MULTIPLAYER_BORDER_POINTS}" ${MULTIPLAYER_GOLDENS})

@@ -1,13 +1,15 @@
-# Runs the panel program headless on the test disc twice with the script and
+# Runs the panel program headless on the test disc once with the script and
 # checks: exit code 0; the commands on the print channel, in order (the tween's
 # end, then button 1 pressed by the pad, then button 2 pressed after the
 # pointer gave it focus); the pointer and wide-screen answers, and those of a
 # run in 16:9; the button's sound in the WAV output; four frames
 # against their goldens and at pixels worked out by hand from
-# tests/disc/fe/test/panel_shapes.txt; and the two runs' pictures byte for byte.
+# tests/disc/fe/test/panel_shapes.txt; and the run's pictures byte for byte
+# against its record (records/panel.txt, scenario_checks.cmake).
 #   cmake -DBRISKO=... -DCHECK=... -DWAVCHECK=... -DSCRIPT=... -DGOLDEN=... -DOUT=... -P run_panel.cmake
+include(${CMAKE_CURRENT_LIST_DIR}/../../support/scenario_checks.cmake)
 file(REMOVE_RECURSE ${OUT})
-foreach(run a b)
+foreach(run a)
   file(MAKE_DIRECTORY ${OUT}/${run})
   execute_process(
     COMMAND ${BRISKO} --headless --verbose --frames 300 --input ${SCRIPT} --screenshots ${OUT}/${run} --every 10
@@ -70,14 +72,7 @@ foreach(w "200|2450|silence" "2560|2640|steady" "2750|-1|silence")
   endif()
 endforeach()
 
-# The two runs match byte for byte.
-file(GLOB shots RELATIVE ${OUT}/a ${OUT}/a/*.png)
-foreach(shot IN LISTS shots)
-  execute_process(COMMAND ${CMAKE_COMMAND} -E compare_files ${OUT}/a/${shot} ${OUT}/b/${shot} RESULT_VARIABLE diff)
-  if(NOT diff EQUAL 0)
-    message(FATAL_ERROR "the second run's ${shot} differs from the first's")
-  endif()
-endforeach()
+brisko_scenario_record(${CMAKE_CURRENT_LIST_DIR}/records/panel.txt ${OUT}/a)
 
 # The panel's stage point (x, y) shows at picture pixel (x + 200, y + 176): the
 # holder at (307, 176) of the 854 x 480 frame, of which a 4:3 screen shows the

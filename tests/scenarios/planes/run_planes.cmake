@@ -1,11 +1,12 @@
 # Runs a script of this folder (RUN: planes, the game from the world, or
-# split, the two-player game the probe starts) on the test disc twice,
-# headless, and checks that each run ends by itself with 0, that the two runs
-# showed the same pictures byte for byte, that the program printed the lines
+# split, the two-player game the probe starts) on the test disc once,
+# headless, and checks that the run ends by itself with 0, that it printed the
+# same lines and showed the same pictures byte for byte as its record
+# (records/<run>.txt, scenario_checks.cmake), that the program printed the lines
 # expected of the run in their order, that its WAV holds the game's sound
 # (where points.cmake gives a window), and that the checked frames match their
 # goldens and the pixels worked out by hand (points.cmake).
-#   cmake -DBRISKO=... -DRUN=planes|split -DOUT=... -DSTEP=a|b -P run_planes.cmake
+#   cmake -DBRISKO=... -DRUN=planes|split -DOUT=... -DSTEP=a -P run_planes.cmake
 #   cmake -DCHECK=<pixelcheck> -DWAVCHECK=<wavcheck> -DGOLDEN=... -DRUN=... -DOUT=... -DSTEP=check -P run_planes.cmake
 include(${CMAKE_CURRENT_LIST_DIR}/points.cmake)
 include(${CMAKE_CURRENT_LIST_DIR}/../../support/scenario_start.cmake)
@@ -32,7 +33,7 @@ if(NOT STEP STREQUAL "check")
   endif()
   return()
 endif()
-brisko_scenario_same_runs(${OUT} ${${P}_FRAMES})
+brisko_scenario_repeats(${OUT} ${${P}_FRAMES} ${CMAKE_CURRENT_LIST_DIR}/records/${RUN}.txt ${OUT}/a-out.txt)
 # The printed lines, in this order (others may come between).
 brisko_scenario_lines(${OUT}/a-out.txt ${${P}_LINES})
 # The game's sound: run a's WAV holds sound in every 10 ms of the window.

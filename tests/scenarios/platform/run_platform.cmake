@@ -1,7 +1,8 @@
 # Runs and checks of the platform flows' scenario (scenario.cmake).
-#   cmake -DBRISKO=... -DDIR=... -DOUT=... -DSTEP=a|b|sysmenu|ban -P run_platform.cmake
+#   cmake -DBRISKO=... -DDIR=... -DOUT=... -DSTEP=a|sysmenu|ban -P run_platform.cmake
 #   cmake -DCHECK=<pixelcheck> -DWAVCHECK=<wavcheck> -DDIR=... -DOUT=... -DSTEP=check -P run_platform.cmake
 include(${CMAKE_CURRENT_LIST_DIR}/../../support/scenario_start.cmake)
+include(${CMAKE_CURRENT_LIST_DIR}/../../support/scenario_checks.cmake)
 if(NOT STEP STREQUAL "check")
   set(run ${OUT}/${STEP})
   file(REMOVE_RECURSE ${run})
@@ -39,10 +40,6 @@ endif()
 # disconnect dialog counted and answered, the multiplayer prompt up, and its
 # "Yes" taking the game back to the front end (state 4, then 5).
 file(STRINGS ${OUT}/a/out.txt lines)
-file(STRINGS ${OUT}/b/out.txt again)
-if(NOT lines STREQUAL again)
-  message(FATAL_ERROR "the two runs' watchers printed different lines")
-endif()
 set(want "game state 6" "disc error 1" "disc error 0" "home menu 1" "home menu 0" "controller dialogs 1"
     "controller dialogs 0" "disconnected prompt 1" "game state 4" "disconnected prompt 0" "game state 5")
 set(at 0)
@@ -62,19 +59,15 @@ foreach(line IN LISTS want)
   endif()
 endforeach()
 
-# The console's menu ended the third run (with 0, checked by its test) long
+# The console's menu ended its run (with 0, checked by its test) long
 # before its frame limit of 900; up to the choice it showed what the first
-# run showed.
+# run showed. The first run's lines and pictures are those of its record byte
+# for byte (records/platform.txt, scenario_checks.cmake).
 if(EXISTS ${OUT}/sysmenu/shots/frame_000800.png)
   message(FATAL_ERROR "the run that chose the console's menu went on to frame 800")
 endif()
 file(GLOB shots RELATIVE ${OUT}/a/shots ${OUT}/a/shots/*.png)
 foreach(shot IN LISTS shots)
-  execute_process(COMMAND ${CMAKE_COMMAND} -E compare_files ${OUT}/a/shots/${shot} ${OUT}/b/shots/${shot}
-                  RESULT_VARIABLE diff)
-  if(NOT diff EQUAL 0)
-    message(FATAL_ERROR "the second run's ${shot} differs from the first's")
-  endif()
   if(shot MATCHES "^frame_000([0-6][0-9][0-9])\\.png$")
     execute_process(COMMAND ${CMAKE_COMMAND} -E compare_files ${OUT}/a/shots/${shot} ${OUT}/sysmenu/shots/${shot}
                     RESULT_VARIABLE diff)
@@ -83,6 +76,7 @@ foreach(shot IN LISTS shots)
     endif()
   endif()
 endforeach()
+brisko_scenario_record(${DIR}/records/platform.txt ${OUT}/a/shots ${OUT}/a/out.txt)
 
 # Pictures against their goldens and at pixels worked out by hand.
 #   error (the error loop's 45th draw, past the 40 of the fade): the window

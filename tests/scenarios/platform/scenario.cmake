@@ -1,8 +1,8 @@
 # The platform flows in the world (tests/scenarios/platform): the program with
 # a watcher takes the disc out, opens the home menu and goes back, and loses
-# remote 1 of a multiplayer pair, twice; a third run chooses the console's
-# menu in the home menu and must end with 0; a fourth presses home while the
-# menu is forbidden; then the checks.
+# remote 1 of a multiplayer pair; a second run chooses the console's menu in
+# the home menu and must end with 0; a third presses home while the menu is
+# forbidden; then the checks.
 function(brisko_add_platform_scenario)
   if(NOT TARGET brisko)
     return()
@@ -12,7 +12,7 @@ function(brisko_add_platform_scenario)
   target_link_libraries(brisko_platform_probe PRIVATE brisko_options brisko_game)
   add_dependencies(brisko_platform_probe brisko_test_disc)
   set(runs)
-  foreach(run a b sysmenu ban)
+  foreach(run a sysmenu ban)
     list(APPEND runs brisko.scenario_platform_${run})
     add_test(NAME brisko.scenario_platform_${run}
              COMMAND ${CMAKE_COMMAND} -DBRISKO=$<TARGET_FILE:brisko_platform_probe> -DDIR=${dir}

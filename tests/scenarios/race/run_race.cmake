@@ -3,13 +3,14 @@
 # watcher, or split.txt and zap.txt, the races probe.cpp starts; it reads the
 # case from BRISKO_RACE_PROBE; the profile owns RACE_<CASE>_ABILITIES where
 # points.cmake gives them) on the
-# test disc twice, headless, and checks that each run ends by itself with 0,
-# that the two runs showed the same pictures byte for byte, that the program
+# test disc once, headless, and checks that the run ends by itself with 0,
+# that it printed the same lines and showed the same pictures byte for byte as
+# its record (records/<case>.txt, scenario_checks.cmake), that the program
 # printed the lines expected of the run in their order (where points.cmake
 # lists them), that its WAV holds the race's sound (where points.cmake gives a
 # window), and that the checked frames match their goldens and the pixels
 # worked out by hand (points.cmake).
-#   cmake -DBRISKO=... -DCASE=sprint -DOUT=... -DSTEP=a|b -P run_race.cmake
+#   cmake -DBRISKO=... -DCASE=sprint -DOUT=... -DSTEP=a -P run_race.cmake
 #   cmake -DCHECK=<pixelcheck> -DWAVCHECK=<wavcheck> -DCASE=sprint -DGOLDEN=... -DOUT=... -DSTEP=check
 #         -P run_race.cmake
 include(${CMAKE_CURRENT_LIST_DIR}/points.cmake)
@@ -42,7 +43,7 @@ if(NOT STEP STREQUAL "check")
   endif()
   return()
 endif()
-brisko_scenario_same_runs(${OUT} ${frames})
+brisko_scenario_repeats(${OUT} ${frames} ${CMAKE_CURRENT_LIST_DIR}/records/${CASE}.txt ${OUT}/a-out.txt)
 brisko_scenario_lines(${OUT}/a-out.txt ${RACE_${CASE}_LINES})
 # The race's sound: run a's WAV holds sound in every 10 ms of the window.
 if(DEFINED RACE_${CASE}_SOUND)

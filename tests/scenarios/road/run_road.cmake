@@ -1,9 +1,10 @@
 # The new player's road end to end (road.txt from an empty flash folder, then
-# again.txt on the folder it left), twice, headless: a and b each run both
-# starts into OUT/road/<run> and OUT/again/<run>; the check compares the runs
-# byte for byte and the checked frames with their goldens and the pixels
-# worked out by hand (points.cmake).
-#   cmake -DBRISKO=... -DOUT=... -DSTEP=a|b -P run_road.cmake
+# again.txt on the folder it left), headless: run a runs both starts into
+# OUT/road/a and OUT/again/a; the check compares each start byte for byte with
+# its record (records/road.txt, records/again.txt, scenario_checks.cmake) and
+# the checked frames with their goldens and the pixels worked out by hand
+# (points.cmake).
+#   cmake -DBRISKO=... -DOUT=... -DSTEP=a -P run_road.cmake
 #   cmake -DCHECK=<pixelcheck> -DGOLDEN=... -DOUT=... -DSTEP=check -P run_road.cmake
 include(${CMAKE_CURRENT_LIST_DIR}/points.cmake)
 include(${CMAKE_CURRENT_LIST_DIR}/../../support/scenario_checks.cmake)
@@ -26,6 +27,6 @@ if(NOT STEP STREQUAL "check")
   return()
 endif()
 foreach(start road again)
-  brisko_scenario_same_runs(${OUT}/${start} ${ROAD_${start}_FRAMES})
+  brisko_scenario_repeats(${OUT}/${start} ${ROAD_${start}_FRAMES} ${CMAKE_CURRENT_LIST_DIR}/records/${start}.txt)
   brisko_scenario_goldens(${OUT}/${start} ${CHECK} ${GOLDEN} ROAD_POINTS_ "" ${ROAD_${start}_GOLDENS})
 endforeach()

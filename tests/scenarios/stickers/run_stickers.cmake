@@ -1,10 +1,11 @@
-# Runs stickers.txt beside this file on the test disc twice, headless, each
+# Runs stickers.txt beside this file on the test disc once, headless,
 # followed by a second start (again.txt) on the flash folder it left, and
-# checks that each run ends by itself with 0, that the cover's save rewrote
-# the profile's file in the flash folder (the same bytes in both runs), that
-# the two runs showed the same pictures byte for byte, and that the checked
-# frames match their goldens and the pixels worked out by hand (points.cmake).
-#   cmake -DBRISKO=... -DOUT=... -DSTEP=a|b -P run_stickers.cmake
+# checks that each start ends by itself with 0, that the cover's save rewrote
+# the profile's file in the flash folder, that the save and the pictures are
+# byte for byte those of the record (records/stickers.txt, records/again.txt,
+# scenario_checks.cmake), and that the checked frames match their goldens and
+# the pixels worked out by hand (points.cmake).
+#   cmake -DBRISKO=... -DOUT=... -DSTEP=a -P run_stickers.cmake
 #   cmake -DCHECK=<pixelcheck> -DBRISKO=... -DGOLDEN=... -DOUT=... -DSTEP=check -P run_stickers.cmake
 include(${CMAKE_CURRENT_LIST_DIR}/points.cmake)
 include(${CMAKE_CURRENT_LIST_DIR}/../../support/scenario_start.cmake)
@@ -44,12 +45,7 @@ execute_process(COMMAND ${CMAKE_COMMAND} -E compare_files ${start}/${save} ${OUT
 if(same EQUAL 0)
   message(FATAL_ERROR "the cover's save left the profile's file as it was")
 endif()
-execute_process(COMMAND ${CMAKE_COMMAND} -E compare_files ${OUT}/a-saved/${save} ${OUT}/b-saved/${save}
-                RESULT_VARIABLE diff)
-if(NOT diff EQUAL 0)
-  message(FATAL_ERROR "the second run saved other bytes than the first")
-endif()
-brisko_scenario_same_runs(${OUT} ${STICKERS_FRAMES})
+brisko_scenario_repeats(${OUT} ${STICKERS_FRAMES} ${CMAKE_CURRENT_LIST_DIR}/records/stickers.txt ${OUT}/a-saved/${save})
 brisko_scenario_goldens(${OUT} ${CHECK} ${GOLDEN} STICKERS_POINTS_ "${STICKERS_BORDER_POINTS}" ${STICKERS_GOLDENS})
-brisko_scenario_same_runs(${OUT}/again ${STICKERS_AGAIN_FRAMES})
+brisko_scenario_repeats(${OUT}/again ${STICKERS_AGAIN_FRAMES} ${CMAKE_CURRENT_LIST_DIR}/records/again.txt)
 brisko_scenario_goldens(${OUT}/again ${CHECK} ${GOLDEN} STICKERS_POINTS_ "${STICKERS_BORDER_POINTS}" ${STICKERS_AGAIN_GOLDENS})

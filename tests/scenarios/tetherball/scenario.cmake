@@ -2,7 +2,7 @@
 # watcher walks to the kid who offers tetherball, plays and wins a match from
 # a recorded input script and goes back to the world; the dare run, from boot
 # again, takes the kid's first dare at the first meeting and loses it; each
-# twice, compared, and checked against goldens and the watcher's lines.
+# once, compared with its record, and checked against goldens and the watcher's lines.
 include(${CMAKE_SOURCE_DIR}/tests/support/game_scenario.cmake)
 
 function(brisko_add_tetherball_scenario)

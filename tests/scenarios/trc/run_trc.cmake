@@ -1,6 +1,7 @@
 # Runs and checks of the requirement dialogs' scenario (scenario.cmake).
-#   cmake -DBRISKO=... -DDIR=... -DOUT=... -DSTEP=saves-a|saves-b|quota|plain -P run_trc.cmake
+#   cmake -DBRISKO=... -DDIR=... -DOUT=... -DSTEP=saves|quota|plain -P run_trc.cmake
 #   cmake -DCHECK=<pixelcheck> -DDIR=... -DOUT=... -DSTEP=check -P run_trc.cmake
+include(${CMAKE_CURRENT_LIST_DIR}/../../support/scenario_checks.cmake)
 if(NOT STEP STREQUAL "check")
   set(run ${OUT}/${STEP})
   file(REMOVE_RECURSE ${run})
@@ -34,13 +35,8 @@ endif()
 # runs on the empty folder and ends without a dialog; the save's question, the
 # save, its two files (the header and body, 192 + 9,984 bytes, and the
 # banner), every dialog closed; the load gives back what was saved; the delete
-# leaves the banner alone; the name typed on the keyboard comes back. Both
-# runs print the same.
-file(STRINGS ${OUT}/saves-a/out.txt lines)
-file(STRINGS ${OUT}/saves-b/out.txt again)
-if(NOT lines STREQUAL again)
-  message(FATAL_ERROR "the two runs' watchers printed different lines")
-endif()
+# leaves the banner alone; the name typed on the keyboard comes back.
+file(STRINGS ${OUT}/saves/out.txt lines)
 set(want "state 5" "state 4" "dialogs 1" "dialog flag 1" "state 0" "save done 1" "files 000 10176 banner.bin 29344"
     "dialogs 0" "dialog flag 0" "state 1" "load done 1 same" "dialogs 0" "dialog flag 0" "state 3" "delete done 1"
     "files banner.bin 29344" "dialogs 0" "dialog flag 0" "keyboard open" "keyboard done 1 KID")
@@ -77,28 +73,14 @@ if(at EQUAL -1 OR NOT IS_DIRECTORY ${OUT}/plain/nand/title)
   message(FATAL_ERROR "the shipped program did not check its flash folder and reach the title")
 endif()
 execute_process(COMMAND ${CMAKE_COMMAND} -E compare_files ${OUT}/plain/shots/frame_000290.png
-                        ${OUT}/saves-a/shots/frame_000290.png RESULT_VARIABLE diff)
+                        ${OUT}/saves/shots/frame_000290.png RESULT_VARIABLE diff)
 if(NOT diff EQUAL 0)
   message(FATAL_ERROR "the shipped program's title differs from the watcher's")
 endif()
 
-# Every screenshot of the two runs the same byte for byte, but for the
-# frames 90-190 of the boot flow after the strap warning: they show its
-# loading, whose frames follow when the drive's worker ends each read, which
-# the host's speed decides.
-foreach(pair saves)
-  file(GLOB shots RELATIVE ${OUT}/${pair}-a/shots ${OUT}/${pair}-a/shots/*.png)
-  foreach(shot IN LISTS shots)
-    if(shot MATCHES "^frame_000(09[0-9]|1[0-8][0-9])\\.png$")
-      continue()
-    endif()
-    execute_process(COMMAND ${CMAKE_COMMAND} -E compare_files ${OUT}/${pair}-a/shots/${shot} ${OUT}/${pair}-b/shots/${shot}
-                    RESULT_VARIABLE diff)
-    if(NOT diff EQUAL 0)
-      message(FATAL_ERROR "the second ${pair} run's ${shot} differs from the first's")
-    endif()
-  endforeach()
-endforeach()
+# The watcher's lines and every screenshot of the saves run those of its
+# record byte for byte (records/saves.txt, scenario_checks.cmake).
+brisko_scenario_record(${DIR}/records/saves.txt ${OUT}/saves/shots ${OUT}/saves/out.txt)
 
 # The dialogs against their goldens and at pixels worked out by hand from the
 # popup in tests/disc/fe/main.txt. A 4:3 picture shows stage unit x at pixel
@@ -136,7 +118,7 @@ set(points_confirm "38,200,e0e0e0,8" "39,200,e0e0e0,8" "40,200,203050,4" "300,20
 set(points_saved "58,285,ffe060,12" "61,285,506080,4" "58,319,203050,4" "64,59,ffffff,60" "72,59,ffffff,60"
     "67,68,ffffff,8" "67,72,ffffff,8" "64,68,203050,12" "70,68,203050,12")
 set(points_shortage "63,64,ffffff,8" "63,72,ffffff,8" "61,68,203050,12")
-foreach(item "saves-a;000410;confirm" "saves-a;000480;saved" "quota;000250;shortage" "saves-a;000750;keyboard")
+foreach(item "saves;000410;confirm" "saves;000480;saved" "quota;000250;shortage" "saves;000750;keyboard")
   list(GET item 0 run)
   list(GET item 1 frame)
   list(GET item 2 name)

@@ -1,6 +1,6 @@
 # The requirement dialogs end to end (tests/scenarios/trc): the program with a
 # watcher saves, loads and deletes the profile from the title with the script
-# answering each dialog and types a name on the keyboard, twice; the program
+# answering each dialog and types a name on the keyboard; the program
 # as shipped, on a flash folder whose home quota is one block, shows the boot
 # check's shortage and goes on to the title at its button, and on an empty one
 # reaches the title as the watcher's run does; then the checks.
@@ -13,7 +13,7 @@ function(brisko_add_trc_scenario)
   target_link_libraries(brisko_trc_probe PRIVATE brisko_options brisko_game)
   add_dependencies(brisko_trc_probe brisko_test_disc)
   set(runs)
-  foreach(run saves-a saves-b quota plain)
+  foreach(run saves quota plain)
     list(APPEND runs brisko.scenario_trc_${run})
     set(program $<TARGET_FILE:brisko_trc_probe>)
     if(run MATCHES "^quota|plain")

@@ -1,28 +1,29 @@
-# Runs the two walks on the test disc twice each, headless, and checks that
-# each run ends by itself with 0, that the two runs of a walk showed the same
-# pictures byte for byte, and that some of them match their goldens and a few
-# pixels worked out by hand: walk.txt through the side gate into the stadium
-# (its introduction and the stadium), tetherball.txt to the talker, into the
-# tetherball game through its pre-game screen and out through its pause
-# overlay's quit.
-#   cmake -DBRISKO=... -DCHECK=... -DSCRIPT=.../walk.txt -DGOLDEN=... -DOUT=... [-DSTEP=walk-run|check] -P run_walk.cmake
-# STEP <walk>-<run> (for example tetherball-b) makes only that run and check
+# Runs the two walks on the test disc once each, headless, and checks that
+# each run ends by itself with 0, that each walk showed the same pictures byte
+# for byte as its record (records/<walk>.txt, scenario_checks.cmake), and
+# that some of them match their goldens and a few pixels worked out by hand:
+# walk.txt through the side gate into the stadium (its introduction and the
+# stadium), tetherball.txt to the talker, into the tetherball game through its
+# pre-game screen and out through its pause overlay's quit.
+#   cmake -DBRISKO=... -DCHECK=... -DSCRIPT=.../walk.txt -DGOLDEN=... -DOUT=... [-DSTEP=<walk>-a|check] -P run_walk.cmake
+# STEP <walk>-a (for example tetherball-a) makes only that run and check
 # only checks the runs made, so the runs can go side by side; without STEP the
 # script does all of them.
 include(${CMAKE_CURRENT_LIST_DIR}/points.cmake)
 include(${CMAKE_CURRENT_LIST_DIR}/../../support/scenario_start.cmake)
+include(${CMAKE_CURRENT_LIST_DIR}/../../support/scenario_checks.cmake)
 get_filename_component(walk_dir ${SCRIPT} DIRECTORY)
 set(runs)
 if(NOT DEFINED STEP)
   file(REMOVE_RECURSE ${OUT})
   foreach(walk IN LISTS WALKS)
-    list(APPEND runs ${walk}-a ${walk}-b)
+    list(APPEND runs ${walk}-a)
   endforeach()
 elseif(NOT STEP STREQUAL "check")
   set(runs ${STEP})
 endif()
 foreach(run IN LISTS runs)
-  string(REGEX REPLACE "-[ab]$" "" walk ${run})
+  string(REGEX REPLACE "-a$" "" walk ${run})
   set(dir ${OUT}/${run})
   file(REMOVE_RECURSE ${dir} ${dir}-home)
   file(MAKE_DIRECTORY ${dir} ${dir}-home)
@@ -48,14 +49,7 @@ foreach(walk IN LISTS WALKS)
   if(NOT count EQUAL expected)
     message(FATAL_ERROR "${walk} run a wrote ${count} screenshots, not ${expected}")
   endif()
-  # Byte for byte.
-  foreach(shot IN LISTS shots)
-    execute_process(COMMAND ${CMAKE_COMMAND} -E compare_files ${OUT}/${walk}-a/${shot} ${OUT}/${walk}-b/${shot}
-                    RESULT_VARIABLE diff)
-    if(NOT diff EQUAL 0)
-      message(FATAL_ERROR "${walk}: the second run's ${shot} differs from the first's")
-    endif()
-  endforeach()
+  brisko_scenario_record(${CMAKE_CURRENT_LIST_DIR}/records/${walk}.txt ${OUT}/${walk}-a)
   foreach(pair ${WALK_GOLDENS_${walk}})
     string(REPLACE ":" ";" pair "${pair}")
     list(GET pair 0 frame)

@@ -32,7 +32,7 @@
 #   world:    the world back after the dare (frame 2600)
 set(WALLBALL_FRAMES 2650)
 set(WALLBALL_GOLDENS "001000:intro" "001050:serve" "001400:powerup" "001650:postgame" "002150:solo" "002400:solopost" "002600:world")
-set(WALLBALL_BORDER_POINTS "8,4,000000" "8,470,000000")
+set(WALLBALL_BORDER "8,4,000000" "8,470,000000")
 set(WALLBALL_POINTS_intro "528,84,204060" "230,235,204020" "280,220,204020,3" "305,222,204020,3" "321,222,ffffff,8"
     "600,440,5a7a4a")
 set(WALLBALL_POINTS_serve "528,84,204060" "380,225,5a7a4a" "600,440,5a7a4a")
