@@ -11,6 +11,7 @@
 #include "sdk/gx/tev.h"
 #include "sdk/gx/texfmt/texfmt.h"
 #include "sdk/gx/texture_sampler.h"
+#include "tests/sdk/gx/random_texture.h"
 
 namespace {
 
@@ -30,16 +31,9 @@ TEST(RowBlend, SpansWithOneTMatchTheGeneralSampler) {
   for (int n = 0; n < 400; ++n) {
     const uint32_t format = formats[pick(5)];
     const uint32_t w = sides[pick(10)], h = sides[pick(10)];
-    std::vector<uint8_t> raw(GXHostTextureSize(format, w, h));
-    for (uint8_t& b : raw) b = uint8_t(rng());
-    std::vector<uint32_t> texels(size_t(w) * h);
-    ASSERT_TRUE(GXHostDecodeTexture(format, raw.data(), w, h, nullptr, 0, 0,
-                                    reinterpret_cast<uint8_t*>(texels.data())));
-    DecodedTexture tex;
-    tex.numLevels = 1;
-    tex.level[0] = {w, h, texels.data()};
-    tex.widthMask = (w & (w - 1)) ? 0 : w - 1;
-    tex.heightMask = (h & (h - 1)) ? 0 : h - 1;
+    RandomTexture random;
+    MakeRandomTexture(rng, format, w, h, random);
+    DecodedTexture& tex = random.tex;
 
     PixelState st;
     st.numTevStages = 1;
