@@ -313,6 +313,18 @@ void PrepareSpans(const PixelPlan& plan, SpanScratch* scratch) {
   scratch->constant.valid = false;
 }
 
+// n pixels that all reach and pass the depth test, early or late, and are shaded.
+inline void CountAllPassed(PixelCounters& counts, bool early, uint64_t n) {
+  if (early) {
+    counts.topIn += n;
+    counts.topOut += n;
+  } else {
+    counts.bottomIn += n;
+    counts.bottomOut += n;
+  }
+  counts.shaded += n;
+}
+
 GX_LANE_TARGETS void ShadeSpan(const TriangleRecord& t, const PixelPlan& plan,
                                SpanScratch& scratch, int32_t y, int32_t xl, int32_t xr,
                                PixelCounters* pc) {
@@ -389,15 +401,7 @@ GX_LANE_TARGETS void ShadeSpan(const TriangleRecord& t, const PixelPlan& plan,
       if (colorMask != 0) Interpolate(t, colorMask, 0, 0, fx, fy, wAffine, in);
       const float T = BoundCoordLanes(Eval(pt, fx, fy) * wAffine * s0.height)[0];
       plan.texturedRowFn(t, plan, scratch, fy, wAffine, T, xl, xr, colorRow);
-      const uint64_t shaded = uint64_t(xr - xl + 1);
-      if (early) {
-        counts.topIn += shaded;
-        counts.topOut += shaded;
-      } else {
-        counts.bottomIn += shaded;
-        counts.bottomOut += shaded;
-      }
-      counts.shaded += shaded;
+      CountAllPassed(counts, early, uint64_t(xr - xl + 1));
       pc->Add(counts);
       return;
     }
@@ -412,15 +416,7 @@ GX_LANE_TARGETS void ShadeSpan(const TriangleRecord& t, const PixelPlan& plan,
     if (fillable && x != xl && (colorUnused || haveConstant) &&
         (plan.alphaAlways || colorUnused || AlphaTest(st, uint32_t(constant[3][0]) & 255u))) {
       FillRow(colorRow, depthRow, x, xr, plan.write, zWrite, zFlat[0], constant);
-      const uint64_t filled = uint64_t(xr - x + 1);
-      if (early) {
-        counts.topIn += filled;
-        counts.topOut += filled;
-      } else {
-        counts.bottomIn += filled;
-        counts.bottomOut += filled;
-      }
-      counts.shaded += filled;
+      CountAllPassed(counts, early, uint64_t(xr - x + 1));
       break;
     }
     const int32_t n = std::min(kLanes, xr - x + 1);
