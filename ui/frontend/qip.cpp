@@ -239,6 +239,7 @@ bool Shutdown() {
   VizoShutdown(0);
   VizoAuxVornGLHALX_TimerStartFrame();
   VizoAuxVornGLHALX_ShutdownFonts();
+  VizoZFFreeTextBuffer();
   VizoAuxVornGLHALX_Shutdown();
   gpManagedViewport = nullptr;
   gLayer.localizedString = nullptr;

@@ -305,10 +305,14 @@ void VizoZFShutdown() {
   gSettings.auxFont = nullptr;
   if (gpTextBuffer != nullptr) {
     Print("<< VizoHalxFont >>freeing text buffer\n");
-    HostFree(gpTextBuffer);
-    gpTextBuffer = nullptr;
-    gnTextBufferSize = 0;
+    VizoZFFreeTextBuffer();
   }
+}
+
+void VizoZFFreeTextBuffer() {
+  HostFree(gpTextBuffer);
+  gpTextBuffer = nullptr;
+  gnTextBufferSize = 0;
 }
 
 void VizoZFSetAutoScroll(bool enabled, int margin, int endPause, float speed) {

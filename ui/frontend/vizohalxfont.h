@@ -71,6 +71,9 @@ int VizoZFParseFontList(const char* text, int size, void (*name)(const char* nam
 // False (with a message) when fonts are installed already.
 bool VizoZFInit(VizoAuxFontList* fonts, int characters);
 void VizoZFShutdown();
+// Frees the text buffer: a string laid out before any fonts were installed
+// makes one, which the layer's shut-down must free with the memory it came from.
+void VizoZFFreeTextBuffer();
 void VizoZFSetAutoScroll(bool enabled, int margin, int endPause, float speed);
 void VizoZFSetGrammar(int rules);  // 1: the Japanese rules
 void VizoZFSetOffset(float x, float y);

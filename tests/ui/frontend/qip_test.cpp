@@ -10,6 +10,7 @@
 #include <string>
 
 #include "foundation/base/MemMgr.h"
+#include "foundation/system/memalloc.h"
 #include "foundation/system/systask.h"
 #include "tests/graphics/methods/render_fixture.h"
 #include "ui/frontend/VizoAuxVornGLHALX.h"
@@ -174,6 +175,21 @@ TEST_F(QipTest, MovieTextIsAStringIdALiteralOrPlainText) {
     ASSERT_NE(p.text16, nullptr) << c.text;
     EXPECT_EQ(std::u16string(p.text16), std::u16string(c.units)) << c.text;
   }
+}
+
+// A string laid out before any fonts are installed makes the renderer's text
+// buffer; shutting the layer down frees it (left behind, fonts installed after
+// a restart freed it again, once its memory had been handed out anew).
+TEST_F(QipTest, AStringLaidOutWithoutFontsLeavesNothingBehindTheLayer) {
+  const int freeBefore = MEM_freebytes(MemMgr::PoolClass(MemMgr::CHAR_POOL));
+  ASSERT_TRUE(Qip::Initialize(info_));
+  VizoAllocateStringParameters p{};
+  p.text = "Caf\xc3\xa9";
+  void* string = gVizoFuncs.pAllocateString(&p);
+  ASSERT_NE(string, nullptr);
+  gVizoFuncs.pFreeString(string, 0);
+  ASSERT_TRUE(Qip::Shutdown());
+  EXPECT_EQ(MEM_freebytes(MemMgr::PoolClass(MemMgr::CHAR_POOL)), freeBefore);
 }
 
 TEST_F(QipTest, TheSoundHistoryKeepsTheLastThreeNewestFirst) {
