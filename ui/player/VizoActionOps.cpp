@@ -297,13 +297,22 @@ struct VizoActionOps {
     VizoValue* n = vm.stackTop();
     if (n == nullptr || !n->IsDefined()) return;
     // The name's value stays on the stack, and with it its text, until the look-up is done.
-    VornStringC scratch;
-    vm.stackPopNPush(1, vm.getVariable(cx.target, cx.withObject, NameRef(n, scratch), true, false));
+    vm.stackPopNPush(1, n->GetKind() == VizoValue::kString
+                            ? vm.getVariable(cx.target, cx.withObject, *static_cast<const VizoString*>(n))
+                            : GetVariableByText(vm, cx, n));
+  }
+  // A name that is not a string value: its text, made once.
+  [[gnu::noinline]] static VizoValue* GetVariableByText(VM& vm, CX& cx, const VizoValue* n) {
+    VornStringC text;
+    n->toString(text);
+    return vm.getVariable(cx.target, cx.withObject, text, true, false);
   }
   static void SetVariable(VM& vm, CX& cx) {
     if (vm.mCount < 2) return;
+    VizoValue* n = vm.stackPeek(1);
     VornStringC scratch;
-    vm.setVariable(cx.target, cx.withObject, NameRef(vm.stackPeek(1), scratch), vm.stackPeek(0), true, true, false);
+    int* hint = n->GetKind() == VizoValue::kString ? &static_cast<VizoString*>(n)->mSlotHint : nullptr;
+    vm.setVariable(cx.target, cx.withObject, NameRef(n, scratch), vm.stackPeek(0), true, true, false, hint);
     vm.stackPopN(2);
     vm.FlushIfQuiet();
   }

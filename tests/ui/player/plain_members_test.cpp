@@ -91,3 +91,24 @@ TEST_F(PlainMembersTest, ANameFoundBeforeIsStillReadByName) {
       "push r1 \"x\"\nDelete\nPop\npush r1 \"x\"\nGetMember\nTypeOf\nTrace\npush r2 \"x\"\nGetMember\nTrace";
   EXPECT_EQ(Run(script), "VizoTrace: 11\nVizoTrace: undefined\nVizoTrace: 21\nVizoTrace: undefined\nVizoTrace: 20\n");
 }
+
+// A variable read or stored through the scope chain starts at the slot where its
+// name was last found, and still reads each table of the chain in order: f's
+// local n = 1 is read from the closure (whose own table holds m), stored (2)
+// and then shadowed by the closure's own local (5) under the same name. A
+// second call reads the stored 2 through the remembered slot. Back in f the
+// store is seen; once removed the name is undefined though its remembered slot
+// is still there, and stored again it goes to the clip, where the third call
+// reads (3) and stores (2) it.
+TEST_F(PlainMembersTest, ANameReadThroughTheScopeChainStillFindsEachTableInOrder) {
+  EXPECT_EQ(Run("function2 f 3 0\npush \"n\" 1\nDefineLocal\n"
+                "function -\npush \"m\" 0\nDefineLocal\npush \"n\"\nGetVariable\nTrace\npush \"n\" 2\nSetVariable\npush \"n\"\nGetVariable\nTrace\n"
+                "push \"n\" 5\nDefineLocal\npush \"n\"\nGetVariable\nTrace\nend\nStoreRegister 1\nPop\n"
+                "push 0 r1 undefined\nCallMethod\nPop\npush 0 r1 undefined\nCallMethod\nPop\n"
+                "push \"n\"\nGetVariable\nTrace\npush \"n\"\nDelete2\nPop\n"
+                "push \"n\"\nGetVariable\nTypeOf\nTrace\npush \"n\" 3\nSetVariable\npush 0 r1 undefined\nCallMethod\nPop\n"
+                "end\npush 0 \"f\"\nCallFunction\nPop\npush \"n\"\nGetVariable\nTrace"),
+            "VizoTrace: 1\nVizoTrace: 2\nVizoTrace: 5\nVizoTrace: 2\nVizoTrace: 2\nVizoTrace: 5\n"
+            "VizoTrace: 2\nVizoTrace: undefined\n"
+            "VizoTrace: 3\nVizoTrace: 2\nVizoTrace: 5\nVizoTrace: 2\n");
+}
