@@ -12,7 +12,6 @@
 #include "ui/player/VizoValue.h"
 
 class VizoString;
-
 class VornStringC;
 class VizoActionInterpreter;
 class VizoFrameStack;
@@ -217,9 +216,6 @@ class VizoActionInterpreter {
   // (VizoString::mSlotHint): tried first, and moved to where it is found.
   int setVariable(VizoValue* target, VizoValue* with, const VornStringC& name, VizoValue* value, bool global = true,
                   bool scopeChain = true, bool noPath = false, int* slotHint = nullptr);
-  // getVariable's last step, past the scope chain and without a with object:
-  // the object's members and children, then the running function's clip.
-  VizoValue* objectVariable(VizoValue* object, const VornStringC& last, const VornStringC& name, bool noPath);
   int getContext(VizoValue* start, VizoValue* with, const VornStringC& path, VizoValue** object, VornStringC* name);
   VizoValue* getObject(VizoValue* start, VizoValue* with, const VornStringC& path);
   void valueToObject(VizoValue* target, VizoValue* with, VizoValue* value, VizoValue** object);

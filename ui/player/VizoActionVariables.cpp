@@ -152,30 +152,29 @@ VizoValue* VizoActionInterpreter::getVariable(VizoValue* target, VizoValue* with
         if (VizoValue* v = f->GetHash().Lookup(&last)) return v;
       }
     }
-    if (with == nullptr) return objectVariable(object, last, name, noPath);
-    // Not found through the with object: the look-up again without it.
-    if (object != nullptr && object->IsDefined()) {
-      if (VizoValue* v = object->objectMemberLookup(object, &last)) return v;
-      if (VizoValue* v = object->findChild(&last, with)) return v;
+    if (object == nullptr || !object->IsDefined()) {
+      if (with != nullptr) {
+        with = nullptr;
+        continue;
+      }
+      return gpUndefinedValue;
     }
-    with = nullptr;
-  }
-}
-
-VizoValue* VizoActionInterpreter::objectVariable(VizoValue* object, const VornStringC& last, const VornStringC& name,
-                                                 bool noPath) {
-  if (object == nullptr || !object->IsDefined()) return gpUndefinedValue;
-  if (VizoValue* v = object->objectMemberLookup(object, &last)) return v;
-  if (VizoValue* v = object->findChild(&last, nullptr)) return v;
-  if (!object->isCIH() && !noPath) {
-    if (VizoScriptFunctionBase* f = Running(mpRunningFunction)) {
-      if (VizoNativeHash* h = TableOf(f->GetOwningClip())) {
-        if (VizoValue* v = h->Lookup(&last)) return v;
+    if (VizoValue* v = object->objectMemberLookup(object, &last)) return v;
+    if (VizoValue* v = object->findChild(&last, with)) return v;
+    if (with != nullptr) {
+      with = nullptr;
+      continue;
+    }
+    if (!object->isCIH() && !noPath) {
+      if (VizoScriptFunctionBase* f = Running(mpRunningFunction)) {
+        if (VizoNativeHash* h = TableOf(f->GetOwningClip())) {
+          if (VizoValue* v = h->Lookup(&last)) return v;
+        }
       }
     }
+    if (gVizoFuncs.pVariableNotFound != nullptr) gVizoFuncs.pVariableNotFound(name.c_str());
+    return gpUndefinedValue;
   }
-  if (gVizoFuncs.pVariableNotFound != nullptr) gVizoFuncs.pVariableNotFound(name.c_str());
-  return gpUndefinedValue;
 }
 
 VizoValue* VizoActionInterpreter::getVariable(VizoValue* target, VizoValue* with, const VizoString& name) {
@@ -193,7 +192,7 @@ VizoValue* VizoActionInterpreter::getVariable(VizoValue* target, VizoValue* with
       }
     }
   }
-  return objectVariable(target, text, text, false);
+  return getVariable(target, nullptr, text, false, false);
 }
 
 int VizoActionInterpreter::setVariable(VizoValue* target, VizoValue* with, const VornStringC& name, VizoValue* value,
