@@ -35,6 +35,21 @@ VizoFrameStack* ScopeChain(VizoValue* running) {
 
 constexpr unsigned kSegmentMax = 255;
 
+// A look-up's last resort, after the object's own members and children: the
+// running function's clip, for an object that is no clip.
+[[gnu::always_inline]] inline VizoValue* ClipVariable(VizoValue* running, VizoValue* object, const VornStringC& last,
+                                                      const VornStringC& name, bool noPath) {
+  if (!object->isCIH() && !noPath) {
+    if (VizoScriptFunctionBase* f = Running(running)) {
+      if (VizoNativeHash* h = TableOf(f->GetOwningClip())) {
+        if (VizoValue* v = h->Lookup(&last)) return v;
+      }
+    }
+  }
+  if (gVizoFuncs.pVariableNotFound != nullptr) gVizoFuncs.pVariableNotFound(name.c_str());
+  return gpUndefinedValue;
+}
+
 }  // namespace
 
 bool VizoActionInterpreter::IsPath(const char* name) {
@@ -165,15 +180,7 @@ VizoValue* VizoActionInterpreter::getVariable(VizoValue* target, VizoValue* with
       with = nullptr;
       continue;
     }
-    if (!object->isCIH() && !noPath) {
-      if (VizoScriptFunctionBase* f = Running(mpRunningFunction)) {
-        if (VizoNativeHash* h = TableOf(f->GetOwningClip())) {
-          if (VizoValue* v = h->Lookup(&last)) return v;
-        }
-      }
-    }
-    if (gVizoFuncs.pVariableNotFound != nullptr) gVizoFuncs.pVariableNotFound(name.c_str());
-    return gpUndefinedValue;
+    return ClipVariable(mpRunningFunction, object, last, name, noPath);
   }
 }
 
@@ -192,7 +199,11 @@ VizoValue* VizoActionInterpreter::getVariable(VizoValue* target, VizoValue* with
       }
     }
   }
-  return getVariable(target, nullptr, text, false, false);
+  // The rest of the general look-up for such a name.
+  if (!target->IsDefined()) return gpUndefinedValue;
+  if (VizoValue* v = target->objectMemberLookup(target, &text)) return v;
+  if (VizoValue* v = target->findChild(&text, nullptr)) return v;
+  return ClipVariable(mpRunningFunction, target, text, text, false);
 }
 
 int VizoActionInterpreter::setVariable(VizoValue* target, VizoValue* with, const VornStringC& name, VizoValue* value,
