@@ -112,3 +112,27 @@ TEST_F(PlainMembersTest, ANameReadThroughTheScopeChainStillFindsEachTableInOrder
             "VizoTrace: 2\nVizoTrace: undefined\n"
             "VizoTrace: 3\nVizoTrace: 2\nVizoTrace: 5\nVizoTrace: 2\n");
 }
+
+// A method is found by its name's text however the name was made: built at run
+// time (held by nothing but the stack), a number's text, and "call" and "apply"
+// made at run time on a function value, which has no such members of its own.
+// r1 = {m: () => "own", 7: () => "seven"}, r2 = r1.m.
+TEST_F(PlainMembersTest, AMethodIsFoundByItsNamesTextHoweverTheNameWasMade) {
+  const std::string object =
+      "push \"m\"\nfunction2 - 2 0\npush \"own\"\nReturn\nend\npush \"7\"\nfunction2 - 2 0\npush \"seven\"\nReturn\nend\n"
+      "push 2\nInitObject\nStoreRegister 1\nPop\npush r1 \"m\"\nGetMember\nStoreRegister 2\nPop\n";
+  struct Case {
+    const char* name;
+    const char* call;
+    const char* traced;
+  } const cases[] = {
+      {"a name made at run time", "push 0 r1 \"\" \"m\"\nAdd2\nCallMethod\n", "own"},
+      {"a number's text", "push 0 r1 7\nCallMethod\n", "seven"},
+      {"call made at run time", "push 0 r2 \"ca\" \"ll\"\nAdd2\nCallMethod\n", "own"},
+      {"apply made at run time", "push 0 r2 \"app\" \"ly\"\nAdd2\nCallMethod\n", "own"},
+      {"a missing method", "push 0 r1 \"n\"\nCallMethod\nTypeOf\n", "undefined"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(Run(object + c.call + "Trace"), std::string("VizoTrace: ") + c.traced + "\n") << c.name;
+  }
+}
