@@ -132,7 +132,7 @@ template <typename F> void VizoActionInterpreter::invokeScript(F* f, VizoValue* 
     if (passed > mCount) passed = mCount;
     for (int i = 0; i < passed; ++i) {
       if constexpr (std::is_same_v<F, VizoScriptFunction2>) {
-        if (VizoValue::IsImmediate(stackRaw(i)) && f->SetArgumentSlot(stackRaw(i), i)) continue;
+        if (f->MoveArgument(&mStack[mCount - 1 - i], i)) continue;
       }
       f->SetArgument(stackPeek(i), i);
     }
