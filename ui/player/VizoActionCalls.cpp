@@ -39,9 +39,70 @@ VizoClassFactory FactoryFor(const char* name) {
   return nullptr;
 }
 
+// What a class name builds (names compare without regard to case): a registered
+// factory first, then a built-in class other than Array; failing those, an
+// Array, a MovieClip or a LoadVars of its own kind, else a plain object.
+struct ClassRule {
+  VizoClassFactory factory;  // null: none registered
+  int builtin;               // in kVizoScriptClassFactories, or -1
+  enum Kind : uint8_t { kPlain, kArray, kMovieClip, kLoadVars } kind;
+};
+
+ClassRule RuleOf(const char* name) {
+  ClassRule r{FactoryFor(name), -1, ClassRule::kPlain};
+  const bool array = strcasecmp(name, "Array") == 0;
+  for (int i = 0; i < kVizoScriptClassCount && !array; ++i) {
+    if (strcasecmp(kVizoScriptClassFactories[i].name, name) == 0) {
+      r.builtin = i;
+      break;
+    }
+  }
+  if (array) {
+    r.kind = ClassRule::kArray;
+  } else if (strcasecmp(name, "MovieClip") == 0) {
+    r.kind = ClassRule::kMovieClip;
+  } else if (strcasecmp(name, "LoadVars") == 0) {
+    r.kind = ClassRule::kLoadVars;
+  }
+  return r;
+}
+
+// The rules of the last few names asked, by their exact text, so that every
+// object literal does not compare its class name with each class's; forgotten
+// whenever a factory is registered.
+struct RememberedRule {
+  char name[24];
+  ClassRule rule;
+};
+constexpr int kRememberedRules = 4;
+RememberedRule gRememberedRules[kRememberedRules] = {};
+int gRememberedUsed = 0;  // entries filled
+int gRememberedNext = 0;  // the entry a new name takes
+
+ClassRule RuleFor(const VornStringC& className) {
+  const char* name = className.c_str();
+  const size_t n = className.GetLength();
+  const bool keep = n < sizeof RememberedRule::name && std::strlen(name) == n;
+  if (keep) {
+    for (int i = 0; i < gRememberedUsed; ++i) {
+      if (std::memcmp(gRememberedRules[i].name, name, n + 1) == 0) return gRememberedRules[i].rule;
+    }
+  }
+  const ClassRule rule = RuleOf(name);
+  if (keep) {
+    RememberedRule& slot = gRememberedRules[gRememberedNext];
+    gRememberedNext = (gRememberedNext + 1) % kRememberedRules;
+    if (gRememberedUsed < kRememberedRules) ++gRememberedUsed;
+    std::memcpy(slot.name, name, n + 1);
+    slot.rule = rule;
+  }
+  return rule;
+}
+
 }  // namespace
 
 void VizoActionInterpreter::RegisterClassFactory(const char* className, VizoClassFactory factory) {
+  gRememberedUsed = 0;
   for (Factory& f : gFactories) {
     if (f.make == nullptr || strcasecmp(f.name, className) == 0) {
       std::snprintf(f.name, sizeof f.name, "%s", className);
@@ -71,7 +132,7 @@ template <typename F> void VizoActionInterpreter::invokeScript(F* f, VizoValue* 
     if (passed > mCount) passed = mCount;
     for (int i = 0; i < passed; ++i) {
       if constexpr (std::is_same_v<F, VizoScriptFunction2>) {
-        if (VizoValue::IsImmediate(stackRaw(i)) && f->SetArgumentSlot(stackRaw(i), i)) continue;
+        if (f->MoveArgument(&mStack[mCount - 1 - i], i)) continue;
       }
       f->SetArgument(stackPeek(i), i);
     }
@@ -144,16 +205,13 @@ VizoValue* VizoActionInterpreter::_createObject(VizoValue* target, VizoValue* wi
     stackPopN(argc);
     return nullptr;
   }
-  const char* name = className.c_str();
+  const ClassRule rule = RuleFor(className);
   VizoValue* object = nullptr;
-  if (VizoClassFactory make = FactoryFor(name)) object = make(target, argc);
+  if (rule.factory != nullptr) object = rule.factory(target, argc);
   // The built-in classes (Array keeps the rule below).
-  for (int i = 0; object == nullptr && i < kVizoScriptClassCount; ++i) {
-    const VizoScriptClassFactory& f = kVizoScriptClassFactories[i];
-    if (strcasecmp(f.name, name) == 0 && strcasecmp(name, "Array") != 0) object = f.make(target, argc);
-  }
+  if (object == nullptr && rule.builtin >= 0) object = kVizoScriptClassFactories[rule.builtin].make(target, argc);
   if (object == nullptr) {
-    if (strcasecmp(name, "Array") == 0) {
+    if (rule.kind == ClassRule::kArray) {
       VizoArray* a = VizoArray::Create();
       if (a != nullptr) {
         VizoValue* first = argc > 0 ? stackPeek(0) : nullptr;
@@ -168,9 +226,9 @@ VizoValue* VizoActionInterpreter::_createObject(VizoValue* target, VizoValue* wi
         }
       }
       object = a;
-    } else if (strcasecmp(name, "MovieClip") == 0) {
+    } else if (rule.kind == ClassRule::kMovieClip) {
       object = VizoObject::Create(VizoValue::kMovieClipObject);
-    } else if (strcasecmp(name, "LoadVars") == 0) {
+    } else if (rule.kind == ClassRule::kLoadVars) {
       object = VizoObject::Create(VizoValue::kLoadVars);
     } else {
       object = VizoObject::Create(VizoValue::kObject);

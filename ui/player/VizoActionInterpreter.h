@@ -11,6 +11,7 @@
 #include "ui/player/VizoScriptFunction.h"
 #include "ui/player/VizoValue.h"
 
+class VizoString;
 class VornStringC;
 class VizoActionInterpreter;
 class VizoFrameStack;
@@ -208,8 +209,13 @@ class VizoActionInterpreter {
   VizoFrameStack* NameScope() const;
   VizoValue* getVariable(VizoValue* target, VizoValue* with, const VornStringC& name, bool scopeChain = true,
                          bool noPath = false);
+  // getVariable of a string value's text. A plain name (VizoString::IsPlainMemberName)
+  // looked up in the scope chain first tries the slot where it was last found.
+  VizoValue* getVariable(VizoValue* target, VizoValue* with, const VizoString& name);
+  // slotHint, when given, is where name was last found in a scope-chain table
+  // (VizoString::mSlotHint): tried first, and moved to where it is found.
   int setVariable(VizoValue* target, VizoValue* with, const VornStringC& name, VizoValue* value, bool global = true,
-                  bool scopeChain = true, bool noPath = false);
+                  bool scopeChain = true, bool noPath = false, int* slotHint = nullptr);
   int getContext(VizoValue* start, VizoValue* with, const VornStringC& path, VizoValue** object, VornStringC* name);
   VizoValue* getObject(VizoValue* start, VizoValue* with, const VornStringC& path);
   void valueToObject(VizoValue* target, VizoValue* with, VizoValue* value, VizoValue** object);

@@ -297,13 +297,22 @@ struct VizoActionOps {
     VizoValue* n = vm.stackTop();
     if (n == nullptr || !n->IsDefined()) return;
     // The name's value stays on the stack, and with it its text, until the look-up is done.
-    VornStringC scratch;
-    vm.stackPopNPush(1, vm.getVariable(cx.target, cx.withObject, NameRef(n, scratch), true, false));
+    vm.stackPopNPush(1, n->GetKind() == VizoValue::kString
+                            ? vm.getVariable(cx.target, cx.withObject, *static_cast<const VizoString*>(n))
+                            : GetVariableByText(vm, cx, n));
+  }
+  // A name that is not a string value: its text, made once.
+  [[gnu::noinline]] static VizoValue* GetVariableByText(VM& vm, CX& cx, const VizoValue* n) {
+    VornStringC text;
+    n->toString(text);
+    return vm.getVariable(cx.target, cx.withObject, text, true, false);
   }
   static void SetVariable(VM& vm, CX& cx) {
     if (vm.mCount < 2) return;
+    VizoValue* n = vm.stackPeek(1);
     VornStringC scratch;
-    vm.setVariable(cx.target, cx.withObject, NameRef(vm.stackPeek(1), scratch), vm.stackPeek(0), true, true, false);
+    int* hint = n->GetKind() == VizoValue::kString ? &static_cast<VizoString*>(n)->mSlotHint : nullptr;
+    vm.setVariable(cx.target, cx.withObject, NameRef(n, scratch), vm.stackPeek(0), true, true, false, hint);
     vm.stackPopN(2);
     vm.FlushIfQuiet();
   }
@@ -475,17 +484,17 @@ struct VizoActionOps {
       vm.stackPopNPush(argc + 3, gpUndefinedValue);
       return;
     }
-    VornStringC method;
+    // The name's value stays on the stack, and with it its text, until the
+    // method is found.
+    VornStringC scratch;
+    const VornStringC& method = name->IsDefined() ? NameRef(name, scratch) : StringPool::saConstant[StringPool::kSuper];
     VizoValue* function = nullptr;
     if (!name->IsDefined()) {
-      method = StringPool::saConstant[StringPool::kSuper];
       function = object;
       if (object->isPrototype()) {
         function = static_cast<VizoPrototype*>(object)->GetSuperConstructor();
         if (function == nullptr) function = gpUndefinedValue;
       }
-    } else {
-      NameOf(name, method);
     }
     if (!vm.mThis.Push(cx.target)) {
       vm.Fault("calls nested too deeply");
@@ -501,14 +510,15 @@ struct VizoActionOps {
       const int at = function == nullptr ? PlainSlot(h, name) : -1;
       if (at >= 0) function = h->ValueAt(at);
     }
-    vm.stackPopN(3);
     if (function == nullptr) function = vm.getVariable(object, nullptr, method, true, false);
-    VizoValue* self = object;
-    VizoValue* heldThis = nullptr;
     // The names are compared only when the object has no such method of its own.
     const bool missing = function == nullptr || !function->IsDefined();
     const bool isApply = missing && strcasecmp(method.c_str(), "apply") == 0;
-    if (missing && (isApply || strcasecmp(method.c_str(), "call") == 0)) {
+    const bool isCall = missing && !isApply && strcasecmp(method.c_str(), "call") == 0;
+    vm.stackPopN(3);
+    VizoValue* self = object;
+    VizoValue* heldThis = nullptr;
+    if (isApply || isCall) {
       function = object;
       if (IsNumber(count)) {
         VizoValue* first = argc > 0 ? vm.stackTop() : gpUndefinedValue;

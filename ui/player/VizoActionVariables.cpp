@@ -35,6 +35,21 @@ VizoFrameStack* ScopeChain(VizoValue* running) {
 
 constexpr unsigned kSegmentMax = 255;
 
+// A look-up's last resort, after the object's own members and children: the
+// running function's clip, for an object that is no clip.
+[[gnu::always_inline]] inline VizoValue* ClipVariable(VizoValue* running, VizoValue* object, const VornStringC& last,
+                                                      const VornStringC& name, bool noPath) {
+  if (!object->isCIH() && !noPath) {
+    if (VizoScriptFunctionBase* f = Running(running)) {
+      if (VizoNativeHash* h = TableOf(f->GetOwningClip())) {
+        if (VizoValue* v = h->Lookup(&last)) return v;
+      }
+    }
+  }
+  if (gVizoFuncs.pVariableNotFound != nullptr) gVizoFuncs.pVariableNotFound(name.c_str());
+  return gpUndefinedValue;
+}
+
 }  // namespace
 
 bool VizoActionInterpreter::IsPath(const char* name) {
@@ -165,20 +180,34 @@ VizoValue* VizoActionInterpreter::getVariable(VizoValue* target, VizoValue* with
       with = nullptr;
       continue;
     }
-    if (!object->isCIH() && !noPath) {
-      if (VizoScriptFunctionBase* f = Running(mpRunningFunction)) {
-        if (VizoNativeHash* h = TableOf(f->GetOwningClip())) {
-          if (VizoValue* v = h->Lookup(&last)) return v;
-        }
-      }
-    }
-    if (gVizoFuncs.pVariableNotFound != nullptr) gVizoFuncs.pVariableNotFound(name.c_str());
-    return gpUndefinedValue;
+    return ClipVariable(mpRunningFunction, object, last, name, noPath);
   }
 }
 
+VizoValue* VizoActionInterpreter::getVariable(VizoValue* target, VizoValue* with, const VizoString& name) {
+  const VornStringC& text = name.GetText();
+  if (with != nullptr || !name.IsPlainMemberName()) return getVariable(target, with, text, true, false);
+  // What the general look-up does for a plain name: no '$', no path, no
+  // dedicated slot, so the scope chain's tables are read at the slot itself.
+  if (target == nullptr || target == gpUndefinedCIH) return gpUndefinedValue;
+  for (VizoFrameStack* f = NameScope(); f != nullptr; f = f->GetParentScope()) {
+    const VizoNativeHash& h = f->GetHash();
+    if (const int at = h.FindLiveFrom(name.mSlotHint, text); at >= 0) {
+      if (VizoValue* v = h.ValueAt(at)) {
+        name.mSlotHint = at;
+        return v;
+      }
+    }
+  }
+  // The rest of the general look-up for such a name.
+  if (!target->IsDefined()) return gpUndefinedValue;
+  if (VizoValue* v = target->objectMemberLookup(target, &text)) return v;
+  if (VizoValue* v = target->findChild(&text, nullptr)) return v;
+  return ClipVariable(mpRunningFunction, target, text, text, false);
+}
+
 int VizoActionInterpreter::setVariable(VizoValue* target, VizoValue* with, const VornStringC& name, VizoValue* value,
-                                       bool global, bool scopeChain, bool noPath) {
+                                       bool global, bool scopeChain, bool noPath, int* slotHint) {
   VizoValue* object = target;
   VornStringC split;
   const VornStringC* lastName = &name;
@@ -187,6 +216,8 @@ int VizoActionInterpreter::setVariable(VizoValue* target, VizoValue* with, const
     lastName = &split;
   }
   const VornStringC& last = *lastName;
+  // A hint is for the whole name, not for a path's last part.
+  if (lastName != &name) slotHint = nullptr;
   if (object == nullptr || last.IsEmpty()) return 0;
   if (const VizoCIH* clip = AsClip(object); clip != nullptr && clip->GetInstanceKind() == 1) return 0;
   if (object->IsDefined() && object->objectMemberSet(target, &last, value) != 0) return 1;
@@ -204,7 +235,9 @@ int VizoActionInterpreter::setVariable(VizoValue* target, VizoValue* with, const
                          !VizoNativeHash::Is__Proto__Name(last);
     for (VizoFrameStack* f = ScopeChain(running); f != nullptr; f = f->GetParentScope()) {
       VizoNativeHash& h = f->GetHash();
-      if (const int at = inPlace ? h.FindLive(last) : -1; at >= 0 && h.ValueAt(at) != nullptr) {
+      const int at = !inPlace ? -1 : slotHint != nullptr ? h.FindLiveFrom(*slotHint, last) : h.FindLive(last);
+      if (at >= 0 && h.ValueAt(at) != nullptr) {
+        if (slotHint != nullptr) *slotHint = at;
         h.SetAt(at, value);
         return 1;
       }

@@ -84,7 +84,8 @@ class VizoNativeFunction : public VizoObject {
 // a null link, at a value without a member table, or when the chain loops.
 template <typename Visit> bool VizoWalkProtoChain(VizoValue* start, Visit visit) {
   auto next = [](VizoValue* v) -> VizoValue* {
-    VizoNativeHash* h = (v != nullptr && v->ContainsNativeHashVirtual()) ? v->GetNativeHashVirtual() : nullptr;
+    // A value without a table answers null itself: one call a link.
+    VizoNativeHash* h = v != nullptr ? v->GetNativeHashVirtual() : nullptr;
     return h != nullptr ? h->Get__Proto__() : nullptr;
   };
   VizoValue* slow = start;

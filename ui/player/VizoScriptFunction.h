@@ -217,6 +217,25 @@ class VizoScriptFunction2 final
     SetRegisterSlot(reg, slot);
     return true;
   }
+  // SetArgument for the value stack's slot of argument index, moving what it holds
+  // into the parameter's register: the stack's count becomes the register's and the
+  // slot keeps an immediate, which nothing lets go of. False when the parameter has
+  // no register; an argument past the parameters, or a register outside the
+  // block, leaves the slot as it is for the stack's pop to let go of.
+  bool MoveArgument(VizoValue** slot, int index) {
+    if (index < 0 || static_cast<uint32_t>(index) >= mpRecord->parameterCount || mpRecord->parameters == nullptr)
+      return true;
+    const int reg = static_cast<int>(mpRecord->parameters[index].reg);
+    if (reg == 0) return false;
+    VizoValue** r = RegisterSlot(reg);
+    if (r == nullptr || *slot == nullptr) return true;
+    if (reg + 1 > snRegBlockCurrentFrameCount) snRegBlockCurrentFrameCount = reg + 1;
+    VizoValue* old = *r;
+    *r = *slot;
+    *slot = VizoValue::MakeImmediate(0);
+    if (old != nullptr) VizoValue::DropSlot(old);
+    return true;
+  }
   // Whether a call with argc arguments binds exactly the parameters, each to a
   // register, and preloads nothing: its entry then only stores registers.
   bool EntersThroughRegisters(int argc) const {

@@ -434,3 +434,30 @@ TEST_F(InterpreterTest, AFunctionWhoseCodeWasPutBackGivesUndefined) {
   gVizoFuncs.pFree(l.constants);
   EXPECT_EQ(Run("push 5 1 \"_global.kept\"\nCallFunction\nTypeOf\nTrace"), Traces("undefined"));
 }
+
+// An object passed to a function2 keeps its count however its parameter takes
+// it: read from its register, the register overwritten, a name instead of a
+// register, a parameter past those declared, the caller keeping a second copy.
+TEST_F(InterpreterTest, AnObjectArgumentKeepsItsCountThroughEveryKindOfParameter) {
+  ASSERT_EQ(Run("push \"o\" \"n\" 7 1\nInitObject\nSetVariable"), Traces(""));
+  VizoValue* o = gVizoActionInterpreter.getVariable(root, nullptr, VornStringC("o"));
+  ASSERT_TRUE(o != nullptr && o->IsDefined());
+  const int count = o->GetRefCount();
+  static const Case kCases[] = {
+      {"register read", "function2 f 2 0 1:a\npush r1 \"n\"\nGetMember\nTrace\nend\n"
+                        "push \"o\"\nGetVariable\npush 1 \"f\"\nCallFunction\nPop", "7"},
+      {"register overwritten", "function2 f 2 0 1:a\npush 3\nStoreRegister 1\nPop\npush r1\nTrace\nend\n"
+                               "push \"o\"\nGetVariable\npush 1 \"f\"\nCallFunction\nPop", "3"},
+      {"named parameter", "function2 f 2 0 0:a\npush \"a\"\nGetVariable\npush \"n\"\nGetMember\nTrace\nend\n"
+                          "push \"o\"\nGetVariable\npush 1 \"f\"\nCallFunction\nPop", "7"},
+      {"past the parameters", "function2 f 2 0 1:a\npush r1\nTrace\nend\n"
+                              "push \"o\"\nGetVariable\npush 5 2 \"f\"\nCallFunction\nPop", "5"},
+      {"the caller keeps a copy", "function2 f 2 0 1:a\npush r1 \"n\"\nGetMember\nTrace\nend\n"
+                                  "push \"o\"\nGetVariable\nPushDuplicate\npush 1 \"f\"\nCallFunction\nPop\n"
+                                  "push \"n\"\nGetMember\nTrace", "7|7"},
+  };
+  for (const Case& c : kCases) {
+    EXPECT_EQ(Run(c.script), Traces(c.expected)) << c.name;
+    EXPECT_EQ(o->GetRefCount(), count) << c.name;
+  }
+}

@@ -91,3 +91,48 @@ TEST_F(PlainMembersTest, ANameFoundBeforeIsStillReadByName) {
       "push r1 \"x\"\nDelete\nPop\npush r1 \"x\"\nGetMember\nTypeOf\nTrace\npush r2 \"x\"\nGetMember\nTrace";
   EXPECT_EQ(Run(script), "VizoTrace: 11\nVizoTrace: undefined\nVizoTrace: 21\nVizoTrace: undefined\nVizoTrace: 20\n");
 }
+
+// A variable read or stored through the scope chain starts at the slot where its
+// name was last found, and still reads each table of the chain in order: f's
+// local n = 1 is read from the closure (whose own table holds m), stored (2)
+// and then shadowed by the closure's own local (5) under the same name. A
+// second call reads the stored 2 through the remembered slot. Back in f the
+// store is seen; once removed the name is undefined though its remembered slot
+// is still there, and stored again it goes to the clip, where the third call
+// reads (3) and stores (2) it.
+TEST_F(PlainMembersTest, ANameReadThroughTheScopeChainStillFindsEachTableInOrder) {
+  EXPECT_EQ(Run("function2 f 3 0\npush \"n\" 1\nDefineLocal\n"
+                "function -\npush \"m\" 0\nDefineLocal\npush \"n\"\nGetVariable\nTrace\npush \"n\" 2\nSetVariable\npush \"n\"\nGetVariable\nTrace\n"
+                "push \"n\" 5\nDefineLocal\npush \"n\"\nGetVariable\nTrace\nend\nStoreRegister 1\nPop\n"
+                "push 0 r1 undefined\nCallMethod\nPop\npush 0 r1 undefined\nCallMethod\nPop\n"
+                "push \"n\"\nGetVariable\nTrace\npush \"n\"\nDelete2\nPop\n"
+                "push \"n\"\nGetVariable\nTypeOf\nTrace\npush \"n\" 3\nSetVariable\npush 0 r1 undefined\nCallMethod\nPop\n"
+                "end\npush 0 \"f\"\nCallFunction\nPop\npush \"n\"\nGetVariable\nTrace"),
+            "VizoTrace: 1\nVizoTrace: 2\nVizoTrace: 5\nVizoTrace: 2\nVizoTrace: 2\nVizoTrace: 5\n"
+            "VizoTrace: 2\nVizoTrace: undefined\n"
+            "VizoTrace: 3\nVizoTrace: 2\nVizoTrace: 5\nVizoTrace: 2\n");
+}
+
+// A method is found by its name's text however the name was made: built at run
+// time (held by nothing but the stack), a number's text, and "call" and "apply"
+// made at run time on a function value, which has no such members of its own.
+// r1 = {m: () => "own", 7: () => "seven"}, r2 = r1.m.
+TEST_F(PlainMembersTest, AMethodIsFoundByItsNamesTextHoweverTheNameWasMade) {
+  const std::string object =
+      "push \"m\"\nfunction2 - 2 0\npush \"own\"\nReturn\nend\npush \"7\"\nfunction2 - 2 0\npush \"seven\"\nReturn\nend\n"
+      "push 2\nInitObject\nStoreRegister 1\nPop\npush r1 \"m\"\nGetMember\nStoreRegister 2\nPop\n";
+  struct Case {
+    const char* name;
+    const char* call;
+    const char* traced;
+  } const cases[] = {
+      {"a name made at run time", "push 0 r1 \"\" \"m\"\nAdd2\nCallMethod\n", "own"},
+      {"a number's text", "push 0 r1 7\nCallMethod\n", "seven"},
+      {"call made at run time", "push 0 r2 \"ca\" \"ll\"\nAdd2\nCallMethod\n", "own"},
+      {"apply made at run time", "push 0 r2 \"app\" \"ly\"\nAdd2\nCallMethod\n", "own"},
+      {"a missing method", "push 0 r1 \"n\"\nCallMethod\nTypeOf\n", "undefined"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(Run(object + c.call + "Trace"), std::string("VizoTrace: ") + c.traced + "\n") << c.name;
+  }
+}
