@@ -1,5 +1,8 @@
 #include "graphics/runtime/tevstage.h"
 
+#include <algorithm>
+#include <array>
+
 #include "sdk/gx/gx.h"
 
 namespace VornGL {
@@ -94,9 +97,35 @@ void TevStage::SetSwapTables(uint32_t rasterised, uint32_t texture) {
   gTevStageDirtyFlag = 1;
 }
 
+namespace {
+// The sixteen stages as a reset leaves them: stage 0 the constructor's, the
+// others passing their own map and coordinate with constant colour one and
+// alpha from the constant.
+const TevStage* DefaultStages() {
+  static const auto table = [] {
+    std::array<TevStage, 16> t{};
+    for (uint32_t i = 1; i < 16; ++i) {
+      TevStage& s = t[i];
+      s.mTextureMap = i;
+      s.mTextureCoordinate = i;
+      s.mColourA = GX_CC_ZERO;
+      s.mColourB = GX_CC_ZERO;
+      s.mColourC = GX_CC_ZERO;
+      s.mColourD = GX_CC_ONE;
+      s.mAlphaA = GX_CA_ZERO;
+      s.mAlphaB = GX_CA_ZERO;
+      s.mAlphaC = GX_CA_ZERO;
+      s.mAlphaD = GX_CA_KONST;
+    }
+    return t;
+  }();
+  return table.data();
+}
+}  // namespace
+
 void TevStage::ResetToDefault() {
-  TevStage* stages = TevStages::gTevStages;
-  stages[0] = TevStage();
+  const TevStage* defaults = DefaultStages();
+  std::copy(defaults, defaults + 16, TevStages::gTevStages);
   ResetSwapMode(0);
   if (!gDefaultSwapTablesKnown) {
     GXSetTevSwapModeTable(GX_TEV_SWAP0, GX_CH_RED, GX_CH_GREEN, GX_CH_BLUE, GX_CH_ALPHA);
@@ -105,21 +134,7 @@ void TevStage::ResetToDefault() {
     GXSetTevSwapModeTable(GX_TEV_SWAP3, GX_CH_BLUE, GX_CH_BLUE, GX_CH_BLUE, GX_CH_ALPHA);
     gDefaultSwapTablesKnown = true;
   }
-  for (uint32_t i = 1; i < 16; ++i) {
-    TevStage& s = stages[i];
-    s = TevStage();
-    s.mTextureMap = i;
-    s.mTextureCoordinate = i;
-    s.mColourA = GX_CC_ZERO;
-    s.mColourB = GX_CC_ZERO;
-    s.mColourC = GX_CC_ZERO;
-    s.mColourD = GX_CC_ONE;
-    s.mAlphaA = GX_CA_ZERO;
-    s.mAlphaB = GX_CA_ZERO;
-    s.mAlphaC = GX_CA_ZERO;
-    s.mAlphaD = GX_CA_KONST;
-    ResetSwapMode(i);
-  }
+  for (uint32_t i = 1; i < 16; ++i) ResetSwapMode(i);
   gNumActiveStages = 1;
   gTevStageDirtyFlag = 1;
 }
