@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "graphics/runtime/dlopen.h"
 #include "graphics/runtime/rendermethod.h"
 #include "tests/graphics/graphics_fixture.h"
 
@@ -31,6 +32,7 @@ TEST_F(RenderMethodRegistry, OnlyTheLiveCopiesAreRegistered) {
     }
   EXPECT_FALSE(IsRegisteredRenderMethod(nullptr));
   VornGLInternal::UnregisterRenderMethodLinkNames();
+  VornGL::DynamicLoader::gSymbolPool.FreeMemory();  // as a device's shutdown leaves it
   for (const VornGL::RenderMethod* c : copies) EXPECT_FALSE(IsRegisteredRenderMethod(c)) << "after the copies went";
 }
 
