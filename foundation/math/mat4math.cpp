@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "foundation/math/hmangle.h"
+#include "foundation/math/mat4mult.h"
 #include "foundation/math/trig.h"
 
 namespace {
@@ -68,13 +69,7 @@ void hmMult(const hmVector3& v, const hmMatrix4& m, hmVector3& out) {
   out.x = r.x; out.y = r.y; out.z = r.z;
 }
 
-void hmMult(const hmMatrix4& a, const hmMatrix4& b, hmMatrix4& out) {
-  hmMatrix4 r;
-  for (int i = 0; i < 4; ++i)
-    for (int j = 0; j < 4; ++j)
-      r(i, j) = a(i, 0) * b(0, j) + a(i, 1) * b(1, j) + a(i, 2) * b(2, j) + a(i, 3) * b(3, j);
-  out = r;
-}
+void hmMult(const hmMatrix4& a, const hmMatrix4& b, hmMatrix4& out) { Vorn::Math::Mult4x4(a.m, b.m, out.m); }
 
 void hmSetIdentity(hmMatrix4& m) { m = Vorn::Math::MATRIX44_IDENTITY; }
 

@@ -108,13 +108,12 @@ void DrawImmediate::SetLocalMatrix(const MATRIX4* matrix) {
 }
 
 void DrawImmediate::Begin(PrimitiveType type) {
-  GXClearVtxDesc();
-  GeoPrimStateExtension::SetCurrentVertex(0, 0xFFFFFFFFu);
+  GeoPrimStateExtension::ClearVertexDesc();
   mStride = 0;
   for (const Group* g : {Pick(kPositions, mVertexType), Pick(kNormals, mVertexType), Pick(kColours, mVertexType),
                          Pick(kUVs, mVertexType)}) {
     if (g == nullptr) continue;
-    GXSetVtxDesc(g->attr, GX_DIRECT);
+    GeoPrimStateExtension::SetVertexDesc(g->attr, GX_DIRECT);
     GXSetVtxAttrFmt(GX_VTXFMT6, g->attr, g->count, g->type, g->frac);
     mStride += g->bytes;
   }

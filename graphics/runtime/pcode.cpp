@@ -185,8 +185,7 @@ bool ProcessPCode(VornGL::GeoPrim* prim, PCodeNewRenderMethodFlag flag) {
   pd->firstVariation = nullptr;
   pd->displayList = nullptr;  // a list from an earlier primitive is never drawn again
   pd->displayListSize = 0;
-  GXClearVtxDesc();
-  VornGL::GeoPrimStateExtension::SetCurrentVertex(0, 0xFFFFFFFFu);
+  VornGL::GeoPrimStateExtension::ClearVertexDesc();
 
   size_t at = 0;
   auto stop = [&](const char* why) {
@@ -310,7 +309,7 @@ bool ProcessPCode(VornGL::GeoPrim* prim, PCodeNewRenderMethodFlag flag) {
       case 10: {
         if (!need(2) || !IsVertexDescAttribute(program[at + 1])) return stop("bad vertex attribute");
         const GXAttrType type = op == 8 ? GX_INDEX8 : op == 9 ? GX_INDEX16 : GX_DIRECT;
-        GXSetVtxDesc(static_cast<GXAttr>(program[at + 1]), type);
+        VornGL::GeoPrimStateExtension::SetVertexDesc(static_cast<GXAttr>(program[at + 1]), type);
         at += 2;
         break;
       }

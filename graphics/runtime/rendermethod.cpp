@@ -19,6 +19,12 @@ struct RegisteredCopy {
   RegisteredCopy* next;
 };
 RegisteredCopy* gpCopies = nullptr;
+
+// The registered copies most recently found by IsRegisteredRenderMethod: a
+// model's primitives use a few methods over and over. Emptied whenever the
+// copies go.
+const void* gRecentCopies[4] = {};
+unsigned gNextRecent = 0;
 }  // namespace
 
 void AddRenderMethod(VornGL::RenderMethod* method) {
@@ -54,6 +60,7 @@ void UnregisterRenderMethodLinkNames() {
     VornGL::DynamicLoader::UnRegisterVar(c->record.mName);
     VornGLFree(c, sizeof(RegisteredCopy));
   }
+  for (const void*& recent : gRecentCopies) recent = nullptr;
 }
 
 VornGL::RenderMethod* RegisteredRenderMethod(const char* name) {
@@ -63,8 +70,14 @@ VornGL::RenderMethod* RegisteredRenderMethod(const char* name) {
 }
 
 bool IsRegisteredRenderMethod(const void* p) {
+  if (p == nullptr) return false;
+  for (const void* recent : gRecentCopies)
+    if (p == recent) return true;
   for (RegisteredCopy* c = gpCopies; c != nullptr; c = c->next)
-    if (p == &c->record) return true;
+    if (p == &c->record) {
+      gRecentCopies[gNextRecent++ % 4] = p;
+      return true;
+    }
   return false;
 }
 

@@ -36,6 +36,7 @@ bool GeoPrimStateExtension::gColourWritesEnable = true;
 unsigned GeoPrimStateExtension::gVertexFormat = 0;
 unsigned GeoPrimStateExtension::gVertexDataType = 0;
 bool GeoPrimStateExtension::gVertexFormatKnown = false;
+bool GeoPrimStateExtension::gVertexDescCleared = false;
 bool GeoPrimStateExtension::gCoPlanarZModeEnabled = false;
 
 GeoPrimState::GeoPrimState() : mWord0(kDefaultWord0), mWord1(kDefaultWord1) {}
@@ -235,6 +236,7 @@ void GeoPrimStateExtension::RestoreStates() {
   const unsigned mask = gVertexFormat, type = gVertexDataType;
   gVertexFormat = 0;
   gVertexDataType = 0;
+  gVertexDescCleared = false;
   SetCurrentVertex(mask, type);
 
   TevStage::SetAllTevsToDirect();
@@ -272,13 +274,27 @@ void GeoPrimStateExtension::SetCurrentVertex(unsigned mask, unsigned type) {
         GX_VA_TEX5MTXIDX, GX_VA_TEX6MTXIDX, GX_VA_TEX7MTXIDX, GX_VA_POS, GX_VA_NRM, GX_VA_NBT,
         GX_VA_CLR0, GX_VA_CLR1, GX_VA_TEX0, GX_VA_TEX1, GX_VA_TEX2, GX_VA_TEX3, GX_VA_TEX4, GX_VA_TEX5,
         GX_VA_TEX6, GX_VA_TEX7};
-    GXClearVtxDesc();
+    // Emptying an empty description changes nothing: a primitive's program
+    // has often just done it.
+    if (!gVertexFormatKnown || !gVertexDescCleared) GXClearVtxDesc();
     for (unsigned bit = 0; bit < 22; ++bit)
       if (mask & (1u << bit)) GXSetVtxDesc(kAttr[bit], bit < 9 ? GX_DIRECT : static_cast<GXAttrType>(type));
+    gVertexDescCleared = mask == 0;
   }
   gVertexFormat = mask;
   gVertexDataType = type;
   gVertexFormatKnown = true;
+}
+
+void GeoPrimStateExtension::ClearVertexDesc() {
+  GXClearVtxDesc();
+  SetCurrentVertex(0, 0xFFFFFFFFu);
+  gVertexDescCleared = true;
+}
+
+void GeoPrimStateExtension::SetVertexDesc(GXAttr attr, GXAttrType type) {
+  GXSetVtxDesc(attr, type);
+  gVertexDescCleared = false;
 }
 
 void GeoPrimStateExtension::GetCurrentVertex(unsigned& mask, unsigned& type) {

@@ -84,6 +84,10 @@ class GeoPrimStateExtension : public GeoPrimState {
   static void RestoreStates();
   static void SetCurrentVertex(unsigned mask, unsigned type);
   static void GetCurrentVertex(unsigned& mask, unsigned& type);
+  // The vertex description sent outside SetCurrentVertex: emptied whole (the
+  // current vertex is then none, of no known type), or one attribute set.
+  static void ClearVertexDesc();
+  static void SetVertexDesc(GXAttr attr, GXAttrType type);
   static void SetAttributeFormat(int format, GXAttr attr, GXCompCnt count, GXCompType type, unsigned char fraction);
 
   static uint32_t gCurrentCompactState[2];
@@ -94,6 +98,7 @@ class GeoPrimStateExtension : public GeoPrimState {
   static unsigned gVertexFormat;
   static unsigned gVertexDataType;
   static bool gVertexFormatKnown;  // false: the next SetCurrentVertex sends
+  static bool gVertexDescCleared;  // with the format known: the processor's description is empty
   static bool gCoPlanarZModeEnabled;
 };
 

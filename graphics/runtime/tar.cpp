@@ -119,6 +119,28 @@ TexGenEntry TARExtension::gTexGens[8] = {
 };
 uint32_t TARExtension::gNumTexGens = 1;
 
+namespace {
+// Coordinates whose generator the processor is known to hold at the default
+// (2x4 identity of its own texture coordinate): sending the default again is
+// skipped. Other code only ever sends the defaults (GXInit, the home menu's
+// coordinate 0), so the knowledge holds until a coordinate is sent something
+// else here.
+uint8_t gDefaultTexGenKnown = 0;
+
+bool DefaultTexGen(uint32_t coordinate, const TexGenEntry& e) {
+  return e.type == GX_TG_MTX2x4 && e.source == GX_TG_TEX0 + coordinate && e.matrix == GX_IDENTITY &&
+         e.normalise == 0 && e.postMatrix == GX_PTIDENTITY;
+}
+
+void SendTexGen(uint32_t coordinate, const TexGenEntry& e) {
+  GXSetTexCoordGen2(static_cast<GXTexCoordID>(coordinate), static_cast<GXTexGenType>(e.type),
+                    static_cast<GXTexGenSrc>(e.source), e.matrix, e.normalise, e.postMatrix);
+  const auto bit = static_cast<uint8_t>(1u << coordinate);
+  if (DefaultTexGen(coordinate, e)) gDefaultTexGenKnown |= bit;
+  else gDefaultTexGenKnown &= static_cast<uint8_t>(~bit);
+}
+}  // namespace
+
 TARExtension::TARExtension()
     : mpShape(nullptr), mMipLevels(1), mTexelFormat(GX_TF_CMPR), mFilterMode(FILTER_LINEAR), mMipMapMode(MIPMAP_BLEND),
       mLODBias(0.0f), mWrapS(REPEAT), mWrapT(REPEAT), mTexObj{}, mTlutObj{}, mBiasClamp(0), mPaletted(0),
@@ -253,9 +275,9 @@ bool TARExtension::Use(uint32_t textureMap, uint32_t paletteSlot) {
 void TARExtension::SetTexCoordGen(uint32_t coordinate, uint32_t type, uint32_t source, uint32_t matrix,
                                   bool normalise, uint32_t postMatrix) {
   if (coordinate >= 8) return;
-  gTexGens[coordinate] = {type, source, matrix, static_cast<uint8_t>(normalise), postMatrix};
-  GXSetTexCoordGen2(static_cast<GXTexCoordID>(coordinate), static_cast<GXTexGenType>(type),
-                    static_cast<GXTexGenSrc>(source), matrix, normalise, postMatrix);
+  const TexGenEntry& e = gTexGens[coordinate] = {type, source, matrix, static_cast<uint8_t>(normalise), postMatrix};
+  if ((gDefaultTexGenKnown & (1u << coordinate)) != 0 && DefaultTexGen(coordinate, e)) return;
+  SendTexGen(coordinate, e);
 }
 
 void TARExtension::SetNumTexGens(uint32_t n) {
@@ -269,11 +291,7 @@ void TARExtension::ResetTexCoordGens() {
 }
 
 void TARExtension::RestoreTexCoordGens() {
-  for (uint32_t i = 0; i < 8; ++i) {
-    const TexGenEntry& e = gTexGens[i];
-    GXSetTexCoordGen2(static_cast<GXTexCoordID>(i), static_cast<GXTexGenType>(e.type),
-                      static_cast<GXTexGenSrc>(e.source), e.matrix, e.normalise, e.postMatrix);
-  }
+  for (uint32_t i = 0; i < 8; ++i) SendTexGen(i, gTexGens[i]);
   GXSetNumTexGens(static_cast<uint8_t>(gNumTexGens));
 }
 

@@ -1,5 +1,8 @@
 #include "graphics/runtime/tevstage.h"
 
+#include <algorithm>
+#include <array>
+
 #include "sdk/gx/gx.h"
 
 namespace VornGL {
@@ -9,6 +12,28 @@ uint8_t TevStage::gNumActiveStages = 1;
 uint8_t TevStage::gTevStageDirtyFlag = 1;
 uint8_t TevStage::gPS2StyleOverBrightColours = 0;
 uint8_t TevStage::gPS2StyleOverBrightAlpha = 0;
+
+namespace {
+// Stages whose swap mode the processor is known to hold at the default (both
+// SWAP0), and whether it holds the default swap tables: a reset sends only
+// what may differ. Swap modes are sent from this file alone, and GXInit sets
+// the same defaults, so the knowledge holds until a stage is sent something
+// else or the cached stages are invalidated.
+uint16_t gDefaultSwapKnown = 0;
+bool gDefaultSwapTablesKnown = false;
+
+void SendSwapMode(uint32_t stage, uint32_t rasterised, uint32_t texture) {
+  GXSetTevSwapMode(static_cast<GXTevStageID>(stage), static_cast<GXTevSwapSel>(rasterised),
+                   static_cast<GXTevSwapSel>(texture));
+  const auto bit = static_cast<uint16_t>(1u << stage);
+  if (rasterised == GX_TEV_SWAP0 && texture == GX_TEV_SWAP0) gDefaultSwapKnown |= bit;
+  else gDefaultSwapKnown &= static_cast<uint16_t>(~bit);
+}
+
+void ResetSwapMode(uint32_t stage) {
+  if ((gDefaultSwapKnown & (1u << stage)) == 0) SendSwapMode(stage, GX_TEV_SWAP0, GX_TEV_SWAP0);
+}
+}  // namespace
 
 TevStage::TevStage()
     : mAlphaA(GX_CA_ZERO), mAlphaB(GX_CA_TEXA), mAlphaC(GX_CA_RASA), mAlphaD(GX_CA_ZERO),
@@ -72,29 +97,44 @@ void TevStage::SetSwapTables(uint32_t rasterised, uint32_t texture) {
   gTevStageDirtyFlag = 1;
 }
 
+namespace {
+// The sixteen stages as a reset leaves them: stage 0 the constructor's, the
+// others passing their own map and coordinate with constant colour one and
+// alpha from the constant.
+const TevStage* DefaultStages() {
+  static const auto table = [] {
+    std::array<TevStage, 16> t{};
+    for (uint32_t i = 1; i < 16; ++i) {
+      TevStage& s = t[i];
+      s.mTextureMap = i;
+      s.mTextureCoordinate = i;
+      s.mColourA = GX_CC_ZERO;
+      s.mColourB = GX_CC_ZERO;
+      s.mColourC = GX_CC_ZERO;
+      s.mColourD = GX_CC_ONE;
+      s.mAlphaA = GX_CA_ZERO;
+      s.mAlphaB = GX_CA_ZERO;
+      s.mAlphaC = GX_CA_ZERO;
+      s.mAlphaD = GX_CA_KONST;
+    }
+    return t;
+  }();
+  return table.data();
+}
+}  // namespace
+
 void TevStage::ResetToDefault() {
-  TevStage* stages = TevStages::gTevStages;
-  stages[0] = TevStage();
-  GXSetTevSwapMode(GX_TEVSTAGE0, GX_TEV_SWAP0, GX_TEV_SWAP0);
-  GXSetTevSwapModeTable(GX_TEV_SWAP0, GX_CH_RED, GX_CH_GREEN, GX_CH_BLUE, GX_CH_ALPHA);
-  GXSetTevSwapModeTable(GX_TEV_SWAP1, GX_CH_RED, GX_CH_RED, GX_CH_RED, GX_CH_ALPHA);
-  GXSetTevSwapModeTable(GX_TEV_SWAP2, GX_CH_GREEN, GX_CH_GREEN, GX_CH_GREEN, GX_CH_ALPHA);
-  GXSetTevSwapModeTable(GX_TEV_SWAP3, GX_CH_BLUE, GX_CH_BLUE, GX_CH_BLUE, GX_CH_ALPHA);
-  for (uint32_t i = 1; i < 16; ++i) {
-    TevStage& s = stages[i];
-    s = TevStage();
-    s.mTextureMap = i;
-    s.mTextureCoordinate = i;
-    s.mColourA = GX_CC_ZERO;
-    s.mColourB = GX_CC_ZERO;
-    s.mColourC = GX_CC_ZERO;
-    s.mColourD = GX_CC_ONE;
-    s.mAlphaA = GX_CA_ZERO;
-    s.mAlphaB = GX_CA_ZERO;
-    s.mAlphaC = GX_CA_ZERO;
-    s.mAlphaD = GX_CA_KONST;
-    GXSetTevSwapMode(static_cast<GXTevStageID>(i), GX_TEV_SWAP0, GX_TEV_SWAP0);
+  const TevStage* defaults = DefaultStages();
+  std::copy(defaults, defaults + 16, TevStages::gTevStages);
+  ResetSwapMode(0);
+  if (!gDefaultSwapTablesKnown) {
+    GXSetTevSwapModeTable(GX_TEV_SWAP0, GX_CH_RED, GX_CH_GREEN, GX_CH_BLUE, GX_CH_ALPHA);
+    GXSetTevSwapModeTable(GX_TEV_SWAP1, GX_CH_RED, GX_CH_RED, GX_CH_RED, GX_CH_ALPHA);
+    GXSetTevSwapModeTable(GX_TEV_SWAP2, GX_CH_GREEN, GX_CH_GREEN, GX_CH_GREEN, GX_CH_ALPHA);
+    GXSetTevSwapModeTable(GX_TEV_SWAP3, GX_CH_BLUE, GX_CH_BLUE, GX_CH_BLUE, GX_CH_ALPHA);
+    gDefaultSwapTablesKnown = true;
   }
+  for (uint32_t i = 1; i < 16; ++i) ResetSwapMode(i);
   gNumActiveStages = 1;
   gTevStageDirtyFlag = 1;
 }
@@ -104,7 +144,11 @@ void TevStage::SetNumActiveStages(uint8_t n) {
   gTevStageDirtyFlag = 1;
 }
 
-void TevStage::InvalidateCachedTevStages() { gTevStageDirtyFlag = 1; }
+void TevStage::InvalidateCachedTevStages() {
+  gTevStageDirtyFlag = 1;
+  gDefaultSwapKnown = 0;
+  gDefaultSwapTablesKnown = false;
+}
 
 namespace {
 // Art authored with half intensity as full brightness doubles its last stage.
@@ -143,7 +187,7 @@ void TevStage::SetHardware() {
                     static_cast<GXTevScale>(colourScale), s.mColourClamp, static_cast<GXTevRegID>(s.mColourOut));
     GXSetTevKColorSel(stage, static_cast<GXTevKColorSel>(s.mKColourSel));
     GXSetTevKAlphaSel(stage, static_cast<GXTevKAlphaSel>(s.mKAlphaSel));
-    GXSetTevSwapMode(stage, static_cast<GXTevSwapSel>(s.mRasSwap), static_cast<GXTevSwapSel>(s.mTexSwap));
+    SendSwapMode(i, s.mRasSwap, s.mTexSwap);
   }
 }
 

@@ -1,18 +1,14 @@
 #include "graphics/runtime/transform.h"
 
 #include <cmath>
+#include <cstring>
 
-#include "foundation/system/memfill.h"
+#include "foundation/math/mat4mult.h"
 
 namespace VornGL {
 
 void MultMatrix(const MATRIX4* a, const MATRIX4* b, MATRIX4* out) {
-  MATRIX4 t;
-  for (int r = 0; r < 4; ++r)
-    for (int c = 0; c < 4; ++c)
-      t.m[r][c] = a->m[r][0] * b->m[0][c] + a->m[r][1] * b->m[1][c] + a->m[r][2] * b->m[2][c] +
-                  a->m[r][3] * b->m[3][c];
-  MEM_copy(out, &t, sizeof t);
+  Vorn::Math::Mult4x4(&a->m[0][0], &b->m[0][0], &out->m[0][0]);
 }
 
 void Transform::BuildIdentity() {
@@ -35,7 +31,7 @@ void Transform::BuildScale(float x, float y, float z, float w) {
   m[3][3] = w;
 }
 
-void Transform::BuildMatrix(const MATRIX4* matrix) { MEM_copy(m, matrix, sizeof m); }
+void Transform::BuildMatrix(const MATRIX4* matrix) { std::memcpy(m, matrix, sizeof m); }
 
 void Transform::BuildSQT(float sx, float sy, float sz, float qx, float qy, float qz, float qw,
                          float tx, float ty, float tz) {
@@ -82,7 +78,7 @@ void Transform::Transpose(const Transform& a, Transform& out) {
   Transform t;
   for (int r = 0; r < 4; ++r)
     for (int c = 0; c < 4; ++c) t.m[r][c] = a.m[c][r];
-  MEM_copy(&out, &t, sizeof t);
+  std::memcpy(&out, &t, sizeof t);
 }
 
 void Transform::Invert(const Transform& a, Transform& out) {
@@ -126,7 +122,7 @@ void Transform::Invert(const Transform& a, Transform& out) {
   Transform t;
   float* d = &t.m[0][0];
   for (int i = 0; i < 16; ++i) d[i] = inv[i] * r;
-  MEM_copy(&out, &t, sizeof t);
+  std::memcpy(&out, &t, sizeof t);
 }
 
 void Transform::Inverse() { Invert(*this, *this); }

@@ -170,6 +170,7 @@ TEST_F(StateTest, CullingFollowsTheContextUnlessOverridden) {
 TEST_F(StateTest, VertexDescriptionIsSentWhenItChanges) {
   GeoPrimStateExtension::gVertexFormat = 0;
   GeoPrimStateExtension::gVertexDataType = 0;
+  GeoPrimStateExtension::gVertexDescCleared = false;
   auto calls = Capture([] { GeoPrimStateExtension::SetCurrentVertex(0x1201, GX_INDEX16); });
   EXPECT_EQ(calls, (std::vector<GXCall>{{Reg::ClearVtxDesc, {}},
                                         {Reg::VtxDesc, {GX_VA_PNMTXIDX, GX_DIRECT}},
@@ -180,6 +181,42 @@ TEST_F(StateTest, VertexDescriptionIsSentWhenItChanges) {
   unsigned mask, type;
   GeoPrimStateExtension::GetCurrentVertex(mask, type);
   EXPECT_EQ(mask, 0x200u);
+}
+
+// A description just emptied is not emptied again by the draw's own; one
+// set since, or touched by others before a restore, is.
+TEST_F(StateTest, AnEmptiedDescriptionIsNotEmptiedAgain) {
+  const std::vector<GXCall> drawsOwn = {{Reg::VtxDesc, {GX_VA_PNMTXIDX, GX_DIRECT}},
+                                        {Reg::VtxDesc, {GX_VA_POS, GX_INDEX16}},
+                                        {Reg::VtxDesc, {GX_VA_CLR0, GX_INDEX16}}};
+  auto withClear = drawsOwn;
+  withClear.insert(withClear.begin(), GXCall{Reg::ClearVtxDesc, {}});
+  auto calls = Capture([] {
+    GeoPrimStateExtension::ClearVertexDesc();
+    GeoPrimStateExtension::SetCurrentVertex(0x1201, GX_INDEX16);
+  });
+  EXPECT_EQ(calls, withClear) << "one clear: the program's";
+
+  calls = Capture([] {
+    GeoPrimStateExtension::ClearVertexDesc();
+    GeoPrimStateExtension::SetVertexDesc(GX_VA_TEX0, GX_INDEX8);
+    GeoPrimStateExtension::SetCurrentVertex(0x1201, GX_INDEX16);
+  });
+  ASSERT_EQ(calls.size(), 6u);
+  EXPECT_EQ(std::vector<GXCall>(calls.begin() + 2, calls.end()), withClear) << "the program set an attribute";
+
+  calls = Capture([] {
+    GeoPrimStateExtension::ClearVertexDesc();
+    GeoPrimStateExtension::SetCurrentVertex(0x1201, GX_INDEX16);
+    GeoPrimStateExtension::SetCurrentVertex(0, GX_INDEX16);
+    GeoPrimStateExtension::SetCurrentVertex(0x1201, GX_INDEX16);
+  });
+  EXPECT_EQ(GXCapture::Only(calls, Reg::ClearVtxDesc).size(), 2u) << "an empty mask sent is an emptied description";
+
+  GeoPrimStateExtension::ClearVertexDesc();
+  GeoPrimStateExtension::RestoreStates();  // as after another drawer
+  calls = Capture([] { GeoPrimStateExtension::SetCurrentVertex(0x1201, GX_INDEX16); });
+  EXPECT_EQ(calls, withClear) << "after a restore";
 }
 
 TEST_F(StateTest, PrimitiveTypes) {

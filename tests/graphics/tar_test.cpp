@@ -197,6 +197,30 @@ TEST_F(TarTest, TexCoordGenCacheRestores) {
   EXPECT_EQ(VornGL::TARExtension::gTexGens[2].source, uint32_t(GX_TG_TEX2));
 }
 
+// A generator is sent again at its default only where the processor may hold
+// another; a restore sends all eight whatever it holds.
+TEST_F(TarTest, AResetSendsTheGeneratorsThatMayDiffer) {
+  using VornGL::TARExtension;
+  const auto coordinates = [](const std::vector<GXCall>& calls) {
+    std::vector<uint32_t> out;
+    for (const GXCall& c : GXCapture::Only(calls, Reg::TexCoordGen)) out.push_back(c.words[0]);
+    return out;
+  };
+  TARExtension::ResetTexCoordGens();
+  EXPECT_TRUE(Capture([] { TARExtension::ResetTexCoordGens(); }).empty());
+  auto calls = Capture([] {
+    TARExtension::SetTexCoordGen(5, GX_TG_MTX2x4, GX_TG_TEXCOORD0, GX_TEXMTX0, false, GX_PTIDENTITY);
+    TARExtension::SetTexCoordGen(5, GX_TG_MTX2x4, GX_TG_TEXCOORD0, GX_TEXMTX0, false, GX_PTIDENTITY);
+  });
+  EXPECT_EQ(coordinates(calls), (std::vector<uint32_t>{5, 5})) << "a generator other than the default is always sent";
+  calls = Capture([] { TARExtension::ResetTexCoordGens(); });
+  ASSERT_EQ(coordinates(calls), (std::vector<uint32_t>{5}));
+  EXPECT_EQ(GXCapture::Only(calls, Reg::TexCoordGen)[0].words,
+            (std::vector<uint32_t>{5, GX_TG_MTX2x4, GX_TG_TEX5, GX_IDENTITY, 0, GX_PTIDENTITY}));
+  EXPECT_EQ(coordinates(Capture([] { TARExtension::RestoreTexCoordGens(); })).size(), 8u);
+  EXPECT_TRUE(Capture([] { TARExtension::ResetTexCoordGens(); }).empty());
+}
+
 class TarLinkTest : public TarTest {
  protected:
   // A module holding the image "shape_tree" (and no other shapes).

@@ -81,4 +81,38 @@ TEST_F(TevTest, OverBrightDoublesTheLastStageOnly) {
   EXPECT_TRUE(Capture([] { TevStage::SetHardware(); }).empty()) << "unchanged flags do not mark the table";
 }
 
+// A reset sends a swap mode only where the processor may hold another: a stage
+// sent something else, or every stage and table once the cache is invalidated.
+TEST_F(TevTest, AResetSendsTheSwapModesThatMayDiffer) {
+  const auto swaps = [](const std::vector<GXCall>& calls) {
+    std::vector<uint32_t> stages;
+    for (const GXCall& c : GXCapture::Only(calls, Reg::TevSwapMode)) {
+      EXPECT_EQ(c.words, (std::vector<uint32_t>{c.words[0], GX_TEV_SWAP0, GX_TEV_SWAP0})) << "a reset sends defaults";
+      stages.push_back(c.words[0]);
+    }
+    return stages;
+  };
+  auto calls = Capture([] { TevStage::ResetToDefault(); });
+  EXPECT_TRUE(swaps(calls).empty());
+  EXPECT_TRUE(GXCapture::Only(calls, Reg::TevSwapTable).empty());
+
+  // Stage 2 swapped, stage 1 sent its default swap by the same update.
+  TevStage::SetNumActiveStages(3);
+  TevStages::gTevStages[2].SetSwapTables(GX_TEV_SWAP1, GX_TEV_SWAP2);
+  calls = Capture([] { TevStage::SetHardware(); });
+  ASSERT_EQ(GXCapture::Only(calls, Reg::TevSwapMode).size(), 3u);
+  EXPECT_EQ(GXCapture::Only(calls, Reg::TevSwapMode)[2], (GXCall{Reg::TevSwapMode, {2, GX_TEV_SWAP1, GX_TEV_SWAP2}}));
+  calls = Capture([] { TevStage::ResetToDefault(); });
+  EXPECT_EQ(swaps(calls), (std::vector<uint32_t>{2}));
+  EXPECT_TRUE(GXCapture::Only(calls, Reg::TevSwapTable).empty());
+  EXPECT_TRUE(swaps(Capture([] { TevStage::ResetToDefault(); })).empty()) << "stage 2 is back at the default";
+
+  TevStage::InvalidateCachedTevStages();
+  calls = Capture([] { TevStage::ResetToDefault(); });
+  EXPECT_EQ(swaps(calls).size(), 16u);
+  const auto tables = GXCapture::Only(calls, Reg::TevSwapTable);
+  ASSERT_EQ(tables.size(), 4u);
+  EXPECT_EQ(tables[1], (GXCall{Reg::TevSwapTable, {GX_TEV_SWAP1, GX_CH_RED, GX_CH_RED, GX_CH_RED, GX_CH_ALPHA}}));
+}
+
 }  // namespace
