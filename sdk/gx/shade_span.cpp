@@ -72,14 +72,20 @@ GX_LANE_INLINE void Interpolate(const TriangleRecord& t, uint32_t colorMask, uin
   }
 }
 
-// 24-bit depth of eight pixels from the triangle's depth plane.
-GX_LANE_INLINE LaneU Depth(const TriangleRecord& t, LaneF fx, float fy) {
-  const LaneD fxd = __builtin_convertvector(fx, LaneD);
-  LaneD z = t.zc + t.za * fxd + t.zb * double(fy);
-  const LaneD zero = {}, top = SplatD(16777215.0);
+// 24-bit depth of eight pixels from the triangle's depth plane, in two
+// halves of four doubles.
+GX_LANE_INLINE HalfI DepthHalf(const TriangleRecord& t, HalfF fx, double fy) {
+  const HalfD fxd = __builtin_convertvector(fx, HalfD);
+  HalfD z = t.zc + t.za * fxd + t.zb * fy;
+  const HalfD zero = {}, top = SplatHalfD(16777215.0);
   z = z < 0.0 ? zero : (z > 16777215.0 ? top : z);
   z = z == z ? z + 0.5 : zero;  // not a number: 0
-  return LaneU(__builtin_convertvector(z, LaneI));
+  return __builtin_convertvector(z, HalfI);
+}
+GX_LANE_INLINE LaneU Depth(const TriangleRecord& t, LaneF fx, float fy) {
+  const HalfI lo = DepthHalf(t, __builtin_shufflevector(fx, fx, 0, 1, 2, 3), double(fy));
+  const HalfI hi = DepthHalf(t, __builtin_shufflevector(fx, fx, 4, 5, 6, 7), double(fy));
+  return LaneU(__builtin_shufflevector(lo, hi, 0, 1, 2, 3, 4, 5, 6, 7));
 }
 
 GX_LANE_INLINE uint32_t DepthPasses(uint32_t func, LaneU z, LaneU dst) {
@@ -179,14 +185,27 @@ GX_LANE_INLINE void StoreRow(uint32_t* row, int32_t x, int32_t n, uint32_t live,
 // copied (or the word kept, read back opaque) and a depth written or left.
 GX_LANE_INLINE void FillRow(uint32_t* colorRow, uint32_t* depthRow, int32_t x, int32_t xr,
                             WriteMode mode, bool zWrite, uint32_t z, const LaneI color[4]) {
-  if (zWrite) std::fill(depthRow + x, depthRow + xr + 1, z);
+  // Eight words a store: the compiler keeps plain fills one word at a time.
+  auto fill = [&](uint32_t* row, uint32_t word) __attribute__((always_inline)) {
+    const LaneU v = SplatU(word);
+    int32_t i = x;
+    for (; i + kLanes <= xr + 1; i += kLanes) std::memcpy(row + i, &v, sizeof v);
+    for (; i <= xr; ++i) row[i] = word;
+  };
+  if (zWrite) fill(depthRow, z);
   if (mode == WriteMode::kKeepColor) {
-    for (int32_t i = x; i <= xr; ++i) colorRow[i] |= 0xFF000000u;
+    int32_t i = x;
+    for (; i + kLanes <= xr + 1; i += kLanes) {
+      LaneU v;
+      std::memcpy(&v, colorRow + i, sizeof v);
+      v |= 0xFF000000u;
+      std::memcpy(colorRow + i, &v, sizeof v);
+    }
+    for (; i <= xr; ++i) colorRow[i] |= 0xFF000000u;
     return;
   }
-  const uint32_t word = uint32_t(color[0][0]) | uint32_t(color[1][0]) << 8 |
-                        uint32_t(color[2][0]) << 16 | 0xFF000000u;
-  std::fill(colorRow + x, colorRow + xr + 1, word);
+  fill(colorRow, uint32_t(color[0][0]) | uint32_t(color[1][0]) << 8 | uint32_t(color[2][0]) << 16 |
+                     0xFF000000u);
 }
 
 // What ShadeSpan gives for a span of a plan with texturedRow whose texture
