@@ -241,28 +241,73 @@ GX_LANE_INLINE void TexturedRow(const TriangleRecord& t, const PixelPlan& plan, 
       else if (slot < 4) val[s] = SplatI(plan.tev.reg[slot][ch]);
       else val[s] = v[off];
     }
+  // Each channel's operation on its own texel channel, with the other
+  // operand fixed along the span, takes few steps: the texel times a fixed c
+  // (widened to 0..256 once), a fixed b times the texel, or the texel passed.
+  enum Shape : uint8_t { kTexTimesC, kBTimesTex, kTexPassed, kOther };
+  Shape shape[4];
+  LaneI fixed[4];
+  bool shaped = true;
+  for (int c = 0; c < 4; ++c) {
+    const P::Stage::Form form = c < 3 ? ps.colorForm : ps.alphaForm;
+    const uint8_t b = src[c][0], cc = src[c][1], d = src[c][2];
+    shape[c] = kOther;
+    if (form == P::Stage::kModulate && b == c && cc >= 4) {
+      shape[c] = kTexTimesC;
+      const LaneI k = val[cc] & 255;
+      fixed[c] = k + (k >> 7);
+    } else if (form == P::Stage::kModulate && b >= 4 && cc == c) {
+      shape[c] = kBTimesTex;
+      fixed[c] = val[b] & 255;
+    } else if (form != P::Stage::kModulate && d == c) {
+      shape[c] = kTexPassed;
+    }
+    shaped = shaped && shape[c] != kOther;
+  }
   const Footprint row = BilinearFootprint(SplatF(0.0f), SplatF(T));
   const int32_t y0 = row.y0[0], wv = row.wv[0];
+  // With finite planes every step of s rounds monotonically and none gives a
+  // non-number, so s runs one way along the span and the least and greatest
+  // columns of a chunk are those of its end lanes.
+  const float pl = std::max({__builtin_fabsf(ps_[0]), __builtin_fabsf(ps_[1]), __builtin_fabsf(ps_[2])});
+  const bool oneWay = pl < 1e30f && __builtin_fabsf(w[0]) < 1e30f && __builtin_fabsf(t.x0) < 1e6f &&
+                      __builtin_fabsf(fy) < 1e6f;
+  bool held = false;  // the column blend is this span's texture and t
   for (int32_t x = xl; x <= xr; x += kLanes) {
     const int32_t n = std::min(kLanes, xr - x + 1);
     const LaneF fx = ToFloat(x + kLaneIndex) + 0.5f - t.x0;
     const LaneF S = BoundCoordLanes(Eval(ps_, fx, fy) * w * ps.width);
     Footprint f = BilinearFootprint(S, SplatF(T));
     int32_t lo, hi;
-    FootprintColumns(f, &lo, &hi);
-    ++hi;
-    if (!HoldRowColumns(tex, obj, T, y0, wv, lo, hi, f.x0[kLanes - 1] < f.x0[0], rows)) {
-      // Too wide for the blend: sampled the general way.
-      SampleLevel0Lanes<kGather>(tex, obj, true, S, SplatF(T), val);
+    if (oneWay) {
+      lo = std::min(f.x0[0], f.x0[kLanes - 1]);
+      hi = std::max(f.x0[0], f.x0[kLanes - 1]);
     } else {
-      PickRowLanes<kGather>(rows, f, lo, hi, val);
+      FootprintColumns(f, &lo, &hi);
+    }
+    ++hi;
+    LaneI texel[4];
+    if ((held && lo >= rows.lo && hi <= rows.hi) ||
+        HoldRowColumns(tex, obj, T, y0, wv, lo, hi, f.x0[kLanes - 1] < f.x0[0], rows)) {
+      held = true;
+      PickRowLanes<kGather>(rows, f, lo, hi, texel);
+    } else {
+      // Too wide for the blend: sampled the general way.
+      SampleLevel0Lanes<kGather>(tex, obj, true, S, SplatF(T), texel);
     }
     LaneI color[4];
+    if (!shaped) std::memcpy(val, texel, sizeof texel);
     GX_UNROLL
     for (int c = 0; c < 4; ++c) {
       const P::Stage::Form form = c < 3 ? ps.colorForm : ps.alphaForm;
       LaneI r;
-      if (form == P::Stage::kModulate) {
+      if (shaped) {
+        // Texels are 0..255 already.
+        const LaneI v = texel[c];
+        if (shape[c] == kTexTimesC) r = (v * fixed[c] + 128) >> 8;
+        else if (shape[c] == kBTimesTex) r = (fixed[c] * (v + (v >> 7)) + 128) >> 8;
+        else r = form == P::Stage::kPass ? ClampLanes(v, ps.lo[c], ps.hi[c]) : v;
+      } else if (form == P::Stage::kModulate) {
         const LaneI b = val[src[c][0]] & 255, cc = val[src[c][1]] & 255;
         r = (b * (cc + (cc >> 7)) + 128) >> 8;
       } else {

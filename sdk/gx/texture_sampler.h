@@ -342,7 +342,8 @@ GX_LANE_INLINE void PickRowLanes(const RowBlend& rows, const Footprint& f, int32
   for (int c = 0; c < 4; ++c) {
     const LaneU wa = c & 1 ? oddA : evenA, wb = c & 1 ? oddB : evenB;
     const LaneU va = c < 2 ? wa & 0xFFFFu : wa >> 16, vb = c < 2 ? wb & 0xFFFFu : wb >> 16;
-    out[c] = LaneI((((va * iu + vb * wu) >> 8) + 128) >> 8);
+    // ((v >> 8) + 128) >> 8, in one shift.
+    out[c] = LaneI((va * iu + vb * wu + 32768u) >> 16);
   }
 }
 
