@@ -13,6 +13,14 @@ constexpr LaneI kLaneIndex = {0, 1, 2, 3, 4, 5, 6, 7};
 GX_LANE_INLINE LaneF Eval(const float* p, LaneF fx, float fy) { return SplatF(p[2]) + p[0] * fx + p[1] * fy; }
 GX_LANE_INLINE LaneF Reciprocal(LaneF v) { return v != 0.0f ? 1.0f / v : SplatF(0.0f); }
 
+// Channel k of a lit colour at eight pixels, from the colour's planes p.
+GX_LANE_INLINE LaneI LitLanes(const float* p, int k, LaneF fx, float fy, LaneF w) {
+  const LaneF v = (SplatF(p[8 + k]) + p[k] * fx + p[4 + k] * fy) * w;
+  const LaneI rounded = ToInt(v + 0.5f);
+  // Not-a-number reads as 0, like anything at or below it.
+  return !(v > 0.0f) ? SplatI(0) : (v >= 255.0f ? SplatI(255) : rounded);
+}
+
 // Interpolated values of eight pixels (perspective-correct colours and
 // coordinates); only what the plan's environment reads is worked out.
 // w is the reciprocal of the interpolated 1 / w at the eight pixels.
@@ -25,12 +33,7 @@ GX_LANE_INLINE void Interpolate(const TriangleRecord& t, uint32_t colorMask, uin
     if (!(colorMask & (1u << c))) continue;
     const float* p = colP + c * 12;
     GX_UNROLL
-    for (int k = 0; k < 4; ++k) {
-      const LaneF v = (SplatF(p[8 + k]) + p[k] * fx + p[4 + k] * fy) * w;
-      const LaneI rounded = ToInt(v + 0.5f);
-      // Not-a-number reads as 0, like anything at or below it.
-      in.ras[c][k] = !(v > 0.0f) ? SplatI(0) : (v >= 255.0f ? SplatI(255) : rounded);
-    }
+    for (int k = 0; k < 4; ++k) in.ras[c][k] = LitLanes(p, k, fx, fy, w);
   }
   for (uint32_t i = 0; i < t.numTex; ++i) {
     if (!(coordMask & (1u << i))) continue;
@@ -470,6 +473,23 @@ GX_LANE_TARGETS void ShadeSpan(const TriangleRecord& t, const PixelPlan& plan,
       return;
     }
   }
+  // A lone stage that copies one lit colour channel by channel (or
+  // constants) gives the interpolated channels straight as the colour.
+  const TevProgram& tev = plan.tev;
+  int32_t directLit = -1;  // the lit colour, or -1
+  if (!general && !colorUnused && !constantTev && tev.direct && coordMask == 0) {
+    for (int c = 0; c < 4; ++c) {
+      const uint32_t src = tev.directSource[c];
+      if (src >= 8) continue;
+      if (src % 4 != uint32_t(c) || (directLit >= 0 && int32_t(src / 4) != directLit)) {
+        directLit = -2;
+        break;
+      }
+      directLit = int32_t(src / 4);
+    }
+    if (directLit >= int32_t(t.numColors)) directLit = -2;  // reads as zero: the general way
+  }
+  const float* const litP = t.planes + 3 + (directLit > 0 ? directLit : 0) * 12;
   // A span whose pixels all get one colour (or none) and one depth, with a
   // depth test that cannot fail, writes the same as its first chunk over the
   // rest of its row: once that chunk is shaded, the rest is filled whole.
@@ -498,14 +518,19 @@ GX_LANE_TARGETS void ShadeSpan(const TriangleRecord& t, const PixelPlan& plan,
       return live != 0;
     };
     if (early && !depthTest(counts.topIn, counts.topOut)) continue;
-    if (interpolate && !haveConstant) {
+    LaneI color[4];
+    if (directLit >= 0) {
+      const LaneF w = affine ? wAffine : Reciprocal(Eval(oowP, fx, fy));
+      GX_UNROLL
+      for (int c = 0; c < 4; ++c)
+        color[c] = tev.directSource[c] < 8 ? LitLanes(litP, c, fx, fy, w) : SplatI(tev.directValue[c]);
+    } else if (interpolate && !haveConstant) {
       const LaneF w = affine ? wAffine : Reciprocal(Eval(oowP, fx, fy));
       Interpolate(t, chunkColors, coordMask, derivMask, fx, fy, w, in);
       if (flatColors) chunkColors = 0;
     }
-    LaneI color[4];
-    if (colorUnused) {
-      // Read by nothing.
+    if (colorUnused || directLit >= 0) {
+      // Read by nothing, or given already.
     } else if (general) {
       RunTevEachLane(st, in, live, color);
     } else if (!constantTev || !haveConstant) {
