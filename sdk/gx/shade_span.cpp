@@ -16,9 +16,11 @@ GX_LANE_INLINE LaneF Reciprocal(LaneF v) { return v != 0.0f ? 1.0f / v : SplatF(
 // Channel k of a lit colour at eight pixels, from the colour's planes p.
 GX_LANE_INLINE LaneI LitLanes(const float* p, int k, LaneF fx, float fy, LaneF w) {
   const LaneF v = (SplatF(p[8 + k]) + p[k] * fx + p[4 + k] * fy) * w;
-  const LaneI rounded = ToInt(v + 0.5f);
-  // Not-a-number reads as 0, like anything at or below it.
-  return !(v > 0.0f) ? SplatI(0) : (v >= 255.0f ? SplatI(255) : rounded);
+  // Rounded after the top clamp, so that it fits an int; not-a-number passes
+  // the clamp and converts to the least int, which reads as 0 like anything at
+  // or below it.
+  const LaneI rounded = ToInt((v >= 255.0f ? SplatF(255.0f) : v) + 0.5f);
+  return rounded < 0 ? SplatI(0) : rounded;
 }
 
 // Interpolated values of eight pixels (perspective-correct colours and
@@ -267,6 +269,16 @@ GX_LANE_INLINE void TexturedRow(const TriangleRecord& t, const PixelPlan& plan, 
     }
     shaped = shaped && shape[c] != kOther;
   }
+  // Texels times fixed factors alone (a passed texel is times 256, a clamp
+  // that holds 0..255 does nothing) give 0..255 in three steps a channel.
+  bool scaled = shaped;
+  LaneI factor[4];
+  for (int c = 0; c < 4; ++c) {
+    const P::Stage::Form form = c < 3 ? ps.colorForm : ps.alphaForm;
+    factor[c] = shape[c] == kTexTimesC ? fixed[c] : SplatI(256);
+    scaled = scaled && (shape[c] == kTexTimesC ||
+                        (shape[c] == kTexPassed && (form != P::Stage::kPass || (ps.lo[c] <= 0 && ps.hi[c] >= 255))));
+  }
   const Footprint row = BilinearFootprint(SplatF(0.0f), SplatF(T));
   const int32_t y0 = row.y0[0], wv = row.wv[0];
   // With finite planes every step of s rounds monotonically and none gives a
@@ -304,6 +316,10 @@ GX_LANE_INLINE void TexturedRow(const TriangleRecord& t, const PixelPlan& plan, 
     for (int c = 0; c < 4; ++c) {
       const P::Stage::Form form = c < 3 ? ps.colorForm : ps.alphaForm;
       LaneI r;
+      if (scaled) {
+        color[c] = (texel[c] * factor[c] + 128) >> 8;
+        continue;
+      }
       if (shaped) {
         // Texels are 0..255 already.
         const LaneI v = texel[c];

@@ -7,6 +7,7 @@
 // passes the first's result on (shaded the general way).
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdint>
 #include <random>
 #include <vector>
@@ -148,6 +149,57 @@ TEST(LitSpan, ACopiedLitColourWritesWhatTheGeneralPathWrites) {
     ASSERT_EQ(whole.pc.shaded, reference.pc.shaded) << "case " << n;
   }
   EXPECT_GT(direct, 1000u);
+}
+
+// A lit channel is its interpolated value rounded to the nearest whole and
+// held to 0..255; one that is no number reads as 0.
+TEST(LitSpan, LitChannelsRoundAndClampAsTheyStand) {
+  struct Case {
+    float value;
+    uint32_t channel;
+  };
+  const Case cases[] = {{0.49f, 0},    {0.5f, 1},      {127.5f, 128},    {254.49f, 254}, {254.5f, 255},
+                        {255.0f, 255}, {300.0f, 255},  {3e9f, 255},      {INFINITY, 255}, {-0.4f, 0},
+                        {-0.6f, 0},    {-5.0f, 0},     {-3e9f, 0},       {-INFINITY, 0}, {NAN, 0}};
+  PixelState st;
+  st.numTevStages = 1;
+  TevStage& sg = st.stage[0];
+  sg.colorIn[0] = sg.colorIn[1] = sg.colorIn[2] = GX_CC_ZERO;
+  sg.alphaIn[0] = sg.alphaIn[1] = sg.alphaIn[2] = GX_CA_ZERO;
+  sg.colorIn[3] = GX_CC_RASC;
+  sg.alphaIn[3] = GX_CA_RASA;
+  sg.chan = GX_COLOR0A0;
+  sg.texMap = GX_TEXMAP_NULL;
+  sg.texCoord = GX_TEXCOORD_NULL;
+  sg.texEnabled = 0;
+  for (const bool perspective : {false, true}) {
+    for (const Case& c : cases) {
+      LitTriangle lt;
+      TriangleRecord& t = lt.t;
+      t.x0 = t.y0 = 0.0f;
+      t.numColors = 1;
+      t.za = t.zb = t.zc = 0.0;
+      float* p = t.planes;
+      // 1 / w is 1 at every pixel; a slope too small to change it keeps
+      // the span on the perspective path.
+      p[0] = perspective ? 1e-30f : 0.0f;
+      p[1] = 0.0f;
+      p[2] = 1.0f;
+      for (int k = 0; k < 8; ++k) p[3 + k] = 0.0f;
+      // Red carries the case; green, blue and alpha fixed values.
+      p[3 + 8] = c.value;
+      p[3 + 9] = 10.0f;
+      p[3 + 10] = 20.0f;
+      p[3 + 11] = 255.0f;
+      Row before;
+      before.color.assign(Efb::kWidth, 0u);
+      before.depth.assign(Efb::kWidth, 0u);
+      const Row after = Shade(t, st, 5, 3, 12, before);
+      for (int32_t x = 3; x <= 12; ++x)
+        ASSERT_EQ(after.color[x], c.channel | 10u << 8 | 20u << 16 | 0xFF000000u)
+            << "value " << c.value << (perspective ? " perspective" : "") << " column " << x;
+    }
+  }
 }
 
 }  // namespace
