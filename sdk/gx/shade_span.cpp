@@ -287,12 +287,29 @@ GX_LANE_INLINE void TexturedRow(const TriangleRecord& t, const PixelPlan& plan, 
   const float pl = std::max({__builtin_fabsf(ps_[0]), __builtin_fabsf(ps_[1]), __builtin_fabsf(ps_[2])});
   const bool oneWay = pl < 1e30f && __builtin_fabsf(w[0]) < 1e30f && __builtin_fabsf(t.x0) < 1e6f &&
                       __builtin_fabsf(fy) < 1e6f;
+  // s at the first lane of the first chunk and the last lane of the last, as
+  // the lanes work it out: where s runs one way and both lie within 2^22,
+  // every s does, so none needs bounding and each footprint is read from s
+  // in 24.8 fixed point (floor(256 u) holds the column and the weight).
+  auto sAt = [&](int32_t x) { return (ps_[2] + ps_[0] * (float(x) + 0.5f - t.x0) + ps_[1] * fy) * w[0] * ps.width; };
+  constexpr float kNear = 4194304.0f;
+  const int32_t xLast = xl + (xr - xl) / kLanes * kLanes + kLanes - 1;
+  const bool near = oneWay && __builtin_fabsf(sAt(xl)) < kNear && __builtin_fabsf(sAt(xLast)) < kNear;
   bool held = false;  // the column blend is this span's texture and t
   for (int32_t x = xl; x <= xr; x += kLanes) {
     const int32_t n = std::min(kLanes, xr - x + 1);
     const LaneF fx = ToFloat(x + kLaneIndex) + 0.5f - t.x0;
-    const LaneF S = BoundCoordLanes(Eval(ps_, fx, fy) * w * ps.width);
-    Footprint f = BilinearFootprint(S, SplatF(T));
+    LaneF S = Eval(ps_, fx, fy) * w * ps.width;
+    Footprint f;
+    if (near) {
+      const LaneF u = (S - 0.5f) * 256.0f;
+      LaneI whole = ToInt(u);
+      whole += ToFloat(whole) > u;  // truncated upwards: one less
+      f = {whole >> 8, row.y0, whole & 255, row.wv};
+    } else {
+      S = BoundCoordLanes(S);
+      f = BilinearFootprint(S, SplatF(T));
+    }
     int32_t lo, hi;
     if (oneWay) {
       lo = std::min(f.x0[0], f.x0[kLanes - 1]);
