@@ -1,7 +1,6 @@
 #include "sdk/gx/shade_span.h"
 
 #include <algorithm>
-#include <cmath>
 #include <cstring>
 
 #include "sdk/gx/blend_lanes.h"
@@ -79,9 +78,10 @@ GX_LANE_INLINE void Interpolate(const TriangleRecord& t, uint32_t colorMask, uin
 }
 
 // 24-bit depth of eight pixels from the triangle's depth plane, in two
-// halves of four doubles; fx is each pixel's offset from the plane's origin.
-GX_LANE_INLINE HalfI DepthHalf(const TriangleRecord& t, HalfD fx, double fy) {
-  HalfD z = t.zc + t.za * fx + t.zb * fy;
+// halves of four doubles.
+GX_LANE_INLINE HalfI DepthHalf(const TriangleRecord& t, HalfF fx, double fy) {
+  const HalfD fxd = __builtin_convertvector(fx, HalfD);
+  HalfD z = t.zc + t.za * fxd + t.zb * fy;
   const HalfD zero = {}, top = SplatHalfD(16777215.0);
   // In the forms of the processor's max and min: not a number and anything
   // below zero give 0 (0.5 truncates to it as well).
@@ -89,29 +89,10 @@ GX_LANE_INLINE HalfI DepthHalf(const TriangleRecord& t, HalfD fx, double fy) {
   z = z < top ? z : top;
   return __builtin_convertvector(z + 0.5, HalfI);
 }
-GX_LANE_INLINE LaneU JoinHalves(HalfI lo, HalfI hi) {
-  return LaneU(__builtin_shufflevector(lo, hi, 0, 1, 2, 3, 4, 5, 6, 7));
-}
 GX_LANE_INLINE LaneU Depth(const TriangleRecord& t, LaneF fx, float fy) {
-  const HalfF lo = __builtin_shufflevector(fx, fx, 0, 1, 2, 3);
-  const HalfF hi = __builtin_shufflevector(fx, fx, 4, 5, 6, 7);
-  return JoinHalves(DepthHalf(t, __builtin_convertvector(lo, HalfD), double(fy)),
-                    DepthHalf(t, __builtin_convertvector(hi, HalfD), double(fy)));
-}
-// The same where the pixels' float offsets from the origin are exact: they are
-// then the first pixel's offset fx0 plus the lane, made in doubles directly.
-GX_LANE_INLINE LaneU DepthStepped(const TriangleRecord& t, double fx0, float fy) {
-  const HalfD first = SplatHalfD(fx0);
-  return JoinHalves(DepthHalf(t, first + HalfD{0.0, 1.0, 2.0, 3.0}, double(fy)),
-                    DepthHalf(t, first + HalfD{4.0, 5.0, 6.0, 7.0}, double(fy)));
-}
-// Whether x + 0.5 - x0 is exact in floats at every column of the frame
-// buffer: x0 on the 1/16-pixel grid and small enough that the difference
-// fits a float's 24 bits (as the triangle set-up makes it, short of the
-// guard band's far edge).
-inline bool ExactOffsets(float x0) {
-  const float sixteenths = x0 * 16.0f;
-  return std::fabs(x0) < 524288.0f && sixteenths == std::floor(sixteenths);
+  const HalfI lo = DepthHalf(t, __builtin_shufflevector(fx, fx, 0, 1, 2, 3), double(fy));
+  const HalfI hi = DepthHalf(t, __builtin_shufflevector(fx, fx, 4, 5, 6, 7), double(fy));
+  return LaneU(__builtin_shufflevector(lo, hi, 0, 1, 2, 3, 4, 5, 6, 7));
 }
 
 GX_LANE_INLINE uint32_t DepthPasses(uint32_t func, LaneU z, LaneU dst) {
@@ -507,8 +488,6 @@ GX_LANE_TARGETS void ShadeSpan(const TriangleRecord& t, const PixelPlan& plan,
   const LaneU zFlat = flatDepth && (zEnable || fog) ? Depth(t, SplatF(0.0f), fy) : LaneU{};
   const LaneF wAffine = affine ? Reciprocal(SplatF(oowP[2]) + oowP[0] * SplatF(0.0f) + oowP[1] * fy)
                                : SplatF(0.0f);
-  const bool exactX = ExactOffsets(t.x0);
-  const double xOffset = 0.5 - double(t.x0);
   uint32_t* const colorRow = efb.color + uint32_t(y) * Efb::kWidth;
   // Counted locally: stores to the frame buffer would otherwise force them
   // through memory on every pixel.
@@ -562,10 +541,7 @@ GX_LANE_TARGETS void ShadeSpan(const TriangleRecord& t, const PixelPlan& plan,
     const int32_t n = std::min(kLanes, xr - x + 1);
     uint32_t live = (1u << n) - 1;
     const LaneF fx = ToFloat(x + kLaneIndex) + 0.5f - t.x0;
-    const LaneU z = !(depthRead || fog) ? LaneU{}
-                    : flatDepth                ? zFlat
-                    : exactX                   ? DepthStepped(t, double(x) + xOffset, fy)
-                                               : Depth(t, fx, fy);
+    const LaneU z = !(depthRead || fog) ? LaneU{} : (flatDepth ? zFlat : Depth(t, fx, fy));
     const LaneU depth = depthRead ? LoadRow(depthRow, x, n) : LaneU{};
     // The depth test, before or after texturing: counts the pixels going in
     // and out and writes the depth of those that pass; false when none does.
