@@ -38,7 +38,11 @@ constexpr int32_t kLanes = 8;
 typedef float LaneF __attribute__((vector_size(32)));
 typedef int32_t LaneI __attribute__((vector_size(32)));
 typedef uint32_t LaneU __attribute__((vector_size(32)));
-typedef double LaneD __attribute__((vector_size(64)));
+// Four doubles: half a group of lanes, the widest that AVX2 works on at once
+// (the compiler does eight-double conditionals one value at a time).
+typedef double HalfD __attribute__((vector_size(32)));
+typedef float HalfF __attribute__((vector_size(16)));
+typedef int32_t HalfI __attribute__((vector_size(16)));
 
 // One value in every lane. Written as a loop over the lanes, which the
 // compiler turns into one broadcast in every build; a constructor, "+ v" or a
@@ -52,7 +56,11 @@ template <typename Lanes, typename T> GX_LANE_INLINE Lanes Splat(T v) {
 GX_LANE_INLINE LaneF SplatF(float v) { return Splat<LaneF>(v); }
 GX_LANE_INLINE LaneI SplatI(int32_t v) { return Splat<LaneI>(v); }
 GX_LANE_INLINE LaneU SplatU(uint32_t v) { return Splat<LaneU>(v); }
-GX_LANE_INLINE LaneD SplatD(double v) { return Splat<LaneD>(v); }
+GX_LANE_INLINE HalfD SplatHalfD(double v) {
+  HalfD r = {};
+  for (int i = 0; i < 4; ++i) r[i] = v;
+  return r;
+}
 
 // Truncation towards zero, as a scalar cast does for values in range (out of
 // range gives INT32_MIN, as the scalar instruction does).

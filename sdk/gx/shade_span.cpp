@@ -13,6 +13,16 @@ constexpr LaneI kLaneIndex = {0, 1, 2, 3, 4, 5, 6, 7};
 GX_LANE_INLINE LaneF Eval(const float* p, LaneF fx, float fy) { return SplatF(p[2]) + p[0] * fx + p[1] * fy; }
 GX_LANE_INLINE LaneF Reciprocal(LaneF v) { return v != 0.0f ? 1.0f / v : SplatF(0.0f); }
 
+// Channel k of a lit colour at eight pixels, from the colour's planes p.
+GX_LANE_INLINE LaneI LitLanes(const float* p, int k, LaneF fx, float fy, LaneF w) {
+  const LaneF v = (SplatF(p[8 + k]) + p[k] * fx + p[4 + k] * fy) * w;
+  // Rounded after the top clamp, so that it fits an int; not-a-number passes
+  // the clamp and converts to the least int, which reads as 0 like anything at
+  // or below it.
+  const LaneI rounded = ToInt((v >= 255.0f ? SplatF(255.0f) : v) + 0.5f);
+  return rounded < 0 ? SplatI(0) : rounded;
+}
+
 // Interpolated values of eight pixels (perspective-correct colours and
 // coordinates); only what the plan's environment reads is worked out.
 // w is the reciprocal of the interpolated 1 / w at the eight pixels.
@@ -25,12 +35,7 @@ GX_LANE_INLINE void Interpolate(const TriangleRecord& t, uint32_t colorMask, uin
     if (!(colorMask & (1u << c))) continue;
     const float* p = colP + c * 12;
     GX_UNROLL
-    for (int k = 0; k < 4; ++k) {
-      const LaneF v = (SplatF(p[8 + k]) + p[k] * fx + p[4 + k] * fy) * w;
-      const LaneI rounded = ToInt(v + 0.5f);
-      // Not-a-number reads as 0, like anything at or below it.
-      in.ras[c][k] = !(v > 0.0f) ? SplatI(0) : (v >= 255.0f ? SplatI(255) : rounded);
-    }
+    for (int k = 0; k < 4; ++k) in.ras[c][k] = LitLanes(p, k, fx, fy, w);
   }
   for (uint32_t i = 0; i < t.numTex; ++i) {
     if (!(coordMask & (1u << i))) continue;
@@ -72,14 +77,22 @@ GX_LANE_INLINE void Interpolate(const TriangleRecord& t, uint32_t colorMask, uin
   }
 }
 
-// 24-bit depth of eight pixels from the triangle's depth plane.
+// 24-bit depth of eight pixels from the triangle's depth plane, in two
+// halves of four doubles.
+GX_LANE_INLINE HalfI DepthHalf(const TriangleRecord& t, HalfF fx, double fy) {
+  const HalfD fxd = __builtin_convertvector(fx, HalfD);
+  HalfD z = t.zc + t.za * fxd + t.zb * fy;
+  const HalfD zero = {}, top = SplatHalfD(16777215.0);
+  // In the forms of the processor's max and min: not a number and anything
+  // below zero give 0 (0.5 truncates to it as well).
+  z = z > zero ? z : zero;
+  z = z < top ? z : top;
+  return __builtin_convertvector(z + 0.5, HalfI);
+}
 GX_LANE_INLINE LaneU Depth(const TriangleRecord& t, LaneF fx, float fy) {
-  const LaneD fxd = __builtin_convertvector(fx, LaneD);
-  LaneD z = t.zc + t.za * fxd + t.zb * double(fy);
-  const LaneD zero = {}, top = SplatD(16777215.0);
-  z = z < 0.0 ? zero : (z > 16777215.0 ? top : z);
-  z = z == z ? z + 0.5 : zero;  // not a number: 0
-  return LaneU(__builtin_convertvector(z, LaneI));
+  const HalfI lo = DepthHalf(t, __builtin_shufflevector(fx, fx, 0, 1, 2, 3), double(fy));
+  const HalfI hi = DepthHalf(t, __builtin_shufflevector(fx, fx, 4, 5, 6, 7), double(fy));
+  return LaneU(__builtin_shufflevector(lo, hi, 0, 1, 2, 3, 4, 5, 6, 7));
 }
 
 GX_LANE_INLINE uint32_t DepthPasses(uint32_t func, LaneU z, LaneU dst) {
@@ -179,14 +192,27 @@ GX_LANE_INLINE void StoreRow(uint32_t* row, int32_t x, int32_t n, uint32_t live,
 // copied (or the word kept, read back opaque) and a depth written or left.
 GX_LANE_INLINE void FillRow(uint32_t* colorRow, uint32_t* depthRow, int32_t x, int32_t xr,
                             WriteMode mode, bool zWrite, uint32_t z, const LaneI color[4]) {
-  if (zWrite) std::fill(depthRow + x, depthRow + xr + 1, z);
+  // Eight words a store: the compiler keeps plain fills one word at a time.
+  auto fill = [&](uint32_t* row, uint32_t word) __attribute__((always_inline)) {
+    const LaneU v = SplatU(word);
+    int32_t i = x;
+    for (; i + kLanes <= xr + 1; i += kLanes) std::memcpy(row + i, &v, sizeof v);
+    for (; i <= xr; ++i) row[i] = word;
+  };
+  if (zWrite) fill(depthRow, z);
   if (mode == WriteMode::kKeepColor) {
-    for (int32_t i = x; i <= xr; ++i) colorRow[i] |= 0xFF000000u;
+    int32_t i = x;
+    for (; i + kLanes <= xr + 1; i += kLanes) {
+      LaneU v;
+      std::memcpy(&v, colorRow + i, sizeof v);
+      v |= 0xFF000000u;
+      std::memcpy(colorRow + i, &v, sizeof v);
+    }
+    for (; i <= xr; ++i) colorRow[i] |= 0xFF000000u;
     return;
   }
-  const uint32_t word = uint32_t(color[0][0]) | uint32_t(color[1][0]) << 8 |
-                        uint32_t(color[2][0]) << 16 | 0xFF000000u;
-  std::fill(colorRow + x, colorRow + xr + 1, word);
+  fill(colorRow, uint32_t(color[0][0]) | uint32_t(color[1][0]) << 8 | uint32_t(color[2][0]) << 16 |
+                     0xFF000000u);
 }
 
 // What ShadeSpan gives for a span of a plan with texturedRow whose texture
@@ -222,28 +248,104 @@ GX_LANE_INLINE void TexturedRow(const TriangleRecord& t, const PixelPlan& plan, 
       else if (slot < 4) val[s] = SplatI(plan.tev.reg[slot][ch]);
       else val[s] = v[off];
     }
+  // Each channel's operation on its own texel channel, with the other
+  // operand fixed along the span, takes few steps: the texel times a fixed c
+  // (widened to 0..256 once), a fixed b times the texel, or the texel passed.
+  enum Shape : uint8_t { kTexTimesC, kBTimesTex, kTexPassed, kOther };
+  Shape shape[4];
+  LaneI fixed[4];
+  bool shaped = true;
+  for (int c = 0; c < 4; ++c) {
+    const P::Stage::Form form = c < 3 ? ps.colorForm : ps.alphaForm;
+    const uint8_t b = src[c][0], cc = src[c][1], d = src[c][2];
+    shape[c] = kOther;
+    if (form == P::Stage::kModulate && b == c && cc >= 4) {
+      shape[c] = kTexTimesC;
+      const LaneI k = val[cc] & 255;
+      fixed[c] = k + (k >> 7);
+    } else if (form == P::Stage::kModulate && b >= 4 && cc == c) {
+      shape[c] = kBTimesTex;
+      fixed[c] = val[b] & 255;
+    } else if (form != P::Stage::kModulate && d == c) {
+      shape[c] = kTexPassed;
+    }
+    shaped = shaped && shape[c] != kOther;
+  }
+  // Texels times fixed factors alone (a passed texel is times 256, a clamp
+  // that holds 0..255 does nothing) give 0..255 in three steps a channel.
+  bool scaled = shaped;
+  LaneI factor[4];
+  for (int c = 0; c < 4; ++c) {
+    const P::Stage::Form form = c < 3 ? ps.colorForm : ps.alphaForm;
+    factor[c] = shape[c] == kTexTimesC ? fixed[c] : SplatI(256);
+    scaled = scaled && (shape[c] == kTexTimesC ||
+                        (shape[c] == kTexPassed && (form != P::Stage::kPass || (ps.lo[c] <= 0 && ps.hi[c] >= 255))));
+  }
   const Footprint row = BilinearFootprint(SplatF(0.0f), SplatF(T));
   const int32_t y0 = row.y0[0], wv = row.wv[0];
+  // With finite planes every step of s rounds monotonically and none gives a
+  // non-number, so s runs one way along the span and the least and greatest
+  // columns of a chunk are those of its end lanes.
+  const float pl = std::max({__builtin_fabsf(ps_[0]), __builtin_fabsf(ps_[1]), __builtin_fabsf(ps_[2])});
+  const bool oneWay = pl < 1e30f && __builtin_fabsf(w[0]) < 1e30f && __builtin_fabsf(t.x0) < 1e6f &&
+                      __builtin_fabsf(fy) < 1e6f;
+  // s at the first lane of the first chunk and the last lane of the last, as
+  // the lanes work it out: where s runs one way and both lie within 2^22,
+  // every s does, so none needs bounding and each footprint is read from s
+  // in 24.8 fixed point (floor(256 u) holds the column and the weight).
+  auto sAt = [&](int32_t x) { return (ps_[2] + ps_[0] * (float(x) + 0.5f - t.x0) + ps_[1] * fy) * w[0] * ps.width; };
+  constexpr float kNear = 4194304.0f;
+  const int32_t xLast = xl + (xr - xl) / kLanes * kLanes + kLanes - 1;
+  const bool near = oneWay && __builtin_fabsf(sAt(xl)) < kNear && __builtin_fabsf(sAt(xLast)) < kNear;
+  bool held = false;  // the column blend is this span's texture and t
   for (int32_t x = xl; x <= xr; x += kLanes) {
     const int32_t n = std::min(kLanes, xr - x + 1);
     const LaneF fx = ToFloat(x + kLaneIndex) + 0.5f - t.x0;
-    const LaneF S = BoundCoordLanes(Eval(ps_, fx, fy) * w * ps.width);
-    Footprint f = BilinearFootprint(S, SplatF(T));
-    int32_t lo, hi;
-    FootprintColumns(f, &lo, &hi);
-    ++hi;
-    if (!HoldRowColumns(tex, obj, T, y0, wv, lo, hi, f.x0[kLanes - 1] < f.x0[0], rows)) {
-      // Too wide for the blend: sampled the general way.
-      SampleLevel0Lanes<kGather>(tex, obj, true, S, SplatF(T), val);
+    LaneF S = Eval(ps_, fx, fy) * w * ps.width;
+    Footprint f;
+    if (near) {
+      const LaneF u = (S - 0.5f) * 256.0f;
+      LaneI whole = ToInt(u);
+      whole += ToFloat(whole) > u;  // truncated upwards: one less
+      f = {whole >> 8, row.y0, whole & 255, row.wv};
     } else {
-      PickRowLanes<kGather>(rows, f, lo, hi, val);
+      S = BoundCoordLanes(S);
+      f = BilinearFootprint(S, SplatF(T));
+    }
+    int32_t lo, hi;
+    if (oneWay) {
+      lo = std::min(f.x0[0], f.x0[kLanes - 1]);
+      hi = std::max(f.x0[0], f.x0[kLanes - 1]);
+    } else {
+      FootprintColumns(f, &lo, &hi);
+    }
+    ++hi;
+    LaneI texel[4];
+    if ((held && lo >= rows.lo && hi <= rows.hi) ||
+        HoldRowColumns(tex, obj, T, y0, wv, lo, hi, f.x0[kLanes - 1] < f.x0[0], rows)) {
+      held = true;
+      PickRowLanes<kGather>(rows, f, lo, hi, texel);
+    } else {
+      // Too wide for the blend: sampled the general way.
+      SampleLevel0Lanes<kGather>(tex, obj, true, S, SplatF(T), texel);
     }
     LaneI color[4];
+    if (!shaped) std::memcpy(val, texel, sizeof texel);
     GX_UNROLL
     for (int c = 0; c < 4; ++c) {
       const P::Stage::Form form = c < 3 ? ps.colorForm : ps.alphaForm;
       LaneI r;
-      if (form == P::Stage::kModulate) {
+      if (scaled) {
+        color[c] = (texel[c] * factor[c] + 128) >> 8;
+        continue;
+      }
+      if (shaped) {
+        // Texels are 0..255 already.
+        const LaneI v = texel[c];
+        if (shape[c] == kTexTimesC) r = (v * fixed[c] + 128) >> 8;
+        else if (shape[c] == kBTimesTex) r = (fixed[c] * (v + (v >> 7)) + 128) >> 8;
+        else r = form == P::Stage::kPass ? ClampLanes(v, ps.lo[c], ps.hi[c]) : v;
+      } else if (form == P::Stage::kModulate) {
         const LaneI b = val[src[c][0]] & 255, cc = val[src[c][1]] & 255;
         r = (b * (cc + (cc >> 7)) + 128) >> 8;
       } else {
@@ -406,6 +508,23 @@ GX_LANE_TARGETS void ShadeSpan(const TriangleRecord& t, const PixelPlan& plan,
       return;
     }
   }
+  // A lone stage that copies one lit colour channel by channel (or
+  // constants) gives the interpolated channels straight as the colour.
+  const TevProgram& tev = plan.tev;
+  int32_t directLit = -1;  // the lit colour, or -1
+  if (!general && !colorUnused && !constantTev && tev.direct && coordMask == 0) {
+    for (int c = 0; c < 4; ++c) {
+      const uint32_t src = tev.directSource[c];
+      if (src >= 8) continue;
+      if (src % 4 != uint32_t(c) || (directLit >= 0 && int32_t(src / 4) != directLit)) {
+        directLit = -2;
+        break;
+      }
+      directLit = int32_t(src / 4);
+    }
+    if (directLit >= int32_t(t.numColors)) directLit = -2;  // reads as zero: the general way
+  }
+  const float* const litP = t.planes + 3 + (directLit > 0 ? directLit : 0) * 12;
   // A span whose pixels all get one colour (or none) and one depth, with a
   // depth test that cannot fail, writes the same as its first chunk over the
   // rest of its row: once that chunk is shaded, the rest is filled whole.
@@ -434,14 +553,19 @@ GX_LANE_TARGETS void ShadeSpan(const TriangleRecord& t, const PixelPlan& plan,
       return live != 0;
     };
     if (early && !depthTest(counts.topIn, counts.topOut)) continue;
-    if (interpolate && !haveConstant) {
+    LaneI color[4];
+    if (directLit >= 0) {
+      const LaneF w = affine ? wAffine : Reciprocal(Eval(oowP, fx, fy));
+      GX_UNROLL
+      for (int c = 0; c < 4; ++c)
+        color[c] = tev.directSource[c] < 8 ? LitLanes(litP, c, fx, fy, w) : SplatI(tev.directValue[c]);
+    } else if (interpolate && !haveConstant) {
       const LaneF w = affine ? wAffine : Reciprocal(Eval(oowP, fx, fy));
       Interpolate(t, chunkColors, coordMask, derivMask, fx, fy, w, in);
       if (flatColors) chunkColors = 0;
     }
-    LaneI color[4];
-    if (colorUnused) {
-      // Read by nothing.
+    if (colorUnused || directLit >= 0) {
+      // Read by nothing, or given already.
     } else if (general) {
       RunTevEachLane(st, in, live, color);
     } else if (!constantTev || !haveConstant) {

@@ -259,6 +259,22 @@ template <bool kGather> GX_LANE_INLINE LaneU PickOf16(const uint32_t* p, LaneI i
   return r;
 }
 
+// Eight consecutive words from p, picked by eight indices 0..7.
+template <bool kGather> GX_LANE_INLINE LaneU PickOf8(const uint32_t* p, LaneI index) {
+  LaneU words;
+  std::memcpy(&words, p, sizeof words);
+#if defined(__x86_64__) && (defined(__AVX2__) || !defined(__clang__))
+  if constexpr (kGather) {
+    LaneU a;
+    asm("vpermd %1, %2, %0" : "=x"(a) : "x"(words), "x"(index));
+    return a;
+  }
+#endif
+  LaneU r;
+  for (int32_t i = 0; i < kLanes; ++i) r[i] = words[index[i]];
+  return r;
+}
+
 // Makes the rows' column blend for t (texel space) hold columns [lo, hi] of
 // the two rows at footprint row y0 with weight wv, extending or starting it
 // as needed: false where the columns do not fit. `down`: the span runs
@@ -323,8 +339,16 @@ GX_LANE_INLINE void PickRowLanes(const RowBlend& rows, const Footprint& f, int32
                                  LaneI out[4]) {
   const LaneI a = f.x0 - rows.base;
   LaneU evenA, evenB, oddA, oddB;
-  if (hi - lo < 2 * kLanes) {
-    // Magnified or shrunk by up to two: the chunk's columns are sixteen words apart at most.
+  if (hi - lo < kLanes) {
+    // Magnified: the chunk's columns are eight words apart at most.
+    const int32_t first = lo - rows.base;
+    const LaneI ia = a - first, ib = ia + 1;
+    evenA = PickOf8<kGather>(rows.even.data() + first, ia);
+    evenB = PickOf8<kGather>(rows.even.data() + first, ib);
+    oddA = PickOf8<kGather>(rows.odd.data() + first, ia);
+    oddB = PickOf8<kGather>(rows.odd.data() + first, ib);
+  } else if (hi - lo < 2 * kLanes) {
+    // Shrunk by up to two: the chunk's columns are sixteen words apart at most.
     const int32_t first = lo - rows.base;
     const LaneI ia = a - first, ib = ia + 1;
     evenA = PickOf16<kGather>(rows.even.data() + first, ia);
@@ -342,7 +366,8 @@ GX_LANE_INLINE void PickRowLanes(const RowBlend& rows, const Footprint& f, int32
   for (int c = 0; c < 4; ++c) {
     const LaneU wa = c & 1 ? oddA : evenA, wb = c & 1 ? oddB : evenB;
     const LaneU va = c < 2 ? wa & 0xFFFFu : wa >> 16, vb = c < 2 ? wb & 0xFFFFu : wb >> 16;
-    out[c] = LaneI((((va * iu + vb * wu) >> 8) + 128) >> 8);
+    // ((v >> 8) + 128) >> 8, in one shift.
+    out[c] = LaneI((va * iu + vb * wu + 32768u) >> 16);
   }
 }
 

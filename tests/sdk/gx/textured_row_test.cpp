@@ -2,11 +2,13 @@
 // a t and lit colours that do not change along the span, are shaded whole:
 // over random states of that kind and just outside it (perspective, t or
 // colours sloped along x, nearest filter, a general combiner, alpha compares,
-// depth tests), texture sizes, formats, wraps, blends and frame-buffer
-// formats, a span must leave its row and the counters as the same state with
-// a second stage that passes the first's result on (shaded the general way).
+// depth tests, planes whose s overflows), texture sizes, formats, wraps,
+// blends and frame-buffer formats, a span must leave its row and the counters
+// as the same state with a second stage that passes the first's result on
+// (shaded the general way).
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdint>
 #include <random>
 #include <vector>
@@ -163,6 +165,11 @@ TEST(TexturedRow, AWholeSpanWritesWhatTheGeneralPathWrites) {
     for (int k = 0; k < 4; ++k) col[8 + k] = real(-20.0f, 280.0f);
     float* s = col + 12;
     s[0] = slopes[pick(7)] / float(w);
+    // Now and then planes that put s far from the texture (beyond 2^22
+    // texels, beyond the 2^30 bound) or so steep that s overflows or is no
+    // number at some pixels (the columns are then folded across the lanes).
+    const float edges[] = {3e4f, -2e5f, 1e6f, 1e31f, -3e38f, INFINITY, 3e38f};
+    if (pick(25) == 0) s[pick(3)] = edges[pick(7)];
     s[1] = real(-0.01f, 0.01f);
     s[2] = real(-2.0f, 2.0f);
     s[3] = pick(10) == 0 ? 0.3f / float(h) : 0.0f;

@@ -1,0 +1,205 @@
+// Spans of one stage that copies a lit colour (or constants) take the lit
+// channels straight as their colour: over random states of that kind and just
+// outside it (swapped channels, two colours mixed, a colour the triangle does
+// not carry, constants only), with perspective, sloped colours and depth, depth
+// tests, alpha compares, blends and frame-buffer formats, a span must leave its
+// row, its depth and the counters as the same state with a second stage that
+// passes the first's result on (shaded the general way).
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <random>
+#include <vector>
+
+#include "sdk/gx/shade_span.h"
+
+namespace {
+
+using namespace sdk::gx;
+
+// Two lit colours, no texture: 1 / w's plane, then each colour's twelve.
+struct LitTriangle {
+  std::vector<float> storage = std::vector<float>(sizeof(TriangleRecord) / sizeof(float) + 3 + 24);
+  TriangleRecord& t = *reinterpret_cast<TriangleRecord*>(storage.data());
+};
+
+struct Row {
+  std::vector<uint32_t> color, depth;
+  PixelCounters pc;
+};
+
+Row Shade(TriangleRecord& t, const PixelState& st, int32_t y, int32_t xl, int32_t xr, const Row& before) {
+  PixelPlan plan;
+  PlanPixels(st, &plan);
+  Efb& efb = TheEfb();
+  uint32_t* color = efb.color + y * Efb::kWidth;
+  uint32_t* depth = efb.depth + y * Efb::kWidth;
+  std::copy(before.color.begin(), before.color.end(), color);
+  std::copy(before.depth.begin(), before.depth.end(), depth);
+  SpanScratch scratch;
+  PrepareSpans(plan, &scratch);
+  t.state = &st;
+  Row after;
+  ShadeSpan(t, plan, scratch, y, xl, xr, &after.pc);
+  after.color.assign(color, color + Efb::kWidth);
+  after.depth.assign(depth, depth + Efb::kWidth);
+  return after;
+}
+
+TEST(LitSpan, ACopiedLitColourWritesWhatTheGeneralPathWrites) {
+  std::mt19937 rng(9107);
+  auto pick = [&](uint32_t n) { return uint32_t(rng() % n); };
+  auto real = [&](float lo, float hi) { return std::uniform_real_distribution<float>(lo, hi)(rng); };
+  const uint8_t colorD[] = {GX_CC_RASC, GX_CC_RASC, GX_CC_RASC, GX_CC_RASA, GX_CC_ONE, GX_CC_KONST, GX_CC_ZERO};
+  const uint8_t alphaD[] = {GX_CA_RASA, GX_CA_RASA, GX_CA_KONST, GX_CA_ZERO};
+  const uint8_t chans[] = {GX_COLOR0A0, GX_COLOR0A0, GX_COLOR1A1, GX_COLOR_NULL};
+  const uint8_t funcs[] = {GX_LEQUAL, GX_LESS, GX_GREATER, GX_ALWAYS, GX_EQUAL, GX_NEVER};
+  uint32_t direct = 0;
+  for (int n = 0; n < 2000; ++n) {
+    PixelState st;
+    st.numTevStages = 1;
+    st.zEnable = pick(4) != 0;
+    st.zFunc = funcs[pick(6)];
+    st.zUpdate = pick(3) != 0;
+    st.zCompLoc = pick(2);
+    st.pixelFmt = uint8_t(pick(4) != 0 ? GX_PF_RGB8_Z24 : GX_PF_RGBA6_Z24);
+    st.blendType = uint8_t(pick(3) != 0 ? GX_BM_NONE : GX_BM_BLEND);
+    st.blendSrc = pick(2) ? GX_BL_SRCALPHA : GX_BL_ONE;
+    st.blendDst = GX_BL_INVSRCALPHA;
+    if (pick(4) == 0) {
+      st.alphaComp0 = uint8_t(pick(8));
+      st.alphaRef0 = uint8_t(pick(256));
+      st.alphaOp = uint8_t(pick(4));
+      st.alphaComp1 = uint8_t(pick(8));
+      st.alphaRef1 = uint8_t(pick(256));
+    }
+    for (int c = 0; c < 4; ++c) {
+      st.konst[0][c] = uint8_t(pick(256));
+      st.swap[1][c] = uint8_t(pick(4));
+    }
+    TevStage& sg = st.stage[0];
+    sg.colorIn[0] = sg.colorIn[1] = sg.colorIn[2] = GX_CC_ZERO;
+    sg.alphaIn[0] = sg.alphaIn[1] = sg.alphaIn[2] = GX_CA_ZERO;
+    sg.colorIn[3] = colorD[pick(7)];
+    sg.alphaIn[3] = alphaD[pick(4)];
+    sg.kcsel = GX_TEV_KCSEL_K0;
+    sg.kasel = GX_TEV_KASEL_K0_A;
+    sg.chan = chans[pick(4)];
+    sg.rasSwap = uint8_t(pick(5) == 0);
+    sg.texMap = GX_TEXMAP_NULL;
+    sg.texCoord = GX_TEXCOORD_NULL;
+    sg.texEnabled = 0;
+    PixelState general = st;
+    general.numTevStages = 2;
+    TevStage& pass = general.stage[1];
+    pass.colorIn[3] = GX_CC_CPREV;
+    pass.alphaIn[3] = GX_CA_APREV;
+    pass.chan = GX_COLOR_NULL;
+    pass.texMap = GX_TEXMAP_NULL;
+    pass.texCoord = GX_TEXCOORD_NULL;
+    pass.texEnabled = 0;
+    PixelPlan plan;
+    PlanPixels(st, &plan);
+    direct += plan.tev.direct;
+
+    LitTriangle lt;
+    TriangleRecord& t = lt.t;
+    t.x0 = real(-4.0f, 4.0f);
+    t.y0 = real(-4.0f, 4.0f);
+    // Mostly the colour the stage reads; now and then one fewer.
+    t.numColors = uint8_t(pick(6) == 0 ? pick(2) : 2);
+    t.numTex = 0;
+    t.projective = 0;
+    t.za = pick(4) == 0 ? 0.0 : double(real(-3000.0f, 3000.0f));
+    t.zb = pick(4) == 0 ? 0.0 : double(real(-3000.0f, 3000.0f));
+    t.zc = double(pick(1u << 24));
+    float* p = t.planes;
+    // Perspective mostly (1 / w sloped), affine now and then.
+    const bool perspective = pick(4) != 0;
+    p[0] = perspective ? real(-1e-3f, 1e-3f) : 0.0f;
+    p[1] = perspective ? real(-1e-3f, 1e-3f) : 0.0f;
+    p[2] = real(0.2f, 2.0f);
+    for (int c = 0; c < 2; ++c) {
+      float* col = p + 3 + 12 * c;
+      const bool flat = pick(5) == 0;
+      for (int k = 0; k < 8; ++k) col[k] = flat ? 0.0f : real(-2.0f, 2.0f);
+      for (int k = 0; k < 4; ++k) col[8 + k] = real(-40.0f, 300.0f);
+    }
+
+    const int32_t y = int32_t(pick(Efb::kHeight));
+    const int32_t xl = int32_t(pick(Efb::kWidth));
+    const int32_t xr = pick(3) == 0 ? Efb::kWidth - 1 : xl + int32_t(pick(uint32_t(Efb::kWidth - xl)));
+    Row before;
+    before.color.resize(Efb::kWidth);
+    before.depth.resize(Efb::kWidth);
+    for (uint32_t& w : before.color) w = uint32_t(rng());
+    for (uint32_t& d : before.depth) d = uint32_t(rng()) & 0xFFFFFFu;
+
+    const Row whole = Shade(t, st, y, xl, xr, before);
+    const Row reference = Shade(t, general, y, xl, xr, before);
+    for (int32_t x = 0; x < Efb::kWidth; ++x) {
+      ASSERT_EQ(whole.color[x], reference.color[x]) << "case " << n << " column " << x;
+      ASSERT_EQ(whole.depth[x], reference.depth[x]) << "case " << n << " column " << x;
+    }
+    ASSERT_EQ(whole.pc.topIn, reference.pc.topIn) << "case " << n;
+    ASSERT_EQ(whole.pc.topOut, reference.pc.topOut) << "case " << n;
+    ASSERT_EQ(whole.pc.bottomIn, reference.pc.bottomIn) << "case " << n;
+    ASSERT_EQ(whole.pc.bottomOut, reference.pc.bottomOut) << "case " << n;
+    ASSERT_EQ(whole.pc.shaded, reference.pc.shaded) << "case " << n;
+  }
+  EXPECT_GT(direct, 1000u);
+}
+
+// A lit channel is its interpolated value rounded to the nearest whole and
+// held to 0..255; one that is no number reads as 0.
+TEST(LitSpan, LitChannelsRoundAndClampAsTheyStand) {
+  struct Case {
+    float value;
+    uint32_t channel;
+  };
+  const Case cases[] = {{0.49f, 0},    {0.5f, 1},      {127.5f, 128},    {254.49f, 254}, {254.5f, 255},
+                        {255.0f, 255}, {300.0f, 255},  {3e9f, 255},      {INFINITY, 255}, {-0.4f, 0},
+                        {-0.6f, 0},    {-5.0f, 0},     {-3e9f, 0},       {-INFINITY, 0}, {NAN, 0}};
+  PixelState st;
+  st.numTevStages = 1;
+  TevStage& sg = st.stage[0];
+  sg.colorIn[0] = sg.colorIn[1] = sg.colorIn[2] = GX_CC_ZERO;
+  sg.alphaIn[0] = sg.alphaIn[1] = sg.alphaIn[2] = GX_CA_ZERO;
+  sg.colorIn[3] = GX_CC_RASC;
+  sg.alphaIn[3] = GX_CA_RASA;
+  sg.chan = GX_COLOR0A0;
+  sg.texMap = GX_TEXMAP_NULL;
+  sg.texCoord = GX_TEXCOORD_NULL;
+  sg.texEnabled = 0;
+  for (const bool perspective : {false, true}) {
+    for (const Case& c : cases) {
+      LitTriangle lt;
+      TriangleRecord& t = lt.t;
+      t.x0 = t.y0 = 0.0f;
+      t.numColors = 1;
+      t.za = t.zb = t.zc = 0.0;
+      float* p = t.planes;
+      // 1 / w is 1 at every pixel; a slope too small to change it keeps
+      // the span on the perspective path.
+      p[0] = perspective ? 1e-30f : 0.0f;
+      p[1] = 0.0f;
+      p[2] = 1.0f;
+      for (int k = 0; k < 8; ++k) p[3 + k] = 0.0f;
+      // Red carries the case; green, blue and alpha fixed values.
+      p[3 + 8] = c.value;
+      p[3 + 9] = 10.0f;
+      p[3 + 10] = 20.0f;
+      p[3 + 11] = 255.0f;
+      Row before;
+      before.color.assign(Efb::kWidth, 0u);
+      before.depth.assign(Efb::kWidth, 0u);
+      const Row after = Shade(t, st, 5, 3, 12, before);
+      for (int32_t x = 3; x <= 12; ++x)
+        ASSERT_EQ(after.color[x], c.channel | 10u << 8 | 20u << 16 | 0xFF000000u)
+            << "value " << c.value << (perspective ? " perspective" : "") << " column " << x;
+    }
+  }
+}
+
+}  // namespace
