@@ -56,6 +56,11 @@ function(brisko_test name)
   set_property(TARGET ${name} PROPERTY BRISKO_TEST_PROGRAM ON)
   # Under the sanitizers, the graphics processor with every check (sdk/gx).
   set_property(TARGET ${name} PROPERTY BRISKO_CHECKED_GX ON)
+  # Linked at a fixed address: CTest starts the program once a test case, and a
+  # position-independent one applied all its relocations at every start (about
+  # 1.4 million in the largest under the sanitizers, their global descriptors
+  # among them), some 40 % of a start that took longer than most cases.
+  target_link_options(${name} PRIVATE -no-pie)
   # From the build's top folder: ccache's base_dir makes __FILE__ relative to it,
   # and the golden-image tests find their pictures through __FILE__.
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 120
