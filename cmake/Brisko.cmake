@@ -56,11 +56,6 @@ function(brisko_test name)
   set_property(TARGET ${name} PROPERTY BRISKO_TEST_PROGRAM ON)
   # Under the sanitizers, the graphics processor with every check (sdk/gx).
   set_property(TARGET ${name} PROPERTY BRISKO_CHECKED_GX ON)
-  # Linked at a fixed address: CTest starts the program once a test case, and a
-  # position-independent one applied all its relocations at every start (about
-  # 1.4 million in the largest under the sanitizers, their global descriptors
-  # among them), some 40 % of a start that took longer than most cases.
-  target_link_options(${name} PRIVATE -no-pie)
   # From the build's top folder: ccache's base_dir makes __FILE__ relative to it,
   # and the golden-image tests find their pictures through __FILE__.
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 120
@@ -152,6 +147,25 @@ function(brisko_lighten_sanitizer_build)
     elseif(type MATCHES "^(EXECUTABLE|STATIC_LIBRARY|OBJECT_LIBRARY)$" AND top MATCHES "^(tests|tools)$")
       target_compile_options(${t} PRIVATE $<$<CONFIG:Release,RelWithDebInfo,MinSizeRel>:-Og>
                              $<$<AND:$<CONFIG:Release,RelWithDebInfo,MinSizeRel>,$<CXX_COMPILER_ID:GNU>>:-Wno-format-truncation>)
+    endif()
+  endforeach()
+endfunction()
+
+# brisko_fixed_address_test_programs()
+# The programs under tests/ link at a fixed address. CTest starts a test
+# program once a test case and some tests start a helper program a thousand
+# times; a position-independent program applied all its relocations at every
+# start (about 1.4 million in the largest under the sanitizers, their global
+# descriptors among them), some 40 % of a start that took longer than most
+# test cases. The game's programs stay position-independent.
+function(brisko_fixed_address_test_programs)
+  _brisko_targets_below(${CMAKE_SOURCE_DIR} targets)
+  foreach(t IN LISTS targets)
+    get_target_property(type ${t} TYPE)
+    get_target_property(dir ${t} SOURCE_DIR)
+    file(RELATIVE_PATH rel ${CMAKE_SOURCE_DIR} ${dir})
+    if(type STREQUAL "EXECUTABLE" AND rel MATCHES "^tests(/|$)")
+      target_link_options(${t} PRIVATE -no-pie)
     endif()
   endforeach()
 endfunction()
