@@ -151,6 +151,25 @@ function(brisko_lighten_sanitizer_build)
   endforeach()
 endfunction()
 
+# brisko_fixed_address_test_programs()
+# The programs under tests/ link at a fixed address. CTest starts a test
+# program once a test case and some tests start a helper program a thousand
+# times; a position-independent program applied all its relocations at every
+# start (about 1.4 million in the largest under the sanitizers, their global
+# descriptors among them), some 40 % of a start that took longer than most
+# test cases. The game's programs stay position-independent.
+function(brisko_fixed_address_test_programs)
+  _brisko_targets_below(${CMAKE_SOURCE_DIR} targets)
+  foreach(t IN LISTS targets)
+    get_target_property(type ${t} TYPE)
+    get_target_property(dir ${t} SOURCE_DIR)
+    file(RELATIVE_PATH rel ${CMAKE_SOURCE_DIR} ${dir})
+    if(type STREQUAL "EXECUTABLE" AND rel MATCHES "^tests(/|$)")
+      target_link_options(${t} PRIVATE -no-pie)
+    endif()
+  endforeach()
+endfunction()
+
 # brisko_relative_test_paths()
 # Through the compiler cache, the paths into the tree that test programs are
 # compiled with (NAME="/path" definitions) become relative to the build's top

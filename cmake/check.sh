@@ -18,6 +18,13 @@ echo "build: $((SECONDS - started)) s"
 export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=0:abort_on_error=0}"
 export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}"
 cd "$build"
+# A folder that has not run the tests yet starts from the recorded times of the
+# long ones, so that they start first (tools/ci/ctest_costs.py --seed).
+costs=Testing/Temporary/CTestCostData.txt
+if [ ! -f "$costs" ]; then
+  mkdir -p Testing/Temporary
+  cp "$top/tools/ci/test_costs.txt" "$costs"
+fi
 set +e
 started=$SECONDS
 ctest --output-on-failure -j "$(nproc)" "$@" > ctest.log 2>&1

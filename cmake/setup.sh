@@ -10,6 +10,7 @@ packages=(
   libsdl2-dev libbullet-dev libavcodec-dev libavutil-dev liblua5.1-0-dev
   libpng-dev libfreetype-dev fonts-dejavu-core fonts-ipafont-gothic
   clang libfuzzer-14-dev
+  lld  # the linker the build uses when it is there
   libexpat1-dev
   lame libmpg123-dev  # layer III test data and the decoder it is compared with
   libosmesa6-dev  # only the graphics benchmark, which compares with llvmpipe

@@ -6,6 +6,13 @@
 Prints the run's wall time, the tests' summed seconds, the longest tests and
 each one's share of the wall time (a test longer than a tenth of it keeps
 cores idle at the end of a parallel run on few cores).
+
+    tools/ci/ctest_costs.py ctest.log --seed tools/ci/test_costs.txt [--min S]
+
+writes the tests of S seconds or more (default 2) in CTest's cost-data form:
+cmake/check.sh gives a build folder without cost data of its own this file,
+so that a fresh clone's run starts its long tests first, as CTest does once
+it has timed them (a test's COST property, as the scenario runs have, wins).
 """
 import argparse
 import re
@@ -19,6 +26,8 @@ def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("log")
     parser.add_argument("--top", type=int, default=15)
+    parser.add_argument("--seed")
+    parser.add_argument("--min", type=float, default=2.0)
     args = parser.parse_args()
     times = {}
     wall = None
@@ -32,6 +41,13 @@ def main():
                 wall = float(total.group(1))
     if not times:
         sys.exit(f"{args.log}: no test times")
+    if args.seed:
+        with open(args.seed, "w", encoding="utf-8") as seed:
+            for name, seconds in sorted(times.items(), key=lambda kv: -kv[1]):
+                if seconds >= args.min:
+                    seed.write(f"{name} 1 {seconds:.1f}\n")
+            seed.write("---\n")
+        return
     summed = sum(times.values())
     print(f"{len(times)} tests, {summed:.0f} s summed" + (f", {wall:.0f} s wall" if wall else ""))
     for name, seconds in sorted(times.items(), key=lambda kv: -kv[1])[:args.top]:
