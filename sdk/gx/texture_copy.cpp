@@ -7,6 +7,7 @@
 // then decoded as the texture cache would decode it, so that the cache takes
 // the copy's texels without decoding them on the processor thread.
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <vector>
 
@@ -219,6 +220,7 @@ struct CopyJob {
   const CopyPlan* plan;
   uint8_t* out;
   uint32_t* decoded;  // outW x outH texels, row-major
+  std::atomic<bool> undecoded{false};  // a band's decode failed: the texels are not all written
 };
 
 // Working rows of one thread, kept from copy to copy.
@@ -256,7 +258,7 @@ void OutputRow(const CopyPlan& p, uint32_t oy, BandScratch& s) {
 }
 
 // Tile rows [ty0, ty1) of the copy.
-void CopyBands(const CopyJob& job, uint32_t ty0, uint32_t ty1) {
+void CopyBands(CopyJob& job, uint32_t ty0, uint32_t ty1) {
   const CopyPlan& p = *job.plan;
   static thread_local BandScratch s;
   const uint32_t srcW = p.half ? 2 * p.outW : p.outW;
@@ -292,10 +294,20 @@ void CopyBands(const CopyJob& job, uint32_t ty0, uint32_t ty1) {
   const uint32_t oy1 = std::min(ty1 * p.layout.tileHeight, p.outH);
   if (job.decoded && oy1 > oy0) {
     const uint32_t bytes = (ty1 - ty0) * p.tilesX * p.layout.tileBytes;
-    GXHostDecodeTextureBounded(p.storage, job.out + size_t(ty0) * p.tilesX * p.layout.tileBytes, bytes,
-                               p.outW, oy1 - oy0, nullptr, 0, 0,
-                               reinterpret_cast<uint8_t*>(job.decoded + size_t(oy0) * p.outW));
+    if (!GXHostDecodeTextureBounded(p.storage, job.out + size_t(ty0) * p.tilesX * p.layout.tileBytes, bytes,
+                                    p.outW, oy1 - oy0, nullptr, 0, 0,
+                                    reinterpret_cast<uint8_t*>(job.decoded + size_t(oy0) * p.outW)))
+      job.undecoded.store(true, std::memory_order_relaxed);
   }
+}
+
+// Decoded storage that a copy to the same place let go of: the next copy
+// decodes into it, as the band decode writes every texel, instead of into new
+// memory that would be zeroed and faulted in first. Filled by Adopt, which
+// follows a copy with nothing drawing, so no batch reads what it takes.
+std::vector<uint32_t>& Spare() {
+  static std::vector<uint32_t> spare;
+  return spare;
 }
 
 CopyPlan& PlanFor(int32_t left, int32_t top, int32_t width, int32_t height, bool half, uint32_t format,
@@ -342,19 +354,20 @@ bool CopyTexture(const CopyState& cs, const PixelState& ps, uint32_t dest, bool 
     std::unique_ptr<DecodedTexture> tex;
     if (decoded) {
       tex = std::make_unique<DecodedTexture>();
-      tex->storage.assign(size_t(outW) * outH, 0);
+      tex->storage.swap(Spare());
+      tex->storage.resize(size_t(outW) * outH);
     }
-    CopyJob job{&plan, out, tex ? tex->storage.data() : nullptr};
+    CopyJob job{&plan, out, tex ? tex->storage.data() : nullptr, {}};
     RasterizeParallel(
         [](void* ctx, uint32_t part, uint32_t parts) {
-          const CopyJob& j = *static_cast<const CopyJob*>(ctx);
+          CopyJob& j = *static_cast<CopyJob*>(ctx);
           const int32_t n = int32_t(j.plan->tilesY);
           CopyBands(j, uint32_t(PartStart(n, part, parts)), uint32_t(PartStart(n, part + 1, parts)));
         },
         &job, plan.tilesY, uint64_t(plan.half ? 4 : 1) * outW * outH);
     // What the cache would measure and hash for a one-level texture here.
     const uint32_t want = GXHostMipChainSize(plan.storage, outW, outH, 1);
-    if (tex && want == bytes) {
+    if (tex && want == bytes && !job.undecoded.load(std::memory_order_relaxed)) {
       tex->numLevels = 1;
       tex->level[0] = {outW, outH, tex->storage.data()};
       tex->widthMask = (outW & (outW - 1)) ? 0 : outW - 1;
@@ -376,6 +389,13 @@ bool CopyTexture(const CopyState& cs, const PixelState& ps, uint32_t dest, bool 
 // from what it now holds, as if the copy had only invalidated the range.
 void TextureCache::Adopt(uint32_t format, std::unique_ptr<DecodedTexture> decoded) {
   DecodedTexture& d = *decoded;
+  // What the copy replaced there was retired by it, after the drawing before
+  // the copy was done: its storage is the next copy's.
+  for (auto r = retired_.rbegin(); r != retired_.rend(); ++r) {
+    if ((*r)->image != d.image || (*r)->storage.capacity() <= Spare().capacity()) continue;
+    Spare().swap((*r)->storage);
+    Spare().clear();
+  }
   const Key key{d.image, format, d.level[0].width, d.level[0].height, 1, 0};
   d.generation = generation_ - 1;
   auto it = map_.find(key);
