@@ -214,6 +214,20 @@ uint32_t TileRowBytes(uint32_t storage, uint32_t tileWidth) {
   return tileWidth * 2;
 }
 
+// Row y of each of a band's tiles from the band's texel row (RGBA8's second
+// half 32 bytes into each tile, from `second`). N is the row's bytes where it
+// is known, so that each tile's piece is a move rather than a call.
+template <uint32_t N>
+void ScatterRow(uint8_t* tiles, uint32_t tilesX, uint32_t tileBytes, uint32_t y, uint32_t rowBytes,
+                const uint8_t* first, const uint8_t* second) {
+  const uint32_t n = N != 0 ? N : rowBytes;
+  uint8_t* at = tiles + y * n;
+  for (uint32_t tx = 0; tx < tilesX; ++tx, at += tileBytes) {
+    std::memcpy(at, first + tx * n, n);
+    if (second != nullptr) std::memcpy(at + 32, second + tx * n, n);
+  }
+}
+
 // ---- bands ------------------------------------------------------------------------
 
 struct CopyJob {
@@ -281,11 +295,13 @@ void CopyBands(CopyJob& job, uint32_t ty0, uint32_t ty1) {
         std::memset(s.texels[0].data(), 0, bandBytes);
         std::memset(s.texels[1].data(), 0, bandBytes);
       }
-      for (uint32_t tx = 0; tx < p.tilesX; ++tx) {
-        uint8_t* tile = tiles + size_t(tx) * p.layout.tileBytes;
-        std::memcpy(tile + y * rowBytes, s.texels[0].data() + tx * rowBytes, rowBytes);
-        if (twoHalves) std::memcpy(tile + 32 + y * rowBytes, s.texels[1].data() + tx * rowBytes, rowBytes);
-      }
+      const uint8_t* second = twoHalves ? s.texels[1].data() : nullptr;
+      if (rowBytes == 8)
+        ScatterRow<8>(tiles, p.tilesX, p.layout.tileBytes, y, rowBytes, s.texels[0].data(), second);
+      else if (rowBytes == 4)
+        ScatterRow<4>(tiles, p.tilesX, p.layout.tileBytes, y, rowBytes, s.texels[0].data(), second);
+      else
+        ScatterRow<0>(tiles, p.tilesX, p.layout.tileBytes, y, rowBytes, s.texels[0].data(), second);
     }
   }
   // The band's tiles are those of a texture as wide as the copy and as tall as
