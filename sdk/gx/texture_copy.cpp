@@ -317,13 +317,30 @@ void CopyBands(CopyJob& job, uint32_t ty0, uint32_t ty1) {
   }
 }
 
-// Decoded storage that a copy to the same place let go of: the next copy
-// decodes into it, as the band decode writes every texel, instead of into new
-// memory that would be zeroed and faulted in first. Filled by Adopt, which
-// follows a copy with nothing drawing, so no batch reads what it takes.
-std::vector<uint32_t>& Spare() {
-  static std::vector<uint32_t> spare;
-  return spare;
+// Storage of decoded textures the cache let go of, the largest few: a copy
+// decodes into one, as the band decode writes every texel, instead of into
+// new memory that would be zeroed and faulted in first. The game makes the
+// same copies every frame, so their storage goes round.
+constexpr size_t kSpares = 4;
+std::vector<uint32_t>* Spares() {
+  static std::vector<uint32_t> spares[kSpares];
+  return spares;
+}
+
+// n texels of storage: the smallest spare that holds them, else the largest
+// grown to them.
+std::vector<uint32_t> TakeStorage(size_t n) {
+  std::vector<uint32_t>* spares = Spares();
+  std::vector<uint32_t>* pick = &spares[0];
+  for (size_t i = 1; i < kSpares; ++i) {
+    std::vector<uint32_t>& s = spares[i];
+    const bool fits = s.size() >= n, pickFits = pick->size() >= n;
+    if (fits ? !pickFits || s.size() < pick->size() : !pickFits && s.size() > pick->size()) pick = &s;
+  }
+  std::vector<uint32_t> out;
+  out.swap(*pick);
+  out.resize(n);
+  return out;
 }
 
 CopyPlan& PlanFor(int32_t left, int32_t top, int32_t width, int32_t height, bool half, uint32_t format,
@@ -370,8 +387,7 @@ bool CopyTexture(const CopyState& cs, const PixelState& ps, uint32_t dest, bool 
     std::unique_ptr<DecodedTexture> tex;
     if (decoded) {
       tex = std::make_unique<DecodedTexture>();
-      tex->storage.swap(Spare());
-      tex->storage.resize(size_t(outW) * outH);
+      tex->storage = TakeStorage(size_t(outW) * outH);
     }
     CopyJob job{&plan, out, tex ? tex->storage.data() : nullptr, {}};
     RasterizeParallel(
@@ -405,13 +421,6 @@ bool CopyTexture(const CopyState& cs, const PixelState& ps, uint32_t dest, bool 
 // from what it now holds, as if the copy had only invalidated the range.
 void TextureCache::Adopt(uint32_t format, std::unique_ptr<DecodedTexture> decoded) {
   DecodedTexture& d = *decoded;
-  // What the copy replaced there was retired by it, after the drawing before
-  // the copy was done: its storage is the next copy's.
-  for (auto r = retired_.rbegin(); r != retired_.rend(); ++r) {
-    if ((*r)->image != d.image || (*r)->storage.capacity() <= Spare().capacity()) continue;
-    Spare().swap((*r)->storage);
-    Spare().clear();
-  }
   const Key key{d.image, format, d.level[0].width, d.level[0].height, 1, 0};
   d.generation = generation_ - 1;
   auto it = map_.find(key);
@@ -421,6 +430,18 @@ void TextureCache::Adopt(uint32_t format, std::unique_ptr<DecodedTexture> decode
   } else {
     map_.emplace(key, std::move(decoded));
   }
+}
+
+void TextureCache::ReleaseRetired() {
+  std::vector<uint32_t>* spares = Spares();
+  for (auto& tex : retired_) {
+    // In place of the smallest spare, when larger.
+    std::vector<uint32_t>* smallest = &spares[0];
+    for (size_t i = 1; i < kSpares; ++i)
+      if (spares[i].size() < smallest->size()) smallest = &spares[i];
+    if (tex->storage.size() > smallest->size()) smallest->swap(tex->storage);
+  }
+  retired_.clear();
 }
 
 }  // namespace sdk::gx
