@@ -55,13 +55,6 @@ uint16_t NumXfbLines(uint16_t efbHeight, float yScale) {
 
 namespace {
 
-// The clear of rows [y0, y1) of a rectangle.
-struct ClearJob {
-  int32_t left, width, y0, y1;
-  uint32_t color, keepMask, z;
-  bool writeZ;
-};
-
 // One row's words set to value where keep is clear, kept where it is set.
 void FillRow(uint32_t* p, int32_t n, uint32_t value, uint32_t keep) {
   if (keep == 0) {
@@ -97,15 +90,6 @@ FillFn PickFill() {
   if (__builtin_cpu_supports("avx2")) return FillRowAvx2;
 #endif
   return FillRow;
-}
-
-void ClearRows(const ClearJob& job, int32_t y0, int32_t y1) {
-  static const FillFn fill = PickFill();
-  Efb& efb = TheEfb();
-  for (int32_t y = y0; y < y1; ++y) {
-    fill(efb.color + y * Efb::kWidth + job.left, job.width, job.color, job.keepMask);
-    if (job.writeZ) fill(efb.depth + y * Efb::kWidth + job.left, job.width, job.z, 0);
-  }
 }
 
 // The scan-out's gamma curve of a setting (identity at 1.0), worked out once.
@@ -291,8 +275,17 @@ LineFn PickLine(const DisplayJob& job) {
 
 }  // namespace
 
-void ClearRect(const CopyState& cs, const PixelState& ps, int32_t left, int32_t top,
-               int32_t width, int32_t height) {
+void ClearRows(const ClearJob& job, int32_t y0, int32_t y1) {
+  static const FillFn fill = PickFill();
+  Efb& efb = TheEfb();
+  for (int32_t y = y0; y < y1; ++y) {
+    fill(efb.color + y * Efb::kWidth + job.left, job.width, job.color, job.keepMask);
+    if (job.writeZ) fill(efb.depth + y * Efb::kWidth + job.left, job.width, job.z, 0);
+  }
+}
+
+ClearJob ClearJobOf(const CopyState& cs, const PixelState& ps, int32_t left, int32_t top, int32_t width,
+                    int32_t height) {
   ClampRect(left, top, width, height);
   ClearJob job{};
   job.left = left;
@@ -306,14 +299,21 @@ void ClearRect(const CopyState& cs, const PixelState& ps, int32_t left, int32_t 
   if (!ps.alphaUpdate) job.keepMask |= 0xFF000000u;
   job.writeZ = ps.zUpdate != 0;
   job.z = cs.clearZ & 0xFFFFFF;
+  return job;
+}
+
+void ClearRect(const CopyState& cs, const PixelState& ps, int32_t left, int32_t top,
+               int32_t width, int32_t height) {
+  ClearJob job = ClearJobOf(cs, ps, left, top, width, height);
+  const int32_t rows = job.y1 - job.y0;
   // Whole rows: the raster threads share them.
   RasterizeParallel(
       [](void* ctx, uint32_t part, uint32_t parts) {
         const ClearJob& j = *static_cast<const ClearJob*>(ctx);
-        const int32_t rows = j.y1 - j.y0;
-        ClearRows(j, j.y0 + PartStart(rows, part, parts), j.y0 + PartStart(rows, part + 1, parts));
+        const int32_t n = j.y1 - j.y0;
+        ClearRows(j, j.y0 + PartStart(n, part, parts), j.y0 + PartStart(n, part + 1, parts));
       },
-      &job, uint32_t(height), uint64_t(width) * uint64_t(height));
+      &job, uint32_t(rows), uint64_t(job.width) * uint64_t(rows));
 }
 
 bool CopyDisplay(const CopyState& cs, const PixelState& ps, uint32_t dest, bool clear) {
