@@ -55,27 +55,41 @@ uint16_t NumXfbLines(uint16_t efbHeight, float yScale) {
 
 namespace {
 
-// The clear of rows [y0, y1) of a rectangle.
-struct ClearJob {
-  int32_t left, width, y0, y1;
-  uint32_t color, keepMask, z;
-  bool writeZ;
-};
+// One row's words set to value where keep is clear, kept where it is set.
+void FillRow(uint32_t* p, int32_t n, uint32_t value, uint32_t keep) {
+  if (keep == 0) {
+    std::fill(p, p + n, value);
+  } else {
+    for (int32_t x = 0; x < n; ++x) p[x] = (p[x] & keep) | (value & ~keep);
+  }
+}
 
-void ClearRows(const ClearJob& job, int32_t y0, int32_t y1) {
-  Efb& efb = TheEfb();
-  for (int32_t y = y0; y < y1; ++y) {
-    uint32_t* c = efb.color + y * Efb::kWidth + job.left;
-    if (job.keepMask == 0) {
-      std::fill(c, c + job.width, job.color);
-    } else {
-      for (int32_t x = 0; x < job.width; ++x) c[x] = (c[x] & job.keepMask) | (job.color & ~job.keepMask);
-    }
-    if (job.writeZ) {
-      uint32_t* d = efb.depth + y * Efb::kWidth + job.left;
-      std::fill(d, d + job.width, job.z);
+#if defined(__x86_64__)
+// FillRow eight words a store, the tail as FillRow does it.
+__attribute__((target("avx2"))) void FillRowAvx2(uint32_t* p, int32_t n, uint32_t value,
+                                                 uint32_t keep) {
+  const __m256i v = _mm256_set1_epi32(int32_t(value & ~keep));
+  const __m256i k = _mm256_set1_epi32(int32_t(keep));
+  int32_t x = 0;
+  if (keep == 0) {
+    for (; x + 8 <= n; x += 8) _mm256_storeu_si256(reinterpret_cast<__m256i*>(p + x), v);
+  } else {
+    for (; x + 8 <= n; x += 8) {
+      __m256i* q = reinterpret_cast<__m256i*>(p + x);
+      _mm256_storeu_si256(q, _mm256_or_si256(_mm256_and_si256(_mm256_loadu_si256(q), k), v));
     }
   }
+  FillRow(p + x, n - x, value, keep);
+}
+#endif
+
+using FillFn = void (*)(uint32_t*, int32_t, uint32_t, uint32_t);
+
+FillFn PickFill() {
+#if defined(__x86_64__)
+  if (__builtin_cpu_supports("avx2")) return FillRowAvx2;
+#endif
+  return FillRow;
 }
 
 // The scan-out's gamma curve of a setting (identity at 1.0), worked out once.
@@ -261,8 +275,17 @@ LineFn PickLine(const DisplayJob& job) {
 
 }  // namespace
 
-void ClearRect(const CopyState& cs, const PixelState& ps, int32_t left, int32_t top,
-               int32_t width, int32_t height) {
+void ClearRows(const ClearJob& job, int32_t y0, int32_t y1) {
+  static const FillFn fill = PickFill();
+  Efb& efb = TheEfb();
+  for (int32_t y = y0; y < y1; ++y) {
+    fill(efb.color + y * Efb::kWidth + job.left, job.width, job.color, job.keepMask);
+    if (job.writeZ) fill(efb.depth + y * Efb::kWidth + job.left, job.width, job.z, 0);
+  }
+}
+
+ClearJob ClearJobOf(const CopyState& cs, const PixelState& ps, int32_t left, int32_t top, int32_t width,
+                    int32_t height) {
   ClampRect(left, top, width, height);
   ClearJob job{};
   job.left = left;
@@ -276,14 +299,21 @@ void ClearRect(const CopyState& cs, const PixelState& ps, int32_t left, int32_t 
   if (!ps.alphaUpdate) job.keepMask |= 0xFF000000u;
   job.writeZ = ps.zUpdate != 0;
   job.z = cs.clearZ & 0xFFFFFF;
+  return job;
+}
+
+void ClearRect(const CopyState& cs, const PixelState& ps, int32_t left, int32_t top,
+               int32_t width, int32_t height) {
+  ClearJob job = ClearJobOf(cs, ps, left, top, width, height);
+  const int32_t rows = job.y1 - job.y0;
   // Whole rows: the raster threads share them.
   RasterizeParallel(
       [](void* ctx, uint32_t part, uint32_t parts) {
         const ClearJob& j = *static_cast<const ClearJob*>(ctx);
-        const int32_t rows = j.y1 - j.y0;
-        ClearRows(j, j.y0 + PartStart(rows, part, parts), j.y0 + PartStart(rows, part + 1, parts));
+        const int32_t n = j.y1 - j.y0;
+        ClearRows(j, j.y0 + PartStart(n, part, parts), j.y0 + PartStart(n, part + 1, parts));
       },
-      &job, uint32_t(height), uint64_t(width) * uint64_t(height));
+      &job, uint32_t(rows), uint64_t(job.width) * uint64_t(rows));
 }
 
 bool CopyDisplay(const CopyState& cs, const PixelState& ps, uint32_t dest, bool clear) {

@@ -129,6 +129,8 @@ struct Pool {
   // Bumped at each new batch and at the close: idle workers wait on it.
   std::atomic<uint32_t> signal{0};
   std::atomic<uint32_t> sleepers{0};
+  // Up while the queue's side sleeps until a slot's last band is drawn.
+  std::atomic<uint32_t> finishing{0};
   bool streaming = false;
   uint32_t workers = 0;  // offered the stream
   PixelCounters counters[kMaxWorkers];  // each worker's since the stream opened
@@ -225,7 +227,8 @@ bool DrawInBand(Pool& pool, int32_t b, BandScratch& bs, PixelCounters* pc) {
     }
     DrawBand(*q, b, bs, pc);
     band.store(v + 2, std::memory_order_release);
-    q->left.fetch_sub(1, std::memory_order_acq_rel);
+    if (q->left.fetch_sub(1, std::memory_order_seq_cst) == 1 && pool.finishing.load(std::memory_order_seq_cst) != 0)
+      q->left.notify_all();
     drew = true;
   }
 }
@@ -337,12 +340,30 @@ uint32_t ActiveThreads() {
   return pool.active;
 }
 
-// Draws on this thread until the slot's batch is drawn.
+// Draws on this thread until the slot's batch is drawn. Once nothing is left
+// to take, the rest is in bands other threads hold, and they draw the slot's
+// part there without letting go: where the pool spins this thread spins for
+// them, where it does not (two processors or fewer, which those threads
+// need) it sleeps until the slot's last band is drawn.
 void FinishSlot(Queued& q) {
+  Pool& pool = ThePool();
   BandScratch bs;
   int32_t from = 0;
-  while (q.left.load(std::memory_order_acquire) != 0)
-    if (!DrawAnyBand(&from, bs, &ThePool().pending)) CpuPause();
+  while (true) {
+    const uint32_t left = q.left.load(std::memory_order_acquire);
+    if (left == 0) return;
+    if (DrawAnyBand(&from, bs, &pool.pending)) continue;
+    if (WorkersSpin().count() != 0) {
+      CpuPause();
+      continue;
+    }
+    // The flag goes up before `left` is looked at again, and the drawer of the
+    // last band looks at the flag after it counted down: one of them sees the other.
+    pool.finishing.store(1, std::memory_order_seq_cst);
+    const uint32_t now = q.left.load(std::memory_order_seq_cst);
+    if (now != 0) q.left.wait(now, std::memory_order_seq_cst);
+    pool.finishing.store(0, std::memory_order_relaxed);
+  }
 }
 
 // Draws what is left, closes the stream and waits for its workers.

@@ -7,6 +7,7 @@
 // then decoded as the texture cache would decode it, so that the cache takes
 // the copy's texels without decoding them on the processor thread.
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <vector>
 
@@ -213,12 +214,28 @@ uint32_t TileRowBytes(uint32_t storage, uint32_t tileWidth) {
   return tileWidth * 2;
 }
 
+// Row y of each of a band's tiles from the band's texel row (RGBA8's second
+// half 32 bytes into each tile, from `second`). N is the row's bytes where it
+// is known, so that each tile's piece is a move rather than a call.
+template <uint32_t N>
+void ScatterRow(uint8_t* tiles, uint32_t tilesX, uint32_t tileBytes, uint32_t y, uint32_t rowBytes,
+                const uint8_t* first, const uint8_t* second) {
+  const uint32_t n = N != 0 ? N : rowBytes;
+  uint8_t* at = tiles + y * n;
+  for (uint32_t tx = 0; tx < tilesX; ++tx, at += tileBytes) {
+    std::memcpy(at, first + tx * n, n);
+    if (second != nullptr) std::memcpy(at + 32, second + tx * n, n);
+  }
+}
+
 // ---- bands ------------------------------------------------------------------------
 
 struct CopyJob {
   const CopyPlan* plan;
   uint8_t* out;
   uint32_t* decoded;  // outW x outH texels, row-major
+  std::atomic<bool> undecoded{false};  // a band's decode failed: the texels are not all written
+  const ClearJob* clear;  // not null: each part clears the rows it read right after reading them
 };
 
 // Working rows of one thread, kept from copy to copy.
@@ -256,7 +273,7 @@ void OutputRow(const CopyPlan& p, uint32_t oy, BandScratch& s) {
 }
 
 // Tile rows [ty0, ty1) of the copy.
-void CopyBands(const CopyJob& job, uint32_t ty0, uint32_t ty1) {
+void CopyBands(CopyJob& job, uint32_t ty0, uint32_t ty1) {
   const CopyPlan& p = *job.plan;
   static thread_local BandScratch s;
   const uint32_t srcW = p.half ? 2 * p.outW : p.outW;
@@ -279,11 +296,13 @@ void CopyBands(const CopyJob& job, uint32_t ty0, uint32_t ty1) {
         std::memset(s.texels[0].data(), 0, bandBytes);
         std::memset(s.texels[1].data(), 0, bandBytes);
       }
-      for (uint32_t tx = 0; tx < p.tilesX; ++tx) {
-        uint8_t* tile = tiles + size_t(tx) * p.layout.tileBytes;
-        std::memcpy(tile + y * rowBytes, s.texels[0].data() + tx * rowBytes, rowBytes);
-        if (twoHalves) std::memcpy(tile + 32 + y * rowBytes, s.texels[1].data() + tx * rowBytes, rowBytes);
-      }
+      const uint8_t* second = twoHalves ? s.texels[1].data() : nullptr;
+      if (rowBytes == 8)
+        ScatterRow<8>(tiles, p.tilesX, p.layout.tileBytes, y, rowBytes, s.texels[0].data(), second);
+      else if (rowBytes == 4)
+        ScatterRow<4>(tiles, p.tilesX, p.layout.tileBytes, y, rowBytes, s.texels[0].data(), second);
+      else
+        ScatterRow<0>(tiles, p.tilesX, p.layout.tileBytes, y, rowBytes, s.texels[0].data(), second);
     }
   }
   // The band's tiles are those of a texture as wide as the copy and as tall as
@@ -292,10 +311,37 @@ void CopyBands(const CopyJob& job, uint32_t ty0, uint32_t ty1) {
   const uint32_t oy1 = std::min(ty1 * p.layout.tileHeight, p.outH);
   if (job.decoded && oy1 > oy0) {
     const uint32_t bytes = (ty1 - ty0) * p.tilesX * p.layout.tileBytes;
-    GXHostDecodeTextureBounded(p.storage, job.out + size_t(ty0) * p.tilesX * p.layout.tileBytes, bytes,
-                               p.outW, oy1 - oy0, nullptr, 0, 0,
-                               reinterpret_cast<uint8_t*>(job.decoded + size_t(oy0) * p.outW));
+    if (!GXHostDecodeTextureBounded(p.storage, job.out + size_t(ty0) * p.tilesX * p.layout.tileBytes, bytes,
+                                    p.outW, oy1 - oy0, nullptr, 0, 0,
+                                    reinterpret_cast<uint8_t*>(job.decoded + size_t(oy0) * p.outW)))
+      job.undecoded.store(true, std::memory_order_relaxed);
   }
+}
+
+// Storage of decoded textures the cache let go of, the largest few: a copy
+// decodes into one, as the band decode writes every texel, instead of into
+// new memory that would be zeroed and faulted in first. The game makes the
+// same copies every frame, so their storage goes round.
+constexpr size_t kSpares = 4;
+std::vector<uint32_t>* Spares() {
+  static std::vector<uint32_t> spares[kSpares];
+  return spares;
+}
+
+// n texels of storage: the smallest spare that holds them, else the largest
+// grown to them.
+std::vector<uint32_t> TakeStorage(size_t n) {
+  std::vector<uint32_t>* spares = Spares();
+  std::vector<uint32_t>* pick = &spares[0];
+  for (size_t i = 1; i < kSpares; ++i) {
+    std::vector<uint32_t>& s = spares[i];
+    const bool fits = s.size() >= n, pickFits = pick->size() >= n;
+    if (fits ? !pickFits || s.size() < pick->size() : !pickFits && s.size() > pick->size()) pick = &s;
+  }
+  std::vector<uint32_t> out;
+  out.swap(*pick);
+  out.resize(n);
+  return out;
 }
 
 CopyPlan& PlanFor(int32_t left, int32_t top, int32_t width, int32_t height, bool half, uint32_t format,
@@ -342,19 +388,34 @@ bool CopyTexture(const CopyState& cs, const PixelState& ps, uint32_t dest, bool 
     std::unique_ptr<DecodedTexture> tex;
     if (decoded) {
       tex = std::make_unique<DecodedTexture>();
-      tex->storage.assign(size_t(outW) * outH, 0);
+      tex->storage = TakeStorage(size_t(outW) * outH);
     }
-    CopyJob job{&plan, out, tex ? tex->storage.data() : nullptr};
+    // Where the filter reads no neighbouring row, the rows a part reads are its
+    // own, and it clears them itself; the last part also the odd row a half-size
+    // copy leaves unread.
+    const bool ownRows = clear && plan.fw.above == 0 && plan.fw.below == 0;
+    const ClearJob clearJob = ClearJobOf(cs, ps, cs.texLeft, cs.texTop, cs.texWidth, cs.texHeight);
+    CopyJob job{&plan, out, tex ? tex->storage.data() : nullptr, {}, ownRows ? &clearJob : nullptr};
     RasterizeParallel(
         [](void* ctx, uint32_t part, uint32_t parts) {
-          const CopyJob& j = *static_cast<const CopyJob*>(ctx);
+          CopyJob& j = *static_cast<CopyJob*>(ctx);
           const int32_t n = int32_t(j.plan->tilesY);
-          CopyBands(j, uint32_t(PartStart(n, part, parts)), uint32_t(PartStart(n, part + 1, parts)));
+          const uint32_t ty0 = uint32_t(PartStart(n, part, parts)), ty1 = uint32_t(PartStart(n, part + 1, parts));
+          CopyBands(j, ty0, ty1);
+          if (j.clear) {
+            const ClearJob& c = *j.clear;
+            const int32_t band = (j.plan->half ? 2 : 1) * int32_t(j.plan->layout.tileHeight);
+            const int32_t y0 = std::min(c.y0 + band * int32_t(ty0), c.y1);
+            const int32_t y1 = part + 1 == parts ? c.y1 : std::min(c.y0 + band * int32_t(ty1), c.y1);
+            ClearRows(c, y0, y1);
+          }
         },
-        &job, plan.tilesY, uint64_t(plan.half ? 4 : 1) * outW * outH);
+        &job, plan.tilesY,
+        uint64_t(plan.half ? 4 : 1) * outW * outH + (ownRows ? uint64_t(width) * uint64_t(height) : 0));
+    if (ownRows) clear = false;
     // What the cache would measure and hash for a one-level texture here.
     const uint32_t want = GXHostMipChainSize(plan.storage, outW, outH, 1);
-    if (tex && want == bytes) {
+    if (tex && want == bytes && !job.undecoded.load(std::memory_order_relaxed)) {
       tex->numLevels = 1;
       tex->level[0] = {outW, outH, tex->storage.data()};
       tex->widthMask = (outW & (outW - 1)) ? 0 : outW - 1;
@@ -385,6 +446,18 @@ void TextureCache::Adopt(uint32_t format, std::unique_ptr<DecodedTexture> decode
   } else {
     map_.emplace(key, std::move(decoded));
   }
+}
+
+void TextureCache::ReleaseRetired() {
+  std::vector<uint32_t>* spares = Spares();
+  for (auto& tex : retired_) {
+    // In place of the smallest spare, when larger.
+    std::vector<uint32_t>* smallest = &spares[0];
+    for (size_t i = 1; i < kSpares; ++i)
+      if (spares[i].size() < smallest->size()) smallest = &spares[i];
+    if (tex->storage.size() > smallest->size()) smallest->swap(tex->storage);
+  }
+  retired_.clear();
 }
 
 }  // namespace sdk::gx

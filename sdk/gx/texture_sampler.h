@@ -51,8 +51,9 @@ class TextureCache {
   // bytes, still checked against them at its first use, as an entry is after
   // InvalidateAll. (Defined beside the texture copy.)
   void Adopt(uint32_t format, std::unique_ptr<DecodedTexture> decoded);
-  // Frees textures that were replaced, once no batch can refer to them.
-  void ReleaseRetired() { retired_.clear(); }
+  // Frees textures that were replaced, once no batch can refer to them
+  // (their storage kept for texture copies to decode into; defined beside them).
+  void ReleaseRetired();
   uint64_t decodes() const { return decodes_; }
 
  private:

@@ -242,12 +242,15 @@ void DrawDirect() {
       continue;
     }
     const uint8_t* in = gPicture + size_t(source) * size_t(gPictureW) * 4;
+    // At the picture's own width the row is converted straight into place.
+    uint32_t* converted = dw == gPictureW ? out + x0 : line.data();
     for (int x = 0; x < gPictureW; ++x) {
-      line[size_t(x)] = (uint32_t(in[4 * x]) << f->Rshift) | (uint32_t(in[4 * x + 1]) << f->Gshift) |
-                        (uint32_t(in[4 * x + 2]) << f->Bshift) | alpha;
+      converted[x] = (uint32_t(in[4 * x]) << f->Rshift) | (uint32_t(in[4 * x + 1]) << f->Gshift) |
+                     (uint32_t(in[4 * x + 2]) << f->Bshift) | alpha;
     }
     std::memset(out, 0, barLeft);
-    for (int x = 0; x < dw; ++x) out[x0 + x] = line[size_t(column[size_t(x)])];
+    if (converted != out + x0)
+      for (int x = 0; x < dw; ++x) out[x0 + x] = line[size_t(column[size_t(x)])];
     std::memset(out + x0 + dw, 0, barRight);
     lastSource = source;
     lastRow = out;
