@@ -12,33 +12,19 @@
 #include <vector>
 
 #include "sdk/gx/shade_span.h"
+#include "tests/sdk/gx/span_test_support.h"
 
 namespace {
 
 using namespace sdk::gx;
 
-struct LitTriangle {
-  std::vector<float> storage = std::vector<float>(sizeof(TriangleRecord) / sizeof(float) + 3 + 12);
-  TriangleRecord& t = *reinterpret_cast<TriangleRecord*>(storage.data());
-};
-
 // A state that writes depth wherever it shades, with a test that always
 // passes, and copies a lit colour.
 PixelState DepthWriting() {
-  PixelState st;
-  st.numTevStages = 1;
+  PixelState st = CopyingLitColour();
   st.zEnable = 1;
   st.zFunc = GX_ALWAYS;
   st.zUpdate = 1;
-  TevStage& sg = st.stage[0];
-  sg.colorIn[0] = sg.colorIn[1] = sg.colorIn[2] = GX_CC_ZERO;
-  sg.alphaIn[0] = sg.alphaIn[1] = sg.alphaIn[2] = GX_CA_ZERO;
-  sg.colorIn[3] = GX_CC_RASC;
-  sg.alphaIn[3] = GX_CA_RASA;
-  sg.chan = GX_COLOR0A0;
-  sg.texMap = GX_TEXMAP_NULL;
-  sg.texCoord = GX_TEXCOORD_NULL;
-  sg.texEnabled = 0;
   return st;
 }
 
@@ -80,7 +66,7 @@ TEST(DepthSpan, EachPixelGetsItsPlanesValueRounded) {
   auto real = [&](double lo, double hi) { return std::uniform_real_distribution<double>(lo, hi)(rng); };
   const PixelState st = DepthWriting();
   for (int n = 0; n < 3000; ++n) {
-    LitTriangle lt;
+    SpanTriangle lt(3 + 12);  // one lit colour, no texture
     TriangleRecord& t = lt.t;
     // Origins on the 1/16-pixel grid mostly, at every size up to past 2^20
     // pixels; on finer grids or off them now and then.
@@ -132,7 +118,7 @@ TEST(DepthSpan, EdgeValuesClampAndRoundAsWorkedByHand) {
   };
   const PixelState st = DepthWriting();
   for (const Case& c : cases) {
-    LitTriangle lt;
+    SpanTriangle lt(3 + 12);
     TriangleRecord& t = lt.t;
     t.x0 = c.x0;
     t.y0 = 2.5f;

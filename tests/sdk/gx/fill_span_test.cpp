@@ -11,16 +11,11 @@
 #include <vector>
 
 #include "sdk/gx/shade_span.h"
+#include "tests/sdk/gx/span_test_support.h"
 
 namespace {
 
 using namespace sdk::gx;
-
-// One lit colour, no texture: 1 / w's plane, then the colour's twelve.
-struct FlatTriangle {
-  std::vector<float> storage = std::vector<float>(sizeof(TriangleRecord) / sizeof(float) + 3 + 12);
-  TriangleRecord& t = *reinterpret_cast<TriangleRecord*>(storage.data());
-};
 
 struct Row {
   std::vector<uint32_t> color, depth;
@@ -81,7 +76,7 @@ TEST(FillSpan, AWholeSpanWritesWhatEightPixelsAtATimeWrite) {
     PixelPlan plan;
     PlanPixels(st, &plan);
 
-    FlatTriangle ft;
+    SpanTriangle ft(3 + 12);  // one lit colour, no texture
     TriangleRecord& t = ft.t;
     t.state = &st;
     t.x0 = 0.0f;
@@ -117,11 +112,7 @@ TEST(FillSpan, AWholeSpanWritesWhatEightPixelsAtATimeWrite) {
       ASSERT_EQ(whole.color[x], eights.color[x]) << "case " << n << " column " << x;
       ASSERT_EQ(whole.depth[x], eights.depth[x]) << "case " << n << " column " << x;
     }
-    ASSERT_EQ(whole.pc.topIn, eights.pc.topIn) << "case " << n;
-    ASSERT_EQ(whole.pc.topOut, eights.pc.topOut) << "case " << n;
-    ASSERT_EQ(whole.pc.bottomIn, eights.pc.bottomIn) << "case " << n;
-    ASSERT_EQ(whole.pc.bottomOut, eights.pc.bottomOut) << "case " << n;
-    ASSERT_EQ(whole.pc.shaded, eights.pc.shaded) << "case " << n;
+    ASSERT_TRUE(SameCounters(whole.pc, eights.pc)) << "case " << n;
   }
   EXPECT_GT(long_spans, 2000u);
 }

@@ -13,16 +13,11 @@
 #include <vector>
 
 #include "sdk/gx/shade_span.h"
+#include "tests/sdk/gx/span_test_support.h"
 
 namespace {
 
 using namespace sdk::gx;
-
-// Two lit colours, no texture: 1 / w's plane, then each colour's twelve.
-struct LitTriangle {
-  std::vector<float> storage = std::vector<float>(sizeof(TriangleRecord) / sizeof(float) + 3 + 24);
-  TriangleRecord& t = *reinterpret_cast<TriangleRecord*>(storage.data());
-};
 
 struct Row {
   std::vector<uint32_t> color, depth;
@@ -103,7 +98,7 @@ TEST(LitSpan, ACopiedLitColourWritesWhatTheGeneralPathWrites) {
     PlanPixels(st, &plan);
     direct += plan.tev.direct;
 
-    LitTriangle lt;
+    SpanTriangle lt(3 + 24);  // two lit colours, no texture
     TriangleRecord& t = lt.t;
     t.x0 = real(-4.0f, 4.0f);
     t.y0 = real(-4.0f, 4.0f);
@@ -142,11 +137,7 @@ TEST(LitSpan, ACopiedLitColourWritesWhatTheGeneralPathWrites) {
       ASSERT_EQ(whole.color[x], reference.color[x]) << "case " << n << " column " << x;
       ASSERT_EQ(whole.depth[x], reference.depth[x]) << "case " << n << " column " << x;
     }
-    ASSERT_EQ(whole.pc.topIn, reference.pc.topIn) << "case " << n;
-    ASSERT_EQ(whole.pc.topOut, reference.pc.topOut) << "case " << n;
-    ASSERT_EQ(whole.pc.bottomIn, reference.pc.bottomIn) << "case " << n;
-    ASSERT_EQ(whole.pc.bottomOut, reference.pc.bottomOut) << "case " << n;
-    ASSERT_EQ(whole.pc.shaded, reference.pc.shaded) << "case " << n;
+    ASSERT_TRUE(SameCounters(whole.pc, reference.pc)) << "case " << n;
   }
   EXPECT_GT(direct, 1000u);
 }
@@ -161,20 +152,10 @@ TEST(LitSpan, LitChannelsRoundAndClampAsTheyStand) {
   const Case cases[] = {{0.49f, 0},    {0.5f, 1},      {127.5f, 128},    {254.49f, 254}, {254.5f, 255},
                         {255.0f, 255}, {300.0f, 255},  {3e9f, 255},      {INFINITY, 255}, {-0.4f, 0},
                         {-0.6f, 0},    {-5.0f, 0},     {-3e9f, 0},       {-INFINITY, 0}, {NAN, 0}};
-  PixelState st;
-  st.numTevStages = 1;
-  TevStage& sg = st.stage[0];
-  sg.colorIn[0] = sg.colorIn[1] = sg.colorIn[2] = GX_CC_ZERO;
-  sg.alphaIn[0] = sg.alphaIn[1] = sg.alphaIn[2] = GX_CA_ZERO;
-  sg.colorIn[3] = GX_CC_RASC;
-  sg.alphaIn[3] = GX_CA_RASA;
-  sg.chan = GX_COLOR0A0;
-  sg.texMap = GX_TEXMAP_NULL;
-  sg.texCoord = GX_TEXCOORD_NULL;
-  sg.texEnabled = 0;
+  const PixelState st = CopyingLitColour();
   for (const bool perspective : {false, true}) {
     for (const Case& c : cases) {
-      LitTriangle lt;
+      SpanTriangle lt(3 + 24);
       TriangleRecord& t = lt.t;
       t.x0 = t.y0 = 0.0f;
       t.numColors = 1;

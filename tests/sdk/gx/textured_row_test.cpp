@@ -14,18 +14,13 @@
 #include <vector>
 
 #include "sdk/gx/shade_span.h"
+#include "tests/sdk/gx/span_test_support.h"
 #include "sdk/gx/texfmt/texfmt.h"
 #include "tests/sdk/gx/random_texture.h"
 
 namespace {
 
 using namespace sdk::gx;
-
-// One lit colour and one coordinate: 1 / w, the colour's twelve, s t q.
-struct TexturedTriangle {
-  std::vector<float> storage = std::vector<float>(sizeof(TriangleRecord) / sizeof(float) + 3 + 12 + 9);
-  TriangleRecord& t = *reinterpret_cast<TriangleRecord*>(storage.data());
-};
 
 struct Row {
   std::vector<uint32_t> color;
@@ -144,7 +139,7 @@ TEST(TexturedRow, AWholeSpanWritesWhatTheGeneralPathWrites) {
     pass.alphaIn[3] = GX_CA_APREV;
     pass.chan = GX_COLOR_NULL;
 
-    TexturedTriangle tt;
+    SpanTriangle tt(3 + 12 + 9);  // one lit colour and one coordinate
     TriangleRecord& t = tt.t;
     t.x0 = 0.0f;
     t.y0 = 0.0f;
@@ -192,11 +187,7 @@ TEST(TexturedRow, AWholeSpanWritesWhatTheGeneralPathWrites) {
     const Row reference = Shade(t, general, y, xl, xr, before);
     for (int32_t x = 0; x < Efb::kWidth; ++x)
       ASSERT_EQ(whole.color[x], reference.color[x]) << "case " << n << " column " << x;
-    ASSERT_EQ(whole.pc.topIn, reference.pc.topIn) << "case " << n;
-    ASSERT_EQ(whole.pc.topOut, reference.pc.topOut) << "case " << n;
-    ASSERT_EQ(whole.pc.bottomIn, reference.pc.bottomIn) << "case " << n;
-    ASSERT_EQ(whole.pc.bottomOut, reference.pc.bottomOut) << "case " << n;
-    ASSERT_EQ(whole.pc.shaded, reference.pc.shaded) << "case " << n;
+    ASSERT_TRUE(SameCounters(whole.pc, reference.pc)) << "case " << n;
   }
   EXPECT_GT(inside, 500u);
 }
