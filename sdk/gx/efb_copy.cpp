@@ -55,41 +55,13 @@ uint16_t NumXfbLines(uint16_t efbHeight, float yScale) {
 
 namespace {
 
-// One row's words set to value where keep is clear, kept where it is set.
-void FillRow(uint32_t* p, int32_t n, uint32_t value, uint32_t keep) {
-  if (keep == 0) {
-    std::fill(p, p + n, value);
-  } else {
-    for (int32_t x = 0; x < n; ++x) p[x] = (p[x] & keep) | (value & ~keep);
+// Rows [y0, y1) of a clear, built for the processor as the lane loops are.
+GX_LANE_TARGETS void ClearRowsOf(const ClearJob& job, int32_t y0, int32_t y1) {
+  Efb& efb = TheEfb();
+  for (int32_t y = y0; y < y1; ++y) {
+    FillWords(efb.color + y * Efb::kWidth + job.left, job.width, job.color, job.keepMask);
+    if (job.writeZ) FillWords(efb.depth + y * Efb::kWidth + job.left, job.width, job.z, 0);
   }
-}
-
-#if defined(__x86_64__)
-// FillRow eight words a store, the tail as FillRow does it.
-__attribute__((target("avx2"))) void FillRowAvx2(uint32_t* p, int32_t n, uint32_t value,
-                                                 uint32_t keep) {
-  const __m256i v = _mm256_set1_epi32(int32_t(value & ~keep));
-  const __m256i k = _mm256_set1_epi32(int32_t(keep));
-  int32_t x = 0;
-  if (keep == 0) {
-    for (; x + 8 <= n; x += 8) _mm256_storeu_si256(reinterpret_cast<__m256i*>(p + x), v);
-  } else {
-    for (; x + 8 <= n; x += 8) {
-      __m256i* q = reinterpret_cast<__m256i*>(p + x);
-      _mm256_storeu_si256(q, _mm256_or_si256(_mm256_and_si256(_mm256_loadu_si256(q), k), v));
-    }
-  }
-  FillRow(p + x, n - x, value, keep);
-}
-#endif
-
-using FillFn = void (*)(uint32_t*, int32_t, uint32_t, uint32_t);
-
-FillFn PickFill() {
-#if defined(__x86_64__)
-  if (__builtin_cpu_supports("avx2")) return FillRowAvx2;
-#endif
-  return FillRow;
 }
 
 // The scan-out's gamma curve of a setting (identity at 1.0), worked out once.
@@ -275,14 +247,7 @@ LineFn PickLine(const DisplayJob& job) {
 
 }  // namespace
 
-void ClearRows(const ClearJob& job, int32_t y0, int32_t y1) {
-  static const FillFn fill = PickFill();
-  Efb& efb = TheEfb();
-  for (int32_t y = y0; y < y1; ++y) {
-    fill(efb.color + y * Efb::kWidth + job.left, job.width, job.color, job.keepMask);
-    if (job.writeZ) fill(efb.depth + y * Efb::kWidth + job.left, job.width, job.z, 0);
-  }
-}
+void ClearRows(const ClearJob& job, int32_t y0, int32_t y1) { ClearRowsOf(job, y0, y1); }
 
 ClearJob ClearJobOf(const CopyState& cs, const PixelState& ps, int32_t left, int32_t top, int32_t width,
                     int32_t height) {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 
 // Lanes pass between functions of this build only, all compiled alike, so the
 // calling convention of wide vectors never differs between caller and callee.
@@ -56,6 +57,27 @@ template <typename Lanes, typename T> GX_LANE_INLINE Lanes Splat(T v) {
 GX_LANE_INLINE LaneF SplatF(float v) { return Splat<LaneF>(v); }
 GX_LANE_INLINE LaneI SplatI(int32_t v) { return Splat<LaneI>(v); }
 GX_LANE_INLINE LaneU SplatU(uint32_t v) { return Splat<LaneU>(v); }
+
+// n words from p set to value where keep is clear and kept where it is set,
+// eight a store: the compiler leaves plain fills one word at a time.
+GX_LANE_INLINE void FillWords(uint32_t* p, int32_t n, uint32_t value, uint32_t keep) {
+  const uint32_t set = value & ~keep;
+  const LaneU v = SplatU(set);
+  int32_t i = 0;
+  if (keep == 0) {
+    for (; i + kLanes <= n; i += kLanes) std::memcpy(p + i, &v, sizeof v);
+    for (; i < n; ++i) p[i] = value;
+    return;
+  }
+  const LaneU k = SplatU(keep);
+  for (; i + kLanes <= n; i += kLanes) {
+    LaneU w;
+    std::memcpy(&w, p + i, sizeof w);
+    w = (w & k) | v;
+    std::memcpy(p + i, &w, sizeof w);
+  }
+  for (; i < n; ++i) p[i] = (p[i] & keep) | set;
+}
 GX_LANE_INLINE HalfD SplatHalfD(double v) {
   HalfD r = {};
   for (int i = 0; i < 4; ++i) r[i] = v;

@@ -192,27 +192,14 @@ GX_LANE_INLINE void StoreRow(uint32_t* row, int32_t x, int32_t n, uint32_t live,
 // copied (or the word kept, read back opaque) and a depth written or left.
 GX_LANE_INLINE void FillRow(uint32_t* colorRow, uint32_t* depthRow, int32_t x, int32_t xr,
                             WriteMode mode, bool zWrite, uint32_t z, const LaneI color[4]) {
-  // Eight words a store: the compiler keeps plain fills one word at a time.
-  auto fill = [&](uint32_t* row, uint32_t word) __attribute__((always_inline)) {
-    const LaneU v = SplatU(word);
-    int32_t i = x;
-    for (; i + kLanes <= xr + 1; i += kLanes) std::memcpy(row + i, &v, sizeof v);
-    for (; i <= xr; ++i) row[i] = word;
-  };
-  if (zWrite) fill(depthRow, z);
+  const int32_t n = xr - x + 1;
+  if (zWrite) FillWords(depthRow + x, n, z, 0);
   if (mode == WriteMode::kKeepColor) {
-    int32_t i = x;
-    for (; i + kLanes <= xr + 1; i += kLanes) {
-      LaneU v;
-      std::memcpy(&v, colorRow + i, sizeof v);
-      v |= 0xFF000000u;
-      std::memcpy(colorRow + i, &v, sizeof v);
-    }
-    for (; i <= xr; ++i) colorRow[i] |= 0xFF000000u;
+    FillWords(colorRow + x, n, 0xFF000000u, 0x00FFFFFFu);
     return;
   }
-  fill(colorRow, uint32_t(color[0][0]) | uint32_t(color[1][0]) << 8 | uint32_t(color[2][0]) << 16 |
-                     0xFF000000u);
+  FillWords(colorRow + x, n,
+            uint32_t(color[0][0]) | uint32_t(color[1][0]) << 8 | uint32_t(color[2][0]) << 16 | 0xFF000000u, 0);
 }
 
 // What ShadeSpan gives for a span of a plan with texturedRow whose texture

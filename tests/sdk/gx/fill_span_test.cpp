@@ -17,27 +17,6 @@ namespace {
 
 using namespace sdk::gx;
 
-struct Row {
-  std::vector<uint32_t> color, depth;
-  PixelCounters pc;
-};
-
-Row Shade(const TriangleRecord& t, const PixelPlan& plan, int32_t y, int32_t xl, int32_t xr,
-          int32_t piece, const Row& before) {
-  Efb& efb = TheEfb();
-  uint32_t* color = efb.color + y * Efb::kWidth;
-  uint32_t* depth = efb.depth + y * Efb::kWidth;
-  std::copy(before.color.begin(), before.color.end(), color);
-  std::copy(before.depth.begin(), before.depth.end(), depth);
-  SpanScratch scratch;
-  PrepareSpans(plan, &scratch);
-  Row after;
-  for (int32_t x = xl; x <= xr; x += piece) ShadeSpan(t, plan, scratch, y, x, std::min(xr, x + piece - 1), &after.pc);
-  after.color.assign(color, color + Efb::kWidth);
-  after.depth.assign(depth, depth + Efb::kWidth);
-  return after;
-}
-
 TEST(FillSpan, AWholeSpanWritesWhatEightPixelsAtATimeWrite) {
   std::mt19937 rng(4242);
   auto pick = [&](uint32_t n) { return uint32_t(rng() % n); };
@@ -99,15 +78,15 @@ TEST(FillSpan, AWholeSpanWritesWhatEightPixelsAtATimeWrite) {
     const int32_t xl = int32_t(pick(Efb::kWidth));
     const int32_t xr = pick(3) == 0 ? Efb::kWidth - 1 : xl + int32_t(pick(uint32_t(Efb::kWidth - xl)));
     long_spans += xr - xl >= 8;
-    Row before;
+    SpanRow before;
     before.color.resize(Efb::kWidth);
     before.depth.resize(Efb::kWidth);
     // Words with and without alpha; depths around the span's own.
     for (uint32_t& w : before.color) w = pick(2) ? uint32_t(rng()) : uint32_t(rng()) | 0xFF000000u;
     for (uint32_t& d : before.depth) d = pick(3) ? uint32_t(rng()) & 0xFFFFFFu : uint32_t(t.zc);
 
-    const Row whole = Shade(t, plan, y, xl, xr, Efb::kWidth, before);
-    const Row eights = Shade(t, plan, y, xl, xr, kLanes, before);
+    const SpanRow whole = ShadeRow(t, plan, y, xl, xr, before);
+    const SpanRow eights = ShadeRow(t, plan, y, xl, xr, before, kLanes);
     for (int32_t x = 0; x < Efb::kWidth; ++x) {
       ASSERT_EQ(whole.color[x], eights.color[x]) << "case " << n << " column " << x;
       ASSERT_EQ(whole.depth[x], eights.depth[x]) << "case " << n << " column " << x;

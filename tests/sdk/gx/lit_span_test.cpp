@@ -19,29 +19,6 @@ namespace {
 
 using namespace sdk::gx;
 
-struct Row {
-  std::vector<uint32_t> color, depth;
-  PixelCounters pc;
-};
-
-Row Shade(TriangleRecord& t, const PixelState& st, int32_t y, int32_t xl, int32_t xr, const Row& before) {
-  PixelPlan plan;
-  PlanPixels(st, &plan);
-  Efb& efb = TheEfb();
-  uint32_t* color = efb.color + y * Efb::kWidth;
-  uint32_t* depth = efb.depth + y * Efb::kWidth;
-  std::copy(before.color.begin(), before.color.end(), color);
-  std::copy(before.depth.begin(), before.depth.end(), depth);
-  SpanScratch scratch;
-  PrepareSpans(plan, &scratch);
-  t.state = &st;
-  Row after;
-  ShadeSpan(t, plan, scratch, y, xl, xr, &after.pc);
-  after.color.assign(color, color + Efb::kWidth);
-  after.depth.assign(depth, depth + Efb::kWidth);
-  return after;
-}
-
 TEST(LitSpan, ACopiedLitColourWritesWhatTheGeneralPathWrites) {
   std::mt19937 rng(9107);
   auto pick = [&](uint32_t n) { return uint32_t(rng() % n); };
@@ -125,14 +102,14 @@ TEST(LitSpan, ACopiedLitColourWritesWhatTheGeneralPathWrites) {
     const int32_t y = int32_t(pick(Efb::kHeight));
     const int32_t xl = int32_t(pick(Efb::kWidth));
     const int32_t xr = pick(3) == 0 ? Efb::kWidth - 1 : xl + int32_t(pick(uint32_t(Efb::kWidth - xl)));
-    Row before;
+    SpanRow before;
     before.color.resize(Efb::kWidth);
     before.depth.resize(Efb::kWidth);
     for (uint32_t& w : before.color) w = uint32_t(rng());
     for (uint32_t& d : before.depth) d = uint32_t(rng()) & 0xFFFFFFu;
 
-    const Row whole = Shade(t, st, y, xl, xr, before);
-    const Row reference = Shade(t, general, y, xl, xr, before);
+    const SpanRow whole = ShadeRow(t, st, y, xl, xr, before);
+    const SpanRow reference = ShadeRow(t, general, y, xl, xr, before);
     for (int32_t x = 0; x < Efb::kWidth; ++x) {
       ASSERT_EQ(whole.color[x], reference.color[x]) << "case " << n << " column " << x;
       ASSERT_EQ(whole.depth[x], reference.depth[x]) << "case " << n << " column " << x;
@@ -172,10 +149,10 @@ TEST(LitSpan, LitChannelsRoundAndClampAsTheyStand) {
       p[3 + 9] = 10.0f;
       p[3 + 10] = 20.0f;
       p[3 + 11] = 255.0f;
-      Row before;
+      SpanRow before;
       before.color.assign(Efb::kWidth, 0u);
       before.depth.assign(Efb::kWidth, 0u);
-      const Row after = Shade(t, st, 5, 3, 12, before);
+      const SpanRow after = ShadeRow(t, st, 5, 3, 12, before);
       for (int32_t x = 3; x <= 12; ++x)
         ASSERT_EQ(after.color[x], c.channel | 10u << 8 | 20u << 16 | 0xFF000000u)
             << "value " << c.value << (perspective ? " perspective" : "") << " column " << x;

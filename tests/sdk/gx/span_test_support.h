@@ -1,11 +1,13 @@
 // What the span-shading tests share: a triangle record with room for its
-// planes, the counters two shadings of one span must agree on, and the one
-// stage that copies the first lit colour.
+// planes, a row shaded from a given start, the counters two shadings of one
+// span must agree on, and the one stage that copies the first lit colour.
 #pragma once
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstddef>
+#include <cstdint>
 #include <vector>
 
 #include "sdk/gx/shade_span.h"
@@ -19,6 +21,42 @@ struct SpanTriangle {
   std::vector<float> storage;
   TriangleRecord& t = *reinterpret_cast<TriangleRecord*>(storage.data());
 };
+
+// A row of the frame buffer and what shading it counted.
+struct SpanRow {
+  std::vector<uint32_t> color, depth;  // a row's words each
+  PixelCounters pc;
+};
+
+// Row y set to `before`, then columns [xl, xr] shaded with plan, `piece`
+// pixels a call (0: the span whole), `passes` times over with one scratch;
+// the row and the counters it leaves.
+inline SpanRow ShadeRow(const TriangleRecord& t, const PixelPlan& plan, int32_t y, int32_t xl, int32_t xr,
+                        const SpanRow& before, int32_t piece = 0, int passes = 1) {
+  Efb& efb = TheEfb();
+  uint32_t* color = efb.color + y * Efb::kWidth;
+  uint32_t* depth = efb.depth + y * Efb::kWidth;
+  std::copy(before.color.begin(), before.color.end(), color);
+  std::copy(before.depth.begin(), before.depth.end(), depth);
+  SpanScratch scratch;
+  PrepareSpans(plan, &scratch);
+  const int32_t step = piece > 0 ? piece : xr - xl + 1;
+  SpanRow after;
+  for (int pass = 0; pass < passes; ++pass)
+    for (int32_t x = xl; x <= xr; x += step) ShadeSpan(t, plan, scratch, y, x, std::min(xr, x + step - 1), &after.pc);
+  after.color.assign(color, color + Efb::kWidth);
+  after.depth.assign(depth, depth + Efb::kWidth);
+  return after;
+}
+
+// The same for a state: planned here, and t drawn with it.
+inline SpanRow ShadeRow(TriangleRecord& t, const PixelState& st, int32_t y, int32_t xl, int32_t xr,
+                        const SpanRow& before, int passes = 1) {
+  PixelPlan plan;
+  PlanPixels(st, &plan);
+  t.state = &st;
+  return ShadeRow(t, plan, y, xl, xr, before, 0, passes);
+}
 
 inline ::testing::AssertionResult SameCounters(const PixelCounters& a, const PixelCounters& b) {
   if (a.topIn == b.topIn && a.topOut == b.topOut && a.bottomIn == b.bottomIn && a.bottomOut == b.bottomOut &&

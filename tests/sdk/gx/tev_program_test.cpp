@@ -98,6 +98,23 @@ PixelState RandomState(std::mt19937& rng, const Textures& tx) {
 // One stage copying lit colours or constants to the output skips the
 // combiner: every such state (any channel, swap, konstant, clamp, with or
 // without a texture bound) must give what the general path gives.
+// Eight pixels side by side against the general environment run on each alone.
+::testing::AssertionResult LanesMatchTheGeneralEnvironment(const PixelState& st, const TevProgram& prog,
+                                                           TevLaneScratch& scratch, const TevLaneInputs& lanes,
+                                                           const TevInputs (&in)[kLanes]) {
+  LaneI got[4];
+  RunTevLanes(prog, scratch, lanes, 0xFFu, got);
+  for (int32_t i = 0; i < kLanes; ++i) {
+    uint8_t want[4];
+    RunTev(st, in[i], want);
+    for (int c = 0; c < 4; ++c)
+      if (got[c][i] != want[c])
+        return ::testing::AssertionFailure() << "lane " << i << " channel " << c << ": " << got[c][i] << ", not "
+                                             << int(want[c]);
+  }
+  return ::testing::AssertionSuccess();
+}
+
 TEST(TevProgram, DirectCopiesMatchTheGeneralEnvironment) {
   std::mt19937 rng(777);
   const Textures tx(rng);
@@ -132,14 +149,7 @@ TEST(TevProgram, DirectCopiesMatchTheGeneralEnvironment) {
         for (int k = 0; k < 4; ++k) lanes.ras[c][k][i] = in[i].ras[c][k] = int32_t(rng() % 256);
       for (int j = 0; j < 2; ++j) lanes.s[j][i] = in[i].s[j] = lanes.t[j][i] = in[i].t[j] = 0.25f * float(i);
     }
-    LaneI got[4];
-    RunTevLanes(prog, scratch, lanes, 0xFFu, got);
-    for (int32_t i = 0; i < kLanes; ++i) {
-      uint8_t want[4];
-      RunTev(st, in[i], want);
-      for (int c = 0; c < 4; ++c)
-        ASSERT_EQ(got[c][i], want[c]) << "state " << n << " lane " << i << " channel " << c;
-    }
+    ASSERT_TRUE(LanesMatchTheGeneralEnvironment(st, prog, scratch, lanes, in)) << "state " << n;
   }
   EXPECT_GT(direct, 200u);
 }
@@ -177,14 +187,7 @@ TEST(TevProgram, MatchesTheGeneralEnvironment) {
           lanes.dtdy[j][i] = in[i].dtdy[j] = slope(rng);
         }
       }
-      LaneI got[4];
-      RunTevLanes(prog, scratch, lanes, 0xFFu, got);
-      for (int32_t i = 0; i < kLanes; ++i) {
-        uint8_t want[4];
-        RunTev(st, in[i], want);
-        for (int c = 0; c < 4; ++c)
-          ASSERT_EQ(got[c][i], want[c]) << "state " << n << " lane " << i << " channel " << c;
-      }
+      ASSERT_TRUE(LanesMatchTheGeneralEnvironment(st, prog, scratch, lanes, in)) << "state " << n;
     }
   }
   EXPECT_EQ(compiled, 2000u);

@@ -22,29 +22,6 @@ namespace {
 
 using namespace sdk::gx;
 
-struct Row {
-  std::vector<uint32_t> color;
-  PixelCounters pc;
-};
-
-Row Shade(TriangleRecord& t, const PixelState& st, int32_t y, int32_t xl, int32_t xr,
-          const std::vector<uint32_t>& before) {
-  PixelPlan plan;
-  PlanPixels(st, &plan);
-  uint32_t* color = TheEfb().color + y * Efb::kWidth;
-  std::copy(before.begin(), before.end(), color);
-  std::fill(TheEfb().depth + y * Efb::kWidth, TheEfb().depth + (y + 1) * Efb::kWidth, 0xFFFFFFu);
-  SpanScratch scratch;
-  PrepareSpans(plan, &scratch);
-  Row after;
-  t.state = &st;
-  // Twice, so that the second span finds the column blend the first left.
-  ShadeSpan(t, plan, scratch, y, xl, xr, &after.pc);
-  ShadeSpan(t, plan, scratch, y, xl, xr, &after.pc);
-  after.color.assign(color, color + Efb::kWidth);
-  return after;
-}
-
 TEST(TexturedRow, AWholeSpanWritesWhatTheGeneralPathWrites) {
   std::mt19937 rng(7331);
   auto pick = [&](uint32_t n) { return uint32_t(rng() % n); };
@@ -177,14 +154,17 @@ TEST(TexturedRow, AWholeSpanWritesWhatTheGeneralPathWrites) {
     const int32_t y = int32_t(pick(Efb::kHeight));
     const int32_t xl = int32_t(pick(Efb::kWidth));
     const int32_t xr = pick(3) == 0 ? Efb::kWidth - 1 : xl + int32_t(pick(uint32_t(Efb::kWidth - xl)));
-    std::vector<uint32_t> before(Efb::kWidth);
-    for (uint32_t& word : before) word = uint32_t(rng());
+    SpanRow before;
+    before.color.resize(Efb::kWidth);
+    for (uint32_t& word : before.color) word = uint32_t(rng());
+    before.depth.assign(Efb::kWidth, 0xFFFFFFu);
 
     PixelPlan plan;
     PlanPixels(st, &plan);
     inside += plan.texturedRow;
-    const Row whole = Shade(t, st, y, xl, xr, before);
-    const Row reference = Shade(t, general, y, xl, xr, before);
+    // Twice, so that the second span finds the column blend the first left.
+    const SpanRow whole = ShadeRow(t, st, y, xl, xr, before, 2);
+    const SpanRow reference = ShadeRow(t, general, y, xl, xr, before, 2);
     for (int32_t x = 0; x < Efb::kWidth; ++x)
       ASSERT_EQ(whole.color[x], reference.color[x]) << "case " << n << " column " << x;
     ASSERT_TRUE(SameCounters(whole.pc, reference.pc)) << "case " << n;
