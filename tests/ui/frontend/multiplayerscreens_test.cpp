@@ -74,10 +74,12 @@ TEST_F(MultiPlayerScreensTest, TheGameSelectionOffersTheGamesForThePlayerCount) 
 // Tetherball's rules with the woods visited and the stadium not: A on the
 // location steps from the school yard past the stadium to the woods; A on the
 // rounds (3 or 5, default 5) wraps to 3. Play sends every rule and, two
-// players in a game without teams, launches.
+// players (kids 0 and 1, chosen here rather than left from an earlier
+// screen) in a game without teams, launches.
 TEST_F(MultiPlayerScreensTest, TheRulesStepPastLockedOptionsAndPlaySendsThem) {
   p_->SetAreaVisited(Enums::AREA_NATURE, true);
   Send("MultiPlayer_SetNumberPlayers?iNumberPlayers=2");
+  Send("MultiPlayer_SetPlayerAvatars?aiPlayerAvatarIds=0\x7f" "1");
   Send("MultiPlayer_SetMinigame?iMiniGameType=2");
   ShowDiscScreen("multiplayer/GameRules", "GameRules");
   Key(2);
