@@ -34,6 +34,8 @@ class CsvTest : public ::testing::Test {
     CString::InitPool();
     Printed().clear();
   }
+  // Down again, so that a later test's strings do not come from these pools.
+  void TearDown() override { ForgetMemoryManager(); }
   // Every record's fields of the given columns, as text.
   static std::vector<std::vector<std::string>> Table(std::string text, const std::vector<const char*>& columns) {
     cCSVParser p(text.data(), int(text.size()));

@@ -7,18 +7,17 @@
 #include "foundation/base/MemMgr.h"
 #include "foundation/system/memalloc.h"
 #include "sdk/mem/mem.h"
+#include "tests/support/memreset.h"
 
 namespace {
 
 class SlotPoolTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    MEMHostInitBanks();
-    MEMHostResetBanks();
-    for (MEMCLASS*& c : memclass) c = nullptr;
-    MemMgr::Create();
+    ResetMemoryManager();
     ASSERT_TRUE(MemMgr::InitPoolConfig(MemMgr::INIT_PHASE1));
   }
+  void TearDown() override { ForgetMemoryManager(); }
   // The slot number of p.
   static int Slot(const SlotPool& pool, void* p) {
     return static_cast<int>((static_cast<uint8_t*>(p) - static_cast<uint8_t*>(pool.GetStorage())) / pool.GetSlotSize());
