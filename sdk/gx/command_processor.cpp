@@ -9,6 +9,7 @@
 #include "sdk/gx/commands.h"
 #include "sdk/gx/efb_copy.h"
 #include "sdk/gx/fifo.h"
+#include "sdk/gx/host_memory.h"
 #include "sdk/gx/memory.h"
 #include "sdk/gx/pixel_engine.h"
 #include "sdk/gx/rasterizer.h"
@@ -880,6 +881,7 @@ bool Execute(Processor& p, Source& src, int depth) {
 // ---- the thread -----------------------------------------------------------------
 
 void* ProcessorMain(void*) {
+  const HostMemoryScope hostMemory;
   Processor& p = *gProc;
   Fifo& f = TheFifo();
   Source src;
@@ -984,8 +986,11 @@ void ProcessorFlushBatch() {
 }
 
 void ProcessorStart() {
-  if (gProc == nullptr) gProc = new Processor;
-  ResetState(*gProc);
+  {
+    const HostMemoryScope hostMemory;
+    if (gProc == nullptr) gProc = new Processor;
+    ResetState(*gProc);
+  }
   if (!gThreadStarted) {
     OSHostAddIdleHook(&ProcessorReleaseHeldInterrupt);
     OSCreateThread(&gThread, ProcessorMain, nullptr, nullptr, 0, 4, OS_THREAD_ATTR_DETACH);
