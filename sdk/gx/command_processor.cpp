@@ -9,7 +9,6 @@
 #include "sdk/gx/commands.h"
 #include "sdk/gx/efb_copy.h"
 #include "sdk/gx/fifo.h"
-#include "sdk/gx/host_memory.h"
 #include "sdk/gx/memory.h"
 #include "sdk/gx/pixel_engine.h"
 #include "sdk/gx/rasterizer.h"
@@ -18,6 +17,7 @@
 #include "sdk/gx/texture_sampler.h"
 #include "sdk/gx/transform.h"
 #include "sdk/gx/vertex_loader.h"
+#include "sdk/mem/mem.h"
 #include "sdk/os/clock.h"
 
 namespace sdk::gx {
@@ -880,8 +880,12 @@ bool Execute(Processor& p, Source& src, int depth) {
 
 // ---- the thread -----------------------------------------------------------------
 
+// The processor's memory (batches, scratch rows, decoded textures) comes from
+// the host, never from the game's pools: the pools' mutex is an OS mutex, and a
+// raster worker holding it is a thread the virtual clock does not count, so this
+// thread waiting for it looked idle and time moved on with the frame half drawn.
 void* ProcessorMain(void*) {
-  const HostMemoryScope hostMemory;
+  const MEMHostAllocScope hostMemory;
   Processor& p = *gProc;
   Fifo& f = TheFifo();
   Source src;
@@ -987,7 +991,7 @@ void ProcessorFlushBatch() {
 
 void ProcessorStart() {
   {
-    const HostMemoryScope hostMemory;
+    const MEMHostAllocScope hostMemory;
     if (gProc == nullptr) gProc = new Processor;
     ResetState(*gProc);
   }

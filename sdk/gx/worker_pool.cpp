@@ -7,7 +7,7 @@
 #include <functional>
 #include <thread>
 
-#include "sdk/gx/host_memory.h"
+#include "sdk/mem/mem.h"
 
 namespace sdk::gx {
 namespace {
@@ -107,7 +107,8 @@ void WakeChildren(Pool& pool, uint32_t first, uint32_t n) {
 }
 
 void WorkerMain(Worker& w) {
-  const HostMemoryScope hostMemory;
+  // Allocates from the host, as the processor's thread does (ProcessorMain).
+  const MEMHostAllocScope hostMemory;
   Pool& pool = ThePool();
   // A worker spins only after a task it ran: tasks meant for fewer workers
   // pass it by without keeping it awake, so the pool's spinning follows the
