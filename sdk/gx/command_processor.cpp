@@ -17,6 +17,7 @@
 #include "sdk/gx/texture_sampler.h"
 #include "sdk/gx/transform.h"
 #include "sdk/gx/vertex_loader.h"
+#include "sdk/mem/mem.h"
 #include "sdk/os/clock.h"
 
 namespace sdk::gx {
@@ -879,7 +880,12 @@ bool Execute(Processor& p, Source& src, int depth) {
 
 // ---- the thread -----------------------------------------------------------------
 
+// The processor's memory (batches, scratch rows, decoded textures) comes from
+// the host, never from the game's pools: the pools' mutex is an OS mutex, and a
+// raster worker holding it is a thread the virtual clock does not count, so this
+// thread waiting for it looked idle and time moved on with the frame half drawn.
 void* ProcessorMain(void*) {
+  const MEMHostAllocScope hostMemory;
   Processor& p = *gProc;
   Fifo& f = TheFifo();
   Source src;
@@ -984,8 +990,11 @@ void ProcessorFlushBatch() {
 }
 
 void ProcessorStart() {
-  if (gProc == nullptr) gProc = new Processor;
-  ResetState(*gProc);
+  {
+    const MEMHostAllocScope hostMemory;
+    if (gProc == nullptr) gProc = new Processor;
+    ResetState(*gProc);
+  }
   if (!gThreadStarted) {
     OSHostAddIdleHook(&ProcessorReleaseHeldInterrupt);
     OSCreateThread(&gThread, ProcessorMain, nullptr, nullptr, 0, 4, OS_THREAD_ATTR_DETACH);

@@ -7,6 +7,8 @@
 #include <functional>
 #include <thread>
 
+#include "sdk/mem/mem.h"
+
 namespace sdk::gx {
 namespace {
 
@@ -105,6 +107,8 @@ void WakeChildren(Pool& pool, uint32_t first, uint32_t n) {
 }
 
 void WorkerMain(Worker& w) {
+  // Allocates from the host, as the processor's thread does (ProcessorMain).
+  const MEMHostAllocScope hostMemory;
   Pool& pool = ThePool();
   // A worker spins only after a task it ran: tasks meant for fewer workers
   // pass it by without keeping it awake, so the pool's spinning follows the

@@ -29,10 +29,18 @@ void MEMHostUnpoison(const void* p, uint32_t size);
 
 // Marks code of the stand-in that must allocate from the host even inside the
 // program (which routes the global new to the game's pools): the OS layer holding
-// its own lock, for one. Nests; per thread.
+// its own lock, for one, and the graphics processor's threads, which are a device
+// and not the game. Nests; per thread.
 void MEMHostEnterHostAllocScope();
 void MEMHostLeaveHostAllocScope();
 bool MEMHostInHostAllocScope();
+// The calling thread allocates from the host while one of these lives.
+struct MEMHostAllocScope {
+  MEMHostAllocScope() { MEMHostEnterHostAllocScope(); }
+  ~MEMHostAllocScope() { MEMHostLeaveHostAllocScope(); }
+  MEMHostAllocScope(const MEMHostAllocScope&) = delete;
+  MEMHostAllocScope& operator=(const MEMHostAllocScope&) = delete;
+};
 
 // Arenas: [lo, hi) of each bank not yet handed out.
 void* OSGetArenaLo();

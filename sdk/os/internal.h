@@ -57,12 +57,7 @@ std::mutex& KernelLock();
 // A hold of the kernel lock. While it lasts, allocations made on this thread go to
 // the host's allocator: the program's global new takes a pool mutex, which is an
 // OS mutex, so allocating under the kernel lock must never reach the game's pools.
-struct HostAllocScope {
-  HostAllocScope() { MEMHostEnterHostAllocScope(); }
-  ~HostAllocScope() { MEMHostLeaveHostAllocScope(); }
-  HostAllocScope(const HostAllocScope&) = delete;
-  HostAllocScope& operator=(const HostAllocScope&) = delete;
-};
+using HostAllocScope = MEMHostAllocScope;
 // Thread records are freed under the kernel lock, so they come from the host too.
 inline OSThreadHost* NewHostRecord() {
   const HostAllocScope scope;
