@@ -268,6 +268,10 @@ GX_LANE_INLINE void TexturedRow(const TriangleRecord& t, const PixelPlan& plan, 
     scaled = scaled && (shape[c] == kTexTimesC ||
                         (shape[c] == kTexPassed && (form != P::Stage::kPass || (ps.lo[c] <= 0 && ps.hi[c] >= 255))));
   }
+  // Factors of 256 alone (texels passed, or times a constant of 255) give the
+  // texels themselves.
+  const LaneI other = (factor[0] != 256) | (factor[1] != 256) | (factor[2] != 256) | (factor[3] != 256);
+  const bool copied = scaled && LaneBits(other) == 0;
   const Footprint row = BilinearFootprint(SplatF(0.0f), SplatF(T));
   const int32_t y0 = row.y0[0], wv = row.wv[0];
   // With finite planes every step of s rounds monotonically and none gives a
@@ -322,6 +326,10 @@ GX_LANE_INLINE void TexturedRow(const TriangleRecord& t, const PixelPlan& plan, 
     for (int c = 0; c < 4; ++c) {
       const P::Stage::Form form = c < 3 ? ps.colorForm : ps.alphaForm;
       LaneI r;
+      if (copied) {
+        color[c] = texel[c];
+        continue;
+      }
       if (scaled) {
         color[c] = (texel[c] * factor[c] + 128) >> 8;
         continue;
