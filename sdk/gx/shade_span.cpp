@@ -78,21 +78,37 @@ GX_LANE_INLINE void Interpolate(const TriangleRecord& t, uint32_t colorMask, uin
 }
 
 // 24-bit depth of eight pixels from the triangle's depth plane, in two
-// halves of four doubles.
-GX_LANE_INLINE HalfI DepthHalf(const TriangleRecord& t, HalfF fx, double fy) {
+// halves of four doubles; `clamp` false where every pixel that counts lies
+// inside the range already (DepthInside).
+constexpr double kDepthTop = 16777215.0;
+GX_LANE_INLINE HalfI DepthHalf(const TriangleRecord& t, HalfF fx, double fy, bool clamp) {
   const HalfD fxd = __builtin_convertvector(fx, HalfD);
   HalfD z = t.zc + t.za * fxd + t.zb * fy;
-  const HalfD zero = {}, top = SplatHalfD(16777215.0);
-  // In the forms of the processor's max and min: not a number and anything
-  // below zero give 0 (0.5 truncates to it as well).
-  z = z > zero ? z : zero;
-  z = z < top ? z : top;
+  if (clamp) {
+    const HalfD zero = {}, top = SplatHalfD(kDepthTop);
+    // In the forms of the processor's max and min: not a number and anything
+    // below zero give 0 (0.5 truncates to it as well).
+    z = z > zero ? z : zero;
+    z = z < top ? z : top;
+  }
   return __builtin_convertvector(z + 0.5, HalfI);
 }
-GX_LANE_INLINE LaneU Depth(const TriangleRecord& t, LaneF fx, float fy) {
-  const HalfI lo = DepthHalf(t, __builtin_shufflevector(fx, fx, 0, 1, 2, 3), double(fy));
-  const HalfI hi = DepthHalf(t, __builtin_shufflevector(fx, fx, 4, 5, 6, 7), double(fy));
+GX_LANE_INLINE LaneU Depth(const TriangleRecord& t, LaneF fx, float fy, bool clamp = true) {
+  const HalfI lo = DepthHalf(t, __builtin_shufflevector(fx, fx, 0, 1, 2, 3), double(fy), clamp);
+  const HalfI hi = DepthHalf(t, __builtin_shufflevector(fx, fx, 4, 5, 6, 7), double(fy), clamp);
   return LaneU(__builtin_shufflevector(lo, hi, 0, 1, 2, 3, 4, 5, 6, 7));
+}
+// Whether the depth of every pixel of columns [xl, xr] lies strictly inside
+// 0..2^24-1. Each step of the plane's sum rounds monotonically, so the depth
+// runs one way along the row and the end pixels bound the rest; with finite
+// ends nothing in between overflows or is not a number.
+inline bool DepthInside(const TriangleRecord& t, int32_t xl, int32_t xr, float fy) {
+  auto at = [&](int32_t x) {
+    const float fx = float(x) + 0.5f - t.x0;
+    return t.zc + t.za * double(fx) + t.zb * double(fy);
+  };
+  const double a = at(xl), b = at(xr);
+  return a > 0.0 && a < kDepthTop && b > 0.0 && b < kDepthTop;
 }
 
 GX_LANE_INLINE uint32_t DepthPasses(uint32_t func, LaneU z, LaneU dst) {
@@ -481,6 +497,7 @@ GX_LANE_TARGETS void ShadeSpan(const TriangleRecord& t, const PixelPlan& plan,
   // A depth plane without slopes gives one depth for the whole span.
   const bool flatDepth = t.za == 0.0 && t.zb == 0.0;
   const LaneU zFlat = flatDepth && (zEnable || fog) ? Depth(t, SplatF(0.0f), fy) : LaneU{};
+  const bool zClamp = flatDepth || !(depthRead || fog) || !DepthInside(t, xl, xr, fy);
   const LaneF wAffine = affine ? Reciprocal(SplatF(oowP[2]) + oowP[0] * SplatF(0.0f) + oowP[1] * fy)
                                : SplatF(0.0f);
   uint32_t* const colorRow = efb.color + uint32_t(y) * Efb::kWidth;
@@ -536,7 +553,7 @@ GX_LANE_TARGETS void ShadeSpan(const TriangleRecord& t, const PixelPlan& plan,
     const int32_t n = std::min(kLanes, xr - x + 1);
     uint32_t live = (1u << n) - 1;
     const LaneF fx = ToFloat(x + kLaneIndex) + 0.5f - t.x0;
-    const LaneU z = !(depthRead || fog) ? LaneU{} : (flatDepth ? zFlat : Depth(t, fx, fy));
+    const LaneU z = !(depthRead || fog) ? LaneU{} : (flatDepth ? zFlat : Depth(t, fx, fy, zClamp));
     const LaneU depth = depthRead ? LoadRow(depthRow, x, n) : LaneU{};
     // The depth test, before or after texturing: counts the pixels going in
     // and out and writes the depth of those that pass; false when none does.
