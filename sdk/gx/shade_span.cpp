@@ -13,21 +13,43 @@ constexpr LaneI kLaneIndex = {0, 1, 2, 3, 4, 5, 6, 7};
 GX_LANE_INLINE LaneF Eval(const float* p, LaneF fx, float fy) { return SplatF(p[2]) + p[0] * fx + p[1] * fy; }
 GX_LANE_INLINE LaneF Reciprocal(LaneF v) { return v != 0.0f ? 1.0f / v : SplatF(0.0f); }
 
-// Channel k of a lit colour at eight pixels, from the colour's planes p.
-GX_LANE_INLINE LaneI LitLanes(const float* p, int k, LaneF fx, float fy, LaneF w) {
+// Channel k of a lit colour at eight pixels, from the colour's planes p;
+// `clamp` false where every pixel that counts lies in 0..255 already
+// (LitInside).
+GX_LANE_INLINE LaneI LitLanes(const float* p, int k, LaneF fx, float fy, LaneF w, bool clamp = true) {
   const LaneF v = (SplatF(p[8 + k]) + p[k] * fx + p[4 + k] * fy) * w;
+  if (!clamp) return ToInt(v + 0.5f);
   // Rounded after the top clamp, so that it fits an int; not-a-number passes
   // the clamp and converts to the least int, which reads as 0 like anything at
   // or below it.
   const LaneI rounded = ToInt((v >= 255.0f ? SplatF(255.0f) : v) + 0.5f);
   return rounded < 0 ? SplatI(0) : rounded;
 }
+// Whether the four channels of each lit colour in mask (planes from p, 12
+// floats a colour) lie in 0..255 at every pixel of columns [xl, xr], with one
+// w for the whole span. Each step of the sum rounds monotonically and w is
+// one value, so a channel runs one way along the row and its end pixels bound
+// the rest; with finite ends nothing in between overflows or is not a number.
+inline bool LitInside(const float* p, uint32_t mask, float x0, int32_t xl, int32_t xr, float fy, float w) {
+  const float fl = float(xl) + 0.5f - x0, fr = float(xr) + 0.5f - x0;
+  for (uint32_t c = 0; mask >> c; ++c) {
+    if (!(mask & (1u << c))) continue;
+    const float* q = p + c * 12;
+    for (int k = 0; k < 4; ++k) {
+      const float a = (q[8 + k] + q[k] * fl + q[4 + k] * fy) * w;
+      const float b = (q[8 + k] + q[k] * fr + q[4 + k] * fy) * w;
+      if (!(a >= 0.0f && a < 255.0f && b >= 0.0f && b < 255.0f)) return false;
+    }
+  }
+  return true;
+}
 
 // Interpolated values of eight pixels (perspective-correct colours and
 // coordinates); only what the plan's environment reads is worked out.
 // w is the reciprocal of the interpolated 1 / w at the eight pixels.
 GX_LANE_INLINE void Interpolate(const TriangleRecord& t, uint32_t colorMask, uint32_t coordMask,
-                 uint32_t derivMask, LaneF fx, float fy, LaneF w, TevLaneInputs& in) {
+                 uint32_t derivMask, LaneF fx, float fy, LaneF w, TevLaneInputs& in,
+                 bool clampLit = true) {
   const float* oowP = t.planes;
   const float* colP = t.planes + 3;
   const float* texP = colP + t.numColors * 12;
@@ -35,7 +57,7 @@ GX_LANE_INLINE void Interpolate(const TriangleRecord& t, uint32_t colorMask, uin
     if (!(colorMask & (1u << c))) continue;
     const float* p = colP + c * 12;
     GX_UNROLL
-    for (int k = 0; k < 4; ++k) in.ras[c][k] = LitLanes(p, k, fx, fy, w);
+    for (int k = 0; k < 4; ++k) in.ras[c][k] = LitLanes(p, k, fx, fy, w, clampLit);
   }
   for (uint32_t i = 0; i < t.numTex; ++i) {
     if (!(coordMask & (1u << i))) continue;
@@ -537,6 +559,11 @@ GX_LANE_TARGETS void ShadeSpan(const TriangleRecord& t, const PixelPlan& plan,
     if (directLit >= int32_t(t.numColors)) directLit = -2;  // reads as zero: the general way
   }
   const float* const litP = t.planes + 3 + (directLit > 0 ? directLit : 0) * 12;
+  // Sloped lit colours of an affine span of more than a chunk are looked at
+  // once for whether they need clamping.
+  const uint32_t litMask = directLit >= 0 ? 1u << directLit : colorMask & ((1u << t.numColors) - 1);
+  const bool litClamp = !affine || flatColors || xr - xl < kLanes || litMask == 0 ||
+                        !LitInside(t.planes + 3, litMask, t.x0, xl, xr, fy, wAffine[0]);
   // A span whose pixels all get one colour (or none) and one depth, with a
   // depth test that cannot fail, writes the same as its first chunk over the
   // rest of its row: once that chunk is shaded, the rest is filled whole.
@@ -570,10 +597,10 @@ GX_LANE_TARGETS void ShadeSpan(const TriangleRecord& t, const PixelPlan& plan,
       const LaneF w = affine ? wAffine : Reciprocal(Eval(oowP, fx, fy));
       GX_UNROLL
       for (int c = 0; c < 4; ++c)
-        color[c] = tev.directSource[c] < 8 ? LitLanes(litP, c, fx, fy, w) : SplatI(tev.directValue[c]);
+        color[c] = tev.directSource[c] < 8 ? LitLanes(litP, c, fx, fy, w, litClamp) : SplatI(tev.directValue[c]);
     } else if (interpolate && !haveConstant) {
       const LaneF w = affine ? wAffine : Reciprocal(Eval(oowP, fx, fy));
-      Interpolate(t, chunkColors, coordMask, derivMask, fx, fy, w, in);
+      Interpolate(t, chunkColors, coordMask, derivMask, fx, fy, w, in, litClamp);
       if (flatColors) chunkColors = 0;
     }
     if (colorUnused || directLit >= 0) {

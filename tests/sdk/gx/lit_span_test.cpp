@@ -7,9 +7,11 @@
 // passes the first's result on (shaded the general way).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <random>
+#include <utility>
 #include <vector>
 
 #include "sdk/gx/shade_span.h"
@@ -156,6 +158,65 @@ TEST(LitSpan, LitChannelsRoundAndClampAsTheyStand) {
       for (int32_t x = 3; x <= 12; ++x)
         ASSERT_EQ(after.color[x], c.channel | 10u << 8 | 20u << 16 | 0xFF000000u)
             << "value " << c.value << (perspective ? " perspective" : "") << " column " << x;
+    }
+  }
+}
+
+// Along an affine span a sloped channel is rounded and held to 0..255 pixel
+// by pixel, whether it stays inside the range or leaves it part way, over
+// spans of two chunks and a pixel, from the start of a chunk and from within.
+TEST(LitSpan, SlopedChannelsOfAnAffineSpanClampWhereTheyLeaveTheRange) {
+  struct Case {
+    float at0, slope;  // red at column 0 and its step a column
+  };
+  const Case cases[] = {
+      {100.0f, 1.0f},    // 100 .. 119, inside throughout
+      {100.5f, 1.0f},    // halves round up: 101 ..
+      {250.0f, 1.0f},    // reaches 255 at column 5, held there
+      {5.0f, -1.0f},     // reaches 0 at column 5, held there
+      {-0.6f, 16.0f},    // below 0 at column 0 only, 255.4 at column 16
+      {254.4f, 0.0625f}, // 254 at columns 0 and 1, 255 from 254.525 on
+  };
+  // The copy, and through the environment with a second stage that passes
+  // the first's result on.
+  const PixelState copying = CopyingLitColour();
+  PixelState passing = copying;
+  passing.numTevStages = 2;
+  TevStage& pass = passing.stage[1];
+  pass.colorIn[3] = GX_CC_CPREV;
+  pass.alphaIn[3] = GX_CA_APREV;
+  pass.chan = GX_COLOR_NULL;
+  pass.texMap = GX_TEXMAP_NULL;
+  pass.texCoord = GX_TEXCOORD_NULL;
+  pass.texEnabled = 0;
+  for (const Case& c : cases) {
+    for (const auto& [st, xl] : {std::pair{&copying, 0}, {&copying, 3}, {&passing, 0}, {&passing, 3}}) {
+      SpanTriangle lt(3 + 24);
+      TriangleRecord& t = lt.t;
+      t.x0 = 0.5f;  // column x's centre is x from the origin
+      t.y0 = 0.0f;
+      t.numColors = 1;
+      t.za = t.zb = t.zc = 0.0;
+      float* p = t.planes;
+      p[0] = p[1] = 0.0f;
+      p[2] = 1.0f;
+      for (int k = 0; k < 12; ++k) p[3 + k] = 0.0f;
+      p[3 + 0] = c.slope;
+      p[3 + 8] = c.at0;
+      p[3 + 9] = 10.0f;
+      p[3 + 10] = 20.0f;
+      p[3 + 11] = 255.0f;
+      SpanRow before;
+      before.color.assign(Efb::kWidth, 0u);
+      before.depth.assign(Efb::kWidth, 0u);
+      const int32_t xr = xl + 16;
+      const SpanRow after = ShadeRow(t, *st, 5, xl, xr, before);
+      for (int32_t x = xl; x <= xr; ++x) {
+        const double v = double(c.at0) + double(c.slope) * x;
+        const uint32_t red = uint32_t(std::clamp(std::floor(v + 0.5), 0.0, 255.0));
+        ASSERT_EQ(after.color[x], red | 10u << 8 | 20u << 16 | 0xFF000000u)
+            << "red " << c.at0 << " + " << c.slope << " x, stages " << int(st->numTevStages) << ", column " << x;
+      }
     }
   }
 }
