@@ -64,15 +64,7 @@ TEST(LitSpan, ACopiedLitColourWritesWhatTheGeneralPathWrites) {
     sg.texMap = GX_TEXMAP_NULL;
     sg.texCoord = GX_TEXCOORD_NULL;
     sg.texEnabled = 0;
-    PixelState general = st;
-    general.numTevStages = 2;
-    TevStage& pass = general.stage[1];
-    pass.colorIn[3] = GX_CC_CPREV;
-    pass.alphaIn[3] = GX_CA_APREV;
-    pass.chan = GX_COLOR_NULL;
-    pass.texMap = GX_TEXMAP_NULL;
-    pass.texCoord = GX_TEXCOORD_NULL;
-    pass.texEnabled = 0;
+    const PixelState general = WithPassingStage(st);
     PixelPlan plan;
     PlanPixels(st, &plan);
     direct += plan.tev.direct;
@@ -180,15 +172,7 @@ TEST(LitSpan, SlopedChannelsOfAnAffineSpanClampWhereTheyLeaveTheRange) {
   // The copy, and through the environment with a second stage that passes
   // the first's result on.
   const PixelState copying = CopyingLitColour();
-  PixelState passing = copying;
-  passing.numTevStages = 2;
-  TevStage& pass = passing.stage[1];
-  pass.colorIn[3] = GX_CC_CPREV;
-  pass.alphaIn[3] = GX_CA_APREV;
-  pass.chan = GX_COLOR_NULL;
-  pass.texMap = GX_TEXMAP_NULL;
-  pass.texCoord = GX_TEXCOORD_NULL;
-  pass.texEnabled = 0;
+  const PixelState passing = WithPassingStage(copying);
   for (const Case& c : cases) {
     for (const auto& [st, xl] : {std::pair{&copying, 0}, {&copying, 3}, {&passing, 0}, {&passing, 3}}) {
       SpanTriangle lt(3 + 24);
