@@ -113,6 +113,33 @@ TEST(LitSpan, ACopiedLitColourWritesWhatTheGeneralPathWrites) {
   EXPECT_GT(direct, 1000u);
 }
 
+// Columns [xl, xr] of row 5 of a triangle with one lit colour whose red is
+// at0 + slope * (x + 0.5 - x0) at column x, green 10, blue 20 and alpha 255,
+// over a black row; 1 / w is 1 with the slope oowSlope along x.
+SpanRow ShadeRed(const PixelState& st, float at0, float slope, float x0, float oowSlope, int32_t xl,
+                 int32_t xr) {
+  SpanTriangle lt(3 + 24);
+  TriangleRecord& t = lt.t;
+  t.x0 = x0;
+  t.y0 = 0.0f;
+  t.numColors = 1;
+  t.za = t.zb = t.zc = 0.0;
+  float* p = t.planes;
+  p[0] = oowSlope;
+  p[1] = 0.0f;
+  p[2] = 1.0f;
+  for (int k = 0; k < 12; ++k) p[3 + k] = 0.0f;
+  p[3 + 0] = slope;
+  p[3 + 8] = at0;
+  p[3 + 9] = 10.0f;
+  p[3 + 10] = 20.0f;
+  p[3 + 11] = 255.0f;
+  SpanRow before;
+  before.color.assign(Efb::kWidth, 0u);
+  before.depth.assign(Efb::kWidth, 0u);
+  return ShadeRow(t, st, 5, xl, xr, before);
+}
+
 // A lit channel is its interpolated value rounded to the nearest whole and
 // held to 0..255; one that is no number reads as 0.
 TEST(LitSpan, LitChannelsRoundAndClampAsTheyStand) {
@@ -126,27 +153,9 @@ TEST(LitSpan, LitChannelsRoundAndClampAsTheyStand) {
   const PixelState st = CopyingLitColour();
   for (const bool perspective : {false, true}) {
     for (const Case& c : cases) {
-      SpanTriangle lt(3 + 24);
-      TriangleRecord& t = lt.t;
-      t.x0 = t.y0 = 0.0f;
-      t.numColors = 1;
-      t.za = t.zb = t.zc = 0.0;
-      float* p = t.planes;
-      // 1 / w is 1 at every pixel; a slope too small to change it keeps
+      // Red carries the case. A slope of 1 / w too small to change it keeps
       // the span on the perspective path.
-      p[0] = perspective ? 1e-30f : 0.0f;
-      p[1] = 0.0f;
-      p[2] = 1.0f;
-      for (int k = 0; k < 8; ++k) p[3 + k] = 0.0f;
-      // Red carries the case; green, blue and alpha fixed values.
-      p[3 + 8] = c.value;
-      p[3 + 9] = 10.0f;
-      p[3 + 10] = 20.0f;
-      p[3 + 11] = 255.0f;
-      SpanRow before;
-      before.color.assign(Efb::kWidth, 0u);
-      before.depth.assign(Efb::kWidth, 0u);
-      const SpanRow after = ShadeRow(t, st, 5, 3, 12, before);
+      const SpanRow after = ShadeRed(st, c.value, 0.0f, 0.0f, perspective ? 1e-30f : 0.0f, 3, 12);
       for (int32_t x = 3; x <= 12; ++x)
         ASSERT_EQ(after.color[x], c.channel | 10u << 8 | 20u << 16 | 0xFF000000u)
             << "value " << c.value << (perspective ? " perspective" : "") << " column " << x;
@@ -175,26 +184,9 @@ TEST(LitSpan, SlopedChannelsOfAnAffineSpanClampWhereTheyLeaveTheRange) {
   const PixelState passing = WithPassingStage(copying);
   for (const Case& c : cases) {
     for (const auto& [st, xl] : {std::pair{&copying, 0}, {&copying, 3}, {&passing, 0}, {&passing, 3}}) {
-      SpanTriangle lt(3 + 24);
-      TriangleRecord& t = lt.t;
-      t.x0 = 0.5f;  // column x's centre is x from the origin
-      t.y0 = 0.0f;
-      t.numColors = 1;
-      t.za = t.zb = t.zc = 0.0;
-      float* p = t.planes;
-      p[0] = p[1] = 0.0f;
-      p[2] = 1.0f;
-      for (int k = 0; k < 12; ++k) p[3 + k] = 0.0f;
-      p[3 + 0] = c.slope;
-      p[3 + 8] = c.at0;
-      p[3 + 9] = 10.0f;
-      p[3 + 10] = 20.0f;
-      p[3 + 11] = 255.0f;
-      SpanRow before;
-      before.color.assign(Efb::kWidth, 0u);
-      before.depth.assign(Efb::kWidth, 0u);
+      // An origin half a pixel in: column x's centre is x from it.
       const int32_t xr = xl + 16;
-      const SpanRow after = ShadeRow(t, *st, 5, xl, xr, before);
+      const SpanRow after = ShadeRed(*st, c.at0, c.slope, 0.5f, 0.0f, xl, xr);
       for (int32_t x = xl; x <= xr; ++x) {
         const double v = double(c.at0) + double(c.slope) * x;
         const uint32_t red = uint32_t(std::clamp(std::floor(v + 0.5), 0.0, 255.0));
