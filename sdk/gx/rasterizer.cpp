@@ -133,8 +133,13 @@ struct Pool {
   std::atomic<uint32_t> finishing{0};
   bool streaming = false;
   uint32_t workers = 0;  // offered the stream
-  PixelCounters counters[kMaxWorkers];  // each worker's since the stream opened
-  PixelCounters pending;  // drawn on the queue's thread, and a closed stream's
+  // Each worker's since the stream opened, a cache line each: every span adds
+  // to its own, and neighbours sharing a line would pass it to and fro.
+  struct alignas(64) WorkerCounters {
+    PixelCounters c;
+  };
+  WorkerCounters counters[kMaxWorkers];
+  alignas(64) PixelCounters pending;  // drawn on the queue's thread, and a closed stream's
   std::vector<Rows> rows;  // the next batch's, before it has a slot
 
   // Work other than a batch: parts of it, run by RasterizeParallel.
@@ -253,7 +258,7 @@ bool DrawAnyBand(int32_t* from, BandScratch& bs, PixelCounters* pc) {
 void StreamTask(void*, uint32_t worker) {
   Pool& pool = ThePool();
   BandScratch bs;
-  PixelCounters* pc = &pool.counters[worker];
+  PixelCounters* pc = &pool.counters[worker].c;
   // Workers start apart, so they do not all reach for the same band.
   int32_t from = int32_t(worker * 37u % uint32_t(kMaxBands));
   while (true) {
@@ -374,7 +379,7 @@ void Drain() {
   Signal();
   for (uint32_t s = pool.retired; s < pool.queued; ++s) FinishSlot(pool.queue[s % kQueue]);
   WorkersWait();
-  for (uint32_t i = 0; i < pool.workers; ++i) pool.pending.Add(pool.counters[i]);
+  for (uint32_t i = 0; i < pool.workers; ++i) pool.pending.Add(pool.counters[i].c);
   pool.streaming = false;
   pool.retired = pool.queued = 0;
   for (int32_t b = 0; b < kMaxBands; ++b) {
@@ -420,7 +425,7 @@ void Queue(const Batch& batch, bool callerJoins) {
     pool.streaming = true;
     pool.closed.store(false, std::memory_order_seq_cst);
     pool.workers = wanted;
-    for (uint32_t i = 0; i < wanted; ++i) pool.counters[i] = PixelCounters{};
+    for (uint32_t i = 0; i < wanted; ++i) pool.counters[i].c = PixelCounters{};
     WorkersStart(wanted, StreamTask, nullptr);
   } else {
     Signal();

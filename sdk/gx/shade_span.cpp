@@ -13,21 +13,43 @@ constexpr LaneI kLaneIndex = {0, 1, 2, 3, 4, 5, 6, 7};
 GX_LANE_INLINE LaneF Eval(const float* p, LaneF fx, float fy) { return SplatF(p[2]) + p[0] * fx + p[1] * fy; }
 GX_LANE_INLINE LaneF Reciprocal(LaneF v) { return v != 0.0f ? 1.0f / v : SplatF(0.0f); }
 
-// Channel k of a lit colour at eight pixels, from the colour's planes p.
-GX_LANE_INLINE LaneI LitLanes(const float* p, int k, LaneF fx, float fy, LaneF w) {
+// Channel k of a lit colour at eight pixels, from the colour's planes p;
+// `clamp` false where every pixel that counts lies in 0..255 already
+// (LitInside).
+GX_LANE_INLINE LaneI LitLanes(const float* p, int k, LaneF fx, float fy, LaneF w, bool clamp = true) {
   const LaneF v = (SplatF(p[8 + k]) + p[k] * fx + p[4 + k] * fy) * w;
+  if (!clamp) return ToInt(v + 0.5f);
   // Rounded after the top clamp, so that it fits an int; not-a-number passes
   // the clamp and converts to the least int, which reads as 0 like anything at
   // or below it.
   const LaneI rounded = ToInt((v >= 255.0f ? SplatF(255.0f) : v) + 0.5f);
   return rounded < 0 ? SplatI(0) : rounded;
 }
+// Whether the four channels of each lit colour in mask (planes from p, 12
+// floats a colour) lie in 0..255 at every pixel of columns [xl, xr], with one
+// w for the whole span. Each step of the sum rounds monotonically and w is
+// one value, so a channel runs one way along the row and its end pixels bound
+// the rest; with finite ends nothing in between overflows or is not a number.
+inline bool LitInside(const float* p, uint32_t mask, float x0, int32_t xl, int32_t xr, float fy, float w) {
+  const float fl = float(xl) + 0.5f - x0, fr = float(xr) + 0.5f - x0;
+  for (uint32_t c = 0; mask >> c; ++c) {
+    if (!(mask & (1u << c))) continue;
+    const float* q = p + c * 12;
+    for (int k = 0; k < 4; ++k) {
+      const float a = (q[8 + k] + q[k] * fl + q[4 + k] * fy) * w;
+      const float b = (q[8 + k] + q[k] * fr + q[4 + k] * fy) * w;
+      if (!(a >= 0.0f && a < 255.0f && b >= 0.0f && b < 255.0f)) return false;
+    }
+  }
+  return true;
+}
 
 // Interpolated values of eight pixels (perspective-correct colours and
 // coordinates); only what the plan's environment reads is worked out.
 // w is the reciprocal of the interpolated 1 / w at the eight pixels.
 GX_LANE_INLINE void Interpolate(const TriangleRecord& t, uint32_t colorMask, uint32_t coordMask,
-                 uint32_t derivMask, LaneF fx, float fy, LaneF w, TevLaneInputs& in) {
+                 uint32_t derivMask, LaneF fx, float fy, LaneF w, TevLaneInputs& in,
+                 bool clampLit = true) {
   const float* oowP = t.planes;
   const float* colP = t.planes + 3;
   const float* texP = colP + t.numColors * 12;
@@ -35,7 +57,7 @@ GX_LANE_INLINE void Interpolate(const TriangleRecord& t, uint32_t colorMask, uin
     if (!(colorMask & (1u << c))) continue;
     const float* p = colP + c * 12;
     GX_UNROLL
-    for (int k = 0; k < 4; ++k) in.ras[c][k] = LitLanes(p, k, fx, fy, w);
+    for (int k = 0; k < 4; ++k) in.ras[c][k] = LitLanes(p, k, fx, fy, w, clampLit);
   }
   for (uint32_t i = 0; i < t.numTex; ++i) {
     if (!(coordMask & (1u << i))) continue;
@@ -78,21 +100,37 @@ GX_LANE_INLINE void Interpolate(const TriangleRecord& t, uint32_t colorMask, uin
 }
 
 // 24-bit depth of eight pixels from the triangle's depth plane, in two
-// halves of four doubles.
-GX_LANE_INLINE HalfI DepthHalf(const TriangleRecord& t, HalfF fx, double fy) {
+// halves of four doubles; `clamp` false where every pixel that counts lies
+// inside the range already (DepthInside).
+constexpr double kDepthTop = 16777215.0;
+GX_LANE_INLINE HalfI DepthHalf(const TriangleRecord& t, HalfF fx, double fy, bool clamp) {
   const HalfD fxd = __builtin_convertvector(fx, HalfD);
   HalfD z = t.zc + t.za * fxd + t.zb * fy;
-  const HalfD zero = {}, top = SplatHalfD(16777215.0);
-  // In the forms of the processor's max and min: not a number and anything
-  // below zero give 0 (0.5 truncates to it as well).
-  z = z > zero ? z : zero;
-  z = z < top ? z : top;
+  if (clamp) {
+    const HalfD zero = {}, top = SplatHalfD(kDepthTop);
+    // In the forms of the processor's max and min: not a number and anything
+    // below zero give 0 (0.5 truncates to it as well).
+    z = z > zero ? z : zero;
+    z = z < top ? z : top;
+  }
   return __builtin_convertvector(z + 0.5, HalfI);
 }
-GX_LANE_INLINE LaneU Depth(const TriangleRecord& t, LaneF fx, float fy) {
-  const HalfI lo = DepthHalf(t, __builtin_shufflevector(fx, fx, 0, 1, 2, 3), double(fy));
-  const HalfI hi = DepthHalf(t, __builtin_shufflevector(fx, fx, 4, 5, 6, 7), double(fy));
+GX_LANE_INLINE LaneU Depth(const TriangleRecord& t, LaneF fx, float fy, bool clamp = true) {
+  const HalfI lo = DepthHalf(t, __builtin_shufflevector(fx, fx, 0, 1, 2, 3), double(fy), clamp);
+  const HalfI hi = DepthHalf(t, __builtin_shufflevector(fx, fx, 4, 5, 6, 7), double(fy), clamp);
   return LaneU(__builtin_shufflevector(lo, hi, 0, 1, 2, 3, 4, 5, 6, 7));
+}
+// Whether the depth of every pixel of columns [xl, xr] lies strictly inside
+// 0..2^24-1. Each step of the plane's sum rounds monotonically, so the depth
+// runs one way along the row and the end pixels bound the rest; with finite
+// ends nothing in between overflows or is not a number.
+inline bool DepthInside(const TriangleRecord& t, int32_t xl, int32_t xr, float fy) {
+  auto at = [&](int32_t x) {
+    const float fx = float(x) + 0.5f - t.x0;
+    return t.zc + t.za * double(fx) + t.zb * double(fy);
+  };
+  const double a = at(xl), b = at(xr);
+  return a > 0.0 && a < kDepthTop && b > 0.0 && b < kDepthTop;
 }
 
 GX_LANE_INLINE uint32_t DepthPasses(uint32_t func, LaneU z, LaneU dst) {
@@ -268,6 +306,10 @@ GX_LANE_INLINE void TexturedRow(const TriangleRecord& t, const PixelPlan& plan, 
     scaled = scaled && (shape[c] == kTexTimesC ||
                         (shape[c] == kTexPassed && (form != P::Stage::kPass || (ps.lo[c] <= 0 && ps.hi[c] >= 255))));
   }
+  // Factors of 256 alone (texels passed, or times a constant of 255) give the
+  // texels themselves.
+  const LaneI other = (factor[0] != 256) | (factor[1] != 256) | (factor[2] != 256) | (factor[3] != 256);
+  const bool copied = scaled && LaneBits(other) == 0;
   const Footprint row = BilinearFootprint(SplatF(0.0f), SplatF(T));
   const int32_t y0 = row.y0[0], wv = row.wv[0];
   // With finite planes every step of s rounds monotonically and none gives a
@@ -322,6 +364,10 @@ GX_LANE_INLINE void TexturedRow(const TriangleRecord& t, const PixelPlan& plan, 
     for (int c = 0; c < 4; ++c) {
       const P::Stage::Form form = c < 3 ? ps.colorForm : ps.alphaForm;
       LaneI r;
+      if (copied) {
+        color[c] = texel[c];
+        continue;
+      }
       if (scaled) {
         color[c] = (texel[c] * factor[c] + 128) >> 8;
         continue;
@@ -473,6 +519,7 @@ GX_LANE_TARGETS void ShadeSpan(const TriangleRecord& t, const PixelPlan& plan,
   // A depth plane without slopes gives one depth for the whole span.
   const bool flatDepth = t.za == 0.0 && t.zb == 0.0;
   const LaneU zFlat = flatDepth && (zEnable || fog) ? Depth(t, SplatF(0.0f), fy) : LaneU{};
+  const bool zClamp = flatDepth || !(depthRead || fog) || !DepthInside(t, xl, xr, fy);
   const LaneF wAffine = affine ? Reciprocal(SplatF(oowP[2]) + oowP[0] * SplatF(0.0f) + oowP[1] * fy)
                                : SplatF(0.0f);
   uint32_t* const colorRow = efb.color + uint32_t(y) * Efb::kWidth;
@@ -512,6 +559,11 @@ GX_LANE_TARGETS void ShadeSpan(const TriangleRecord& t, const PixelPlan& plan,
     if (directLit >= int32_t(t.numColors)) directLit = -2;  // reads as zero: the general way
   }
   const float* const litP = t.planes + 3 + (directLit > 0 ? directLit : 0) * 12;
+  // Sloped lit colours of an affine span of more than a chunk are looked at
+  // once for whether they need clamping.
+  const uint32_t litMask = directLit >= 0 ? 1u << directLit : colorMask & ((1u << t.numColors) - 1);
+  const bool litClamp = !affine || flatColors || xr - xl < kLanes || litMask == 0 ||
+                        !LitInside(t.planes + 3, litMask, t.x0, xl, xr, fy, wAffine[0]);
   // A span whose pixels all get one colour (or none) and one depth, with a
   // depth test that cannot fail, writes the same as its first chunk over the
   // rest of its row: once that chunk is shaded, the rest is filled whole.
@@ -528,7 +580,7 @@ GX_LANE_TARGETS void ShadeSpan(const TriangleRecord& t, const PixelPlan& plan,
     const int32_t n = std::min(kLanes, xr - x + 1);
     uint32_t live = (1u << n) - 1;
     const LaneF fx = ToFloat(x + kLaneIndex) + 0.5f - t.x0;
-    const LaneU z = !(depthRead || fog) ? LaneU{} : (flatDepth ? zFlat : Depth(t, fx, fy));
+    const LaneU z = !(depthRead || fog) ? LaneU{} : (flatDepth ? zFlat : Depth(t, fx, fy, zClamp));
     const LaneU depth = depthRead ? LoadRow(depthRow, x, n) : LaneU{};
     // The depth test, before or after texturing: counts the pixels going in
     // and out and writes the depth of those that pass; false when none does.
@@ -545,10 +597,10 @@ GX_LANE_TARGETS void ShadeSpan(const TriangleRecord& t, const PixelPlan& plan,
       const LaneF w = affine ? wAffine : Reciprocal(Eval(oowP, fx, fy));
       GX_UNROLL
       for (int c = 0; c < 4; ++c)
-        color[c] = tev.directSource[c] < 8 ? LitLanes(litP, c, fx, fy, w) : SplatI(tev.directValue[c]);
+        color[c] = tev.directSource[c] < 8 ? LitLanes(litP, c, fx, fy, w, litClamp) : SplatI(tev.directValue[c]);
     } else if (interpolate && !haveConstant) {
       const LaneF w = affine ? wAffine : Reciprocal(Eval(oowP, fx, fy));
-      Interpolate(t, chunkColors, coordMask, derivMask, fx, fy, w, in);
+      Interpolate(t, chunkColors, coordMask, derivMask, fx, fy, w, in, litClamp);
       if (flatColors) chunkColors = 0;
     }
     if (colorUnused || directLit >= 0) {

@@ -7,9 +7,11 @@
 // passes the first's result on (shaded the general way).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <random>
+#include <utility>
 #include <vector>
 
 #include "sdk/gx/shade_span.h"
@@ -62,15 +64,7 @@ TEST(LitSpan, ACopiedLitColourWritesWhatTheGeneralPathWrites) {
     sg.texMap = GX_TEXMAP_NULL;
     sg.texCoord = GX_TEXCOORD_NULL;
     sg.texEnabled = 0;
-    PixelState general = st;
-    general.numTevStages = 2;
-    TevStage& pass = general.stage[1];
-    pass.colorIn[3] = GX_CC_CPREV;
-    pass.alphaIn[3] = GX_CA_APREV;
-    pass.chan = GX_COLOR_NULL;
-    pass.texMap = GX_TEXMAP_NULL;
-    pass.texCoord = GX_TEXCOORD_NULL;
-    pass.texEnabled = 0;
+    const PixelState general = WithPassingStage(st);
     PixelPlan plan;
     PlanPixels(st, &plan);
     direct += plan.tev.direct;
@@ -119,6 +113,33 @@ TEST(LitSpan, ACopiedLitColourWritesWhatTheGeneralPathWrites) {
   EXPECT_GT(direct, 1000u);
 }
 
+// Columns [xl, xr] of row 5 of a triangle with one lit colour whose red is
+// at0 + slope * (x + 0.5 - x0) at column x, green 10, blue 20 and alpha 255,
+// over a black row; 1 / w is 1 with the slope oowSlope along x.
+SpanRow ShadeRed(const PixelState& st, float at0, float slope, float x0, float oowSlope, int32_t xl,
+                 int32_t xr) {
+  SpanTriangle lt(3 + 24);
+  TriangleRecord& t = lt.t;
+  t.x0 = x0;
+  t.y0 = 0.0f;
+  t.numColors = 1;
+  t.za = t.zb = t.zc = 0.0;
+  float* p = t.planes;
+  p[0] = oowSlope;
+  p[1] = 0.0f;
+  p[2] = 1.0f;
+  for (int k = 0; k < 12; ++k) p[3 + k] = 0.0f;
+  p[3 + 0] = slope;
+  p[3 + 8] = at0;
+  p[3 + 9] = 10.0f;
+  p[3 + 10] = 20.0f;
+  p[3 + 11] = 255.0f;
+  SpanRow before;
+  before.color.assign(Efb::kWidth, 0u);
+  before.depth.assign(Efb::kWidth, 0u);
+  return ShadeRow(t, st, 5, xl, xr, before);
+}
+
 // A lit channel is its interpolated value rounded to the nearest whole and
 // held to 0..255; one that is no number reads as 0.
 TEST(LitSpan, LitChannelsRoundAndClampAsTheyStand) {
@@ -132,30 +153,46 @@ TEST(LitSpan, LitChannelsRoundAndClampAsTheyStand) {
   const PixelState st = CopyingLitColour();
   for (const bool perspective : {false, true}) {
     for (const Case& c : cases) {
-      SpanTriangle lt(3 + 24);
-      TriangleRecord& t = lt.t;
-      t.x0 = t.y0 = 0.0f;
-      t.numColors = 1;
-      t.za = t.zb = t.zc = 0.0;
-      float* p = t.planes;
-      // 1 / w is 1 at every pixel; a slope too small to change it keeps
+      // Red carries the case. A slope of 1 / w too small to change it keeps
       // the span on the perspective path.
-      p[0] = perspective ? 1e-30f : 0.0f;
-      p[1] = 0.0f;
-      p[2] = 1.0f;
-      for (int k = 0; k < 8; ++k) p[3 + k] = 0.0f;
-      // Red carries the case; green, blue and alpha fixed values.
-      p[3 + 8] = c.value;
-      p[3 + 9] = 10.0f;
-      p[3 + 10] = 20.0f;
-      p[3 + 11] = 255.0f;
-      SpanRow before;
-      before.color.assign(Efb::kWidth, 0u);
-      before.depth.assign(Efb::kWidth, 0u);
-      const SpanRow after = ShadeRow(t, st, 5, 3, 12, before);
+      const SpanRow after = ShadeRed(st, c.value, 0.0f, 0.0f, perspective ? 1e-30f : 0.0f, 3, 12);
       for (int32_t x = 3; x <= 12; ++x)
         ASSERT_EQ(after.color[x], c.channel | 10u << 8 | 20u << 16 | 0xFF000000u)
             << "value " << c.value << (perspective ? " perspective" : "") << " column " << x;
+    }
+  }
+}
+
+// Along an affine span a sloped channel is rounded and held to 0..255 pixel
+// by pixel, whether it stays inside the range or leaves it part way, over
+// spans of two chunks and a pixel, from the start of a chunk and from within.
+TEST(LitSpan, SlopedChannelsOfAnAffineSpanClampWhereTheyLeaveTheRange) {
+  struct Case {
+    float at0, slope;  // red at column 0 and its step a column
+  };
+  const Case cases[] = {
+      {100.0f, 1.0f},    // 100 .. 119, inside throughout
+      {100.5f, 1.0f},    // halves round up: 101 ..
+      {250.0f, 1.0f},    // reaches 255 at column 5, held there
+      {5.0f, -1.0f},     // reaches 0 at column 5, held there
+      {-0.6f, 16.0f},    // below 0 at column 0 only, 255.4 at column 16
+      {254.4f, 0.0625f}, // 254 at columns 0 and 1, 255 from 254.525 on
+  };
+  // The copy, and through the environment with a second stage that passes
+  // the first's result on.
+  const PixelState copying = CopyingLitColour();
+  const PixelState passing = WithPassingStage(copying);
+  for (const Case& c : cases) {
+    for (const auto& [st, xl] : {std::pair{&copying, 0}, {&copying, 3}, {&passing, 0}, {&passing, 3}}) {
+      // An origin half a pixel in: column x's centre is x from it.
+      const int32_t xr = xl + 16;
+      const SpanRow after = ShadeRed(*st, c.at0, c.slope, 0.5f, 0.0f, xl, xr);
+      for (int32_t x = xl; x <= xr; ++x) {
+        const double v = double(c.at0) + double(c.slope) * x;
+        const uint32_t red = uint32_t(std::clamp(std::floor(v + 0.5), 0.0, 255.0));
+        ASSERT_EQ(after.color[x], red | 10u << 8 | 20u << 16 | 0xFF000000u)
+            << "red " << c.at0 << " + " << c.slope << " x, stages " << int(st->numTevStages) << ", column " << x;
+      }
     }
   }
 }

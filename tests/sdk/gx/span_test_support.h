@@ -84,4 +84,15 @@ inline PixelState CopyingLitColour() {
   return st;
 }
 
+// The state with a second, untextured stage that passes the first's result
+// on: the same pixels, shaded through the general environment.
+inline PixelState WithPassingStage(PixelState st) {
+  st.numTevStages = 2;
+  TevStage& pass = st.stage[1];
+  pass = TevStage{};
+  pass.colorIn[3] = GX_CC_CPREV;
+  pass.alphaIn[3] = GX_CA_APREV;
+  return st;
+}
+
 }  // namespace sdk::gx

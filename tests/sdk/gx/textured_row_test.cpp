@@ -109,12 +109,7 @@ TEST(TexturedRow, AWholeSpanWritesWhatTheGeneralPathWrites) {
       sg.alphaBias = GX_TB_SUBHALF;
     }
     // The same with a stage that passes the first's result on.
-    PixelState general = st;
-    general.numTevStages = 2;
-    TevStage& pass = general.stage[1];
-    pass.colorIn[3] = GX_CC_CPREV;
-    pass.alphaIn[3] = GX_CA_APREV;
-    pass.chan = GX_COLOR_NULL;
+    const PixelState general = WithPassingStage(st);
 
     SpanTriangle tt(3 + 12 + 9);  // one lit colour and one coordinate
     TriangleRecord& t = tt.t;
