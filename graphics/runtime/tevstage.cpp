@@ -178,6 +178,22 @@ uint32_t OverBright(uint32_t scale) {
     default: return scale;
   }
 }
+
+// A stage's inputs and operation, each sent by one call.
+struct Inputs {
+  uint32_t a, b, c, d;
+  bool operator==(const Inputs&) const = default;
+};
+struct Op {
+  uint32_t op, bias, scale;
+  uint8_t clamp;
+  uint32_t out;
+  bool operator==(const Op&) const = default;
+};
+Inputs AlphaInputs(const TevStage& s) { return {s.mAlphaA, s.mAlphaB, s.mAlphaC, s.mAlphaD}; }
+Inputs ColourInputs(const TevStage& s) { return {s.mColourA, s.mColourB, s.mColourC, s.mColourD}; }
+Op AlphaOp(const TevStage& s) { return {s.mAlphaOp, s.mAlphaBias, s.mAlphaScale, s.mAlphaClamp, s.mAlphaOut}; }
+Op ColourOp(const TevStage& s) { return {s.mColourOp, s.mColourBias, s.mColourScale, s.mColourClamp, s.mColourOut}; }
 }  // namespace
 
 void TevStage::SetHardware() {
@@ -202,21 +218,18 @@ void TevStage::SetHardware() {
         s.mColourChannel != h.mColourChannel)
       GXSetTevOrder(stage, static_cast<GXTexCoordID>(s.mTextureCoordinate), s.mTextureMap,
                     static_cast<GXChannelID>(s.mColourChannel));
-    if (!known || s.mAlphaA != h.mAlphaA || s.mAlphaB != h.mAlphaB || s.mAlphaC != h.mAlphaC || s.mAlphaD != h.mAlphaD)
-      GXSetTevAlphaIn(stage, static_cast<GXTevAlphaArg>(s.mAlphaA), static_cast<GXTevAlphaArg>(s.mAlphaB),
-                      static_cast<GXTevAlphaArg>(s.mAlphaC), static_cast<GXTevAlphaArg>(s.mAlphaD));
-    if (!known || s.mAlphaOp != h.mAlphaOp || s.mAlphaBias != h.mAlphaBias || s.mAlphaScale != h.mAlphaScale ||
-        s.mAlphaClamp != h.mAlphaClamp || s.mAlphaOut != h.mAlphaOut)
-      GXSetTevAlphaOp(stage, static_cast<GXTevOp>(s.mAlphaOp), static_cast<GXTevBias>(s.mAlphaBias),
-                      static_cast<GXTevScale>(s.mAlphaScale), s.mAlphaClamp, static_cast<GXTevRegID>(s.mAlphaOut));
-    if (!known || s.mColourA != h.mColourA || s.mColourB != h.mColourB || s.mColourC != h.mColourC ||
-        s.mColourD != h.mColourD)
-      GXSetTevColorIn(stage, static_cast<GXTevColorArg>(s.mColourA), static_cast<GXTevColorArg>(s.mColourB),
-                      static_cast<GXTevColorArg>(s.mColourC), static_cast<GXTevColorArg>(s.mColourD));
-    if (!known || s.mColourOp != h.mColourOp || s.mColourBias != h.mColourBias || s.mColourScale != h.mColourScale ||
-        s.mColourClamp != h.mColourClamp || s.mColourOut != h.mColourOut)
-      GXSetTevColorOp(stage, static_cast<GXTevOp>(s.mColourOp), static_cast<GXTevBias>(s.mColourBias),
-                      static_cast<GXTevScale>(s.mColourScale), s.mColourClamp, static_cast<GXTevRegID>(s.mColourOut));
+    if (const Inputs in = AlphaInputs(s); !known || in != AlphaInputs(h))
+      GXSetTevAlphaIn(stage, static_cast<GXTevAlphaArg>(in.a), static_cast<GXTevAlphaArg>(in.b),
+                      static_cast<GXTevAlphaArg>(in.c), static_cast<GXTevAlphaArg>(in.d));
+    if (const Op op = AlphaOp(s); !known || op != AlphaOp(h))
+      GXSetTevAlphaOp(stage, static_cast<GXTevOp>(op.op), static_cast<GXTevBias>(op.bias),
+                      static_cast<GXTevScale>(op.scale), op.clamp, static_cast<GXTevRegID>(op.out));
+    if (const Inputs in = ColourInputs(s); !known || in != ColourInputs(h))
+      GXSetTevColorIn(stage, static_cast<GXTevColorArg>(in.a), static_cast<GXTevColorArg>(in.b),
+                      static_cast<GXTevColorArg>(in.c), static_cast<GXTevColorArg>(in.d));
+    if (const Op op = ColourOp(s); !known || op != ColourOp(h))
+      GXSetTevColorOp(stage, static_cast<GXTevOp>(op.op), static_cast<GXTevBias>(op.bias),
+                      static_cast<GXTevScale>(op.scale), op.clamp, static_cast<GXTevRegID>(op.out));
     if (!known || s.mKColourSel != h.mKColourSel)
       GXSetTevKColorSel(stage, static_cast<GXTevKColorSel>(s.mKColourSel));
     if (!known || s.mKAlphaSel != h.mKAlphaSel) GXSetTevKAlphaSel(stage, static_cast<GXTevKAlphaSel>(s.mKAlphaSel));
