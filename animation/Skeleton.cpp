@@ -79,6 +79,54 @@ void Skeleton::PoseBoneSQTToGlobal(int bone, float* pose, VornGL::Transform& out
   }
 }
 
+void Skeleton::PoseBonesSQTToGlobal(const int* bones, int count, float* pose, VornGL::Transform* out) {
+  // A bone's global is its parent's times its local, the parent's built the
+  // same way from the root: a global kept here starts every chain through it.
+  constexpr int kKept = 32;
+  int keptBone[kKept];
+  VornGL::Transform kept[kKept];
+  int nKept = 0;
+  const auto keep = [&](int bone, const VornGL::Transform& t) {
+    if (nKept == kKept) return;
+    keptBone[nKept] = bone;
+    kept[nKept++] = t;
+  };
+  for (int j = 0; j < count; ++j) {
+    const int bone = bones[j];
+    if (bone < 0 || bone >= GetNumBones()) {
+      out[j].BuildIdentity();
+      continue;
+    }
+    int chain[kMaxChain];
+    int n = 0;
+    for (int b = bone; b >= 0 && n < kMaxChain; b = Bones()[b].parent) chain[n++] = b;
+    if (Bones()[chain[n - 1]].parent >= 0) {
+      // Deeper than a chain may be: built from its cut end, as the one-bone call does.
+      PoseBoneSQTToGlobal(bone, pose, out[j]);
+      continue;
+    }
+    int k = 0, at = -1;
+    for (; k < n && at < 0; ++k)
+      for (int i = 0; i < nKept && at < 0; ++i)
+        if (keptBone[i] == chain[k]) at = i;
+    VornGL::Transform& t = out[j];
+    if (at >= 0) {
+      t = kept[at];
+      k -= 2;  // the child of the kept bone
+    } else {
+      BuildLocal(pose + chain[n - 1] * kFloatsPerBone, t);
+      keep(chain[n - 1], t);
+      k = n - 2;
+    }
+    VornGL::Transform local;
+    for (; k >= 0; --k) {
+      BuildLocal(pose + chain[k] * kFloatsPerBone, local);
+      MatrixMultiply(&t, &t, &local);
+      keep(chain[k], t);
+    }
+  }
+}
+
 void Skeleton::MirrorPose(float* src, float* dst, bool keepRootFacing, const BoneMask* mask) {
   const int n = GetNumBones();
   if (src != dst) {

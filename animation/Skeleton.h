@@ -69,6 +69,9 @@ class Skeleton {
   void PoseSQTToGlobal(float* pose, VornGL::Transform* out, BoneMask* mask);
   void PoseSQTToSkin(float* pose, VornGL::Transform* out, BoneMask* mask);
   void PoseBoneSQTToGlobal(int bone, float* pose, VornGL::Transform& out);
+  // The globals of several bones of one pose, each the same to the bit as
+  // PoseBoneSQTToGlobal's: the part of a chain met before is not built again.
+  void PoseBonesSQTToGlobal(const int* bones, int count, float* pose, VornGL::Transform* out);
   void MirrorPose(float* src, float* dst, bool keepRootFacing, const BoneMask* mask);
 
   // Holds a skeleton against its data model inside the image it was loaded in:

@@ -308,6 +308,21 @@ void AnimationState::GetCurrentBonePos(int bone, hmMatrix4& out) {
   for (int k = 0; k < 16; ++k) out.m[k] = t.m[k / 4][k % 4];
 }
 
+void AnimationState::GetCurrentBonePositions(const int* bones, int count, hmMatrix4* out) {
+  constexpr int kBatch = 16;
+  for (int first = 0; first < count; first += kBatch) {
+    const int n = count - first < kBatch ? count - first : kBatch;
+    if (mSkeleton == nullptr || mPoseBuffer[POSE_CURRENT] == nullptr) {
+      for (int j = 0; j < n; ++j) hmSetIdentity(out[first + j]);
+      continue;
+    }
+    VornGL::Transform t[kBatch];
+    mSkeleton->PoseBonesSQTToGlobal(bones + first, n, mPoseBuffer[POSE_CURRENT], t);
+    for (int j = 0; j < n; ++j)
+      for (int k = 0; k < 16; ++k) out[first + j].m[k] = t[j].m[k / 4][k % 4];
+  }
+}
+
 CString AnimationState::GetAssociatedProp(int bone, AnimStates state) const {
   const Graph* graph = mAssets != nullptr ? mAssets->mStateGraph : nullptr;
   const Graph::AnimStateInfo* info =

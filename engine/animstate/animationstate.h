@@ -76,6 +76,8 @@ class AnimationState {
   void SetStateTime(float f);
   bool IsAnimationComplete() const { return mPosition == mLength + mStartTime; }
   void GetCurrentBonePos(int bone, hmMatrix4& out);
+  // GetCurrentBonePos for several bones at once.
+  void GetCurrentBonePositions(const int* bones, int count, hmMatrix4* out);
   // ANIM_NONE for the current state.
   CString GetAssociatedProp(int bone, AnimStates state) const;
 

@@ -5,6 +5,7 @@
 #include "graphics/runtime/rendermethod.h"
 #include "graphics/runtime/state.h"
 #include "graphics/runtime/tar.h"
+#include "graphics/runtime/tevstage.h"
 
 namespace VornGL {
 
@@ -45,6 +46,7 @@ bool Device::Init() {
   // The vertex description cache outlives a device; what a new device's
   // processor holds is unknown, so its first draw sends its own.
   GeoPrimStateExtension::gVertexFormatKnown = false;
+  TevStage::InvalidateCachedTevStages();
   DynamicLoader::gConsPool.AddType(DynamicLoader::ModelType, VornGLInternal::ModelTypeConstructor,
                                    VornGLInternal::ModelTypeDestructor);
   DynamicLoader::gRuntimeAllocConsPool.AddType(kGeoPrimStateType, VornGLInternal::RuntimeAllocGeoPrimStateConstructor,

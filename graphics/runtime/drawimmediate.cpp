@@ -81,7 +81,8 @@ DrawImmediate::DrawImmediate()
       mStride(0),
       mUScale(1.0f),
       mVScale(1.0f),
-      mOverflow(false) {}
+      mOverflow(false),
+      mRepeatNext(false) {}
 
 void DrawImmediate::SetState(const GeoPrimState* state) {
   if (state == nullptr) {
@@ -126,6 +127,7 @@ void DrawImmediate::Begin(PrimitiveType type) {
   }
   mVertexCount = 0;
   mOverflow = false;
+  mRepeatNext = false;
   VolatileBuffer* vb = RenderContextExtension::GetCurrentVolatileBuffer();
   mpListStart = vb != nullptr ? static_cast<uint8_t*>(vb->Reserve(3 + static_cast<unsigned>(mStride))) : nullptr;
   if (mpListStart == nullptr) {
@@ -195,6 +197,25 @@ void DrawImmediate::CloseVertex() {
   ++mVertexCount;
   vb->mpWrite += mStride;
   mpCursor = mpVertexEnd = vb->mpWrite;
+  if (mRepeatNext) {
+    mRepeatNext = false;
+    RepeatLastVertex();
+  }
+}
+
+// The vertex closed last lies just before the slot the next one is written in.
+void DrawImmediate::RepeatLastVertex() {
+  if (mVertexCount == 0 || mOverflow) return;
+  std::memcpy(mpVertexEnd - mStride, mpVertexEnd - 2 * mStride, static_cast<size_t>(mStride));
+  CloseVertex();
+}
+
+void DrawImmediate::JoinStrip() {
+  if (mVertexCount == 0 || mOverflow) return;
+  const bool odd = (mVertexCount & 1) != 0;
+  RepeatLastVertex();
+  if (odd) RepeatLastVertex();
+  mRepeatNext = true;
 }
 
 void DrawImmediate::End() {
@@ -278,6 +299,7 @@ void DrawImmediate::End() {
   mpListStart = nullptr;
   mpCursor = nullptr;
   mOverflow = false;
+  mRepeatNext = false;
 }
 
 }  // namespace VornGL

@@ -44,6 +44,10 @@ class DrawImmediate {
   void AddColour(unsigned colour);
   void AddCoord(const COORD3& position);
   void AddCoord(const COORD4& position);
+  // Strips drawn as one primitive: the last vertex and the next one added are
+  // repeated, so the triangles between two strips have no area; after an odd
+  // count the last is repeated twice, so the next strip keeps its winding.
+  void JoinStrip();
 
   int GetVertexCount() const { return mVertexCount; }
   int GetStride() const { return mStride; }
@@ -53,6 +57,7 @@ class DrawImmediate {
 
  protected:
   void CloseVertex();
+  void RepeatLastVertex();
   bool Room(int n) const;
   void PutFloat(float f);
 
@@ -69,6 +74,7 @@ class DrawImmediate {
   int mStride;
   float mUScale, mVScale;
   bool mOverflow;
+  bool mRepeatNext;
 };
 
 }  // namespace VornGL

@@ -7,6 +7,7 @@
 #include "graphics/runtime/device.h"
 #include "graphics/runtime/state.h"
 #include "graphics/runtime/tar.h"
+#include "graphics/runtime/tevstage.h"
 #include "graphics/runtime/viewport.h"
 #include "sdk/mem/endian.h"
 #include "sdk/sc/sc.h"
@@ -364,6 +365,7 @@ bool RenderContext::SetupFrameBuffers() {
       if (p.mpFifoMemory != nullptr) {
         DCInvalidateRange(p.mpFifoMemory, p.mFifoSize);
         p.mpFifoObject = GXInit(p.mpFifoMemory, p.mFifoSize);
+        TevStage::InvalidateCachedTevStages();
       }
       GXSetMisc(GX_MT_XF_FLUSH, 8);
       GXSetDispCopyGamma(static_cast<GXGamma>(p.mDisplayGamma));

@@ -14,24 +14,34 @@ uint8_t TevStage::gPS2StyleOverBrightColours = 0;
 uint8_t TevStage::gPS2StyleOverBrightAlpha = 0;
 
 namespace {
-// Stages whose swap mode the processor is known to hold at the default (both
-// SWAP0), and whether it holds the default swap tables: a reset sends only
-// what may differ. Swap modes are sent from this file alone, and GXInit sets
-// the same defaults, so the knowledge holds until a stage is sent something
-// else or the cached stages are invalidated.
-uint16_t gDefaultSwapKnown = 0;
+// What the processor holds for each stage as last sent from here: a stage's
+// parts are sent only where they differ. The stages known in full, and apart
+// from them the stages whose swap mode is known (a reset sends the default
+// swap modes alone), the stage count and whether the default swap tables are
+// held. Stage registers are sent from this file but for a few direct writers
+// (the viewport's clear, the system menus), which invalidate the cache after;
+// GXInit sets the default swap modes and tables.
+TevStage gHeld[16];
+uint16_t gHeldKnown = 0;
+uint16_t gSwapKnown = 0;
+int gHeldCount = -1;
 bool gDefaultSwapTablesKnown = false;
 
 void SendSwapMode(uint32_t stage, uint32_t rasterised, uint32_t texture) {
   GXSetTevSwapMode(static_cast<GXTevStageID>(stage), static_cast<GXTevSwapSel>(rasterised),
                    static_cast<GXTevSwapSel>(texture));
-  const auto bit = static_cast<uint16_t>(1u << stage);
-  if (rasterised == GX_TEV_SWAP0 && texture == GX_TEV_SWAP0) gDefaultSwapKnown |= bit;
-  else gDefaultSwapKnown &= static_cast<uint16_t>(~bit);
+  gHeld[stage].mRasSwap = rasterised;
+  gHeld[stage].mTexSwap = texture;
+  gSwapKnown |= static_cast<uint16_t>(1u << stage);
+}
+
+bool SwapHeld(uint32_t stage, uint32_t rasterised, uint32_t texture) {
+  return (gSwapKnown & (1u << stage)) != 0 && gHeld[stage].mRasSwap == rasterised &&
+         gHeld[stage].mTexSwap == texture;
 }
 
 void ResetSwapMode(uint32_t stage) {
-  if ((gDefaultSwapKnown & (1u << stage)) == 0) SendSwapMode(stage, GX_TEV_SWAP0, GX_TEV_SWAP0);
+  if (!SwapHeld(stage, GX_TEV_SWAP0, GX_TEV_SWAP0)) SendSwapMode(stage, GX_TEV_SWAP0, GX_TEV_SWAP0);
 }
 }  // namespace
 
@@ -144,9 +154,17 @@ void TevStage::SetNumActiveStages(uint8_t n) {
   gTevStageDirtyFlag = 1;
 }
 
+void TevStage::InvalidateHeldStages() {
+  gTevStageDirtyFlag = 1;
+  gHeldKnown = 0;
+  gHeldCount = -1;
+}
+
 void TevStage::InvalidateCachedTevStages() {
   gTevStageDirtyFlag = 1;
-  gDefaultSwapKnown = 0;
+  gHeldKnown = 0;
+  gSwapKnown = 0;
+  gHeldCount = -1;
   gDefaultSwapTablesKnown = false;
 }
 
@@ -160,34 +178,64 @@ uint32_t OverBright(uint32_t scale) {
     default: return scale;
   }
 }
+
+// A stage's inputs and operation, each sent by one call.
+struct Inputs {
+  uint32_t a, b, c, d;
+  bool operator==(const Inputs&) const = default;
+};
+struct Op {
+  uint32_t op, bias, scale;
+  uint8_t clamp;
+  uint32_t out;
+  bool operator==(const Op&) const = default;
+};
+Inputs AlphaInputs(const TevStage& s) { return {s.mAlphaA, s.mAlphaB, s.mAlphaC, s.mAlphaD}; }
+Inputs ColourInputs(const TevStage& s) { return {s.mColourA, s.mColourB, s.mColourC, s.mColourD}; }
+Op AlphaOp(const TevStage& s) { return {s.mAlphaOp, s.mAlphaBias, s.mAlphaScale, s.mAlphaClamp, s.mAlphaOut}; }
+Op ColourOp(const TevStage& s) { return {s.mColourOp, s.mColourBias, s.mColourScale, s.mColourClamp, s.mColourOut}; }
 }  // namespace
 
 void TevStage::SetHardware() {
   if (!gTevStageDirtyFlag) return;
   gTevStageDirtyFlag = 0;
   const uint32_t n = gNumActiveStages > 16 ? 16 : gNumActiveStages;
-  GXSetNumTevStages(gNumActiveStages);
+  if (gHeldCount != gNumActiveStages) {
+    GXSetNumTevStages(gNumActiveStages);
+    gHeldCount = gNumActiveStages;
+  }
   for (uint32_t i = 0; i < n; ++i) {
-    const TevStage& s = TevStages::gTevStages[i];
+    TevStage s = TevStages::gTevStages[i];
     const auto stage = static_cast<GXTevStageID>(i);
-    uint32_t colourScale = s.mColourScale, alphaScale = s.mAlphaScale;
+    s.mTextureMap &= 0x7FFFFFFFu;
     if (i == n - 1) {
-      if (gPS2StyleOverBrightColours) colourScale = OverBright(colourScale);
-      if (gPS2StyleOverBrightAlpha) alphaScale = OverBright(alphaScale);
+      if (gPS2StyleOverBrightColours) s.mColourScale = OverBright(s.mColourScale);
+      if (gPS2StyleOverBrightAlpha) s.mAlphaScale = OverBright(s.mAlphaScale);
     }
-    GXSetTevOrder(stage, static_cast<GXTexCoordID>(s.mTextureCoordinate), s.mTextureMap & 0x7FFFFFFFu,
-                  static_cast<GXChannelID>(s.mColourChannel));
-    GXSetTevAlphaIn(stage, static_cast<GXTevAlphaArg>(s.mAlphaA), static_cast<GXTevAlphaArg>(s.mAlphaB),
-                    static_cast<GXTevAlphaArg>(s.mAlphaC), static_cast<GXTevAlphaArg>(s.mAlphaD));
-    GXSetTevAlphaOp(stage, static_cast<GXTevOp>(s.mAlphaOp), static_cast<GXTevBias>(s.mAlphaBias),
-                    static_cast<GXTevScale>(alphaScale), s.mAlphaClamp, static_cast<GXTevRegID>(s.mAlphaOut));
-    GXSetTevColorIn(stage, static_cast<GXTevColorArg>(s.mColourA), static_cast<GXTevColorArg>(s.mColourB),
-                    static_cast<GXTevColorArg>(s.mColourC), static_cast<GXTevColorArg>(s.mColourD));
-    GXSetTevColorOp(stage, static_cast<GXTevOp>(s.mColourOp), static_cast<GXTevBias>(s.mColourBias),
-                    static_cast<GXTevScale>(colourScale), s.mColourClamp, static_cast<GXTevRegID>(s.mColourOut));
-    GXSetTevKColorSel(stage, static_cast<GXTevKColorSel>(s.mKColourSel));
-    GXSetTevKAlphaSel(stage, static_cast<GXTevKAlphaSel>(s.mKAlphaSel));
-    SendSwapMode(i, s.mRasSwap, s.mTexSwap);
+    const TevStage& h = gHeld[i];
+    const bool known = (gHeldKnown & (1u << i)) != 0;
+    if (!known || s.mTextureCoordinate != h.mTextureCoordinate || s.mTextureMap != h.mTextureMap ||
+        s.mColourChannel != h.mColourChannel)
+      GXSetTevOrder(stage, static_cast<GXTexCoordID>(s.mTextureCoordinate), s.mTextureMap,
+                    static_cast<GXChannelID>(s.mColourChannel));
+    if (const Inputs in = AlphaInputs(s); !known || in != AlphaInputs(h))
+      GXSetTevAlphaIn(stage, static_cast<GXTevAlphaArg>(in.a), static_cast<GXTevAlphaArg>(in.b),
+                      static_cast<GXTevAlphaArg>(in.c), static_cast<GXTevAlphaArg>(in.d));
+    if (const Op op = AlphaOp(s); !known || op != AlphaOp(h))
+      GXSetTevAlphaOp(stage, static_cast<GXTevOp>(op.op), static_cast<GXTevBias>(op.bias),
+                      static_cast<GXTevScale>(op.scale), op.clamp, static_cast<GXTevRegID>(op.out));
+    if (const Inputs in = ColourInputs(s); !known || in != ColourInputs(h))
+      GXSetTevColorIn(stage, static_cast<GXTevColorArg>(in.a), static_cast<GXTevColorArg>(in.b),
+                      static_cast<GXTevColorArg>(in.c), static_cast<GXTevColorArg>(in.d));
+    if (const Op op = ColourOp(s); !known || op != ColourOp(h))
+      GXSetTevColorOp(stage, static_cast<GXTevOp>(op.op), static_cast<GXTevBias>(op.bias),
+                      static_cast<GXTevScale>(op.scale), op.clamp, static_cast<GXTevRegID>(op.out));
+    if (!known || s.mKColourSel != h.mKColourSel)
+      GXSetTevKColorSel(stage, static_cast<GXTevKColorSel>(s.mKColourSel));
+    if (!known || s.mKAlphaSel != h.mKAlphaSel) GXSetTevKAlphaSel(stage, static_cast<GXTevKAlphaSel>(s.mKAlphaSel));
+    if (!SwapHeld(i, s.mRasSwap, s.mTexSwap)) SendSwapMode(i, s.mRasSwap, s.mTexSwap);
+    gHeld[i] = s;
+    gHeldKnown |= static_cast<uint16_t>(1u << i);
   }
 }
 

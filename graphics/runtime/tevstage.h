@@ -24,6 +24,9 @@ class TevStage {
   static void ResetToDefault();
   static void SetNumActiveStages(uint8_t n);
   static void InvalidateCachedTevStages();
+  // The stage registers or count were written directly: what they hold is
+  // unknown, the swap modes and tables are not.
+  static void InvalidateHeldStages();
   static void SetHardware();
   static void SetPS2StyleOverBright(bool colours, bool alpha);
   static void SetAllTevsToDirect();

@@ -7,6 +7,7 @@
 #include "graphics/runtime/allocator.h"
 #include "graphics/runtime/rendercontext.h"
 #include "graphics/runtime/state.h"
+#include "graphics/runtime/tevstage.h"
 #include "graphics/runtime/transform.h"
 #include "sdk/gx/gx.h"
 #include "sdk/mtx/mtx.h"
@@ -367,6 +368,7 @@ void ViewPort::ClearViewPort(ClearFlags flags) {
   GXSetColorUpdate(GX_TRUE);
   LoadProjection();
   GeoPrimStateExtension::gStateInitialized = false;
+  TevStage::InvalidateHeldStages();
 }
 
 bool ViewPort::IsSphereInView(const COORD3& centre, float radius) const {

@@ -400,20 +400,14 @@ void DSDart::AddTrailPoints() {
   if (mTrailCount < kTrailEntries) ++mTrailCount;
 }
 
-void DSDart::RenderTrail() {
+void DSDart::AddTrail(VornGL::DrawGouraud& drawer) const {
   if (mTrailCount <= 0) return;
-  VornGL::DrawGouraud drawer;
-  drawer.Init(512);
-  auto* state = static_cast<VornGL::GeoPrimStateExtension*>(drawer.GetState());
-  state->SetAlphaBlendMode(VornGL::BLEND_ALPHA);
-  state->SetTransparencyMethod(VornGL::TRANSPARENCY_BLENDED);
-  drawer.Begin(VornGL::PRIM_TRIANGLE_STRIP);
+  drawer.JoinStrip();
   for (int i = 0; i < mTrailCount; ++i) {
     const int e = (mTrailNewest - i + kTrailEntries) % kTrailEntries;
     const VornGL::Colour c((mTrailColour.value & 0xFFFFFF00u) | static_cast<uint32_t>(TrailAlpha(i) & 0xFF));
     for (const hmVector3& p : mTrail[e]) drawer.AddVertex(COORD3(p.x, p.y, p.z), c);
   }
-  drawer.End();
 }
 
 void DSDart::Render() {
@@ -506,6 +500,17 @@ void DSDartManager::Update(int ms) {
 void DSDartManager::Render() {
   for (DSDart& d : mDarts)
     if (d.mActive) d.Render();
-  for (DSDart& d : mDarts)
-    if (d.mActive) d.RenderTrail();
+  // Every trail has the same state: one strip draws them all.
+  bool trails = false;
+  for (const DSDart& d : mDarts) trails = trails || (d.mActive && d.mTrailCount > 0);
+  if (!trails) return;
+  VornGL::DrawGouraud drawer;
+  drawer.Init(512);
+  auto* state = static_cast<VornGL::GeoPrimStateExtension*>(drawer.GetState());
+  state->SetAlphaBlendMode(VornGL::BLEND_ALPHA);
+  state->SetTransparencyMethod(VornGL::TRANSPARENCY_BLENDED);
+  drawer.Begin(VornGL::PRIM_TRIANGLE_STRIP);
+  for (const DSDart& d : mDarts)
+    if (d.mActive) d.AddTrail(drawer);
+  drawer.End();
 }

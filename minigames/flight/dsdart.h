@@ -15,6 +15,10 @@
 #include "minigames/flight/dscommon.h"
 #include "minigames/flight/dstypes.h"
 
+namespace VornGL {
+class DrawGouraud;
+}
+
 class DSDart;
 class DSShadowEntity;
 class PhysicsRigidBody;
@@ -76,7 +80,8 @@ class DSDart {
   void UnStickDart() { mStickTime = -1; }
   void Update(int ms);
   void Render();
-  void RenderTrail();
+  // The trail's strip, joined to the strips the drawer holds already.
+  void AddTrail(VornGL::DrawGouraud& drawer) const;
   void AddTrailPoints();
 
   bool IsPlayers() const { return mPlayer >= 0 && mPlayer < kDSEnemyPlayer; }

@@ -452,14 +452,18 @@ void DSTargetCharacter::Update(int ms) {
 
 void DSTargetCharacter::UpdateSpheres() {
   if (mCharacter == nullptr || mCharacter->mAnimation == nullptr || !mCharacter->mAnimation->IsPoseValid()) return;
-  hmMatrix4 heading, place, bone;
+  hmMatrix4 heading, place;
   hmMatrix4RotationY(mCharacter->mState.mFacingAngle.GetValue(), heading);
   hmMatrix4FromTranslation(mPos, place);
   const hmMatrix4 world = Mul4(heading, place);
-  for (int i = 0; i < mNumSpheres; ++i) {
-    mCharacter->mAnimation->GetCurrentBonePos(mSpheres[i].mBone, bone);
-    if (mSpheres[i].mBody != nullptr) mSpheres[i].mBody->SetPos(Transform(hmVector3(0.0f, 0.0f, 0.0f), Mul4(bone, world)));
-  }
+  int bones[kNumSpheres];
+  hmMatrix4 globals[kNumSpheres];
+  const int n = mNumSpheres < kNumSpheres ? mNumSpheres : kNumSpheres;
+  for (int i = 0; i < n; ++i) bones[i] = mSpheres[i].mBone;
+  mCharacter->mAnimation->GetCurrentBonePositions(bones, n, globals);
+  for (int i = 0; i < n; ++i)
+    if (mSpheres[i].mBody != nullptr)
+      mSpheres[i].mBody->SetPos(Transform(hmVector3(0.0f, 0.0f, 0.0f), Mul4(globals[i], world)));
 }
 
 void DSTargetCharacter::UpdateEnter() {

@@ -88,6 +88,48 @@ TEST_F(SkeletonTest, XColumnFactorAppliesToGlobalsNotToTheSingleBoneChain) {
   ExpectMatrix(one, {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1});
 }
 
+// Several bones at once share their chains' common part, and each global is
+// the one-bone call's to the bit: on a branching skeleton in a turned pose, and
+// on a wide one with more bones asked for than are kept along the way.
+TEST_F(SkeletonTest, SeveralBonesAtOnceAreTheOneBoneGlobalsToTheBit) {
+  struct Case {
+    std::vector<int> parents;
+    std::vector<int> asked;
+  } cases[] = {
+      {{-1, 0, 1, 1, 0, 4, 5}, {2, 3, 6, 2, 0, 9, -1, 1, 5}},
+      {{-1, 0, 1, 2, 3, 4, 5, 6}, {7, 3, 7, 0}},
+      {std::vector<int>(41, 0), {}},
+  };
+  cases[2].parents[0] = -1;
+  for (int b = 40; b >= 0; --b) cases[2].asked.push_back(b);
+  for (const Case& c : cases) {
+    std::vector<tw::BoneSpec> bones(c.parents.size());
+    for (size_t b = 0; b < bones.size(); ++b) {
+      bones[b].parent = c.parents[b];
+      bones[b].mirror = int(b);
+    }
+    Skeleton* s = Build(bones);
+    const int n = int(bones.size());
+    auto pose = Pose(n);
+    s->GetStillPose(pose.data(), nullptr);
+    for (int b = 0; b < n; ++b) {
+      float* p = &pose[size_t(b) * 12];
+      const float q[4] = {0.1f * float(b % 3), 0.3f, -0.2f * float(b % 5), 0.9f};
+      const float len = std::sqrt(q[0] * q[0] + q[1] * q[1] + q[2] * q[2] + q[3] * q[3]);
+      for (int k = 0; k < 4; ++k) p[4 + k] = q[k] / len;
+      p[8] = 0.37f * float(b), p[9] = 1.13f, p[10] = -0.71f * float(b % 4);
+      p[0] = p[1] = p[2] = 1.0f + 0.01f * float(b);
+    }
+    std::vector<VornGL::Transform> many(c.asked.size());
+    s->PoseBonesSQTToGlobal(c.asked.data(), int(c.asked.size()), pose.data(), many.data());
+    for (size_t j = 0; j < c.asked.size(); ++j) {
+      VornGL::Transform one;
+      s->PoseBoneSQTToGlobal(c.asked[j], pose.data(), one);
+      EXPECT_EQ(0, std::memcmp(&one, &many[j], sizeof one)) << "bone " << c.asked[j];
+    }
+  }
+}
+
 TEST_F(SkeletonTest, MirrorInPlaceSwapsPairsAndTurnsTheRoot) {
   std::vector<tw::BoneSpec> bones(3);
   bones[0].mirror = 0;

@@ -16,6 +16,8 @@ class TevTest : public gfxtest::GraphicsGXTest {
  protected:
   void SetUp() override {
     GraphicsGXTest::SetUp();
+    // The processor was just initialised: nothing it holds is known.
+    TevStage::InvalidateCachedTevStages();
     TevStage::SetPS2StyleOverBright(false, false);
     TevStage::ResetToDefault();
   }
@@ -38,13 +40,15 @@ TEST_F(TevTest, DefaultsAndTheDirtyFlag) {
   EXPECT_EQ(GXCapture::Only(calls, Reg::TevKColorSel), (std::vector<GXCall>{{Reg::TevKColorSel, {0, GX_TEV_KCSEL_K0}}}));
   EXPECT_TRUE(Capture([] { TevStage::SetHardware(); }).empty()) << "nothing changed";
 
-  // Stage 3 samples map 3 with coordinate 3 once it is made active.
+  // Stage 3 samples map 3 with coordinate 3 once it is made active; stage 0,
+  // sent already, is not sent again.
   TevStage::SetNumActiveStages(4);
   calls = Capture([] { TevStage::SetHardware(); });
   const auto orders = GXCapture::Only(calls, Reg::TevOrder);
-  ASSERT_EQ(orders.size(), 4u);
-  EXPECT_EQ(orders[3], (GXCall{Reg::TevOrder, {3, 3, 3, GX_COLOR0A0}}));
-  EXPECT_EQ(GXCapture::Only(calls, Reg::TevColorIn)[3],
+  ASSERT_EQ(orders.size(), 3u);
+  EXPECT_EQ(orders[0].words[0], 1u);
+  EXPECT_EQ(orders[2], (GXCall{Reg::TevOrder, {3, 3, 3, GX_COLOR0A0}}));
+  EXPECT_EQ(GXCapture::Only(calls, Reg::TevColorIn)[2],
             (GXCall{Reg::TevColorIn, {3, GX_CC_ZERO, GX_CC_ZERO, GX_CC_ZERO, GX_CC_ONE}}));
 
   TevStages::gTevStages[0].SetTextureMapAndUVs(0x80000002u, 1);
@@ -67,6 +71,7 @@ TEST_F(TevTest, OverBrightDoublesTheLastStageOnly) {
       {false, false, GX_CS_SCALE_2, GX_CS_SCALE_1, {{0, 0}, {1, 0}}},
   };
   for (const Case& c : cases) {
+    TevStage::InvalidateHeldStages();  // both stages are sent
     TevStage::ResetToDefault();
     TevStage::SetNumActiveStages(2);
     TevStages::gTevStages[1].SetColourOp(GX_TEV_ADD, GX_TB_ZERO, c.lastColour, 1, GX_TEVPREV);
@@ -96,12 +101,12 @@ TEST_F(TevTest, AResetSendsTheSwapModesThatMayDiffer) {
   EXPECT_TRUE(swaps(calls).empty());
   EXPECT_TRUE(GXCapture::Only(calls, Reg::TevSwapTable).empty());
 
-  // Stage 2 swapped, stage 1 sent its default swap by the same update.
+  // Stage 2 swapped; stages 0 and 1 hold their default already.
   TevStage::SetNumActiveStages(3);
   TevStages::gTevStages[2].SetSwapTables(GX_TEV_SWAP1, GX_TEV_SWAP2);
   calls = Capture([] { TevStage::SetHardware(); });
-  ASSERT_EQ(GXCapture::Only(calls, Reg::TevSwapMode).size(), 3u);
-  EXPECT_EQ(GXCapture::Only(calls, Reg::TevSwapMode)[2], (GXCall{Reg::TevSwapMode, {2, GX_TEV_SWAP1, GX_TEV_SWAP2}}));
+  EXPECT_EQ(GXCapture::Only(calls, Reg::TevSwapMode),
+            (std::vector<GXCall>{{Reg::TevSwapMode, {2, GX_TEV_SWAP1, GX_TEV_SWAP2}}}));
   calls = Capture([] { TevStage::ResetToDefault(); });
   EXPECT_EQ(swaps(calls), (std::vector<uint32_t>{2}));
   EXPECT_TRUE(GXCapture::Only(calls, Reg::TevSwapTable).empty());
@@ -113,6 +118,59 @@ TEST_F(TevTest, AResetSendsTheSwapModesThatMayDiffer) {
   const auto tables = GXCapture::Only(calls, Reg::TevSwapTable);
   ASSERT_EQ(tables.size(), 4u);
   EXPECT_EQ(tables[1], (GXCall{Reg::TevSwapTable, {GX_TEV_SWAP1, GX_CH_RED, GX_CH_RED, GX_CH_RED, GX_CH_ALPHA}}));
+}
+
+// A stage sends only the parts that differ from what it sent last; once the
+// stages are invalidated (written directly) it sends them all again.
+TEST_F(TevTest, AStageSendsOnlyThePartsThatChanged) {
+  struct Case {
+    const char* change;
+    void (*apply)(TevStage&);
+    std::vector<Reg> sent;
+  } cases[] = {
+      {"nothing", [](TevStage&) {}, {}},
+      {"the map", [](TevStage& s) { s.SetTextureMapAndUVs(GX_TEXMAP1, GX_TEXCOORD0); }, {Reg::TevOrder}},
+      {"the channel", [](TevStage& s) { s.SetColourChannel(GX_COLOR1A1); }, {Reg::TevOrder}},
+      {"alpha inputs", [](TevStage& s) { s.SetAlphaIn(GX_CA_ZERO, GX_CA_ZERO, GX_CA_ZERO, GX_CA_RASA); }, {Reg::TevAlphaIn}},
+      {"alpha clamp", [](TevStage& s) { s.SetAlphaOp(GX_TEV_ADD, GX_TB_ZERO, GX_CS_SCALE_1, 0, GX_TEVPREV); },
+       {Reg::TevAlphaOp}},
+      {"colour inputs", [](TevStage& s) { s.SetColourIn(GX_CC_ZERO, GX_CC_ZERO, GX_CC_ZERO, GX_CC_RASC); },
+       {Reg::TevColorIn}},
+      {"colour output", [](TevStage& s) { s.SetColourOp(GX_TEV_ADD, GX_TB_ZERO, GX_CS_SCALE_1, 1, GX_TEVREG0); },
+       {Reg::TevColorOp}},
+      {"constant selections",
+       [](TevStage& s) {
+         s.SetKColourSel(GX_TEV_KCSEL_K1);
+         s.SetKAlphaSel(GX_TEV_KASEL_K1_A);
+       },
+       {Reg::TevKColorSel, Reg::TevKAlphaSel}},
+      {"the swaps", [](TevStage& s) { s.SetSwapTables(GX_TEV_SWAP0, GX_TEV_SWAP3); }, {Reg::TevSwapMode}},
+      {"colour and alpha ops",
+       [](TevStage& s) {
+         s.SetColourOp(GX_TEV_SUB, GX_TB_ZERO, GX_CS_SCALE_1, 1, GX_TEVPREV);
+         s.SetAlphaOp(GX_TEV_SUB, GX_TB_ZERO, GX_CS_SCALE_1, 1, GX_TEVPREV);
+       },
+       {Reg::TevAlphaOp, Reg::TevColorOp}},
+  };
+  TevStage::SetHardware();
+  for (const Case& c : cases) {
+    TevStage::ResetToDefault();
+    TevStage::SetHardware();  // back at the defaults
+    TevStage::ResetToDefault();
+    c.apply(TevStages::gTevStages[0]);
+    std::vector<Reg> sent;
+    for (const GXCall& call : Capture([] { TevStage::SetHardware(); })) sent.push_back(call.reg);
+    EXPECT_EQ(sent, c.sent) << c.change;
+  }
+
+  TevStage::ResetToDefault();
+  TevStage::SetHardware();
+  TevStage::InvalidateHeldStages();
+  std::vector<Reg> sent;
+  for (const GXCall& call : Capture([] { TevStage::SetHardware(); })) sent.push_back(call.reg);
+  EXPECT_EQ(sent, (std::vector<Reg>{Reg::NumTevStages, Reg::TevOrder, Reg::TevAlphaIn, Reg::TevAlphaOp, Reg::TevColorIn,
+                                    Reg::TevColorOp, Reg::TevKColorSel, Reg::TevKAlphaSel}))
+      << "all but the swap mode, which is still known";
 }
 
 }  // namespace

@@ -85,6 +85,48 @@ TEST_F(DrawImmediateTest, AFullVolatileBufferDropsThePrimitive) {
   d.End();
 }
 
+// Joined strips: the joins repeat the last vertex and the next strip's first,
+// twice the last after an odd count, so every triangle across a join has two
+// equal corners and every strip starts at an even place (its own winding).
+TEST_F(DrawImmediateTest, JoinedStripsRepeatTheVerticesAtTheJoin) {
+  struct Case {
+    std::vector<int> strips;   // vertices per strip; strip s's vertex i has x = 10 s + i
+    std::vector<float> drawn;  // the x of every vertex in the list
+  } cases[] = {
+      {{2, 2}, {0, 1, 1, 10, 10, 11}},
+      {{3, 2}, {0, 1, 2, 2, 2, 10, 10, 11}},
+      {{4}, {0, 1, 2, 3}},  // the first strip has nothing to join
+      {{2, 1, 2}, {0, 1, 1, 10, 10, 10, 10, 20, 20, 21}},
+  };
+  for (const Case& c : cases) {
+    VornGL::DrawGouraud d;
+    d.Init(0);
+    d.Begin(VornGL::PRIM_TRIANGLE_STRIP);
+    const uint8_t* list = d.GetListStart();
+    for (size_t s = 0; s < c.strips.size(); ++s) {
+      d.JoinStrip();
+      for (int i = 0; i < c.strips[s]; ++i)
+        d.AddVertex(COORD3(float(10 * s + i), 1, 2), VornGL::Colour(0x01020304u + uint32_t(i)));
+    }
+    ASSERT_EQ(d.GetVertexCount(), int(c.drawn.size()));
+    const int stride = d.GetStride();
+    std::vector<float> drawn;
+    for (int v = 0; v < d.GetVertexCount(); ++v) {
+      const uint8_t* at = list + 3 + v * stride;
+      const uint32_t u = uint32_t(at[0]) << 24 | uint32_t(at[1]) << 16 | uint32_t(at[2]) << 8 | at[3];
+      float x;
+      std::memcpy(&x, &u, 4);
+      drawn.push_back(x);
+    }
+    EXPECT_EQ(drawn, c.drawn);
+    // A repeat is the whole vertex, its colour too.
+    if (c.drawn.size() > 3 && c.drawn[1] == c.drawn[2]) {
+      EXPECT_EQ(0, std::memcmp(list + 3 + stride, list + 3 + 2 * stride, size_t(stride)));
+    }
+    d.End();
+  }
+}
+
 TEST_F(DrawImmediateTest, FloatColourPacksByTruncation) {
   EXPECT_EQ(VornGL::Colour(VornGL::FloatColour(1, 0.5f, 0, 1)).value, 0xFF7F00FFu);
 }
