@@ -179,9 +179,11 @@ bool VizoActionInterpreter::invokeFunction(VizoValue* thisObject, VizoValue* fun
     r->Release();
     mPool = PoolAfterCall(pool);
   } else if (IsScriptFunction(function)) {
-    // The final function2 class is called without the virtual dispatch.
+    // The final function classes are called without the virtual dispatch.
     if (function->GetKind() == VizoValue::kScriptFunction2) {
       invokeScript(static_cast<VizoScriptFunction2*>(function), thisObject, argc);
+    } else if (function->GetKind() == VizoValue::kScriptFunction1) {
+      invokeScript(static_cast<VizoScriptFunction1*>(function), thisObject, argc);
     } else {
       invokeScript(static_cast<VizoScriptFunctionBase*>(function), thisObject, argc);
     }

@@ -149,11 +149,14 @@ class VizoActionInterpreter {
     mStack[mCount] = nullptr;
     VizoValue::DropSlot(v);
   }
-  void stackPopN(int n) {
+  __attribute__((always_inline)) void stackPopN(int n) {
     if (n <= 0 || n > mCount) return;
     while (n-- > 0) stackPop();
   }
-  void stackPopNPush(int n, VizoValue* value) {
+  // In line as well, with stackPopN: the member and operator handlers end with
+  // them, and whether the compiler would put them in line depends on the size
+  // of the whole file.
+  __attribute__((always_inline)) void stackPopNPush(int n, VizoValue* value) {
     if (value == nullptr) value = UndefinedValue();
     if (n < 0 || n > mCount) return;
     value->Retain();
@@ -206,7 +209,15 @@ class VizoActionInterpreter {
   // Whether a name is a path ('.', '/' or ':' in it), taken apart before a look-up.
   static bool IsPath(const char* name);
   // The scope chain a look-up by name starts with; none outside a running function.
-  VizoFrameStack* NameScope() const;
+  // In line: every call site's cache and every method look-up asks.
+  VizoFrameStack* NameScope() const {
+    if (mpRunningFunction == nullptr) return nullptr;
+    if (VizoScriptFunctionBase::spFrameStack != nullptr) return VizoScriptFunctionBase::spFrameStack;
+    const int k = mpRunningFunction->GetKind();
+    const bool script =
+        k == VizoValue::kScriptFunction1 || k == VizoValue::kScriptFunction2 || k == VizoValue::kByteCodeBlock;
+    return script ? static_cast<VizoScriptFunctionBase*>(mpRunningFunction)->GetScope() : nullptr;
+  }
   VizoValue* getVariable(VizoValue* target, VizoValue* with, const VornStringC& name, bool scopeChain = true,
                          bool noPath = false);
   // getVariable of a string value's text. A plain name (VizoString::IsPlainMemberName)

@@ -477,7 +477,8 @@ struct VizoActionOps {
     VizoValue* name = vm.stackPeek(0);
     VizoValue* object = vm.stackPeek(1);
     VizoValue* count = vm.stackPeek(2);
-    int argc = count->toInteger();
+    int argc;
+    if (!IntOf(count, &argc)) argc = count->toInteger();
     if (argc < 0) argc = 0;
     if (argc > vm.mCount - 3) argc = vm.mCount - 3;
     if (!object->IsDefined()) {

@@ -27,11 +27,6 @@ bool IsScriptFunction(const VizoValue* v) {
 VizoScriptFunctionBase* Running(VizoValue* f) {
   return IsScriptFunction(f) ? static_cast<VizoScriptFunctionBase*>(f) : nullptr;
 }
-VizoFrameStack* ScopeChain(VizoValue* running) {
-  if (VizoScriptFunctionBase::spFrameStack != nullptr) return VizoScriptFunctionBase::spFrameStack;
-  VizoScriptFunctionBase* f = Running(running);
-  return f != nullptr ? f->GetScope() : nullptr;
-}
 
 constexpr unsigned kSegmentMax = 255;
 
@@ -57,10 +52,6 @@ bool VizoActionInterpreter::IsPath(const char* name) {
     if (*name == '.' || *name == '/' || *name == ':') return true;
   }
   return false;
-}
-
-VizoFrameStack* VizoActionInterpreter::NameScope() const {
-  return mpRunningFunction != nullptr ? ScopeChain(mpRunningFunction) : nullptr;
 }
 
 int VizoActionInterpreter::getContext(VizoValue* start, VizoValue* with, const VornStringC& path, VizoValue** object,
@@ -233,7 +224,7 @@ int VizoActionInterpreter::setVariable(VizoValue* target, VizoValue* with, const
     // dedicated names and a removal take the table's own way.
     const bool inPlace = value != nullptr && !VizoNativeHash::IsPrototypeName(last) &&
                          !VizoNativeHash::Is__Proto__Name(last);
-    for (VizoFrameStack* f = ScopeChain(running); f != nullptr; f = f->GetParentScope()) {
+    for (VizoFrameStack* f = NameScope(); f != nullptr; f = f->GetParentScope()) {
       VizoNativeHash& h = f->GetHash();
       const int at = !inPlace ? -1 : slotHint != nullptr ? h.FindLiveFrom(*slotHint, last) : h.FindLive(last);
       if (at >= 0 && h.ValueAt(at) != nullptr) {

@@ -82,9 +82,7 @@ bool MatchArith(const Instr* in, size_t n, VizoFusedForm* f) {
     return false;
   f->run = vizo_fused::RegArithStore;
   const bool intRule = in[1].op != kDivide && in[1].op != kModulo;
-  f->registers = intRule && f->regA != VizoFusedForm::kConstant && f->regB != VizoFusedForm::kConstant
-                     ? VizoFusedForm::kArithmetic
-                     : VizoFusedForm::kNumbers;
+  f->registers = intRule ? VizoFusedForm::kArithmetic : VizoFusedForm::kNumbers;
   f->count = 4;
   f->op = in[1].op;
   f->regC = RegisterOperand(in[2]);

@@ -37,8 +37,8 @@ struct VizoCallCache {
 struct VizoFusedForm {
   // The forms that only read and store registers, which the interpreter's loop
   // runs in line.
-  // kArithmetic: two registers and an opcode with an integer rule; kNumbers: the
-  // other arithmetic forms.
+  // kArithmetic: an opcode with an integer rule (Add, Subtract, Multiply);
+  // kNumbers: Divide and Modulo. Either takes registers and number constants.
   enum Registers : uint8_t { kNotRegisters, kArithmetic, kNumbers, kCounterLoop };
   VizoFusedRun run = nullptr;
   Registers registers = kNotRegisters;

@@ -89,12 +89,17 @@ struct VizoFusedOps {
   // *dropped tells that a counted value went.
   // The opcode's rule for any two numbers (null: not two numbers, or declined).
   static VizoValue* ArithNumbers(uint8_t op, const VizoValue* x, const VizoValue* y);
-  // push rA rB; Add, Subtract or Multiply; StoreRegister rC; Pop
+  // An operand of the arithmetic forms: a register, or the form's constant.
+  static const VizoValue* ArithOperand(const Frame& fr, int32_t reg, const VizoValue* constant) {
+    return reg == VizoFusedForm::kConstant ? constant : Read(fr, reg);
+  }
+  // push a b; Add, Subtract or Multiply; StoreRegister rC; Pop, a and b
+  // registers or number constants: two integers in line
   __attribute__((always_inline)) static const uint8_t* Arithmetic(Frame& fr, const VizoFusedForm& f,
                                                                   bool* dropped) {
     if (!InBlock(fr, f.regC)) return nullptr;
-    const VizoValue* const x = Read(fr, f.regA);
-    const VizoValue* const y = Read(fr, f.regB);
+    const VizoValue* const x = ArithOperand(fr, f.regA, f.constant);
+    const VizoValue* const y = ArithOperand(fr, f.regB, f.constantB);
     VizoValue* r;
     int a, b;
     if (IntOf(x, &a) && IntOf(y, &b)) {
@@ -109,12 +114,12 @@ struct VizoFusedOps {
     *dropped = Store(fr, f.regC, r);
     return next;
   }
-  // push a b; any arithmetic; StoreRegister rC; Pop, a or b a number constant
+  // push a b; Divide or Modulo; StoreRegister rC; Pop, a and b registers or number constants
   __attribute__((always_inline)) static const uint8_t* NumberArithmetic(Frame& fr, const VizoFusedForm& f,
                                                                         bool* dropped) {
     if (!InBlock(fr, f.regC)) return nullptr;
-    VizoValue* const r = ArithNumbers(f.op, f.regA == VizoFusedForm::kConstant ? f.constant : Read(fr, f.regA),
-                                      f.regB == VizoFusedForm::kConstant ? f.constantB : Read(fr, f.regB));
+    VizoValue* const r =
+        ArithNumbers(f.op, ArithOperand(fr, f.regA, f.constant), ArithOperand(fr, f.regB, f.constantB));
     if (r == nullptr) return nullptr;
     const uint8_t* const next = f.next;  // read before the drop
     *dropped = Store(fr, f.regC, r);

@@ -121,8 +121,10 @@ class VizoValue {
   int DecrementVizoValue();
   // AddRef and Release without the virtual call where the outcome is plain
   // counting: a kind that overrides AddRef must be uncounted, and a clip handle
-  // or a last reference still goes through Release.
-  void Retain() {
+  // or a last reference still goes through Release. Always in line: a handful
+  // of instructions that every push and pop runs, which the compiler would
+  // otherwise call once a file's in-line budget is spent.
+  __attribute__((always_inline)) void Retain() {
     if (mHeader & kUncounted) return;
     if ((mHeader & kRefMask) == kRefMask) {
       mHeader |= kSticky;
@@ -130,7 +132,7 @@ class VizoValue {
     }
     mHeader += 1u << kRefShift;
   }
-  void Drop() {
+  __attribute__((always_inline)) void Drop() {
     if (mHeader & kUncounted) return;
     if ((mHeader & kRefMask) > (1u << kRefShift) && (mHeader & kKindMask) != kCIH) {
       mHeader -= 1u << kRefShift;
@@ -171,7 +173,7 @@ class VizoValue {
     if (mHeader & kUncounted) return true;
     return (mHeader & kRefMask) > (1u << kRefShift) && (mHeader & kKindMask) != kCIH;
   }
-  static void DropSlot(VizoValue* v) {
+  __attribute__((always_inline)) static void DropSlot(VizoValue* v) {
     if (!IsImmediate(v)) v->Drop();
   }
   uint32_t HeaderWord() const { return mHeader; }
