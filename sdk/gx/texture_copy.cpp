@@ -396,22 +396,28 @@ bool CopyTexture(const CopyState& cs, const PixelState& ps, uint32_t dest, bool 
     const bool ownRows = clear && plan.fw.above == 0 && plan.fw.below == 0;
     const ClearJob clearJob = ClearJobOf(cs, ps, cs.texLeft, cs.texTop, cs.texWidth, cs.texHeight);
     CopyJob job{&plan, out, tex ? tex->storage.data() : nullptr, {}, ownRows ? &clearJob : nullptr};
-    RasterizeParallel(
-        [](void* ctx, uint32_t part, uint32_t parts) {
-          CopyJob& j = *static_cast<CopyJob*>(ctx);
-          const int32_t n = int32_t(j.plan->tilesY);
-          const uint32_t ty0 = uint32_t(PartStart(n, part, parts)), ty1 = uint32_t(PartStart(n, part + 1, parts));
-          CopyBands(j, ty0, ty1);
-          if (j.clear) {
-            const ClearJob& c = *j.clear;
-            const int32_t band = (j.plan->half ? 2 : 1) * int32_t(j.plan->layout.tileHeight);
-            const int32_t y0 = std::min(c.y0 + band * int32_t(ty0), c.y1);
-            const int32_t y1 = part + 1 == parts ? c.y1 : std::min(c.y0 + band * int32_t(ty1), c.y1);
-            ClearRows(c, y0, y1);
-          }
-        },
-        &job, plan.tilesY,
-        uint64_t(plan.half ? 4 : 1) * outW * outH + (ownRows ? uint64_t(width) * uint64_t(height) : 0));
+    auto bands = [](void* ctx, uint32_t part, uint32_t parts) {
+      CopyJob& j = *static_cast<CopyJob*>(ctx);
+      const int32_t n = int32_t(j.plan->tilesY);
+      const uint32_t ty0 = uint32_t(PartStart(n, part, parts)), ty1 = uint32_t(PartStart(n, part + 1, parts));
+      CopyBands(j, ty0, ty1);
+      if (j.clear) {
+        const ClearJob& c = *j.clear;
+        const int32_t band = (j.plan->half ? 2 : 1) * int32_t(j.plan->layout.tileHeight);
+        const int32_t y0 = std::min(c.y0 + band * int32_t(ty0), c.y1);
+        const int32_t y1 = part + 1 == parts ? c.y1 : std::min(c.y0 + band * int32_t(ty1), c.y1);
+        ClearRows(c, y0, y1);
+      }
+    };
+    const uint64_t pixels = uint64_t(plan.half ? 4 : 1) * outW * outH;
+    const uint64_t cleared = uint64_t(width) * uint64_t(height);
+    if (clear && !ownRows) {
+      RunCopyThenClear({bands, &job, std::min(plan.tilesY, 4 * RasterizerThreads()), &clearJob},
+                       pixels + cleared);
+      clear = false;
+    } else {
+      RasterizeParallel(bands, &job, plan.tilesY, pixels + (ownRows ? cleared : 0));
+    }
     if (ownRows) clear = false;
     // What the cache would measure and hash for a one-level texture here.
     const uint32_t want = GXHostMipChainSize(plan.storage, outW, outH, 1);
