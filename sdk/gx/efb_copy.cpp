@@ -1,10 +1,7 @@
 #include "sdk/gx/efb_copy.h"
 
-#include <algorithm>
-#include <atomic>
 #include <cmath>
 #include <cstring>
-#include <thread>
 #if defined(__x86_64__)
 #include <immintrin.h>
 #endif
@@ -15,7 +12,6 @@
 #include "sdk/gx/memory.h"
 #include "sdk/gx/pixel_engine.h"
 #include "sdk/gx/rasterizer.h"
-#include "sdk/gx/worker_pool.h"
 
 namespace sdk::gx {
 namespace {
@@ -253,42 +249,6 @@ LineFn PickLine(const DisplayJob& job) {
 
 void ClearRows(const ClearJob& job, int32_t y0, int32_t y1) { ClearRowsOf(job, y0, y1); }
 
-namespace {
-
-// Where a CopyThenClear stands, shared by the threads that run it.
-struct Phases {
-  const CopyThenClear* job;
-  uint32_t clearPieces;
-  std::atomic<uint32_t> nextCopy{0}, copied{0}, nextClear{0};
-};
-
-void TakePhases(void* ctx, uint32_t, uint32_t) {
-  Phases& ph = *static_cast<Phases*>(ctx);
-  const CopyThenClear& job = *ph.job;
-  for (uint32_t i; (i = ph.nextCopy.fetch_add(1, std::memory_order_relaxed)) < job.copyPieces;) {
-    job.copy(job.ctx, i, job.copyPieces);
-    ph.copied.fetch_add(1, std::memory_order_release);
-  }
-  // What is left of the copy is a piece or so, each run by a thread already at it.
-  for (uint32_t spins = 1; ph.copied.load(std::memory_order_acquire) < job.copyPieces; ++spins) {
-    CpuPause();
-    if ((spins & 255) == 0) std::this_thread::yield();
-  }
-  const ClearJob& c = *job.clear;
-  const int32_t rows = c.y1 - c.y0;
-  for (uint32_t i; (i = ph.nextClear.fetch_add(1, std::memory_order_relaxed)) < ph.clearPieces;)
-    ClearRows(c, c.y0 + PartStart(rows, i, ph.clearPieces), c.y0 + PartStart(rows, i + 1, ph.clearPieces));
-}
-
-}  // namespace
-
-void RunCopyThenClear(const CopyThenClear& job, uint64_t pixels) {
-  // Pieces enough that a held-up thread's are shared out, as for other jobs.
-  const uint32_t most = 4 * RasterizerThreads();
-  Phases ph{&job, uint32_t(std::clamp<int32_t>(job.clear->y1 - job.clear->y0, 0, int32_t(most))), {}, {}, {}};
-  RasterizeParallel(TakePhases, &ph, std::max(job.copyPieces, ph.clearPieces), pixels);
-}
-
 ClearJob ClearJobOf(const CopyState& cs, const PixelState& ps, int32_t left, int32_t top, int32_t width,
                     int32_t height) {
   ClampRect(left, top, width, height);
@@ -345,23 +305,18 @@ bool CopyDisplay(const CopyState& cs, const PixelState& ps, uint32_t dest, bool 
   job.gamma = cs.gamma == GX_GM_1_7 || cs.gamma == GX_GM_2_2;
   job.gammaTable = GammaTable(cs.gamma);
   job.line = PickLine(job);
-  auto copyLines = [](void* ctx, uint32_t piece, uint32_t pieces) {
-    const DisplayJob& j = *static_cast<const DisplayJob*>(ctx);
-    const int32_t n = int32_t(j.lines);
-    for (int32_t line = PartStart(n, piece, pieces); line < PartStart(n, piece + 1, pieces); ++line)
-      j.line(j, uint32_t(line));
-  };
-  const uint64_t pixels = uint64_t(job.pairs) * 2 * lines;
-  const uint32_t pieces = std::min(lines, 4 * RasterizerThreads());
-  if (height > 0 && clear) {
-    const ClearJob clearJob = ClearJobOf(cs, ps, cs.dispLeft, cs.dispTop, cs.dispWidth, cs.dispHeight);
-    RunCopyThenClear({copyLines, &job, pieces, &clearJob},
-                     pixels + uint64_t(clearJob.width) * uint64_t(clearJob.y1 - clearJob.y0));
-  } else if (height > 0) {
-    RasterizeParallel(copyLines, &job, lines, pixels);
-  } else if (clear) {
-    ClearRect(cs, ps, cs.dispLeft, cs.dispTop, cs.dispWidth, cs.dispHeight);
+  // Lines read their neighbours, so every line is copied before any is cleared.
+  if (height > 0) {
+    RasterizeParallel(
+        [](void* ctx, uint32_t part, uint32_t parts) {
+          const DisplayJob& j = *static_cast<const DisplayJob*>(ctx);
+          const int32_t n = int32_t(j.lines);
+          for (int32_t line = PartStart(n, part, parts); line < PartStart(n, part + 1, parts); ++line)
+            j.line(j, uint32_t(line));
+        },
+        &job, lines, uint64_t(job.pairs) * 2 * lines);
   }
+  if (clear) ClearRect(cs, ps, cs.dispLeft, cs.dispTop, cs.dispWidth, cs.dispHeight);
   return true;
 }
 

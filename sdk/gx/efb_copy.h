@@ -35,21 +35,6 @@ ClearJob ClearJobOf(const CopyState& cs, const PixelState& ps, int32_t left, int
 // Rows [y0, y1) of the job's rectangle cleared.
 void ClearRows(const ClearJob& job, int32_t y0, int32_t y1);
 
-// A copy and the clear of the rows it read, as one job of the raster
-// threads: every piece of the copy is done before any of the clear starts,
-// as the copy reads rows on either side of the ones it writes. A thread takes
-// pieces of the copy until none is left, waits for those others still run
-// and then takes pieces of the clear, so nothing depends on how many threads
-// join or in what order.
-struct CopyThenClear {
-  void (*copy)(void* ctx, uint32_t piece, uint32_t pieces);
-  void* ctx;
-  uint32_t copyPieces;
-  const ClearJob* clear;
-};
-// `pixels`: those the copy reads and the clear writes, together.
-void RunCopyThenClear(const CopyThenClear& job, uint64_t pixels);
-
 // One RGB colour to the video interface's Y, U and V (studio range).
 void RgbToYuv(int32_t r, int32_t g, int32_t b, int32_t* y, int32_t* u, int32_t* v);
 uint16_t NumXfbLines(uint16_t efbHeight, float yScale);

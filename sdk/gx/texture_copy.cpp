@@ -437,15 +437,8 @@ bool CopyTexture(const CopyState& cs, const PixelState& ps, uint32_t dest, bool 
         ClearRows(c, y0, y1);
       }
     };
-    const uint64_t pixels = uint64_t(plan.half ? 4 : 1) * outW * outH;
-    const uint64_t cleared = uint64_t(width) * uint64_t(height);
-    if (clear && !ownRows) {
-      RunCopyThenClear({bands, &job, std::min(plan.tilesY, 4 * RasterizerThreads()), &clearJob},
-                       pixels + cleared);
-      clear = false;
-    } else {
-      RasterizeParallel(bands, &job, plan.tilesY, pixels + (ownRows ? cleared : 0));
-    }
+    RasterizeParallel(bands, &job, plan.tilesY,
+                      uint64_t(plan.half ? 4 : 1) * outW * outH + (ownRows ? uint64_t(width) * uint64_t(height) : 0));
     if (ownRows) clear = false;
     if (tex && want == bytes && !job.undecoded.load(std::memory_order_relaxed)) {
       tex->numLevels = 1;
