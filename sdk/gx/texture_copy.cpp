@@ -236,7 +236,24 @@ struct CopyJob {
   uint32_t* decoded;  // outW x outH texels, row-major
   std::atomic<bool> undecoded{false};  // a band's decode failed: the texels are not all written
   const ClearJob* clear;  // not null: each part clears the rows it read right after reading them
+  // The bytes hashed for the cache while the copy runs, a tile row at a time
+  // in order, by a thread that finds the next rows done and no other thread
+  // at it; what is left the caller hashes at the end.
+  std::unique_ptr<std::atomic<bool>[]> rowDone;  // null: no hash wanted
+  std::atomic<bool> hashing{false};
+  uint32_t hashedRows = 0;  // the hashing thread's
+  ByteHash hash{0};
 };
+
+// Hashes the tile rows done after those hashed, unless another thread is at it.
+void HashDoneRows(CopyJob& job) {
+  if (!job.rowDone || job.hashing.exchange(true, std::memory_order_acquire)) return;
+  const CopyPlan& p = *job.plan;
+  const uint32_t rowBytes = p.tilesX * p.layout.tileBytes;
+  for (; job.hashedRows < p.tilesY && job.rowDone[job.hashedRows].load(std::memory_order_acquire); ++job.hashedRows)
+    job.hash.Add(job.out + size_t(job.hashedRows) * rowBytes, rowBytes);
+  job.hashing.store(false, std::memory_order_release);
+}
 
 // Working rows of one thread, kept from copy to copy.
 struct BandScratch {
@@ -395,32 +412,41 @@ bool CopyTexture(const CopyState& cs, const PixelState& ps, uint32_t dest, bool 
     // copy leaves unread.
     const bool ownRows = clear && plan.fw.above == 0 && plan.fw.below == 0;
     const ClearJob clearJob = ClearJobOf(cs, ps, cs.texLeft, cs.texTop, cs.texWidth, cs.texHeight);
-    CopyJob job{&plan, out, tex ? tex->storage.data() : nullptr, {}, ownRows ? &clearJob : nullptr};
-    RasterizeParallel(
-        [](void* ctx, uint32_t part, uint32_t parts) {
-          CopyJob& j = *static_cast<CopyJob*>(ctx);
-          const int32_t n = int32_t(j.plan->tilesY);
-          const uint32_t ty0 = uint32_t(PartStart(n, part, parts)), ty1 = uint32_t(PartStart(n, part + 1, parts));
-          CopyBands(j, ty0, ty1);
-          if (j.clear) {
-            const ClearJob& c = *j.clear;
-            const int32_t band = (j.plan->half ? 2 : 1) * int32_t(j.plan->layout.tileHeight);
-            const int32_t y0 = std::min(c.y0 + band * int32_t(ty0), c.y1);
-            const int32_t y1 = part + 1 == parts ? c.y1 : std::min(c.y0 + band * int32_t(ty1), c.y1);
-            ClearRows(c, y0, y1);
-          }
-        },
-        &job, plan.tilesY,
-        uint64_t(plan.half ? 4 : 1) * outW * outH + (ownRows ? uint64_t(width) * uint64_t(height) : 0));
-    if (ownRows) clear = false;
+    CopyJob job{&plan, out, tex ? tex->storage.data() : nullptr, {}, ownRows ? &clearJob : nullptr,
+                {}, {}, 0, ByteHash(0)};
     // What the cache would measure and hash for a one-level texture here.
     const uint32_t want = GXHostMipChainSize(plan.storage, outW, outH, 1);
+    if (tex && want == bytes && bytes == plan.tilesY * plan.tilesX * plan.layout.tileBytes) {
+      job.rowDone = std::make_unique<std::atomic<bool>[]>(plan.tilesY);
+      job.hash = ByteHash(bytes);
+    }
+    auto bands = [](void* ctx, uint32_t part, uint32_t parts) {
+      CopyJob& j = *static_cast<CopyJob*>(ctx);
+      const int32_t n = int32_t(j.plan->tilesY);
+      const uint32_t ty0 = uint32_t(PartStart(n, part, parts)), ty1 = uint32_t(PartStart(n, part + 1, parts));
+      CopyBands(j, ty0, ty1);
+      if (j.rowDone) {
+        for (uint32_t ty = ty0; ty < ty1; ++ty) j.rowDone[ty].store(true, std::memory_order_release);
+        HashDoneRows(j);
+      }
+      if (j.clear) {
+        const ClearJob& c = *j.clear;
+        const int32_t band = (j.plan->half ? 2 : 1) * int32_t(j.plan->layout.tileHeight);
+        const int32_t y0 = std::min(c.y0 + band * int32_t(ty0), c.y1);
+        const int32_t y1 = part + 1 == parts ? c.y1 : std::min(c.y0 + band * int32_t(ty1), c.y1);
+        ClearRows(c, y0, y1);
+      }
+    };
+    RasterizeParallel(bands, &job, plan.tilesY,
+                      uint64_t(plan.half ? 4 : 1) * outW * outH + (ownRows ? uint64_t(width) * uint64_t(height) : 0));
+    if (ownRows) clear = false;
     if (tex && want == bytes && !job.undecoded.load(std::memory_order_relaxed)) {
       tex->numLevels = 1;
       tex->level[0] = {outW, outH, tex->storage.data()};
       tex->widthMask = (outW & (outW - 1)) ? 0 : outW - 1;
       tex->heightMask = (outH & (outH - 1)) ? 0 : outH - 1;
-      tex->sourceHash = HashBytes(out, bytes);
+      HashDoneRows(job);
+      tex->sourceHash = job.rowDone ? job.hash.Finish() : HashBytes(out, bytes);
       tex->image = dest;
       tex->bytes = bytes;
       *decoded = std::move(tex);

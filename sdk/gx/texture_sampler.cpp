@@ -58,18 +58,9 @@ void SampleLevel(const DecodedTexture& tex, const TexObjState& obj, uint32_t lev
 }  // namespace
 
 uint64_t HashBytes(const uint8_t* p, uint32_t n) {
-  uint64_t h = 0x243F6A8885A308D3ull ^ n;
-  uint32_t i = 0;
-  for (; i + 8 <= n; i += 8) {
-    uint64_t w;
-    std::memcpy(&w, p + i, 8);
-    h = (h ^ w) * 0x9E3779B97F4A7C15ull;
-    h ^= h >> 29;
-  }
-  for (; i < n; ++i) {
-    h = (h ^ p[i]) * 0x100000001B3ull;
-  }
-  return h ^ (h >> 32);
+  ByteHash h(n);
+  h.Add(p, n);
+  return h.Finish();
 }
 
 const DecodedTexture* TextureCache::Resolve(const TexObjState& obj, const TlutSlot* tluts) {

@@ -80,6 +80,28 @@ class TextureCache {
 
 uint64_t HashBytes(const uint8_t* p, uint32_t n);
 
+// HashBytes of n bytes that come in pieces, in order, each but the last a
+// whole number of eight-byte words (a texture copy hashes its bands as they
+// are done).
+class ByteHash {
+ public:
+  explicit ByteHash(uint32_t n) : h_(0x243F6A8885A308D3ull ^ n) {}
+  void Add(const uint8_t* p, uint32_t n) {
+    uint32_t i = 0;
+    for (; i + 8 <= n; i += 8) {
+      uint64_t w;
+      std::memcpy(&w, p + i, 8);
+      h_ = (h_ ^ w) * 0x9E3779B97F4A7C15ull;
+      h_ ^= h_ >> 29;
+    }
+    for (; i < n; ++i) h_ = (h_ ^ p[i]) * 0x100000001B3ull;
+  }
+  uint64_t Finish() const { return h_ ^ (h_ >> 32); }
+
+ private:
+  uint64_t h_;
+};
+
 // Samples level-0 texel coordinates (s, t) (texel centres at +0.5) with the
 // object's filters and wrap modes at the given level of detail (bias and clamps
 // already applied); minify picks the minification filter.

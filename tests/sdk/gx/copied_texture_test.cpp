@@ -14,34 +14,36 @@ namespace {
 
 using namespace gxtest;
 
-constexpr int kW = 37, kH = 21;  // partial tiles in both directions
-
 struct CopiedCase {
   const char* name;
   uint32_t copyFormat, storage;  // what the copy writes, and the format it stores
   uint32_t otherFormat;          // another format, reading no more bytes than the copy wrote
   uint32_t threads;
+  // Partial tiles in both directions; large enough, the threads share the
+  // copy's bands and finish them out of order.
+  int w = 37, h = 21;
 };
 
 class CopiedTexture : public GxTest, public ::testing::WithParamInterface<CopiedCase> {
  protected:
   uint32_t Threads() const override { return GetParam().threads; }
+  const int width_ = GetParam().w, height_ = GetParam().h;
 
   // Random colours in the copy's rectangle at (3, 5), copied to dst.
   void CopyRandom(void* dst, uint32_t seed) {
     std::mt19937 rng(seed);
-    for (int y = 0; y < kH; ++y)
-      for (int x = 0; x < kW; ++x) GXPokeARGB(uint16_t(3 + x), uint16_t(5 + y), rng());
+    for (int y = 0; y < height_; ++y)
+      for (int x = 0; x < width_; ++x) GXPokeARGB(uint16_t(3 + x), uint16_t(5 + y), rng());
     GXSetCopyFilter(GX_FALSE, nullptr, GX_FALSE, nullptr);
-    GXSetTexCopySrc(3, 5, kW, kH);
-    GXSetTexCopyDst(kW, kH, GXTexFmt(GetParam().copyFormat), GX_FALSE);
+    GXSetTexCopySrc(3, 5, width_, height_);
+    GXSetTexCopyDst(width_, height_, GXTexFmt(GetParam().copyFormat), GX_FALSE);
     GXCopyTex(dst, GX_FALSE);
   }
 
   // The texture drawn at (100, 100), one pixel a texel, its colour replacing the vertex's.
   void DrawTexture(void* image, uint32_t format) {
     GXTexObj obj;
-    GXInitTexObj(&obj, image, kW, kH, GXTexFmt(format), GX_CLAMP, GX_CLAMP, GX_FALSE);
+    GXInitTexObj(&obj, image, width_, height_, GXTexFmt(format), GX_CLAMP, GX_CLAMP, GX_FALSE);
     GXInitTexObjLOD(&obj, GX_NEAR, GX_NEAR, 0, 0, 0, GX_FALSE, GX_FALSE, GX_ANISO_1);
     GXLoadTexObj(&obj, GX_TEXMAP0);
     GXClearVtxDesc();
@@ -56,20 +58,20 @@ class CopiedTexture : public GxTest, public ::testing::WithParamInterface<Copied
     GXSetTevOp(GX_TEVSTAGE0, GX_REPLACE);
     GXBegin(GX_QUADS, GX_VTXFMT1, 4);
     GXPosition3f32(100, 100, 0); GXTexCoord2f32(0, 0);
-    GXPosition3f32(100 + kW, 100, 0); GXTexCoord2f32(1, 0);
-    GXPosition3f32(100 + kW, 100 + kH, 0); GXTexCoord2f32(1, 1);
-    GXPosition3f32(100, 100 + kH, 0); GXTexCoord2f32(0, 1);
+    GXPosition3f32(100 + width_, 100, 0); GXTexCoord2f32(1, 0);
+    GXPosition3f32(100 + width_, 100 + height_, 0); GXTexCoord2f32(1, 1);
+    GXPosition3f32(100, 100 + height_, 0); GXTexCoord2f32(0, 1);
     Finish();
   }
 
   // Pixels whose colour is not that of the memory's bytes decoded as format.
   int WrongPixels(const void* image, uint32_t format) {
-    std::vector<uint8_t> rgba(size_t(kW) * kH * 4);
-    EXPECT_TRUE(GXHostDecodeTexture(format, image, kW, kH, nullptr, 0, 0, rgba.data()));
+    std::vector<uint8_t> rgba(size_t(width_) * height_ * 4);
+    EXPECT_TRUE(GXHostDecodeTexture(format, image, width_, height_, nullptr, 0, 0, rgba.data()));
     int wrong = 0;
-    for (int y = 0; y < kH; ++y)
-      for (int x = 0; x < kW; ++x) {
-        const uint8_t* t = &rgba[(size_t(y) * kW + x) * 4];
+    for (int y = 0; y < height_; ++y)
+      for (int x = 0; x < width_; ++x) {
+        const uint8_t* t = &rgba[(size_t(y) * width_ + x) * 4];
         const uint32_t want = uint32_t(t[0]) << 16 | uint32_t(t[1]) << 8 | t[2];
         wrong += (Pixel(100 + x, 100 + y) & 0xFFFFFFu) != want;
       }
@@ -85,8 +87,8 @@ class CopiedTexture : public GxTest, public ::testing::WithParamInterface<Copied
 
 TEST_P(CopiedTexture, SamplesWhatItsBytesDecodeTo) {
   const CopiedCase& c = GetParam();
-  const uint32_t bytes = GXHostTextureSize(c.storage, kW, kH);
-  ASSERT_LE(GXHostTextureSize(c.otherFormat, kW, kH), bytes);
+  const uint32_t bytes = GXHostTextureSize(c.storage, width_, height_);
+  ASSERT_LE(GXHostTextureSize(c.otherFormat, width_, height_), bytes);
   auto* dst = static_cast<uint8_t*>(BankAlloc(bytes));
   CopyRandom(dst, 7);
 
@@ -138,7 +140,9 @@ INSTANTIATE_TEST_SUITE_P(
                       CopiedCase{"Rgb5a3AsRgb565ThreeThreads", GX_TF_RGB5A3, GX_TF_RGB5A3, GX_TF_RGB565, 3},
                       CopiedCase{"Rgba8AsRgb565TwoThreads", GX_TF_RGBA8, GX_TF_RGBA8, GX_TF_RGB565, 2},
                       CopiedCase{"R8StoredI8AsIa4FourThreads", GX_CTF_R8, GX_TF_I8, GX_TF_IA4, 4},
-                      CopiedCase{"I4AsCmpr", GX_TF_I4, GX_TF_I4, GX_TF_CMPR, 1}),
+                      CopiedCase{"I4AsCmpr", GX_TF_I4, GX_TF_I4, GX_TF_CMPR, 1},
+                      CopiedCase{"LargeRgb565AsIa8EightThreads", GX_TF_RGB565, GX_TF_RGB565, GX_TF_IA8, 8, 301, 203},
+                      CopiedCase{"LargeRgba8AsRgb565FifteenThreads", GX_TF_RGBA8, GX_TF_RGBA8, GX_TF_RGB565, 15, 290, 170}),
     [](const ::testing::TestParamInfo<CopiedCase>& i) { return std::string(i.param.name); });
 
 }  // namespace

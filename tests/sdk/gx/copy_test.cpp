@@ -85,11 +85,16 @@ TEST_P(DisplayCopy, MatchesThePixelByPixelDefinition) {
     }
   }
   EXPECT_EQ(wrong, 0);
-  // Cleared inside the rectangle, untouched outside it.
-  uint32_t z = 0;
-  GXPeekZ(uint16_t(c.left), uint16_t(c.top + c.height - 1), &z);
-  EXPECT_EQ(z, 0x123456u);
-  EXPECT_EQ(Pixel(c.left + c.width - 1, c.top) & 0xFFFFFFu, 0x0A141Eu);
+  // Cleared inside the rectangle (every pixel, so no piece of the clear is
+  // left out), untouched outside it.
+  int uncleared = 0;
+  for (int y = c.top; y < c.top + c.height; ++y)
+    for (int x = c.left; x < c.left + c.width; ++x) {
+      uint32_t z = 0;
+      GXPeekZ(uint16_t(x), uint16_t(y), &z);
+      uncleared += z != 0x123456u || (Pixel(x, y) & 0xFFFFFFu) != 0x0A141Eu;
+    }
+  EXPECT_EQ(uncleared, 0);
   if (c.left > 0) {
     EXPECT_EQ(Pixel(c.left - 1, c.top), efb[c.top * 640 + c.left - 1]);
   }
@@ -102,6 +107,8 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, DisplayCopy,
     ::testing::Values(CopyCase{"FullFrameFilteredOneThread", 0, 0, 640, 480, true, GX_GM_1_0, 1},
                       CopyCase{"FullFrameFilteredFourThreads", 0, 0, 640, 480, true, GX_GM_1_0, 4},
+                      // A piece of a row or two per thread, the clear's right behind the copy's.
+                      CopyCase{"StripFifteenThreads", 0, 100, 640, 30, true, GX_GM_1_0, 15},
                       CopyCase{"UnfilteredGamma17", 0, 0, 640, 480, false, GX_GM_1_7, 3},
                       // 22 pixels: two groups of eight and a remainder of six.
                       CopyCase{"OffsetNarrowGamma22", 3, 5, 22, 7, true, GX_GM_2_2, 2},
