@@ -40,6 +40,10 @@ void DrawRows(const TriangleRecord& t, const PixelPlan& plan, SpanScratch& scrat
   // three edges. A narrow triangle tests its few columns directly; a wide one
   // solves each edge for the first and last column.
   const bool narrow = t.maxX - t.minX < kNarrow;
+  PrepareTriangle(t, plan, &scratch);
+  // Counted on the stack: the caller's counters may share memory with what
+  // the spans write.
+  PixelCounters counts;
   for (int32_t y = y0; y <= y1; ++y) {
     const int64_t Py = int64_t(y) * 16 + 8;
     int64_t lo = t.minX, hi = t.maxX;
@@ -72,8 +76,9 @@ void DrawRows(const TriangleRecord& t, const PixelPlan& plan, SpanScratch& scrat
       if (empty) continue;
     }
     if (lo > hi) continue;
-    ShadeSpan(t, plan, scratch, y, int32_t(lo), int32_t(hi), pc);
+    ShadeTriangleSpan(t, plan, scratch, y, int32_t(lo), int32_t(hi), counts);
   }
+  pc->Add(counts);
 }
 
 // ---- the pool ---------------------------------------------------------------

@@ -460,64 +460,120 @@ inline void CountAllPassed(PixelCounters& counts, bool early, uint64_t n) {
   counts.shaded += n;
 }
 
-GX_LANE_TARGETS void ShadeSpan(const TriangleRecord& t, const PixelPlan& plan,
-                               SpanScratch& scratch, int32_t y, int32_t xl, int32_t xr,
-                               PixelCounters* pc) {
+void PrepareTriangle(const TriangleRecord& t, const PixelPlan& plan, SpanScratch* scratch) {
   const PixelState& st = *t.state;
-  Efb& efb = TheEfb();
-  const bool zEnable = st.zEnable != 0;
-  const bool early = zEnable && st.zCompLoc;
-  const bool late = zEnable && !st.zCompLoc;
-  const bool zWrite = zEnable && st.zUpdate;
-  const bool fog = st.fogType != GX_FOG_NONE;
+  TriangleSpans& ts = scratch->tri;
+  ts.zEnable = st.zEnable != 0;
+  ts.early = ts.zEnable && st.zCompLoc;
+  ts.late = ts.zEnable && !st.zCompLoc;
+  ts.zWrite = ts.zEnable && st.zUpdate;
+  ts.fog = st.fogType != GX_FOG_NONE;
   // The stored depth is read where the test compares with it or a write
   // merges with it; a test that always passes and writes nothing needs neither.
-  const bool depthRead = zEnable && (st.zFunc != GX_ALWAYS || zWrite);
+  ts.depthRead = ts.zEnable && (st.zFunc != GX_ALWAYS || ts.zWrite);
   // A state that keeps the colour and tests no alpha writes words that do not
   // depend on the shaded colour: only the depth work is done.
-  const bool colorUnused = plan.write == WriteMode::kKeepColor && plan.alphaAlways;
-  const bool general = plan.tev.general && !colorUnused;
-  const uint32_t colorMask = general ? 3u : plan.tev.rasUsed;
-  const uint32_t coordMask = general ? 0xFFu : plan.tev.coordsUsed;
-  const uint32_t derivMask = general ? 0xFFu : plan.tev.derivUsed;
-  const bool interpolate = !colorUnused && ((colorMask & ((1u << t.numColors) - 1)) != 0 ||
-                           (coordMask & ((1u << t.numTex) - 1)) != 0);
-  const float fy = float(y) + 0.5f - t.y0;
-  TevLaneInputs& in = scratch.in;
+  ts.colorUnused = plan.write == WriteMode::kKeepColor && plan.alphaAlways;
+  ts.general = plan.tev.general && !ts.colorUnused;
+  ts.colorMask = ts.general ? 3u : plan.tev.rasUsed;
+  ts.coordMask = ts.general ? 0xFFu : plan.tev.coordsUsed;
+  ts.derivMask = ts.general ? 0xFFu : plan.tev.derivUsed;
+  ts.interpolate = !ts.colorUnused && ((ts.colorMask & ((1u << t.numColors) - 1)) != 0 ||
+                                       (ts.coordMask & ((1u << t.numTex) - 1)) != 0);
   // Where 1 / w does not change over the triangle (no perspective), its
   // reciprocal is the same at every pixel; colours that do not change either
   // are the same in every lane and chunk, so they are worked out once. Both
   // hold bit for bit: the planes' zero slopes add nothing to the sums.
   const float* oowP = t.planes;
-  const bool affine = oowP[0] == 0.0f && oowP[1] == 0.0f;
-  bool flatColors = affine;
-  for (uint32_t c = 0; c < t.numColors && flatColors; ++c) {
-    if (!(colorMask & (1u << c))) continue;
+  ts.affine = oowP[0] == 0.0f && oowP[1] == 0.0f;
+  ts.flatColors = ts.affine;
+  for (uint32_t c = 0; c < t.numColors && ts.flatColors; ++c) {
+    if (!(ts.colorMask & (1u << c))) continue;
     const float* p = t.planes + 3 + c * 12;
-    for (int k = 0; k < 8; ++k) flatColors = flatColors && p[k] == 0.0f;
+    for (int k = 0; k < 8; ++k) ts.flatColors = ts.flatColors && p[k] == 0.0f;
   }
-  uint32_t chunkColors = colorMask;  // the colours each chunk interpolates
   // With colours that do not change and no texture, the environment gives
   // the same colour at every pixel: it runs for the first chunk only, and not
-  // at all when the last such span had the same colours and 1 / w (as the
+  // at all when the last triangle had the same colours and 1 / w (as the
   // other triangles of a draw mostly do).
-  const bool constantTev = !general && !colorUnused && flatColors && plan.tev.coordsUsed == 0;
-  bool haveConstant = false;
-  LaneI constant[4];
-  SpanScratch::ConstantColor& memo = scratch.constant;
-  float key[9] = {};
-  const bool keyed = constantTev && (colorMask >> t.numColors) == 0;
-  if (keyed) {
-    key[0] = oowP[2];
+  ts.constantTev = !ts.general && !ts.colorUnused && ts.flatColors && plan.tev.coordsUsed == 0;
+  ts.haveConstant = false;
+  SpanScratch::ConstantColor& memo = scratch->constant;
+  std::memset(ts.key, 0, sizeof ts.key);
+  ts.keyed = ts.constantTev && (ts.colorMask >> t.numColors) == 0;
+  if (ts.keyed) {
+    ts.key[0] = oowP[2];
     for (uint32_t c = 0; c < t.numColors; ++c)
-      if (colorMask & (1u << c)) std::memcpy(key + 1 + c * 4, t.planes + 3 + c * 12 + 8, 4 * sizeof(float));
-    if (memo.valid && std::memcmp(key, memo.key, sizeof key) == 0) {
-      std::memcpy(constant, memo.color, sizeof constant);
-      haveConstant = true;
+      if (ts.colorMask & (1u << c))
+        std::memcpy(ts.key + 1 + c * 4, t.planes + 3 + c * 12 + 8, 4 * sizeof(float));
+    if (memo.valid && std::memcmp(ts.key, memo.key, sizeof ts.key) == 0) {
+      std::memcpy(ts.constant, memo.color, sizeof ts.constant);
+      ts.haveConstant = true;
     }
   }
   // A depth plane without slopes gives one depth for the whole span.
-  const bool flatDepth = t.za == 0.0 && t.zb == 0.0;
+  ts.flatDepth = t.za == 0.0 && t.zb == 0.0;
+  ts.texturedRow = false;
+  if (plan.texturedRow && ts.affine && ts.flatColors) {
+    const uint32_t tc = plan.tev.stage[0].coord;
+    const float* pt = t.planes + 3 + t.numColors * 12 + tc * 9 + 3;
+    ts.texturedRow = tc < t.numTex && !(t.projective & (1u << tc)) && pt[0] == 0.0f;
+  }
+  // A lone stage that copies one lit colour channel by channel (or
+  // constants) gives the interpolated channels straight as the colour.
+  const TevProgram& tev = plan.tev;
+  ts.directLit = -1;
+  if (!ts.general && !ts.colorUnused && !ts.constantTev && tev.direct && ts.coordMask == 0) {
+    for (int c = 0; c < 4; ++c) {
+      const uint32_t src = tev.directSource[c];
+      if (src >= 8) continue;
+      if (src % 4 != uint32_t(c) || (ts.directLit >= 0 && int32_t(src / 4) != ts.directLit)) {
+        ts.directLit = -2;
+        break;
+      }
+      ts.directLit = int32_t(src / 4);
+    }
+    if (ts.directLit >= int32_t(t.numColors)) ts.directLit = -2;  // reads as zero: the general way
+  }
+  // Sloped lit colours of an affine span of more than a chunk are looked at
+  // once a span for whether they need clamping.
+  ts.litMask = ts.directLit >= 0 ? 1u << ts.directLit : ts.colorMask & ((1u << t.numColors) - 1);
+  ts.litSloped = ts.affine && !ts.flatColors && ts.litMask != 0;
+  // A span whose pixels all get one colour (or none) and one depth, with a
+  // depth test that cannot fail, writes the same as its first chunk over the
+  // rest of its row: once that chunk is shaded, the rest is filled whole.
+  ts.fillable = !ts.fog && (!ts.zEnable || st.zFunc == GX_ALWAYS) && (ts.flatDepth || !ts.zWrite) &&
+                (ts.colorUnused || (ts.constantTev && (plan.write == WriteMode::kOpaqueCopy ||
+                                                       plan.write == WriteMode::kKeepColor)));
+}
+
+void ShadeSpan(const TriangleRecord& t, const PixelPlan& plan, SpanScratch& scratch, int32_t y,
+               int32_t xl, int32_t xr, PixelCounters* pc) {
+  PrepareTriangle(t, plan, &scratch);
+  PixelCounters counts;
+  ShadeTriangleSpan(t, plan, scratch, y, xl, xr, counts);
+  pc->Add(counts);
+}
+
+GX_LANE_TARGETS void ShadeTriangleSpan(const TriangleRecord& t, const PixelPlan& plan,
+                                       SpanScratch& scratch, int32_t y, int32_t xl, int32_t xr,
+                                       PixelCounters& total) {
+  const PixelState& st = *t.state;
+  Efb& efb = TheEfb();
+  TriangleSpans& ts = scratch.tri;
+  const bool zEnable = ts.zEnable, early = ts.early, late = ts.late, zWrite = ts.zWrite, fog = ts.fog;
+  const bool depthRead = ts.depthRead, colorUnused = ts.colorUnused, general = ts.general;
+  const uint32_t colorMask = ts.colorMask, coordMask = ts.coordMask, derivMask = ts.derivMask;
+  const bool interpolate = ts.interpolate, affine = ts.affine, flatColors = ts.flatColors;
+  const bool constantTev = ts.constantTev, keyed = ts.keyed, flatDepth = ts.flatDepth;
+  const float fy = float(y) + 0.5f - t.y0;
+  TevLaneInputs& in = scratch.in;
+  const float* oowP = t.planes;
+  uint32_t chunkColors = colorMask;  // the colours each chunk interpolates
+  bool haveConstant = ts.haveConstant;
+  LaneI constant[4];
+  if (haveConstant) std::memcpy(constant, ts.constant, sizeof constant);
+  SpanScratch::ConstantColor& memo = scratch.constant;
   const LaneU zFlat = flatDepth && (zEnable || fog) ? Depth(t, SplatF(0.0f), fy) : LaneU{};
   const bool zClamp = flatDepth || !(depthRead || fog) || !DepthInside(t, xl, xr, fy);
   const LaneF wAffine = affine ? Reciprocal(SplatF(oowP[2]) + oowP[0] * SplatF(0.0f) + oowP[1] * fy)
@@ -527,49 +583,23 @@ GX_LANE_TARGETS void ShadeSpan(const TriangleRecord& t, const PixelPlan& plan,
   // through memory on every pixel.
   PixelCounters counts;
   uint32_t* const depthRow = efb.depth + uint32_t(y) * Efb::kWidth;
-  if (plan.texturedRow && affine && flatColors) {
+  if (ts.texturedRow) {
+    // The lit colours, the same at every pixel, and the texture's t.
     const TevProgram::Stage& s0 = plan.tev.stage[0];
-    const uint32_t tc = s0.coord;
-    const float* pt = t.planes + 3 + t.numColors * 12 + tc * 9 + 3;
-    if (tc < t.numTex && !(t.projective & (1u << tc)) && pt[0] == 0.0f) {
-      // The lit colours, the same at every pixel, and the texture's t.
-      const LaneF fx = ToFloat(xl + kLaneIndex) + 0.5f - t.x0;
-      if (colorMask != 0) Interpolate(t, colorMask, 0, 0, fx, fy, wAffine, in);
-      const float T = BoundCoordLanes(Eval(pt, fx, fy) * wAffine * s0.height)[0];
-      plan.texturedRowFn(t, plan, scratch, fy, wAffine, T, xl, xr, colorRow);
-      CountAllPassed(counts, early, uint64_t(xr - xl + 1));
-      pc->Add(counts);
-      return;
-    }
+    const float* pt = t.planes + 3 + t.numColors * 12 + s0.coord * 9 + 3;
+    const LaneF fx = ToFloat(xl + kLaneIndex) + 0.5f - t.x0;
+    if (colorMask != 0) Interpolate(t, colorMask, 0, 0, fx, fy, wAffine, in);
+    const float T = BoundCoordLanes(Eval(pt, fx, fy) * wAffine * s0.height)[0];
+    plan.texturedRowFn(t, plan, scratch, fy, wAffine, T, xl, xr, colorRow);
+    CountAllPassed(total, early, uint64_t(xr - xl + 1));
+    return;
   }
-  // A lone stage that copies one lit colour channel by channel (or
-  // constants) gives the interpolated channels straight as the colour.
   const TevProgram& tev = plan.tev;
-  int32_t directLit = -1;  // the lit colour, or -1
-  if (!general && !colorUnused && !constantTev && tev.direct && coordMask == 0) {
-    for (int c = 0; c < 4; ++c) {
-      const uint32_t src = tev.directSource[c];
-      if (src >= 8) continue;
-      if (src % 4 != uint32_t(c) || (directLit >= 0 && int32_t(src / 4) != directLit)) {
-        directLit = -2;
-        break;
-      }
-      directLit = int32_t(src / 4);
-    }
-    if (directLit >= int32_t(t.numColors)) directLit = -2;  // reads as zero: the general way
-  }
+  const int32_t directLit = ts.directLit;
   const float* const litP = t.planes + 3 + (directLit > 0 ? directLit : 0) * 12;
-  // Sloped lit colours of an affine span of more than a chunk are looked at
-  // once for whether they need clamping.
-  const uint32_t litMask = directLit >= 0 ? 1u << directLit : colorMask & ((1u << t.numColors) - 1);
-  const bool litClamp = !affine || flatColors || xr - xl < kLanes || litMask == 0 ||
-                        !LitInside(t.planes + 3, litMask, t.x0, xl, xr, fy, wAffine[0]);
-  // A span whose pixels all get one colour (or none) and one depth, with a
-  // depth test that cannot fail, writes the same as its first chunk over the
-  // rest of its row: once that chunk is shaded, the rest is filled whole.
-  const bool fillable = !fog && (!zEnable || st.zFunc == GX_ALWAYS) && (flatDepth || !zWrite) &&
-                        (colorUnused || (constantTev && (plan.write == WriteMode::kOpaqueCopy ||
-                                                         plan.write == WriteMode::kKeepColor)));
+  const bool litClamp = !ts.litSloped || xr - xl < kLanes ||
+                        !LitInside(t.planes + 3, ts.litMask, t.x0, xl, xr, fy, wAffine[0]);
+  const bool fillable = ts.fillable;
   for (int32_t x = xl; x <= xr; x += kLanes) {
     if (fillable && x != xl && (colorUnused || haveConstant) &&
         (plan.alphaAlways || colorUnused || AlphaTest(st, uint32_t(constant[3][0]) & 255u))) {
@@ -613,7 +643,10 @@ GX_LANE_TARGETS void ShadeSpan(const TriangleRecord& t, const PixelPlan& plan,
         std::memcpy(constant, color, sizeof constant);
         haveConstant = true;
         if (keyed) {
-          std::memcpy(memo.key, key, sizeof key);
+          // Later spans of the triangle find it here, as they would in the memo.
+          std::memcpy(ts.constant, color, sizeof ts.constant);
+          ts.haveConstant = true;
+          std::memcpy(memo.key, ts.key, sizeof ts.key);
           std::memcpy(memo.color, color, sizeof memo.color);
           memo.valid = true;
         }
@@ -650,7 +683,7 @@ GX_LANE_TARGETS void ShadeSpan(const TriangleRecord& t, const PixelPlan& plan,
     const LaneU old = LoadRow(colorRow, x, n);
     StoreRow(colorRow, x, n, live, Blend(st, plan.write, color, old), old);
   }
-  pc->Add(counts);
+  total.Add(counts);
 }
 
 }  // namespace sdk::gx

@@ -30,10 +30,26 @@ struct PixelPlan {
 };
 void PlanPixels(const PixelState& st, PixelPlan* plan);
 
+// What every span of one triangle shares, worked out before its first span.
+struct TriangleSpans {
+  bool zEnable, early, late, zWrite, fog, depthRead;
+  bool colorUnused, general, interpolate, affine, flatColors, constantTev, keyed;
+  bool flatDepth, fillable, litSloped;
+  // Spans are shaded whole by the plan's textured-row function.
+  bool texturedRow;
+  int32_t directLit;  // the lit colour a lone stage copies, or a negative
+  uint32_t colorMask, coordMask, derivMask, litMask;
+  // The environment's constant colour, once a span (or the memo) gave it.
+  bool haveConstant;
+  LaneI constant[4];
+  float key[9];
+};
+
 // Working storage for the spans of one triangle.
 struct SpanScratch {
   TevLaneScratch tev;
   TevLaneInputs in;
+  TriangleSpans tri;
   // The environment's colour for spans with colours that do not change and no
   // texture, and what it came from: 1 / w and each used colour's four values.
   struct ConstantColor {
@@ -45,7 +61,13 @@ struct SpanScratch {
 // Readies the scratch for triangles drawn with the plan.
 void PrepareSpans(const PixelPlan& plan, SpanScratch* scratch);
 
-// Shades pixels [xl, xr] of row y of the triangle.
+// Readies the scratch for the spans of triangle t (drawn with plan).
+void PrepareTriangle(const TriangleRecord& t, const PixelPlan& plan, SpanScratch* scratch);
+// Shades pixels [xl, xr] of row y of the triangle the scratch was readied
+// for, adding what it counted to total.
+void ShadeTriangleSpan(const TriangleRecord& t, const PixelPlan& plan, SpanScratch& scratch, int32_t y,
+                       int32_t xl, int32_t xr, PixelCounters& total);
+// Shades pixels [xl, xr] of row y of the triangle on its own.
 void ShadeSpan(const TriangleRecord& t, const PixelPlan& plan, SpanScratch& scratch, int32_t y,
                int32_t xl, int32_t xr, PixelCounters* pc);
 
