@@ -146,18 +146,20 @@ GX_LANE_INLINE uint32_t DepthPasses(uint32_t func, LaneU z, LaneU dst) {
   }
 }
 
-// The alpha compare of eight pixels (AlphaTest lane by lane): bit i set for
-// each lane that passes.
-GX_LANE_INLINE uint32_t AlphaPasses(const PixelState& st, LaneI alpha) {
+// The alpha compare of eight pixels, from the plan's table of what each
+// alpha gives: bit i set for each lane that passes.
+GX_LANE_INLINE uint32_t AlphaPasses(const PixelPlan& plan, LaneI alpha) {
   const LaneU a = LaneU(alpha & 255);
-  const uint32_t p0 = DepthPasses(st.alphaComp0, a, SplatU(st.alphaRef0));
-  const uint32_t p1 = DepthPasses(st.alphaComp1, a, SplatU(st.alphaRef1));
-  switch (st.alphaOp) {
-    case GX_AOP_AND: return p0 & p1;
-    case GX_AOP_OR: return p0 | p1;
-    case GX_AOP_XOR: return p0 ^ p1;
-    default: return ~(p0 ^ p1) & 0xFFu;
-  }
+#if defined(__clang__)
+  LaneU words;
+  for (int i = 0; i < kLanes; ++i) words[i] = plan.alphaPass[a[i] >> 5];
+#else
+  LaneU table;
+  std::memcpy(&table, plan.alphaPass, sizeof table);
+  const LaneU words = __builtin_shuffle(table, a >> 5);
+#endif
+  // Each lane's bit moved to the top, where LaneBits reads it.
+  return LaneBits(LaneI(words << (31 - (a & 31))));
 }
 
 GX_LANE_INLINE LaneI ClampLanes(LaneI v, int32_t lo, int32_t hi) {
@@ -255,61 +257,75 @@ GX_LANE_INLINE void TexturedRow(const TriangleRecord& t, const PixelPlan& plan, 
   const TexObjState& obj = *ps.obj;
   RowBlend& rows = scratch.tev.rows[0];
   const float* ps_ = t.planes + 3 + t.numColors * 12 + ps.coord * 9;
-  // The inputs that are not the texel, worked out once for the span: the
-  // registers' starting values, the constants and this span's lit colour.
-  LaneI val[4 + 12];
-  const LaneI* v = scratch.tev.v;
-  uint8_t src[4][3];  // by channel: the b, c and d inputs, as indices into val
-  for (int c = 0; c < 4; ++c)
-    for (int k = 1; k < 4; ++k) {
-      const uint32_t off = ps.in[k][c], slot = off / 4, ch = off % 4;
-      uint8_t& s = src[c][k - 1];
-      if (slot == P::kTex) {
-        s = uint8_t(ps.texSwap[ch]);
-        continue;
-      }
-      s = uint8_t(4 + c * 3 + (k - 1));
-      if (slot == P::kRas) val[s] = ps.ras < 2 ? scratch.in.ras[ps.ras][ps.rasSwap[ch]] : SplatI(0);
-      else if (slot < 4) val[s] = SplatI(plan.tev.reg[slot][ch]);
-      else val[s] = v[off];
-    }
-  // Each channel's operation on its own texel channel, with the other
-  // operand fixed along the span, takes few steps: the texel times a fixed c
-  // (widened to 0..256 once), a fixed b times the texel, or the texel passed.
+  // The stage's inputs other than the texel, and the shape of its
+  // operation, are the same for every span of the triangle (its lit colours
+  // and 1 / w do not change): worked out at its first span.
+  SpanScratch::RowStage& rs = scratch.rowStage;
   enum Shape : uint8_t { kTexTimesC, kBTimesTex, kTexPassed, kOther };
-  Shape shape[4];
-  LaneI fixed[4];
-  bool shaped = true;
-  for (int c = 0; c < 4; ++c) {
-    const P::Stage::Form form = c < 3 ? ps.colorForm : ps.alphaForm;
-    const uint8_t b = src[c][0], cc = src[c][1], d = src[c][2];
-    shape[c] = kOther;
-    if (form == P::Stage::kModulate && b == c && cc >= 4) {
-      shape[c] = kTexTimesC;
-      const LaneI k = val[cc] & 255;
-      fixed[c] = k + (k >> 7);
-    } else if (form == P::Stage::kModulate && b >= 4 && cc == c) {
-      shape[c] = kBTimesTex;
-      fixed[c] = val[b] & 255;
-    } else if (form != P::Stage::kModulate && d == c) {
-      shape[c] = kTexPassed;
+  if (!scratch.tri.rowStageReady) {
+    scratch.tri.rowStageReady = true;
+    // The registers' starting values, the constants and the lit colour.
+    LaneI* val = rs.val;
+    const LaneI* v = scratch.tev.v;
+    for (int c = 0; c < 4; ++c)
+      for (int k = 1; k < 4; ++k) {
+        const uint32_t off = ps.in[k][c], slot = off / 4, ch = off % 4;
+        uint8_t& s = rs.src[c][k - 1];  // by channel: the b, c and d inputs, as indices into val
+        if (slot == P::kTex) {
+          s = uint8_t(ps.texSwap[ch]);
+          continue;
+        }
+        s = uint8_t(4 + c * 3 + (k - 1));
+        if (slot == P::kRas) val[s] = ps.ras < 2 ? scratch.in.ras[ps.ras][ps.rasSwap[ch]] : SplatI(0);
+        else if (slot < 4) val[s] = SplatI(plan.tev.reg[slot][ch]);
+        else val[s] = v[off];
+      }
+    // Each channel's operation on its own texel channel, with the other
+    // operand fixed along the span, takes few steps: the texel times a fixed c
+    // (widened to 0..256 once), a fixed b times the texel, or the texel passed.
+    rs.shaped = true;
+    for (int c = 0; c < 4; ++c) {
+      const P::Stage::Form form = c < 3 ? ps.colorForm : ps.alphaForm;
+      const uint8_t b = rs.src[c][0], cc = rs.src[c][1], d = rs.src[c][2];
+      rs.shape[c] = kOther;
+      if (form == P::Stage::kModulate && b == c && cc >= 4) {
+        rs.shape[c] = kTexTimesC;
+        const LaneI k = val[cc] & 255;
+        rs.fixed[c] = k + (k >> 7);
+      } else if (form == P::Stage::kModulate && b >= 4 && cc == c) {
+        rs.shape[c] = kBTimesTex;
+        rs.fixed[c] = val[b] & 255;
+      } else if (form != P::Stage::kModulate && d == c) {
+        rs.shape[c] = kTexPassed;
+      }
+      rs.shaped = rs.shaped && rs.shape[c] != kOther;
     }
-    shaped = shaped && shape[c] != kOther;
+    // Texels times fixed factors alone (a passed texel is times 256, a clamp
+    // that holds 0..255 does nothing) give 0..255 in three steps a channel.
+    rs.scaled = rs.shaped;
+    for (int c = 0; c < 4; ++c) {
+      const P::Stage::Form form = c < 3 ? ps.colorForm : ps.alphaForm;
+      rs.factor[c] = rs.shape[c] == kTexTimesC ? rs.fixed[c] : SplatI(256);
+      rs.scaled = rs.scaled && (rs.shape[c] == kTexTimesC ||
+                                (rs.shape[c] == kTexPassed &&
+                                 (form != P::Stage::kPass || (ps.lo[c] <= 0 && ps.hi[c] >= 255))));
+    }
+    // Factors of 256 alone (texels passed, or times a constant of 255) give
+    // the texels themselves.
+    const LaneI other = (rs.factor[0] != 256) | (rs.factor[1] != 256) | (rs.factor[2] != 256) |
+                        (rs.factor[3] != 256);
+    rs.copied = rs.scaled && LaneBits(other) == 0;
   }
-  // Texels times fixed factors alone (a passed texel is times 256, a clamp
-  // that holds 0..255 does nothing) give 0..255 in three steps a channel.
-  bool scaled = shaped;
-  LaneI factor[4];
-  for (int c = 0; c < 4; ++c) {
-    const P::Stage::Form form = c < 3 ? ps.colorForm : ps.alphaForm;
-    factor[c] = shape[c] == kTexTimesC ? fixed[c] : SplatI(256);
-    scaled = scaled && (shape[c] == kTexTimesC ||
-                        (shape[c] == kTexPassed && (form != P::Stage::kPass || (ps.lo[c] <= 0 && ps.hi[c] >= 255))));
-  }
-  // Factors of 256 alone (texels passed, or times a constant of 255) give the
-  // texels themselves.
-  const LaneI other = (factor[0] != 256) | (factor[1] != 256) | (factor[2] != 256) | (factor[3] != 256);
-  const bool copied = scaled && LaneBits(other) == 0;
+  const bool shaped = rs.shaped, scaled = rs.scaled, copied = rs.copied;
+  // Kept local: the row's stores would otherwise force them from memory.
+  LaneI val[4 + 12], fixed[4], factor[4];
+  uint8_t src[4][3];
+  Shape shape[4];
+  std::memcpy(val, rs.val, sizeof val);
+  std::memcpy(src, rs.src, sizeof src);
+  std::memcpy(fixed, rs.fixed, sizeof fixed);
+  std::memcpy(factor, rs.factor, sizeof factor);
+  for (int c = 0; c < 4; ++c) shape[c] = Shape(rs.shape[c]);
   const Footprint row = BilinearFootprint(SplatF(0.0f), SplatF(T));
   const int32_t y0 = row.y0[0], wv = row.wv[0];
   // With finite planes every step of s rounds monotonically and none gives a
@@ -427,8 +443,11 @@ TexturedRowFn PickTexturedRow() { return TexturedRowBuilt; }
 void PlanPixels(const PixelState& st, PixelPlan* plan) {
   CompileTev(st, &plan->tev);
   plan->write = ChooseWriteMode(st);
+  std::memset(plan->alphaPass, 0, sizeof plan->alphaPass);
+  for (uint32_t a = 0; a < 256; ++a)
+    if (AlphaTest(st, a)) plan->alphaPass[a >> 5] |= 1u << (a & 31);
   plan->alphaAlways = true;
-  for (uint32_t a = 0; a < 256 && plan->alphaAlways; ++a) plan->alphaAlways = AlphaTest(st, a);
+  for (uint32_t w : plan->alphaPass) plan->alphaAlways = plan->alphaAlways && w == 0xFFFFFFFFu;
   using Stage = TevProgram::Stage;
   const TevProgram& tev = plan->tev;
   const Stage& s0 = tev.stage[0];
@@ -514,6 +533,7 @@ void PrepareTriangle(const TriangleRecord& t, const PixelPlan& plan, SpanScratch
   // A depth plane without slopes gives one depth for the whole span.
   ts.flatDepth = t.za == 0.0 && t.zb == 0.0;
   ts.texturedRow = false;
+  ts.rowStageReady = false;
   if (plan.texturedRow && ts.affine && ts.flatColors) {
     const uint32_t tc = plan.tev.stage[0].coord;
     const float* pt = t.planes + 3 + t.numColors * 12 + tc * 9 + 3;
@@ -588,7 +608,7 @@ GX_LANE_TARGETS void ShadeTriangleSpan(const TriangleRecord& t, const PixelPlan&
     const TevProgram::Stage& s0 = plan.tev.stage[0];
     const float* pt = t.planes + 3 + t.numColors * 12 + s0.coord * 9 + 3;
     const LaneF fx = ToFloat(xl + kLaneIndex) + 0.5f - t.x0;
-    if (colorMask != 0) Interpolate(t, colorMask, 0, 0, fx, fy, wAffine, in);
+    if (colorMask != 0 && !ts.rowStageReady) Interpolate(t, colorMask, 0, 0, fx, fy, wAffine, in);
     const float T = BoundCoordLanes(Eval(pt, fx, fy) * wAffine * s0.height)[0];
     plan.texturedRowFn(t, plan, scratch, fy, wAffine, T, xl, xr, colorRow);
     CountAllPassed(total, early, uint64_t(xr - xl + 1));
@@ -655,7 +675,7 @@ GX_LANE_TARGETS void ShadeTriangleSpan(const TriangleRecord& t, const PixelPlan&
       std::memcpy(color, constant, sizeof constant);
     }
     if (!plan.alphaAlways) {
-      live &= AlphaPasses(st, color[3]);
+      live &= AlphaPasses(plan, color[3]);
       if (live == 0) continue;
     }
     if (late) {

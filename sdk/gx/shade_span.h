@@ -21,6 +21,7 @@ struct PixelPlan {
   TevProgram tev;
   WriteMode write = WriteMode::kGeneral;
   bool alphaAlways = true;  // the alpha compare passes every value
+  uint32_t alphaPass[8] = {};  // bit a (of 256): alpha a passes the compare
   // One bilinear level-0 texture stage that passes the texel or modulates it
   // by a constant, no alpha compare, fog or depth work: spans along which the
   // texture's t and the lit colours do not change are shaded whole from the
@@ -35,8 +36,9 @@ struct TriangleSpans {
   bool zEnable, early, late, zWrite, fog, depthRead;
   bool colorUnused, general, interpolate, affine, flatColors, constantTev, keyed;
   bool flatDepth, fillable, litSloped;
-  // Spans are shaded whole by the plan's textured-row function.
-  bool texturedRow;
+  // Spans are shaded whole by the plan's textured-row function, with the
+  // scratch's row stage once it is worked out.
+  bool texturedRow, rowStageReady;
   int32_t directLit;  // the lit colour a lone stage copies, or a negative
   uint32_t colorMask, coordMask, derivMask, litMask;
   // The environment's constant colour, once a span (or the memo) gave it.
@@ -50,6 +52,15 @@ struct SpanScratch {
   TevLaneScratch tev;
   TevLaneInputs in;
   TriangleSpans tri;
+  // What a textured row's stage takes besides the texel (the values of its
+  // other inputs, and the shape of its operation), for the triangle's spans.
+  struct RowStage {
+    LaneI val[16];
+    LaneI fixed[4], factor[4];
+    uint8_t src[4][3];
+    uint8_t shape[4];
+    bool shaped, scaled, copied;
+  } rowStage;
   // The environment's colour for spans with colours that do not change and no
   // texture, and what it came from: 1 / w and each used colour's four values.
   struct ConstantColor {
