@@ -208,37 +208,56 @@ GX_LANE_TARGETS void TexelRow(const CopyPlan& p, const uint32_t* words, uint8_t*
   }
 }
 
-// The texels decoding a row's bytes gives, from its packed colours: each
+// The texels decoding a row's bytes gives, from eight packed colours: each
 // stored field widened by repeating its top bits, intensity in red, green and
-// blue, alpha 255 where the format keeps none. n texels to out.
-GX_LANE_TARGETS void DecodedRow(const CopyPlan& p, const uint32_t* words, uint32_t n, uint32_t* out) {
-  const texfmt::Channel mainC = p.channels.main, secondC = p.channels.second;
+// blue, alpha 255 where the format keeps none.
+template <uint32_t kStorage> GX_LANE_INLINE LaneU DecodedLanes(LaneU w, const Source& c) {
   auto widen4 = [](LaneU v) __attribute__((always_inline)) { return (v & 0xF0) | v >> 4; };
   auto widen5 = [](LaneU v) __attribute__((always_inline)) { return (v & 0xF8) | v >> 5; };
   auto grey = [](LaneU i, LaneU a) __attribute__((always_inline)) { return i * 0x010101u | a << 24; };
-  for (uint32_t x = 0; x < n; x += kLanes) {
+  const LaneU r = w & 255, g = (w >> 8) & 255, b = (w >> 16) & 255, a = w >> 24;
+  if constexpr (kStorage == GX_TF_I4) return grey(widen4(Channel(w, c.main)), SplatU(255));
+  if constexpr (kStorage == GX_TF_I8) return grey(Channel(w, c.main), SplatU(255));
+  if constexpr (kStorage == GX_TF_IA4) return grey(widen4(Channel(w, c.main)), widen4(Channel(w, c.second)));
+  if constexpr (kStorage == GX_TF_IA8) return grey(Channel(w, c.main), Channel(w, c.second));
+  if constexpr (kStorage == GX_TF_RGB565)
+    return widen5(r) | ((g & 0xFC) | g >> 6) << 8 | widen5(b) << 16 | 0xFF000000u;
+  if constexpr (kStorage == GX_TF_RGB5A3) {
+    const LaneU a3 = a >> 5;
+    const LaneU opaque = widen5(r) | widen5(g) << 8 | widen5(b) << 16 | 0xFF000000u;
+    const LaneU clear = widen4(r) | widen4(g) << 8 | widen4(b) << 16 | (a3 << 5 | a3 << 2 | a3 >> 1) << 24;
+    return a3 == 7 ? opaque : clear;
+  }
+  return w;  // GX_TF_RGBA8 keeps every bit
+}
+
+// n texels of a row to out from its packed colours (read in whole lanes).
+template <uint32_t kStorage>
+GX_LANE_INLINE void DecodedRowOf(const Source& c, const uint32_t* words, uint32_t n, uint32_t* out) {
+  uint32_t x = 0;
+  for (; x + kLanes <= n; x += kLanes) {
     LaneU w;
     std::memcpy(&w, words + x, sizeof w);
-    const LaneU r = w & 255, g = (w >> 8) & 255, b = (w >> 16) & 255, a = w >> 24;
-    LaneU t;
-    switch (p.storage) {
-      case GX_TF_I4: t = grey(widen4(Channel(w, mainC)), SplatU(255)); break;
-      case GX_TF_I8: t = grey(Channel(w, mainC), SplatU(255)); break;
-      case GX_TF_IA4: t = grey(widen4(Channel(w, mainC)), widen4(Channel(w, secondC))); break;
-      case GX_TF_IA8: t = grey(Channel(w, mainC), Channel(w, secondC)); break;
-      case GX_TF_RGB565:
-        t = widen5(r) | ((g & 0xFC) | g >> 6) << 8 | widen5(b) << 16 | 0xFF000000u;
-        break;
-      case GX_TF_RGB5A3: {
-        const LaneU a3 = a >> 5;
-        const LaneU opaque = widen5(r) | widen5(g) << 8 | widen5(b) << 16 | 0xFF000000u;
-        const LaneU clear = widen4(r) | widen4(g) << 8 | widen4(b) << 16 | (a3 << 5 | a3 << 2 | a3 >> 1) << 24;
-        t = a3 == 7 ? opaque : clear;
-        break;
-      }
-      default: t = w; break;  // GX_TF_RGBA8 keeps every bit
-    }
-    std::memcpy(out + x, &t, sizeof(uint32_t) * std::min<uint32_t>(uint32_t(kLanes), n - x));
+    const LaneU t = DecodedLanes<kStorage>(w, c);
+    std::memcpy(out + x, &t, sizeof t);
+  }
+  if (x < n) {
+    LaneU w;
+    std::memcpy(&w, words + x, sizeof w);
+    const LaneU t = DecodedLanes<kStorage>(w, c);
+    for (uint32_t i = 0; x + i < n; ++i) out[x + i] = t[i];
+  }
+}
+
+GX_LANE_TARGETS void DecodedRow(const CopyPlan& p, const uint32_t* words, uint32_t n, uint32_t* out) {
+  switch (p.storage) {
+    case GX_TF_I4: DecodedRowOf<GX_TF_I4>(p.channels, words, n, out); break;
+    case GX_TF_I8: DecodedRowOf<GX_TF_I8>(p.channels, words, n, out); break;
+    case GX_TF_IA4: DecodedRowOf<GX_TF_IA4>(p.channels, words, n, out); break;
+    case GX_TF_IA8: DecodedRowOf<GX_TF_IA8>(p.channels, words, n, out); break;
+    case GX_TF_RGB565: DecodedRowOf<GX_TF_RGB565>(p.channels, words, n, out); break;
+    case GX_TF_RGB5A3: DecodedRowOf<GX_TF_RGB5A3>(p.channels, words, n, out); break;
+    default: DecodedRowOf<GX_TF_RGBA8>(p.channels, words, n, out); break;
   }
 }
 
