@@ -3,9 +3,10 @@
 // vertical filter (and at half size the 2 x 2 box), then through the texture
 // format's conversion in the same lanes, and are laid out in tiles. The
 // arithmetic is that of the texture encoder on the filtered pixels, so the
-// bytes are the same as encoding the filtered picture whole. Each band is
-// then decoded as the texture cache would decode it, so that the cache takes
-// the copy's texels without decoding them on the processor thread.
+// bytes are the same as encoding the filtered picture whole. From the same
+// lanes each row's texels are worked out as decoding its bytes gives them
+// (the fields kept, widened again), so that the cache takes the copy's texels
+// without decoding them at all.
 #include <algorithm>
 #include <atomic>
 #include <cstring>
@@ -207,6 +208,59 @@ GX_LANE_TARGETS void TexelRow(const CopyPlan& p, const uint32_t* words, uint8_t*
   }
 }
 
+// The texels decoding a row's bytes gives, from eight packed colours: each
+// stored field widened by repeating its top bits, intensity in red, green and
+// blue, alpha 255 where the format keeps none.
+template <uint32_t kStorage> GX_LANE_INLINE LaneU DecodedLanes(LaneU w, const Source& c) {
+  auto widen4 = [](LaneU v) __attribute__((always_inline)) { return (v & 0xF0) | v >> 4; };
+  auto widen5 = [](LaneU v) __attribute__((always_inline)) { return (v & 0xF8) | v >> 5; };
+  auto grey = [](LaneU i, LaneU a) __attribute__((always_inline)) { return i * 0x010101u | a << 24; };
+  const LaneU r = w & 255, g = (w >> 8) & 255, b = (w >> 16) & 255, a = w >> 24;
+  if constexpr (kStorage == GX_TF_I4) return grey(widen4(Channel(w, c.main)), SplatU(255));
+  if constexpr (kStorage == GX_TF_I8) return grey(Channel(w, c.main), SplatU(255));
+  if constexpr (kStorage == GX_TF_IA4) return grey(widen4(Channel(w, c.main)), widen4(Channel(w, c.second)));
+  if constexpr (kStorage == GX_TF_IA8) return grey(Channel(w, c.main), Channel(w, c.second));
+  if constexpr (kStorage == GX_TF_RGB565)
+    return widen5(r) | ((g & 0xFC) | g >> 6) << 8 | widen5(b) << 16 | 0xFF000000u;
+  if constexpr (kStorage == GX_TF_RGB5A3) {
+    const LaneU a3 = a >> 5;
+    const LaneU opaque = widen5(r) | widen5(g) << 8 | widen5(b) << 16 | 0xFF000000u;
+    const LaneU clear = widen4(r) | widen4(g) << 8 | widen4(b) << 16 | (a3 << 5 | a3 << 2 | a3 >> 1) << 24;
+    return a3 == 7 ? opaque : clear;
+  }
+  return w;  // GX_TF_RGBA8 keeps every bit
+}
+
+// n texels of a row to out from its packed colours (read in whole lanes).
+template <uint32_t kStorage>
+GX_LANE_INLINE void DecodedRowOf(const Source& c, const uint32_t* words, uint32_t n, uint32_t* out) {
+  uint32_t x = 0;
+  for (; x + kLanes <= n; x += kLanes) {
+    LaneU w;
+    std::memcpy(&w, words + x, sizeof w);
+    const LaneU t = DecodedLanes<kStorage>(w, c);
+    std::memcpy(out + x, &t, sizeof t);
+  }
+  if (x < n) {
+    LaneU w;
+    std::memcpy(&w, words + x, sizeof w);
+    const LaneU t = DecodedLanes<kStorage>(w, c);
+    for (uint32_t i = 0; x + i < n; ++i) out[x + i] = t[i];
+  }
+}
+
+GX_LANE_TARGETS void DecodedRow(const CopyPlan& p, const uint32_t* words, uint32_t n, uint32_t* out) {
+  switch (p.storage) {
+    case GX_TF_I4: DecodedRowOf<GX_TF_I4>(p.channels, words, n, out); break;
+    case GX_TF_I8: DecodedRowOf<GX_TF_I8>(p.channels, words, n, out); break;
+    case GX_TF_IA4: DecodedRowOf<GX_TF_IA4>(p.channels, words, n, out); break;
+    case GX_TF_IA8: DecodedRowOf<GX_TF_IA8>(p.channels, words, n, out); break;
+    case GX_TF_RGB565: DecodedRowOf<GX_TF_RGB565>(p.channels, words, n, out); break;
+    case GX_TF_RGB5A3: DecodedRowOf<GX_TF_RGB5A3>(p.channels, words, n, out); break;
+    default: DecodedRowOf<GX_TF_RGBA8>(p.channels, words, n, out); break;
+  }
+}
+
 // Bytes of one texel row of one tile, and of a whole texel row of the band.
 uint32_t TileRowBytes(uint32_t storage, uint32_t tileWidth) {
   if (storage == GX_TF_I4) return tileWidth / 2;
@@ -234,7 +288,6 @@ struct CopyJob {
   const CopyPlan* plan;
   uint8_t* out;
   uint32_t* decoded;  // outW x outH texels, row-major
-  std::atomic<bool> undecoded{false};  // a band's decode failed: the texels are not all written
   const ClearJob* clear;  // not null: each part clears the rows it read right after reading them
   // The bytes hashed for the cache while the copy runs, a tile row at a time
   // in order, by a thread that finds the next rows done and no other thread
@@ -308,6 +361,7 @@ void CopyBands(CopyJob& job, uint32_t ty0, uint32_t ty1) {
       if (oy < p.outH) {
         OutputRow(p, oy, s);
         TexelRow(p, s.row.data(), s.texels[0].data(), s.texels[1].data());
+        if (job.decoded) DecodedRow(p, s.row.data(), p.outW, job.decoded + size_t(oy) * p.outW);
       } else {
         // Below the picture the tiles hold zeros, as the encoding of a zero colour is.
         std::memset(s.texels[0].data(), 0, bandBytes);
@@ -322,22 +376,11 @@ void CopyBands(CopyJob& job, uint32_t ty0, uint32_t ty1) {
         ScatterRow<0>(tiles, p.tilesX, p.layout.tileBytes, y, rowBytes, s.texels[0].data(), second);
     }
   }
-  // The band's tiles are those of a texture as wide as the copy and as tall as
-  // the band, so decoding them alone gives the band's rows of the whole decode.
-  const uint32_t oy0 = ty0 * p.layout.tileHeight;
-  const uint32_t oy1 = std::min(ty1 * p.layout.tileHeight, p.outH);
-  if (job.decoded && oy1 > oy0) {
-    const uint32_t bytes = (ty1 - ty0) * p.tilesX * p.layout.tileBytes;
-    if (!GXHostDecodeTextureBounded(p.storage, job.out + size_t(ty0) * p.tilesX * p.layout.tileBytes, bytes,
-                                    p.outW, oy1 - oy0, nullptr, 0, 0,
-                                    reinterpret_cast<uint8_t*>(job.decoded + size_t(oy0) * p.outW)))
-      job.undecoded.store(true, std::memory_order_relaxed);
-  }
 }
 
 // Storage of decoded textures the cache let go of, the largest few: a copy
-// decodes into one, as the band decode writes every texel, instead of into
-// new memory that would be zeroed and faulted in first. The game makes the
+// writes its texels into one, as it writes every texel, instead of into new
+// memory that would be zeroed and faulted in first. The game makes the
 // same copies every frame, so their storage goes round.
 constexpr size_t kSpares = 4;
 std::vector<uint32_t>* Spares() {
@@ -412,7 +455,7 @@ bool CopyTexture(const CopyState& cs, const PixelState& ps, uint32_t dest, bool 
     // copy leaves unread.
     const bool ownRows = clear && plan.fw.above == 0 && plan.fw.below == 0;
     const ClearJob clearJob = ClearJobOf(cs, ps, cs.texLeft, cs.texTop, cs.texWidth, cs.texHeight);
-    CopyJob job{&plan, out, tex ? tex->storage.data() : nullptr, {}, ownRows ? &clearJob : nullptr,
+    CopyJob job{&plan, out, tex ? tex->storage.data() : nullptr, ownRows ? &clearJob : nullptr,
                 {}, {}, 0, ByteHash(0)};
     // What the cache would measure and hash for a one-level texture here.
     const uint32_t want = GXHostMipChainSize(plan.storage, outW, outH, 1);
@@ -440,7 +483,7 @@ bool CopyTexture(const CopyState& cs, const PixelState& ps, uint32_t dest, bool 
     RasterizeParallel(bands, &job, plan.tilesY,
                       uint64_t(plan.half ? 4 : 1) * outW * outH + (ownRows ? uint64_t(width) * uint64_t(height) : 0));
     if (ownRows) clear = false;
-    if (tex && want == bytes && !job.undecoded.load(std::memory_order_relaxed)) {
+    if (tex && want == bytes) {
       tex->numLevels = 1;
       tex->level[0] = {outW, outH, tex->storage.data()};
       tex->widthMask = (outW & (outW - 1)) ? 0 : outW - 1;

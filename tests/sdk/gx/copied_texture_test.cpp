@@ -2,7 +2,8 @@
 // pixel: read back in the copy's format it samples what decoding its bytes
 // gives, without the cache decoding them again; read as another format, or
 // after the program rewrote the bytes, it samples what is in memory then; a
-// copy made over one nothing read samples the same.
+// copy made over one nothing read samples the same. In every copy format the
+// texels the copy hands the cache, colour and alpha, are its bytes' decode.
 #include <cstring>
 #include <random>
 #include <vector>
@@ -13,6 +14,48 @@
 namespace {
 
 using namespace gxtest;
+
+// The texture drawn at (100, 100), one pixel a texel, its colour (or, with
+// alpha, its alpha in all three channels) replacing the vertex's.
+void DrawAt100(void* image, uint32_t format, int w, int h, bool alpha) {
+  GXTexObj obj;
+  GXInitTexObj(&obj, image, uint16_t(w), uint16_t(h), GXTexFmt(format), GX_CLAMP, GX_CLAMP, GX_FALSE);
+  GXInitTexObjLOD(&obj, GX_NEAR, GX_NEAR, 0, 0, 0, GX_FALSE, GX_FALSE, GX_ANISO_1);
+  GXLoadTexObj(&obj, GX_TEXMAP0);
+  TexturedSetup();
+  GXSetTevOp(GX_TEVSTAGE0, GX_REPLACE);
+  if (alpha) {
+    GXSetTevColorIn(GX_TEVSTAGE0, GX_CC_ZERO, GX_CC_ZERO, GX_CC_ZERO, GX_CC_TEXA);
+    GXSetTevColorOp(GX_TEVSTAGE0, GX_TEV_ADD, GX_TB_ZERO, GX_CS_SCALE_1, GX_TRUE, GX_TEVPREV);
+  }
+  GXBegin(GX_QUADS, GX_VTXFMT1, 4);
+  GXPosition3f32(100, 100, 0); GXTexCoord2f32(0, 0);
+  GXPosition3f32(float(100 + w), 100, 0); GXTexCoord2f32(1, 0);
+  GXPosition3f32(float(100 + w), float(100 + h), 0); GXTexCoord2f32(1, 1);
+  GXPosition3f32(100, float(100 + h), 0); GXTexCoord2f32(0, 1);
+  GXDrawDone();
+}
+
+// Pixels at (100, 100) whose colour (or alpha) is not that of the memory's
+// bytes decoded as format.
+int WrongAt100(const void* image, uint32_t format, int w, int h, bool alpha) {
+  std::vector<uint8_t> rgba(size_t(w) * h * 4);
+  EXPECT_TRUE(GXHostDecodeTexture(format, image, uint32_t(w), uint32_t(h), nullptr, 0, 0, rgba.data()));
+  int wrong = 0;
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      const uint8_t* t = &rgba[(size_t(y) * w + x) * 4];
+      const uint32_t want = alpha ? t[3] * 0x010101u : uint32_t(t[0]) << 16 | uint32_t(t[1]) << 8 | t[2];
+      wrong += (Pixel(100 + x, 100 + y) & 0xFFFFFFu) != want;
+    }
+  return wrong;
+}
+
+uint64_t TextureDecodes() {
+  GXHostStats s;
+  GXHostGetStats(&s);
+  return s.textureDecodes;
+}
 
 struct CopiedCase {
   const char* name;
@@ -40,49 +83,10 @@ class CopiedTexture : public GxTest, public ::testing::WithParamInterface<Copied
     GXCopyTex(dst, GX_FALSE);
   }
 
-  // The texture drawn at (100, 100), one pixel a texel, its colour replacing the vertex's.
-  void DrawTexture(void* image, uint32_t format) {
-    GXTexObj obj;
-    GXInitTexObj(&obj, image, width_, height_, GXTexFmt(format), GX_CLAMP, GX_CLAMP, GX_FALSE);
-    GXInitTexObjLOD(&obj, GX_NEAR, GX_NEAR, 0, 0, 0, GX_FALSE, GX_FALSE, GX_ANISO_1);
-    GXLoadTexObj(&obj, GX_TEXMAP0);
-    GXClearVtxDesc();
-    GXSetVtxDesc(GX_VA_POS, GX_DIRECT);
-    GXSetVtxDesc(GX_VA_TEX0, GX_DIRECT);
-    GXSetVtxAttrFmt(GX_VTXFMT1, GX_VA_POS, GX_POS_XYZ, GX_F32, 0);
-    GXSetVtxAttrFmt(GX_VTXFMT1, GX_VA_TEX0, GX_TEX_ST, GX_F32, 0);
-    GXSetNumChans(0);
-    GXSetNumTexGens(1);
-    GXSetTexCoordGen(GX_TEXCOORD0, GX_TG_MTX2x4, GX_TG_TEX0, GX_IDENTITY);
-    GXSetTevOrder(GX_TEVSTAGE0, GX_TEXCOORD0, GX_TEXMAP0, GX_COLOR_NULL);
-    GXSetTevOp(GX_TEVSTAGE0, GX_REPLACE);
-    GXBegin(GX_QUADS, GX_VTXFMT1, 4);
-    GXPosition3f32(100, 100, 0); GXTexCoord2f32(0, 0);
-    GXPosition3f32(100 + width_, 100, 0); GXTexCoord2f32(1, 0);
-    GXPosition3f32(100 + width_, 100 + height_, 0); GXTexCoord2f32(1, 1);
-    GXPosition3f32(100, 100 + height_, 0); GXTexCoord2f32(0, 1);
-    Finish();
-  }
+  void DrawTexture(void* image, uint32_t format) { DrawAt100(image, format, width_, height_, false); }
+  int WrongPixels(const void* image, uint32_t format) { return WrongAt100(image, format, width_, height_, false); }
 
-  // Pixels whose colour is not that of the memory's bytes decoded as format.
-  int WrongPixels(const void* image, uint32_t format) {
-    std::vector<uint8_t> rgba(size_t(width_) * height_ * 4);
-    EXPECT_TRUE(GXHostDecodeTexture(format, image, width_, height_, nullptr, 0, 0, rgba.data()));
-    int wrong = 0;
-    for (int y = 0; y < height_; ++y)
-      for (int x = 0; x < width_; ++x) {
-        const uint8_t* t = &rgba[(size_t(y) * width_ + x) * 4];
-        const uint32_t want = uint32_t(t[0]) << 16 | uint32_t(t[1]) << 8 | t[2];
-        wrong += (Pixel(100 + x, 100 + y) & 0xFFFFFFu) != want;
-      }
-    return wrong;
-  }
-
-  uint64_t Decodes() {
-    GXHostStats s;
-    GXHostGetStats(&s);
-    return s.textureDecodes;
-  }
+  uint64_t Decodes() { return TextureDecodes(); }
 };
 
 TEST_P(CopiedTexture, SamplesWhatItsBytesDecodeTo) {
@@ -144,5 +148,61 @@ INSTANTIATE_TEST_SUITE_P(
                       CopiedCase{"LargeRgb565AsIa8EightThreads", GX_TF_RGB565, GX_TF_RGB565, GX_TF_IA8, 8, 301, 203},
                       CopiedCase{"LargeRgba8AsRgb565FifteenThreads", GX_TF_RGBA8, GX_TF_RGBA8, GX_TF_RGB565, 15, 290, 170}),
     [](const ::testing::TestParamInfo<CopiedCase>& i) { return std::string(i.param.name); });
+
+// Every copy format, from a frame buffer of channel values on either side of
+// where each format's fields round (a 5-bit field keeps 0xF8 of 0xFB, a
+// 4-bit one 0xF0; RGB5A3 turns opaque at alpha 0xE0): the texels the copy
+// hands the cache, colour and alpha, are those its bytes decode to.
+struct FormatCase {
+  const char* name;
+  uint32_t copyFormat, storage;
+  uint32_t threads;
+};
+
+class CopiedFormat : public GxTest, public ::testing::WithParamInterface<FormatCase> {
+ protected:
+  uint32_t Threads() const override { return GetParam().threads; }
+};
+
+TEST_P(CopiedFormat, HandsTheCacheTheTexelsItsBytesDecodeTo) {
+  const FormatCase& c = GetParam();
+  constexpr uint8_t kEdges[] = {0x00, 0x07, 0x08, 0x0F, 0x10, 0x1F, 0x20, 0x7F,
+                                0x80, 0x83, 0xDF, 0xE0, 0xF7, 0xF8, 0xFB, 0xFF};
+  constexpr int kCount = int(sizeof kEdges);
+  // Partial tiles of every layout both ways, several bands with three threads.
+  constexpr int kW = 37, kH = 19;
+  for (int y = 0; y < kH; ++y)
+    for (int x = 0; x < kW; ++x) {
+      const uint32_t a = kEdges[(x + 5 * y) % kCount], r = kEdges[(x + y) % kCount];
+      const uint32_t g = kEdges[(3 * x + y) % kCount], b = kEdges[(x + 7 * y + 3) % kCount];
+      GXPokeARGB(uint16_t(2 + x), uint16_t(1 + y), a << 24 | r << 16 | g << 8 | b);
+    }
+  const uint32_t bytes = GXHostTextureSize(c.storage, kW, kH);
+  ASSERT_GT(bytes, 0u);
+  auto* dst = static_cast<uint8_t*>(BankAlloc(bytes));
+  GXSetCopyFilter(GX_FALSE, nullptr, GX_FALSE, nullptr);
+  GXSetTexCopySrc(2, 1, kW, kH);
+  GXSetTexCopyDst(kW, kH, GXTexFmt(c.copyFormat), GX_FALSE);
+  GXCopyTex(dst, GX_FALSE);
+  const uint64_t before = TextureDecodes();
+  DrawAt100(dst, c.storage, kW, kH, false);
+  EXPECT_EQ(WrongAt100(dst, c.storage, kW, kH, false), 0);
+  DrawAt100(dst, c.storage, kW, kH, true);
+  EXPECT_EQ(WrongAt100(dst, c.storage, kW, kH, true), 0);
+  EXPECT_EQ(TextureDecodes(), before);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Formats, CopiedFormat,
+    ::testing::Values(FormatCase{"I4", GX_TF_I4, GX_TF_I4, 1}, FormatCase{"I8", GX_TF_I8, GX_TF_I8, 3},
+                      FormatCase{"Ia4", GX_TF_IA4, GX_TF_IA4, 1}, FormatCase{"Ia8", GX_TF_IA8, GX_TF_IA8, 3},
+                      FormatCase{"Rgb565", GX_TF_RGB565, GX_TF_RGB565, 1},
+                      FormatCase{"Rgb5a3", GX_TF_RGB5A3, GX_TF_RGB5A3, 3},
+                      FormatCase{"Rgba8", GX_TF_RGBA8, GX_TF_RGBA8, 1}, FormatCase{"R4", GX_CTF_R4, GX_TF_I4, 3},
+                      FormatCase{"Ra4", GX_CTF_RA4, GX_TF_IA4, 1}, FormatCase{"Ra8", GX_CTF_RA8, GX_TF_IA8, 3},
+                      FormatCase{"A8", GX_CTF_A8, GX_TF_I8, 1}, FormatCase{"R8", GX_CTF_R8, GX_TF_I8, 3},
+                      FormatCase{"G8", GX_CTF_G8, GX_TF_I8, 1}, FormatCase{"B8", GX_CTF_B8, GX_TF_I8, 3},
+                      FormatCase{"Rg8", GX_CTF_RG8, GX_TF_IA8, 1}, FormatCase{"Gb8", GX_CTF_GB8, GX_TF_IA8, 3}),
+    [](const ::testing::TestParamInfo<FormatCase>& i) { return std::string(i.param.name); });
 
 }  // namespace
