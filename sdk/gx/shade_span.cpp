@@ -242,7 +242,7 @@ GX_LANE_INLINE void FillRow(uint32_t* colorRow, uint32_t* depthRow, int32_t x, i
             uint32_t(color[0][0]) | uint32_t(color[1][0]) << 8 | uint32_t(color[2][0]) << 16 | 0xFF000000u, 0);
 }
 
-// What ShadeSpan gives for a span of a plan with texturedRow whose texture
+// What ShadeTriangleSpan gives for a span of a plan with texturedRow whose texture
 // t and lit colours are the same at every pixel: the stage's few operations
 // on the samples picked from the rows' column blend, blended and written in
 // one loop. The texel-space t (bound) and the lit colours are the span's.
@@ -565,14 +565,6 @@ void PrepareTriangle(const TriangleRecord& t, const PixelPlan& plan, SpanScratch
   ts.fillable = !ts.fog && (!ts.zEnable || st.zFunc == GX_ALWAYS) && (ts.flatDepth || !ts.zWrite) &&
                 (ts.colorUnused || (ts.constantTev && (plan.write == WriteMode::kOpaqueCopy ||
                                                        plan.write == WriteMode::kKeepColor)));
-}
-
-void ShadeSpan(const TriangleRecord& t, const PixelPlan& plan, SpanScratch& scratch, int32_t y,
-               int32_t xl, int32_t xr, PixelCounters* pc) {
-  PrepareTriangle(t, plan, &scratch);
-  PixelCounters counts;
-  ShadeTriangleSpan(t, plan, scratch, y, xl, xr, counts);
-  pc->Add(counts);
 }
 
 GX_LANE_TARGETS void ShadeTriangleSpan(const TriangleRecord& t, const PixelPlan& plan,

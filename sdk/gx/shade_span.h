@@ -78,8 +78,5 @@ void PrepareTriangle(const TriangleRecord& t, const PixelPlan& plan, SpanScratch
 // for, adding what it counted to total.
 void ShadeTriangleSpan(const TriangleRecord& t, const PixelPlan& plan, SpanScratch& scratch, int32_t y,
                        int32_t xl, int32_t xr, PixelCounters& total);
-// Shades pixels [xl, xr] of row y of the triangle on its own.
-void ShadeSpan(const TriangleRecord& t, const PixelPlan& plan, SpanScratch& scratch, int32_t y,
-               int32_t xl, int32_t xr, PixelCounters* pc);
 
 }  // namespace sdk::gx

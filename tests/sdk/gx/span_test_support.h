@@ -22,6 +22,16 @@ struct SpanTriangle {
   TriangleRecord& t = *reinterpret_cast<TriangleRecord*>(storage.data());
 };
 
+// Pixels [xl, xr] of row y of t shaded on their own: the triangle readied for
+// this one span, what it counted added to pc.
+inline void ShadeSpan(const TriangleRecord& t, const PixelPlan& plan, SpanScratch& scratch, int32_t y,
+                      int32_t xl, int32_t xr, PixelCounters* pc) {
+  PrepareTriangle(t, plan, &scratch);
+  PixelCounters counts;
+  ShadeTriangleSpan(t, plan, scratch, y, xl, xr, counts);
+  pc->Add(counts);
+}
+
 // A row of the frame buffer and what shading it counted.
 struct SpanRow {
   std::vector<uint32_t> color, depth;  // a row's words each
