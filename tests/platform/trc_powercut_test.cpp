@@ -39,20 +39,40 @@ int RunChild(const std::string& nand, const std::string& disc, unsigned seed, in
 // Saves, each in a process ended at a random point of its flash calls or
 // inside a write (with the glue starting the library and saving through
 // TRC::DoSave when `glue`): afterwards the save file is the previous profile
-// or the new one, whole, and no other file is visible to the game.
-class PowerCutTest : public TRCTest {
- protected:
-  void KillSaves(unsigned count, bool glue);
+// or the new one, whole, and no other file is visible to the game. The saves
+// of one run form a chain (each cut meets what the one before left); a chain
+// is cut into pieces, each its own test from a whole save of the profile
+// before its first, so that the pieces run side by side. The cut points are
+// the ones the whole chain would draw.
+struct SaveChain {
+  unsigned first, last;
+  bool glue;
 };
 
-void PowerCutTest::KillSaves(unsigned count, bool glue) {
+void PrintTo(const SaveChain& c, std::ostream* os) {
+  *os << (c.glue ? "glue " : "library ") << c.first << "-" << c.last;
+}
+
+class PowerCutTest : public TRCTest, public ::testing::WithParamInterface<SaveChain> {
+ protected:
+  void KillSaves(const SaveChain& chain);
+};
+
+void PowerCutTest::KillSaves(const SaveChain& chain) {
+  const bool glue = chain.glue;
   const std::string nand = (root_ / "nand").string(), disc = (root_ / "disc").string();
-  ASSERT_EQ(RunChild(nand, disc, 0, 0, 1000, 0, glue), 0);
-  std::vector<uint8_t> previous = ProfileOf(0);
+  ASSERT_EQ(RunChild(nand, disc, chain.first - 1, 0, 1000, 0, glue), 0);
+  std::vector<uint8_t> previous = ProfileOf(chain.first - 1);
   uint32_t state = glue ? 777u : 12345u;
   auto next = [&] { return (state = state * 1103515245u + 12345u) >> 16; };
+  // Each save draws three numbers: where to cut, how far in, how many bytes.
+  for (unsigned seed = 1; seed < chain.first; ++seed) {
+    next();
+    next();
+    next();
+  }
   std::map<std::string, int> kills;
-  for (unsigned seed = 1; seed <= count; ++seed) {
+  for (unsigned seed = chain.first; seed <= chain.last; ++seed) {
     const int kind = int(next() % 2);
     const int skip = kind == 0 ? int(next() % 16) : int(next() % 3);
     const int bytes = int(next() % 10000);
@@ -78,9 +98,19 @@ void PowerCutTest::KillSaves(unsigned count, bool glue) {
   for (const auto& [where, n] : kills) std::printf("%-18s %d\n", where.c_str(), n);
 }
 
-TEST_F(PowerCutTest, SavesEndedAtAnyPointLeaveThePreviousOrTheNewProfile) { KillSaves(1000, false); }
+TEST_P(PowerCutTest, SavesEndedAtAnyPointLeaveThePreviousOrTheNewProfile) { KillSaves(GetParam()); }
 
-TEST_F(PowerCutTest, GlueSavesEndedAtAnyPointLeaveThePreviousOrTheNewProfile) { KillSaves(200, true); }
+std::string ChainName(const ::testing::TestParamInfo<SaveChain>& info) {
+  return "Saves" + std::to_string(info.param.first) + "To" + std::to_string(info.param.last);
+}
+
+// A thousand saves of the library and two hundred through the game's glue.
+INSTANTIATE_TEST_SUITE_P(Library, PowerCutTest,
+                         ::testing::Values(SaveChain{1, 200, false}, SaveChain{201, 400, false},
+                                           SaveChain{401, 600, false}, SaveChain{601, 800, false},
+                                           SaveChain{801, 1000, false}),
+                         ChainName);
+INSTANTIATE_TEST_SUITE_P(Glue, PowerCutTest, ::testing::Values(SaveChain{1, 200, true}), ChainName);
 
 }  // namespace
 }  // namespace trctest
