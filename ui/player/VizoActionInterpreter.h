@@ -17,6 +17,7 @@ class VizoActionInterpreter;
 class VizoFrameStack;
 struct VizoInitParmsT;
 struct VizoFusedForm;
+class VizoFusedTable;
 
 // The movie clock: milliseconds of movie time, advanced by whole frames.
 extern uint32_t gnCurTick;
@@ -357,6 +358,8 @@ class VizoActionInterpreter {
   // is made or dropped, so a running block never reads one that is gone.
   struct FusedTables;
   FusedTables* mpFused = nullptr;
+  // The table covering pc; null when none does.
+  const VizoFusedTable* FindFused(const uint8_t* pc);
   uint32_t mFusedEpoch = 0;
   // The form of a function body that is one push-and-return (null otherwise);
   // good until the fused-form epoch moves.
