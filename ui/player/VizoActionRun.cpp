@@ -266,32 +266,28 @@ const uint8_t* VizoActionInterpreter::runStream(const uint8_t* stream, VizoValue
       switch (op) {
         case kPush: {
           const uint8_t* const o = AlignUp(pc + 1);
-          pc = o + 8;
           const uint32_t count = ReadBE32(o);
+          // A list that does not fit goes to the handler, which pushes what fits and faults.
+          if (count > static_cast<uint32_t>(mCapacity - (sp - mStack))) break;
+          pc = o + 8;
           const uint8_t* const list = MEMHostFromWord<const uint8_t>(ReadBE32(o + 4));
-          VizoValue** const full = mStack + mCapacity;
-          uint32_t i = 0;
-          for (; i < count && sp < full; ++i) {
+          for (uint32_t i = 0; i < count; ++i) {
             const uint32_t w = vizo_push::Load(list, i);
             VizoValue* v;
-            switch (w & vizo_push::kTagMask) {
-              case vizo_push::kValue: v = MEMHostFromWord<VizoValue>(w); break;
-              case vizo_push::kRegister: {
-                // Unsigned, so an index outside the frame either way reads undefined.
-                const unsigned r = w >> 2;
-                v = r < frameSlots && frame[r] != nullptr ? frame[r] : gpUndefinedValue;
-                break;
-              }
-              case vizo_push::kLookup: v = PoolEntry(mPool, w >> 2); break;
-              default: v = gpUndefinedValue;
+            const uint32_t tag = w & vizo_push::kTagMask;
+            if (tag == vizo_push::kValue) {
+              v = MEMHostFromWord<VizoValue>(w);
+            } else if (tag == vizo_push::kRegister) {
+              // Unsigned, so an index outside the frame either way reads undefined.
+              const unsigned r = w >> 2;
+              v = r < frameSlots && frame[r] != nullptr ? frame[r] : gpUndefinedValue;
+            } else {
+              v = tag == vizo_push::kLookup ? PoolEntry(mPool, w >> 2) : gpUndefinedValue;
             }
             if (!VizoValue::IsImmediate(v)) v->Retain();
             *sp++ = v;
           }
-          if (i == count) [[likely]] continue;
-          Save();
-          Fault("value stack full");
-          break;
+          continue;
         }
         case kStoreRegister: {
           const uint8_t* const o = AlignUp(pc + 1);
@@ -416,7 +412,6 @@ const uint8_t* VizoActionInterpreter::runStream(const uint8_t* stream, VizoValue
           continue;
         default: break;
       }
-      if (mStopped) break;  // the full stack of a Push
       // The rest, and the cases above that decline: through the handler.
       Save();
       cx.pc = pc + 1;
