@@ -138,7 +138,8 @@ bool VizoFusedOps::Call(VM& vm, LocalContextT& cx, const VizoFusedForm& f) {
       // function is held by invokeScript for the call, so not here as well.
       self->Retain();
       const int base = vm.mCount - argc;
-      vm.invokeScript(callee, self, argc);
+      // A callee the site has cached and found no push-and-return body for runs its body plainly.
+      vm.invokeScript(callee, self, argc, body == nullptr && f.call.function == callee);
       if (vm.Stopped()) {
         while (vm.mCount > base && vm.mCount > 0) vm.stackPop();
       }

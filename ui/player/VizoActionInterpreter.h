@@ -312,8 +312,10 @@ class VizoActionInterpreter {
     return VizoValue::IsImmediate(v) ? VizoValue::Materialize(&mStack[i]) : v;
   }
   bool stackPushSlow(VizoValue* value, bool count);
-  // The script-function part of invokeFunction, per function class.
-  template <typename F> void invokeScript(F* f, VizoValue* thisObject, int argc);
+  // The script-function part of invokeFunction, per function class. plainBody:
+  // the callee's body is known to be no push-and-return form, so runBody would
+  // only pass it on to runStream.
+  template <typename F> void invokeScript(F* f, VizoValue* thisObject, int argc, bool plainBody = false);
   // The pool a call saved, unless its dictionary was put back meanwhile.
   VizoConstantPool PoolAfterCall(const VizoConstantPool& saved) {
     return mAnyForgotten ? PoolAfterForgetting(saved) : saved;
