@@ -230,20 +230,21 @@ const uint8_t* VizoActionInterpreter::runStream(const uint8_t* stream, VizoValue
             // A form runs only when all its opcodes fit in the budget and the block;
             // otherwise the plain opcodes stop where they would.
             const VizoFusedForm& f = fused->Form(e);
-            Save();
+            mCount = static_cast<int>(sp - mStack);
             if (f.registers != VizoFusedForm::kNotRegisters) {
               // Loops are made of register forms back to back: they run as one run.
+              // They read and store registers alone, in the frame as it is.
               uint8_t formsLast = lastOp;
               const uint8_t* const to =
                   VizoFusedOps::RunRegisterForms(*this, *fused, &f, pc, end, cx.withEnd, &formsLast);
               if (to != pc) {
-                cx.pc = to;
+                pc = to;
                 lastOp = formsLast;
-                Reload();
                 if (mStopped) break;
                 continue;
               }
             } else {
+              cx.pc = pc;
               // A call form's callee may drop the table: what the loop needs is read first.
               const uint32_t counted = f.countsItself ? 0u : f.count;
               const uint8_t formLast = f.lastOp;
@@ -255,7 +256,7 @@ const uint8_t* VizoActionInterpreter::runStream(const uint8_t* stream, VizoValue
                 continue;
               }
             }
-            Reload();
+            // A form that declines has done nothing: the plain opcodes run.
           }
         }
       }
