@@ -232,16 +232,21 @@ const uint8_t* VizoActionInterpreter::runStream(const uint8_t* stream, VizoValue
             const VizoFusedForm& f = fused->Form(e);
             mCount = static_cast<int>(sp - mStack);
             if (f.registers != VizoFusedForm::kNotRegisters) {
-              // Loops are made of register forms back to back: they run as one run.
-              // They read and store registers alone, in the frame as it is.
-              uint8_t formsLast = lastOp;
-              const uint8_t* const to =
-                  VizoFusedOps::RunRegisterForms(*this, *fused, &f, pc, end, cx.withEnd, &formsLast);
-              if (to != pc) {
-                pc = to;
-                lastOp = formsLast;
-                if (mStopped) break;
-                continue;
+              // A register form reads and stores registers alone, in the frame as
+              // it is, when the stack has room for what its opcodes would push.
+              const int count = static_cast<int>(sp - mStack);
+              if (frame != nullptr && count + 2 <= mCapacity && count >= mStackBase &&
+                  (mBudget == 0 || mExecuted + f.count <= mBudget) && f.next <= end) {
+                VizoFusedOps::Frame fr{frame, frameSlots,
+                                       static_cast<unsigned>(VizoScriptFunctionBase::snRegBlockCurrentFrameCount)};
+                bool dropped = false;
+                if (const uint8_t* const next = VizoFusedOps::RunRegisterForm(fr, f, &dropped)) {
+                  mExecuted += f.count;
+                  lastOp = f.lastOp;
+                  pc = next;
+                  if (count == 0) Flush();
+                  continue;
+                }
               }
             } else {
               cx.pc = pc;
