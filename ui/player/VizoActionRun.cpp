@@ -232,11 +232,24 @@ const uint8_t* VizoActionInterpreter::runStream(const uint8_t* stream, VizoValue
             const VizoFusedForm& f = fused->Form(e);
             mCount = static_cast<int>(sp - mStack);
             if (f.registers != VizoFusedForm::kNotRegisters) {
-              // A register form reads and stores registers alone, in the frame as
-              // it is, when the stack has room for what its opcodes would push.
-              const int count = static_cast<int>(sp - mStack);
-              if (frame != nullptr && count + 2 <= mCapacity && count >= mStackBase &&
-                  (mBudget == 0 || mExecuted + f.count <= mBudget) && f.next <= end) {
+              // Loops are made of register forms back to back: such a run goes
+              // through as one, its set-up paid once. A form alone reads and
+              // stores registers in the frame as the loop holds it, when the
+              // stack has room for what its opcodes would push.
+              const size_t then = static_cast<size_t>(f.next - fusedBegin);
+              if (then < fusedSize && fusedIndex[then] != 0 &&
+                  fused->Form(fusedIndex[then]).registers != VizoFusedForm::kNotRegisters) {
+                uint8_t formsLast = lastOp;
+                const uint8_t* const to =
+                    VizoFusedOps::RunRegisterForms(*this, *fused, &f, pc, end, cx.withEnd, &formsLast);
+                if (to != pc) {
+                  pc = to;
+                  lastOp = formsLast;
+                  continue;
+                }
+              } else if (const int count = static_cast<int>(sp - mStack);
+                         frame != nullptr && count + 2 <= mCapacity && count >= mStackBase &&
+                         (mBudget == 0 || mExecuted + f.count <= mBudget) && f.next <= end) {
                 VizoFusedOps::Frame fr{frame, frameSlots,
                                        static_cast<unsigned>(VizoScriptFunctionBase::snRegBlockCurrentFrameCount)};
                 bool dropped = false;

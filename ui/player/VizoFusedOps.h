@@ -166,6 +166,45 @@ struct VizoFusedOps {
     vm.FlushIfQuiet();
     return true;
   }
+  // Register forms back to back, from form r at pc on, as loops are made of them:
+  // each runs while its opcodes fit the budget and the block, until one declines
+  // or the next step is not one, is a with-block's end, or a drop or deferred
+  // release happened (anything may have changed then). Returns where the block
+  // goes on: pc itself when the first declined.
+  static const uint8_t* RunRegisterForms(VM& vm, const VizoFusedTable& table, const VizoFusedForm* r,
+                                         const uint8_t* pc, const uint8_t* end, const uint8_t* withEnd,
+                                         uint8_t* lastOp) {
+    Frame fr;
+    if (!StackFitsRegisterForms(vm) || !CurrentFrame(&fr)) return pc;
+    const bool quiet = vm.mCount == 0;  // the point where deferred releases go
+    const uint32_t budget = vm.mBudget;
+    uint32_t executed = vm.mExecuted;
+    const uint16_t* const index = table.Index();
+    const size_t size = static_cast<size_t>(table.Limit() - table.Begin());
+    const uint8_t* at = pc;
+    for (;;) {
+      if ((budget != 0 && executed + r->count > budget) || r->next > end) break;
+      const uint8_t count = r->count, last = r->lastOp;
+      bool dropped = false;
+      const uint8_t* const next = RunRegisterForm(fr, *r, &dropped);
+      if (next == nullptr) break;
+      executed += count;
+      *lastOp = last;
+      at = next;
+      if (quiet && gpValuesToRelease != nullptr && gpValuesToRelease->GetCount() > 0) {
+        gpValuesToRelease->ReleaseValues();
+        break;
+      }
+      if (dropped || at >= end || at == withEnd) break;
+      const size_t i = static_cast<size_t>(at - table.Begin());
+      const uint16_t e = i < size ? index[i] : 0;
+      if (e == 0 || table.Form(e).registers == VizoFusedForm::kNotRegisters) break;
+      r = &table.Form(e);
+    }
+    vm.mExecuted = executed;
+    return at;
+  }
+
   // A Push list entry as Push reads it.
   static VizoValue* EntryValue(VM& vm, const uint8_t* words, int i) {
     const uint32_t w = vizo_push::Load(words, static_cast<uint32_t>(i));
