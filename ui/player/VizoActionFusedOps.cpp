@@ -175,8 +175,8 @@ VizoValue* VizoFusedOps::ArithNumbers(uint8_t op, const VizoValue* x, const Vizo
 }
 
 namespace vizo_fused {
-// The interpreter's loop runs the register forms itself (RunRegisterForm); these
-// run one form alone, as every form's runner does.
+// The interpreter's loop runs the register forms itself (RunRegisterForms and
+// RunRegisterForm); these run one form alone, as every form's runner does.
 bool RegArithStore(VizoActionInterpreter& vm, LocalContextT& cx, const VizoFusedForm& form) {
   return VizoFusedOps::RunOneRegisterForm(vm, cx, form);
 }

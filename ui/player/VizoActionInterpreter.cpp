@@ -1,5 +1,5 @@
-// The interpreter's state, its stacks, the dispatch loop, the load-time
-// preparation of byte code and the interval timers.
+// The interpreter's state, its stacks, the load-time preparation of byte code
+// and the interval timers; the dispatch loop is in VizoActionRun.cpp.
 #include "ui/player/VizoActionInterpreter.h"
 
 #include <cstdio>
