@@ -112,7 +112,8 @@ void VizoActionInterpreter::RegisterClassFactory(const char* className, VizoClas
   }
 }
 
-template <typename F> void VizoActionInterpreter::invokeScript(F* f, VizoValue* thisObject, int argc) {
+template <typename F>
+void VizoActionInterpreter::invokeScript(F* f, VizoValue* thisObject, int argc, bool plainBody) {
   const VizoConstantPool pool = mPool;
   VizoValue* savedFunction = mpRunningFunction;
   mpRunningFunction = f;
@@ -140,7 +141,11 @@ template <typename F> void VizoActionInterpreter::invokeScript(F* f, VizoValue* 
     stackPopN(argc);
     ++mCallDepth;
     if constexpr (std::is_same_v<F, VizoScriptFunction2>) {
-      runBody(f->GetByteCodeBase(), f->GetOwningClip(), static_cast<int>(f->GetByteCodeSize()), f->GetRoot());
+      if (plainBody) {
+        runStream(f->GetByteCodeBase(), f->GetOwningClip(), static_cast<int>(f->GetByteCodeSize()), f->GetRoot());
+      } else {
+        runBody(f->GetByteCodeBase(), f->GetOwningClip(), static_cast<int>(f->GetByteCodeSize()), f->GetRoot());
+      }
     } else {
       runStream(f->GetByteCodeBase(), f->GetOwningClip(), static_cast<int>(f->GetByteCodeSize()), f->GetRoot());
     }
@@ -154,7 +159,7 @@ template <typename F> void VizoActionInterpreter::invokeScript(F* f, VizoValue* 
 }
 
 // The fused call form enters function2 calls here directly.
-template void VizoActionInterpreter::invokeScript<VizoScriptFunction2>(VizoScriptFunction2*, VizoValue*, int);
+template void VizoActionInterpreter::invokeScript<VizoScriptFunction2>(VizoScriptFunction2*, VizoValue*, int, bool);
 
 VizoValue* VizoActionInterpreter::callFunction(VizoValue* thisObject, VizoValue* function, int argc) {
   const int base = mCount - (argc < 0 ? 0 : (argc > mCount ? mCount : argc));

@@ -52,6 +52,29 @@ const VizoActionHandler* VizoActionTable();
   }
 }
 
+// The rule of a compare opcode for two numbers: two integers compare as
+// integers; with a float, LessThan and Greater compare the floats, Equals
+// within 0.001 in double precision, Equals2 two floats exactly and an integer
+// against a float within 0.001, StrictEquals within 0.001 in single precision.
+[[gnu::always_inline]] inline bool CompareNumbers(uint8_t op, const VizoSlotNumber& a, const VizoSlotNumber& b) {
+  if (!a.isFloat && !b.isFloat) {
+    switch (op) {
+      case kLessThan: case kLessThan2: return a.i < b.i;
+      case kGreater: return a.i > b.i;
+      default: return a.i == b.i;
+    }
+  }
+  switch (op) {
+    case kLessThan: case kLessThan2: return a.f < b.f;
+    case kGreater: return a.f > b.f;
+    case kEquals: return std::fabs(static_cast<double>(b.f) - static_cast<double>(a.f)) < 0.001;
+    case kEquals2:
+      if (a.isFloat && b.isFloat) return a.f == b.f;
+      return std::fabs(a.f - b.f) < 0.001f;
+    default: return std::fabs(a.f - b.f) < 0.001f;
+  }
+}
+
 // The member table where a look-up or store of the name on the object ends at
 // the object's own member, when there is one: a plain object and a plain name
 // (see VizoString::IsPlainMemberName); null for any other pair.

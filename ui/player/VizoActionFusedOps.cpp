@@ -138,7 +138,8 @@ bool VizoFusedOps::Call(VM& vm, LocalContextT& cx, const VizoFusedForm& f) {
       // function is held by invokeScript for the call, so not here as well.
       self->Retain();
       const int base = vm.mCount - argc;
-      vm.invokeScript(callee, self, argc);
+      // A callee the site has cached and found no push-and-return body for runs its body plainly.
+      vm.invokeScript(callee, self, argc, body == nullptr && f.call.function == callee);
       if (vm.Stopped()) {
         while (vm.mCount > base && vm.mCount > 0) vm.stackPop();
       }
@@ -174,8 +175,8 @@ VizoValue* VizoFusedOps::ArithNumbers(uint8_t op, const VizoValue* x, const Vizo
 }
 
 namespace vizo_fused {
-// The interpreter's loop runs the register forms itself (RunRegisterForms); these
-// run one form alone, as every form's runner does.
+// The interpreter's loop runs the register forms itself (RunRegisterForms and
+// RunRegisterForm); these run one form alone, as every form's runner does.
 bool RegArithStore(VizoActionInterpreter& vm, LocalContextT& cx, const VizoFusedForm& form) {
   return VizoFusedOps::RunOneRegisterForm(vm, cx, form);
 }

@@ -17,6 +17,7 @@ class VizoActionInterpreter;
 class VizoFrameStack;
 struct VizoInitParmsT;
 struct VizoFusedForm;
+class VizoFusedTable;
 
 // The movie clock: milliseconds of movie time, advanced by whole frames.
 extern uint32_t gnCurTick;
@@ -311,8 +312,10 @@ class VizoActionInterpreter {
     return VizoValue::IsImmediate(v) ? VizoValue::Materialize(&mStack[i]) : v;
   }
   bool stackPushSlow(VizoValue* value, bool count);
-  // The script-function part of invokeFunction, per function class.
-  template <typename F> void invokeScript(F* f, VizoValue* thisObject, int argc);
+  // The script-function part of invokeFunction, per function class. plainBody:
+  // the callee's body is known to be no push-and-return form, so runBody would
+  // only pass it on to runStream.
+  template <typename F> void invokeScript(F* f, VizoValue* thisObject, int argc, bool plainBody = false);
   // The pool a call saved, unless its dictionary was put back meanwhile.
   VizoConstantPool PoolAfterCall(const VizoConstantPool& saved) {
     return mAnyForgotten ? PoolAfterForgetting(saved) : saved;
@@ -357,6 +360,8 @@ class VizoActionInterpreter {
   // is made or dropped, so a running block never reads one that is gone.
   struct FusedTables;
   FusedTables* mpFused = nullptr;
+  // The table covering pc; null when none does.
+  const VizoFusedTable* FindFused(const uint8_t* pc);
   uint32_t mFusedEpoch = 0;
   // The form of a function body that is one push-and-return (null otherwise);
   // good until the fused-form epoch moves.

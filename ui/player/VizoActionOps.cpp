@@ -235,12 +235,11 @@ struct VizoActionOps {
     Binary<F>(vm, cx);
   }
   static bool NumOf(const VizoValue* v, Num* out) { return VizoNumberOf(v, out); }
-  template <VizoValue* (*F)(VizoValue*, VizoValue*), bool (*I)(int, int), bool (*FL)(const Num&, const Num&)>
-  static void NumCompare(VM& vm, CX& cx) {
+  template <VizoValue* (*F)(VizoValue*, VizoValue*), uint8_t Op> static void NumCompare(VM& vm, CX& cx) {
     if (vm.mCount >= 2) {
       Num a, b;
       if (NumOf(vm.stackRaw(1), &a) && NumOf(vm.stackRaw(0), &b)) {
-        const bool r = (!a.isFloat && !b.isFloat) ? I(a.i, b.i) : FL(a, b);
+        const bool r = CompareNumbers(Op, a, b);
         vm.stackPop();
         // A branch on the result takes it as it is, without the boolean pushed and popped.
         const bool ifTrue = TakesNext(vm, cx, kBranchIfTrue);
@@ -269,21 +268,6 @@ struct VizoActionOps {
     }
     Unary<F>(vm, cx);
   }
-  // The compare rules of the operators, for two numbers.
-  static bool LessFlt(const Num& a, const Num& b) { return a.f < b.f; }
-  static bool GreaterFlt(const Num& a, const Num& b) { return a.f > b.f; }
-  static bool Within(float a, float b) { return std::fabs(a - b) < 0.001f; }
-  // Equals: within 0.001 in double precision.
-  static bool EqualsFlt(const Num& a, const Num& b) {
-    return std::fabs(static_cast<double>(b.f) - static_cast<double>(a.f)) < 0.001;
-  }
-  // Equals2: two floats exactly, an integer against a float within tolerance.
-  static bool Equals2Flt(const Num& a, const Num& b) { return a.isFloat && b.isFloat ? a.f == b.f : Within(a.f, b.f); }
-  // StrictEquals: within tolerance whenever a float takes part.
-  static bool StrictFlt(const Num& a, const Num& b) { return Within(a.f, b.f); }
-  static bool LessInt(int a, int b) { return a < b; }
-  static bool GreaterInt(int a, int b) { return a > b; }
-  static bool EqualInt(int a, int b) { return a == b; }
   static void SubString(VM& vm, CX&) {
     if (vm.mCount < 3) return;
     vm.stackPopNPush(3, VizoOp_SubString(vm.stackPeek(2), vm.stackPeek(1), vm.stackPeek(0)));
@@ -1164,8 +1148,8 @@ struct VizoActionOps {
     t[kSubtract] = NumArith<VizoOp_Subtract, kSubtract>;
     t[kMultiply] = NumArith<VizoOp_Multiply, kMultiply>;
     t[kDivide] = NumArith<VizoOp_Divide, kDivide>;
-    t[kEquals] = NumCompare<VizoOp_Equals, EqualInt, EqualsFlt>;
-    t[kLessThan] = NumCompare<VizoOp_LessThan, LessInt, LessFlt>;
+    t[kEquals] = NumCompare<VizoOp_Equals, kEquals>;
+    t[kLessThan] = NumCompare<VizoOp_LessThan, kLessThan>;
     t[kAnd] = Binary<VizoOp_And>;
     t[kOr] = Binary<VizoOp_Or>;
     t[kNot] = Unary<VizoOp_Not>;
@@ -1205,8 +1189,8 @@ struct VizoActionOps {
     t[kTargetPath] = TargetPath;
     t[kEnumerate] = t[kEnumerate2] = Enumerate;
     t[kAdd2] = NumArith<VizoOp_Add2, kAdd2>;
-    t[kLessThan2] = NumCompare<VizoOp_LessThan2, LessInt, LessFlt>;
-    t[kEquals2] = NumCompare<VizoOp_Equals2, EqualInt, Equals2Flt>;
+    t[kLessThan2] = NumCompare<VizoOp_LessThan2, kLessThan2>;
+    t[kEquals2] = NumCompare<VizoOp_Equals2, kEquals2>;
     t[kToNumber] = Unary<VizoOp_ToNumber>;
     t[kToString] = Unary<VizoOp_ToString>;
     t[kPushDuplicate] = PushDuplicate;
@@ -1231,8 +1215,8 @@ struct VizoActionOps {
     t[kBitXor] = Binary<VizoOp_BitXor>;
     t[kBitLShift] = Binary<VizoOp_BitLShift>;
     t[kBitRShift] = Binary<VizoOp_BitRShift>;
-    t[kStrictEquals] = NumCompare<VizoOp_StrictEquals, EqualInt, StrictFlt>;
-    t[kGreater] = NumCompare<VizoOp_Greater, GreaterInt, GreaterFlt>;
+    t[kStrictEquals] = NumCompare<VizoOp_StrictEquals, kStrictEquals>;
+    t[kGreater] = NumCompare<VizoOp_Greater, kGreater>;
     t[kExtends] = Extends;
     t[kPushThisVariable] = PushThisVariable;
     t[kPushGlobalVariable] = PushGlobalVariable;

@@ -299,6 +299,25 @@ TEST_F(InterpreterTest, BudgetStopsAnEndlessLoopAndReportsOnce) {
   gVizoActionInterpreter.SetInstructionBudget(VizoActionInterpreter::kDefaultBudget);
 }
 
+// A Push whose list does not fit the value stack (384 entries) pushes what fits
+// and stops the scripts, reported once; the block lets go of all of it. Eight
+// entries a pass fill the stack in 48 passes and the 49th Push finds no room:
+// 48 x 2 + 1 opcodes. Five a pass leave room for four after 76 passes, which
+// the 77th Push takes before it stops: 76 x 2 + 1.
+TEST_F(InterpreterTest, APushThatOverflowsTheStackStopsTheScripts) {
+  struct Case {
+    const char* push;
+    uint32_t executed;
+  };
+  for (const Case& c : {Case{"push 1 2 3 4 5 6 7 8", 97}, Case{"push 1 2 3 4 5", 153}}) {
+    const std::string out = Run(std::string("loop:\n") + c.push + "\nBranchAlways loop\npush \"after\"\nTrace");
+    EXPECT_EQ(gVizoActionInterpreter.GetInstructionsExecuted(), c.executed) << c.push;
+    EXPECT_NE(out.find("value stack full"), std::string::npos) << out;
+    EXPECT_EQ(out.find("value stack full"), out.rfind("value stack full")) << out;
+    EXPECT_EQ(out.find("after"), std::string::npos) << out;
+  }
+}
+
 TEST_F(InterpreterTest, RefusalsAndRuntimeFaults) {
   // Refused at load: a branch out of the code, an index past the constants.
   EXPECT_EQ(Load("BranchAlways far\nEnd\nPushByte 1\nfar:\nTrace"), nullptr);
