@@ -2,6 +2,7 @@
 
 #include <sched.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <functional>
@@ -21,6 +22,11 @@ constexpr std::chrono::microseconds kSpin{50};
 // on, so the pool sleeps at once.
 constexpr uint32_t kSpinFromCpus = 3;
 constexpr std::chrono::seconds kRecheckCpus{1};
+// With this few processors the game's thread needs the one the processor's
+// thread leaves, so by default the processor's thread draws alone: a worker
+// beside them only takes turns with them, and its sleeping and waking costs
+// processor time for nothing.
+constexpr uint32_t kAloneFromCpus = 2;
 
 // Spins until ready() holds (true) or `until` has passed (false).
 template <typename F> bool SpinUntil(std::chrono::steady_clock::time_point until, F ready) {
@@ -99,13 +105,6 @@ bool Join(Pool& pool, uint64_t generation) {
   return true;
 }
 
-// Wakes workers first and first + 1 (of n). Workers wake in a tree: the
-// starting thread wakes 0 and 1, worker i wakes 2i + 2 and 2i + 3, so no
-// thread pays for more than two system calls.
-void WakeChildren(Pool& pool, uint32_t first, uint32_t n) {
-  for (uint32_t c = first; c < first + 2 && c < n; ++c) pool.workers[c].sleeper.Wake();
-}
-
 void WorkerMain(Worker& w) {
   // Allocates from the host, as the processor's thread does (ProcessorMain).
   const MEMHostAllocScope hostMemory;
@@ -123,7 +122,6 @@ void WorkerMain(Worker& w) {
     w.generation = word >> 8;
     const uint32_t n = uint32_t(word & 255);
     if (w.index >= n || !Join(pool, w.generation)) continue;
-    WakeChildren(pool, 2 * w.index + 2, n);
     pool.fn(pool.ctx, w.index);
     spinUntil = std::chrono::steady_clock::now() + WorkersSpin();
     const uint32_t done = pool.finished.fetch_add(1, std::memory_order_seq_cst) + 1;
@@ -157,6 +155,11 @@ uint32_t UsableCpus() {
   return n > 0 ? n : 1;
 }
 
+uint32_t DefaultThreads() {
+  const uint32_t cpus = UsableCpus();
+  return cpus <= kAloneFromCpus ? 1 : std::min(cpus, kMaxWorkers);
+}
+
 std::chrono::microseconds WorkersSpin() {
   return std::chrono::microseconds(ThePool().spin.load(std::memory_order_relaxed));
 }
@@ -177,7 +180,11 @@ void WorkersStart(uint32_t n, WorkerTask task, void* ctx) {
   const uint64_t next = (pool.task.load(std::memory_order_relaxed) >> 8) + 1;
   pool.entry.store((next & 0xFFFFFFFFu) << 32, std::memory_order_seq_cst);
   pool.task.store(next << 8 | n, std::memory_order_seq_cst);
-  WakeChildren(pool, 0, n);
+  // Every sleeper is woken from here: a worker woken by another that had to
+  // wake first starts a wake-up's latency later each time, and after a pause
+  // the first task (a display copy after the break point) is done by the
+  // time a tree's last workers arrive. Only a sleeper costs a system call.
+  for (uint32_t c = 0; c < n; ++c) pool.workers[c].sleeper.Wake();
 }
 
 void WorkersWait() {

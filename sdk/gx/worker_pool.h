@@ -3,7 +3,8 @@
 // After a task it ran, a worker spins for a short while before it sleeps, so
 // tasks that follow each other closely start without a system call; a worker
 // that tasks for fewer workers pass by does not spin, and on a machine with
-// two processors or fewer no thread of the pool spins. Workers are
+// two processors or fewer no thread of the pool spins. The thread that starts
+// a task wakes every sleeping worker it offers the task to. Workers are
 // host threads, not OS threads: the virtual clock does not count them, and
 // the thread that waits for a task waits without an OS wait, so the clock
 // sees the processor busy until the task is done.
@@ -18,6 +19,10 @@ constexpr uint32_t kMaxWorkers = 32;
 
 // The processors this process may run on (at least 1).
 uint32_t UsableCpus();
+// The threads to draw with when the count is left to the machine: one per
+// processor (at most kMaxWorkers), but the processor's thread alone on two
+// processors or fewer.
+uint32_t DefaultThreads();
 
 // One step of a spin-wait: tells the processor this thread only waits, so a
 // sibling thread on the same core runs on.
