@@ -3,8 +3,7 @@
 // After a task it ran, a worker spins for a short while before it sleeps, so
 // tasks that follow each other closely start without a system call; a worker
 // that tasks for fewer workers pass by does not spin, and on a machine with
-// two processors or fewer no thread of the pool spins. The thread that starts
-// a task wakes every sleeping worker it offers the task to. Workers are
+// two processors or fewer no thread of the pool spins. Workers are
 // host threads, not OS threads: the virtual clock does not count them, and
 // the thread that waits for a task waits without an OS wait, so the clock
 // sees the processor busy until the task is done.
