@@ -1,7 +1,10 @@
 #include "sdk/gx/efb_copy.h"
 
+#include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstring>
+#include <thread>
 #if defined(__x86_64__)
 #include <immintrin.h>
 #endif
@@ -12,6 +15,7 @@
 #include "sdk/gx/memory.h"
 #include "sdk/gx/pixel_engine.h"
 #include "sdk/gx/rasterizer.h"
+#include "sdk/gx/worker_pool.h"
 
 namespace sdk::gx {
 namespace {
@@ -281,6 +285,39 @@ void ClearRect(const CopyState& cs, const PixelState& ps, int32_t left, int32_t 
       &job, uint32_t(rows), uint64_t(job.width) * uint64_t(rows));
 }
 
+namespace {
+
+// A display copy and the clear after it as one piece of parallel work. Lines
+// read their neighbours, so no row is cleared before every line is copied:
+// the threads take runs of lines, and once none is left to take each waits
+// for the runs still being copied before it takes runs of rows to clear.
+struct CopyThenClear {
+  static constexpr int32_t kRun = 8;  // lines or rows a take
+  const DisplayJob* copy;
+  const ClearJob* clear;  // null: no clear
+  std::atomic<int32_t> nextLine{0}, copied{0}, nextRow{0};
+
+  void Run() {
+    const int32_t lines = int32_t(copy->lines);
+    for (int32_t j; (j = nextLine.fetch_add(kRun, std::memory_order_relaxed)) < lines;) {
+      const int32_t end = std::min(j + kRun, lines);
+      for (int32_t line = j; line < end; ++line) copy->line(*copy, uint32_t(line));
+      copied.fetch_add(end - j, std::memory_order_release);
+    }
+    if (clear == nullptr) return;
+    // Only runs other threads took and are copying are left, so the wait is short.
+    for (uint32_t i = 1; copied.load(std::memory_order_acquire) < lines; ++i) {
+      CpuPause();
+      if ((i & 1023) == 0) std::this_thread::yield();
+    }
+    const int32_t rows = clear->y1 - clear->y0;
+    for (int32_t r; (r = nextRow.fetch_add(kRun, std::memory_order_relaxed)) < rows;)
+      ClearRows(*clear, clear->y0 + r, clear->y0 + std::min(r + kRun, rows));
+  }
+};
+
+}  // namespace
+
 bool CopyDisplay(const CopyState& cs, const PixelState& ps, uint32_t dest, bool clear) {
   int32_t left = cs.dispLeft, top = cs.dispTop, width = cs.dispWidth, height = cs.dispHeight;
   ClampRect(left, top, width, height);
@@ -291,6 +328,10 @@ bool CopyDisplay(const CopyState& cs, const PixelState& ps, uint32_t dest, bool 
   if (out == nullptr) {
     ReportBadAccess("display copy", dest, bytes);
     return false;
+  }
+  if (height <= 0) {
+    if (clear) ClearRect(cs, ps, cs.dispLeft, cs.dispTop, cs.dispWidth, cs.dispHeight);
+    return true;
   }
   DisplayJob job;
   job.cs = &cs;
@@ -305,18 +346,14 @@ bool CopyDisplay(const CopyState& cs, const PixelState& ps, uint32_t dest, bool 
   job.gamma = cs.gamma == GX_GM_1_7 || cs.gamma == GX_GM_2_2;
   job.gammaTable = GammaTable(cs.gamma);
   job.line = PickLine(job);
-  // Lines read their neighbours, so every line is copied before any is cleared.
-  if (height > 0) {
-    RasterizeParallel(
-        [](void* ctx, uint32_t part, uint32_t parts) {
-          const DisplayJob& j = *static_cast<const DisplayJob*>(ctx);
-          const int32_t n = int32_t(j.lines);
-          for (int32_t line = PartStart(n, part, parts); line < PartStart(n, part + 1, parts); ++line)
-            j.line(j, uint32_t(line));
-        },
-        &job, lines, uint64_t(job.pairs) * 2 * lines);
-  }
-  if (clear) ClearRect(cs, ps, cs.dispLeft, cs.dispTop, cs.dispWidth, cs.dispHeight);
+  const ClearJob clearJob = ClearJobOf(cs, ps, cs.dispLeft, cs.dispTop, cs.dispWidth, cs.dispHeight);
+  CopyThenClear work;
+  work.copy = &job;
+  work.clear = clear ? &clearJob : nullptr;
+  const int32_t clearRows = clear ? clearJob.y1 - clearJob.y0 : 0;
+  const uint64_t pixels = uint64_t(job.pairs) * 2 * lines + uint64_t(clearJob.width) * uint64_t(clearRows);
+  RasterizeParallel([](void* ctx, uint32_t, uint32_t) { static_cast<CopyThenClear*>(ctx)->Run(); }, &work,
+                    (lines + CopyThenClear::kRun - 1) / CopyThenClear::kRun, pixels);
   return true;
 }
 

@@ -489,7 +489,8 @@ void GXClearPixMetric();
 // red, green, blue), rows of w words one after the other: what the console's
 // processor window yields for a screenshot.
 void GXHostReadEFB(uint32_t x, uint32_t y, uint32_t w, uint32_t h, void* dst);
-// Rasteriser threads (0: one per host core). The picture does not depend on it.
+// Rasteriser threads (0: one per host core, but the processor thread alone on
+// two cores or fewer). The picture does not depend on it.
 void GXHostSetRasterThreads(uint32_t n);
 // GXSetArray for an array of size bytes: the processor reads nothing of it at
 // or past base + size (an index past it reads as zeros). GXSetArray leaves an

@@ -344,7 +344,7 @@ uint32_t ActiveThreads() {
     const auto now = std::chrono::steady_clock::now();
     if (now - pool.checked >= kRecheckCpus) {
       pool.checked = now;
-      pool.active = std::min(UsableCpus(), kMaxWorkers);
+      pool.active = DefaultThreads();
     }
   }
   return pool.active;
@@ -443,7 +443,7 @@ void RasterizerSetThreads(uint32_t n) {
   Pool& pool = ThePool();
   pool.automatic = n == 0;
   pool.checked = std::chrono::steady_clock::now();
-  pool.active = std::min(n == 0 ? UsableCpus() : n, kMaxWorkers);
+  pool.active = n == 0 ? DefaultThreads() : std::min(n, kMaxWorkers);
 }
 
 uint32_t RasterizerThreads() { return ThePool().active; }

@@ -13,7 +13,7 @@
 namespace sdk::gx {
 
 // The workers are those of worker_pool.h.
-void RasterizerSetThreads(uint32_t n);  // 0: one per processor the process may run on, as that changes
+void RasterizerSetThreads(uint32_t n);  // 0: DefaultThreads(), as the processors change
 uint32_t RasterizerThreads();
 // Draws the batch into the embedded frame buffer; returns when every band is
 // done (and every batch queued before it).

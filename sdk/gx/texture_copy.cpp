@@ -315,8 +315,9 @@ struct BandScratch {
   std::vector<uint8_t> texels[2];
 };
 
-// Output row oy of the copy, laneWords packed colours.
-void OutputRow(const CopyPlan& p, uint32_t oy, BandScratch& s) {
+// Output row oy of the copy, laneWords packed colours: the frame buffer's
+// own row where it is one already, else s.row.
+const uint32_t* OutputRow(const CopyPlan& p, uint32_t oy, BandScratch& s) {
   const Efb& efb = TheEfb();
   const int32_t bottom = p.top + p.height - 1;
   const uint32_t srcW = p.half ? 2 * p.outW : p.outW;
@@ -337,9 +338,12 @@ void OutputRow(const CopyPlan& p, uint32_t oy, BandScratch& s) {
     BoxRow(r0, r1, p.outW, row);
   } else {
     const uint32_t* r = source(p.top + int32_t(oy), s.filtered[0]);
-    if (r != row) std::memcpy(row, r, p.outW * 4);
+    // Whole lanes of the row itself, with no columns past it to zero.
+    if (p.laneWords == p.outW) return r;
+    std::memcpy(row, r, p.outW * 4);
   }
   std::fill(row + p.outW, row + p.laneWords, 0u);
+  return row;
 }
 
 // Tile rows [ty0, ty1) of the copy.
@@ -359,9 +363,9 @@ void CopyBands(CopyJob& job, uint32_t ty0, uint32_t ty1) {
     for (uint32_t y = 0; y < p.layout.tileHeight; ++y) {
       const uint32_t oy = ty * p.layout.tileHeight + y;
       if (oy < p.outH) {
-        OutputRow(p, oy, s);
-        TexelRow(p, s.row.data(), s.texels[0].data(), s.texels[1].data());
-        if (job.decoded) DecodedRow(p, s.row.data(), p.outW, job.decoded + size_t(oy) * p.outW);
+        const uint32_t* row = OutputRow(p, oy, s);
+        TexelRow(p, row, s.texels[0].data(), s.texels[1].data());
+        if (job.decoded) DecodedRow(p, row, p.outW, job.decoded + size_t(oy) * p.outW);
       } else {
         // Below the picture the tiles hold zeros, as the encoding of a zero colour is.
         std::memset(s.texels[0].data(), 0, bandBytes);

@@ -81,25 +81,38 @@ class TextureCache {
 uint64_t HashBytes(const uint8_t* p, uint32_t n);
 
 // HashBytes of n bytes that come in pieces, in order, each but the last a
-// whole number of eight-byte words (a texture copy hashes its bands as they
-// are done).
+// whole number of 32-byte blocks (a texture copy hashes its bands as they
+// are done). The eight-byte words go round four sums, so that four multiplies
+// are under way at once rather than each waiting for the one before.
 class ByteHash {
  public:
-  explicit ByteHash(uint32_t n) : h_(0x243F6A8885A308D3ull ^ n) {}
+  explicit ByteHash(uint32_t n)
+      : h_{0x243F6A8885A308D3ull ^ n, 0x13198A2E03707344ull, 0xA4093822299F31D0ull, 0x082EFA98EC4E6C89ull} {}
   void Add(const uint8_t* p, uint32_t n) {
     uint32_t i = 0;
-    for (; i + 8 <= n; i += 8) {
-      uint64_t w;
-      std::memcpy(&w, p + i, 8);
-      h_ = (h_ ^ w) * 0x9E3779B97F4A7C15ull;
-      h_ ^= h_ >> 29;
+    for (; i + 32 <= n; i += 32) {
+      for (int k = 0; k < 4; ++k) h_[k] = Mix(h_[k], Word(p + i + 8 * k));
     }
-    for (; i < n; ++i) h_ = (h_ ^ p[i]) * 0x100000001B3ull;
+    for (int k = 0; i + 8 <= n; i += 8, ++k) h_[k] = Mix(h_[k], Word(p + i));
+    for (; i < n; ++i) h_[0] = (h_[0] ^ p[i]) * 0x100000001B3ull;
   }
-  uint64_t Finish() const { return h_ ^ (h_ >> 32); }
+  uint64_t Finish() const {
+    uint64_t h = h_[0];
+    for (int k = 1; k < 4; ++k) h = Mix(h, h_[k]);
+    return h ^ (h >> 32);
+  }
 
  private:
-  uint64_t h_;
+  static uint64_t Word(const uint8_t* p) {
+    uint64_t w;
+    std::memcpy(&w, p, 8);
+    return w;
+  }
+  static uint64_t Mix(uint64_t h, uint64_t w) {
+    h = (h ^ w) * 0x9E3779B97F4A7C15ull;
+    return h ^ (h >> 29);
+  }
+  uint64_t h_[4];
 };
 
 // Samples level-0 texel coordinates (s, t) (texel centres at +0.5) with the

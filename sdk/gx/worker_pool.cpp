@@ -2,6 +2,7 @@
 
 #include <sched.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <functional>
@@ -21,6 +22,11 @@ constexpr std::chrono::microseconds kSpin{50};
 // on, so the pool sleeps at once.
 constexpr uint32_t kSpinFromCpus = 3;
 constexpr std::chrono::seconds kRecheckCpus{1};
+// With this few processors the game's thread needs the one the processor's
+// thread leaves, so by default the processor's thread draws alone: a worker
+// beside them only takes turns with them, and its sleeping and waking costs
+// processor time for nothing.
+constexpr uint32_t kAloneFromCpus = 2;
 
 // Spins until ready() holds (true) or `until` has passed (false).
 template <typename F> bool SpinUntil(std::chrono::steady_clock::time_point until, F ready) {
@@ -155,6 +161,11 @@ uint32_t UsableCpus() {
 #endif
   const uint32_t n = std::thread::hardware_concurrency();
   return n > 0 ? n : 1;
+}
+
+uint32_t DefaultThreads() {
+  const uint32_t cpus = UsableCpus();
+  return cpus <= kAloneFromCpus ? 1 : std::min(cpus, kMaxWorkers);
 }
 
 std::chrono::microseconds WorkersSpin() {

@@ -18,6 +18,10 @@ constexpr uint32_t kMaxWorkers = 32;
 
 // The processors this process may run on (at least 1).
 uint32_t UsableCpus();
+// The threads to draw with when the count is left to the machine: one per
+// processor (at most kMaxWorkers), but the processor's thread alone on two
+// processors or fewer.
+uint32_t DefaultThreads();
 
 // One step of a spin-wait: tells the processor this thread only waits, so a
 // sibling thread on the same core runs on.
