@@ -267,6 +267,10 @@ GX_LANE_INLINE void FillRow(uint32_t* colorRow, uint32_t* depthRow, int32_t x, i
 // t and lit colours are the same at every pixel: the stage's few operations
 // on the samples picked from the rows' column blend, blended and written in
 // one loop. The texel-space t (bound) and the lit colours are the span's.
+// What a textured row's chunks test: its kind, as flags.
+constexpr uint32_t kRowNear = 1u << 0;  // s read in fixed point, running one way
+constexpr uint32_t kRowCopied = 1u << 1, kRowScaled = 1u << 2, kRowOpaque = 1u << 3, kRowAlphaBlend = 1u << 4;
+
 template <bool kGather>
 GX_LANE_INLINE void TexturedRow(const TriangleRecord& t, const PixelPlan& plan, SpanScratch& scratch,
                                 float fy, LaneF w, float T, int32_t xl, int32_t xr,
@@ -342,7 +346,7 @@ GX_LANE_INLINE void TexturedRow(const TriangleRecord& t, const PixelPlan& plan, 
   LaneI val[4 + 12], fixed[4], factor[4];
   uint8_t src[4][3];
   Shape shape[4];
-  std::memcpy(val, rs.val, sizeof val);
+  if (!shaped) std::memcpy(val, rs.val, sizeof val);  // read by the unshaped forms alone
   std::memcpy(src, rs.src, sizeof src);
   std::memcpy(fixed, rs.fixed, sizeof fixed);
   std::memcpy(factor, rs.factor, sizeof factor);
@@ -363,75 +367,109 @@ GX_LANE_INLINE void TexturedRow(const TriangleRecord& t, const PixelPlan& plan, 
   constexpr float kNear = 4194304.0f;
   const int32_t xLast = xl + (xr - xl) / kLanes * kLanes + kLanes - 1;
   const bool near = oneWay && __builtin_fabsf(sAt(xl)) < kNear && __builtin_fabsf(sAt(xLast)) < kNear;
-  bool held = false;  // the column blend is this span's texture and t
-  for (int32_t x = xl; x <= xr; x += kLanes) {
-    const int32_t n = std::min(kLanes, xr - x + 1);
-    const LaneF fx = ToFloat(x + kLaneIndex) + 0.5f - t.x0;
-    LaneF S = Eval(ps_, fx, fy) * w * ps.width;
-    Footprint f;
-    if (near) {
-      const LaneF u = (S - 0.5f) * 256.0f;
-      LaneI whole = ToInt(u);
-      whole += ToFloat(whole) > u;  // truncated upwards: one less
-      f = {whole >> 8, row.y0, whole & 255, row.wv};
-    } else {
-      S = BoundCoordLanes(S);
-      f = BilinearFootprint(S, SplatF(T));
-    }
-    int32_t lo, hi;
-    if (oneWay) {
-      lo = std::min(f.x0[0], f.x0[kLanes - 1]);
-      hi = std::max(f.x0[0], f.x0[kLanes - 1]);
-    } else {
-      FootprintColumns(f, &lo, &hi);
-    }
-    ++hi;
-    LaneI texel[4];
-    if ((held && lo >= rows.lo && hi <= rows.hi) ||
-        HoldRowColumns(tex, obj, T, y0, wv, lo, hi, f.x0[kLanes - 1] < f.x0[0], rows)) {
-      held = true;
-      PickRowLanes<kGather>(rows, f, lo, hi, texel);
-    } else {
-      // Too wide for the blend: sampled the general way.
-      SampleLevel0Lanes<kGather>(tex, obj, true, S, SplatF(T), texel);
-    }
-    LaneI color[4];
-    if (!shaped) std::memcpy(val, texel, sizeof texel);
-    GX_UNROLL
-    for (int c = 0; c < 4; ++c) {
-      const P::Stage::Form form = c < 3 ? ps.colorForm : ps.alphaForm;
-      LaneI r;
-      if (copied) {
-        color[c] = texel[c];
-        continue;
-      }
-      if (scaled) {
-        color[c] = (texel[c] * factor[c] + 128) >> 8;
-        continue;
-      }
-      if (shaped) {
-        // Texels are 0..255 already.
-        const LaneI v = texel[c];
-        if (shape[c] == kTexTimesC) r = (v * fixed[c] + 128) >> 8;
-        else if (shape[c] == kBTimesTex) r = (fixed[c] * (v + (v >> 7)) + 128) >> 8;
-        else r = form == P::Stage::kPass ? ClampLanes(v, ps.lo[c], ps.hi[c]) : v;
-      } else if (form == P::Stage::kModulate) {
-        const LaneI b = val[src[c][0]] & 255, cc = val[src[c][1]] & 255;
-        r = (b * (cc + (cc >> 7)) + 128) >> 8;
-      } else {
-        r = val[src[c][2]];
-        if (form == P::Stage::kPass) r = ClampLanes(r, ps.lo[c], ps.hi[c]);
-      }
-      color[c] = plan.tev.outInRange ? r : ClampLanes(r, 0, 255);
-    }
-    if (plan.write == WriteMode::kOpaqueCopy && n == kLanes && x + kLanes <= Efb::kWidth) {
-      const LaneU word = Blend(st, plan.write, color, LaneU{});
-      std::memcpy(colorRow + x, &word, sizeof word);
-      continue;
-    }
-    const LaneU old = LoadRow(colorRow, x, n);
-    StoreRow(colorRow, x, n, (1u << n) - 1, Blend(st, plan.write, color, old), old);
+  const RowPlane sRow = PlaneOfRow(ps_, fy);
+  const LaneF width = SplatF(ps.width);
+  const float x0 = t.x0;
+  const WriteMode write = plan.write;
+  const bool outInRange = plan.tev.outInRange;
+  const P::Stage::Form forms[4] = {ps.colorForm, ps.colorForm, ps.colorForm, ps.alphaForm};
+  int32_t lo4[4], hi4[4];
+  for (int c = 0; c < 4; ++c) {
+    lo4[c] = ps.lo[c];
+    hi4[c] = ps.hi[c];
   }
+  bool held = false;  // the column blend is this span's texture and t
+  // The chunks of the span, as in ShadeTriangleSpan: kKnown's flags taken as
+  // kValue gives them.
+  auto chunks = [&]<uint32_t kKnown, uint32_t kValue>() __attribute__((always_inline)) {
+    auto is = [](uint32_t flag, bool value) __attribute__((always_inline)) {
+      return (kKnown & flag) != 0 ? (kValue & flag) != 0 : value;
+    };
+    const bool cNear = is(kRowNear, near), cOneWay = is(kRowNear, near) || oneWay;
+    const bool cCopied = is(kRowCopied, copied), cScaled = is(kRowScaled, scaled);
+    const WriteMode cWrite = is(kRowOpaque, write == WriteMode::kOpaqueCopy)   ? WriteMode::kOpaqueCopy
+                             : is(kRowAlphaBlend, write == WriteMode::kAlphaBlend) ? WriteMode::kAlphaBlend
+                                                                                  : write;
+    for (int32_t x = xl; x <= xr; x += kLanes) {
+      const int32_t n = std::min(kLanes, xr - x + 1);
+      const LaneF fx = ToFloat(x + kLaneIndex) + 0.5f - x0;
+      LaneF S = At(sRow, fx) * w * width;
+      Footprint f;
+      if (cNear) {
+        const LaneF u = (S - 0.5f) * 256.0f;
+        LaneI whole = ToInt(u);
+        whole += ToFloat(whole) > u;  // truncated upwards: one less
+        f = {whole >> 8, row.y0, whole & 255, row.wv};
+      } else {
+        S = BoundCoordLanes(S);
+        f = BilinearFootprint(S, SplatF(T));
+      }
+      int32_t lo, hi;
+      if (cOneWay) {
+        lo = std::min(f.x0[0], f.x0[kLanes - 1]);
+        hi = std::max(f.x0[0], f.x0[kLanes - 1]);
+      } else {
+        FootprintColumns(f, &lo, &hi);
+      }
+      ++hi;
+      LaneI texel[4];
+      if ((held && lo >= rows.lo && hi <= rows.hi) ||
+          HoldRowColumns(tex, obj, T, y0, wv, lo, hi, f.x0[kLanes - 1] < f.x0[0], rows)) {
+        held = true;
+        PickRowLanes<kGather>(rows, f, lo, hi, texel);
+      } else {
+        // Too wide for the blend: sampled the general way.
+        SampleLevel0Lanes<kGather>(tex, obj, true, S, SplatF(T), texel);
+      }
+      LaneI color[4];
+      if (!shaped) std::memcpy(val, texel, sizeof texel);
+      GX_UNROLL
+      for (int c = 0; c < 4; ++c) {
+        const P::Stage::Form form = forms[c];
+        LaneI r;
+        if (cCopied) {
+          color[c] = texel[c];
+          continue;
+        }
+        if (cScaled) {
+          color[c] = (texel[c] * factor[c] + 128) >> 8;
+          continue;
+        }
+        if (shaped) {
+          // Texels are 0..255 already.
+          const LaneI v = texel[c];
+          if (shape[c] == kTexTimesC) r = (v * fixed[c] + 128) >> 8;
+          else if (shape[c] == kBTimesTex) r = (fixed[c] * (v + (v >> 7)) + 128) >> 8;
+          else r = form == P::Stage::kPass ? ClampLanes(v, lo4[c], hi4[c]) : v;
+        } else if (form == P::Stage::kModulate) {
+          const LaneI b = val[src[c][0]] & 255, cc = val[src[c][1]] & 255;
+          r = (b * (cc + (cc >> 7)) + 128) >> 8;
+        } else {
+          r = val[src[c][2]];
+          if (form == P::Stage::kPass) r = ClampLanes(r, lo4[c], hi4[c]);
+        }
+        color[c] = outInRange ? r : ClampLanes(r, 0, 255);
+      }
+      if (cWrite == WriteMode::kOpaqueCopy && n == kLanes && x + kLanes <= Efb::kWidth) {
+        const LaneU word = Blend(st, cWrite, color, LaneU{});
+        std::memcpy(colorRow + x, &word, sizeof word);
+        continue;
+      }
+      const LaneU old = LoadRow(colorRow, x, n);
+      StoreRow(colorRow, x, n, (1u << n) - 1, Blend(st, cWrite, color, old), old);
+    }
+  };
+  // The commonest: texels copied and written opaque, and texels scaled by
+  // constants and blended by their alpha, each read in fixed point.
+  const uint32_t flags = (near ? kRowNear : 0u) | (copied ? kRowCopied : 0u) | (scaled ? kRowScaled : 0u) |
+                         (write == WriteMode::kOpaqueCopy ? kRowOpaque : 0u) |
+                         (write == WriteMode::kAlphaBlend ? kRowAlphaBlend : 0u);
+  constexpr uint32_t kAll = kRowNear | kRowCopied | kRowScaled | kRowOpaque | kRowAlphaBlend;
+  constexpr uint32_t kCopiedOpaque = kRowNear | kRowCopied | kRowScaled | kRowOpaque;
+  constexpr uint32_t kScaledBlended = kRowNear | kRowScaled | kRowAlphaBlend;
+  if (flags == kCopiedOpaque) chunks.template operator()<kAll, kCopiedOpaque>();
+  else if (flags == kScaledBlended) chunks.template operator()<kAll, kScaledBlended>();
+  else chunks.template operator()<0u, 0u>();
 }
 
 #if defined(__x86_64__) && !defined(__AVX2__) && !defined(__clang__)
