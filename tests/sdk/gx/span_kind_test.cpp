@@ -52,6 +52,21 @@ template <typename Z> SpanRow RowAround(Z z) {
   return before;
 }
 
+// t with `colors` lit colours and no texture, its planes' origin (x0, y0)
+// and depth plane zc + za * x + zb * y; 1 / w is 1, its slopes left to the test.
+void Untextured(TriangleRecord& t, uint8_t colors, float x0, float y0, double zc, double za, double zb) {
+  t.x0 = x0;
+  t.y0 = y0;
+  t.numColors = colors;
+  t.numTex = 0;
+  t.projective = 0;
+  t.zc = zc;
+  t.za = za;
+  t.zb = zb;
+  t.planes[0] = t.planes[1] = 0.0f;
+  t.planes[2] = 1.0f;
+}
+
 TEST(SpanKind, CopiedLitColourUnderPerspective) {
   // Red is the column, green 10, blue 20 and alpha twice the column (each
   // held to 255); depth is 100 plus the column. The origin lies half a pixel
@@ -59,18 +74,9 @@ TEST(SpanKind, CopiedLitColourUnderPerspective) {
   // slopes too little to change from 1.
   SpanTriangle lt(3 + 12);
   TriangleRecord& t = lt.t;
-  t.x0 = 0.5f;
-  t.y0 = 7.5f;
-  t.numColors = 1;
-  t.numTex = 0;
-  t.projective = 0;
-  t.zc = 100.0;
-  t.za = 1.0;
-  t.zb = 1.0;
+  Untextured(t, 1, 0.5f, 7.5f, 100.0, 1.0, 1.0);
   float* p = t.planes;
   p[0] = 1e-30f;
-  p[1] = 0.0f;
-  p[2] = 1.0f;
   const float lit[12] = {1, 0, 0, 2, 0, 0, 0, 0, 0, 10, 20, 0};
   std::copy(lit, lit + 12, p + 3);
   const PixelState st = TestedOpaque(CopyingLitColour(), 20);
@@ -109,14 +115,9 @@ TEST(SpanKind, CopiedLitColourAsTheGeneralPathWrites) {
     const PixelState general = WithPassingStage(st);
     SpanTriangle lt(3 + 12);
     TriangleRecord& t = lt.t;
-    t.x0 = real(-4.0f, 4.0f);
-    t.y0 = real(-4.0f, 4.0f);
-    t.numColors = 1;
-    t.numTex = 0;
-    t.projective = 0;
-    t.za = double(real(-3000.0f, 3000.0f));
-    t.zb = double(real(-3000.0f, 3000.0f));
-    t.zc = double(pick(1u << 24));
+    const float x0 = real(-4.0f, 4.0f), y0 = real(-4.0f, 4.0f);
+    const double za = double(real(-3000.0f, 3000.0f)), zb = double(real(-3000.0f, 3000.0f));
+    Untextured(t, 1, x0, y0, double(pick(1u << 24)), za, zb);
     float* p = t.planes;
     p[0] = real(-1e-3f, 1e-3f);
     p[1] = real(-1e-3f, 1e-3f);
@@ -126,18 +127,10 @@ TEST(SpanKind, CopiedLitColourAsTheGeneralPathWrites) {
     const int32_t y = int32_t(pick(Efb::kHeight));
     const int32_t xl = int32_t(pick(Efb::kWidth));
     const int32_t xr = pick(3) == 0 ? Efb::kWidth - 1 : xl + int32_t(pick(uint32_t(std::min(40, Efb::kWidth - xl))));
-    SpanRow before;
-    before.color.resize(Efb::kWidth);
-    before.depth.resize(Efb::kWidth);
-    for (uint32_t& w : before.color) w = uint32_t(rng());
-    for (uint32_t& d : before.depth) d = uint32_t(rng()) & 0xFFFFFFu;
+    const SpanRow before = RandomRow(rng);
     const SpanRow kind = ShadeRow(t, st, y, xl, xr, before);
     const SpanRow reference = ShadeRow(t, general, y, xl, xr, before);
-    for (int32_t x = 0; x < Efb::kWidth; ++x) {
-      ASSERT_EQ(kind.color[x], reference.color[x]) << "case " << n << " column " << x;
-      ASSERT_EQ(kind.depth[x], reference.depth[x]) << "case " << n << " column " << x;
-    }
-    ASSERT_TRUE(SameCounters(kind.pc, reference.pc)) << "case " << n;
+    ASSERT_TRUE(SameRows(kind, reference)) << "case " << n;
   }
 }
 
@@ -147,29 +140,10 @@ TEST(SpanKind, OneColourOverAFlatDepth) {
   // one above 150 none.
   SpanTriangle lt(3);
   TriangleRecord& t = lt.t;
-  t.x0 = 0.0f;
-  t.y0 = 0.0f;
-  t.numColors = 0;
-  t.numTex = 0;
-  t.projective = 0;
-  t.zc = 500.0;
-  t.za = t.zb = 0.0;
-  float* p = t.planes;
-  p[0] = p[1] = 0.0f;
-  p[2] = 1.0f;
-  PixelState konst;
-  konst.numTevStages = 1;
-  TevStage& sg = konst.stage[0];
-  sg.colorIn[0] = sg.colorIn[1] = sg.colorIn[2] = GX_CC_ZERO;
-  sg.alphaIn[0] = sg.alphaIn[1] = sg.alphaIn[2] = GX_CA_ZERO;
-  sg.colorIn[3] = GX_CC_KONST;
-  sg.alphaIn[3] = GX_CA_KONST;
-  sg.kcsel = GX_TEV_KCSEL_K0;
-  sg.kasel = GX_TEV_KASEL_K0_A;
-  sg.chan = GX_COLOR_NULL;
-  sg.texMap = GX_TEXMAP_NULL;
-  sg.texCoord = GX_TEXCOORD_NULL;
-  sg.texEnabled = 0;
+  Untextured(t, 0, 0.0f, 0.0f, 500.0, 0.0, 0.0);
+  PixelState konst = CopyingStage(GX_CC_KONST, GX_CA_KONST, GX_COLOR_NULL);
+  konst.stage[0].kcsel = GX_TEV_KCSEL_K0;
+  konst.stage[0].kasel = GX_TEV_KASEL_K0_A;
   konst.konst[0][0] = 30;
   konst.konst[0][1] = 60;
   konst.konst[0][2] = 90;

@@ -239,15 +239,10 @@ TEST(TexturedRow, PassedOpaqueAndScaledBlendedRowsWriteWhatTheGeneralPathWrites)
     const int32_t y = int32_t(pick(Efb::kHeight));
     const int32_t xl = int32_t(pick(Efb::kWidth));
     const int32_t xr = pick(3) == 0 ? Efb::kWidth - 1 : xl + int32_t(pick(uint32_t(Efb::kWidth - xl)));
-    SpanRow before;
-    before.color.resize(Efb::kWidth);
-    for (uint32_t& word : before.color) word = uint32_t(rng());
-    before.depth.assign(Efb::kWidth, 0u);
+    const SpanRow before = RandomRow(rng);
     const SpanRow whole = ShadeRow(t, st, y, xl, xr, before, 2);
     const SpanRow reference = ShadeRow(t, general, y, xl, xr, before, 2);
-    for (int32_t x = 0; x < Efb::kWidth; ++x)
-      ASSERT_EQ(whole.color[x], reference.color[x]) << "case " << n << " column " << x;
-    ASSERT_TRUE(SameCounters(whole.pc, reference.pc)) << "case " << n;
+    ASSERT_TRUE(SameRows(whole, reference)) << "case " << n;
   }
 }
 
