@@ -263,14 +263,14 @@ GX_LANE_INLINE void FillRow(uint32_t* colorRow, uint32_t* depthRow, int32_t x, i
             uint32_t(color[0][0]) | uint32_t(color[1][0]) << 8 | uint32_t(color[2][0]) << 16 | 0xFF000000u, 0);
 }
 
-// What ShadeTriangleSpan gives for a span of a plan with texturedRow whose texture
-// t and lit colours are the same at every pixel: the stage's few operations
-// on the samples picked from the rows' column blend, blended and written in
-// one loop. The texel-space t (bound) and the lit colours are the span's.
 // What a textured row's chunks test: its kind, as flags.
 constexpr uint32_t kRowNear = 1u << 0;  // s read in fixed point, running one way
 constexpr uint32_t kRowCopied = 1u << 1, kRowScaled = 1u << 2, kRowOpaque = 1u << 3, kRowAlphaBlend = 1u << 4;
 
+// What ShadeTriangleSpan gives for a span of a plan with texturedRow whose texture
+// t and lit colours are the same at every pixel: the stage's few operations
+// on the samples picked from the rows' column blend, blended and written in
+// one loop. The texel-space t (bound) and the lit colours are the span's.
 template <bool kGather>
 GX_LANE_INLINE void TexturedRow(const TriangleRecord& t, const PixelPlan& plan, SpanScratch& scratch,
                                 float fy, LaneF w, float T, int32_t xl, int32_t xr,
