@@ -10,14 +10,28 @@ namespace {
 
 constexpr LaneI kLaneIndex = {0, 1, 2, 3, 4, 5, 6, 7};
 
-GX_LANE_INLINE LaneF Eval(const float* p, LaneF fx, float fy) { return SplatF(p[2]) + p[0] * fx + p[1] * fy; }
+// A plane's value c + a * fx + b * fy along one row, its row's term b * fy
+// worked out once and the sum taken in that order. Held in locals, the
+// plane's terms stay in registers across the row's frame-buffer stores,
+// which could otherwise alias the planes and force them to be read again.
+struct RowPlane {
+  LaneF a, c, by;
+};
+GX_LANE_INLINE RowPlane PlaneOfRow(float a, float b, float c, float fy) {
+  return {SplatF(a), SplatF(c), SplatF(b * fy)};
+}
+GX_LANE_INLINE RowPlane PlaneOfRow(const float* p, float fy) { return PlaneOfRow(p[0], p[1], p[2], fy); }
+// Channel k of a lit colour's planes (the colour's four a, then b, then c).
+GX_LANE_INLINE RowPlane LitPlaneOfRow(const float* p, int k, float fy) { return PlaneOfRow(p[k], p[4 + k], p[8 + k], fy); }
+GX_LANE_INLINE LaneF At(const RowPlane& p, LaneF fx) { return p.c + p.a * fx + p.by; }
+GX_LANE_INLINE LaneF Eval(const float* p, LaneF fx, float fy) { return At(PlaneOfRow(p, fy), fx); }
 GX_LANE_INLINE LaneF Reciprocal(LaneF v) { return v != 0.0f ? 1.0f / v : SplatF(0.0f); }
 
-// Channel k of a lit colour at eight pixels, from the colour's planes p;
-// `clamp` false where every pixel that counts lies in 0..255 already
-// (LitInside).
-GX_LANE_INLINE LaneI LitLanes(const float* p, int k, LaneF fx, float fy, LaneF w, bool clamp = true) {
-  const LaneF v = (SplatF(p[8 + k]) + p[k] * fx + p[4 + k] * fy) * w;
+// A lit colour channel at eight pixels, from its plane along the row and the
+// pixels' w; `clamp` false where every pixel that counts lies in 0..255
+// already (LitInside).
+GX_LANE_INLINE LaneI LitLanes(const RowPlane& p, LaneF fx, LaneF w, bool clamp = true) {
+  const LaneF v = At(p, fx) * w;
   if (!clamp) return ToInt(v + 0.5f);
   // Rounded after the top clamp, so that it fits an int; not-a-number passes
   // the clamp and converts to the least int, which reads as 0 like anything at
@@ -57,7 +71,7 @@ GX_LANE_INLINE void Interpolate(const TriangleRecord& t, uint32_t colorMask, uin
     if (!(colorMask & (1u << c))) continue;
     const float* p = colP + c * 12;
     GX_UNROLL
-    for (int k = 0; k < 4; ++k) in.ras[c][k] = LitLanes(p, k, fx, fy, w, clampLit);
+    for (int k = 0; k < 4; ++k) in.ras[c][k] = LitLanes(LitPlaneOfRow(p, k, fy), fx, w, clampLit);
   }
   for (uint32_t i = 0; i < t.numTex; ++i) {
     if (!(coordMask & (1u << i))) continue;
@@ -103,9 +117,16 @@ GX_LANE_INLINE void Interpolate(const TriangleRecord& t, uint32_t colorMask, uin
 // halves of four doubles; `clamp` false where every pixel that counts lies
 // inside the range already (DepthInside).
 constexpr double kDepthTop = 16777215.0;
-GX_LANE_INLINE HalfI DepthHalf(const TriangleRecord& t, HalfF fx, double fy, bool clamp) {
+// The depth plane along one row, as RowPlane: zc + za * fx + zb * fy.
+struct RowDepth {
+  HalfD a, c, by;
+};
+GX_LANE_INLINE RowDepth DepthOfRow(const TriangleRecord& t, float fy) {
+  return {SplatHalfD(t.za), SplatHalfD(t.zc), SplatHalfD(t.zb * double(fy))};
+}
+GX_LANE_INLINE HalfI DepthHalf(const RowDepth& d, HalfF fx, bool clamp) {
   const HalfD fxd = __builtin_convertvector(fx, HalfD);
-  HalfD z = t.zc + t.za * fxd + t.zb * fy;
+  HalfD z = d.c + d.a * fxd + d.by;
   if (clamp) {
     const HalfD zero = {}, top = SplatHalfD(kDepthTop);
     // In the forms of the processor's max and min: not a number and anything
@@ -115,9 +136,9 @@ GX_LANE_INLINE HalfI DepthHalf(const TriangleRecord& t, HalfF fx, double fy, boo
   }
   return __builtin_convertvector(z + 0.5, HalfI);
 }
-GX_LANE_INLINE LaneU Depth(const TriangleRecord& t, LaneF fx, float fy, bool clamp = true) {
-  const HalfI lo = DepthHalf(t, __builtin_shufflevector(fx, fx, 0, 1, 2, 3), double(fy), clamp);
-  const HalfI hi = DepthHalf(t, __builtin_shufflevector(fx, fx, 4, 5, 6, 7), double(fy), clamp);
+GX_LANE_INLINE LaneU Depth(const RowDepth& d, LaneF fx, bool clamp = true) {
+  const HalfI lo = DepthHalf(d, __builtin_shufflevector(fx, fx, 0, 1, 2, 3), clamp);
+  const HalfI hi = DepthHalf(d, __builtin_shufflevector(fx, fx, 4, 5, 6, 7), clamp);
   return LaneU(__builtin_shufflevector(lo, hi, 0, 1, 2, 3, 4, 5, 6, 7));
 }
 // Whether the depth of every pixel of columns [xl, xr] lies strictly inside
@@ -242,6 +263,10 @@ GX_LANE_INLINE void FillRow(uint32_t* colorRow, uint32_t* depthRow, int32_t x, i
             uint32_t(color[0][0]) | uint32_t(color[1][0]) << 8 | uint32_t(color[2][0]) << 16 | 0xFF000000u, 0);
 }
 
+// What a textured row's chunks test: its kind, as flags.
+constexpr uint32_t kRowNear = 1u << 0;  // s read in fixed point, running one way
+constexpr uint32_t kRowCopied = 1u << 1, kRowScaled = 1u << 2, kRowOpaque = 1u << 3, kRowAlphaBlend = 1u << 4;
+
 // What ShadeTriangleSpan gives for a span of a plan with texturedRow whose texture
 // t and lit colours are the same at every pixel: the stage's few operations
 // on the samples picked from the rows' column blend, blended and written in
@@ -321,7 +346,7 @@ GX_LANE_INLINE void TexturedRow(const TriangleRecord& t, const PixelPlan& plan, 
   LaneI val[4 + 12], fixed[4], factor[4];
   uint8_t src[4][3];
   Shape shape[4];
-  std::memcpy(val, rs.val, sizeof val);
+  if (!shaped) std::memcpy(val, rs.val, sizeof val);  // read by the unshaped forms alone
   std::memcpy(src, rs.src, sizeof src);
   std::memcpy(fixed, rs.fixed, sizeof fixed);
   std::memcpy(factor, rs.factor, sizeof factor);
@@ -342,75 +367,109 @@ GX_LANE_INLINE void TexturedRow(const TriangleRecord& t, const PixelPlan& plan, 
   constexpr float kNear = 4194304.0f;
   const int32_t xLast = xl + (xr - xl) / kLanes * kLanes + kLanes - 1;
   const bool near = oneWay && __builtin_fabsf(sAt(xl)) < kNear && __builtin_fabsf(sAt(xLast)) < kNear;
-  bool held = false;  // the column blend is this span's texture and t
-  for (int32_t x = xl; x <= xr; x += kLanes) {
-    const int32_t n = std::min(kLanes, xr - x + 1);
-    const LaneF fx = ToFloat(x + kLaneIndex) + 0.5f - t.x0;
-    LaneF S = Eval(ps_, fx, fy) * w * ps.width;
-    Footprint f;
-    if (near) {
-      const LaneF u = (S - 0.5f) * 256.0f;
-      LaneI whole = ToInt(u);
-      whole += ToFloat(whole) > u;  // truncated upwards: one less
-      f = {whole >> 8, row.y0, whole & 255, row.wv};
-    } else {
-      S = BoundCoordLanes(S);
-      f = BilinearFootprint(S, SplatF(T));
-    }
-    int32_t lo, hi;
-    if (oneWay) {
-      lo = std::min(f.x0[0], f.x0[kLanes - 1]);
-      hi = std::max(f.x0[0], f.x0[kLanes - 1]);
-    } else {
-      FootprintColumns(f, &lo, &hi);
-    }
-    ++hi;
-    LaneI texel[4];
-    if ((held && lo >= rows.lo && hi <= rows.hi) ||
-        HoldRowColumns(tex, obj, T, y0, wv, lo, hi, f.x0[kLanes - 1] < f.x0[0], rows)) {
-      held = true;
-      PickRowLanes<kGather>(rows, f, lo, hi, texel);
-    } else {
-      // Too wide for the blend: sampled the general way.
-      SampleLevel0Lanes<kGather>(tex, obj, true, S, SplatF(T), texel);
-    }
-    LaneI color[4];
-    if (!shaped) std::memcpy(val, texel, sizeof texel);
-    GX_UNROLL
-    for (int c = 0; c < 4; ++c) {
-      const P::Stage::Form form = c < 3 ? ps.colorForm : ps.alphaForm;
-      LaneI r;
-      if (copied) {
-        color[c] = texel[c];
-        continue;
-      }
-      if (scaled) {
-        color[c] = (texel[c] * factor[c] + 128) >> 8;
-        continue;
-      }
-      if (shaped) {
-        // Texels are 0..255 already.
-        const LaneI v = texel[c];
-        if (shape[c] == kTexTimesC) r = (v * fixed[c] + 128) >> 8;
-        else if (shape[c] == kBTimesTex) r = (fixed[c] * (v + (v >> 7)) + 128) >> 8;
-        else r = form == P::Stage::kPass ? ClampLanes(v, ps.lo[c], ps.hi[c]) : v;
-      } else if (form == P::Stage::kModulate) {
-        const LaneI b = val[src[c][0]] & 255, cc = val[src[c][1]] & 255;
-        r = (b * (cc + (cc >> 7)) + 128) >> 8;
-      } else {
-        r = val[src[c][2]];
-        if (form == P::Stage::kPass) r = ClampLanes(r, ps.lo[c], ps.hi[c]);
-      }
-      color[c] = plan.tev.outInRange ? r : ClampLanes(r, 0, 255);
-    }
-    if (plan.write == WriteMode::kOpaqueCopy && n == kLanes && x + kLanes <= Efb::kWidth) {
-      const LaneU word = Blend(st, plan.write, color, LaneU{});
-      std::memcpy(colorRow + x, &word, sizeof word);
-      continue;
-    }
-    const LaneU old = LoadRow(colorRow, x, n);
-    StoreRow(colorRow, x, n, (1u << n) - 1, Blend(st, plan.write, color, old), old);
+  const RowPlane sRow = PlaneOfRow(ps_, fy);
+  const LaneF width = SplatF(ps.width);
+  const float x0 = t.x0;
+  const WriteMode write = plan.write;
+  const bool outInRange = plan.tev.outInRange;
+  const P::Stage::Form forms[4] = {ps.colorForm, ps.colorForm, ps.colorForm, ps.alphaForm};
+  int32_t lo4[4], hi4[4];
+  for (int c = 0; c < 4; ++c) {
+    lo4[c] = ps.lo[c];
+    hi4[c] = ps.hi[c];
   }
+  bool held = false;  // the column blend is this span's texture and t
+  // The chunks of the span, as in ShadeTriangleSpan: kKnown's flags taken as
+  // kValue gives them.
+  auto chunks = [&]<uint32_t kKnown, uint32_t kValue>() __attribute__((always_inline)) {
+    auto is = [](uint32_t flag, bool value) __attribute__((always_inline)) {
+      return (kKnown & flag) != 0 ? (kValue & flag) != 0 : value;
+    };
+    const bool cNear = is(kRowNear, near), cOneWay = is(kRowNear, near) || oneWay;
+    const bool cCopied = is(kRowCopied, copied), cScaled = is(kRowScaled, scaled);
+    const WriteMode cWrite = is(kRowOpaque, write == WriteMode::kOpaqueCopy)   ? WriteMode::kOpaqueCopy
+                             : is(kRowAlphaBlend, write == WriteMode::kAlphaBlend) ? WriteMode::kAlphaBlend
+                                                                                  : write;
+    for (int32_t x = xl; x <= xr; x += kLanes) {
+      const int32_t n = std::min(kLanes, xr - x + 1);
+      const LaneF fx = ToFloat(x + kLaneIndex) + 0.5f - x0;
+      LaneF S = At(sRow, fx) * w * width;
+      Footprint f;
+      if (cNear) {
+        const LaneF u = (S - 0.5f) * 256.0f;
+        LaneI whole = ToInt(u);
+        whole += ToFloat(whole) > u;  // truncated upwards: one less
+        f = {whole >> 8, row.y0, whole & 255, row.wv};
+      } else {
+        S = BoundCoordLanes(S);
+        f = BilinearFootprint(S, SplatF(T));
+      }
+      int32_t lo, hi;
+      if (cOneWay) {
+        lo = std::min(f.x0[0], f.x0[kLanes - 1]);
+        hi = std::max(f.x0[0], f.x0[kLanes - 1]);
+      } else {
+        FootprintColumns(f, &lo, &hi);
+      }
+      ++hi;
+      LaneI texel[4];
+      if ((held && lo >= rows.lo && hi <= rows.hi) ||
+          HoldRowColumns(tex, obj, T, y0, wv, lo, hi, f.x0[kLanes - 1] < f.x0[0], rows)) {
+        held = true;
+        PickRowLanes<kGather>(rows, f, lo, hi, texel);
+      } else {
+        // Too wide for the blend: sampled the general way.
+        SampleLevel0Lanes<kGather>(tex, obj, true, S, SplatF(T), texel);
+      }
+      LaneI color[4];
+      if (!shaped) std::memcpy(val, texel, sizeof texel);
+      GX_UNROLL
+      for (int c = 0; c < 4; ++c) {
+        const P::Stage::Form form = forms[c];
+        LaneI r;
+        if (cCopied) {
+          color[c] = texel[c];
+          continue;
+        }
+        if (cScaled) {
+          color[c] = (texel[c] * factor[c] + 128) >> 8;
+          continue;
+        }
+        if (shaped) {
+          // Texels are 0..255 already.
+          const LaneI v = texel[c];
+          if (shape[c] == kTexTimesC) r = (v * fixed[c] + 128) >> 8;
+          else if (shape[c] == kBTimesTex) r = (fixed[c] * (v + (v >> 7)) + 128) >> 8;
+          else r = form == P::Stage::kPass ? ClampLanes(v, lo4[c], hi4[c]) : v;
+        } else if (form == P::Stage::kModulate) {
+          const LaneI b = val[src[c][0]] & 255, cc = val[src[c][1]] & 255;
+          r = (b * (cc + (cc >> 7)) + 128) >> 8;
+        } else {
+          r = val[src[c][2]];
+          if (form == P::Stage::kPass) r = ClampLanes(r, lo4[c], hi4[c]);
+        }
+        color[c] = outInRange ? r : ClampLanes(r, 0, 255);
+      }
+      if (cWrite == WriteMode::kOpaqueCopy && n == kLanes && x + kLanes <= Efb::kWidth) {
+        const LaneU word = Blend(st, cWrite, color, LaneU{});
+        std::memcpy(colorRow + x, &word, sizeof word);
+        continue;
+      }
+      const LaneU old = LoadRow(colorRow, x, n);
+      StoreRow(colorRow, x, n, (1u << n) - 1, Blend(st, cWrite, color, old), old);
+    }
+  };
+  // The commonest: texels copied and written opaque, and texels scaled by
+  // constants and blended by their alpha, each read in fixed point.
+  const uint32_t flags = (near ? kRowNear : 0u) | (copied ? kRowCopied : 0u) | (scaled ? kRowScaled : 0u) |
+                         (write == WriteMode::kOpaqueCopy ? kRowOpaque : 0u) |
+                         (write == WriteMode::kAlphaBlend ? kRowAlphaBlend : 0u);
+  constexpr uint32_t kAll = kRowNear | kRowCopied | kRowScaled | kRowOpaque | kRowAlphaBlend;
+  constexpr uint32_t kCopiedOpaque = kRowNear | kRowCopied | kRowScaled | kRowOpaque;
+  constexpr uint32_t kScaledBlended = kRowNear | kRowScaled | kRowAlphaBlend;
+  if (flags == kCopiedOpaque) chunks.template operator()<kAll, kCopiedOpaque>();
+  else if (flags == kScaledBlended) chunks.template operator()<kAll, kScaledBlended>();
+  else chunks.template operator()<0u, 0u>();
 }
 
 #if defined(__x86_64__) && !defined(__AVX2__) && !defined(__clang__)
@@ -567,6 +626,28 @@ void PrepareTriangle(const TriangleRecord& t, const PixelPlan& plan, SpanScratch
                                                        plan.write == WriteMode::kKeepColor)));
 }
 
+// What a span's chunks test: its kind, as flags.
+constexpr uint32_t kFillable = 1u << 0, kColorUnused = 1u << 1, kAlphaAlways = 1u << 2, kFog = 1u << 3;
+constexpr uint32_t kDepthRead = 1u << 4, kFlatDepth = 1u << 5, kEarly = 1u << 6, kLate = 1u << 7;
+constexpr uint32_t kZEnable = 1u << 8, kZWrite = 1u << 9, kAffine = 1u << 10, kDirect = 1u << 11;
+constexpr uint32_t kLitClamp = 1u << 12, kOpaque = 1u << 13, kLequal = 1u << 14, kConstantTev = 1u << 15;
+constexpr uint32_t kAllLit = 1u << 16;  // a copied lit colour's four channels all lit (none constant)
+// A kind of span: the flags it fixes and their values.
+struct SpanKind {
+  uint32_t known, value;
+};
+// The commonest shaded spans: lit colours copied under perspective, and one
+// colour over a flat depth, each with an alpha compare and a depth test that
+// passes less or equal and writes, opaque.
+constexpr uint32_t kTestedOpaque = kFillable | kColorUnused | kAlphaAlways | kFog | kDepthRead | kFlatDepth |
+                                   kEarly | kLate | kZEnable | kZWrite | kOpaque | kLequal | kDirect;
+constexpr SpanKind kLitSpan = {kTestedOpaque | kAffine | kLitClamp | kAllLit,
+                               kDepthRead | kLate | kZEnable | kZWrite | kOpaque | kLequal | kDirect |
+                                   kLitClamp | kAllLit};
+constexpr SpanKind kConstantSpan = {kTestedOpaque | kConstantTev,
+                                    kDepthRead | kFlatDepth | kLate | kZEnable | kZWrite | kOpaque | kLequal |
+                                        kConstantTev};
+
 GX_LANE_TARGETS void ShadeTriangleSpan(const TriangleRecord& t, const PixelPlan& plan,
                                        SpanScratch& scratch, int32_t y, int32_t xl, int32_t xr,
                                        PixelCounters& total) {
@@ -586,7 +667,7 @@ GX_LANE_TARGETS void ShadeTriangleSpan(const TriangleRecord& t, const PixelPlan&
   LaneI constant[4];
   if (haveConstant) std::memcpy(constant, ts.constant, sizeof constant);
   SpanScratch::ConstantColor& memo = scratch.constant;
-  const LaneU zFlat = flatDepth && (zEnable || fog) ? Depth(t, SplatF(0.0f), fy) : LaneU{};
+  const LaneU zFlat = flatDepth && (zEnable || fog) ? Depth(DepthOfRow(t, fy), SplatF(0.0f)) : LaneU{};
   const bool zClamp = flatDepth || !(depthRead || fog) || !DepthInside(t, xl, xr, fy);
   const LaneF wAffine = affine ? Reciprocal(SplatF(oowP[2]) + oowP[0] * SplatF(0.0f) + oowP[1] * fy)
                                : SplatF(0.0f);
@@ -612,89 +693,143 @@ GX_LANE_TARGETS void ShadeTriangleSpan(const TriangleRecord& t, const PixelPlan&
   const bool litClamp = !ts.litSloped || xr - xl < kLanes ||
                         !LitInside(t.planes + 3, ts.litMask, t.x0, xl, xr, fy, wAffine[0]);
   const bool fillable = ts.fillable;
-  for (int32_t x = xl; x <= xr; x += kLanes) {
-    if (fillable && x != xl && (colorUnused || haveConstant) &&
-        (plan.alphaAlways || colorUnused || AlphaTest(st, uint32_t(constant[3][0]) & 255u))) {
-      FillRow(colorRow, depthRow, x, xr, plan.write, zWrite, zFlat[0], constant);
-      CountAllPassed(counts, early, uint64_t(xr - x + 1));
-      break;
+  const float x0 = t.x0;
+  const uint32_t zFunc = st.zFunc;
+  const WriteMode write = plan.write;
+  const bool alphaAlways = plan.alphaAlways;
+  const RowDepth rowDepth = DepthOfRow(t, fy);
+  const RowPlane rowOow = PlaneOfRow(oowP, fy);
+  // A copied lit colour: each channel's plane along the row, or its constant.
+  bool litChannel[4] = {};
+  RowPlane litRow[4];
+  LaneI directValue[4];
+  if (directLit >= 0) {
+    for (int c = 0; c < 4; ++c) {
+      litChannel[c] = tev.directSource[c] < 8;
+      if (litChannel[c]) litRow[c] = LitPlaneOfRow(litP, c, fy);
+      directValue[c] = SplatI(tev.directValue[c]);
     }
-    const int32_t n = std::min(kLanes, xr - x + 1);
-    uint32_t live = (1u << n) - 1;
-    const LaneF fx = ToFloat(x + kLaneIndex) + 0.5f - t.x0;
-    const LaneU z = !(depthRead || fog) ? LaneU{} : (flatDepth ? zFlat : Depth(t, fx, fy, zClamp));
-    const LaneU depth = depthRead ? LoadRow(depthRow, x, n) : LaneU{};
-    // The depth test, before or after texturing: counts the pixels going in
-    // and out and writes the depth of those that pass; false when none does.
-    auto depthTest = [&](uint64_t& entered, uint64_t& passed) __attribute__((always_inline)) {
-      entered += Count(live);
-      live &= DepthPasses(st.zFunc, z, depth);
-      passed += Count(live);
-      if (live != 0 && zWrite) StoreRow(depthRow, x, n, live, z, depth);
-      return live != 0;
+  }
+  // The alpha compare of the constant colour, the same for every chunk.
+  uint32_t constantPass = 0xFFu;
+  if (haveConstant && !alphaAlways) constantPass = AlphaPasses(plan, constant[3]);
+  // The chunks of the span. kKnown's flags are taken as kValue gives them,
+  // so the builds for the commonest kinds of span test nothing per chunk
+  // that their kind fixes; the other flags are the span's.
+  auto chunks = [&]<uint32_t kKnown, uint32_t kValue>() __attribute__((always_inline)) {
+    auto is = [](uint32_t flag, bool value) __attribute__((always_inline)) {
+      return (kKnown & flag) != 0 ? (kValue & flag) != 0 : value;
     };
-    if (early && !depthTest(counts.topIn, counts.topOut)) continue;
-    LaneI color[4];
-    if (directLit >= 0) {
-      const LaneF w = affine ? wAffine : Reciprocal(Eval(oowP, fx, fy));
-      GX_UNROLL
-      for (int c = 0; c < 4; ++c)
-        color[c] = tev.directSource[c] < 8 ? LitLanes(litP, c, fx, fy, w, litClamp) : SplatI(tev.directValue[c]);
-    } else if (interpolate && !haveConstant) {
-      const LaneF w = affine ? wAffine : Reciprocal(Eval(oowP, fx, fy));
-      Interpolate(t, chunkColors, coordMask, derivMask, fx, fy, w, in, litClamp);
-      if (flatColors) chunkColors = 0;
-    }
-    if (colorUnused || directLit >= 0) {
-      // Read by nothing, or given already.
-    } else if (general) {
-      RunTevEachLane(st, in, live, color);
-    } else if (!constantTev || !haveConstant) {
-      RunTevLanes(plan.tev, scratch.tev, in, live, color);
-      if (constantTev) {
-        std::memcpy(constant, color, sizeof constant);
-        haveConstant = true;
-        if (keyed) {
-          // Later spans of the triangle find it here, as they would in the memo.
-          std::memcpy(ts.constant, color, sizeof ts.constant);
-          ts.haveConstant = true;
-          std::memcpy(memo.key, ts.key, sizeof ts.key);
-          std::memcpy(memo.color, color, sizeof memo.color);
-          memo.valid = true;
+    const bool cFillable = is(kFillable, fillable), cColorUnused = is(kColorUnused, colorUnused);
+    const bool cAlphaAlways = is(kAlphaAlways, alphaAlways), cFog = is(kFog, fog);
+    const bool cDepthRead = is(kDepthRead, depthRead), cFlatDepth = is(kFlatDepth, flatDepth);
+    const bool cEarly = is(kEarly, early), cLate = is(kLate, late), cZEnable = is(kZEnable, zEnable);
+    const bool cZWrite = is(kZWrite, zWrite), cAffine = is(kAffine, affine);
+    const bool cDirect = is(kDirect, directLit >= 0), cLitClamp = is(kLitClamp, litClamp);
+    const bool cOpaque = is(kOpaque, write == WriteMode::kOpaqueCopy);
+    const bool cLequal = is(kLequal, zFunc == GX_LEQUAL);
+    const bool cConstantTev = is(kConstantTev, constantTev);
+    for (int32_t x = xl; x <= xr; x += kLanes) {
+      if (cFillable && x != xl && (cColorUnused || haveConstant) &&
+          (cAlphaAlways || cColorUnused || constantPass != 0)) {
+        FillRow(colorRow, depthRow, x, xr, write, cZWrite, zFlat[0], constant);
+        CountAllPassed(counts, cEarly, uint64_t(xr - x + 1));
+        break;
+      }
+      const int32_t n = std::min(kLanes, xr - x + 1);
+      uint32_t live = (1u << n) - 1;
+      const LaneF fx = ToFloat(x + kLaneIndex) + 0.5f - x0;
+      const LaneU z = !(cDepthRead || cFog) ? LaneU{} : (cFlatDepth ? zFlat : Depth(rowDepth, fx, zClamp));
+      const LaneU depth = cDepthRead ? LoadRow(depthRow, x, n) : LaneU{};
+      // The depth test, before or after texturing: counts the pixels going in
+      // and out and writes the depth of those that pass; false when none does.
+      auto depthTest = [&](uint64_t& entered, uint64_t& passed) __attribute__((always_inline)) {
+        entered += Count(live);
+        live &= cLequal ? LaneBits(z <= depth) : DepthPasses(zFunc, z, depth);
+        passed += Count(live);
+        if (live != 0 && cZWrite) StoreRow(depthRow, x, n, live, z, depth);
+        return live != 0;
+      };
+      if (cEarly && !depthTest(counts.topIn, counts.topOut)) continue;
+      LaneI color[4];
+      bool constantColor = false;
+      if (cDirect) {
+        const LaneF w = cAffine ? wAffine : Reciprocal(At(rowOow, fx));
+        GX_UNROLL
+        for (int c = 0; c < 4; ++c)
+          color[c] = is(kAllLit, litChannel[c]) ? LitLanes(litRow[c], fx, w, cLitClamp) : directValue[c];
+      } else if (interpolate && !haveConstant) {
+        const LaneF w = cAffine ? wAffine : Reciprocal(At(rowOow, fx));
+        Interpolate(t, chunkColors, coordMask, derivMask, fx, fy, w, in, cLitClamp);
+        if (flatColors) chunkColors = 0;
+      }
+      if (cColorUnused || cDirect) {
+        // Read by nothing, or given already.
+      } else if (general) {
+        RunTevEachLane(st, in, live, color);
+      } else if (!cConstantTev || !haveConstant) {
+        RunTevLanes(plan.tev, scratch.tev, in, live, color);
+        if (cConstantTev) {
+          GX_UNROLL
+          for (int c = 0; c < 4; ++c) constant[c] = color[c];
+          haveConstant = true;
+          if (!cAlphaAlways) constantPass = AlphaPasses(plan, constant[3]);
+          if (keyed) {
+            // Later spans of the triangle find it here, as they would in the memo.
+            std::memcpy(ts.constant, color, sizeof ts.constant);
+            ts.haveConstant = true;
+            std::memcpy(memo.key, ts.key, sizeof ts.key);
+            std::memcpy(memo.color, color, sizeof memo.color);
+            memo.valid = true;
+          }
+        }
+      } else {
+        GX_UNROLL
+        for (int c = 0; c < 4; ++c) color[c] = constant[c];
+        constantColor = true;
+      }
+      if (!cAlphaAlways) {
+        live &= constantColor ? constantPass : AlphaPasses(plan, color[3]);
+        if (live == 0) continue;
+      }
+      if (cLate) {
+        if (!depthTest(counts.bottomIn, counts.bottomOut)) continue;
+      } else if (!cZEnable) {
+        counts.bottomIn += Count(live);
+        counts.bottomOut += Count(live);
+      }
+      if (cFog && !cColorUnused) {
+        for (uint32_t bits = live; bits; bits &= bits - 1) {
+          const int32_t i = __builtin_ctz(bits);
+          uint8_t c4[4] = {uint8_t(color[0][i]), uint8_t(color[1][i]), uint8_t(color[2][i]),
+                           uint8_t(color[3][i])};
+          ApplyFog(st, z[i], x + i, c4);
+          for (int c = 0; c < 4; ++c) color[c][i] = c4[c];
         }
       }
-    } else {
-      std::memcpy(color, constant, sizeof constant);
-    }
-    if (!plan.alphaAlways) {
-      live &= AlphaPasses(plan, color[3]);
-      if (live == 0) continue;
-    }
-    if (late) {
-      if (!depthTest(counts.bottomIn, counts.bottomOut)) continue;
-    } else if (!zEnable) {
-      counts.bottomIn += Count(live);
-      counts.bottomOut += Count(live);
-    }
-    if (fog && !colorUnused) {
-      for (uint32_t bits = live; bits; bits &= bits - 1) {
-        const int32_t i = __builtin_ctz(bits);
-        uint8_t c4[4] = {uint8_t(color[0][i]), uint8_t(color[1][i]), uint8_t(color[2][i]),
-                         uint8_t(color[3][i])};
-        ApplyFog(st, z[i], x + i, c4);
-        for (int c = 0; c < 4; ++c) color[c][i] = c4[c];
+      counts.shaded += Count(live);
+      if (cOpaque && live == 0xFFu && x + kLanes <= Efb::kWidth) {
+        // Eight opaque pixels replace what is there without reading it.
+        const LaneU word = Blend(st, WriteMode::kOpaqueCopy, color, LaneU{});
+        std::memcpy(colorRow + x, &word, sizeof word);
+        continue;
       }
+      const LaneU old = LoadRow(colorRow, x, n);
+      StoreRow(colorRow, x, n, live, Blend(st, cOpaque ? WriteMode::kOpaqueCopy : write, color, old), old);
     }
-    counts.shaded += Count(live);
-    if (plan.write == WriteMode::kOpaqueCopy && live == 0xFFu && x + kLanes <= Efb::kWidth) {
-      // Eight opaque pixels replace what is there without reading it.
-      const LaneU word = Blend(st, plan.write, color, LaneU{});
-      std::memcpy(colorRow + x, &word, sizeof word);
-      continue;
-    }
-    const LaneU old = LoadRow(colorRow, x, n);
-    StoreRow(colorRow, x, n, live, Blend(st, plan.write, color, old), old);
-  }
+  };
+  auto flag = [](bool value, uint32_t f) { return value ? f : 0u; };
+  const uint32_t flags =
+      flag(fillable, kFillable) | flag(colorUnused, kColorUnused) | flag(alphaAlways, kAlphaAlways) |
+      flag(fog, kFog) | flag(depthRead, kDepthRead) | flag(flatDepth, kFlatDepth) | flag(early, kEarly) |
+      flag(late, kLate) | flag(zEnable, kZEnable) | flag(zWrite, kZWrite) | flag(affine, kAffine) |
+      flag(directLit >= 0, kDirect) | flag(litClamp, kLitClamp) | flag(write == WriteMode::kOpaqueCopy, kOpaque) |
+      flag(zFunc == GX_LEQUAL, kLequal) | flag(constantTev, kConstantTev) |
+      flag(litChannel[0] && litChannel[1] && litChannel[2] && litChannel[3], kAllLit);
+  if ((flags & kLitSpan.known) == kLitSpan.value) chunks.template operator()<kLitSpan.known, kLitSpan.value>();
+  else if ((flags & kConstantSpan.known) == kConstantSpan.value)
+    chunks.template operator()<kConstantSpan.known, kConstantSpan.value>();
+  else chunks.template operator()<0u, 0u>();
   total.Add(counts);
 }
 

@@ -149,23 +149,38 @@ GX_LANE_TARGETS void BlendColumns(RowBlend& rows, int32_t ya, int32_t yb, int32_
   }
   const LaneI step = {0, 1, 2, 3, 4, 5, 6, 7};
   const LaneU iv = SplatU(uint32_t(256 - wv)), w = SplatU(uint32_t(wv));
+  // Kept local: the stores below could otherwise alias them.
+  const int32_t width = int32_t(l.width), mask = int32_t(tex.widthMask), base = rows.base;
+  const uint32_t mode = rows.obj->wrapS;
+  const bool clamped = mode != GX_REPEAT && mode != GX_MIRROR;
+  uint32_t* const even = rows.even.data();
+  uint32_t* const odd = rows.odd.data();
   // Eight columns at a time; those past `to` are blended too, as they would
   // be on their own (the storage has room for them).
   for (int32_t k = from; k <= to; k += kLanes) {
-    const LaneI x = WrapLanes(k + step, l.width, tex.widthMask, rows.obj->wrapS);
+    // The texel of the chunk's first column, where its eight lie side by side
+    // in the row (inside a clamped row, or within one period of a repeat).
+    int32_t first = -1;
+    if (clamped) first = k >= 0 && k <= width - kLanes ? k : -1;
+    else if (mode == GX_REPEAT && mask != 0) first = (k & mask) <= width - kLanes ? k & mask : -1;
+    LaneI x = {};
+    if (first < 0) {
+      x = WrapLanes(k + step, l.width, tex.widthMask, mode);
+      if (LaneBits(x == x[0] + step) == 0xFF) first = x[0];
+    }
     LaneU a, b;
-    if (LaneBits(x == x[0] + step) == 0xFF) {
-      std::memcpy(&a, rowA + x[0], sizeof a);
-      std::memcpy(&b, rowB + x[0], sizeof b);
+    if (first >= 0) {
+      std::memcpy(&a, rowA + first, sizeof a);
+      std::memcpy(&b, rowB + first, sizeof b);
     } else {
       a = LaneU(FetchTexels<false>(rowA, x));
       b = LaneU(FetchTexels<false>(rowB, x));
     }
     // Two channels side by side in each word: a half stays at or below 255 * 256.
-    const LaneU even = (a & 0x00FF00FFu) * iv + (b & 0x00FF00FFu) * w;
-    const LaneU odd = ((a >> 8) & 0x00FF00FFu) * iv + ((b >> 8) & 0x00FF00FFu) * w;
-    std::memcpy(rows.even.data() + (k - rows.base), &even, sizeof even);
-    std::memcpy(rows.odd.data() + (k - rows.base), &odd, sizeof odd);
+    const LaneU e = (a & 0x00FF00FFu) * iv + (b & 0x00FF00FFu) * w;
+    const LaneU o = ((a >> 8) & 0x00FF00FFu) * iv + ((b >> 8) & 0x00FF00FFu) * w;
+    std::memcpy(even + (k - base), &e, sizeof e);
+    std::memcpy(odd + (k - base), &o, sizeof o);
   }
 }
 

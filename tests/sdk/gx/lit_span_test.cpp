@@ -96,19 +96,10 @@ TEST(LitSpan, ACopiedLitColourWritesWhatTheGeneralPathWrites) {
     const int32_t y = int32_t(pick(Efb::kHeight));
     const int32_t xl = int32_t(pick(Efb::kWidth));
     const int32_t xr = pick(3) == 0 ? Efb::kWidth - 1 : xl + int32_t(pick(uint32_t(Efb::kWidth - xl)));
-    SpanRow before;
-    before.color.resize(Efb::kWidth);
-    before.depth.resize(Efb::kWidth);
-    for (uint32_t& w : before.color) w = uint32_t(rng());
-    for (uint32_t& d : before.depth) d = uint32_t(rng()) & 0xFFFFFFu;
-
+    const SpanRow before = RandomRow(rng);
     const SpanRow whole = ShadeRow(t, st, y, xl, xr, before);
     const SpanRow reference = ShadeRow(t, general, y, xl, xr, before);
-    for (int32_t x = 0; x < Efb::kWidth; ++x) {
-      ASSERT_EQ(whole.color[x], reference.color[x]) << "case " << n << " column " << x;
-      ASSERT_EQ(whole.depth[x], reference.depth[x]) << "case " << n << " column " << x;
-    }
-    ASSERT_TRUE(SameCounters(whole.pc, reference.pc)) << "case " << n;
+    ASSERT_TRUE(SameRows(whole, reference)) << "case " << n;
   }
   EXPECT_GT(direct, 1000u);
 }

@@ -1,6 +1,10 @@
 // Coverage: which pixels a primitive fills, by the top-left rule at pixel centres.
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <random>
 #include <string>
+#include <utility>
 
 #include "gx_test_support.h"
 
@@ -61,6 +65,56 @@ TEST_F(Raster, PrimitivesCoverTheirFillRulePixels) {
     }
     Finish();
     EXPECT_EQ(Mask(8, 6), c.mask) << c.name;
+  }
+}
+
+// Whether the centre of pixel (x, y) lies inside the triangle of vertices
+// (X, Y) in 1/16 pixel, or on an edge that is a top edge (level, with the
+// inside below it) or a left edge (the inside to its right).
+bool InsideByTheRule(const int64_t X[3], const int64_t Y[3], int32_t x, int32_t y) {
+  int order[3] = {0, 1, 2};
+  if ((X[1] - X[0]) * (Y[2] - Y[0]) - (X[2] - X[0]) * (Y[1] - Y[0]) < 0) std::swap(order[1], order[2]);
+  const int64_t px = 16 * int64_t(x) + 8, py = 16 * int64_t(y) + 8;
+  for (int e = 0; e < 3; ++e) {
+    const int i = order[e], j = order[(e + 1) % 3];
+    const int64_t dx = X[j] - X[i], dy = Y[j] - Y[i];
+    const int64_t side = dx * (py - Y[i]) - dy * (px - X[i]);  // > 0 inside
+    const bool topOrLeft = dy < 0 || (dy == 0 && dx > 0);
+    if (side < 0 || (side == 0 && !topOrLeft)) return false;
+  }
+  return true;
+}
+
+// Triangles sixteen pixels wide or more (solved for their first and last
+// column a row rather than scanned) cover exactly the pixels the rule takes:
+// random vertices on the 1/16-pixel grid, with steep and shallow edges, level
+// tops and bottoms, upright sides, and centres right on an edge.
+TEST_F(Raster, WideTrianglesCoverTheirFillRulePixels) {
+  std::mt19937 rng(613);
+  auto pick = [&](uint32_t n) { return int64_t(rng() % n); };
+  for (int n = 0; n < 60; ++n) {
+    int64_t X[3], Y[3];
+    do {
+      for (int k = 0; k < 3; ++k) {
+        // Whole and half pixels now and then, so that centres fall on edges.
+        const int64_t grid = pick(3) == 0 ? 8 : 1;
+        X[k] = pick(300 * 16 / grid) * grid;
+        Y[k] = pick(120 * 16 / grid) * grid;
+      }
+      if (n % 5 == 1) Y[1] = Y[0];  // a level edge
+      if (n % 5 == 2) X[2] = X[0];  // an upright one
+    } while ((X[1] - X[0]) * (Y[2] - Y[0]) == (X[2] - X[0]) * (Y[1] - Y[0]) ||
+             std::max({X[0], X[1], X[2]}) - std::min({X[0], X[1], X[2]}) < 20 * 16);
+    for (int32_t y = 0; y < 124; ++y)
+      for (int32_t x = 0; x < 304; ++x) GXPokeARGB(uint16_t(x), uint16_t(y), 0xFF000000u);
+    Draw(GX_TRIANGLES, {{float(X[0]) / 16, float(Y[0]) / 16, 0, kRed},
+                        {float(X[1]) / 16, float(Y[1]) / 16, 0, kRed},
+                        {float(X[2]) / 16, float(Y[2]) / 16, 0, kRed}});
+    Finish();
+    for (int32_t y = 0; y < 124; ++y)
+      for (int32_t x = 0; x < 304; ++x)
+        ASSERT_EQ(Red(Pixel(x, y)) != 0, InsideByTheRule(X, Y, x, y))
+            << "case " << n << " pixel " << x << "," << y;
   }
 }
 

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <random>
 #include <vector>
 
 #include "sdk/gx/shade_span.h"
@@ -78,21 +79,46 @@ inline ::testing::AssertionResult SameCounters(const PixelCounters& a, const Pix
                                        << b.shaded;
 }
 
-// One stage whose colour and alpha are the first lit colour's, untextured.
-inline PixelState CopyingLitColour() {
+// A row of random colour words and random 24-bit depths.
+inline SpanRow RandomRow(std::mt19937& rng) {
+  SpanRow row;
+  row.color.resize(Efb::kWidth);
+  row.depth.resize(Efb::kWidth);
+  for (uint32_t& w : row.color) w = uint32_t(rng());
+  for (uint32_t& d : row.depth) d = uint32_t(rng()) & 0xFFFFFFu;
+  return row;
+}
+
+// Two shadings of one span leave the same row, depths and counters.
+inline ::testing::AssertionResult SameRows(const SpanRow& a, const SpanRow& b) {
+  for (int32_t x = 0; x < Efb::kWidth; ++x) {
+    if (a.color[x] != b.color[x])
+      return ::testing::AssertionFailure() << "colour " << a.color[x] << " vs " << b.color[x] << " at column " << x;
+    if (a.depth[x] != b.depth[x])
+      return ::testing::AssertionFailure() << "depth " << a.depth[x] << " vs " << b.depth[x] << " at column " << x;
+  }
+  return SameCounters(a.pc, b.pc);
+}
+
+// One untextured stage whose colour and alpha are its d inputs, read from
+// lit colour `chan`.
+inline PixelState CopyingStage(uint8_t colorD, uint8_t alphaD, uint8_t chan) {
   PixelState st;
   st.numTevStages = 1;
   TevStage& sg = st.stage[0];
   sg.colorIn[0] = sg.colorIn[1] = sg.colorIn[2] = GX_CC_ZERO;
   sg.alphaIn[0] = sg.alphaIn[1] = sg.alphaIn[2] = GX_CA_ZERO;
-  sg.colorIn[3] = GX_CC_RASC;
-  sg.alphaIn[3] = GX_CA_RASA;
-  sg.chan = GX_COLOR0A0;
+  sg.colorIn[3] = colorD;
+  sg.alphaIn[3] = alphaD;
+  sg.chan = chan;
   sg.texMap = GX_TEXMAP_NULL;
   sg.texCoord = GX_TEXCOORD_NULL;
   sg.texEnabled = 0;
   return st;
 }
+
+// One stage whose colour and alpha are the first lit colour's, untextured.
+inline PixelState CopyingLitColour() { return CopyingStage(GX_CC_RASC, GX_CA_RASA, GX_COLOR0A0); }
 
 // The state with a second, untextured stage that passes the first's result
 // on: the same pixels, shaded through the general environment.

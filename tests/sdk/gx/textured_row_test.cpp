@@ -167,4 +167,83 @@ TEST(TexturedRow, AWholeSpanWritesWhatTheGeneralPathWrites) {
   EXPECT_GT(inside, 500u);
 }
 
+// The commonest rows, over random textures, magnifications and placements:
+// texels passed as they are and written opaque, and texels times a konstant
+// colour blended by their alpha over the row, each as the general path
+// writes them.
+TEST(TexturedRow, PassedOpaqueAndScaledBlendedRowsWriteWhatTheGeneralPathWrites) {
+  std::mt19937 rng(2719);
+  auto pick = [&](uint32_t n) { return uint32_t(rng() % n); };
+  auto real = [&](float lo, float hi) { return std::uniform_real_distribution<float>(lo, hi)(rng); };
+  const uint32_t sides[] = {8, 64, 100, 256};
+  const float slopes[] = {0.25f, 0.5f, 0.8f, 1.0f, -0.5f, 2.0f};
+  for (int n = 0; n < 400; ++n) {
+    const bool blended = n % 2 == 1;
+    const uint32_t w = sides[pick(4)], h = sides[pick(4)];
+    RandomTexture random;
+    MakeRandomTexture(rng, pick(2) ? GX_TF_RGBA8 : GX_TF_RGB5A3, w, h, random);
+    PixelState st;
+    st.numTevStages = 1;
+    TexObjState& obj = st.map[0];
+    obj.wrapS = uint8_t(pick(3));
+    obj.wrapT = uint8_t(pick(3));
+    obj.magFilter = obj.minFilter = GX_LINEAR;
+    st.tex[0] = &random.tex;
+    st.pixelFmt = GX_PF_RGB8_Z24;
+    st.blendType = uint8_t(blended ? GX_BM_BLEND : GX_BM_NONE);
+    st.blendSrc = GX_BL_SRCALPHA;
+    st.blendDst = GX_BL_INVSRCALPHA;
+    st.zEnable = 0;
+    for (int c = 0; c < 4; ++c) st.konst[0][c] = uint8_t(pick(256));
+    TevStage& sg = st.stage[0];
+    sg.chan = GX_COLOR_NULL;
+    sg.texCoord = 0;
+    sg.texMap = 0;
+    sg.texEnabled = 1;
+    sg.kcsel = GX_TEV_KCSEL_K0;
+    sg.kasel = GX_TEV_KASEL_K0_A;
+    if (blended) {
+      sg.colorIn[1] = GX_CC_TEXC;
+      sg.colorIn[2] = GX_CC_KONST;
+      sg.colorIn[3] = GX_CC_ZERO;
+      sg.alphaIn[1] = GX_CA_TEXA;
+      sg.alphaIn[2] = GX_CA_KONST;
+      sg.alphaIn[3] = GX_CA_ZERO;
+    } else {
+      sg.colorIn[3] = GX_CC_TEXC;
+      sg.alphaIn[3] = GX_CA_TEXA;
+    }
+    const PixelState general = WithPassingStage(st);
+
+    SpanTriangle tt(3 + 9);  // one coordinate
+    TriangleRecord& t = tt.t;
+    t.x0 = real(-2.0f, 2.0f);
+    t.y0 = 0.0f;
+    t.numColors = 0;
+    t.numTex = 1;
+    t.projective = 0;
+    t.za = t.zb = t.zc = 0.0;
+    float* p = t.planes;
+    p[0] = p[1] = 0.0f;
+    p[2] = 1.0f;
+    float* s = p + 3;
+    s[0] = slopes[pick(6)] / float(w);
+    s[1] = real(-0.01f, 0.01f);
+    s[2] = real(-2.0f, 2.0f);
+    s[3] = 0.0f;
+    s[4] = 1.0f / float(h);
+    s[5] = real(-1.5f, 1.5f);
+    s[6] = s[7] = 0.0f;
+    s[8] = 1.0f;
+
+    const int32_t y = int32_t(pick(Efb::kHeight));
+    const int32_t xl = int32_t(pick(Efb::kWidth));
+    const int32_t xr = pick(3) == 0 ? Efb::kWidth - 1 : xl + int32_t(pick(uint32_t(Efb::kWidth - xl)));
+    const SpanRow before = RandomRow(rng);
+    const SpanRow whole = ShadeRow(t, st, y, xl, xr, before, 2);
+    const SpanRow reference = ShadeRow(t, general, y, xl, xr, before, 2);
+    ASSERT_TRUE(SameRows(whole, reference)) << "case " << n;
+  }
+}
+
 }  // namespace
