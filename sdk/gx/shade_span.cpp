@@ -263,6 +263,19 @@ GX_LANE_INLINE void FillRow(uint32_t* colorRow, uint32_t* depthRow, int32_t x, i
             uint32_t(color[0][0]) | uint32_t(color[1][0]) << 8 | uint32_t(color[2][0]) << 16 | 0xFF000000u, 0);
 }
 
+// A kind of span: the flags its chunks would test that the kind fixes, and
+// their values. A chunk loop built for a kind takes each fixed flag as the
+// kind gives it (Is) and tests the others as the span has them, so the builds
+// for the commonest kinds test nothing per chunk that their kind fixes.
+struct SpanKind {
+  uint32_t known, value;
+  constexpr bool Matches(uint32_t flags) const { return (flags & known) == value; }
+};
+constexpr SpanKind kAnySpan = {0u, 0u};
+template <SpanKind K> GX_LANE_INLINE constexpr bool Is(uint32_t flag, bool value) {
+  return (K.known & flag) != 0 ? (K.value & flag) != 0 : value;
+}
+
 // What a textured row's chunks test: its kind, as flags.
 constexpr uint32_t kRowNear = 1u << 0;  // s read in fixed point, running one way
 constexpr uint32_t kRowCopied = 1u << 1, kRowScaled = 1u << 2, kRowOpaque = 1u << 3, kRowAlphaBlend = 1u << 4;
@@ -379,16 +392,12 @@ GX_LANE_INLINE void TexturedRow(const TriangleRecord& t, const PixelPlan& plan, 
     hi4[c] = ps.hi[c];
   }
   bool held = false;  // the column blend is this span's texture and t
-  // The chunks of the span, as in ShadeTriangleSpan: kKnown's flags taken as
-  // kValue gives them.
-  auto chunks = [&]<uint32_t kKnown, uint32_t kValue>() __attribute__((always_inline)) {
-    auto is = [](uint32_t flag, bool value) __attribute__((always_inline)) {
-      return (kKnown & flag) != 0 ? (kValue & flag) != 0 : value;
-    };
-    const bool cNear = is(kRowNear, near), cOneWay = is(kRowNear, near) || oneWay;
-    const bool cCopied = is(kRowCopied, copied), cScaled = is(kRowScaled, scaled);
-    const WriteMode cWrite = is(kRowOpaque, write == WriteMode::kOpaqueCopy)   ? WriteMode::kOpaqueCopy
-                             : is(kRowAlphaBlend, write == WriteMode::kAlphaBlend) ? WriteMode::kAlphaBlend
+  // The chunks of the span, built for a kind K.
+  auto chunks = [&]<SpanKind K>() __attribute__((always_inline)) {
+    const bool cNear = Is<K>(kRowNear, near), cOneWay = Is<K>(kRowNear, near) || oneWay;
+    const bool cCopied = Is<K>(kRowCopied, copied), cScaled = Is<K>(kRowScaled, scaled);
+    const WriteMode cWrite = Is<K>(kRowOpaque, write == WriteMode::kOpaqueCopy)   ? WriteMode::kOpaqueCopy
+                             : Is<K>(kRowAlphaBlend, write == WriteMode::kAlphaBlend) ? WriteMode::kAlphaBlend
                                                                                   : write;
     for (int32_t x = xl; x <= xr; x += kLanes) {
       const int32_t n = std::min(kLanes, xr - x + 1);
@@ -465,11 +474,11 @@ GX_LANE_INLINE void TexturedRow(const TriangleRecord& t, const PixelPlan& plan, 
                          (write == WriteMode::kOpaqueCopy ? kRowOpaque : 0u) |
                          (write == WriteMode::kAlphaBlend ? kRowAlphaBlend : 0u);
   constexpr uint32_t kAll = kRowNear | kRowCopied | kRowScaled | kRowOpaque | kRowAlphaBlend;
-  constexpr uint32_t kCopiedOpaque = kRowNear | kRowCopied | kRowScaled | kRowOpaque;
-  constexpr uint32_t kScaledBlended = kRowNear | kRowScaled | kRowAlphaBlend;
-  if (flags == kCopiedOpaque) chunks.template operator()<kAll, kCopiedOpaque>();
-  else if (flags == kScaledBlended) chunks.template operator()<kAll, kScaledBlended>();
-  else chunks.template operator()<0u, 0u>();
+  constexpr SpanKind kCopiedOpaque = {kAll, kRowNear | kRowCopied | kRowScaled | kRowOpaque};
+  constexpr SpanKind kScaledBlended = {kAll, kRowNear | kRowScaled | kRowAlphaBlend};
+  if (kCopiedOpaque.Matches(flags)) chunks.template operator()<kCopiedOpaque>();
+  else if (kScaledBlended.Matches(flags)) chunks.template operator()<kScaledBlended>();
+  else chunks.template operator()<kAnySpan>();
 }
 
 #if defined(__x86_64__) && !defined(__AVX2__) && !defined(__clang__)
@@ -632,10 +641,6 @@ constexpr uint32_t kDepthRead = 1u << 4, kFlatDepth = 1u << 5, kEarly = 1u << 6,
 constexpr uint32_t kZEnable = 1u << 8, kZWrite = 1u << 9, kAffine = 1u << 10, kDirect = 1u << 11;
 constexpr uint32_t kLitClamp = 1u << 12, kOpaque = 1u << 13, kLequal = 1u << 14, kConstantTev = 1u << 15;
 constexpr uint32_t kAllLit = 1u << 16;  // a copied lit colour's four channels all lit (none constant)
-// A kind of span: the flags it fixes and their values.
-struct SpanKind {
-  uint32_t known, value;
-};
 // The commonest shaded spans: lit colours copied under perspective, and one
 // colour over a flat depth, each with an alpha compare and a depth test that
 // passes less or equal and writes, opaque.
@@ -713,22 +718,17 @@ GX_LANE_TARGETS void ShadeTriangleSpan(const TriangleRecord& t, const PixelPlan&
   // The alpha compare of the constant colour, the same for every chunk.
   uint32_t constantPass = 0xFFu;
   if (haveConstant && !alphaAlways) constantPass = AlphaPasses(plan, constant[3]);
-  // The chunks of the span. kKnown's flags are taken as kValue gives them,
-  // so the builds for the commonest kinds of span test nothing per chunk
-  // that their kind fixes; the other flags are the span's.
-  auto chunks = [&]<uint32_t kKnown, uint32_t kValue>() __attribute__((always_inline)) {
-    auto is = [](uint32_t flag, bool value) __attribute__((always_inline)) {
-      return (kKnown & flag) != 0 ? (kValue & flag) != 0 : value;
-    };
-    const bool cFillable = is(kFillable, fillable), cColorUnused = is(kColorUnused, colorUnused);
-    const bool cAlphaAlways = is(kAlphaAlways, alphaAlways), cFog = is(kFog, fog);
-    const bool cDepthRead = is(kDepthRead, depthRead), cFlatDepth = is(kFlatDepth, flatDepth);
-    const bool cEarly = is(kEarly, early), cLate = is(kLate, late), cZEnable = is(kZEnable, zEnable);
-    const bool cZWrite = is(kZWrite, zWrite), cAffine = is(kAffine, affine);
-    const bool cDirect = is(kDirect, directLit >= 0), cLitClamp = is(kLitClamp, litClamp);
-    const bool cOpaque = is(kOpaque, write == WriteMode::kOpaqueCopy);
-    const bool cLequal = is(kLequal, zFunc == GX_LEQUAL);
-    const bool cConstantTev = is(kConstantTev, constantTev);
+  // The chunks of the span, built for a kind K.
+  auto chunks = [&]<SpanKind K>() __attribute__((always_inline)) {
+    const bool cFillable = Is<K>(kFillable, fillable), cColorUnused = Is<K>(kColorUnused, colorUnused);
+    const bool cAlphaAlways = Is<K>(kAlphaAlways, alphaAlways), cFog = Is<K>(kFog, fog);
+    const bool cDepthRead = Is<K>(kDepthRead, depthRead), cFlatDepth = Is<K>(kFlatDepth, flatDepth);
+    const bool cEarly = Is<K>(kEarly, early), cLate = Is<K>(kLate, late), cZEnable = Is<K>(kZEnable, zEnable);
+    const bool cZWrite = Is<K>(kZWrite, zWrite), cAffine = Is<K>(kAffine, affine);
+    const bool cDirect = Is<K>(kDirect, directLit >= 0), cLitClamp = Is<K>(kLitClamp, litClamp);
+    const bool cOpaque = Is<K>(kOpaque, write == WriteMode::kOpaqueCopy);
+    const bool cLequal = Is<K>(kLequal, zFunc == GX_LEQUAL);
+    const bool cConstantTev = Is<K>(kConstantTev, constantTev);
     for (int32_t x = xl; x <= xr; x += kLanes) {
       if (cFillable && x != xl && (cColorUnused || haveConstant) &&
           (cAlphaAlways || cColorUnused || constantPass != 0)) {
@@ -757,7 +757,7 @@ GX_LANE_TARGETS void ShadeTriangleSpan(const TriangleRecord& t, const PixelPlan&
         const LaneF w = cAffine ? wAffine : Reciprocal(At(rowOow, fx));
         GX_UNROLL
         for (int c = 0; c < 4; ++c)
-          color[c] = is(kAllLit, litChannel[c]) ? LitLanes(litRow[c], fx, w, cLitClamp) : directValue[c];
+          color[c] = Is<K>(kAllLit, litChannel[c]) ? LitLanes(litRow[c], fx, w, cLitClamp) : directValue[c];
       } else if (interpolate && !haveConstant) {
         const LaneF w = cAffine ? wAffine : Reciprocal(At(rowOow, fx));
         Interpolate(t, chunkColors, coordMask, derivMask, fx, fy, w, in, cLitClamp);
@@ -826,10 +826,9 @@ GX_LANE_TARGETS void ShadeTriangleSpan(const TriangleRecord& t, const PixelPlan&
       flag(directLit >= 0, kDirect) | flag(litClamp, kLitClamp) | flag(write == WriteMode::kOpaqueCopy, kOpaque) |
       flag(zFunc == GX_LEQUAL, kLequal) | flag(constantTev, kConstantTev) |
       flag(litChannel[0] && litChannel[1] && litChannel[2] && litChannel[3], kAllLit);
-  if ((flags & kLitSpan.known) == kLitSpan.value) chunks.template operator()<kLitSpan.known, kLitSpan.value>();
-  else if ((flags & kConstantSpan.known) == kConstantSpan.value)
-    chunks.template operator()<kConstantSpan.known, kConstantSpan.value>();
-  else chunks.template operator()<0u, 0u>();
+  if (kLitSpan.Matches(flags)) chunks.template operator()<kLitSpan>();
+  else if (kConstantSpan.Matches(flags)) chunks.template operator()<kConstantSpan>();
+  else chunks.template operator()<kAnySpan>();
   total.Add(counts);
 }
 
