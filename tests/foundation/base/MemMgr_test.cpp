@@ -7,6 +7,7 @@
 
 #include "foundation/system/memalloc.h"
 #include "sdk/mem/mem.h"
+#include "tests/support/memreset.h"
 
 namespace {
 
@@ -18,14 +19,9 @@ bool InBank(const void* p, const uint8_t* bank, uint32_t size) {
 
 class MemMgrTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    MEMHostInitBanks();
-    MEMHostResetBanks();
-    for (MEMCLASS*& c : memclass) c = nullptr;
-    MemMgr::sDefaultPool = -1;
-    MemMgr::s_Initialized = false;
-    for (auto& p : MemMgr::sPoolParameters) p.block = nullptr;
-  }
+  void SetUp() override { ForgetMemoryManager(); }
+  // The next test in this process finds the manager down, as a program starts.
+  void TearDown() override { ForgetMemoryManager(); }
   static void Up(bool pools) {
     MemMgr::Create();
     ASSERT_TRUE(MemMgr::InitPoolConfig(MemMgr::INIT_PHASE1));

@@ -171,6 +171,7 @@ class Assets : public filetest::FileSysTest {
     bkIO::mInstance = nullptr;
     for (AssetType t : {ASSET_MODEL, ASSET_SKELETON, ASSET_ANIMBANK}) AssetManager::SetTypeOps(t, {});
     FileSysTest::TearDown();
+    ForgetMemoryManager();
   }
   static int PoolFree() { return MEM_freebytes(MemMgr::PoolClass(MemMgr::DEF_POOL)); }
 

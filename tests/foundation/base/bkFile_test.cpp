@@ -38,6 +38,7 @@ class BkIO : public filetest::FileSysTest {
   void TearDown() override {
     delete io_;
     FileSysTest::TearDown();
+    ForgetMemoryManager();
   }
   static int PoolFree() { return MEM_freebytes(MemMgr::PoolClass(MemMgr::DEF_POOL)); }
   bkIO* io_ = nullptr;

@@ -98,10 +98,12 @@ TEST(Trig, AbsoluteValue) {
   EXPECT_EQ(fAbs(3.0f), 3.0f);
 }
 
-// The generator's state is global. Test cases run one per process, so the first
-// case sees the start-up state; the others set the state they need.
+// The generator's state is global: the start-up state is taken before any test
+// runs, and every case sets the state it needs.
+const RandomState kStateAtStartUp = GetRandomState();
+
 TEST(Random, StartUpStateIsSeedZero) {
-  const RandomState start = GetRandomState();
+  const RandomState& start = kStateAtStartUp;
   const uint32_t offsets[6] = {0xF22D0E56u, 0x883126E9u, 0xC624DD2Fu,
                                0x0702C49Cu, 0x9E353F7Du, 0x6FDF3B64u};
   for (int i = 0; i < 6; ++i) EXPECT_EQ(start.s[i], offsets[i]);
