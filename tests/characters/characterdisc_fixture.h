@@ -81,6 +81,8 @@ class CharacterDiscTest : public ::testing::Test {
     ASSERT_TRUE(physics_->InitializeSim("playground", nullptr)) << Printed();
 
     CameraManager::sCameraManagerInstance = &cameras_;
+    // The manager made its own hinge camera; the fixed one takes its slot.
+    cameras_.UnInitialize(0);
     cameras_.mCameras[0] = &camera_;
     camera_.Place(hmVector3(0.0f, 2.2f, 4.5f), hmVector3(0.0f, 1.0f, 0.0f));
 

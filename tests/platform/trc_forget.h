@@ -12,6 +12,7 @@
 #include "platform/requirements/TRCStateMachine.h"
 #include "platform/requirements/TRCUtility.h"
 #include "platform/requirements/trcUtil.h"
+#include "sdk/mem/ptr32.h"
 
 namespace trctest {
 
@@ -22,7 +23,18 @@ inline void* HeapAlign(size_t n, int a) {
   return posix_memalign(&p, size_t(a < 16 ? 16 : a), n == 0 ? 1 : n) == 0 ? p : nullptr;
 }
 
+// A block the library keeps for the program's life goes back to the heap it
+// came from; a block from the banks goes with the banks.
+inline void FreeHeapBlock(void* p) {
+  if (p != nullptr && !MEMHostIsBankAddress(p)) std::free(p);
+}
+
 inline void ForgetLibrary() {
+  FreeHeapBlock(TRCLocale::stringDatabase);
+  FreeHeapBlock(TRCLocale::stringIndex);
+  FreeHeapBlock(gpSaveFileHeader);
+  FreeHeapBlock(TRCIconLoader::GetLoader()->mIcon);
+  FreeHeapBlock(TRCIconLoader::GetLoader()->mBanner);
   gInitInfo.New = HeapNew;
   gInitInfo.Delete = HeapDelete;
   gInitInfo.AllocAlign = HeapAlign;
