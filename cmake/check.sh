@@ -15,7 +15,9 @@ cmake -S "$top" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBRISKO_
 started=$SECONDS
 cmake --build "$build"
 echo "build: $((SECONDS - started)) s"
-export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=0:abort_on_error=0}"
+# Every test program and game run ends with a leak check: what a test or the game
+# allocated and lost fails its test.
+export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=0}"
 export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}"
 cd "$build"
 # A folder that has not run the tests yet starts from the recorded times of the

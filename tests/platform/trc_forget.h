@@ -30,14 +30,14 @@ inline void FreeHeapBlock(void* p) {
 }
 
 inline void ForgetLibrary() {
+  gInitInfo.New = HeapNew;
+  gInitInfo.Delete = HeapDelete;
+  gInitInfo.AllocAlign = HeapAlign;
   FreeHeapBlock(TRCLocale::stringDatabase);
   FreeHeapBlock(TRCLocale::stringIndex);
   FreeHeapBlock(gpSaveFileHeader);
   FreeHeapBlock(TRCIconLoader::GetLoader()->mIcon);
   FreeHeapBlock(TRCIconLoader::GetLoader()->mBanner);
-  gInitInfo.New = HeapNew;
-  gInitInfo.Delete = HeapDelete;
-  gInitInfo.AllocAlign = HeapAlign;
   gbNANDStarted = false;
   gbTRCSystemInitialized = false;
   gpSaveFileHeader = nullptr;
