@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "sdk/host/options/options.h"
+#include "sdk/host/window/surface_row.h"
 #include "sdk/os/os.h"
 
 namespace {
@@ -225,7 +226,6 @@ void DrawDirect() {
   std::vector<int> column(static_cast<size_t>(dw));
   for (int x = 0; x < dw; ++x) column[size_t(x)] = int(int64_t(x) * gPictureW / dw);
   std::vector<uint32_t> line(static_cast<size_t>(gPictureW));
-  const uint32_t alpha = f->Amask;
   uint8_t* pixels = static_cast<uint8_t*>(s->pixels);
   const size_t barLeft = size_t(x0) * 4, barRight = size_t(s->w - x0 - dw) * 4;
   int lastSource = -1;
@@ -244,10 +244,7 @@ void DrawDirect() {
     const uint8_t* in = gPicture + size_t(source) * size_t(gPictureW) * 4;
     // At the picture's own width the row is converted straight into place.
     uint32_t* converted = dw == gPictureW ? out + x0 : line.data();
-    for (int x = 0; x < gPictureW; ++x) {
-      converted[x] = (uint32_t(in[4 * x]) << f->Rshift) | (uint32_t(in[4 * x + 1]) << f->Gshift) |
-                     (uint32_t(in[4 * x + 2]) << f->Bshift) | alpha;
-    }
+    HostConvertRgbaRow(in, converted, gPictureW, {f->Rshift, f->Gshift, f->Bshift, f->Amask});
     std::memset(out, 0, barLeft);
     if (converted != out + x0)
       for (int x = 0; x < dw; ++x) out[x0 + x] = line[size_t(column[size_t(x)])];
