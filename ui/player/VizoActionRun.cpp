@@ -391,16 +391,22 @@ const uint8_t* VizoActionInterpreter::runStream(const uint8_t* stream, VizoValue
           continue;
         }
         case kGetMember: {
-          // A plain object's own member by a plain name; anything else through the handler.
+          // A plain object's own member by a plain name, an array's element or
+          // length, a string's length; anything else through the handler.
           if (sp - mStack < 2) break;
           VizoValue* const object = sp[-2];
           VizoValue* const name = sp[-1];
-          VizoNativeHash* const h = PlainMembers(object, name);
-          if (h == nullptr) break;
-          const int at = PlainSlot(h, name);
-          if (at < 0 || h->ValueAt(at) == nullptr) break;
-          VizoValue* const v = h->ValueAt(at);
-          v->Retain();
+          VizoValue* v;
+          if (VizoNativeHash* const h = PlainMembers(object, name)) {
+            const int at = PlainSlot(h, name);
+            if (at < 0 || h->ValueAt(at) == nullptr) break;
+            v = h->ValueAt(at);
+            v->Retain();
+          } else if ((v = CountedMember(object, name)) != nullptr) {
+            if (!VizoValue::IsImmediate(v)) v->Retain();
+          } else {
+            break;
+          }
           ++pc;
           PopDrop();
           PopDrop();
