@@ -294,9 +294,12 @@ struct VizoActionOps {
   static void SetVariable(VM& vm, CX& cx) {
     if (vm.mCount < 2) return;
     VizoValue* n = vm.stackPeek(1);
-    VornStringC scratch;
-    int* hint = n->GetKind() == VizoValue::kString ? &static_cast<VizoString*>(n)->mSlotHint : nullptr;
-    vm.setVariable(cx.target, cx.withObject, NameRef(n, scratch), vm.stackPeek(0), true, true, false, hint);
+    if (n->GetKind() == VizoValue::kString) {
+      vm.setVariable(cx.target, cx.withObject, *static_cast<VizoString*>(n), &vm.mStack[vm.mCount - 1]);
+    } else {
+      VornStringC scratch;
+      vm.setVariable(cx.target, cx.withObject, NameRef(n, scratch), vm.stackPeek(0), true, true, false);
+    }
     vm.stackPopN(2);
     vm.FlushIfQuiet();
   }

@@ -413,6 +413,21 @@ const uint8_t* VizoActionInterpreter::runStream(const uint8_t* stream, VizoValue
           *sp++ = v;
           continue;
         }
+        case kGetVariable: {
+          // A plain name found in the scope chain; anything else through the handler.
+          if (sp == mStack || cx.withObject != nullptr) break;
+          VizoValue* const name = sp[-1];
+          constexpr uint32_t kMask = VizoValue::kKindMask | VizoValue::kDefined;
+          if (VizoValue::IsImmediate(name) || (name->HeaderWord() & kMask) != (VizoValue::kString | VizoValue::kDefined))
+            break;
+          VizoValue* const v = ScopeVariable(cx.target, *static_cast<const VizoString*>(name));
+          if (v == nullptr) break;
+          v->Retain();
+          ++pc;
+          sp[-1] = v;
+          Drop(name);
+          continue;
+        }
         case kSetMember: {
           if (sp - mStack < 3) break;
           VizoNativeHash* const h = PlainMembers(sp[-3], sp[-2]);

@@ -61,6 +61,15 @@ TEST_F(PlainMembersTest, AStringForgetsItsNameClassWhenItsTextChanges) {
   EXPECT_FALSE(s->IsPlainMemberName());
   s->Set(VornStringC("y"));
   EXPECT_TRUE(s->IsPlainMemberName());
+  EXPECT_FALSE(s->IsSpriteMemberName());
+  // A clip's own member name: still plain for a plain object, an event's not.
+  s->Set(VornStringC("_alpha"));
+  EXPECT_TRUE(s->IsPlainMemberName());
+  EXPECT_TRUE(s->IsSpriteMemberName());
+  s->cpy("onEnterFrame");
+  EXPECT_FALSE(s->IsPlainMemberName());
+  EXPECT_TRUE(s->IsSpriteMemberName());
+  s->Set(VornStringC("y"));
   for (const char* special : {"onEnterFrame", "__proto__", "prototype", "registerClass", "a/b", "$y", ""}) {
     s->Set(VornStringC(special));
     EXPECT_FALSE(s->IsPlainMemberName()) << special;
