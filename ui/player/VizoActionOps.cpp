@@ -498,7 +498,12 @@ struct VizoActionOps {
       const int at = function == nullptr ? PlainSlot(h, name) : -1;
       if (at >= 0) function = h->ValueAt(at);
     }
-    if (function == nullptr) function = vm.getVariable(object, nullptr, method, true, false);
+    if (function == nullptr) {
+      // A string value's look-up is the general one, with what the value knows of its text.
+      function = name->GetKind() == VizoValue::kString
+                     ? vm.getVariable(object, nullptr, *static_cast<const VizoString*>(name))
+                     : vm.getVariable(object, nullptr, method, true, false);
+    }
     // The names are compared only when the object has no such method of its own.
     const bool missing = function == nullptr || !function->IsDefined();
     const bool isApply = missing && strcasecmp(method.c_str(), "apply") == 0;
