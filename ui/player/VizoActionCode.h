@@ -4,10 +4,12 @@
 
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 
 #include "sdk/mem/ptr32.h"
 #include "ui/player/VizoActionEncoding.h"
 #include "ui/player/VizoActionInterpreter.h"
+#include "ui/player/VizoArray.h"
 #include "ui/player/VizoGlobals.h"
 #include "ui/player/VizoNumber.h"
 #include "ui/player/VizoString.h"
@@ -94,6 +96,37 @@ inline int PlainSlot(const VizoNativeHash* h, const VizoValue* name) {
   const int at = h->FindLiveFrom(s->mSlotHint, s->GetText());
   if (at >= 0) s->mSlotHint = at;
   return at;
+}
+
+// What the general member read gives for an array's element at a whole-number
+// index, or an array's or a string's length, without the name's look-up; the
+// length as an immediate. Null for any other pair, and where the general read
+// would make a number (the index's record, or the length's) and no record is
+// free to make it from: that read then decides, as it would with the pool full.
+inline VizoValue* CountedMember(VizoValue* object, const VizoValue* name) {
+  if (VizoValue::IsImmediate(object)) return nullptr;
+  constexpr uint32_t kMask = VizoValue::kKindMask | VizoValue::kDefined;
+  const uint32_t kind = object->HeaderWord() & kMask;
+  const bool array = kind == (VizoValue::kArray | VizoValue::kDefined);
+  if (!array && kind != (VizoValue::kString | VizoValue::kDefined)) return nullptr;
+  const bool recordFree = VizoInteger::spFirstFree != nullptr;
+  int index;
+  if (VizoValue::IsImmediate(name)) {
+    if (!array || VizoValue::IsImmediateFloat(name) || !recordFree) return nullptr;
+    index = VizoValue::ImmediateValue(name);
+  } else if ((name->HeaderWord() & kMask) == (VizoValue::kInteger | VizoValue::kDefined)) {
+    if (!array) return nullptr;
+    index = static_cast<const VizoInteger*>(name)->GetValue();
+  } else if ((name->HeaderWord() & kMask) == (VizoValue::kString | VizoValue::kDefined)) {
+    const VornStringC& text = static_cast<const VizoString*>(name)->GetText();
+    if (!recordFree || text.GetLength() != 6 || std::memcmp(text.c_str(), "length", 6) != 0) return nullptr;
+    return VizoValue::MakeImmediate(array ? static_cast<const VizoArray*>(object)->GetCount()
+                                          : static_cast<const VizoString*>(object)->GetText().UTF8_Size());
+  } else {
+    return nullptr;
+  }
+  VizoValue* const e = static_cast<const VizoArray*>(object)->GetAt(index);
+  return e != nullptr ? e : gpUndefinedValue;
 }
 
 }  // namespace vizo_code

@@ -224,10 +224,18 @@ class VizoActionInterpreter {
   // getVariable of a string value's text. A plain name (VizoString::IsPlainMemberName)
   // looked up in the scope chain first tries the slot where it was last found.
   VizoValue* getVariable(VizoValue* target, VizoValue* with, const VizoString& name);
+  // Where that look-up without a with block ends in the scope chain: the value, or
+  // null when it goes on past the chain (or the name is not plain).
+  VizoValue* ScopeVariable(VizoValue* target, const VizoString& name);
   // slotHint, when given, is where name was last found in a scope-chain table
   // (VizoString::mSlotHint): tried first, and moved to where it is found.
   int setVariable(VizoValue* target, VizoValue* with, const VornStringC& name, VizoValue* value, bool global = true,
                   bool scopeChain = true, bool noPath = false, int* slotHint = nullptr);
+  // The store of SetVariable: the value is what a value-stack slot holds. A plain
+  // name found in the scope chain takes an immediate number over the local's own
+  // number record (VizoOverwriteNumber); anything else makes the slot a real value
+  // and takes the general way.
+  int setVariable(VizoValue* target, VizoValue* with, const VizoString& name, VizoValue** slot);
   int getContext(VizoValue* start, VizoValue* with, const VornStringC& path, VizoValue** object, VornStringC* name);
   VizoValue* getObject(VizoValue* start, VizoValue* with, const VornStringC& path);
   void valueToObject(VizoValue* target, VizoValue* with, VizoValue* value, VizoValue** object);

@@ -235,22 +235,41 @@ struct VizoActionOps {
     Binary<F>(vm, cx);
   }
   static bool NumOf(const VizoValue* v, Num* out) { return VizoNumberOf(v, out); }
+  // The result of a compare of the two values on top: a branch on it takes it as
+  // it is, without the boolean pushed and popped.
+  static void CompareResult(VM& vm, CX& cx, bool r) {
+    vm.stackPop();
+    const bool ifTrue = TakesNext(vm, cx, kBranchIfTrue);
+    if (ifTrue || TakesNext(vm, cx, kBranchIfFalse)) {
+      vm.stackPop();
+      Branch(vm, cx, ifTrue ? r : !r);
+      return;
+    }
+    VizoValue* second = vm.mStack[vm.mCount - 1];
+    vm.mStack[vm.mCount - 1] = VizoBoolean::Get(r);  // the booleans are uncounted
+    VizoValue::DropSlot(second);
+  }
+  // Equals2 of a value record and the undefined value on top, which the
+  // operator's rule gives as both being undefined; false where the rule must
+  // decide: a clip (a level's stands for undefined), another value of the
+  // undefined kind, or an immediate number it would make a record of.
+  static bool EqualsUndefined(const VizoValue* second, const VizoValue* top, bool* r) {
+    if (top != gpUndefinedValue || VizoValue::IsImmediate(second)) return false;
+    const int kind = second->GetKind();
+    if (kind == VizoValue::kCIH || kind == VizoValue::kUndefined) return false;
+    *r = !second->IsDefined() && !top->IsDefined();
+    return true;
+  }
   template <VizoValue* (*F)(VizoValue*, VizoValue*), uint8_t Op> static void NumCompare(VM& vm, CX& cx) {
     if (vm.mCount >= 2) {
       Num a, b;
       if (NumOf(vm.stackRaw(1), &a) && NumOf(vm.stackRaw(0), &b)) {
-        const bool r = CompareNumbers(Op, a, b);
-        vm.stackPop();
-        // A branch on the result takes it as it is, without the boolean pushed and popped.
-        const bool ifTrue = TakesNext(vm, cx, kBranchIfTrue);
-        if (ifTrue || TakesNext(vm, cx, kBranchIfFalse)) {
-          vm.stackPop();
-          Branch(vm, cx, ifTrue ? r : !r);
-          return;
-        }
-        VizoValue* second = vm.mStack[vm.mCount - 1];
-        vm.mStack[vm.mCount - 1] = VizoBoolean::Get(r);  // the booleans are uncounted
-        VizoValue::DropSlot(second);
+        CompareResult(vm, cx, CompareNumbers(Op, a, b));
+        return;
+      }
+      bool r;
+      if (Op == kEquals2 && EqualsUndefined(vm.stackRaw(1), vm.stackRaw(0), &r)) {
+        CompareResult(vm, cx, r);
         return;
       }
     }
@@ -294,9 +313,12 @@ struct VizoActionOps {
   static void SetVariable(VM& vm, CX& cx) {
     if (vm.mCount < 2) return;
     VizoValue* n = vm.stackPeek(1);
-    VornStringC scratch;
-    int* hint = n->GetKind() == VizoValue::kString ? &static_cast<VizoString*>(n)->mSlotHint : nullptr;
-    vm.setVariable(cx.target, cx.withObject, NameRef(n, scratch), vm.stackPeek(0), true, true, false, hint);
+    if (n->GetKind() == VizoValue::kString) {
+      vm.setVariable(cx.target, cx.withObject, *static_cast<VizoString*>(n), &vm.mStack[vm.mCount - 1]);
+    } else {
+      VornStringC scratch;
+      vm.setVariable(cx.target, cx.withObject, NameRef(n, scratch), vm.stackPeek(0), true, true, false);
+    }
     vm.stackPopN(2);
     vm.FlushIfQuiet();
   }
@@ -495,7 +517,12 @@ struct VizoActionOps {
       const int at = function == nullptr ? PlainSlot(h, name) : -1;
       if (at >= 0) function = h->ValueAt(at);
     }
-    if (function == nullptr) function = vm.getVariable(object, nullptr, method, true, false);
+    if (function == nullptr) {
+      // A string value's look-up is the general one, with what the value knows of its text.
+      function = name->GetKind() == VizoValue::kString
+                     ? vm.getVariable(object, nullptr, *static_cast<const VizoString*>(name))
+                     : vm.getVariable(object, nullptr, method, true, false);
+    }
     // The names are compared only when the object has no such method of its own.
     const bool missing = function == nullptr || !function->IsDefined();
     const bool isApply = missing && strcasecmp(method.c_str(), "apply") == 0;

@@ -391,20 +391,41 @@ const uint8_t* VizoActionInterpreter::runStream(const uint8_t* stream, VizoValue
           continue;
         }
         case kGetMember: {
-          // A plain object's own member by a plain name; anything else through the handler.
+          // A plain object's own member by a plain name, an array's element or
+          // length, a string's length; anything else through the handler.
           if (sp - mStack < 2) break;
           VizoValue* const object = sp[-2];
           VizoValue* const name = sp[-1];
-          VizoNativeHash* const h = PlainMembers(object, name);
-          if (h == nullptr) break;
-          const int at = PlainSlot(h, name);
-          if (at < 0 || h->ValueAt(at) == nullptr) break;
-          VizoValue* const v = h->ValueAt(at);
-          v->Retain();
+          VizoValue* v;
+          if (VizoNativeHash* const h = PlainMembers(object, name)) {
+            const int at = PlainSlot(h, name);
+            if (at < 0 || h->ValueAt(at) == nullptr) break;
+            v = h->ValueAt(at);
+            v->Retain();
+          } else if ((v = CountedMember(object, name)) != nullptr) {
+            if (!VizoValue::IsImmediate(v)) v->Retain();
+          } else {
+            break;
+          }
           ++pc;
           PopDrop();
           PopDrop();
           *sp++ = v;
+          continue;
+        }
+        case kGetVariable: {
+          // A plain name found in the scope chain; anything else through the handler.
+          if (sp == mStack || cx.withObject != nullptr) break;
+          VizoValue* const name = sp[-1];
+          constexpr uint32_t kMask = VizoValue::kKindMask | VizoValue::kDefined;
+          if (VizoValue::IsImmediate(name) || (name->HeaderWord() & kMask) != (VizoValue::kString | VizoValue::kDefined))
+            break;
+          VizoValue* const v = ScopeVariable(cx.target, *static_cast<const VizoString*>(name));
+          if (v == nullptr) break;
+          v->Retain();
+          ++pc;
+          sp[-1] = v;
+          Drop(name);
           continue;
         }
         case kSetMember: {

@@ -9,6 +9,7 @@
 #include "ui/player/VizoGlobalFunctions.h"
 #include "ui/player/VizoGlobals.h"
 #include "ui/player/VizoHost.h"
+#include "ui/player/VizoNumber.h"
 #include "ui/player/VizoString.h"
 
 namespace {
@@ -178,9 +179,20 @@ VizoValue* VizoActionInterpreter::getVariable(VizoValue* target, VizoValue* with
 VizoValue* VizoActionInterpreter::getVariable(VizoValue* target, VizoValue* with, const VizoString& name) {
   const VornStringC& text = name.GetText();
   if (with != nullptr || !name.IsPlainMemberName()) return getVariable(target, with, text, true, false);
+  if (target == nullptr || target == gpUndefinedCIH) return gpUndefinedValue;
+  if (VizoValue* v = ScopeVariable(target, name)) return v;
+  // The rest of the general look-up for such a name.
+  if (!target->IsDefined()) return gpUndefinedValue;
+  if (VizoValue* v = target->objectMemberLookup(target, &text)) return v;
+  if (VizoValue* v = target->findChild(&text, nullptr)) return v;
+  return ClipVariable(mpRunningFunction, target, text, text, false);
+}
+
+VizoValue* VizoActionInterpreter::ScopeVariable(VizoValue* target, const VizoString& name) {
   // What the general look-up does for a plain name: no '$', no path, no
   // dedicated slot, so the scope chain's tables are read at the slot itself.
-  if (target == nullptr || target == gpUndefinedCIH) return gpUndefinedValue;
+  if (target == nullptr || target == gpUndefinedCIH || !name.IsPlainMemberName()) return nullptr;
+  const VornStringC& text = name.GetText();
   for (VizoFrameStack* f = NameScope(); f != nullptr; f = f->GetParentScope()) {
     const VizoNativeHash& h = f->GetHash();
     if (const int at = h.FindLiveFrom(name.mSlotHint, text); at >= 0) {
@@ -190,11 +202,7 @@ VizoValue* VizoActionInterpreter::getVariable(VizoValue* target, VizoValue* with
       }
     }
   }
-  // The rest of the general look-up for such a name.
-  if (!target->IsDefined()) return gpUndefinedValue;
-  if (VizoValue* v = target->objectMemberLookup(target, &text)) return v;
-  if (VizoValue* v = target->findChild(&text, nullptr)) return v;
-  return ClipVariable(mpRunningFunction, target, text, text, false);
+  return nullptr;
 }
 
 int VizoActionInterpreter::setVariable(VizoValue* target, VizoValue* with, const VornStringC& name, VizoValue* value,
@@ -260,6 +268,44 @@ int VizoActionInterpreter::setVariable(VizoValue* target, VizoValue* with, const
     if (VizoNativeHash* h = TableOf(clip->GetParent())) h->Set(&last, value);
   }
   return 1;
+}
+
+namespace {
+
+// Whether setVariable on the target goes past the target's own store to the
+// scope chain for any value: a defined clip that no store of the name belongs to.
+bool StoreReachesScope(VizoValue* target, const VizoString& name) {
+  const VizoCIH* clip = AsClip(target);
+  return clip != nullptr && clip->IsDefined() && clip->GetInstanceKind() != 1 &&
+         !clip->MayTakeMemberStore(name.IsSpriteMemberName());
+}
+
+// Whether making a number record for the immediate would take one from its
+// kind's free list, so that it cannot meet an exhausted pool.
+bool RecordFree(const VizoValue* immediate) {
+  return VizoValue::IsImmediateFloat(immediate) ? VizoFloat::spFirstFree != nullptr
+                                                : VizoInteger::spFirstFree != nullptr;
+}
+
+}  // namespace
+
+int VizoActionInterpreter::setVariable(VizoValue* target, VizoValue* with, const VizoString& name, VizoValue** slot) {
+  const VornStringC& text = name.GetText();
+  // What the general store does for such a name up to the scope chain: no path to
+  // follow, no store of the clip's own, the dedicated names excluded.
+  if (with == nullptr && VizoValue::IsImmediate(*slot) && RecordFree(*slot) && Running(mpRunningFunction) != nullptr &&
+      name.IsPlainMemberName() && StoreReachesScope(target, name)) {
+    for (VizoFrameStack* f = NameScope(); f != nullptr; f = f->GetParentScope()) {
+      VizoNativeHash& h = f->GetHash();
+      const int at = h.FindLiveFrom(name.mSlotHint, text);
+      if (at >= 0 && h.ValueAt(at) != nullptr) {
+        name.mSlotHint = at;
+        h.StoreSlot(at, slot);
+        return 1;
+      }
+    }
+  }
+  return setVariable(target, with, text, VizoValue::Materialize(slot), true, true, false, &name.mSlotHint);
 }
 
 VizoValue* VizoActionInterpreter::getObject(VizoValue* start, VizoValue* with, const VornStringC& path) {

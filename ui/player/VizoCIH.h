@@ -8,6 +8,7 @@
 #include "ui/player/VornString.h"
 
 class VizoDisplayList;
+struct VizoMemberEntry;
 
 class VizoCIH : public VizoObject {
  public:
@@ -181,6 +182,10 @@ class VizoCIH : public VizoObject {
   static void CleanNativeFunctions();
   VizoValue* objectMemberLookup(VizoValue* target, const VornStringC* name) override;
   int objectMemberSet(VizoValue* target, const VornStringC* name, VizoValue* value) override;
+  // False where objectMemberSet of a name returns 0 whatever the value: a store
+  // of it is not the clip's own. The name is given as whether it is a sprite
+  // member's (SpriteMembersIndex), which a string value knows once.
+  bool MayTakeMemberStore(bool spriteMemberName) const;
   void RegisterReferences() override;
   void DestroyGCPointers() override;
 
@@ -196,6 +201,8 @@ class VizoCIH : public VizoObject {
   // The text-member table of a field: null (lookup) or -1 (store) pass the name on.
   VizoValue* TextMemberLookup(const VornStringC* name);
   int TextMemberSet(const VornStringC* name, VizoValue* value);
+  // Whether the clip's kind stores sprite members.
+  bool StoresSpriteMembers() const;
   void LayOutIfPending();
   float TextFieldX();
   float TextFieldY() const;

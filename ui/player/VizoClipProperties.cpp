@@ -200,6 +200,16 @@ VizoValue* VizoCIH::objectMemberLookup(VizoValue*, const VornStringC* name) {
   }
 }
 
+bool VizoCIH::StoresSpriteMembers() const {
+  const int kind = GetInstanceKind();
+  return IsSpriteBased() || kind == 4 || kind == 2 || kind == 15;
+}
+
+bool VizoCIH::MayTakeMemberStore(bool spriteMemberName) const {
+  if (GetKind() == kCIHNone || mpInst == nullptr) return false;
+  return mpInst->GetTextInst() != nullptr || (spriteMemberName && StoresSpriteMembers());
+}
+
 int VizoCIH::objectMemberSet(VizoValue*, const VornStringC* name, VizoValue* value) {
   if (GetKind() == kCIHNone || mpInst == nullptr || name == nullptr) return 0;
   if (mpInst->GetTextInst() != nullptr) {
@@ -208,7 +218,7 @@ int VizoCIH::objectMemberSet(VizoValue*, const VornStringC* name, VizoValue* val
     if (mpInst == nullptr) return 0;
   }
   const int kind = GetInstanceKind();
-  if (!IsSpriteBased() && kind != 4 && kind != 2 && kind != 15) return 0;
+  if (!StoresSpriteMembers()) return 0;
   const VizoMemberEntry* e = SpriteMembersIndex::in_word_set(name->c_str(), name->GetLength());
   if (e == nullptr) return 0;
   if (e->number >= 200) return StoreEventMember(name, e->number, value) ? 1 : 0;

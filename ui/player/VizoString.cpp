@@ -95,6 +95,7 @@ VizoString* VizoString::Create(const char* text) {
     }
     s->mText.EmptyKeepBuffer();
     s->mNameClass = kNameUnknown;
+    s->mSpriteClass = kNameUnknown;
     if (text != nullptr && *text != 0) s->cpy(text);
     return s;
   }
@@ -113,6 +114,7 @@ VizoString* VizoString::Create(const VornStringC& text) {
 void VizoString::cpy(const char* text) {
   const size_t n = text != nullptr ? std::strlen(text) : 0;
   mNameClass = kNameUnknown;
+  mSpriteClass = kNameUnknown;
   if (n == 0 || n > VornStringC::kMaxLength) {
     mText.Clear();
     return;
@@ -131,8 +133,13 @@ bool VizoString::ClassifyName(const VornStringC& text) {
          (e == nullptr || VizoSpriteEventFlag(e->number) == 0);
 }
 
+bool VizoString::IsSpriteMember(const VornStringC& text) {
+  return SpriteMembersIndex::in_word_set(text.c_str(), text.GetLength()) != nullptr;
+}
+
 void VizoString::Destroy() {
   mNameClass = kNameUnknown;
+  mSpriteClass = kNameUnknown;
   if (mText.GetCapacity() > kKeptBufferCapacity) mText.Clear();
   mpPoolNext = StringPool::spFirstFree;
   StringPool::spFirstFree = this;

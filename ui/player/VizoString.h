@@ -17,6 +17,7 @@ class VizoString : public VizoValueNoGC {
   void Set(const VornStringC& text) {
     mText = text;
     mNameClass = kNameUnknown;
+    mSpriteClass = kNameUnknown;
   }
   const VornStringC& GetText() const { return mText; }
   // Whether the text, as a member name of a plain object, is found in the
@@ -29,6 +30,12 @@ class VizoString : public VizoValueNoGC {
     return mNameClass == kNamePlain;
   }
   static bool ClassifyName(const VornStringC& text);
+  // Whether the text is a clip's own member name (SpriteMembersIndex); worked out
+  // once as well.
+  bool IsSpriteMemberName() const {
+    if (mSpriteClass == kNameUnknown) mSpriteClass = IsSpriteMember(mText) ? kNameSprite : kNameNotSprite;
+    return mSpriteClass == kNameSprite;
+  }
   // The member-table slot where this text was last found as a member name: a
   // guess, checked by the table (VizoNativeHash::FindLiveFrom).
   mutable int mSlotHint = -1;
@@ -75,8 +82,10 @@ class VizoString : public VizoValueNoGC {
   void Destroy();
 
   VornStringC mText;
-  enum : int8_t { kNameUnknown, kNamePlain, kNameSpecial };
+  enum : int8_t { kNameUnknown, kNamePlain, kNameSpecial, kNameSprite, kNameNotSprite };
   mutable int8_t mNameClass = kNameUnknown;
+  mutable int8_t mSpriteClass = kNameUnknown;
+  static bool IsSpriteMember(const VornStringC& text);
 };
 
 // The text a String method works on: the string this holds, or for any other

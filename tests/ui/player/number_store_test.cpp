@@ -4,6 +4,7 @@
 #include <string>
 
 #include "tests/ui/player/script_fixture.h"
+#include "ui/player/VizoNumber.h"
 
 namespace {
 
@@ -58,5 +59,50 @@ TEST_F(NumberStoreTest, OtherHoldersKeepTheirNumber) {
   };
   for (const Case& c : cases) {
     EXPECT_EQ(Run(std::string(kCounters) + c.script), c.traced) << c.name;
+  }
+}
+
+// The same for a local of a running function, stored by name: n starts on the
+// constant 0 (DefineLocal), the function runs once and traces.
+TEST_F(NumberStoreTest, OtherHoldersKeepALocalsNumber) {
+  const std::string nPlusOne = "push \"n\" \"n\"\nGetVariable\npush 1\nAdd2\nSetVariable\n";
+  const std::string traceN = "push \"n\"\nGetVariable\nTrace\n";
+  struct Case {
+    const char* name;
+    std::string body;
+    const char* traced;
+  } const cases[] = {
+      {"counts on, the constant untouched", Repeated(nPlusOne.c_str(), 3) + traceN + "push 0\nTrace\n",
+       "VizoTrace: 3\nVizoTrace: 0\n"},
+      // m is no local: it goes into the clip's table, holding n's record too.
+      {"a variable keeps its number",
+       nPlusOne + "push \"m\" \"n\"\nGetVariable\nSetVariable\n" + nPlusOne + "push \"m\"\nGetVariable\nTrace\n" + traceN,
+       "VizoTrace: 1\nVizoTrace: 2\n"},
+      {"a register keeps its number",
+       nPlusOne + "push \"n\"\nGetVariable\nStoreRegister 1\nPop\n" + nPlusOne + "push r1\nTrace\n" + traceN,
+       "VizoTrace: 1\nVizoTrace: 2\n"},
+      // 1 + 0.5 needs a float record; 1.5 + 0.25 goes over it, and 2 over that needs an integer one.
+      {"floats and integers",
+       nPlusOne + "push \"n\" \"n\"\nGetVariable\npush 0.5\nAdd2\nSetVariable\n" +
+           "push \"n\" \"n\"\nGetVariable\npush 0.25\nAdd2\nSetVariable\n" + traceN + "push \"n\" 1 1\nAdd2\nSetVariable\n" +
+           traceN,
+       "VizoTrace: 1.750000\nVizoTrace: 2\n"},
+  };
+  // With number records free a store may go over the local's own; with none it
+  // makes one: the same traces either way.
+  for (const bool recordsFree : {true, false}) {
+    for (const Case& c : cases) {
+      VizoInteger::ClearPool();
+      VizoFloat::ClearPool();
+      for (int i = 0; recordsFree && i < 64; ++i) {
+        VizoInteger::Create(i);
+        VizoFloat::Create(0.5f);
+      }
+      gpValuesToRelease->ReleaseValues();
+      ASSERT_EQ(VizoInteger::spFirstFree != nullptr, recordsFree);
+      EXPECT_EQ(Run("function2 f 2 0\npush \"n\" 0\nDefineLocal\n" + c.body + "end\npush 0 \"f\"\nCallFunction\nPop\n"),
+                c.traced)
+          << c.name << (recordsFree ? "" : ", no record free");
+    }
   }
 }

@@ -52,6 +52,16 @@ TEST_F(PlainMembersTest, AMethodInTheScopeChainComesFirst) {
             "VizoTrace: local\n");
 }
 
+// The same for an array's built-in method: a local join comes before it, and
+// without one the array's own join runs.
+TEST_F(PlainMembersTest, ALocalComesBeforeAnArraysMethod) {
+  const char* const join = "push 2 1 2\nInitArray\nStoreRegister 1\nPop\npush 0 r1 \"join\"\nCallMethod\nTrace\n";
+  EXPECT_EQ(Run(std::string("function2 f 3 0\npush \"join\"\nfunction2 - 2 0\npush \"local\"\nReturn\nend\n"
+                            "DefineLocal\n") + join + "end\npush 0 \"f\"\nCallFunction\nPop\n" +
+                "function2 g 3 0\n" + join + "end\npush 0 \"g\"\nCallFunction\nPop\n"),
+            "VizoTrace: local\nVizoTrace: 1,2\n");
+}
+
 // A string record keeps what it knows of its text only while the text stays.
 TEST_F(PlainMembersTest, AStringForgetsItsNameClassWhenItsTextChanges) {
   VizoString* s = VizoString::Create("x");
@@ -61,6 +71,15 @@ TEST_F(PlainMembersTest, AStringForgetsItsNameClassWhenItsTextChanges) {
   EXPECT_FALSE(s->IsPlainMemberName());
   s->Set(VornStringC("y"));
   EXPECT_TRUE(s->IsPlainMemberName());
+  EXPECT_FALSE(s->IsSpriteMemberName());
+  // A clip's own member name: still plain for a plain object, an event's not.
+  s->Set(VornStringC("_alpha"));
+  EXPECT_TRUE(s->IsPlainMemberName());
+  EXPECT_TRUE(s->IsSpriteMemberName());
+  s->cpy("onEnterFrame");
+  EXPECT_FALSE(s->IsPlainMemberName());
+  EXPECT_TRUE(s->IsSpriteMemberName());
+  s->Set(VornStringC("y"));
   for (const char* special : {"onEnterFrame", "__proto__", "prototype", "registerClass", "a/b", "$y", ""}) {
     s->Set(VornStringC(special));
     EXPECT_FALSE(s->IsPlainMemberName()) << special;
