@@ -279,6 +279,7 @@ template <SpanKind K> GX_LANE_INLINE constexpr bool Is(uint32_t flag, bool value
 // What a textured row's chunks test: its kind, as flags.
 constexpr uint32_t kRowNear = 1u << 0;  // s read in fixed point, running one way
 constexpr uint32_t kRowCopied = 1u << 1, kRowScaled = 1u << 2, kRowOpaque = 1u << 3, kRowAlphaBlend = 1u << 4;
+constexpr uint32_t kRowHeld = 1u << 5;  // the column blend holds every column of the span
 
 // What ShadeTriangleSpan gives for a span of a plan with texturedRow whose texture
 // t and lit colours are the same at every pixel: the stage's few operations
@@ -391,7 +392,20 @@ GX_LANE_INLINE void TexturedRow(const TriangleRecord& t, const PixelPlan& plan, 
     lo4[c] = ps.lo[c];
     hi4[c] = ps.hi[c];
   }
-  bool held = false;  // the column blend is this span's texture and t
+  // A span read in fixed point has its columns' range from its end lanes:
+  // they are blended at once, and no chunk comes back for more.
+  bool spanHeld = false;
+  if (near) {
+    auto column = [&](int32_t x) {
+      const float u = (sAt(x) - 0.5f) * 256.0f;
+      const int32_t whole = int32_t(u);
+      return (whole - (float(whole) > u ? 1 : 0)) >> 8;
+    };
+    const int32_t first = column(xl), last = column(xLast);
+    spanHeld = HoldRowColumns(tex, obj, T, y0, wv, std::min(first, last), std::max(first, last) + 1, last < first,
+                              rows, false);
+  }
+  bool held = spanHeld;  // the column blend is this span's texture and t
   // The chunks of the span, built for a kind K.
   auto chunks = [&]<SpanKind K>() __attribute__((always_inline)) {
     const bool cNear = Is<K>(kRowNear, near), cOneWay = Is<K>(kRowNear, near) || oneWay;
@@ -422,7 +436,7 @@ GX_LANE_INLINE void TexturedRow(const TriangleRecord& t, const PixelPlan& plan, 
       }
       ++hi;
       LaneI texel[4];
-      if ((held && lo >= rows.lo && hi <= rows.hi) ||
+      if (Is<K>(kRowHeld, spanHeld) || (held && lo >= rows.lo && hi <= rows.hi) ||
           HoldRowColumns(tex, obj, T, y0, wv, lo, hi, f.x0[kLanes - 1] < f.x0[0], rows)) {
         held = true;
         PickRowLanes<kGather>(rows, f, lo, hi, texel);
@@ -468,16 +482,19 @@ GX_LANE_INLINE void TexturedRow(const TriangleRecord& t, const PixelPlan& plan, 
       StoreRow(colorRow, x, n, (1u << n) - 1, Blend(st, cWrite, color, old), old);
     }
   };
-  // The commonest: texels copied and written opaque, and texels scaled by
-  // constants and blended by their alpha, each read in fixed point.
+  // The commonest: texels copied and written opaque, texels scaled by
+  // constants and blended by their alpha, and texels copied and blended, each
+  // read in fixed point from columns blended for the whole span.
   const uint32_t flags = (near ? kRowNear : 0u) | (copied ? kRowCopied : 0u) | (scaled ? kRowScaled : 0u) |
                          (write == WriteMode::kOpaqueCopy ? kRowOpaque : 0u) |
-                         (write == WriteMode::kAlphaBlend ? kRowAlphaBlend : 0u);
-  constexpr uint32_t kAll = kRowNear | kRowCopied | kRowScaled | kRowOpaque | kRowAlphaBlend;
-  constexpr SpanKind kCopiedOpaque = {kAll, kRowNear | kRowCopied | kRowScaled | kRowOpaque};
-  constexpr SpanKind kScaledBlended = {kAll, kRowNear | kRowScaled | kRowAlphaBlend};
+                         (write == WriteMode::kAlphaBlend ? kRowAlphaBlend : 0u) | (spanHeld ? kRowHeld : 0u);
+  constexpr uint32_t kAll = kRowNear | kRowCopied | kRowScaled | kRowOpaque | kRowAlphaBlend | kRowHeld;
+  constexpr SpanKind kCopiedOpaque = {kAll, kRowNear | kRowCopied | kRowScaled | kRowOpaque | kRowHeld};
+  constexpr SpanKind kScaledBlended = {kAll, kRowNear | kRowScaled | kRowAlphaBlend | kRowHeld};
+  constexpr SpanKind kCopiedBlended = {kAll, kRowNear | kRowCopied | kRowScaled | kRowAlphaBlend | kRowHeld};
   if (kCopiedOpaque.Matches(flags)) chunks.template operator()<kCopiedOpaque>();
   else if (kScaledBlended.Matches(flags)) chunks.template operator()<kScaledBlended>();
+  else if (kCopiedBlended.Matches(flags)) chunks.template operator()<kCopiedBlended>();
   else chunks.template operator()<kAnySpan>();
 }
 
@@ -546,6 +563,24 @@ inline void CountAllPassed(PixelCounters& counts, bool early, uint64_t n) {
   }
   counts.shaded += n;
 }
+
+// What a span's chunks test: its kind, as flags.
+constexpr uint32_t kFillable = 1u << 0, kColorUnused = 1u << 1, kAlphaAlways = 1u << 2, kFog = 1u << 3;
+constexpr uint32_t kDepthRead = 1u << 4, kFlatDepth = 1u << 5, kEarly = 1u << 6, kLate = 1u << 7;
+constexpr uint32_t kZEnable = 1u << 8, kZWrite = 1u << 9, kAffine = 1u << 10, kDirect = 1u << 11;
+constexpr uint32_t kLitClamp = 1u << 12, kOpaque = 1u << 13, kLequal = 1u << 14, kConstantTev = 1u << 15;
+constexpr uint32_t kAllLit = 1u << 16;  // a copied lit colour's four channels all lit (none constant)
+// The commonest shaded spans: lit colours copied under perspective, and one
+// colour over a flat depth, each with an alpha compare and a depth test that
+// passes less or equal and writes, opaque.
+constexpr uint32_t kTestedOpaque = kFillable | kColorUnused | kAlphaAlways | kFog | kDepthRead | kFlatDepth |
+                                   kEarly | kLate | kZEnable | kZWrite | kOpaque | kLequal | kDirect;
+constexpr SpanKind kLitSpan = {kTestedOpaque | kAffine | kLitClamp | kAllLit,
+                               kDepthRead | kLate | kZEnable | kZWrite | kOpaque | kLequal | kDirect |
+                                   kLitClamp | kAllLit};
+constexpr SpanKind kConstantSpan = {kTestedOpaque | kConstantTev,
+                                    kDepthRead | kFlatDepth | kLate | kZEnable | kZWrite | kOpaque | kLequal |
+                                        kConstantTev};
 
 void PrepareTriangle(const TriangleRecord& t, const PixelPlan& plan, SpanScratch* scratch) {
   const PixelState& st = *t.state;
@@ -633,25 +668,17 @@ void PrepareTriangle(const TriangleRecord& t, const PixelPlan& plan, SpanScratch
   ts.fillable = !ts.fog && (!ts.zEnable || st.zFunc == GX_ALWAYS) && (ts.flatDepth || !ts.zWrite) &&
                 (ts.colorUnused || (ts.constantTev && (plan.write == WriteMode::kOpaqueCopy ||
                                                        plan.write == WriteMode::kKeepColor)));
+  // The span kind's flags but the clamp, which can differ from span to span.
+  bool allLit = ts.directLit >= 0;
+  for (int c = 0; c < 4; ++c) allLit = allLit && tev.directSource[c] < 8;
+  auto flag = [](bool value, uint32_t f) { return value ? f : 0u; };
+  ts.kind = flag(ts.fillable, kFillable) | flag(ts.colorUnused, kColorUnused) | flag(plan.alphaAlways, kAlphaAlways) |
+            flag(ts.fog, kFog) | flag(ts.depthRead, kDepthRead) | flag(ts.flatDepth, kFlatDepth) |
+            flag(ts.early, kEarly) | flag(ts.late, kLate) | flag(ts.zEnable, kZEnable) | flag(ts.zWrite, kZWrite) |
+            flag(ts.affine, kAffine) | flag(ts.directLit >= 0, kDirect) |
+            flag(plan.write == WriteMode::kOpaqueCopy, kOpaque) | flag(st.zFunc == GX_LEQUAL, kLequal) |
+            flag(ts.constantTev, kConstantTev) | flag(allLit, kAllLit);
 }
-
-// What a span's chunks test: its kind, as flags.
-constexpr uint32_t kFillable = 1u << 0, kColorUnused = 1u << 1, kAlphaAlways = 1u << 2, kFog = 1u << 3;
-constexpr uint32_t kDepthRead = 1u << 4, kFlatDepth = 1u << 5, kEarly = 1u << 6, kLate = 1u << 7;
-constexpr uint32_t kZEnable = 1u << 8, kZWrite = 1u << 9, kAffine = 1u << 10, kDirect = 1u << 11;
-constexpr uint32_t kLitClamp = 1u << 12, kOpaque = 1u << 13, kLequal = 1u << 14, kConstantTev = 1u << 15;
-constexpr uint32_t kAllLit = 1u << 16;  // a copied lit colour's four channels all lit (none constant)
-// The commonest shaded spans: lit colours copied under perspective, and one
-// colour over a flat depth, each with an alpha compare and a depth test that
-// passes less or equal and writes, opaque.
-constexpr uint32_t kTestedOpaque = kFillable | kColorUnused | kAlphaAlways | kFog | kDepthRead | kFlatDepth |
-                                   kEarly | kLate | kZEnable | kZWrite | kOpaque | kLequal | kDirect;
-constexpr SpanKind kLitSpan = {kTestedOpaque | kAffine | kLitClamp | kAllLit,
-                               kDepthRead | kLate | kZEnable | kZWrite | kOpaque | kLequal | kDirect |
-                                   kLitClamp | kAllLit};
-constexpr SpanKind kConstantSpan = {kTestedOpaque | kConstantTev,
-                                    kDepthRead | kFlatDepth | kLate | kZEnable | kZWrite | kOpaque | kLequal |
-                                        kConstantTev};
 
 GX_LANE_TARGETS void ShadeTriangleSpan(const TriangleRecord& t, const PixelPlan& plan,
                                        SpanScratch& scratch, int32_t y, int32_t xl, int32_t xr,
@@ -665,6 +692,17 @@ GX_LANE_TARGETS void ShadeTriangleSpan(const TriangleRecord& t, const PixelPlan&
   const bool interpolate = ts.interpolate, affine = ts.affine, flatColors = ts.flatColors;
   const bool constantTev = ts.constantTev, keyed = ts.keyed, flatDepth = ts.flatDepth;
   const float fy = float(y) + 0.5f - t.y0;
+  uint32_t* const colorRow = efb.color + uint32_t(y) * Efb::kWidth;
+  uint32_t* const depthRow = efb.depth + uint32_t(y) * Efb::kWidth;
+  // A span that is one word and one depth throughout, with its colour (if
+  // any) known already, is filled whole.
+  if (ts.fillable && (colorUnused || ts.haveConstant) &&
+      (colorUnused || plan.alphaAlways || AlphaPasses(plan, ts.constant[3]) != 0)) {
+    const uint32_t z = zWrite ? Depth(DepthOfRow(t, fy), SplatF(0.0f))[0] : 0u;
+    FillRow(colorRow, depthRow, xl, xr, plan.write, zWrite, z, ts.constant);
+    CountAllPassed(total, early, uint64_t(xr - xl + 1));
+    return;
+  }
   TevLaneInputs& in = scratch.in;
   const float* oowP = t.planes;
   uint32_t chunkColors = colorMask;  // the colours each chunk interpolates
@@ -676,11 +714,9 @@ GX_LANE_TARGETS void ShadeTriangleSpan(const TriangleRecord& t, const PixelPlan&
   const bool zClamp = flatDepth || !(depthRead || fog) || !DepthInside(t, xl, xr, fy);
   const LaneF wAffine = affine ? Reciprocal(SplatF(oowP[2]) + oowP[0] * SplatF(0.0f) + oowP[1] * fy)
                                : SplatF(0.0f);
-  uint32_t* const colorRow = efb.color + uint32_t(y) * Efb::kWidth;
   // Counted locally: stores to the frame buffer would otherwise force them
   // through memory on every pixel.
   PixelCounters counts;
-  uint32_t* const depthRow = efb.depth + uint32_t(y) * Efb::kWidth;
   if (ts.texturedRow) {
     // The lit colours, the same at every pixel, and the texture's t.
     const TevProgram::Stage& s0 = plan.tev.stage[0];
@@ -706,7 +742,7 @@ GX_LANE_TARGETS void ShadeTriangleSpan(const TriangleRecord& t, const PixelPlan&
   const RowPlane rowOow = PlaneOfRow(oowP, fy);
   // A copied lit colour: each channel's plane along the row, or its constant.
   bool litChannel[4] = {};
-  RowPlane litRow[4];
+  RowPlane litRow[4] = {};
   LaneI directValue[4];
   if (directLit >= 0) {
     for (int c = 0; c < 4; ++c) {
@@ -729,6 +765,9 @@ GX_LANE_TARGETS void ShadeTriangleSpan(const TriangleRecord& t, const PixelPlan&
     const bool cOpaque = Is<K>(kOpaque, write == WriteMode::kOpaqueCopy);
     const bool cLequal = Is<K>(kLequal, zFunc == GX_LEQUAL);
     const bool cConstantTev = Is<K>(kConstantTev, constantTev);
+    // The lit planes as the loop's own values: read from the array, they are
+    // copied to fresh stack slots on every chunk.
+    const RowPlane lit0 = litRow[0], lit1 = litRow[1], lit2 = litRow[2], lit3 = litRow[3];
     for (int32_t x = xl; x <= xr; x += kLanes) {
       if (cFillable && x != xl && (cColorUnused || haveConstant) &&
           (cAlphaAlways || cColorUnused || constantPass != 0)) {
@@ -757,7 +796,9 @@ GX_LANE_TARGETS void ShadeTriangleSpan(const TriangleRecord& t, const PixelPlan&
         const LaneF w = cAffine ? wAffine : Reciprocal(At(rowOow, fx));
         GX_UNROLL
         for (int c = 0; c < 4; ++c)
-          color[c] = Is<K>(kAllLit, litChannel[c]) ? LitLanes(litRow[c], fx, w, cLitClamp) : directValue[c];
+          color[c] = Is<K>(kAllLit, litChannel[c])
+                         ? LitLanes(c == 0 ? lit0 : c == 1 ? lit1 : c == 2 ? lit2 : lit3, fx, w, cLitClamp)
+                         : directValue[c];
       } else if (interpolate && !haveConstant) {
         const LaneF w = cAffine ? wAffine : Reciprocal(At(rowOow, fx));
         Interpolate(t, chunkColors, coordMask, derivMask, fx, fy, w, in, cLitClamp);
@@ -818,14 +859,7 @@ GX_LANE_TARGETS void ShadeTriangleSpan(const TriangleRecord& t, const PixelPlan&
       StoreRow(colorRow, x, n, live, Blend(st, cOpaque ? WriteMode::kOpaqueCopy : write, color, old), old);
     }
   };
-  auto flag = [](bool value, uint32_t f) { return value ? f : 0u; };
-  const uint32_t flags =
-      flag(fillable, kFillable) | flag(colorUnused, kColorUnused) | flag(alphaAlways, kAlphaAlways) |
-      flag(fog, kFog) | flag(depthRead, kDepthRead) | flag(flatDepth, kFlatDepth) | flag(early, kEarly) |
-      flag(late, kLate) | flag(zEnable, kZEnable) | flag(zWrite, kZWrite) | flag(affine, kAffine) |
-      flag(directLit >= 0, kDirect) | flag(litClamp, kLitClamp) | flag(write == WriteMode::kOpaqueCopy, kOpaque) |
-      flag(zFunc == GX_LEQUAL, kLequal) | flag(constantTev, kConstantTev) |
-      flag(litChannel[0] && litChannel[1] && litChannel[2] && litChannel[3], kAllLit);
+  const uint32_t flags = ts.kind | (litClamp ? kLitClamp : 0u);
   if (kLitSpan.Matches(flags)) chunks.template operator()<kLitSpan>();
   else if (kConstantSpan.Matches(flags)) chunks.template operator()<kConstantSpan>();
   else chunks.template operator()<kAnySpan>();

@@ -314,10 +314,11 @@ template <bool kGather> GX_LANE_INLINE LaneU PickOf8(const uint32_t* p, LaneI in
 // Makes the rows' column blend for t (texel space) hold columns [lo, hi] of
 // the two rows at footprint row y0 with weight wv, extending or starting it
 // as needed: false where the columns do not fit. `down`: the span runs
-// towards lower columns.
+// towards lower columns; `lookAhead`: blends the next chunks' columns too, where
+// [lo, hi] are one chunk's and not the whole span's.
 GX_LANE_INLINE bool HoldRowColumns(const DecodedTexture& tex, const TexObjState& obj, float t,
                                    int32_t y0, int32_t wv, int32_t lo, int32_t hi, bool down,
-                                   RowBlend& rows) {
+                                   RowBlend& rows, bool lookAhead = true) {
   if (int64_t(hi) - lo >= RowBlend::kColumns - kLanes) return false;
   const bool same = rows.tex == &tex && rows.obj == &obj && __builtin_memcmp(&rows.t, &t, sizeof t) == 0;
   if (same && lo >= rows.lo && hi <= rows.hi) return true;
@@ -336,7 +337,7 @@ GX_LANE_INLINE bool HoldRowColumns(const DecodedTexture& tex, const TexObjState&
   }
   // The columns of the next few chunks too, so that a magnified span does
   // not come back for two or three columns a chunk.
-  const int32_t ahead = 4 * (hi - lo + 1) > 2 * kLanes ? 4 * (hi - lo + 1) : 2 * kLanes;
+  const int32_t ahead = !lookAhead ? 0 : 4 * (hi - lo + 1) > 2 * kLanes ? 4 * (hi - lo + 1) : 2 * kLanes;
   const int32_t first = rows.base, last = rows.base + RowBlend::kColumns - kLanes - 1;
   if (lo < rows.lo) {
     const int32_t from = down && lo - ahead > first ? lo - ahead : (down ? first : lo);
