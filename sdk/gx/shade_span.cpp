@@ -570,6 +570,7 @@ constexpr uint32_t kDepthRead = 1u << 4, kFlatDepth = 1u << 5, kEarly = 1u << 6,
 constexpr uint32_t kZEnable = 1u << 8, kZWrite = 1u << 9, kAffine = 1u << 10, kDirect = 1u << 11;
 constexpr uint32_t kLitClamp = 1u << 12, kOpaque = 1u << 13, kLequal = 1u << 14, kConstantTev = 1u << 15;
 constexpr uint32_t kAllLit = 1u << 16;  // a copied lit colour's four channels all lit (none constant)
+constexpr uint32_t kBlended = 1u << 17;  // blended by source alpha
 // The commonest shaded spans: lit colours copied under perspective, and one
 // colour over a flat depth, each with an alpha compare and a depth test that
 // passes less or equal and writes, opaque.
@@ -581,6 +582,14 @@ constexpr SpanKind kLitSpan = {kTestedOpaque | kAffine | kLitClamp | kAllLit,
 constexpr SpanKind kConstantSpan = {kTestedOpaque | kConstantTev,
                                     kDepthRead | kFlatDepth | kLate | kZEnable | kZWrite | kOpaque | kLequal |
                                         kConstantTev};
+// And the commonest blended ones: lit colours copied and a constant colour,
+// each over a flat depth that is neither read nor written.
+constexpr uint32_t kTestedBlended = kTestedOpaque | kBlended;
+constexpr SpanKind kBlendedLitSpan = {kTestedBlended | kAffine | kAllLit,
+                                      kAlphaAlways | kFlatDepth | kLate | kZEnable | kAffine | kDirect | kAllLit |
+                                          kBlended};
+constexpr SpanKind kBlendedConstantSpan = {kTestedBlended | kConstantTev,
+                                           kAlphaAlways | kFlatDepth | kLate | kZEnable | kConstantTev | kBlended};
 
 void PrepareTriangle(const TriangleRecord& t, const PixelPlan& plan, SpanScratch* scratch) {
   const PixelState& st = *t.state;
@@ -677,7 +686,8 @@ void PrepareTriangle(const TriangleRecord& t, const PixelPlan& plan, SpanScratch
             flag(ts.early, kEarly) | flag(ts.late, kLate) | flag(ts.zEnable, kZEnable) | flag(ts.zWrite, kZWrite) |
             flag(ts.affine, kAffine) | flag(ts.directLit >= 0, kDirect) |
             flag(plan.write == WriteMode::kOpaqueCopy, kOpaque) | flag(st.zFunc == GX_LEQUAL, kLequal) |
-            flag(ts.constantTev, kConstantTev) | flag(allLit, kAllLit);
+            flag(ts.constantTev, kConstantTev) | flag(allLit, kAllLit) |
+            flag(plan.write == WriteMode::kAlphaBlend, kBlended);
 }
 
 GX_LANE_TARGETS void ShadeTriangleSpan(const TriangleRecord& t, const PixelPlan& plan,
@@ -763,6 +773,9 @@ GX_LANE_TARGETS void ShadeTriangleSpan(const TriangleRecord& t, const PixelPlan&
     const bool cZWrite = Is<K>(kZWrite, zWrite), cAffine = Is<K>(kAffine, affine);
     const bool cDirect = Is<K>(kDirect, directLit >= 0), cLitClamp = Is<K>(kLitClamp, litClamp);
     const bool cOpaque = Is<K>(kOpaque, write == WriteMode::kOpaqueCopy);
+    const WriteMode cWrite = cOpaque                                   ? WriteMode::kOpaqueCopy
+                             : Is<K>(kBlended, write == WriteMode::kAlphaBlend) ? WriteMode::kAlphaBlend
+                                                                        : write;
     const bool cLequal = Is<K>(kLequal, zFunc == GX_LEQUAL);
     const bool cConstantTev = Is<K>(kConstantTev, constantTev);
     // The lit planes as the loop's own values: read from the array, they are
@@ -856,12 +869,14 @@ GX_LANE_TARGETS void ShadeTriangleSpan(const TriangleRecord& t, const PixelPlan&
         continue;
       }
       const LaneU old = LoadRow(colorRow, x, n);
-      StoreRow(colorRow, x, n, live, Blend(st, cOpaque ? WriteMode::kOpaqueCopy : write, color, old), old);
+      StoreRow(colorRow, x, n, live, Blend(st, cWrite, color, old), old);
     }
   };
   const uint32_t flags = ts.kind | (litClamp ? kLitClamp : 0u);
   if (kLitSpan.Matches(flags)) chunks.template operator()<kLitSpan>();
   else if (kConstantSpan.Matches(flags)) chunks.template operator()<kConstantSpan>();
+  else if (kBlendedLitSpan.Matches(flags)) chunks.template operator()<kBlendedLitSpan>();
+  else if (kBlendedConstantSpan.Matches(flags)) chunks.template operator()<kBlendedConstantSpan>();
   else chunks.template operator()<kAnySpan>();
   total.Add(counts);
 }

@@ -1,6 +1,7 @@
 // The commonest kinds of opaque span, depth-tested less-or-equal with depth
 // writes and an alpha compare: a lit colour copied under perspective, and one
-// colour over a flat depth. Each pixel is worked out by hand from its column:
+// colour over a flat depth; and their blended forms, over a depth neither
+// read nor written. Each pixel is worked out by hand from its column:
 // it is written (colour and depth) where its alpha passes and its depth is at
 // most the stored one, and left alone elsewhere; spans of one pixel, one and
 // two chunks and more, from the start of a chunk and from within it, and up to
@@ -166,6 +167,98 @@ TEST(SpanKind, OneColourOverAFlatDepth) {
       EXPECT_EQ(after.pc.bottomIn, alpha ? uint64_t(xr - xl + 1) : 0u);
       EXPECT_EQ(after.pc.bottomOut, written);
       EXPECT_EQ(after.pc.shaded, written);
+    }
+  }
+}
+
+// Blended by source alpha over a flat depth that is tested always and not
+// written: the same span kinds' blended forms.
+PixelState BlendedOver(PixelState st) {
+  st.zEnable = 1;
+  st.zFunc = GX_ALWAYS;
+  st.zUpdate = 0;
+  st.zCompLoc = 0;
+  st.pixelFmt = GX_PF_RGB8_Z24;
+  st.blendType = GX_BM_BLEND;
+  st.blendSrc = GX_BL_SRCALPHA;
+  st.blendDst = GX_BL_INVSRCALPHA;
+  return st;
+}
+
+// Over random sloped lit colours (1 / w flat), rows and frame buffers, a copied
+// lit colour blended writes what the same state writes shaded the general way.
+TEST(SpanKind, BlendedLitColourAsTheGeneralPathWrites) {
+  std::mt19937 rng(7741);
+  auto pick = [&](uint32_t n) { return uint32_t(rng() % n); };
+  auto real = [&](float lo, float hi) { return std::uniform_real_distribution<float>(lo, hi)(rng); };
+  for (int n = 0; n < 400; ++n) {
+    const PixelState st = BlendedOver(CopyingLitColour());
+    const PixelState general = WithPassingStage(st);
+    SpanTriangle lt(3 + 12);
+    TriangleRecord& t = lt.t;
+    Untextured(t, 1, real(-4.0f, 4.0f), real(-4.0f, 4.0f), double(pick(1u << 24)), 0.0, 0.0);
+    float* p = t.planes;
+    p[2] = real(0.2f, 2.0f);
+    for (int k = 0; k < 8; ++k) p[3 + k] = pick(4) == 0 ? 0.0f : real(-2.0f, 2.0f);
+    for (int k = 0; k < 4; ++k) p[11 + k] = real(-40.0f, 300.0f);
+    const int32_t y = int32_t(pick(Efb::kHeight));
+    const int32_t xl = int32_t(pick(Efb::kWidth));
+    const int32_t xr = pick(3) == 0 ? Efb::kWidth - 1 : xl + int32_t(pick(uint32_t(std::min(40, Efb::kWidth - xl))));
+    const SpanRow before = RandomRow(rng);
+    const SpanRow kind = ShadeRow(t, st, y, xl, xr, before);
+    const SpanRow reference = ShadeRow(t, general, y, xl, xr, before);
+    ASSERT_TRUE(SameRows(kind, reference)) << "case " << n;
+  }
+}
+
+TEST(SpanKind, OneColourBlendedOverTheRow) {
+  // The konstant colour (30, 60, 250) with alpha a over words whose channels
+  // are the column, twice it and 255: each channel becomes
+  // (k * (a + a / 128) + d * (255 - a + (255 - a) / 128) + 128) / 256, at
+  // most 255, the word opaque; the depths stay. a = 0 keeps the row's
+  // channels, a = 255 gives the colour's.
+  for (const uint8_t a : {uint8_t(0), uint8_t(100), uint8_t(255)}) {
+    PixelState konst = CopyingStage(GX_CC_KONST, GX_CA_KONST, GX_COLOR_NULL);
+    konst.stage[0].kcsel = GX_TEV_KCSEL_K0;
+    konst.stage[0].kasel = GX_TEV_KASEL_K0_A;
+    konst.konst[0][0] = 30;
+    konst.konst[0][1] = 60;
+    konst.konst[0][2] = 250;
+    konst.konst[0][3] = a;
+    const PixelState st = BlendedOver(konst);
+    SpanTriangle lt(3);
+    TriangleRecord& t = lt.t;
+    Untextured(t, 0, 0.0f, 0.0f, 700.0, 0.0, 0.0);
+    SpanRow before;
+    for (int32_t x = 0; x < Efb::kWidth; ++x) {
+      const uint32_t d = uint32_t(x) & 127;
+      before.color.push_back(d | (2 * d) << 8 | 255u << 16);
+      before.depth.push_back(uint32_t(x));
+    }
+    const int32_t sf = a + (a >> 7), df = (255 - a) + ((255 - a) >> 7);
+    auto mix = [&](int32_t k, uint32_t d) { return uint32_t(std::min(255, (k * sf + int32_t(d) * df + 128) >> 8)); };
+    for (const auto& [xl, xr] : kSpans) {
+      const SpanRow after = ShadeRow(t, st, 4, xl, xr, before, 2);
+      for (int32_t x = 0; x < Efb::kWidth; ++x) {
+        uint32_t word = before.color[x];
+        // Twice over: the second pass blends over the first's words.
+        if (x >= xl && x <= xr) {
+          for (int pass = 0; pass < 2; ++pass) {
+            word = mix(30, word & 255) | mix(60, (word >> 8) & 255) << 8 | mix(250, (word >> 16) & 255) << 16 |
+                   0xFF000000u;
+          }
+        }
+        if (x >= xl && x <= xr && a == 0) {
+          EXPECT_EQ(word, before.color[x] | 0xFF000000u);
+        } else if (x >= xl && x <= xr && a == 255) {
+          EXPECT_EQ(word, 0xFFFA3C1Eu);
+        }
+        ASSERT_EQ(after.color[x], word) << "alpha " << int(a) << ", span " << xl << ".." << xr << " column " << x;
+        ASSERT_EQ(after.depth[x], before.depth[x]) << "column " << x;
+      }
+      EXPECT_EQ(after.pc.bottomIn, 2 * uint64_t(xr - xl + 1));
+      EXPECT_EQ(after.pc.bottomOut, 2 * uint64_t(xr - xl + 1));
+      EXPECT_EQ(after.pc.shaded, 2 * uint64_t(xr - xl + 1));
     }
   }
 }
