@@ -410,6 +410,9 @@ GX_LANE_INLINE void TexturedRow(const TriangleRecord& t, const PixelPlan& plan, 
   auto chunks = [&]<SpanKind K>() __attribute__((always_inline)) {
     const bool cNear = Is<K>(kRowNear, near), cOneWay = Is<K>(kRowNear, near) || oneWay;
     const bool cCopied = Is<K>(kRowCopied, copied), cScaled = Is<K>(kRowScaled, scaled);
+    // Scaled texels are shaped: kinds that know the one know the other, and
+    // what the unshaped forms alone read is dropped from their chunks.
+    const bool cShaped = cScaled || shaped;
     const WriteMode cWrite = Is<K>(kRowOpaque, write == WriteMode::kOpaqueCopy)   ? WriteMode::kOpaqueCopy
                              : Is<K>(kRowAlphaBlend, write == WriteMode::kAlphaBlend) ? WriteMode::kAlphaBlend
                                                                                   : write;
@@ -445,7 +448,7 @@ GX_LANE_INLINE void TexturedRow(const TriangleRecord& t, const PixelPlan& plan, 
         SampleLevel0Lanes<kGather>(tex, obj, true, S, SplatF(T), texel);
       }
       LaneI color[4];
-      if (!shaped) std::memcpy(val, texel, sizeof texel);
+      if (!cShaped) std::memcpy(val, texel, sizeof texel);
       GX_UNROLL
       for (int c = 0; c < 4; ++c) {
         const P::Stage::Form form = forms[c];
@@ -458,7 +461,7 @@ GX_LANE_INLINE void TexturedRow(const TriangleRecord& t, const PixelPlan& plan, 
           color[c] = (texel[c] * factor[c] + 128) >> 8;
           continue;
         }
-        if (shaped) {
+        if (cShaped) {
           // Texels are 0..255 already.
           const LaneI v = texel[c];
           if (shape[c] == kTexTimesC) r = (v * fixed[c] + 128) >> 8;
@@ -750,14 +753,12 @@ GX_LANE_TARGETS void ShadeTriangleSpan(const TriangleRecord& t, const PixelPlan&
   const bool alphaAlways = plan.alphaAlways;
   const RowDepth rowDepth = DepthOfRow(t, fy);
   const RowPlane rowOow = PlaneOfRow(oowP, fy);
-  // A copied lit colour: each channel's plane along the row, or its constant.
+  // A copied lit colour: which channels are lit, and the others' constants.
   bool litChannel[4] = {};
-  RowPlane litRow[4] = {};
   LaneI directValue[4];
   if (directLit >= 0) {
     for (int c = 0; c < 4; ++c) {
       litChannel[c] = tev.directSource[c] < 8;
-      if (litChannel[c]) litRow[c] = LitPlaneOfRow(litP, c, fy);
       directValue[c] = SplatI(tev.directValue[c]);
     }
   }
@@ -778,9 +779,10 @@ GX_LANE_TARGETS void ShadeTriangleSpan(const TriangleRecord& t, const PixelPlan&
                                                                         : write;
     const bool cLequal = Is<K>(kLequal, zFunc == GX_LEQUAL);
     const bool cConstantTev = Is<K>(kConstantTev, constantTev);
-    // The lit planes as the loop's own values: read from the array, they are
+    // The lit planes as the loop's own values: read from an array, they are
     // copied to fresh stack slots on every chunk.
-    const RowPlane lit0 = litRow[0], lit1 = litRow[1], lit2 = litRow[2], lit3 = litRow[3];
+    auto litPlane = [&](int c) { return cDirect ? LitPlaneOfRow(litP, c, fy) : RowPlane{}; };
+    const RowPlane lit0 = litPlane(0), lit1 = litPlane(1), lit2 = litPlane(2), lit3 = litPlane(3);
     for (int32_t x = xl; x <= xr; x += kLanes) {
       if (cFillable && x != xl && (cColorUnused || haveConstant) &&
           (cAlphaAlways || cColorUnused || constantPass != 0)) {
