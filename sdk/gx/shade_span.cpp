@@ -280,6 +280,7 @@ template <SpanKind K> GX_LANE_INLINE constexpr bool Is(uint32_t flag, bool value
 constexpr uint32_t kRowNear = 1u << 0;  // s read in fixed point, running one way
 constexpr uint32_t kRowCopied = 1u << 1, kRowScaled = 1u << 2, kRowOpaque = 1u << 3, kRowAlphaBlend = 1u << 4;
 constexpr uint32_t kRowHeld = 1u << 5;  // the column blend holds every column of the span
+constexpr uint32_t kRowGrey = 1u << 6;  // the texture's red, green and blue are one
 
 // What ShadeTriangleSpan gives for a span of a plan with texturedRow whose texture
 // t and lit colours are the same at every pixel: the stage's few operations
@@ -406,6 +407,7 @@ GX_LANE_INLINE void TexturedRow(const TriangleRecord& t, const PixelPlan& plan, 
                               rows, false);
   }
   bool held = spanHeld;  // the column blend is this span's texture and t
+  const bool grey = tex.grey;
   // The chunks of the span, built for a kind K.
   auto chunks = [&]<SpanKind K>() __attribute__((always_inline)) {
     const bool cNear = Is<K>(kRowNear, near), cOneWay = Is<K>(kRowNear, near) || oneWay;
@@ -416,6 +418,8 @@ GX_LANE_INLINE void TexturedRow(const TriangleRecord& t, const PixelPlan& plan, 
     const WriteMode cWrite = Is<K>(kRowOpaque, write == WriteMode::kOpaqueCopy)   ? WriteMode::kOpaqueCopy
                              : Is<K>(kRowAlphaBlend, write == WriteMode::kAlphaBlend) ? WriteMode::kAlphaBlend
                                                                                   : write;
+    // Grey texels copied opaque: the words need the first channel alone.
+    const bool cGreyWords = Is<K>(kRowGrey, grey) && cCopied && cWrite == WriteMode::kOpaqueCopy;
     for (int32_t x = xl; x <= xr; x += kLanes) {
       const int32_t n = std::min(kLanes, xr - x + 1);
       const LaneF fx = ToFloat(x + kLaneIndex) + 0.5f - x0;
@@ -442,7 +446,12 @@ GX_LANE_INLINE void TexturedRow(const TriangleRecord& t, const PixelPlan& plan, 
       if (Is<K>(kRowHeld, spanHeld) || (held && lo >= rows.lo && hi <= rows.hi) ||
           HoldRowColumns(tex, obj, T, y0, wv, lo, hi, f.x0[kLanes - 1] < f.x0[0], rows)) {
         held = true;
-        PickRowLanes<kGather>(rows, f, lo, hi, texel);
+        if (cGreyWords) {
+          PickRowLanes<kGather, 1>(rows, f, lo, hi, texel);
+          texel[1] = texel[2] = texel[0];
+        } else {
+          PickRowLanes<kGather>(rows, f, lo, hi, texel);
+        }
       } else {
         // Too wide for the blend: sampled the general way.
         SampleLevel0Lanes<kGather>(tex, obj, true, S, SplatF(T), texel);
@@ -485,17 +494,22 @@ GX_LANE_INLINE void TexturedRow(const TriangleRecord& t, const PixelPlan& plan, 
       StoreRow(colorRow, x, n, (1u << n) - 1, Blend(st, cWrite, color, old), old);
     }
   };
-  // The commonest: texels copied and written opaque, texels scaled by
-  // constants and blended by their alpha, and texels copied and blended, each
-  // read in fixed point from columns blended for the whole span.
+  // The commonest: texels copied and written opaque (grey ones apart),
+  // texels scaled by constants and blended by their alpha, and texels copied
+  // and blended, each read in fixed point from columns blended for the whole
+  // span.
   const uint32_t flags = (near ? kRowNear : 0u) | (copied ? kRowCopied : 0u) | (scaled ? kRowScaled : 0u) |
                          (write == WriteMode::kOpaqueCopy ? kRowOpaque : 0u) |
-                         (write == WriteMode::kAlphaBlend ? kRowAlphaBlend : 0u) | (spanHeld ? kRowHeld : 0u);
+                         (write == WriteMode::kAlphaBlend ? kRowAlphaBlend : 0u) | (spanHeld ? kRowHeld : 0u) |
+                         (grey ? kRowGrey : 0u);
   constexpr uint32_t kAll = kRowNear | kRowCopied | kRowScaled | kRowOpaque | kRowAlphaBlend | kRowHeld;
+  constexpr SpanKind kGreyCopiedOpaque = {kAll | kRowGrey,
+                                          kRowNear | kRowCopied | kRowScaled | kRowOpaque | kRowHeld | kRowGrey};
   constexpr SpanKind kCopiedOpaque = {kAll, kRowNear | kRowCopied | kRowScaled | kRowOpaque | kRowHeld};
   constexpr SpanKind kScaledBlended = {kAll, kRowNear | kRowScaled | kRowAlphaBlend | kRowHeld};
   constexpr SpanKind kCopiedBlended = {kAll, kRowNear | kRowCopied | kRowScaled | kRowAlphaBlend | kRowHeld};
-  if (kCopiedOpaque.Matches(flags)) chunks.template operator()<kCopiedOpaque>();
+  if (kGreyCopiedOpaque.Matches(flags)) chunks.template operator()<kGreyCopiedOpaque>();
+  else if (kCopiedOpaque.Matches(flags)) chunks.template operator()<kCopiedOpaque>();
   else if (kScaledBlended.Matches(flags)) chunks.template operator()<kScaledBlended>();
   else if (kCopiedBlended.Matches(flags)) chunks.template operator()<kCopiedBlended>();
   else chunks.template operator()<kAnySpan>();

@@ -22,11 +22,17 @@ struct DecodedTexture {
   uint32_t numLevels = 0;
   DecodedLevel level[11];
   uint32_t widthMask = 0, heightMask = 0;  // size - 1 when a power of two, else 0
+  bool grey = false;  // every texel's red, green and blue are one value
   std::vector<uint32_t> storage;
   uint64_t sourceHash = 0;
   uint32_t generation = 0;
   uint32_t image = 0, bytes = 0;  // source range, for copy invalidation
 };
+
+// Formats whose texels decode with red, green and blue equal (intensities).
+inline bool GreyFormat(uint32_t format) {
+  return format == GX_TF_I4 || format == GX_TF_I8 || format == GX_TF_IA4 || format == GX_TF_IA8;
+}
 
 // The palette memory: what GXLoadTlut copied, per slot.
 struct TlutSlot {
@@ -370,8 +376,9 @@ GX_LANE_INLINE void FootprintColumns(const Footprint& f, int32_t* lo, int32_t* h
 }
 
 // The samples of a footprint from a column blend that holds its columns
-// [lo, hi] (HoldRowColumns): each blended across between its two columns.
-template <bool kGather>
+// [lo, hi] (HoldRowColumns): each blended across between its two columns;
+// the first kChannels channels alone.
+template <bool kGather, int kChannels = 4>
 GX_LANE_INLINE void PickRowLanes(const RowBlend& rows, const Footprint& f, int32_t lo, int32_t hi,
                                  LaneI out[4]) {
   const LaneI a = f.x0 - rows.base;
@@ -400,7 +407,7 @@ GX_LANE_INLINE void PickRowLanes(const RowBlend& rows, const Footprint& f, int32
   }
   const LaneU iu = LaneU(256 - f.wu), wu = LaneU(f.wu);
   GX_UNROLL
-  for (int c = 0; c < 4; ++c) {
+  for (int c = 0; c < kChannels; ++c) {
     const LaneU wa = c & 1 ? oddA : evenA, wb = c & 1 ? oddB : evenB;
     const LaneU va = c < 2 ? wa & 0xFFFFu : wa >> 16, vb = c < 2 ? wb & 0xFFFFu : wb >> 16;
     // ((v >> 8) + 128) >> 8, in one shift.
