@@ -779,8 +779,6 @@ GX_LANE_TARGETS void ShadeTriangleSpan(const TriangleRecord& t, const PixelPlan&
   // The alpha compare of the constant colour, the same for every chunk.
   uint32_t constantPass = 0xFFu;
   if (haveConstant && !alphaAlways) constantPass = AlphaPasses(plan, constant[3]);
-  // And its opaque words.
-  LaneU constantWord = haveConstant ? Blend(st, WriteMode::kOpaqueCopy, constant, LaneU{}) : LaneU{};
   // The chunks of the span, built for a kind K.
   auto chunks = [&]<SpanKind K>() __attribute__((always_inline)) {
     const bool cFillable = Is<K>(kFillable, fillable), cColorUnused = Is<K>(kColorUnused, colorUnused);
@@ -846,7 +844,6 @@ GX_LANE_TARGETS void ShadeTriangleSpan(const TriangleRecord& t, const PixelPlan&
           for (int c = 0; c < 4; ++c) constant[c] = color[c];
           haveConstant = true;
           if (!cAlphaAlways) constantPass = AlphaPasses(plan, constant[3]);
-          constantWord = Blend(st, WriteMode::kOpaqueCopy, constant, LaneU{});
           if (keyed) {
             // Later spans of the triangle find it here, as they would in the memo.
             std::memcpy(ts.constant, color, sizeof ts.constant);
@@ -881,17 +878,14 @@ GX_LANE_TARGETS void ShadeTriangleSpan(const TriangleRecord& t, const PixelPlan&
         }
       }
       counts.shaded += Count(live);
-      auto opaqueWords = [&]() __attribute__((always_inline)) {
-        return constantColor && !cFog ? constantWord : Blend(st, WriteMode::kOpaqueCopy, color, LaneU{});
-      };
       if (cOpaque && live == 0xFFu && x + kLanes <= Efb::kWidth) {
         // Eight opaque pixels replace what is there without reading it.
-        const LaneU word = opaqueWords();
+        const LaneU word = Blend(st, WriteMode::kOpaqueCopy, color, LaneU{});
         std::memcpy(colorRow + x, &word, sizeof word);
         continue;
       }
       const LaneU old = LoadRow(colorRow, x, n);
-      StoreRow(colorRow, x, n, live, cOpaque ? opaqueWords() : Blend(st, cWrite, color, old), old);
+      StoreRow(colorRow, x, n, live, Blend(st, cWrite, color, old), old);
     }
   };
   const uint32_t flags = ts.kind | (litClamp ? kLitClamp : 0u);
