@@ -111,13 +111,7 @@ TEST(FillSpan, OneWordSpansWriteTheirWholeSpanAndCountEveryPixel) {
   const Case cases[] = {{false, 1, 1}, {false, 1, 0}, {true, 1, 1}, {true, 1, 0}, {true, 0, 0}};
   const std::pair<int32_t, int32_t> spans[] = {{3, 27}, {8, 8}, {16, 23}, {5, 13}, {600, 639}};
   for (const Case& c : cases) {
-    PixelState st = CopyingStage(GX_CC_KONST, GX_CA_KONST, GX_COLOR_NULL);
-    st.stage[0].kcsel = GX_TEV_KCSEL_K0;
-    st.stage[0].kasel = GX_TEV_KASEL_K0_A;
-    st.konst[0][0] = 30;
-    st.konst[0][1] = 60;
-    st.konst[0][2] = 90;
-    st.konst[0][3] = 100;
+    PixelState st = KonstColour(30, 60, 90, 100);
     st.colorUpdate = c.colorWrites;
     st.zEnable = c.zEnable;
     st.zFunc = GX_ALWAYS;

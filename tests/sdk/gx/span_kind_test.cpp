@@ -104,26 +104,34 @@ TEST(SpanKind, CopiedLitColourUnderPerspective) {
   }
 }
 
-// Over random planes, rows and alpha references, a copied lit colour under
-// perspective writes what the same state writes with a second stage that
-// passes the first's result on (shaded the general way).
-TEST(SpanKind, CopiedLitColourAsTheGeneralPathWrites) {
-  std::mt19937 rng(5821);
+// Over `cases` random lit planes, rows and frame buffers, the state that
+// `state` gives (from a pick of n values) writes what it writes with a second
+// stage that passes the first's result on (shaded the general way). Under
+// perspective 1 / w and the depth slope; otherwise both are flat and a
+// quarter of the lit slopes are zero.
+template <typename State> void ExpectAsGeneralPath(uint32_t seed, int cases, bool perspective, State state) {
+  std::mt19937 rng(seed);
   auto pick = [&](uint32_t n) { return uint32_t(rng() % n); };
   auto real = [&](float lo, float hi) { return std::uniform_real_distribution<float>(lo, hi)(rng); };
-  for (int n = 0; n < 600; ++n) {
-    const PixelState st = TestedOpaque(CopyingLitColour(), uint8_t(pick(256)));
+  for (int n = 0; n < cases; ++n) {
+    const PixelState st = state(pick);
     const PixelState general = WithPassingStage(st);
     SpanTriangle lt(3 + 12);
     TriangleRecord& t = lt.t;
     const float x0 = real(-4.0f, 4.0f), y0 = real(-4.0f, 4.0f);
-    const double za = double(real(-3000.0f, 3000.0f)), zb = double(real(-3000.0f, 3000.0f));
+    double za = 0.0, zb = 0.0;
+    if (perspective) {
+      za = double(real(-3000.0f, 3000.0f));
+      zb = double(real(-3000.0f, 3000.0f));
+    }
     Untextured(t, 1, x0, y0, double(pick(1u << 24)), za, zb);
     float* p = t.planes;
-    p[0] = real(-1e-3f, 1e-3f);
-    p[1] = real(-1e-3f, 1e-3f);
+    if (perspective) {
+      p[0] = real(-1e-3f, 1e-3f);
+      p[1] = real(-1e-3f, 1e-3f);
+    }
     p[2] = real(0.2f, 2.0f);
-    for (int k = 0; k < 8; ++k) p[3 + k] = real(-2.0f, 2.0f);
+    for (int k = 0; k < 8; ++k) p[3 + k] = perspective || pick(4) != 0 ? real(-2.0f, 2.0f) : 0.0f;
     for (int k = 0; k < 4; ++k) p[11 + k] = real(-40.0f, 300.0f);
     const int32_t y = int32_t(pick(Efb::kHeight));
     const int32_t xl = int32_t(pick(Efb::kWidth));
@@ -135,6 +143,12 @@ TEST(SpanKind, CopiedLitColourAsTheGeneralPathWrites) {
   }
 }
 
+// A copied lit colour under perspective, over random alpha references.
+TEST(SpanKind, CopiedLitColourAsTheGeneralPathWrites) {
+  ExpectAsGeneralPath(5821, 600, true,
+                      [](auto& pick) { return TestedOpaque(CopyingLitColour(), uint8_t(pick(256))); });
+}
+
 TEST(SpanKind, OneColourOverAFlatDepth) {
   // The environment gives the konstant colour (30, 60, 90, alpha 100); the
   // depth is 500 throughout. An alpha compare above 50 keeps every pixel,
@@ -142,13 +156,7 @@ TEST(SpanKind, OneColourOverAFlatDepth) {
   SpanTriangle lt(3);
   TriangleRecord& t = lt.t;
   Untextured(t, 0, 0.0f, 0.0f, 500.0, 0.0, 0.0);
-  PixelState konst = CopyingStage(GX_CC_KONST, GX_CA_KONST, GX_COLOR_NULL);
-  konst.stage[0].kcsel = GX_TEV_KCSEL_K0;
-  konst.stage[0].kasel = GX_TEV_KASEL_K0_A;
-  konst.konst[0][0] = 30;
-  konst.konst[0][1] = 60;
-  konst.konst[0][2] = 90;
-  konst.konst[0][3] = 100;
+  const PixelState konst = KonstColour(30, 60, 90, 100);
   const SpanRow before = RowAround([](int32_t) { return 500u; });
   for (const uint8_t alphaAbove : {uint8_t(50), uint8_t(150)}) {
     const PixelState st = TestedOpaque(konst, alphaAbove);
@@ -185,30 +193,9 @@ PixelState BlendedOver(PixelState st) {
   return st;
 }
 
-// Over random sloped lit colours (1 / w flat), rows and frame buffers, a copied
-// lit colour blended writes what the same state writes shaded the general way.
+// A copied lit colour blended, 1 / w flat.
 TEST(SpanKind, BlendedLitColourAsTheGeneralPathWrites) {
-  std::mt19937 rng(7741);
-  auto pick = [&](uint32_t n) { return uint32_t(rng() % n); };
-  auto real = [&](float lo, float hi) { return std::uniform_real_distribution<float>(lo, hi)(rng); };
-  for (int n = 0; n < 400; ++n) {
-    const PixelState st = BlendedOver(CopyingLitColour());
-    const PixelState general = WithPassingStage(st);
-    SpanTriangle lt(3 + 12);
-    TriangleRecord& t = lt.t;
-    Untextured(t, 1, real(-4.0f, 4.0f), real(-4.0f, 4.0f), double(pick(1u << 24)), 0.0, 0.0);
-    float* p = t.planes;
-    p[2] = real(0.2f, 2.0f);
-    for (int k = 0; k < 8; ++k) p[3 + k] = pick(4) == 0 ? 0.0f : real(-2.0f, 2.0f);
-    for (int k = 0; k < 4; ++k) p[11 + k] = real(-40.0f, 300.0f);
-    const int32_t y = int32_t(pick(Efb::kHeight));
-    const int32_t xl = int32_t(pick(Efb::kWidth));
-    const int32_t xr = pick(3) == 0 ? Efb::kWidth - 1 : xl + int32_t(pick(uint32_t(std::min(40, Efb::kWidth - xl))));
-    const SpanRow before = RandomRow(rng);
-    const SpanRow kind = ShadeRow(t, st, y, xl, xr, before);
-    const SpanRow reference = ShadeRow(t, general, y, xl, xr, before);
-    ASSERT_TRUE(SameRows(kind, reference)) << "case " << n;
-  }
+  ExpectAsGeneralPath(7741, 400, false, [](auto&) { return BlendedOver(CopyingLitColour()); });
 }
 
 TEST(SpanKind, OneColourBlendedOverTheRow) {
@@ -218,14 +205,7 @@ TEST(SpanKind, OneColourBlendedOverTheRow) {
   // most 255, the word opaque; the depths stay. a = 0 keeps the row's
   // channels, a = 255 gives the colour's.
   for (const uint8_t a : {uint8_t(0), uint8_t(100), uint8_t(255)}) {
-    PixelState konst = CopyingStage(GX_CC_KONST, GX_CA_KONST, GX_COLOR_NULL);
-    konst.stage[0].kcsel = GX_TEV_KCSEL_K0;
-    konst.stage[0].kasel = GX_TEV_KASEL_K0_A;
-    konst.konst[0][0] = 30;
-    konst.konst[0][1] = 60;
-    konst.konst[0][2] = 250;
-    konst.konst[0][3] = a;
-    const PixelState st = BlendedOver(konst);
+    const PixelState st = BlendedOver(KonstColour(30, 60, 250, a));
     SpanTriangle lt(3);
     TriangleRecord& t = lt.t;
     Untextured(t, 0, 0.0f, 0.0f, 700.0, 0.0, 0.0);
