@@ -24,15 +24,24 @@ using namespace sdk::gx;
 // Spans [xl, xr] of one row.
 const std::pair<int32_t, int32_t> kSpans[] = {{3, 27}, {8, 8}, {16, 23}, {16, 24}, {5, 13}, {620, 639}};
 
+// Depth-tested late with `zFunc` and writes `zUpdate`, blended by source
+// alpha or not, over a frame buffer without alpha.
+PixelState Written(PixelState st, uint8_t zFunc, uint8_t zUpdate, bool blended) {
+  st.zEnable = 1;
+  st.zFunc = zFunc;
+  st.zUpdate = zUpdate;
+  st.zCompLoc = 0;
+  st.pixelFmt = GX_PF_RGB8_Z24;
+  st.blendType = blended ? GX_BM_BLEND : GX_BM_NONE;
+  st.blendSrc = GX_BL_SRCALPHA;
+  st.blendDst = GX_BL_INVSRCALPHA;
+  return st;
+}
+
 // Opaque, depth-tested less-or-equal late with depth writes, and alpha kept
 // above `alphaAbove`.
 PixelState TestedOpaque(PixelState st, uint8_t alphaAbove) {
-  st.zEnable = 1;
-  st.zFunc = GX_LEQUAL;
-  st.zUpdate = 1;
-  st.zCompLoc = 0;
-  st.pixelFmt = GX_PF_RGB8_Z24;
-  st.blendType = GX_BM_NONE;
+  st = Written(st, GX_LEQUAL, 1, false);
   st.alphaComp0 = GX_GREATER;
   st.alphaRef0 = alphaAbove;
   st.alphaOp = GX_AOP_OR;
@@ -181,17 +190,7 @@ TEST(SpanKind, OneColourOverAFlatDepth) {
 
 // Blended by source alpha over a flat depth that is tested always and not
 // written: the same span kinds' blended forms.
-PixelState BlendedOver(PixelState st) {
-  st.zEnable = 1;
-  st.zFunc = GX_ALWAYS;
-  st.zUpdate = 0;
-  st.zCompLoc = 0;
-  st.pixelFmt = GX_PF_RGB8_Z24;
-  st.blendType = GX_BM_BLEND;
-  st.blendSrc = GX_BL_SRCALPHA;
-  st.blendDst = GX_BL_INVSRCALPHA;
-  return st;
-}
+PixelState BlendedOver(PixelState st) { return Written(st, GX_ALWAYS, 0, true); }
 
 // A copied lit colour blended, 1 / w flat.
 TEST(SpanKind, BlendedLitColourAsTheGeneralPathWrites) {
