@@ -53,10 +53,14 @@ void DrawRows(const TriangleRecord& t, const PixelPlan& plan, SpanScratch& scrat
       for (int k = 0; k < 3; ++k) e[k] = t.A[k] * Px + t.B[k] * Py + t.C[k];
       lo = t.maxX + 1;
       hi = t.minX - 1;
+      // Each edge holds on one side of a column, so a row's covered columns
+      // are one run: the scan ends where it does.
       for (int32_t x = t.minX; x <= t.maxX; ++x) {
         if (e[0] >= 0 && e[1] >= 0 && e[2] >= 0) {
           if (lo > x) lo = x;
           hi = x;
+        } else if (hi >= lo) {
+          break;
         }
         for (int k = 0; k < 3; ++k) e[k] += t.A[k] * 16;
       }

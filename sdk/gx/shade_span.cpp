@@ -279,6 +279,8 @@ template <SpanKind K> GX_LANE_INLINE constexpr bool Is(uint32_t flag, bool value
 // What a textured row's chunks test: its kind, as flags.
 constexpr uint32_t kRowNear = 1u << 0;  // s read in fixed point, running one way
 constexpr uint32_t kRowCopied = 1u << 1, kRowScaled = 1u << 2, kRowOpaque = 1u << 3, kRowAlphaBlend = 1u << 4;
+constexpr uint32_t kRowHeld = 1u << 5;  // the column blend holds every column of the span
+constexpr uint32_t kRowGrey = 1u << 6;  // the texture's red, green and blue are one
 
 // What ShadeTriangleSpan gives for a span of a plan with texturedRow whose texture
 // t and lit colours are the same at every pixel: the stage's few operations
@@ -391,14 +393,33 @@ GX_LANE_INLINE void TexturedRow(const TriangleRecord& t, const PixelPlan& plan, 
     lo4[c] = ps.lo[c];
     hi4[c] = ps.hi[c];
   }
-  bool held = false;  // the column blend is this span's texture and t
+  // A span read in fixed point has its columns' range from its end lanes:
+  // they are blended at once, and no chunk comes back for more.
+  bool spanHeld = false;
+  if (near) {
+    auto column = [&](int32_t x) {
+      const float u = (sAt(x) - 0.5f) * 256.0f;
+      const int32_t whole = int32_t(u);
+      return (whole - (float(whole) > u ? 1 : 0)) >> 8;
+    };
+    const int32_t first = column(xl), last = column(xLast);
+    spanHeld = HoldRowColumns(tex, obj, T, y0, wv, std::min(first, last), std::max(first, last) + 1, last < first,
+                              rows, false);
+  }
+  bool held = spanHeld;  // the column blend is this span's texture and t
+  const bool grey = tex.grey;
   // The chunks of the span, built for a kind K.
   auto chunks = [&]<SpanKind K>() __attribute__((always_inline)) {
     const bool cNear = Is<K>(kRowNear, near), cOneWay = Is<K>(kRowNear, near) || oneWay;
     const bool cCopied = Is<K>(kRowCopied, copied), cScaled = Is<K>(kRowScaled, scaled);
+    // Scaled texels are shaped: kinds that know the one know the other, and
+    // what the unshaped forms alone read is dropped from their chunks.
+    const bool cShaped = cScaled || shaped;
     const WriteMode cWrite = Is<K>(kRowOpaque, write == WriteMode::kOpaqueCopy)   ? WriteMode::kOpaqueCopy
                              : Is<K>(kRowAlphaBlend, write == WriteMode::kAlphaBlend) ? WriteMode::kAlphaBlend
                                                                                   : write;
+    // Grey texels copied opaque: the words need the first channel alone.
+    const bool cGreyWords = Is<K>(kRowGrey, grey) && cCopied && cWrite == WriteMode::kOpaqueCopy;
     for (int32_t x = xl; x <= xr; x += kLanes) {
       const int32_t n = std::min(kLanes, xr - x + 1);
       const LaneF fx = ToFloat(x + kLaneIndex) + 0.5f - x0;
@@ -422,16 +443,21 @@ GX_LANE_INLINE void TexturedRow(const TriangleRecord& t, const PixelPlan& plan, 
       }
       ++hi;
       LaneI texel[4];
-      if ((held && lo >= rows.lo && hi <= rows.hi) ||
+      if (Is<K>(kRowHeld, spanHeld) || (held && lo >= rows.lo && hi <= rows.hi) ||
           HoldRowColumns(tex, obj, T, y0, wv, lo, hi, f.x0[kLanes - 1] < f.x0[0], rows)) {
         held = true;
-        PickRowLanes<kGather>(rows, f, lo, hi, texel);
+        if (cGreyWords) {
+          PickRowLanes<kGather, 1>(rows, f, lo, hi, texel);
+          texel[1] = texel[2] = texel[0];
+        } else {
+          PickRowLanes<kGather>(rows, f, lo, hi, texel);
+        }
       } else {
         // Too wide for the blend: sampled the general way.
         SampleLevel0Lanes<kGather>(tex, obj, true, S, SplatF(T), texel);
       }
       LaneI color[4];
-      if (!shaped) std::memcpy(val, texel, sizeof texel);
+      if (!cShaped) std::memcpy(val, texel, sizeof texel);
       GX_UNROLL
       for (int c = 0; c < 4; ++c) {
         const P::Stage::Form form = forms[c];
@@ -444,7 +470,7 @@ GX_LANE_INLINE void TexturedRow(const TriangleRecord& t, const PixelPlan& plan, 
           color[c] = (texel[c] * factor[c] + 128) >> 8;
           continue;
         }
-        if (shaped) {
+        if (cShaped) {
           // Texels are 0..255 already.
           const LaneI v = texel[c];
           if (shape[c] == kTexTimesC) r = (v * fixed[c] + 128) >> 8;
@@ -468,16 +494,24 @@ GX_LANE_INLINE void TexturedRow(const TriangleRecord& t, const PixelPlan& plan, 
       StoreRow(colorRow, x, n, (1u << n) - 1, Blend(st, cWrite, color, old), old);
     }
   };
-  // The commonest: texels copied and written opaque, and texels scaled by
-  // constants and blended by their alpha, each read in fixed point.
+  // The commonest: texels copied and written opaque (grey ones apart),
+  // texels scaled by constants and blended by their alpha, and texels copied
+  // and blended, each read in fixed point from columns blended for the whole
+  // span.
   const uint32_t flags = (near ? kRowNear : 0u) | (copied ? kRowCopied : 0u) | (scaled ? kRowScaled : 0u) |
                          (write == WriteMode::kOpaqueCopy ? kRowOpaque : 0u) |
-                         (write == WriteMode::kAlphaBlend ? kRowAlphaBlend : 0u);
-  constexpr uint32_t kAll = kRowNear | kRowCopied | kRowScaled | kRowOpaque | kRowAlphaBlend;
-  constexpr SpanKind kCopiedOpaque = {kAll, kRowNear | kRowCopied | kRowScaled | kRowOpaque};
-  constexpr SpanKind kScaledBlended = {kAll, kRowNear | kRowScaled | kRowAlphaBlend};
-  if (kCopiedOpaque.Matches(flags)) chunks.template operator()<kCopiedOpaque>();
+                         (write == WriteMode::kAlphaBlend ? kRowAlphaBlend : 0u) | (spanHeld ? kRowHeld : 0u) |
+                         (grey ? kRowGrey : 0u);
+  constexpr uint32_t kAll = kRowNear | kRowCopied | kRowScaled | kRowOpaque | kRowAlphaBlend | kRowHeld;
+  constexpr SpanKind kGreyCopiedOpaque = {kAll | kRowGrey,
+                                          kRowNear | kRowCopied | kRowScaled | kRowOpaque | kRowHeld | kRowGrey};
+  constexpr SpanKind kCopiedOpaque = {kAll, kRowNear | kRowCopied | kRowScaled | kRowOpaque | kRowHeld};
+  constexpr SpanKind kScaledBlended = {kAll, kRowNear | kRowScaled | kRowAlphaBlend | kRowHeld};
+  constexpr SpanKind kCopiedBlended = {kAll, kRowNear | kRowCopied | kRowScaled | kRowAlphaBlend | kRowHeld};
+  if (kGreyCopiedOpaque.Matches(flags)) chunks.template operator()<kGreyCopiedOpaque>();
+  else if (kCopiedOpaque.Matches(flags)) chunks.template operator()<kCopiedOpaque>();
   else if (kScaledBlended.Matches(flags)) chunks.template operator()<kScaledBlended>();
+  else if (kCopiedBlended.Matches(flags)) chunks.template operator()<kCopiedBlended>();
   else chunks.template operator()<kAnySpan>();
 }
 
@@ -546,6 +580,33 @@ inline void CountAllPassed(PixelCounters& counts, bool early, uint64_t n) {
   }
   counts.shaded += n;
 }
+
+// What a span's chunks test: its kind, as flags.
+constexpr uint32_t kFillable = 1u << 0, kColorUnused = 1u << 1, kAlphaAlways = 1u << 2, kFog = 1u << 3;
+constexpr uint32_t kDepthRead = 1u << 4, kFlatDepth = 1u << 5, kEarly = 1u << 6, kLate = 1u << 7;
+constexpr uint32_t kZEnable = 1u << 8, kZWrite = 1u << 9, kAffine = 1u << 10, kDirect = 1u << 11;
+constexpr uint32_t kLitClamp = 1u << 12, kOpaque = 1u << 13, kLequal = 1u << 14, kConstantTev = 1u << 15;
+constexpr uint32_t kAllLit = 1u << 16;  // a copied lit colour's four channels all lit (none constant)
+constexpr uint32_t kBlended = 1u << 17;  // blended by source alpha
+// The commonest shaded spans: lit colours copied under perspective, and one
+// colour over a flat depth, each with an alpha compare and a depth test that
+// passes less or equal and writes, opaque.
+constexpr uint32_t kTestedOpaque = kFillable | kColorUnused | kAlphaAlways | kFog | kDepthRead | kFlatDepth |
+                                   kEarly | kLate | kZEnable | kZWrite | kOpaque | kLequal | kDirect;
+constexpr SpanKind kLitSpan = {kTestedOpaque | kAffine | kLitClamp | kAllLit,
+                               kDepthRead | kLate | kZEnable | kZWrite | kOpaque | kLequal | kDirect |
+                                   kLitClamp | kAllLit};
+constexpr SpanKind kConstantSpan = {kTestedOpaque | kConstantTev,
+                                    kDepthRead | kFlatDepth | kLate | kZEnable | kZWrite | kOpaque | kLequal |
+                                        kConstantTev};
+// And the commonest blended ones: lit colours copied and a constant colour,
+// each over a flat depth that is neither read nor written.
+constexpr uint32_t kTestedBlended = kTestedOpaque | kBlended;
+constexpr SpanKind kBlendedLitSpan = {kTestedBlended | kAffine | kAllLit,
+                                      kAlphaAlways | kFlatDepth | kLate | kZEnable | kAffine | kDirect | kAllLit |
+                                          kBlended};
+constexpr SpanKind kBlendedConstantSpan = {kTestedBlended | kConstantTev,
+                                           kAlphaAlways | kFlatDepth | kLate | kZEnable | kConstantTev | kBlended};
 
 void PrepareTriangle(const TriangleRecord& t, const PixelPlan& plan, SpanScratch* scratch) {
   const PixelState& st = *t.state;
@@ -633,25 +694,18 @@ void PrepareTriangle(const TriangleRecord& t, const PixelPlan& plan, SpanScratch
   ts.fillable = !ts.fog && (!ts.zEnable || st.zFunc == GX_ALWAYS) && (ts.flatDepth || !ts.zWrite) &&
                 (ts.colorUnused || (ts.constantTev && (plan.write == WriteMode::kOpaqueCopy ||
                                                        plan.write == WriteMode::kKeepColor)));
+  // The span kind's flags but the clamp, which can differ from span to span.
+  bool allLit = ts.directLit >= 0;
+  for (int c = 0; c < 4; ++c) allLit = allLit && tev.directSource[c] < 8;
+  auto flag = [](bool value, uint32_t f) { return value ? f : 0u; };
+  ts.kind = flag(ts.fillable, kFillable) | flag(ts.colorUnused, kColorUnused) | flag(plan.alphaAlways, kAlphaAlways) |
+            flag(ts.fog, kFog) | flag(ts.depthRead, kDepthRead) | flag(ts.flatDepth, kFlatDepth) |
+            flag(ts.early, kEarly) | flag(ts.late, kLate) | flag(ts.zEnable, kZEnable) | flag(ts.zWrite, kZWrite) |
+            flag(ts.affine, kAffine) | flag(ts.directLit >= 0, kDirect) |
+            flag(plan.write == WriteMode::kOpaqueCopy, kOpaque) | flag(st.zFunc == GX_LEQUAL, kLequal) |
+            flag(ts.constantTev, kConstantTev) | flag(allLit, kAllLit) |
+            flag(plan.write == WriteMode::kAlphaBlend, kBlended);
 }
-
-// What a span's chunks test: its kind, as flags.
-constexpr uint32_t kFillable = 1u << 0, kColorUnused = 1u << 1, kAlphaAlways = 1u << 2, kFog = 1u << 3;
-constexpr uint32_t kDepthRead = 1u << 4, kFlatDepth = 1u << 5, kEarly = 1u << 6, kLate = 1u << 7;
-constexpr uint32_t kZEnable = 1u << 8, kZWrite = 1u << 9, kAffine = 1u << 10, kDirect = 1u << 11;
-constexpr uint32_t kLitClamp = 1u << 12, kOpaque = 1u << 13, kLequal = 1u << 14, kConstantTev = 1u << 15;
-constexpr uint32_t kAllLit = 1u << 16;  // a copied lit colour's four channels all lit (none constant)
-// The commonest shaded spans: lit colours copied under perspective, and one
-// colour over a flat depth, each with an alpha compare and a depth test that
-// passes less or equal and writes, opaque.
-constexpr uint32_t kTestedOpaque = kFillable | kColorUnused | kAlphaAlways | kFog | kDepthRead | kFlatDepth |
-                                   kEarly | kLate | kZEnable | kZWrite | kOpaque | kLequal | kDirect;
-constexpr SpanKind kLitSpan = {kTestedOpaque | kAffine | kLitClamp | kAllLit,
-                               kDepthRead | kLate | kZEnable | kZWrite | kOpaque | kLequal | kDirect |
-                                   kLitClamp | kAllLit};
-constexpr SpanKind kConstantSpan = {kTestedOpaque | kConstantTev,
-                                    kDepthRead | kFlatDepth | kLate | kZEnable | kZWrite | kOpaque | kLequal |
-                                        kConstantTev};
 
 GX_LANE_TARGETS void ShadeTriangleSpan(const TriangleRecord& t, const PixelPlan& plan,
                                        SpanScratch& scratch, int32_t y, int32_t xl, int32_t xr,
@@ -665,6 +719,17 @@ GX_LANE_TARGETS void ShadeTriangleSpan(const TriangleRecord& t, const PixelPlan&
   const bool interpolate = ts.interpolate, affine = ts.affine, flatColors = ts.flatColors;
   const bool constantTev = ts.constantTev, keyed = ts.keyed, flatDepth = ts.flatDepth;
   const float fy = float(y) + 0.5f - t.y0;
+  uint32_t* const colorRow = efb.color + uint32_t(y) * Efb::kWidth;
+  uint32_t* const depthRow = efb.depth + uint32_t(y) * Efb::kWidth;
+  // A span that is one word and one depth throughout, with its colour (if
+  // any) known already, is filled whole.
+  if (ts.fillable && (colorUnused || ts.haveConstant) &&
+      (colorUnused || plan.alphaAlways || AlphaPasses(plan, ts.constant[3]) != 0)) {
+    const uint32_t z = zWrite ? Depth(DepthOfRow(t, fy), SplatF(0.0f))[0] : 0u;
+    FillRow(colorRow, depthRow, xl, xr, plan.write, zWrite, z, ts.constant);
+    CountAllPassed(total, early, uint64_t(xr - xl + 1));
+    return;
+  }
   TevLaneInputs& in = scratch.in;
   const float* oowP = t.planes;
   uint32_t chunkColors = colorMask;  // the colours each chunk interpolates
@@ -676,11 +741,9 @@ GX_LANE_TARGETS void ShadeTriangleSpan(const TriangleRecord& t, const PixelPlan&
   const bool zClamp = flatDepth || !(depthRead || fog) || !DepthInside(t, xl, xr, fy);
   const LaneF wAffine = affine ? Reciprocal(SplatF(oowP[2]) + oowP[0] * SplatF(0.0f) + oowP[1] * fy)
                                : SplatF(0.0f);
-  uint32_t* const colorRow = efb.color + uint32_t(y) * Efb::kWidth;
   // Counted locally: stores to the frame buffer would otherwise force them
   // through memory on every pixel.
   PixelCounters counts;
-  uint32_t* const depthRow = efb.depth + uint32_t(y) * Efb::kWidth;
   if (ts.texturedRow) {
     // The lit colours, the same at every pixel, and the texture's t.
     const TevProgram::Stage& s0 = plan.tev.stage[0];
@@ -704,14 +767,12 @@ GX_LANE_TARGETS void ShadeTriangleSpan(const TriangleRecord& t, const PixelPlan&
   const bool alphaAlways = plan.alphaAlways;
   const RowDepth rowDepth = DepthOfRow(t, fy);
   const RowPlane rowOow = PlaneOfRow(oowP, fy);
-  // A copied lit colour: each channel's plane along the row, or its constant.
+  // A copied lit colour: which channels are lit, and the others' constants.
   bool litChannel[4] = {};
-  RowPlane litRow[4];
   LaneI directValue[4];
   if (directLit >= 0) {
     for (int c = 0; c < 4; ++c) {
       litChannel[c] = tev.directSource[c] < 8;
-      if (litChannel[c]) litRow[c] = LitPlaneOfRow(litP, c, fy);
       directValue[c] = SplatI(tev.directValue[c]);
     }
   }
@@ -727,8 +788,15 @@ GX_LANE_TARGETS void ShadeTriangleSpan(const TriangleRecord& t, const PixelPlan&
     const bool cZWrite = Is<K>(kZWrite, zWrite), cAffine = Is<K>(kAffine, affine);
     const bool cDirect = Is<K>(kDirect, directLit >= 0), cLitClamp = Is<K>(kLitClamp, litClamp);
     const bool cOpaque = Is<K>(kOpaque, write == WriteMode::kOpaqueCopy);
+    const WriteMode cWrite = cOpaque                                   ? WriteMode::kOpaqueCopy
+                             : Is<K>(kBlended, write == WriteMode::kAlphaBlend) ? WriteMode::kAlphaBlend
+                                                                        : write;
     const bool cLequal = Is<K>(kLequal, zFunc == GX_LEQUAL);
     const bool cConstantTev = Is<K>(kConstantTev, constantTev);
+    // The lit planes as the loop's own values: read from an array, they are
+    // copied to fresh stack slots on every chunk.
+    auto litPlane = [&](int c) { return cDirect ? LitPlaneOfRow(litP, c, fy) : RowPlane{}; };
+    const RowPlane lit0 = litPlane(0), lit1 = litPlane(1), lit2 = litPlane(2), lit3 = litPlane(3);
     for (int32_t x = xl; x <= xr; x += kLanes) {
       if (cFillable && x != xl && (cColorUnused || haveConstant) &&
           (cAlphaAlways || cColorUnused || constantPass != 0)) {
@@ -757,7 +825,9 @@ GX_LANE_TARGETS void ShadeTriangleSpan(const TriangleRecord& t, const PixelPlan&
         const LaneF w = cAffine ? wAffine : Reciprocal(At(rowOow, fx));
         GX_UNROLL
         for (int c = 0; c < 4; ++c)
-          color[c] = Is<K>(kAllLit, litChannel[c]) ? LitLanes(litRow[c], fx, w, cLitClamp) : directValue[c];
+          color[c] = Is<K>(kAllLit, litChannel[c])
+                         ? LitLanes(c == 0 ? lit0 : c == 1 ? lit1 : c == 2 ? lit2 : lit3, fx, w, cLitClamp)
+                         : directValue[c];
       } else if (interpolate && !haveConstant) {
         const LaneF w = cAffine ? wAffine : Reciprocal(At(rowOow, fx));
         Interpolate(t, chunkColors, coordMask, derivMask, fx, fy, w, in, cLitClamp);
@@ -815,19 +885,14 @@ GX_LANE_TARGETS void ShadeTriangleSpan(const TriangleRecord& t, const PixelPlan&
         continue;
       }
       const LaneU old = LoadRow(colorRow, x, n);
-      StoreRow(colorRow, x, n, live, Blend(st, cOpaque ? WriteMode::kOpaqueCopy : write, color, old), old);
+      StoreRow(colorRow, x, n, live, Blend(st, cWrite, color, old), old);
     }
   };
-  auto flag = [](bool value, uint32_t f) { return value ? f : 0u; };
-  const uint32_t flags =
-      flag(fillable, kFillable) | flag(colorUnused, kColorUnused) | flag(alphaAlways, kAlphaAlways) |
-      flag(fog, kFog) | flag(depthRead, kDepthRead) | flag(flatDepth, kFlatDepth) | flag(early, kEarly) |
-      flag(late, kLate) | flag(zEnable, kZEnable) | flag(zWrite, kZWrite) | flag(affine, kAffine) |
-      flag(directLit >= 0, kDirect) | flag(litClamp, kLitClamp) | flag(write == WriteMode::kOpaqueCopy, kOpaque) |
-      flag(zFunc == GX_LEQUAL, kLequal) | flag(constantTev, kConstantTev) |
-      flag(litChannel[0] && litChannel[1] && litChannel[2] && litChannel[3], kAllLit);
+  const uint32_t flags = ts.kind | (litClamp ? kLitClamp : 0u);
   if (kLitSpan.Matches(flags)) chunks.template operator()<kLitSpan>();
   else if (kConstantSpan.Matches(flags)) chunks.template operator()<kConstantSpan>();
+  else if (kBlendedLitSpan.Matches(flags)) chunks.template operator()<kBlendedLitSpan>();
+  else if (kBlendedConstantSpan.Matches(flags)) chunks.template operator()<kBlendedConstantSpan>();
   else chunks.template operator()<kAnySpan>();
   total.Add(counts);
 }

@@ -41,6 +41,7 @@ struct TriangleSpans {
   bool texturedRow, rowStageReady;
   int32_t directLit;  // the lit colour a lone stage copies, or a negative
   uint32_t colorMask, coordMask, derivMask, litMask;
+  uint32_t kind;  // the flags of the span kind that hold for every span of the triangle
   // The environment's constant colour, once a span (or the memo) gave it.
   bool haveConstant;
   LaneI constant[4];

@@ -492,6 +492,7 @@ bool CopyTexture(const CopyState& cs, const PixelState& ps, uint32_t dest, bool 
       tex->level[0] = {outW, outH, tex->storage.data()};
       tex->widthMask = (outW & (outW - 1)) ? 0 : outW - 1;
       tex->heightMask = (outH & (outH - 1)) ? 0 : outH - 1;
+      tex->grey = GreyFormat(plan.storage);
       HashDoneRows(job);
       tex->sourceHash = job.rowDone ? job.hash.Finish() : HashBytes(out, bytes);
       tex->image = dest;

@@ -101,6 +101,7 @@ const DecodedTexture* TextureCache::Resolve(const TexObjState& obj, const TlutSl
   d.generation = generation_;
   d.image = obj.image;
   d.bytes = want;
+  d.grey = GreyFormat(obj.format);
   uint32_t offset = 0;
   for (uint32_t k = 0; k < levels; ++k) {
     const uint32_t lw = width >> k ? width >> k : 1, lh = height >> k ? height >> k : 1;
@@ -113,6 +114,7 @@ const DecodedTexture* TextureCache::Resolve(const TexObjState& obj, const TlutSl
         tlut ? tlut->entries : 0, reinterpret_cast<uint8_t*>(out));
     if (!ok) {
       for (uint32_t i = 0; i < lw * lh; ++i) out[i] = 0xFFFF00FFu;  // magenta, opaque
+      d.grey = false;
     }
     d.level[k] = {lw, lh, out};
     offset += lw * lh;

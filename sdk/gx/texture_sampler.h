@@ -22,11 +22,17 @@ struct DecodedTexture {
   uint32_t numLevels = 0;
   DecodedLevel level[11];
   uint32_t widthMask = 0, heightMask = 0;  // size - 1 when a power of two, else 0
+  bool grey = false;  // every texel's red, green and blue are one value
   std::vector<uint32_t> storage;
   uint64_t sourceHash = 0;
   uint32_t generation = 0;
   uint32_t image = 0, bytes = 0;  // source range, for copy invalidation
 };
+
+// Formats whose texels decode with red, green and blue equal (intensities).
+inline bool GreyFormat(uint32_t format) {
+  return format == GX_TF_I4 || format == GX_TF_I8 || format == GX_TF_IA4 || format == GX_TF_IA8;
+}
 
 // The palette memory: what GXLoadTlut copied, per slot.
 struct TlutSlot {
@@ -314,10 +320,11 @@ template <bool kGather> GX_LANE_INLINE LaneU PickOf8(const uint32_t* p, LaneI in
 // Makes the rows' column blend for t (texel space) hold columns [lo, hi] of
 // the two rows at footprint row y0 with weight wv, extending or starting it
 // as needed: false where the columns do not fit. `down`: the span runs
-// towards lower columns.
+// towards lower columns; `lookAhead`: blends the next chunks' columns too, where
+// [lo, hi] are one chunk's and not the whole span's.
 GX_LANE_INLINE bool HoldRowColumns(const DecodedTexture& tex, const TexObjState& obj, float t,
                                    int32_t y0, int32_t wv, int32_t lo, int32_t hi, bool down,
-                                   RowBlend& rows) {
+                                   RowBlend& rows, bool lookAhead = true) {
   if (int64_t(hi) - lo >= RowBlend::kColumns - kLanes) return false;
   const bool same = rows.tex == &tex && rows.obj == &obj && __builtin_memcmp(&rows.t, &t, sizeof t) == 0;
   if (same && lo >= rows.lo && hi <= rows.hi) return true;
@@ -336,7 +343,7 @@ GX_LANE_INLINE bool HoldRowColumns(const DecodedTexture& tex, const TexObjState&
   }
   // The columns of the next few chunks too, so that a magnified span does
   // not come back for two or three columns a chunk.
-  const int32_t ahead = 4 * (hi - lo + 1) > 2 * kLanes ? 4 * (hi - lo + 1) : 2 * kLanes;
+  const int32_t ahead = !lookAhead ? 0 : 4 * (hi - lo + 1) > 2 * kLanes ? 4 * (hi - lo + 1) : 2 * kLanes;
   const int32_t first = rows.base, last = rows.base + RowBlend::kColumns - kLanes - 1;
   if (lo < rows.lo) {
     const int32_t from = down && lo - ahead > first ? lo - ahead : (down ? first : lo);
@@ -369,8 +376,9 @@ GX_LANE_INLINE void FootprintColumns(const Footprint& f, int32_t* lo, int32_t* h
 }
 
 // The samples of a footprint from a column blend that holds its columns
-// [lo, hi] (HoldRowColumns): each blended across between its two columns.
-template <bool kGather>
+// [lo, hi] (HoldRowColumns): each blended across between its two columns;
+// the first kChannels channels alone.
+template <bool kGather, int kChannels = 4>
 GX_LANE_INLINE void PickRowLanes(const RowBlend& rows, const Footprint& f, int32_t lo, int32_t hi,
                                  LaneI out[4]) {
   const LaneI a = f.x0 - rows.base;
@@ -399,7 +407,7 @@ GX_LANE_INLINE void PickRowLanes(const RowBlend& rows, const Footprint& f, int32
   }
   const LaneU iu = LaneU(256 - f.wu), wu = LaneU(f.wu);
   GX_UNROLL
-  for (int c = 0; c < 4; ++c) {
+  for (int c = 0; c < kChannels; ++c) {
     const LaneU wa = c & 1 ? oddA : evenA, wb = c & 1 ? oddB : evenB;
     const LaneU va = c < 2 ? wa & 0xFFFFu : wa >> 16, vb = c < 2 ? wb & 0xFFFFu : wb >> 16;
     // ((v >> 8) + 128) >> 8, in one shift.

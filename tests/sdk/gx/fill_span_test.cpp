@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <random>
+#include <utility>
 #include <vector>
 
 #include "sdk/gx/shade_span.h"
@@ -94,6 +95,60 @@ TEST(FillSpan, AWholeSpanWritesWhatEightPixelsAtATimeWrite) {
     ASSERT_TRUE(SameCounters(whole.pc, eights.pc)) << "case " << n;
   }
   EXPECT_GT(long_spans, 2000u);
+}
+
+// Spans that write one word and one depth throughout, with a depth test that
+// always passes: depth alone (colour writes off, the word kept and read back
+// opaque) and a konstant colour written opaque, each shaded twice with one
+// scratch, as the later triangles of a draw find the colour already worked out.
+// Each column is worked out by hand: inside the span the word and the depth,
+// outside it what was there; every pixel counted at the test's place.
+TEST(FillSpan, OneWordSpansWriteTheirWholeSpanAndCountEveryPixel) {
+  struct Case {
+    bool colorWrites;
+    uint8_t zEnable, zCompLoc;
+  };
+  const Case cases[] = {{false, 1, 1}, {false, 1, 0}, {true, 1, 1}, {true, 1, 0}, {true, 0, 0}};
+  const std::pair<int32_t, int32_t> spans[] = {{3, 27}, {8, 8}, {16, 23}, {5, 13}, {600, 639}};
+  for (const Case& c : cases) {
+    PixelState st = KonstColour(30, 60, 90, 100);
+    st.colorUpdate = c.colorWrites;
+    st.zEnable = c.zEnable;
+    st.zFunc = GX_ALWAYS;
+    st.zUpdate = 1;
+    st.zCompLoc = c.zCompLoc;
+    SpanTriangle ft(3);
+    TriangleRecord& t = ft.t;
+    t.x0 = t.y0 = 0.0f;
+    t.numColors = t.numTex = 0;
+    t.projective = 0;
+    t.zc = 1234.0;
+    t.za = t.zb = 0.0;
+    t.planes[0] = t.planes[1] = 0.0f;
+    t.planes[2] = 1.0f;
+    SpanRow before;
+    for (int32_t x = 0; x < Efb::kWidth; ++x) {
+      before.color.push_back(0x00ABCDEFu + uint32_t(x) * 0x01000001u);  // alpha bytes mostly not 255
+      before.depth.push_back(uint32_t(x) * 7u);
+    }
+    for (const auto& [xl, xr] : spans) {
+      const SpanRow after = ShadeRow(t, st, 9, xl, xr, before, 2);
+      for (int32_t x = 0; x < Efb::kWidth; ++x) {
+        const bool in = x >= xl && x <= xr;
+        const uint32_t word = c.colorWrites ? 0xFF5A3C1Eu : before.color[x] | 0xFF000000u;
+        ASSERT_EQ(after.color[x], in ? word : before.color[x]) << "span " << xl << ".." << xr << " column " << x;
+        ASSERT_EQ(after.depth[x], in && c.zEnable ? 1234u : before.depth[x])
+            << "span " << xl << ".." << xr << " column " << x;
+      }
+      const uint64_t n = 2 * uint64_t(xr - xl + 1);  // two passes
+      const bool early = c.zEnable && c.zCompLoc;
+      EXPECT_EQ(after.pc.topIn, early ? n : 0u);
+      EXPECT_EQ(after.pc.topOut, early ? n : 0u);
+      EXPECT_EQ(after.pc.bottomIn, early ? 0u : n);
+      EXPECT_EQ(after.pc.bottomOut, early ? 0u : n);
+      EXPECT_EQ(after.pc.shaded, n);
+    }
+  }
 }
 
 }  // namespace

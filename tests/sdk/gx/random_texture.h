@@ -31,6 +31,7 @@ inline void MakeRandomTexture(std::mt19937& rng, uint32_t format, uint32_t w, ui
   out.tex.level[0] = {w, h, out.texels.data()};
   out.tex.widthMask = (w & (w - 1)) ? 0 : w - 1;
   out.tex.heightMask = (h & (h - 1)) ? 0 : h - 1;
+  out.tex.grey = GreyFormat(format);
 }
 
 }  // namespace sdk::gx

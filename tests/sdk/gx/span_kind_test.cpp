@@ -1,6 +1,7 @@
 // The commonest kinds of opaque span, depth-tested less-or-equal with depth
 // writes and an alpha compare: a lit colour copied under perspective, and one
-// colour over a flat depth. Each pixel is worked out by hand from its column:
+// colour over a flat depth; and their blended forms, over a depth neither
+// read nor written. Each pixel is worked out by hand from its column:
 // it is written (colour and depth) where its alpha passes and its depth is at
 // most the stored one, and left alone elsewhere; spans of one pixel, one and
 // two chunks and more, from the start of a chunk and from within it, and up to
@@ -23,15 +24,24 @@ using namespace sdk::gx;
 // Spans [xl, xr] of one row.
 const std::pair<int32_t, int32_t> kSpans[] = {{3, 27}, {8, 8}, {16, 23}, {16, 24}, {5, 13}, {620, 639}};
 
+// Depth-tested late with `zFunc` and writes `zUpdate`, blended by source
+// alpha or not, over a frame buffer without alpha.
+PixelState Written(PixelState st, uint8_t zFunc, uint8_t zUpdate, bool blended) {
+  st.zEnable = 1;
+  st.zFunc = zFunc;
+  st.zUpdate = zUpdate;
+  st.zCompLoc = 0;
+  st.pixelFmt = GX_PF_RGB8_Z24;
+  st.blendType = blended ? GX_BM_BLEND : GX_BM_NONE;
+  st.blendSrc = GX_BL_SRCALPHA;
+  st.blendDst = GX_BL_INVSRCALPHA;
+  return st;
+}
+
 // Opaque, depth-tested less-or-equal late with depth writes, and alpha kept
 // above `alphaAbove`.
 PixelState TestedOpaque(PixelState st, uint8_t alphaAbove) {
-  st.zEnable = 1;
-  st.zFunc = GX_LEQUAL;
-  st.zUpdate = 1;
-  st.zCompLoc = 0;
-  st.pixelFmt = GX_PF_RGB8_Z24;
-  st.blendType = GX_BM_NONE;
+  st = Written(st, GX_LEQUAL, 1, false);
   st.alphaComp0 = GX_GREATER;
   st.alphaRef0 = alphaAbove;
   st.alphaOp = GX_AOP_OR;
@@ -103,26 +113,34 @@ TEST(SpanKind, CopiedLitColourUnderPerspective) {
   }
 }
 
-// Over random planes, rows and alpha references, a copied lit colour under
-// perspective writes what the same state writes with a second stage that
-// passes the first's result on (shaded the general way).
-TEST(SpanKind, CopiedLitColourAsTheGeneralPathWrites) {
-  std::mt19937 rng(5821);
+// Over `cases` random lit planes, rows and frame buffers, the state that
+// `state` gives (from a pick of n values) writes what it writes with a second
+// stage that passes the first's result on (shaded the general way). Under
+// perspective 1 / w and the depth slope; otherwise both are flat and a
+// quarter of the lit slopes are zero.
+template <typename State> void ExpectAsGeneralPath(uint32_t seed, int cases, bool perspective, State state) {
+  std::mt19937 rng(seed);
   auto pick = [&](uint32_t n) { return uint32_t(rng() % n); };
   auto real = [&](float lo, float hi) { return std::uniform_real_distribution<float>(lo, hi)(rng); };
-  for (int n = 0; n < 600; ++n) {
-    const PixelState st = TestedOpaque(CopyingLitColour(), uint8_t(pick(256)));
+  for (int n = 0; n < cases; ++n) {
+    const PixelState st = state(pick);
     const PixelState general = WithPassingStage(st);
     SpanTriangle lt(3 + 12);
     TriangleRecord& t = lt.t;
     const float x0 = real(-4.0f, 4.0f), y0 = real(-4.0f, 4.0f);
-    const double za = double(real(-3000.0f, 3000.0f)), zb = double(real(-3000.0f, 3000.0f));
+    double za = 0.0, zb = 0.0;
+    if (perspective) {
+      za = double(real(-3000.0f, 3000.0f));
+      zb = double(real(-3000.0f, 3000.0f));
+    }
     Untextured(t, 1, x0, y0, double(pick(1u << 24)), za, zb);
     float* p = t.planes;
-    p[0] = real(-1e-3f, 1e-3f);
-    p[1] = real(-1e-3f, 1e-3f);
+    if (perspective) {
+      p[0] = real(-1e-3f, 1e-3f);
+      p[1] = real(-1e-3f, 1e-3f);
+    }
     p[2] = real(0.2f, 2.0f);
-    for (int k = 0; k < 8; ++k) p[3 + k] = real(-2.0f, 2.0f);
+    for (int k = 0; k < 8; ++k) p[3 + k] = perspective || pick(4) != 0 ? real(-2.0f, 2.0f) : 0.0f;
     for (int k = 0; k < 4; ++k) p[11 + k] = real(-40.0f, 300.0f);
     const int32_t y = int32_t(pick(Efb::kHeight));
     const int32_t xl = int32_t(pick(Efb::kWidth));
@@ -134,6 +152,12 @@ TEST(SpanKind, CopiedLitColourAsTheGeneralPathWrites) {
   }
 }
 
+// A copied lit colour under perspective, over random alpha references.
+TEST(SpanKind, CopiedLitColourAsTheGeneralPathWrites) {
+  ExpectAsGeneralPath(5821, 600, true,
+                      [](auto& pick) { return TestedOpaque(CopyingLitColour(), uint8_t(pick(256))); });
+}
+
 TEST(SpanKind, OneColourOverAFlatDepth) {
   // The environment gives the konstant colour (30, 60, 90, alpha 100); the
   // depth is 500 throughout. An alpha compare above 50 keeps every pixel,
@@ -141,13 +165,7 @@ TEST(SpanKind, OneColourOverAFlatDepth) {
   SpanTriangle lt(3);
   TriangleRecord& t = lt.t;
   Untextured(t, 0, 0.0f, 0.0f, 500.0, 0.0, 0.0);
-  PixelState konst = CopyingStage(GX_CC_KONST, GX_CA_KONST, GX_COLOR_NULL);
-  konst.stage[0].kcsel = GX_TEV_KCSEL_K0;
-  konst.stage[0].kasel = GX_TEV_KASEL_K0_A;
-  konst.konst[0][0] = 30;
-  konst.konst[0][1] = 60;
-  konst.konst[0][2] = 90;
-  konst.konst[0][3] = 100;
+  const PixelState konst = KonstColour(30, 60, 90, 100);
   const SpanRow before = RowAround([](int32_t) { return 500u; });
   for (const uint8_t alphaAbove : {uint8_t(50), uint8_t(150)}) {
     const PixelState st = TestedOpaque(konst, alphaAbove);
@@ -166,6 +184,60 @@ TEST(SpanKind, OneColourOverAFlatDepth) {
       EXPECT_EQ(after.pc.bottomIn, alpha ? uint64_t(xr - xl + 1) : 0u);
       EXPECT_EQ(after.pc.bottomOut, written);
       EXPECT_EQ(after.pc.shaded, written);
+    }
+  }
+}
+
+// Blended by source alpha over a flat depth that is tested always and not
+// written: the same span kinds' blended forms.
+PixelState BlendedOver(PixelState st) { return Written(st, GX_ALWAYS, 0, true); }
+
+// A copied lit colour blended, 1 / w flat.
+TEST(SpanKind, BlendedLitColourAsTheGeneralPathWrites) {
+  ExpectAsGeneralPath(7741, 400, false, [](auto&) { return BlendedOver(CopyingLitColour()); });
+}
+
+TEST(SpanKind, OneColourBlendedOverTheRow) {
+  // The konstant colour (30, 60, 250) with alpha a over words whose channels
+  // are the column, twice it and 255: each channel becomes
+  // (k * (a + a / 128) + d * (255 - a + (255 - a) / 128) + 128) / 256, at
+  // most 255, the word opaque; the depths stay. a = 0 keeps the row's
+  // channels, a = 255 gives the colour's.
+  for (const uint8_t a : {uint8_t(0), uint8_t(100), uint8_t(255)}) {
+    const PixelState st = BlendedOver(KonstColour(30, 60, 250, a));
+    SpanTriangle lt(3);
+    TriangleRecord& t = lt.t;
+    Untextured(t, 0, 0.0f, 0.0f, 700.0, 0.0, 0.0);
+    SpanRow before;
+    for (int32_t x = 0; x < Efb::kWidth; ++x) {
+      const uint32_t d = uint32_t(x) & 127;
+      before.color.push_back(d | (2 * d) << 8 | 255u << 16);
+      before.depth.push_back(uint32_t(x));
+    }
+    const int32_t sf = a + (a >> 7), df = (255 - a) + ((255 - a) >> 7);
+    auto mix = [&](int32_t k, uint32_t d) { return uint32_t(std::min(255, (k * sf + int32_t(d) * df + 128) >> 8)); };
+    for (const auto& [xl, xr] : kSpans) {
+      const SpanRow after = ShadeRow(t, st, 4, xl, xr, before, 2);
+      for (int32_t x = 0; x < Efb::kWidth; ++x) {
+        uint32_t word = before.color[x];
+        // Twice over: the second pass blends over the first's words.
+        if (x >= xl && x <= xr) {
+          for (int pass = 0; pass < 2; ++pass) {
+            word = mix(30, word & 255) | mix(60, (word >> 8) & 255) << 8 | mix(250, (word >> 16) & 255) << 16 |
+                   0xFF000000u;
+          }
+        }
+        if (x >= xl && x <= xr && a == 0) {
+          EXPECT_EQ(word, before.color[x] | 0xFF000000u);
+        } else if (x >= xl && x <= xr && a == 255) {
+          EXPECT_EQ(word, 0xFFFA3C1Eu);
+        }
+        ASSERT_EQ(after.color[x], word) << "alpha " << int(a) << ", span " << xl << ".." << xr << " column " << x;
+        ASSERT_EQ(after.depth[x], before.depth[x]) << "column " << x;
+      }
+      EXPECT_EQ(after.pc.bottomIn, 2 * uint64_t(xr - xl + 1));
+      EXPECT_EQ(after.pc.bottomOut, 2 * uint64_t(xr - xl + 1));
+      EXPECT_EQ(after.pc.shaded, 2 * uint64_t(xr - xl + 1));
     }
   }
 }

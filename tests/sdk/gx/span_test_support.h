@@ -117,6 +117,18 @@ inline PixelState CopyingStage(uint8_t colorD, uint8_t alphaD, uint8_t chan) {
   return st;
 }
 
+// One untextured stage that gives konstant colour 0, set to (r, g, b, a).
+inline PixelState KonstColour(uint8_t r, uint8_t g, uint8_t b, uint8_t a) {
+  PixelState st = CopyingStage(GX_CC_KONST, GX_CA_KONST, GX_COLOR_NULL);
+  st.stage[0].kcsel = GX_TEV_KCSEL_K0;
+  st.stage[0].kasel = GX_TEV_KASEL_K0_A;
+  st.konst[0][0] = r;
+  st.konst[0][1] = g;
+  st.konst[0][2] = b;
+  st.konst[0][3] = a;
+  return st;
+}
+
 // One stage whose colour and alpha are the first lit colour's, untextured.
 inline PixelState CopyingLitColour() { return CopyingStage(GX_CC_RASC, GX_CA_RASA, GX_COLOR0A0); }
 

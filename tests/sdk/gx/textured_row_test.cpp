@@ -168,20 +168,24 @@ TEST(TexturedRow, AWholeSpanWritesWhatTheGeneralPathWrites) {
 }
 
 // The commonest rows, over random textures, magnifications and placements:
-// texels passed as they are and written opaque, and texels times a konstant
-// colour blended by their alpha over the row, each as the general path
-// writes them.
+// texels passed as they are and written opaque, texels times a konstant
+// colour blended by their alpha over the row, texels passed as they are and
+// blended, and intensities passed as they are and written opaque, each as the
+// general path writes them.
 TEST(TexturedRow, PassedOpaqueAndScaledBlendedRowsWriteWhatTheGeneralPathWrites) {
   std::mt19937 rng(2719);
   auto pick = [&](uint32_t n) { return uint32_t(rng() % n); };
   auto real = [&](float lo, float hi) { return std::uniform_real_distribution<float>(lo, hi)(rng); };
   const uint32_t sides[] = {8, 64, 100, 256};
   const float slopes[] = {0.25f, 0.5f, 0.8f, 1.0f, -0.5f, 2.0f};
-  for (int n = 0; n < 400; ++n) {
-    const bool blended = n % 2 == 1;
+  for (int n = 0; n < 800; ++n) {
+    const bool passedBlended = n >= 400 && n < 600;  // texels passed as they are, blended
+    const bool grey = n >= 600;                      // intensities passed as they are
+    const bool blended = (n % 2 == 1 && !grey) || passedBlended;
     const uint32_t w = sides[pick(4)], h = sides[pick(4)];
     RandomTexture random;
-    MakeRandomTexture(rng, pick(2) ? GX_TF_RGBA8 : GX_TF_RGB5A3, w, h, random);
+    const uint32_t format = pick(2) ? GX_TF_RGBA8 : GX_TF_RGB5A3;
+    MakeRandomTexture(rng, grey ? (n % 2 ? GX_TF_I8 : GX_TF_IA4) : format, w, h, random);
     PixelState st;
     st.numTevStages = 1;
     TexObjState& obj = st.map[0];
@@ -202,7 +206,7 @@ TEST(TexturedRow, PassedOpaqueAndScaledBlendedRowsWriteWhatTheGeneralPathWrites)
     sg.texEnabled = 1;
     sg.kcsel = GX_TEV_KCSEL_K0;
     sg.kasel = GX_TEV_KASEL_K0_A;
-    if (blended) {
+    if (blended && !passedBlended) {
       sg.colorIn[1] = GX_CC_TEXC;
       sg.colorIn[2] = GX_CC_KONST;
       sg.colorIn[3] = GX_CC_ZERO;
