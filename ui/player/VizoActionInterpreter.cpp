@@ -70,6 +70,9 @@ struct VizoActionInterpreter::NameCache {
 // The fused-form tables by the start of their stream.
 struct VizoActionInterpreter::FusedTables {
   std::map<const uint8_t*, std::unique_ptr<VizoFusedTable>> byStream;
+  // Tables dropped while blocks run: a running block may still read one's index
+  // before it sees the epoch moved. They go once no block runs.
+  std::vector<std::unique_ptr<VizoFusedTable>> retired;
   const VizoFusedTable* last = nullptr;
 
   const VizoFusedTable* Find(const uint8_t* pc) {
@@ -98,11 +101,20 @@ void VizoActionInterpreter::DropFusedTables(const uint8_t* from, const uint8_t* 
   mpFused->last = nullptr;
   for (auto it = mpFused->byStream.begin(); it != mpFused->byStream.end();) {
     if (it->second->Begin() < to && it->second->Limit() > from) {
+      if (mDepth > 0) {
+        mpFused->retired.push_back(std::move(it->second));
+        mAnyRetired = true;
+      }
       it = mpFused->byStream.erase(it);
     } else {
       ++it;
     }
   }
+}
+
+void VizoActionInterpreter::FreeRetiredTables() {
+  mAnyRetired = false;
+  if (mpFused != nullptr) mpFused->retired.clear();
 }
 
 int VizoActionInterpreter::FusedFormAt(const uint8_t* pc) const {

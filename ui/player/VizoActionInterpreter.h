@@ -382,6 +382,9 @@ class VizoActionInterpreter {
   // Whether a dictionary may have been put back during a call (PoolAfterCall).
   bool mAnyForgotten = false;
   void DropFusedTables(const uint8_t* from, const uint8_t* to);
+  // Frees the tables dropped while blocks ran, once none runs.
+  void FreeRetiredTables();
+  bool mAnyRetired = false;
 };
 
 extern VizoActionInterpreter gVizoActionInterpreter;
