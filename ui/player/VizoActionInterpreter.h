@@ -368,8 +368,11 @@ class VizoActionInterpreter {
   // is made or dropped, so a running block never reads one that is gone.
   struct FusedTables;
   FusedTables* mpFused = nullptr;
-  // The table covering pc; null when none does.
+  // The table covering pc; null when none does. In line where the last table
+  // found covers it (VizoFusedForms.h): every call's body asks.
   const VizoFusedTable* FindFused(const uint8_t* pc);
+  const VizoFusedTable* FindFusedTable(const uint8_t* pc);
+  mutable const VizoFusedTable* mpLastFused = nullptr;
   uint32_t mFusedEpoch = 0;
   // The form of a function body that is one push-and-return (null otherwise);
   // good until the fused-form epoch moves.
