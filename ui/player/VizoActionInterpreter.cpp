@@ -70,16 +70,19 @@ struct VizoActionInterpreter::NameCache {
 // The fused-form tables by the start of their stream.
 struct VizoActionInterpreter::FusedTables {
   std::map<const uint8_t*, std::unique_ptr<VizoFusedTable>> byStream;
-  const VizoFusedTable* last = nullptr;
+  // Tables dropped while blocks run: a running block may still read one's index
+  // before it sees the epoch moved. They go once no block runs.
+  std::vector<std::unique_ptr<VizoFusedTable>> retired;
 
-  const VizoFusedTable* Find(const uint8_t* pc) {
-    if (last != nullptr && last->Covers(pc)) return last;
+  // The table found is kept in *last for the next look-up.
+  const VizoFusedTable* Find(const uint8_t* pc, const VizoFusedTable** last) {
+    if (*last != nullptr && (*last)->Covers(pc)) return *last;
     auto it = byStream.upper_bound(pc);
     if (it == byStream.begin()) return nullptr;
     --it;
     if (!it->second->Covers(pc)) return nullptr;
-    last = it->second.get();
-    return last;
+    *last = it->second.get();
+    return *last;
   }
 };
 
@@ -95,9 +98,13 @@ VizoActionInterpreter::~VizoActionInterpreter() {
 void VizoActionInterpreter::DropFusedTables(const uint8_t* from, const uint8_t* to) {
   ++mFusedEpoch;
   if (mpFused == nullptr) return;
-  mpFused->last = nullptr;
+  mpLastFused = nullptr;
   for (auto it = mpFused->byStream.begin(); it != mpFused->byStream.end();) {
     if (it->second->Begin() < to && it->second->Limit() > from) {
+      if (mDepth > 0) {
+        mpFused->retired.push_back(std::move(it->second));
+        mAnyRetired = true;
+      }
       it = mpFused->byStream.erase(it);
     } else {
       ++it;
@@ -105,9 +112,14 @@ void VizoActionInterpreter::DropFusedTables(const uint8_t* from, const uint8_t* 
   }
 }
 
+void VizoActionInterpreter::FreeRetiredTables() {
+  mAnyRetired = false;
+  if (mpFused != nullptr) mpFused->retired.clear();
+}
+
 int VizoActionInterpreter::FusedFormAt(const uint8_t* pc) const {
   if (mpFused == nullptr) return 0;
-  const VizoFusedTable* t = mpFused->Find(pc);
+  const VizoFusedTable* t = mpFused->Find(pc, &mpLastFused);
   if (t == nullptr || !t->HasForms()) return 0;
   const uint16_t e = t->Index()[pc - t->Begin()];
   return e != 0 ? t->Form(e).count : 0;
@@ -170,6 +182,7 @@ void VizoActionInterpreter::shutdown() {
   mpNames = nullptr;
   delete mpFused;
   mpFused = nullptr;
+  mpLastFused = nullptr;
   ++mFusedEpoch;
   VizoScriptFunctionBase::ShutdownStaticData();
 }
@@ -269,12 +282,12 @@ void VizoActionInterpreter::stackPushIndirect(VizoValue* entry) {
   }
 }
 
-const VizoFusedTable* VizoActionInterpreter::FindFused(const uint8_t* pc) {
-  return mpFused != nullptr ? mpFused->Find(pc) : nullptr;
+const VizoFusedTable* VizoActionInterpreter::FindFusedTable(const uint8_t* pc) {
+  return mpFused != nullptr ? mpFused->Find(pc, &mpLastFused) : nullptr;
 }
 
 const VizoFusedForm* VizoActionInterpreter::ReturnBody(const uint8_t* stream, int length) const {
-  const VizoFusedTable* t = mpFused != nullptr && stream != nullptr ? mpFused->Find(stream) : nullptr;
+  const VizoFusedTable* t = mpFused != nullptr && stream != nullptr ? mpFused->Find(stream, &mpLastFused) : nullptr;
   if (t == nullptr || !t->HasForms() || t->BlockCallsMethod(stream, length)) return nullptr;
   const uint16_t e = t->Index()[stream - t->Begin()];
   if (e == 0 || t->Form(e).run != vizo_fused::PushReturn || t->Form(e).next > stream + length) return nullptr;

@@ -368,8 +368,11 @@ class VizoActionInterpreter {
   // is made or dropped, so a running block never reads one that is gone.
   struct FusedTables;
   FusedTables* mpFused = nullptr;
-  // The table covering pc; null when none does.
+  // The table covering pc; null when none does. In line where the last table
+  // found covers it (VizoFusedForms.h): every call's body asks.
   const VizoFusedTable* FindFused(const uint8_t* pc);
+  const VizoFusedTable* FindFusedTable(const uint8_t* pc);
+  mutable const VizoFusedTable* mpLastFused = nullptr;
   uint32_t mFusedEpoch = 0;
   // The form of a function body that is one push-and-return (null otherwise);
   // good until the fused-form epoch moves.
@@ -382,6 +385,9 @@ class VizoActionInterpreter {
   // Whether a dictionary may have been put back during a call (PoolAfterCall).
   bool mAnyForgotten = false;
   void DropFusedTables(const uint8_t* from, const uint8_t* to);
+  // Frees the tables dropped while blocks ran, once none runs.
+  void FreeRetiredTables();
+  bool mAnyRetired = false;
 };
 
 extern VizoActionInterpreter gVizoActionInterpreter;

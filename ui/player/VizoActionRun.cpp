@@ -216,17 +216,19 @@ const uint8_t* VizoActionInterpreter::runStream(const uint8_t* stream, VizoValue
         }
       }
       const uint8_t op = *pc;
-      // Every form starts with a Push: no other opcode looks in the table.
-      if (op == kPush && fusedIndex != nullptr) {
-        if (epoch != mFusedEpoch) {
-          // Tables were made or dropped meanwhile: look again.
-          epoch = mFusedEpoch;
-          SelectFused(FindFused(pc));
-          continue;
-        }
-        const size_t at = static_cast<size_t>(pc - fusedBegin);
+      // Every form starts with a Push: no other opcode looks in the table. Its
+      // index is read before the epoch is asked (a table dropped meanwhile is
+      // kept until no block runs); a form is taken only from a table still there.
+      if (op == kPush) {
+        const size_t at = reinterpret_cast<uintptr_t>(pc) - reinterpret_cast<uintptr_t>(fusedBegin);
         if (at < fusedSize) {
           if (const uint16_t e = fusedIndex[at]) {
+            if (epoch != mFusedEpoch) {
+              // Tables were made or dropped meanwhile: look again.
+              epoch = mFusedEpoch;
+              SelectFused(FindFused(pc));
+              continue;
+            }
             // A form runs only when all its opcodes fit in the budget and the block;
             // otherwise the plain opcodes stop where they would.
             const VizoFusedForm& f = fused->Form(e);
@@ -485,6 +487,6 @@ const uint8_t* VizoActionInterpreter::runStream(const uint8_t* stream, VizoValue
   mStackBase = savedBase;
   if (pushedThis) mThis.Pop();
   FlushAfterBlock();
-  --mDepth;
+  if (--mDepth == 0 && mAnyRetired) FreeRetiredTables();
   return cx.pc;
 }

@@ -9,7 +9,8 @@
 #include <cstdint>
 #include <vector>
 
-class VizoActionInterpreter;
+#include "ui/player/VizoActionInterpreter.h"
+
 class VizoValue;
 struct LocalContextT;
 struct VizoFusedForm;
@@ -107,6 +108,11 @@ class VizoFusedTable {
   mutable int mAskedLength = 0;
   mutable bool mAskedAnswer = true;
 };
+
+inline const VizoFusedTable* VizoActionInterpreter::FindFused(const uint8_t* pc) {
+  const VizoFusedTable* const t = mpLastFused;
+  return t != nullptr && t->Covers(pc) ? t : FindFusedTable(pc);
+}
 
 // The runners the table points its forms at (VizoActionFusedOps.cpp).
 namespace vizo_fused {

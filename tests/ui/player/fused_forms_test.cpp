@@ -202,6 +202,42 @@ TEST_F(FusedFormsTest, UnresolveDropsTheTableAndResolveMakesANewOne) {
   EXPECT_EQ(RunCode(code), "VizoTrace: 41\n");
 }
 
+namespace {
+// The stream a host command puts back and prepares again while it runs.
+uint8_t* gRenewCode = nullptr;
+uint8_t* gRenewImage = nullptr;
+uint8_t* gRenewConstants = nullptr;
+uint32_t gRenewImageSize = 0, gRenewConstantsSize = 0;
+void RenewStream(const char*, const char*) {
+  uint32_t counter = 0;
+  gVizoActionInterpreter.unresolveStream(gRenewCode, gRenewImage, &counter);
+  counter = 0;
+  gVizoActionInterpreter.resolveStream(gRenewCode, gRenewImage, gRenewImageSize, gRenewConstants,
+                                       gRenewConstantsSize, &counter);
+}
+}  // namespace
+
+// The running block's table goes and another comes while the block runs: the
+// loop after the command runs on the new table's forms, and the old one is read
+// no more than memory still held (what the sanitized build checks).
+// r1 = 0 + 1 + 2.
+TEST_F(FusedFormsTest, ATableRenewedWhileItsBlockRunsIsLeftCleanly) {
+  const uint8_t* code = Load("GetUrl \"FSCommand:renew\" \"\"\npush 0\nStoreRegister 1\nPop\npush 0\nStoreRegister 2\nPop\n"
+                             "loop:\npush r1 r2\nAdd\nStoreRegister 1\nPop\npush r2\nIncrement\nStoreRegister 2\n"
+                             "push 3\nLessThan\nBranchIfTrue loop\npush r1\nTrace");
+  ASSERT_NE(code, nullptr);
+  const Loaded l = loaded.back();
+  gRenewCode = l.image + l.codeOffset;
+  gRenewImage = l.image;
+  gRenewConstants = l.constants;
+  gRenewImageSize = l.imageSize;
+  gRenewConstantsSize = l.constantsSize;
+  gVizoFuncs.pCommand = RenewStream;
+  EXPECT_EQ(RunCode(code), "VizoTrace: 3\n");
+  gVizoFuncs.pCommand = nullptr;
+  EXPECT_EQ(FormsInLast(), 2);
+}
+
 // push value; Return — what the caller gets back, and nothing after the Return runs.
 TEST_F(FusedFormsTest, PushReturnGivesTheValueBack) {
   // Two forms: the body and the call site.
