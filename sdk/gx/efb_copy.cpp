@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 #include <thread>
+#include <vector>
 #if defined(__x86_64__)
 #include <immintrin.h>
 #endif
@@ -293,10 +294,17 @@ namespace {
 // for the runs still being copied before it takes runs of rows to clear.
 struct CopyThenClear {
   static constexpr int32_t kRun = 8;  // lines or rows a take
-  const DisplayJob* copy;
-  const ClearJob* clear;  // null: no clear
+  const DisplayJob* copy = nullptr;
+  const ClearJob* clear = nullptr;  // null: no clear
   std::atomic<int32_t> nextLine{0}, copied{0}, nextRow{0};
 
+  void Reset(const DisplayJob* job, const ClearJob* clearJob) {
+    copy = job;
+    clear = clearJob;
+    nextLine.store(0, std::memory_order_relaxed);
+    copied.store(0, std::memory_order_relaxed);
+    nextRow.store(0, std::memory_order_relaxed);
+  }
   void Run() {
     const int32_t lines = int32_t(copy->lines);
     for (int32_t j; (j = nextLine.fetch_add(kRun, std::memory_order_relaxed)) < lines;) {
@@ -318,42 +326,115 @@ struct CopyThenClear {
 
 }  // namespace
 
-bool CopyDisplay(const CopyState& cs, const PixelState& ps, uint32_t dest, bool clear) {
-  int32_t left = cs.dispLeft, top = cs.dispTop, width = cs.dispWidth, height = cs.dispHeight;
-  ClampRect(left, top, width, height);
-  const uint32_t stride = uint32_t(cs.dispDstWidth) * 2;
-  const uint32_t lines = NumXfbLines(uint16_t(height), cs.yScale);
-  const uint32_t bytes = stride * lines;
-  uint8_t* out = GuestRange(dest, bytes);
-  if (out == nullptr) {
-    ReportBadAccess("display copy", dest, bytes);
-    return false;
-  }
-  if (height <= 0) {
-    if (clear) ClearRect(cs, ps, cs.dispLeft, cs.dispTop, cs.dispWidth, cs.dispHeight);
-    return true;
-  }
+namespace {
+
+// The display copy's source rectangle (clamped) and the lines it writes.
+struct DisplayShape {
+  int32_t left, top, width, height;
+  uint32_t stride, lines, bytes;
+};
+
+DisplayShape ShapeOf(const CopyState& cs) {
+  DisplayShape d{cs.dispLeft, cs.dispTop, cs.dispWidth, cs.dispHeight, 0, 0, 0};
+  ClampRect(d.left, d.top, d.width, d.height);
+  d.stride = uint32_t(cs.dispDstWidth) * 2;
+  d.lines = NumXfbLines(uint16_t(d.height), cs.yScale);
+  d.bytes = d.stride * d.lines;
+  return d;
+}
+
+// The lines of the copy of cs, written to out (d.bytes of them).
+DisplayJob JobOf(const CopyState& cs, const DisplayShape& d, uint8_t* out) {
   DisplayJob job;
   job.cs = &cs;
-  job.left = left;
-  job.top = top;
-  job.height = height;
-  job.lines = lines;
-  job.stride = stride;
-  job.pairs = std::min<int32_t>(width, cs.dispDstWidth) / 2;
+  job.left = d.left;
+  job.top = d.top;
+  job.height = d.height;
+  job.lines = d.lines;
+  job.stride = d.stride;
+  job.pairs = std::min<int32_t>(d.width, cs.dispDstWidth) / 2;
   job.out = out;
   job.fw = WeightsOf(cs);
   job.gamma = cs.gamma == GX_GM_1_7 || cs.gamma == GX_GM_2_2;
   job.gammaTable = GammaTable(cs.gamma);
   job.line = PickLine(job);
+  return job;
+}
+
+}  // namespace
+
+bool CopyDisplay(const CopyState& cs, const PixelState& ps, uint32_t dest, bool clear) {
+  const DisplayShape shape = ShapeOf(cs);
+  uint8_t* out = GuestRange(dest, shape.bytes);
+  if (out == nullptr) {
+    ReportBadAccess("display copy", dest, shape.bytes);
+    return false;
+  }
+  if (shape.height <= 0) {
+    if (clear) ClearRect(cs, ps, cs.dispLeft, cs.dispTop, cs.dispWidth, cs.dispHeight);
+    return true;
+  }
+  const DisplayJob job = JobOf(cs, shape, out);
+  const uint32_t lines = shape.lines;
   const ClearJob clearJob = ClearJobOf(cs, ps, cs.dispLeft, cs.dispTop, cs.dispWidth, cs.dispHeight);
   CopyThenClear work;
-  work.copy = &job;
-  work.clear = clear ? &clearJob : nullptr;
+  work.Reset(&job, clear ? &clearJob : nullptr);
   const int32_t clearRows = clear ? clearJob.y1 - clearJob.y0 : 0;
   const uint64_t pixels = uint64_t(job.pairs) * 2 * lines + uint64_t(clearJob.width) * uint64_t(clearRows);
   RasterizeParallel([](void* ctx, uint32_t, uint32_t) { static_cast<CopyThenClear*>(ctx)->Run(); }, &work,
                     (lines + CopyThenClear::kRun - 1) / CopyThenClear::kRun, pixels);
+  return true;
+}
+
+struct DisplayCopyAhead::Work {
+  CopyState cs;
+  DisplayJob job;
+  CopyThenClear lines;  // without the clear, which waits for Finish
+  std::vector<uint8_t> buffer;
+  uint32_t dest = 0, pokes = 0;
+};
+
+DisplayCopyAhead::DisplayCopyAhead() = default;
+DisplayCopyAhead::~DisplayCopyAhead() { Forget(); }
+
+bool DisplayCopyAhead::Start(const CopyState& cs, uint32_t dest, uint32_t pokes) {
+  Forget();
+  const uint32_t threads = RasterizerThreads();
+  const DisplayShape shape = ShapeOf(cs);
+  if (threads <= 1 || shape.height <= 0 || GuestRange(dest, shape.bytes) == nullptr) return false;
+  if (!work_) work_ = std::make_unique<Work>();
+  Work& w = *work_;
+  std::memcpy(static_cast<void*>(&w.cs), &cs, sizeof cs);
+  w.buffer.resize(shape.bytes);
+  w.job = JobOf(w.cs, shape, w.buffer.data());
+  w.lines.Reset(&w.job, nullptr);
+  w.dest = dest;
+  w.pokes = pokes;
+  const uint32_t runs = (shape.lines + CopyThenClear::kRun - 1) / CopyThenClear::kRun;
+  WorkersStart(std::min(threads - 1, runs), [](void* ctx, uint32_t) { static_cast<CopyThenClear*>(ctx)->Run(); },
+               &w.lines);
+  running_ = true;
+  return true;
+}
+
+void DisplayCopyAhead::Join() {
+  if (!running_) return;
+  work_->lines.Run();
+  WorkersWait();
+  running_ = false;
+  kept_ = true;
+}
+
+bool DisplayCopyAhead::Finish(const CopyState& cs, const PixelState& ps, uint32_t dest, bool clear,
+                              uint32_t pokes) {
+  Join();
+  const bool same = kept_ && work_->dest == dest && work_->pokes == pokes &&
+                    std::memcmp(&work_->cs, &cs, sizeof cs) == 0;
+  kept_ = false;
+  uint8_t* out = same ? GuestRange(dest, uint32_t(work_->buffer.size())) : nullptr;
+  if (out == nullptr) return false;
+  std::memcpy(out, work_->buffer.data(), work_->buffer.size());
+  if (clear) ClearRect(cs, ps, cs.dispLeft, cs.dispTop, cs.dispWidth, cs.dispHeight);
   return true;
 }
 
