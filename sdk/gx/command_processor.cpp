@@ -81,7 +81,7 @@ struct Processor {
   uint64_t readSinceSignal = 0;
   bool inCommand = false;  // the batch must not be drawn while a draw is half read
   // The display copy standing right after a break point, worked out while the
-  // processor waits there; kept for the one command after it.
+  // processor waits there; kept until a command other than a no-op runs.
   DisplayCopyAhead copyAhead;
 };
 
@@ -214,14 +214,18 @@ void CopyFromRing(const Fifo& f, uint32_t rd, uint8_t* d, uint32_t n) {
 }
 
 // Where the display copy at the read position writes, when the command there
-// is one and all its bytes are in.
+// (after the no-ops that fill out a flush's last burst) is one and all its
+// bytes are in.
 bool DisplayCopyAt(const Fifo& f, uint32_t* dest) {
-  constexpr uint32_t kBytes = 3 + 2 * 4;
-  if (FifoAvailable(f) < kBytes) return false;
-  uint8_t b[kBytes];
-  CopyFromRing(f, f.read.load(std::memory_order_relaxed), b, kBytes);
-  if (b[0] != kCmdHostReg || b[1] != uint8_t(Reg::CopyDisp) || b[2] != 2) return false;
-  *dest = LoadBE32(b + 3);
+  constexpr uint32_t kBytes = 3 + 2 * 4, kPad = 32;
+  const uint32_t n = std::min(FifoAvailable(f), kPad + kBytes);
+  uint8_t b[kPad + kBytes];
+  CopyFromRing(f, f.read.load(std::memory_order_relaxed), b, n);
+  uint32_t at = 0;
+  while (at < kPad && at < n && b[at] == kCmdNop) ++at;
+  if (n - at < kBytes || b[at] != kCmdHostReg || b[at + 1] != uint8_t(Reg::CopyDisp) || b[at + 2] != 2)
+    return false;
+  *dest = LoadBE32(b + at + 3);
   return true;
 }
 
@@ -890,6 +894,9 @@ bool Execute(Processor& p, Source& src, int depth) {
   gCounters.commands.store(gCounters.commands.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
   if (depth == 0) p.inCommand = true;
   const bool ok = ExecuteCommand(p, src, depth, op);
+  // A copy worked out ahead is of the frame buffer as it stood; any command
+  // but the copy itself (which takes it) may change that.
+  if (op != kCmdNop) p.copyAhead.Forget();
   if (src.fifo) Commit(src);
   if (depth == 0) p.inCommand = false;
   return ok;
@@ -977,7 +984,6 @@ void* ProcessorMain(void*) {
       continue;
     }
     Execute(p, src, 0);
-    p.copyAhead.Forget();
   }
   return nullptr;
 }
