@@ -1,5 +1,7 @@
 #include "sdk/gx/worker_pool.h"
 
+#include <sched.h>
+
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -7,7 +9,6 @@
 #include <thread>
 
 #include "sdk/mem/mem.h"
-#include "sdk/os/os.h"
 
 namespace sdk::gx {
 namespace {
@@ -150,7 +151,17 @@ void EnsureWorkers(uint32_t n) {
 
 }  // namespace
 
-uint32_t UsableCpus() { return OSHostUsableCpus(); }
+uint32_t UsableCpus() {
+#if defined(__linux__)
+  cpu_set_t set;
+  if (sched_getaffinity(0, sizeof set, &set) == 0) {
+    const int n = CPU_COUNT(&set);
+    if (n > 0) return uint32_t(n);
+  }
+#endif
+  const uint32_t n = std::thread::hardware_concurrency();
+  return n > 0 ? n : 1;
+}
 
 uint32_t DefaultThreads() {
   const uint32_t cpus = UsableCpus();

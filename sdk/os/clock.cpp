@@ -14,7 +14,6 @@ namespace {
 std::atomic<OSHostClock> gClock{OSHostClock::Real};
 std::atomic<OSTime> gVirtualNow{0};
 std::atomic<OSHostRetraceHook> gRetraceHook{nullptr};
-std::atomic<int> gAdvancing{0};  // advances under way, nested ones counted
 std::atomic<OSHostIdleHook> gIdleHooks[4] = {};
 
 // Seconds from 1970-01-01 to 2000-01-01, where the console's time base starts.
@@ -65,10 +64,6 @@ std::recursive_mutex& AdvanceLock() {
 // process settle before each one.
 void AdvanceBy(OSTime ticks) {
   std::lock_guard<std::recursive_mutex> advancing(AdvanceLock());
-  struct Counted {
-    Counted() { gAdvancing.fetch_add(1, std::memory_order_relaxed); }
-    ~Counted() { gAdvancing.fetch_sub(1, std::memory_order_relaxed); }
-  } counted;
   const OSTime target = osi::VirtualNow() + std::max<OSTime>(ticks, 0);
   for (;;) {
     osi::Settle();
@@ -97,7 +92,6 @@ void AdvanceBy(OSTime ticks) {
 
 namespace osi {
 
-bool Advancing() { return gAdvancing.load(std::memory_order_relaxed) != 0; }
 OSTime VirtualNow() { return gVirtualNow.load(); }
 void SetVirtualNow(OSTime now) { gVirtualNow.store(now); }
 

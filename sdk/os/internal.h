@@ -5,7 +5,6 @@
 
 #include "sdk/mem/mem.h"
 
-#include <atomic>
 #include <condition_variable>
 #include <mutex>
 
@@ -47,8 +46,6 @@ struct OSThreadHost {
   OSTime deadline = 0;      // virtual-clock deadline while sleeping
   OSMutex* ownedMutexes = nullptr;
   std::condition_variable cv;
-  // Bumped with every notify of cv, so that a waiter may spin on it unlocked.
-  std::atomic<uint32_t> pokes{0};
 };
 
 namespace osi {
@@ -125,9 +122,6 @@ void NotifyAlarmThread();
 // threads are waiting to take it.
 bool HoldsInterrupts();
 int InterruptLockWaiters();
-
-// Whether the virtual clock is advancing (on any thread); waits spin only then.
-bool Advancing();
 
 // The virtual clock's time, and the host's time base mapped onto the steady clock.
 OSTime VirtualNow();

@@ -4,17 +4,6 @@
 // One lock guards all of it. A waker takes the waiting thread off its list and
 // counts it runnable again before it lets go of the lock, so the count never drops
 // to zero while a woken thread has yet to run.
-//
-// While the virtual clock advances, the process passes from thread to thread
-// a dozen times a retrace (an alarm fires, the thread it wakes runs and waits
-// again, the clock sees the process idle and fires the next), and a host thread
-// that went to sleep takes tens of microseconds to wake. So during an advance,
-// with processors to spare, a thread that waits first spins a little, unlocked,
-// on a count its waker bumps, and sleeps only if nothing came before the advance
-// ended or the spin ran out. A spinning thread is as blocked as a sleeping one,
-// so nothing the game sees changes. Outside an advance, and on two processors or
-// fewer, where the thread waited for needs the processor a spinner would take,
-// a waiting thread sleeps at once.
 #include <sys/syscall.h>
 #include <unistd.h>
 
@@ -28,12 +17,6 @@
 
 namespace osi {
 namespace {
-
-// Longer than two wake-ups and the little work an alarm's thread does between
-// them, short enough that a wait that turns out long soon gives its processor back.
-constexpr std::chrono::microseconds kHandOffSpin{200};
-constexpr uint32_t kSpinFromCpus = 3;
-constexpr std::chrono::seconds kRecheckCpus{1};
 
 struct Kernel {
   std::mutex lock;
@@ -89,54 +72,8 @@ void RemoveSleeper(OSThreadHost* host) {
   host->sleeping = false;
 }
 
-// Holding the kernel lock.
-void Poke(OSThreadHost* host) {
-  host->pokes.fetch_add(1, std::memory_order_release);
-  host->cv.notify_all();
-}
-
 void NotifyIdleWatchers() {
-  for (OSThreadHost* w : K().idleWatchers) Poke(w);
-}
-
-// How long a waiting thread spins, from the processors the process may run on
-// (checked again now and then, as they may change).
-std::chrono::microseconds HandOffSpin() {
-  static std::atomic<int64_t> checkedAt{-kRecheckCpus.count()};
-  static std::atomic<bool> spin{false};
-  const int64_t now = std::chrono::duration_cast<std::chrono::seconds>(
-                          std::chrono::steady_clock::now().time_since_epoch())
-                          .count();
-  if (now - checkedAt.load(std::memory_order_relaxed) >= kRecheckCpus.count()) {
-    checkedAt.store(now, std::memory_order_relaxed);
-    spin.store(OSHostUsableCpus() >= kSpinFromCpus, std::memory_order_relaxed);
-  }
-  return spin.load(std::memory_order_relaxed) ? kHandOffSpin : std::chrono::microseconds(0);
-}
-
-// Waits on self's condition variable until done() holds, holding lk whenever it
-// looks; spins first (see above).
-template <typename F> void HandOffWait(std::unique_lock<std::mutex>& lk, OSThreadHost* self, F done) {
-  if (done()) return;
-  if (const auto spin = HandOffSpin(); spin.count() > 0 && Advancing()) {
-    const auto until = std::chrono::steady_clock::now() + spin;
-    for (bool poked = true; poked && Advancing();) {
-      const uint32_t seen = self->pokes.load(std::memory_order_acquire);
-      lk.unlock();
-      poked = false;
-      for (uint32_t i = 1;; ++i) {
-        if (self->pokes.load(std::memory_order_acquire) != seen) {
-          poked = true;
-          break;
-        }
-        OSHostCpuPause();
-        if ((i & 63) == 0 && (!Advancing() || std::chrono::steady_clock::now() >= until)) break;
-      }
-      lk.lock();
-      if (done()) return;
-    }
-  }
-  self->cv.wait(lk, done);
+  for (OSThreadHost* w : K().idleWatchers) w->cv.notify_all();
 }
 
 void RemoveIdleWatcher(OSThreadHost* host) {
@@ -157,7 +94,7 @@ void Unblock(OSThreadHost* host, WakeReason reason) {
     host->counted = true;
     ++K().runnable;
   }
-  Poke(host);
+  host->cv.notify_all();
 }
 
 void MarkBlocked(OSThreadHost* host, WaitList* list) {
@@ -246,7 +183,7 @@ WakeReason Block(std::unique_lock<std::mutex>& lk, WaitList* list, OSTime timeou
     // The main thread drives time: once nothing else can run, it advances.
     K().idleWatchers.push_back(self);
     while (self->blocked) {
-      HandOffWait(lk, self, [&] { return !self->blocked || K().runnable == 0; });
+      self->cv.wait(lk, [&] { return !self->blocked || K().runnable == 0; });
       if (!self->blocked) break;
       lk.unlock();
       // What a device held back may be what this thread waits for; time moves
@@ -262,7 +199,7 @@ WakeReason Block(std::unique_lock<std::mutex>& lk, WaitList* list, OSTime timeou
       }
     }
   } else {
-    HandOffWait(lk, self, [&] { return !self->blocked; });
+    self->cv.wait(lk, [&] { return !self->blocked; });
   }
 
   const WakeReason reason = self->wake;
@@ -289,7 +226,7 @@ void WaitIdle() {
   OSThreadHost* self = Self();
   osi::KernelHold lk;
   K().idleWatchers.push_back(self);
-  HandOffWait(lk, self, [&] { return K().runnable - (self->counted ? 1 : 0) <= 0; });
+  self->cv.wait(lk, [&] { return K().runnable - (self->counted ? 1 : 0) <= 0; });
   RemoveIdleWatcher(self);
 }
 
