@@ -288,22 +288,35 @@ void ClearRect(const CopyState& cs, const PixelState& ps, int32_t left, int32_t 
 
 namespace {
 
+// The rows of a clear, taken a run at a time by whichever threads come.
+struct ClearTakes {
+  static constexpr int32_t kRun = 8;
+  const ClearJob* clear = nullptr;
+  std::atomic<int32_t> next{0};
+
+  void Run() {
+    const int32_t rows = clear->y1 - clear->y0;
+    for (int32_t r; (r = next.fetch_add(kRun, std::memory_order_relaxed)) < rows;)
+      ClearRows(*clear, clear->y0 + r, clear->y0 + std::min(r + kRun, rows));
+  }
+};
+
 // A display copy and the clear after it as one piece of parallel work. Lines
 // read their neighbours, so no row is cleared before every line is copied:
 // the threads take runs of lines, and once none is left to take each waits
 // for the runs still being copied before it takes runs of rows to clear.
 struct CopyThenClear {
-  static constexpr int32_t kRun = 8;  // lines or rows a take
+  static constexpr int32_t kRun = 8;  // lines a take
   const DisplayJob* copy = nullptr;
-  const ClearJob* clear = nullptr;  // null: no clear
-  std::atomic<int32_t> nextLine{0}, copied{0}, nextRow{0};
+  ClearTakes rows;  // rows.clear null: no clear
+  std::atomic<int32_t> nextLine{0}, copied{0};
 
   void Reset(const DisplayJob* job, const ClearJob* clearJob) {
     copy = job;
-    clear = clearJob;
+    rows.clear = clearJob;
     nextLine.store(0, std::memory_order_relaxed);
     copied.store(0, std::memory_order_relaxed);
-    nextRow.store(0, std::memory_order_relaxed);
+    rows.next.store(0, std::memory_order_relaxed);
   }
   void Run() {
     const int32_t lines = int32_t(copy->lines);
@@ -312,15 +325,13 @@ struct CopyThenClear {
       for (int32_t line = j; line < end; ++line) copy->line(*copy, uint32_t(line));
       copied.fetch_add(end - j, std::memory_order_release);
     }
-    if (clear == nullptr) return;
+    if (rows.clear == nullptr) return;
     // Only runs other threads took and are copying are left, so the wait is short.
     for (uint32_t i = 1; copied.load(std::memory_order_acquire) < lines; ++i) {
       CpuPause();
       if ((i & 1023) == 0) std::this_thread::yield();
     }
-    const int32_t rows = clear->y1 - clear->y0;
-    for (int32_t r; (r = nextRow.fetch_add(kRun, std::memory_order_relaxed)) < rows;)
-      ClearRows(*clear, clear->y0 + r, clear->y0 + std::min(r + kRun, rows));
+    rows.Run();
   }
 };
 
@@ -433,8 +444,19 @@ bool DisplayCopyAhead::Finish(const CopyState& cs, const PixelState& ps, uint32_
   kept_ = false;
   uint8_t* out = same ? GuestRange(dest, uint32_t(work_->buffer.size())) : nullptr;
   if (out == nullptr) return false;
+  // The clear writes only the frame buffer, the lines only console memory: the
+  // workers wake and clear while this thread writes the lines out, then joins them.
+  const ClearJob clearJob = ClearJobOf(cs, ps, cs.dispLeft, cs.dispTop, cs.dispWidth, cs.dispHeight);
+  ClearTakes rows;
+  rows.clear = &clearJob;
+  const int32_t clearRows = std::max(clearJob.y1 - clearJob.y0, 0);
+  const uint32_t runs = uint32_t(clearRows + ClearTakes::kRun - 1) / ClearTakes::kRun;
+  const uint32_t helpers = clear ? std::min(RasterizerThreads() - 1, runs) : 0;
+  if (helpers > 0)
+    WorkersStart(helpers, [](void* ctx, uint32_t) { static_cast<ClearTakes*>(ctx)->Run(); }, &rows);
   std::memcpy(out, work_->buffer.data(), work_->buffer.size());
-  if (clear) ClearRect(cs, ps, cs.dispLeft, cs.dispTop, cs.dispWidth, cs.dispHeight);
+  if (clear) rows.Run();
+  if (helpers > 0) WorkersWait();
   return true;
 }
 

@@ -269,6 +269,41 @@ TEST_F(FramesOnWorkers, TheCopyBehindTheBreakPointSeesWritesMadeWhileStopped) {
   }
 }
 
+// The clear after a copy worked out ahead runs beside the copy's write-out:
+// every row of the frame buffer is cleared, colour only where it may be
+// written, depth always.
+TEST_F(FramesOnWorkers, TheClearAfterTheCopyBehindTheBreakPointCoversEveryRow) {
+  P->flipRate = 2;
+  P->vsyncCount = 0;
+  // Channels whose six-bit form is themselves: the stored clear is exact.
+  GXSetCopyClear(GXColor{0x41, 0x82, 0xC3, 0x00}, 0x345678);
+  GXSetZMode(GX_TRUE, GX_ALWAYS, GX_TRUE);
+  struct Case { bool colorUpdate; uint32_t rgb; };
+  for (const Case c : {Case{true, 0x4182C3u}, Case{false, 0xFFFFFFu}}) {
+    SCOPED_TRACE(c.colorUpdate ? "colour written" : "colour kept");
+    for (int i = 0; i < 40; ++i) Rect(0, 0, 640, 480, 0, 0xFFFFFFFFu);
+    GXSetColorUpdate(c.colorUpdate ? GX_TRUE : GX_FALSE);
+    EndFrame();
+    GXHostWaitStalled();
+    VIWaitForRetrace();
+    VIWaitForRetrace();
+    GXHostWaitStalled();
+    GXSetColorUpdate(GX_TRUE);
+    EXPECT_EQ(P->xfb[0], 235);  // the white frame was copied before the clear
+    int wrong = 0, wrongZ = 0;
+    for (uint16_t y = 0; y < 480; ++y)
+      for (uint16_t x : {0, 317, 639}) {
+        uint32_t argb = 0, z = 0;
+        GXPeekARGB(x, y, &argb);
+        GXPeekZ(x, y, &z);
+        wrong += (argb & 0xFFFFFFu) != c.rgb;
+        wrongZ += z != 0x345678u;
+      }
+    EXPECT_EQ(wrong, 0);
+    EXPECT_EQ(wrongZ, 0);
+  }
+}
+
 TEST_F(Frames, DisplayCopyConvertsToTheVideoFormat) {
   struct Case { uint32_t rgba; uint8_t y, u, v; };
   const Case cases[] = {{0x000000FFu, 16, 128, 128}, {0xFFFFFFFFu, 235, 128, 128},
