@@ -317,7 +317,6 @@ void GXPeekARGB(uint16_t x, uint16_t y, uint32_t* color) {
 
 void GXPokeARGB(uint16_t x, uint16_t y, uint32_t color) {
   if (x >= Efb::kWidth || y >= Efb::kHeight) return;
-  TheFifo().efbPokes.fetch_add(1);
   const uint32_t w = (color >> 24) << 24 | ((color >> 16) & 255) | ((color >> 8) & 255) << 8 |
                      (color & 255) << 16;
   TheEfb().color[uint32_t(y) * Efb::kWidth + x] = w;

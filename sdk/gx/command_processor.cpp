@@ -80,9 +80,6 @@ struct Processor {
   PixelState probe;  // a snapshot being made, before it is known to be new
   uint64_t readSinceSignal = 0;
   bool inCommand = false;  // the batch must not be drawn while a draw is half read
-  // The display copy standing right after a break point, worked out while the
-  // processor waits there; kept until a command other than a no-op runs.
-  DisplayCopyAhead copyAhead;
 };
 
 Processor* gProc = nullptr;
@@ -211,22 +208,6 @@ void CopyFromRing(const Fifo& f, uint32_t rd, uint8_t* d, uint32_t n) {
   const uint32_t first = f.size - rd < n ? f.size - rd : n;
   std::memcpy(d, f.base + rd, first);
   if (first < n) std::memcpy(d + first, f.base, n - first);
-}
-
-// Where the display copy at the read position writes, when the command there
-// (after the no-ops that fill out a flush's last burst) is one and all its
-// bytes are in.
-bool DisplayCopyAt(const Fifo& f, uint32_t* dest) {
-  constexpr uint32_t kBytes = 3 + 2 * 4, kPad = 32;
-  const uint32_t n = std::min(FifoAvailable(f), kPad + kBytes);
-  uint8_t b[kPad + kBytes];
-  CopyFromRing(f, f.read.load(std::memory_order_relaxed), b, n);
-  uint32_t at = 0;
-  while (at < kPad && at < n && b[at] == kCmdNop) ++at;
-  if (n - at < kBytes || b[at] != kCmdHostReg || b[at + 1] != uint8_t(Reg::CopyDisp) || b[at + 2] != 2)
-    return false;
-  *dest = LoadBE32(b + at + 3);
-  return true;
 }
 
 // Hands n bytes at the read position back to the writer.
@@ -370,7 +351,6 @@ void FetchWords(Source& s, uint32_t* words, uint32_t n) {
 // ---- state --------------------------------------------------------------------
 
 void ResetState(Processor& p) {
-  p.copyAhead.Forget();
   ResetEfb();
   p.vs = VertexState{};
   p.xf = TransformState{};
@@ -703,8 +683,7 @@ void ApplyReg(Processor& p, Reg id, const uint32_t* a, uint32_t n) {
     case Reg::DispCopyGamma: p.cs.gamma = uint8_t(arg(0)); break;
     case Reg::CopyDisp:
       ProcessorFlushBatch();
-      if (!p.copyAhead.Finish(p.cs, p.ps, arg(0), arg(1) != 0, TheFifo().efbPokes.load()))
-        CopyDisplay(p.cs, p.ps, arg(0), arg(1) != 0);
+      CopyDisplay(p.cs, p.ps, arg(0), arg(1) != 0);
       break;
     case Reg::TexCopySrc:
       p.cs.texLeft = uint16_t(arg(0)); p.cs.texTop = uint16_t(arg(1));
@@ -894,9 +873,6 @@ bool Execute(Processor& p, Source& src, int depth) {
   gCounters.commands.store(gCounters.commands.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
   if (depth == 0) p.inCommand = true;
   const bool ok = ExecuteCommand(p, src, depth, op);
-  // A copy worked out ahead is of the frame buffer as it stood; any command
-  // but the copy itself (which takes it) may change that.
-  if (op != kCmdNop) p.copyAhead.Forget();
   if (src.fifo) Commit(src);
   if (depth == 0) p.inCommand = false;
   return ok;
@@ -916,7 +892,6 @@ void* ProcessorMain(void*) {
   src.fifo = true;
   while (true) {
     if (f.abort.load()) {
-      p.copyAhead.Forget();
       ProcessorFlushBatch();
       Release(src);
       {
@@ -945,8 +920,6 @@ void* ProcessorMain(void*) {
       ProcessorFlushBatch();
       f.atBreakPoint.store(true);
       if (fire) {
-        // The frame is drawn; the copy of it that comes next runs meanwhile.
-        if (uint32_t dest = 0; DisplayCopyAt(f, &dest)) p.copyAhead.Start(p.cs, dest, f.efbPokes.load());
         RaiseInterrupt(gBreakPtCallback, [](GXBreakPtCallback cb) { cb(); });
         continue;
       }
@@ -960,8 +933,6 @@ void* ProcessorMain(void*) {
       continue;
     }
     if (f.atBreakPoint.load(std::memory_order_relaxed)) f.atBreakPoint.store(false);
-    // Moving on: the copy worked out ahead is finished for the next command.
-    if (p.copyAhead.Running()) p.copyAhead.Join();
     if (available == 0) {
       // Idle between commands: draw what is batched, then wait for data or for a
       // change of the break point.

@@ -5,7 +5,6 @@
 #include <cmath>
 #include <cstring>
 #include <thread>
-#include <vector>
 #if defined(__x86_64__)
 #include <immintrin.h>
 #endif
@@ -288,36 +287,16 @@ void ClearRect(const CopyState& cs, const PixelState& ps, int32_t left, int32_t 
 
 namespace {
 
-// The rows of a clear, taken a run at a time by whichever threads come.
-struct ClearTakes {
-  static constexpr int32_t kRun = 8;
-  const ClearJob* clear = nullptr;
-  std::atomic<int32_t> next{0};
-
-  void Run() {
-    const int32_t rows = clear->y1 - clear->y0;
-    for (int32_t r; (r = next.fetch_add(kRun, std::memory_order_relaxed)) < rows;)
-      ClearRows(*clear, clear->y0 + r, clear->y0 + std::min(r + kRun, rows));
-  }
-};
-
 // A display copy and the clear after it as one piece of parallel work. Lines
 // read their neighbours, so no row is cleared before every line is copied:
 // the threads take runs of lines, and once none is left to take each waits
 // for the runs still being copied before it takes runs of rows to clear.
 struct CopyThenClear {
-  static constexpr int32_t kRun = 8;  // lines a take
-  const DisplayJob* copy = nullptr;
-  ClearTakes rows;  // rows.clear null: no clear
-  std::atomic<int32_t> nextLine{0}, copied{0};
+  static constexpr int32_t kRun = 8;  // lines or rows a take
+  const DisplayJob* copy;
+  const ClearJob* clear;  // null: no clear
+  std::atomic<int32_t> nextLine{0}, copied{0}, nextRow{0};
 
-  void Reset(const DisplayJob* job, const ClearJob* clearJob) {
-    copy = job;
-    rows.clear = clearJob;
-    nextLine.store(0, std::memory_order_relaxed);
-    copied.store(0, std::memory_order_relaxed);
-    rows.next.store(0, std::memory_order_relaxed);
-  }
   void Run() {
     const int32_t lines = int32_t(copy->lines);
     for (int32_t j; (j = nextLine.fetch_add(kRun, std::memory_order_relaxed)) < lines;) {
@@ -325,138 +304,56 @@ struct CopyThenClear {
       for (int32_t line = j; line < end; ++line) copy->line(*copy, uint32_t(line));
       copied.fetch_add(end - j, std::memory_order_release);
     }
-    if (rows.clear == nullptr) return;
+    if (clear == nullptr) return;
     // Only runs other threads took and are copying are left, so the wait is short.
     for (uint32_t i = 1; copied.load(std::memory_order_acquire) < lines; ++i) {
       CpuPause();
       if ((i & 1023) == 0) std::this_thread::yield();
     }
-    rows.Run();
+    const int32_t rows = clear->y1 - clear->y0;
+    for (int32_t r; (r = nextRow.fetch_add(kRun, std::memory_order_relaxed)) < rows;)
+      ClearRows(*clear, clear->y0 + r, clear->y0 + std::min(r + kRun, rows));
   }
 };
 
 }  // namespace
 
-namespace {
-
-// The display copy's source rectangle (clamped) and the lines it writes.
-struct DisplayShape {
-  int32_t left, top, width, height;
-  uint32_t stride, lines, bytes;
-};
-
-DisplayShape ShapeOf(const CopyState& cs) {
-  DisplayShape d{cs.dispLeft, cs.dispTop, cs.dispWidth, cs.dispHeight, 0, 0, 0};
-  ClampRect(d.left, d.top, d.width, d.height);
-  d.stride = uint32_t(cs.dispDstWidth) * 2;
-  d.lines = NumXfbLines(uint16_t(d.height), cs.yScale);
-  d.bytes = d.stride * d.lines;
-  return d;
-}
-
-// The lines of the copy of cs, written to out (d.bytes of them).
-DisplayJob JobOf(const CopyState& cs, const DisplayShape& d, uint8_t* out) {
+bool CopyDisplay(const CopyState& cs, const PixelState& ps, uint32_t dest, bool clear) {
+  int32_t left = cs.dispLeft, top = cs.dispTop, width = cs.dispWidth, height = cs.dispHeight;
+  ClampRect(left, top, width, height);
+  const uint32_t stride = uint32_t(cs.dispDstWidth) * 2;
+  const uint32_t lines = NumXfbLines(uint16_t(height), cs.yScale);
+  const uint32_t bytes = stride * lines;
+  uint8_t* out = GuestRange(dest, bytes);
+  if (out == nullptr) {
+    ReportBadAccess("display copy", dest, bytes);
+    return false;
+  }
+  if (height <= 0) {
+    if (clear) ClearRect(cs, ps, cs.dispLeft, cs.dispTop, cs.dispWidth, cs.dispHeight);
+    return true;
+  }
   DisplayJob job;
   job.cs = &cs;
-  job.left = d.left;
-  job.top = d.top;
-  job.height = d.height;
-  job.lines = d.lines;
-  job.stride = d.stride;
-  job.pairs = std::min<int32_t>(d.width, cs.dispDstWidth) / 2;
+  job.left = left;
+  job.top = top;
+  job.height = height;
+  job.lines = lines;
+  job.stride = stride;
+  job.pairs = std::min<int32_t>(width, cs.dispDstWidth) / 2;
   job.out = out;
   job.fw = WeightsOf(cs);
   job.gamma = cs.gamma == GX_GM_1_7 || cs.gamma == GX_GM_2_2;
   job.gammaTable = GammaTable(cs.gamma);
   job.line = PickLine(job);
-  return job;
-}
-
-}  // namespace
-
-bool CopyDisplay(const CopyState& cs, const PixelState& ps, uint32_t dest, bool clear) {
-  const DisplayShape shape = ShapeOf(cs);
-  uint8_t* out = GuestRange(dest, shape.bytes);
-  if (out == nullptr) {
-    ReportBadAccess("display copy", dest, shape.bytes);
-    return false;
-  }
-  if (shape.height <= 0) {
-    if (clear) ClearRect(cs, ps, cs.dispLeft, cs.dispTop, cs.dispWidth, cs.dispHeight);
-    return true;
-  }
-  const DisplayJob job = JobOf(cs, shape, out);
-  const uint32_t lines = shape.lines;
   const ClearJob clearJob = ClearJobOf(cs, ps, cs.dispLeft, cs.dispTop, cs.dispWidth, cs.dispHeight);
   CopyThenClear work;
-  work.Reset(&job, clear ? &clearJob : nullptr);
+  work.copy = &job;
+  work.clear = clear ? &clearJob : nullptr;
   const int32_t clearRows = clear ? clearJob.y1 - clearJob.y0 : 0;
   const uint64_t pixels = uint64_t(job.pairs) * 2 * lines + uint64_t(clearJob.width) * uint64_t(clearRows);
   RasterizeParallel([](void* ctx, uint32_t, uint32_t) { static_cast<CopyThenClear*>(ctx)->Run(); }, &work,
                     (lines + CopyThenClear::kRun - 1) / CopyThenClear::kRun, pixels);
-  return true;
-}
-
-struct DisplayCopyAhead::Work {
-  CopyState cs;
-  DisplayJob job;
-  CopyThenClear lines;  // without the clear, which waits for Finish
-  std::vector<uint8_t> buffer;
-  uint32_t dest = 0, pokes = 0;
-};
-
-DisplayCopyAhead::DisplayCopyAhead() = default;
-DisplayCopyAhead::~DisplayCopyAhead() { Forget(); }
-
-bool DisplayCopyAhead::Start(const CopyState& cs, uint32_t dest, uint32_t pokes) {
-  Forget();
-  const uint32_t threads = RasterizerThreads();
-  const DisplayShape shape = ShapeOf(cs);
-  if (threads <= 1 || shape.height <= 0 || GuestRange(dest, shape.bytes) == nullptr) return false;
-  if (!work_) work_ = std::make_unique<Work>();
-  Work& w = *work_;
-  std::memcpy(static_cast<void*>(&w.cs), &cs, sizeof cs);
-  w.buffer.resize(shape.bytes);
-  w.job = JobOf(w.cs, shape, w.buffer.data());
-  w.lines.Reset(&w.job, nullptr);
-  w.dest = dest;
-  w.pokes = pokes;
-  const uint32_t runs = (shape.lines + CopyThenClear::kRun - 1) / CopyThenClear::kRun;
-  WorkersStart(std::min(threads - 1, runs), [](void* ctx, uint32_t) { static_cast<CopyThenClear*>(ctx)->Run(); },
-               &w.lines);
-  running_ = true;
-  return true;
-}
-
-void DisplayCopyAhead::Join() {
-  if (!running_) return;
-  work_->lines.Run();
-  WorkersWait();
-  running_ = false;
-  kept_ = true;
-}
-
-bool DisplayCopyAhead::Finish(const CopyState& cs, const PixelState& ps, uint32_t dest, bool clear,
-                              uint32_t pokes) {
-  Join();
-  const bool same = kept_ && work_->dest == dest && work_->pokes == pokes &&
-                    std::memcmp(&work_->cs, &cs, sizeof cs) == 0;
-  kept_ = false;
-  uint8_t* out = same ? GuestRange(dest, uint32_t(work_->buffer.size())) : nullptr;
-  if (out == nullptr) return false;
-  // The clear writes only the frame buffer, the lines only console memory: the
-  // workers wake and clear while this thread writes the lines out, then joins them.
-  const ClearJob clearJob = ClearJobOf(cs, ps, cs.dispLeft, cs.dispTop, cs.dispWidth, cs.dispHeight);
-  ClearTakes rows;
-  rows.clear = &clearJob;
-  const int32_t clearRows = std::max(clearJob.y1 - clearJob.y0, 0);
-  const uint32_t runs = uint32_t(clearRows + ClearTakes::kRun - 1) / ClearTakes::kRun;
-  const uint32_t helpers = clear ? std::min(RasterizerThreads() - 1, runs) : 0;
-  if (helpers > 0)
-    WorkersStart(helpers, [](void* ctx, uint32_t) { static_cast<ClearTakes*>(ctx)->Run(); }, &rows);
-  std::memcpy(out, work_->buffer.data(), work_->buffer.size());
-  if (clear) rows.Run();
-  if (helpers > 0) WorkersWait();
   return true;
 }
 

@@ -35,39 +35,6 @@ ClearJob ClearJobOf(const CopyState& cs, const PixelState& ps, int32_t left, int
 // Rows [y0, y1) of the job's rectangle cleared.
 void ClearRows(const ClearJob& job, int32_t y0, int32_t y1);
 
-// The display copy worked out ahead, into a buffer of its own, on the raster
-// workers while the processor's thread stands still (at a break point, with
-// the copy the next command): once it moves on, the lines are written out
-// instead of being worked out then, with the workers long asleep.
-class DisplayCopyAhead {
- public:
-  DisplayCopyAhead();
-  ~DisplayCopyAhead();
-  // Starts the lines of cs's display copy to dest on the workers and returns
-  // at once; false, nothing started, without workers or for a destination
-  // outside console memory. `pokes` is the count of the game's own writes to
-  // the frame buffer's colour as the copy starts.
-  bool Start(const CopyState& cs, uint32_t dest, uint32_t pokes);
-  bool Running() const { return running_; }
-  // Works out what the workers have not taken and waits for them; the lines
-  // are kept for Finish.
-  void Join();
-  // The copy of cs to dest, with the clear after it: true once done from the
-  // kept lines, false (nothing written) when none are kept for that copy or
-  // the game wrote the frame buffer since. The lines are
-  // forgotten either way.
-  bool Finish(const CopyState& cs, const PixelState& ps, uint32_t dest, bool clear, uint32_t pokes);
-  void Forget() {
-    if (running_) Join();
-    kept_ = false;
-  }
-
- private:
-  struct Work;
-  std::unique_ptr<Work> work_;
-  bool running_ = false, kept_ = false;
-};
-
 // One RGB colour to the video interface's Y, U and V (studio range).
 void RgbToYuv(int32_t r, int32_t g, int32_t b, int32_t* y, int32_t* u, int32_t* v);
 uint16_t NumXfbLines(uint16_t efbHeight, float yScale);

@@ -47,10 +47,6 @@ struct Fifo {
   std::atomic<bool> stalled{true};
   std::atomic<bool> atBreakPoint{false};
   std::atomic<uint16_t> token{0};
-  // The game's own writes to the frame buffer's colour (pokes), counted
-  // before each is made: work the processor did ahead from the frame buffer
-  // is of no use once the count moved.
-  std::atomic<uint32_t> efbPokes{0};
   bool initialised = false;
 };
 
