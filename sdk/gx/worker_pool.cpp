@@ -1,7 +1,5 @@
 #include "sdk/gx/worker_pool.h"
 
-#include <sched.h>
-
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -9,6 +7,8 @@
 #include <thread>
 
 #include "sdk/mem/mem.h"
+#include "sdk/os/clock.h"
+#include "sdk/os/os.h"
 
 namespace sdk::gx {
 namespace {
@@ -41,6 +41,7 @@ template <typename F> bool SpinUntil(std::chrono::steady_clock::time_point until
 // costs its waker a system call.
 struct Sleeper {
   std::atomic<uint32_t> asleep{0};
+  bool helper = false;  // a worker, counted awake for the clock (OSHostHelpersAwake)
 
   // Sleeps until Wake unless ready() holds once the flag is up. A waker makes
   // ready() true before it calls Wake, so either this sees ready() or the
@@ -48,7 +49,9 @@ struct Sleeper {
   template <typename F> void SleepUnless(F ready) {
     asleep.store(1, std::memory_order_seq_cst);
     if (ready() && asleep.exchange(0, std::memory_order_seq_cst) == 1) return;
+    if (helper) OSHostHelpersAwake(-1);
     asleep.wait(1, std::memory_order_seq_cst);
+    if (helper) OSHostHelpersAwake(1);
   }
   void Wake() {
     if (asleep.exchange(0, std::memory_order_seq_cst) == 1) asleep.notify_one();
@@ -144,6 +147,8 @@ void EnsureWorkers(uint32_t n) {
     Worker& w = pool.workers[pool.created];
     w.index = pool.created;
     w.generation = pool.task.load(std::memory_order_relaxed) >> 8;
+    w.sleeper.helper = true;
+    OSHostHelpersAwake(1);
     std::thread(WorkerMain, std::ref(w)).detach();
     ++pool.created;
   }
@@ -151,17 +156,7 @@ void EnsureWorkers(uint32_t n) {
 
 }  // namespace
 
-uint32_t UsableCpus() {
-#if defined(__linux__)
-  cpu_set_t set;
-  if (sched_getaffinity(0, sizeof set, &set) == 0) {
-    const int n = CPU_COUNT(&set);
-    if (n > 0) return uint32_t(n);
-  }
-#endif
-  const uint32_t n = std::thread::hardware_concurrency();
-  return n > 0 ? n : 1;
-}
+uint32_t UsableCpus() { return OSHostUsableCpus(); }
 
 uint32_t DefaultThreads() {
   const uint32_t cpus = UsableCpus();

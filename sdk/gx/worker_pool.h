@@ -12,6 +12,8 @@
 #include <chrono>
 #include <cstdint>
 
+#include "sdk/os/os.h"
+
 namespace sdk::gx {
 
 constexpr uint32_t kMaxWorkers = 32;
@@ -23,15 +25,7 @@ uint32_t UsableCpus();
 // processors or fewer.
 uint32_t DefaultThreads();
 
-// One step of a spin-wait: tells the processor this thread only waits, so a
-// sibling thread on the same core runs on.
-inline void CpuPause() {
-#if defined(__x86_64__)
-  __builtin_ia32_pause();
-#elif defined(__aarch64__)
-  asm volatile("yield");
-#endif
-}
+inline void CpuPause() { OSHostCpuPause(); }
 
 using WorkerTask = void (*)(void* ctx, uint32_t worker);
 // Offers task(ctx, i) to workers i = 0 .. n - 1 (n <= kMaxWorkers, not the

@@ -65,8 +65,10 @@ std::recursive_mutex& AdvanceLock() {
 void AdvanceBy(OSTime ticks) {
   std::lock_guard<std::recursive_mutex> advancing(AdvanceLock());
   const OSTime target = osi::VirtualNow() + std::max<OSTime>(ticks, 0);
-  for (;;) {
-    osi::Settle();
+  // The first wait is for what ran before the advance; each later one for
+  // what the event just fired woke, a short hand-off worth spinning for.
+  for (bool fired = false;; fired = true) {
+    osi::Settle(fired);
     const BOOL level = OSDisableInterrupts();
     OSTime alarmAt = 0;
     OSTime sleeperAt = 0;
@@ -104,9 +106,9 @@ bool RaiseHeldInterrupts() {
   return false;
 }
 
-void Settle() {
+void Settle(bool handOff) {
   do {
-    WaitIdle();
+    WaitIdle(handOff);
   } while (RaiseHeldInterrupts());
 }
 

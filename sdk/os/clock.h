@@ -77,6 +77,11 @@ void OSHostAddIdleHook(OSHostIdleHook hook);
 // caller holds the interrupt lock.
 void OSHostWaitIdle();
 
+// Host threads that work for a device beside the OS threads (the graphics
+// processor's raster workers) count themselves awake (+1) and asleep (-1): the
+// clock's waits never spin while one of them is awake.
+void OSHostHelpersAwake(int change);
+
 // The main thread is the process's first thread unless this names another one (OSInit
 // records the thread that calls it).
 void OSHostSetMainThread();

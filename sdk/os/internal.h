@@ -5,6 +5,7 @@
 
 #include "sdk/mem/mem.h"
 
+#include <atomic>
 #include <condition_variable>
 #include <mutex>
 
@@ -46,6 +47,8 @@ struct OSThreadHost {
   OSTime deadline = 0;      // virtual-clock deadline while sleeping
   OSMutex* ownedMutexes = nullptr;
   std::condition_variable cv;
+  // Bumped with every notify of cv, so that a waiter may spin on it unlocked.
+  std::atomic<uint32_t> pokes{0};
 };
 
 namespace osi {
@@ -98,14 +101,15 @@ void ReleaseOwnedMutexes(OSThreadHost* host);
 void CountStarted(OSThreadHost* host);
 void CountStopped(OSThreadHost* host);
 // Returns once the runnable count, the caller left out, is 0 (at once when the
-// caller holds the interrupt lock).
-void WaitIdle();
+// caller holds the interrupt lock). A hand-off (the clock waiting for what an
+// event it fired woke) spins a little first where processors are spare.
+void WaitIdle(bool handOff = false);
 // Under the virtual clock, once the process is idle: lets the devices raise what
 // they hold (OSHostAddIdleHook); true if something was let run. Never while the
 // caller holds the interrupt lock.
 bool RaiseHeldInterrupts();
 // WaitIdle, then the held interrupts and what they wake, until nothing is left.
-void Settle();
+void Settle(bool handOff = false);
 
 // Virtual-clock sleepers: the earliest deadline, and waking all that are due.
 bool EarliestSleeper(OSTime* deadline);

@@ -4,6 +4,15 @@
 // One lock guards all of it. A waker takes the waiting thread off its list and
 // counts it runnable again before it lets go of the lock, so the count never drops
 // to zero while a woken thread has yet to run.
+//
+// Each alarm the virtual clock fires hands the process to the thread it wakes
+// and back: the clock waits until that thread waits again, a dozen times a
+// retrace, and a host thread that went to sleep takes tens of microseconds to
+// wake. So in that wait the clock first spins a little, unlocked, on a count
+// the waker bumps, and sleeps only if nothing came before the spin ran out -
+// but only with a processor to spare: three or more, and none of the device
+// helpers awake (the raster workers would need it). Spinning changes nothing the
+// game sees.
 #include <sys/syscall.h>
 #include <unistd.h>
 
@@ -17,6 +26,12 @@
 
 namespace osi {
 namespace {
+
+// Longer than a wake-up and the little work an alarm's thread does, short
+// enough that a wait that turns out long soon gives its processor back.
+constexpr std::chrono::microseconds kHandOffSpin{200};
+constexpr uint32_t kSpinFromCpus = 3;
+constexpr std::chrono::seconds kRecheckCpus{1};
 
 struct Kernel {
   std::mutex lock;
@@ -72,8 +87,61 @@ void RemoveSleeper(OSThreadHost* host) {
   host->sleeping = false;
 }
 
+// Holding the kernel lock.
+void Poke(OSThreadHost* host) {
+  host->pokes.fetch_add(1, std::memory_order_release);
+  host->cv.notify_all();
+}
+
 void NotifyIdleWatchers() {
-  for (OSThreadHost* w : K().idleWatchers) w->cv.notify_all();
+  for (OSThreadHost* w : K().idleWatchers) Poke(w);
+}
+
+std::atomic<int> gHelpersAwake{0};
+
+// The processors the process may run on, checked again now and then as they
+// may change.
+int Cpus() {
+  static std::atomic<int64_t> checkedAt{-kRecheckCpus.count()};
+  static std::atomic<int> cpus{1};
+  const int64_t now = std::chrono::duration_cast<std::chrono::seconds>(
+                          std::chrono::steady_clock::now().time_since_epoch())
+                          .count();
+  if (now - checkedAt.load(std::memory_order_relaxed) >= kRecheckCpus.count()) {
+    checkedAt.store(now, std::memory_order_relaxed);
+    cpus.store(int(OSHostUsableCpus()), std::memory_order_relaxed);
+  }
+  return cpus.load(std::memory_order_relaxed);
+}
+
+bool MaySpin() {
+  return gHelpersAwake.load(std::memory_order_relaxed) == 0 && Cpus() >= int(kSpinFromCpus);
+}
+
+// Waits on self's condition variable until done() holds, holding lk whenever it
+// looks; spins first when `spin` and MaySpin (see above).
+template <typename F>
+void HandOffWait(std::unique_lock<std::mutex>& lk, OSThreadHost* self, bool spin, F done) {
+  if (done()) return;
+  if (spin && MaySpin()) {
+    const auto until = std::chrono::steady_clock::now() + kHandOffSpin;
+    for (bool poked = true; poked;) {
+      const uint32_t seen = self->pokes.load(std::memory_order_acquire);
+      lk.unlock();
+      poked = false;
+      for (uint32_t i = 1;; ++i) {
+        if (self->pokes.load(std::memory_order_acquire) != seen) {
+          poked = true;
+          break;
+        }
+        OSHostCpuPause();
+        if ((i & 63) == 0 && (std::chrono::steady_clock::now() >= until || !MaySpin())) break;
+      }
+      lk.lock();
+      if (done()) return;
+    }
+  }
+  self->cv.wait(lk, done);
 }
 
 void RemoveIdleWatcher(OSThreadHost* host) {
@@ -94,7 +162,7 @@ void Unblock(OSThreadHost* host, WakeReason reason) {
     host->counted = true;
     ++K().runnable;
   }
-  host->cv.notify_all();
+  Poke(host);
 }
 
 void MarkBlocked(OSThreadHost* host, WaitList* list) {
@@ -221,12 +289,12 @@ void WakeAll(WaitList* list) {
 
 void CancelBlocked(OSThreadHost* host) { Unblock(host, WakeReason::Cancelled); }
 
-void WaitIdle() {
+void WaitIdle(bool handOff) {
   if (HoldsInterrupts()) return;
   OSThreadHost* self = Self();
   osi::KernelHold lk;
   K().idleWatchers.push_back(self);
-  self->cv.wait(lk, [&] { return K().runnable - (self->counted ? 1 : 0) <= 0; });
+  HandOffWait(lk, self, handOff, [&] { return K().runnable - (self->counted ? 1 : 0) <= 0; });
   RemoveIdleWatcher(self);
 }
 
@@ -255,3 +323,4 @@ void WakeSleepers(OSTime now) {
 void OSHostSetMainThread() { osi::gMain.store(osi::Self()); }
 bool OSHostIsMainThread() { return osi::IsMain(osi::Self()); }
 void OSHostWaitIdle() { osi::WaitIdle(); }
+void OSHostHelpersAwake(int change) { osi::gHelpersAwake.fetch_add(change, std::memory_order_relaxed); }

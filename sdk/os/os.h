@@ -36,6 +36,17 @@ void OSInit();
 // The options the program was started with, for OSInit. The host entry point
 // records them before calling the game's main.
 void OSHostSetArgs(int argc, char** argv);
+// The processors the host lets the calling thread run on (at least 1).
+uint32_t OSHostUsableCpus();
+// One step of a spin-wait: tells the processor this thread only waits, so a
+// sibling thread on the same core runs on.
+inline void OSHostCpuPause() {
+#if defined(__x86_64__)
+  __builtin_ia32_pause();
+#elif defined(__aarch64__)
+  asm volatile("yield");
+#endif
+}
 
 // ---- interrupts ------------------------------------------------------------
 // One process-wide lock, taken again freely by the thread that holds it. Like the

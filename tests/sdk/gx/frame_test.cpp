@@ -233,6 +233,77 @@ TEST_F(Frames, DrawSyncTokensArriveInOrderAfterTheirDrawing) {
   EXPECT_EQ(GXReadDrawSync(), 0x4002);
 }
 
+// With workers the display copy behind a break point is worked out while the
+// processor waits there: what the game writes into the frame buffer meanwhile
+// must still be in the copy, and the clear still comes after it.
+class FramesOnWorkers : public Frames {
+ protected:
+  uint32_t Threads() const override { return 4; }
+};
+
+TEST_F(FramesOnWorkers, TheCopyBehindTheBreakPointSeesWritesMadeWhileStopped) {
+  P->flipRate = 2;
+  P->vsyncCount = 0;
+  // Black poked at (0, 0) of white: Y 16 and 235 for the pair, the chroma of
+  // their mean grey (128, 128, 128) is 128.
+  struct Case { bool poke; uint8_t y0; };
+  for (const Case c : {Case{false, 235}, Case{true, 16}, Case{false, 235}}) {
+    SCOPED_TRACE(c.poke ? "poked" : "not poked");
+    // Enough drawing that the copy is queued before the processor gets to the break point.
+    for (int i = 0; i < 40; ++i) Rect(0, 0, 640, 480, 0, 0xFFFFFFFFu);
+    EndFrame();
+    GXHostWaitStalled();
+    EXPECT_EQ(ShownLuma(), 0);  // not copied yet (the last frame's clear is black)
+    if (c.poke) GXPokeARGB(0, 0, 0xFF000000u);
+    VIWaitForRetrace();
+    VIWaitForRetrace();
+    GXHostWaitStalled();
+    EXPECT_EQ(P->xfb[0], c.y0);
+    EXPECT_EQ(P->xfb[1], 128);
+    EXPECT_EQ(P->xfb[2], 235);
+    EXPECT_EQ(P->xfb[640 * 2 * 479 + 4], 235);
+    uint32_t argb = 0xFFFFFFFFu;
+    GXPeekARGB(320, 240, &argb);
+    EXPECT_EQ(argb & 0xFFFFFFu, 0u);  // cleared after the copy
+    std::memset(P->xfb, 0, 640 * 480 * 2);
+  }
+}
+
+// The clear after a copy worked out ahead runs beside the copy's write-out:
+// every row of the frame buffer is cleared, colour only where it may be
+// written, depth always.
+TEST_F(FramesOnWorkers, TheClearAfterTheCopyBehindTheBreakPointCoversEveryRow) {
+  P->flipRate = 2;
+  P->vsyncCount = 0;
+  // Channels whose six-bit form is themselves: the stored clear is exact.
+  GXSetCopyClear(GXColor{0x41, 0x82, 0xC3, 0x00}, 0x345678);
+  GXSetZMode(GX_TRUE, GX_ALWAYS, GX_TRUE);
+  struct Case { bool colorUpdate; uint32_t rgb; };
+  for (const Case c : {Case{true, 0x4182C3u}, Case{false, 0xFFFFFFu}}) {
+    SCOPED_TRACE(c.colorUpdate ? "colour written" : "colour kept");
+    for (int i = 0; i < 40; ++i) Rect(0, 0, 640, 480, 0, 0xFFFFFFFFu);
+    GXSetColorUpdate(c.colorUpdate ? GX_TRUE : GX_FALSE);
+    EndFrame();
+    GXHostWaitStalled();
+    VIWaitForRetrace();
+    VIWaitForRetrace();
+    GXHostWaitStalled();
+    GXSetColorUpdate(GX_TRUE);
+    EXPECT_EQ(P->xfb[0], 235);  // the white frame was copied before the clear
+    int wrong = 0, wrongZ = 0;
+    for (uint16_t y = 0; y < 480; ++y)
+      for (uint16_t x : {0, 317, 639}) {
+        uint32_t argb = 0, z = 0;
+        GXPeekARGB(x, y, &argb);
+        GXPeekZ(x, y, &z);
+        wrong += (argb & 0xFFFFFFu) != c.rgb;
+        wrongZ += z != 0x345678u;
+      }
+    EXPECT_EQ(wrong, 0);
+    EXPECT_EQ(wrongZ, 0);
+  }
+}
+
 TEST_F(Frames, DisplayCopyConvertsToTheVideoFormat) {
   struct Case { uint32_t rgba; uint8_t y, u, v; };
   const Case cases[] = {{0x000000FFu, 16, 128, 128}, {0xFFFFFFFFu, 235, 128, 128},

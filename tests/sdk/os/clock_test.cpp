@@ -97,6 +97,75 @@ TEST_F(Clock, MainThreadSleepWaitsForABusyThreadBeforeTimeMoves) {
   w.Join();
 }
 
+// Alarms in quick succession within one advance, and one in the next, each
+// relayed from thread to thread: however a waiting thread waits (spinning
+// while the clock advances, or asleep), each one sees the time of the alarm
+// that started it, and the relay never stalls.
+constexpr int kRelayAlarms = 9;
+struct Relay {
+  Queue first{16}, second{16};
+  OSAlarm alarms[kRelayAlarms];
+  OSTime seenFirst[kRelayAlarms] = {}, seenSecond[kRelayAlarms] = {};
+};
+Relay* gRelay = nullptr;
+
+void PostToFirst(OSAlarm* a, OSContext*) {
+  OSSendMessage(&gRelay->first.mq, Msg(a - gRelay->alarms), OS_MESSAGE_NOBLOCK);
+}
+
+void* FirstHop(void*) {
+  for (int n = 0; n < kRelayAlarms; ++n) {
+    OSMessage m;
+    OSReceiveMessage(&gRelay->first.mq, &m, OS_MESSAGE_BLOCK);
+    gRelay->seenFirst[Val(m)] = OSGetTime();
+    // Every third one works for longer than a waiter spins.
+    if (n % 3 == 2) {
+      const OSTick start = OSGetTick();
+      volatile uint64_t sink = 0;
+      for (int i = 0; i < 300000; ++i) sink = sink + i;
+      EXPECT_EQ(OSGetTick(), start) << "time moved while this thread ran";
+    }
+    OSSendMessage(&gRelay->second.mq, m, OS_MESSAGE_BLOCK);
+  }
+  return nullptr;
+}
+
+void* SecondHop(void*) {
+  for (int n = 0; n < kRelayAlarms; ++n) {
+    OSMessage m;
+    OSReceiveMessage(&gRelay->second.mq, &m, OS_MESSAGE_BLOCK);
+    gRelay->seenSecond[Val(m)] = OSGetTime();
+  }
+  return nullptr;
+}
+
+TEST_F(Clock, ThreadsWokenOneAfterAnotherWithinAnAdvanceSeeEachAlarmsTime) {
+  Relay relay;
+  gRelay = &relay;
+  Worker first, second;
+  ASSERT_TRUE(first.Start(FirstHop, nullptr));
+  ASSERT_TRUE(second.Start(SecondHop, nullptr));
+  OSHostWaitIdle();
+  const OSTime t0 = OSGetTime();
+  // Eight 1,000 ticks apart in the first retrace, the last one in the second.
+  OSTime due[kRelayAlarms];
+  for (int i = 0; i < kRelayAlarms; ++i) {
+    due[i] = i < kRelayAlarms - 1 ? 1000 * (i + 1) : kOSHostRetraceTicks + 500;
+    OSCreateAlarm(&relay.alarms[i]);
+    OSSetAlarm(&relay.alarms[i], due[i], PostToFirst);
+  }
+  OSHostAdvanceRetrace();
+  OSHostAdvanceRetrace();
+  first.Join();
+  second.Join();
+  for (int i = 0; i < kRelayAlarms; ++i) {
+    EXPECT_EQ(relay.seenFirst[i], t0 + due[i]) << i;
+    EXPECT_EQ(relay.seenSecond[i], t0 + due[i]) << i;
+  }
+  EXPECT_EQ(OSGetTime(), t0 + 2 * kOSHostRetraceTicks);
+  gRelay = nullptr;
+}
+
 std::atomic<bool> gHookUnderLock{false};
 void HookUnderLock() {
   const BOOL wasEnabled = OSDisableInterrupts();
