@@ -39,6 +39,8 @@ constexpr int32_t kLanes = 8;
 typedef float LaneF __attribute__((vector_size(32)));
 typedef int32_t LaneI __attribute__((vector_size(32)));
 typedef uint32_t LaneU __attribute__((vector_size(32)));
+// The same 32 bytes as sixteen 16-bit values: two small channels a lane.
+typedef uint16_t Lane16 __attribute__((vector_size(32)));
 // Four doubles: half a group of lanes, the widest that AVX2 works on at once
 // (the compiler does eight-double conditionals one value at a time).
 typedef double HalfD __attribute__((vector_size(32)));

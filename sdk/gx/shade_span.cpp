@@ -218,17 +218,18 @@ GX_LANE_INLINE LaneU Blend(const PixelState& st, WriteMode mode, const LaneI col
   }
   if (mode == WriteMode::kKeepColor) return dst | 0xFF000000u;
   if (mode == WriteMode::kAlphaBlend) {
-    const LaneI sf = color[3] + (color[3] >> 7);
-    const LaneI inv = 255 - color[3];
-    const LaneI df = inv + (inv >> 7);
-    LaneU word = SplatU(0xFF000000u);
-    GX_UNROLL
-    for (int c = 0; c < 3; ++c) {
-      const LaneI d = LaneI(dst >> (8 * c)) & 255;
-      const LaneI v = (color[c] * sf + d * df + 128) >> 8;
-      word |= LaneU(v > 255 ? SplatI(255) : v) << (8 * c);
-    }
-    return word;
+    // Colours of 0..255 and factors of 0..256 that sum to 256: a channel's sum
+    // is at most 255 * 256 + 128, which fits 16 bits and needs no clamp, so
+    // two channels share each lane (red and blue, then green and the old alpha,
+    // which the opaque top byte covers).
+    const LaneU a = LaneU(color[3]), inv = 255 - a;
+    const LaneU sf = a + (a >> 7), df = inv + (inv >> 7);
+    const Lane16 sf2 = Lane16(sf | sf << 16), df2 = Lane16(df | df << 16);
+    const Lane16 src02 = Lane16(LaneU(color[0]) | LaneU(color[2]) << 16), src1 = Lane16(LaneU(color[1]));
+    const Lane16 dst02 = Lane16(dst & 0x00FF00FFu), dst1 = Lane16(dst >> 8 & 0x00FF00FFu);
+    const LaneU v02 = LaneU((src02 * sf2 + dst02 * df2 + 128) >> 8);
+    const LaneU v1 = LaneU((src1 * sf2 + dst1 * df2 + 128) >> 8);
+    return v02 | v1 << 8 | 0xFF000000u;
   }
   return BlendLanes(st, color, dst);
 }
