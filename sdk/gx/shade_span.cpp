@@ -397,6 +397,9 @@ GX_LANE_INLINE void TexturedRow(const TriangleRecord& t, const PixelPlan& plan, 
   // A span read in fixed point has its columns' range from its end lanes:
   // they are blended at once, and no chunk comes back for more.
   bool spanHeld = false;
+  // Grey texels copied opaque read channel 0 alone, so the blend they start
+  // leaves the others out.
+  const bool grey = tex.grey, greyWords = grey && copied && write == WriteMode::kOpaqueCopy;
   if (near) {
     auto column = [&](int32_t x) {
       const float u = (sAt(x) - 0.5f) * 256.0f;
@@ -405,10 +408,9 @@ GX_LANE_INLINE void TexturedRow(const TriangleRecord& t, const PixelPlan& plan, 
     };
     const int32_t first = column(xl), last = column(xLast);
     spanHeld = HoldRowColumns(tex, obj, T, y0, wv, std::min(first, last), std::max(first, last) + 1, last < first,
-                              rows, false);
+                              rows, false, !greyWords);
   }
   bool held = spanHeld;  // the column blend is this span's texture and t
-  const bool grey = tex.grey;
   // The chunks of the span, built for a kind K.
   auto chunks = [&]<SpanKind K>() __attribute__((always_inline)) {
     const bool cNear = Is<K>(kRowNear, near), cOneWay = Is<K>(kRowNear, near) || oneWay;
@@ -445,7 +447,7 @@ GX_LANE_INLINE void TexturedRow(const TriangleRecord& t, const PixelPlan& plan, 
       ++hi;
       LaneI texel[4];
       if (Is<K>(kRowHeld, spanHeld) || (held && lo >= rows.lo && hi <= rows.hi) ||
-          HoldRowColumns(tex, obj, T, y0, wv, lo, hi, f.x0[kLanes - 1] < f.x0[0], rows)) {
+          HoldRowColumns(tex, obj, T, y0, wv, lo, hi, f.x0[kLanes - 1] < f.x0[0], rows, true, !cGreyWords)) {
         held = true;
         if (cGreyWords) {
           PickRowLanes<kGather, 1>(rows, f, lo, hi, texel);

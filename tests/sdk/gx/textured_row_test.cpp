@@ -8,9 +8,11 @@
 // (shaded the general way).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <random>
+#include <utility>
 #include <vector>
 
 #include "sdk/gx/shade_span.h"
@@ -247,6 +249,84 @@ TEST(TexturedRow, PassedOpaqueAndScaledBlendedRowsWriteWhatTheGeneralPathWrites)
     const SpanRow whole = ShadeRow(t, st, y, xl, xr, before, 2);
     const SpanRow reference = ShadeRow(t, general, y, xl, xr, before, 2);
     ASSERT_TRUE(SameRows(whole, reference)) << "case " << n;
+  }
+}
+
+// A grey texture's column blend made for texels copied opaque (lit colour
+// white) holds channel 0 alone; the next triangle of the same state over the
+// same texel row, lit grey, scales every channel and must not read the
+// others from that blend: the pair leaves the row as the general path does.
+TEST(TexturedRow, GreyRowsCopiedThenScaledWriteWhatTheGeneralPathWrites) {
+  std::mt19937 rng(3301);
+  auto real = [&](float lo, float hi) { return std::uniform_real_distribution<float>(lo, hi)(rng); };
+  for (int n = 0; n < 60; ++n) {
+    RandomTexture random;
+    MakeRandomTexture(rng, n % 2 ? GX_TF_IA4 : GX_TF_IA8, 64, 32, random);
+    PixelState st;
+    st.numTevStages = 1;
+    st.numChans = 1;
+    TexObjState& obj = st.map[0];
+    obj.wrapS = obj.wrapT = GX_REPEAT;
+    obj.magFilter = obj.minFilter = GX_LINEAR;
+    st.tex[0] = &random.tex;
+    st.pixelFmt = GX_PF_RGB8_Z24;
+    st.blendType = GX_BM_NONE;
+    st.zEnable = 0;
+    TevStage& sg = st.stage[0];
+    sg.chan = GX_COLOR0A0;
+    sg.texCoord = 0;
+    sg.texMap = 0;
+    sg.texEnabled = 1;
+    sg.colorIn[1] = GX_CC_TEXC;
+    sg.colorIn[2] = GX_CC_RASC;
+    sg.colorIn[3] = GX_CC_ZERO;
+    sg.alphaIn[1] = GX_CA_TEXA;
+    sg.alphaIn[2] = GX_CA_RASA;
+    sg.alphaIn[3] = GX_CA_ZERO;
+    const PixelState general = WithPassingStage(st);
+    // Two triangles alike but for their flat lit colour: 255, then 96.
+    SpanTriangle white(3 + 12 + 9), grey(3 + 12 + 9);
+    const float x0 = real(-2.0f, 2.0f), s0 = real(0.2f, 1.5f) / 64.0f, sc = real(-2.0f, 2.0f), tc = real(-1.5f, 1.5f);
+    for (auto [tri, lit] : {std::pair{&white.t, 255.0f}, std::pair{&grey.t, 96.0f}}) {
+      TriangleRecord& t = *tri;
+      t.x0 = x0;
+      t.y0 = 0.0f;
+      t.numColors = 1;
+      t.numTex = 1;
+      t.projective = 0;
+      t.za = t.zb = t.zc = 0.0;
+      float* p = t.planes;
+      p[0] = p[1] = 0.0f;
+      p[2] = 1.0f;
+      for (int k = 0; k < 12; ++k) p[3 + k] = k < 8 ? 0.0f : lit;
+      float* s = p + 15;
+      s[0] = s0;
+      s[1] = 0.0f;
+      s[2] = sc;
+      s[3] = 0.0f;
+      s[4] = 1.0f / 32.0f;
+      s[5] = tc;
+      s[6] = s[7] = 0.0f;
+      s[8] = 1.0f;
+    }
+    const SpanRow before = RandomRow(rng);
+    const int32_t y = 7, xl = int32_t(rng() % 300), xr = xl + 8 + int32_t(rng() % 300);
+    SpanRow rows[2];
+    for (int g = 0; g < 2; ++g) {
+      const PixelState& state = g == 0 ? st : general;
+      PixelPlan plan;
+      PlanPixels(state, &plan);
+      white.t.state = grey.t.state = &state;
+      uint32_t* const row = TheEfb().color + y * Efb::kWidth;
+      std::copy(before.color.begin(), before.color.end(), row);
+      SpanScratch scratch;
+      PrepareSpans(plan, &scratch);
+      ShadeSpan(white.t, plan, scratch, y, xl, xr, &rows[g].pc);
+      ShadeSpan(grey.t, plan, scratch, y, xl, xr, &rows[g].pc);
+      rows[g].color.assign(row, row + Efb::kWidth);
+      rows[g].depth = before.depth;
+    }
+    ASSERT_TRUE(SameRows(rows[0], rows[1])) << "case " << n;
   }
 }
 
