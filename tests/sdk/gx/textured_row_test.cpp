@@ -12,7 +12,6 @@
 #include <cmath>
 #include <cstdint>
 #include <random>
-#include <utility>
 #include <vector>
 
 #include "sdk/gx/shade_span.h"
@@ -23,6 +22,29 @@
 namespace {
 
 using namespace sdk::gx;
+
+// t without perspective, over a flat depth, with `colors` lit colours of
+// value `lit` throughout and one coordinate: s = sp[2] + sp[0] x + sp[1] y
+// and t likewise from tp, q 1 (x and y from (x0, 0)).
+void OneCoordinate(TriangleRecord& t, float x0, uint8_t colors, float lit, const float sp[3], const float tp[3]) {
+  t.x0 = x0;
+  t.y0 = 0.0f;
+  t.numColors = colors;
+  t.numTex = 1;
+  t.projective = 0;
+  t.za = t.zb = t.zc = 0.0;
+  float* p = t.planes;
+  p[0] = p[1] = 0.0f;
+  p[2] = 1.0f;
+  for (int k = 0; k < 12 * colors; ++k) p[3 + k] = k % 12 < 8 ? 0.0f : lit;
+  float* s = p + 3 + 12 * colors;
+  for (int k = 0; k < 3; ++k) {
+    s[k] = sp[k];
+    s[3 + k] = tp[k];
+  }
+  s[6] = s[7] = 0.0f;
+  s[8] = 1.0f;
+}
 
 TEST(TexturedRow, AWholeSpanWritesWhatTheGeneralPathWrites) {
   std::mt19937 rng(7331);
@@ -223,24 +245,10 @@ TEST(TexturedRow, PassedOpaqueAndScaledBlendedRowsWriteWhatTheGeneralPathWrites)
 
     SpanTriangle tt(3 + 9);  // one coordinate
     TriangleRecord& t = tt.t;
-    t.x0 = real(-2.0f, 2.0f);
-    t.y0 = 0.0f;
-    t.numColors = 0;
-    t.numTex = 1;
-    t.projective = 0;
-    t.za = t.zb = t.zc = 0.0;
-    float* p = t.planes;
-    p[0] = p[1] = 0.0f;
-    p[2] = 1.0f;
-    float* s = p + 3;
-    s[0] = slopes[pick(6)] / float(w);
-    s[1] = real(-0.01f, 0.01f);
-    s[2] = real(-2.0f, 2.0f);
-    s[3] = 0.0f;
-    s[4] = 1.0f / float(h);
-    s[5] = real(-1.5f, 1.5f);
-    s[6] = s[7] = 0.0f;
-    s[8] = 1.0f;
+    const float x0 = real(-2.0f, 2.0f);
+    const float sPlane[3] = {slopes[pick(6)] / float(w), real(-0.01f, 0.01f), real(-2.0f, 2.0f)};
+    const float tPlane[3] = {0.0f, 1.0f / float(h), real(-1.5f, 1.5f)};
+    OneCoordinate(t, x0, 0, 0.0f, sPlane, tPlane);
 
     const int32_t y = int32_t(pick(Efb::kHeight));
     const int32_t xl = int32_t(pick(Efb::kWidth));
@@ -286,29 +294,11 @@ TEST(TexturedRow, GreyRowsCopiedThenScaledWriteWhatTheGeneralPathWrites) {
     const PixelState general = WithPassingStage(st);
     // Two triangles alike but for their flat lit colour: 255, then 96.
     SpanTriangle white(3 + 12 + 9), grey(3 + 12 + 9);
-    const float x0 = real(-2.0f, 2.0f), s0 = real(0.2f, 1.5f) / 64.0f, sc = real(-2.0f, 2.0f), tc = real(-1.5f, 1.5f);
-    for (auto [tri, lit] : {std::pair{&white.t, 255.0f}, std::pair{&grey.t, 96.0f}}) {
-      TriangleRecord& t = *tri;
-      t.x0 = x0;
-      t.y0 = 0.0f;
-      t.numColors = 1;
-      t.numTex = 1;
-      t.projective = 0;
-      t.za = t.zb = t.zc = 0.0;
-      float* p = t.planes;
-      p[0] = p[1] = 0.0f;
-      p[2] = 1.0f;
-      for (int k = 0; k < 12; ++k) p[3 + k] = k < 8 ? 0.0f : lit;
-      float* s = p + 15;
-      s[0] = s0;
-      s[1] = 0.0f;
-      s[2] = sc;
-      s[3] = 0.0f;
-      s[4] = 1.0f / 32.0f;
-      s[5] = tc;
-      s[6] = s[7] = 0.0f;
-      s[8] = 1.0f;
-    }
+    const float x0 = real(-2.0f, 2.0f);
+    const float sPlane[3] = {real(0.2f, 1.5f) / 64.0f, 0.0f, real(-2.0f, 2.0f)};
+    const float tPlane[3] = {0.0f, 1.0f / 32.0f, real(-1.5f, 1.5f)};
+    OneCoordinate(white.t, x0, 1, 255.0f, sPlane, tPlane);
+    OneCoordinate(grey.t, x0, 1, 96.0f, sPlane, tPlane);
     const SpanRow before = RandomRow(rng);
     const int32_t y = 7, xl = int32_t(rng() % 300), xr = xl + 8 + int32_t(rng() % 300);
     SpanRow rows[2];
