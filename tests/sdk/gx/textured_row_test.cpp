@@ -23,6 +23,17 @@ namespace {
 
 using namespace sdk::gx;
 
+// The stage gives the texel times the colour input `color` and the alpha
+// input `alpha`.
+void TexelTimes(TevStage& sg, uint8_t color, uint8_t alpha) {
+  sg.colorIn[1] = GX_CC_TEXC;
+  sg.colorIn[2] = color;
+  sg.colorIn[3] = GX_CC_ZERO;
+  sg.alphaIn[1] = GX_CA_TEXA;
+  sg.alphaIn[2] = alpha;
+  sg.alphaIn[3] = GX_CA_ZERO;
+}
+
 // t without perspective, over a flat depth, with `colors` lit colours of
 // value `lit` throughout and one coordinate: s = sp[2] + sp[0] x + sp[1] y
 // and t likewise from tp, q 1 (x and y from (x0, 0)).
@@ -231,12 +242,7 @@ TEST(TexturedRow, PassedOpaqueAndScaledBlendedRowsWriteWhatTheGeneralPathWrites)
     sg.kcsel = GX_TEV_KCSEL_K0;
     sg.kasel = GX_TEV_KASEL_K0_A;
     if (blended && !passedBlended) {
-      sg.colorIn[1] = GX_CC_TEXC;
-      sg.colorIn[2] = GX_CC_KONST;
-      sg.colorIn[3] = GX_CC_ZERO;
-      sg.alphaIn[1] = GX_CA_TEXA;
-      sg.alphaIn[2] = GX_CA_KONST;
-      sg.alphaIn[3] = GX_CA_ZERO;
+      TexelTimes(sg, GX_CC_KONST, GX_CA_KONST);
     } else {
       sg.colorIn[3] = GX_CC_TEXC;
       sg.alphaIn[3] = GX_CA_TEXA;
@@ -285,12 +291,7 @@ TEST(TexturedRow, GreyRowsCopiedThenScaledWriteWhatTheGeneralPathWrites) {
     sg.texCoord = 0;
     sg.texMap = 0;
     sg.texEnabled = 1;
-    sg.colorIn[1] = GX_CC_TEXC;
-    sg.colorIn[2] = GX_CC_RASC;
-    sg.colorIn[3] = GX_CC_ZERO;
-    sg.alphaIn[1] = GX_CA_TEXA;
-    sg.alphaIn[2] = GX_CA_RASA;
-    sg.alphaIn[3] = GX_CA_ZERO;
+    TexelTimes(sg, GX_CC_RASC, GX_CA_RASA);
     const PixelState general = WithPassingStage(st);
     // Two triangles alike but for their flat lit colour: 255, then 96.
     SpanTriangle white(3 + 12 + 9), grey(3 + 12 + 9);
