@@ -39,6 +39,8 @@ constexpr int32_t kLanes = 8;
 typedef float LaneF __attribute__((vector_size(32)));
 typedef int32_t LaneI __attribute__((vector_size(32)));
 typedef uint32_t LaneU __attribute__((vector_size(32)));
+// The same 32 bytes as sixteen 16-bit values: two small channels a lane.
+typedef uint16_t Lane16 __attribute__((vector_size(32)));
 // Four doubles: half a group of lanes, the widest that AVX2 works on at once
 // (the compiler does eight-double conditionals one value at a time).
 typedef double HalfD __attribute__((vector_size(32)));
@@ -59,24 +61,41 @@ GX_LANE_INLINE LaneI SplatI(int32_t v) { return Splat<LaneI>(v); }
 GX_LANE_INLINE LaneU SplatU(uint32_t v) { return Splat<LaneU>(v); }
 
 // n words from p set to value where keep is clear and kept where it is set,
-// eight a store: the compiler leaves plain fills one word at a time.
+// eight a store: the compiler leaves plain fills one word at a time. Rows of
+// a chunk or more end on a store that overlaps the last one, which writes
+// those words again with what they hold already.
 GX_LANE_INLINE void FillWords(uint32_t* p, int32_t n, uint32_t value, uint32_t keep) {
   const uint32_t set = value & ~keep;
   const LaneU v = SplatU(set);
   int32_t i = 0;
+  if (n < kLanes) {
+    if (keep == 0) {
+      for (; i < n; ++i) p[i] = value;
+    } else {
+      for (; i < n; ++i) p[i] = (p[i] & keep) | set;
+    }
+    return;
+  }
   if (keep == 0) {
+    for (; i + 4 * kLanes <= n; i += 4 * kLanes) {
+      std::memcpy(p + i, &v, sizeof v);
+      std::memcpy(p + i + kLanes, &v, sizeof v);
+      std::memcpy(p + i + 2 * kLanes, &v, sizeof v);
+      std::memcpy(p + i + 3 * kLanes, &v, sizeof v);
+    }
     for (; i + kLanes <= n; i += kLanes) std::memcpy(p + i, &v, sizeof v);
-    for (; i < n; ++i) p[i] = value;
+    if (i < n) std::memcpy(p + n - kLanes, &v, sizeof v);
     return;
   }
   const LaneU k = SplatU(keep);
-  for (; i + kLanes <= n; i += kLanes) {
+  auto eight = [&](int32_t at) __attribute__((always_inline)) {
     LaneU w;
-    std::memcpy(&w, p + i, sizeof w);
+    std::memcpy(&w, p + at, sizeof w);
     w = (w & k) | v;
-    std::memcpy(p + i, &w, sizeof w);
-  }
-  for (; i < n; ++i) p[i] = (p[i] & keep) | set;
+    std::memcpy(p + at, &w, sizeof w);
+  };
+  for (; i + kLanes <= n; i += kLanes) eight(i);
+  if (i < n) eight(n - kLanes);
 }
 GX_LANE_INLINE HalfD SplatHalfD(double v) {
   HalfD r = {};

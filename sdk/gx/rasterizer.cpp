@@ -33,6 +33,51 @@ inline int64_t FloorDiv(int64_t a, int64_t b) {
 }
 inline int64_t CeilDiv(int64_t a, int64_t b) { return -FloorDiv(-a, b); }
 
+// Two columns' edge values side by side.
+typedef int64_t EdgePair __attribute__((vector_size(16)));
+
+// Bit i set where the pair's lane i is negative.
+inline uint32_t NegativeBits(EdgePair v) {
+#if defined(__x86_64__)
+  typedef double Doubles __attribute__((vector_size(16)));
+  return uint32_t(__builtin_ia32_movmskpd(Doubles(v)));
+#else
+  return uint32_t(uint64_t(v[0]) >> 63) | uint32_t(uint64_t(v[1]) >> 63) << 1;
+#endif
+}
+
+// A narrow triangle's columns minX + i, two at a time: each edge's value at
+// them is its value at minX plus steps[k][i / 2] (exactly the sums of
+// stepping a column at a time).
+struct NarrowColumns {
+  EdgePair steps[3][kNarrow / 2];
+  int32_t pairs = 0;
+  uint32_t inside = 0;  // bit per column of the triangle's bounds
+
+  NarrowColumns() {}  // the steps left unset until a narrow triangle sets them
+  void Set(const TriangleRecord& t) {
+    const int32_t width = std::max(t.maxX - t.minX + 1, 0);
+    pairs = (width + 1) / 2;
+    inside = (1u << width) - 1;
+    for (int k = 0; k < 3; ++k) {
+      const int64_t a = t.A[k] * 16;
+      EdgePair at = {0, a};
+      for (int32_t j = 0; j < pairs; ++j) {
+        steps[k][j] = at;
+        at += 2 * a;
+      }
+    }
+  }
+  // The row's covered columns, from the edges' values at its first column.
+  uint32_t Covered(const int64_t e[3]) const {
+    const EdgePair e0 = {e[0], e[0]}, e1 = {e[1], e[1]}, e2 = {e[2], e[2]};
+    uint32_t outside = 0;
+    for (int32_t j = 0; j < pairs; ++j)
+      outside |= NegativeBits((e0 + steps[0][j]) | (e1 + steps[1][j]) | (e2 + steps[2][j])) << (2 * j);
+    return ~outside & inside;
+  }
+};
+
 // Rows [y0, y1] of one triangle.
 void DrawRows(const TriangleRecord& t, const PixelPlan& plan, SpanScratch& scratch, int32_t y0,
               int32_t y1, PixelCounters* pc) {
@@ -41,6 +86,8 @@ void DrawRows(const TriangleRecord& t, const PixelPlan& plan, SpanScratch& scrat
   // solves each edge for the first and last column.
   const bool narrow = t.maxX - t.minX < kNarrow;
   PrepareTriangle(t, plan, &scratch);
+  NarrowColumns columns;
+  if (narrow) columns.Set(t);
   // Counted on the stack: the caller's counters may share memory with what
   // the spans write.
   PixelCounters counts;
@@ -51,19 +98,12 @@ void DrawRows(const TriangleRecord& t, const PixelPlan& plan, SpanScratch& scrat
       const int64_t Px = int64_t(t.minX) * 16 + 8;
       int64_t e[3];
       for (int k = 0; k < 3; ++k) e[k] = t.A[k] * Px + t.B[k] * Py + t.C[k];
-      lo = t.maxX + 1;
-      hi = t.minX - 1;
       // Each edge holds on one side of a column, so a row's covered columns
-      // are one run: the scan ends where it does.
-      for (int32_t x = t.minX; x <= t.maxX; ++x) {
-        if (e[0] >= 0 && e[1] >= 0 && e[2] >= 0) {
-          if (lo > x) lo = x;
-          hi = x;
-        } else if (hi >= lo) {
-          break;
-        }
-        for (int k = 0; k < 3; ++k) e[k] += t.A[k] * 16;
-      }
+      // are one run, from its lowest bit to its highest.
+      const uint32_t covered = columns.Covered(e);
+      if (covered == 0) continue;
+      lo = t.minX + __builtin_ctz(covered);
+      hi = t.minX + 31 - __builtin_clz(covered);
     } else {
       bool empty = false;
       for (int k = 0; k < 3; ++k) {

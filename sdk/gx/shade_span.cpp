@@ -218,17 +218,18 @@ GX_LANE_INLINE LaneU Blend(const PixelState& st, WriteMode mode, const LaneI col
   }
   if (mode == WriteMode::kKeepColor) return dst | 0xFF000000u;
   if (mode == WriteMode::kAlphaBlend) {
-    const LaneI sf = color[3] + (color[3] >> 7);
-    const LaneI inv = 255 - color[3];
-    const LaneI df = inv + (inv >> 7);
-    LaneU word = SplatU(0xFF000000u);
-    GX_UNROLL
-    for (int c = 0; c < 3; ++c) {
-      const LaneI d = LaneI(dst >> (8 * c)) & 255;
-      const LaneI v = (color[c] * sf + d * df + 128) >> 8;
-      word |= LaneU(v > 255 ? SplatI(255) : v) << (8 * c);
-    }
-    return word;
+    // Colours of 0..255 and factors of 0..256 that sum to 256: a channel's sum
+    // is at most 255 * 256 + 128, which fits 16 bits and needs no clamp, so
+    // two channels share each lane (red and blue, then green and the old alpha,
+    // which the opaque top byte covers).
+    const LaneU a = LaneU(color[3]), inv = 255 - a;
+    const LaneU sf = a + (a >> 7), df = inv + (inv >> 7);
+    const Lane16 sf2 = Lane16(sf | sf << 16), df2 = Lane16(df | df << 16);
+    const Lane16 src02 = Lane16(LaneU(color[0]) | LaneU(color[2]) << 16), src1 = Lane16(LaneU(color[1]));
+    const Lane16 dst02 = Lane16(dst & 0x00FF00FFu), dst1 = Lane16(dst >> 8 & 0x00FF00FFu);
+    const LaneU v02 = LaneU((src02 * sf2 + dst02 * df2 + 128) >> 8);
+    const LaneU v1 = LaneU((src1 * sf2 + dst1 * df2 + 128) >> 8);
+    return v02 | v1 << 8 | 0xFF000000u;
   }
   return BlendLanes(st, color, dst);
 }
@@ -396,6 +397,9 @@ GX_LANE_INLINE void TexturedRow(const TriangleRecord& t, const PixelPlan& plan, 
   // A span read in fixed point has its columns' range from its end lanes:
   // they are blended at once, and no chunk comes back for more.
   bool spanHeld = false;
+  // Grey texels copied opaque read channel 0 alone, so the blend they start
+  // leaves the others out.
+  const bool grey = tex.grey, greyWords = grey && copied && write == WriteMode::kOpaqueCopy;
   if (near) {
     auto column = [&](int32_t x) {
       const float u = (sAt(x) - 0.5f) * 256.0f;
@@ -404,10 +408,9 @@ GX_LANE_INLINE void TexturedRow(const TriangleRecord& t, const PixelPlan& plan, 
     };
     const int32_t first = column(xl), last = column(xLast);
     spanHeld = HoldRowColumns(tex, obj, T, y0, wv, std::min(first, last), std::max(first, last) + 1, last < first,
-                              rows, false);
+                              rows, false, !greyWords);
   }
   bool held = spanHeld;  // the column blend is this span's texture and t
-  const bool grey = tex.grey;
   // The chunks of the span, built for a kind K.
   auto chunks = [&]<SpanKind K>() __attribute__((always_inline)) {
     const bool cNear = Is<K>(kRowNear, near), cOneWay = Is<K>(kRowNear, near) || oneWay;
@@ -444,7 +447,7 @@ GX_LANE_INLINE void TexturedRow(const TriangleRecord& t, const PixelPlan& plan, 
       ++hi;
       LaneI texel[4];
       if (Is<K>(kRowHeld, spanHeld) || (held && lo >= rows.lo && hi <= rows.hi) ||
-          HoldRowColumns(tex, obj, T, y0, wv, lo, hi, f.x0[kLanes - 1] < f.x0[0], rows)) {
+          HoldRowColumns(tex, obj, T, y0, wv, lo, hi, f.x0[kLanes - 1] < f.x0[0], rows, true, !cGreyWords)) {
         held = true;
         if (cGreyWords) {
           PickRowLanes<kGather, 1>(rows, f, lo, hi, texel);

@@ -157,6 +157,7 @@ GX_LANE_TARGETS void BlendColumns(RowBlend& rows, int32_t ya, int32_t yb, int32_
   const bool clamped = mode != GX_REPEAT && mode != GX_MIRROR;
   uint32_t* const even = rows.even.data();
   uint32_t* const odd = rows.odd.data();
+  const bool withOdd = rows.oddHeld;
   // Eight columns at a time; those past `to` are blended too, as they would
   // be on their own (the storage has room for them).
   for (int32_t k = from; k <= to; k += kLanes) {
@@ -180,8 +181,9 @@ GX_LANE_TARGETS void BlendColumns(RowBlend& rows, int32_t ya, int32_t yb, int32_
     }
     // Two channels side by side in each word: a half stays at or below 255 * 256.
     const LaneU e = (a & 0x00FF00FFu) * iv + (b & 0x00FF00FFu) * w;
-    const LaneU o = ((a >> 8) & 0x00FF00FFu) * iv + ((b >> 8) & 0x00FF00FFu) * w;
     std::memcpy(even + (k - base), &e, sizeof e);
+    if (!withOdd) continue;
+    const LaneU o = ((a >> 8) & 0x00FF00FFu) * iv + ((b >> 8) & 0x00FF00FFu) * w;
     std::memcpy(odd + (k - base), &o, sizeof o);
   }
 }

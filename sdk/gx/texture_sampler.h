@@ -278,6 +278,9 @@ struct RowBlend {
   // Per column, 8.8 fixed point: channels 0 and 2 in the low and high halves
   // of `even`, channels 1 and 3 in those of `odd` (each half at most 255 * 256).
   std::vector<uint32_t> even, odd;
+  // Whether `odd` holds [lo, hi] too: a blend made for readers of channel 0
+  // alone (grey texels) leaves it out.
+  bool oddHeld = true;
 };
 // Blends columns [from, to] of the two rows at level-0 row indices ya and yb
 // (wrapped already) with weight wv (1/256) of the second.
@@ -321,12 +324,14 @@ template <bool kGather> GX_LANE_INLINE LaneU PickOf8(const uint32_t* p, LaneI in
 // the two rows at footprint row y0 with weight wv, extending or starting it
 // as needed: false where the columns do not fit. `down`: the span runs
 // towards lower columns; `lookAhead`: blends the next chunks' columns too, where
-// [lo, hi] are one chunk's and not the whole span's.
+// [lo, hi] are one chunk's and not the whole span's; `needOdd` false: the
+// caller reads channel 0 alone, and a blend it starts leaves channels 1 and 3 out.
 GX_LANE_INLINE bool HoldRowColumns(const DecodedTexture& tex, const TexObjState& obj, float t,
                                    int32_t y0, int32_t wv, int32_t lo, int32_t hi, bool down,
-                                   RowBlend& rows, bool lookAhead = true) {
+                                   RowBlend& rows, bool lookAhead = true, bool needOdd = true) {
   if (int64_t(hi) - lo >= RowBlend::kColumns - kLanes) return false;
-  const bool same = rows.tex == &tex && rows.obj == &obj && __builtin_memcmp(&rows.t, &t, sizeof t) == 0;
+  const bool same = rows.tex == &tex && rows.obj == &obj && __builtin_memcmp(&rows.t, &t, sizeof t) == 0 &&
+                    (rows.oddHeld || !needOdd);
   if (same && lo >= rows.lo && hi <= rows.hi) return true;
   const bool fits = same && lo >= rows.base && hi < rows.base + RowBlend::kColumns - kLanes;
   const DecodedLevel& l = tex.level[0];
@@ -337,6 +342,7 @@ GX_LANE_INLINE bool HoldRowColumns(const DecodedTexture& tex, const TexObjState&
     rows.tex = &tex;
     rows.obj = &obj;
     rows.t = t;
+    rows.oddHeld = needOdd;
     rows.base = down ? hi - (RowBlend::kColumns - kLanes - 1) : lo;
     rows.lo = lo;
     rows.hi = lo - 1;

@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "sdk/gx/lanes.h"
 #include "sdk/gx/shade_span.h"
 #include "tests/sdk/gx/span_test_support.h"
 
@@ -147,6 +148,25 @@ TEST(FillSpan, OneWordSpansWriteTheirWholeSpanAndCountEveryPixel) {
       EXPECT_EQ(after.pc.bottomIn, early ? 0u : n);
       EXPECT_EQ(after.pc.bottomOut, early ? 0u : n);
       EXPECT_EQ(after.pc.shaded, n);
+    }
+  }
+}
+
+TEST(FillSpan, FillWordsSetsItsWordsAndNoOther) {
+  // Runs below a chunk, of whole chunks, of four chunks at a store and with
+  // an overlapping last store, from word 3 of a row of words 0x11110000 + i:
+  // words [3, 3 + n) become value, or keep their low 24 bits under the top
+  // byte 0xAB; the three before and those after stay as they were.
+  for (const uint32_t keep : {0u, 0x00FFFFFFu}) {
+    for (const int32_t n : {0, 1, 7, 8, 9, 15, 16, 31, 32, 33, 40, 47, 70}) {
+      std::vector<uint32_t> row(80);
+      for (size_t i = 0; i < row.size(); ++i) row[i] = 0x11110000u + uint32_t(i);
+      FillWords(row.data() + 3, n, 0xABCDEF12u, keep);
+      for (int32_t i = 0; i < int32_t(row.size()); ++i) {
+        const uint32_t was = 0x11110000u + uint32_t(i);
+        const uint32_t want = i < 3 || i >= 3 + n ? was : keep == 0 ? 0xABCDEF12u : 0xAB000000u | (was & keep);
+        ASSERT_EQ(row[i], want) << "keep " << keep << ", " << n << " words, word " << i;
+      }
     }
   }
 }

@@ -85,6 +85,20 @@ bool InsideByTheRule(const int64_t X[3], const int64_t Y[3], int32_t x, int32_t 
   return true;
 }
 
+// Draws the triangle of vertices (X, Y) in 1/16 pixel red over black and
+// expects the pixels the rule takes red and no other.
+void ExpectCoverageByTheRule(const int64_t X[3], const int64_t Y[3], int n) {
+  for (int32_t y = 0; y < 124; ++y)
+    for (int32_t x = 0; x < 304; ++x) GXPokeARGB(uint16_t(x), uint16_t(y), 0xFF000000u);
+  Draw(GX_TRIANGLES, {{float(X[0]) / 16, float(Y[0]) / 16, 0, kRed},
+                      {float(X[1]) / 16, float(Y[1]) / 16, 0, kRed},
+                      {float(X[2]) / 16, float(Y[2]) / 16, 0, kRed}});
+  GXDrawDone();
+  for (int32_t y = 0; y < 124; ++y)
+    for (int32_t x = 0; x < 304; ++x)
+      ASSERT_EQ(Red(Pixel(x, y)) != 0, InsideByTheRule(X, Y, x, y)) << "case " << n << " pixel " << x << "," << y;
+}
+
 // Triangles sixteen pixels wide or more (solved for their first and last
 // column a row rather than scanned) cover exactly the pixels the rule takes:
 // random vertices on the 1/16-pixel grid, with steep and shallow edges, level
@@ -105,16 +119,30 @@ TEST_F(Raster, WideTrianglesCoverTheirFillRulePixels) {
       if (n % 5 == 2) X[2] = X[0];  // an upright one
     } while ((X[1] - X[0]) * (Y[2] - Y[0]) == (X[2] - X[0]) * (Y[1] - Y[0]) ||
              std::max({X[0], X[1], X[2]}) - std::min({X[0], X[1], X[2]}) < 20 * 16);
-    for (int32_t y = 0; y < 124; ++y)
-      for (int32_t x = 0; x < 304; ++x) GXPokeARGB(uint16_t(x), uint16_t(y), 0xFF000000u);
-    Draw(GX_TRIANGLES, {{float(X[0]) / 16, float(Y[0]) / 16, 0, kRed},
-                        {float(X[1]) / 16, float(Y[1]) / 16, 0, kRed},
-                        {float(X[2]) / 16, float(Y[2]) / 16, 0, kRed}});
-    Finish();
-    for (int32_t y = 0; y < 124; ++y)
-      for (int32_t x = 0; x < 304; ++x)
-        ASSERT_EQ(Red(Pixel(x, y)) != 0, InsideByTheRule(X, Y, x, y))
-            << "case " << n << " pixel " << x << "," << y;
+    ExpectCoverageByTheRule(X, Y, n);
+  }
+}
+
+// Triangles narrower than sixteen pixels (their columns scanned a row at a
+// time): random vertices within 14 pixels of a column, 3 to 43 pixels tall,
+// with the same level and upright edges and centres on edges.
+TEST_F(Raster, NarrowTrianglesCoverTheirFillRulePixels) {
+  std::mt19937 rng(7219);
+  auto pick = [&](uint32_t n) { return int64_t(rng() % n); };
+  for (int n = 0; n < 80; ++n) {
+    int64_t X[3], Y[3];
+    const int64_t left = pick(280) * 16, top = pick(60) * 16;
+    const uint32_t wide = uint32_t(1 + pick(14)) * 16, tall = uint32_t(3 + pick(40)) * 16;
+    do {
+      for (int k = 0; k < 3; ++k) {
+        const int64_t grid = pick(3) == 0 ? 8 : 1;
+        X[k] = left + pick(wide / grid + 1) * grid;
+        Y[k] = top + pick(tall / grid + 1) * grid;
+      }
+      if (n % 5 == 1) Y[1] = Y[0];
+      if (n % 5 == 2) X[2] = X[0];
+    } while ((X[1] - X[0]) * (Y[2] - Y[0]) == (X[2] - X[0]) * (Y[1] - Y[0]));
+    ExpectCoverageByTheRule(X, Y, n);
   }
 }
 

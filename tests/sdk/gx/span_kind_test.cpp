@@ -242,4 +242,32 @@ TEST(SpanKind, OneColourBlendedOverTheRow) {
   }
 }
 
+TEST(SpanKind, OneColourBlendedAtEveryAlpha) {
+  // The konstant colour (255, 0, 128) at every alpha a over words whose
+  // channels are (x, 255 - x, 255) and whose top byte is set: the extremes of
+  // both sides, where (255 * 256 + 128) / 256 = 255 is the greatest a channel
+  // reaches. Each channel is (k * sf + d * df + 128) / 256 with
+  // sf = a + a / 128 and df = 255 - a + (255 - a) / 128, the word opaque.
+  SpanRow before;
+  for (int32_t x = 0; x < Efb::kWidth; ++x) {
+    const uint32_t d = uint32_t(x) & 255;
+    before.color.push_back(d | (255 - d) << 8 | 255u << 16 | 0xFF000000u);
+    before.depth.push_back(0);
+  }
+  for (int32_t a = 0; a < 256; ++a) {
+    const PixelState st = BlendedOver(KonstColour(255, 0, 128, uint8_t(a)));
+    SpanTriangle lt(3);
+    TriangleRecord& t = lt.t;
+    Untextured(t, 0, 0.0f, 0.0f, 700.0, 0.0, 0.0);
+    const int32_t sf = a + (a >> 7), df = (255 - a) + ((255 - a) >> 7);
+    auto mix = [&](int32_t k, int32_t d) { return uint32_t(std::min(255, (k * sf + d * df + 128) >> 8)); };
+    const SpanRow after = ShadeRow(t, st, 5, 0, 255, before);
+    for (int32_t x = 0; x < 256; ++x) {
+      const uint32_t word = mix(255, x) | mix(0, 255 - x) << 8 | mix(128, 255) << 16 | 0xFF000000u;
+      ASSERT_EQ(after.color[x], word) << "alpha " << a << " column " << x;
+    }
+    ASSERT_EQ(after.color[256], before.color[256]) << "alpha " << a;
+  }
+}
+
 }  // namespace

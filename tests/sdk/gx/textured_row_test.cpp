@@ -8,6 +8,7 @@
 // (shaded the general way).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <random>
@@ -21,6 +22,40 @@
 namespace {
 
 using namespace sdk::gx;
+
+// The stage gives the texel times the colour input `color` and the alpha
+// input `alpha`.
+void TexelTimes(TevStage& sg, uint8_t color, uint8_t alpha) {
+  sg.colorIn[1] = GX_CC_TEXC;
+  sg.colorIn[2] = color;
+  sg.colorIn[3] = GX_CC_ZERO;
+  sg.alphaIn[1] = GX_CA_TEXA;
+  sg.alphaIn[2] = alpha;
+  sg.alphaIn[3] = GX_CA_ZERO;
+}
+
+// t without perspective, over a flat depth, with `colors` lit colours of
+// value `lit` throughout and one coordinate: s = sp[2] + sp[0] x + sp[1] y
+// and t likewise from tp, q 1 (x and y from (x0, 0)).
+void OneCoordinate(TriangleRecord& t, float x0, uint8_t colors, float lit, const float sp[3], const float tp[3]) {
+  t.x0 = x0;
+  t.y0 = 0.0f;
+  t.numColors = colors;
+  t.numTex = 1;
+  t.projective = 0;
+  t.za = t.zb = t.zc = 0.0;
+  float* p = t.planes;
+  p[0] = p[1] = 0.0f;
+  p[2] = 1.0f;
+  for (int k = 0; k < 12 * colors; ++k) p[3 + k] = k % 12 < 8 ? 0.0f : lit;
+  float* s = p + 3 + 12 * colors;
+  for (int k = 0; k < 3; ++k) {
+    s[k] = sp[k];
+    s[3 + k] = tp[k];
+  }
+  s[6] = s[7] = 0.0f;
+  s[8] = 1.0f;
+}
 
 TEST(TexturedRow, AWholeSpanWritesWhatTheGeneralPathWrites) {
   std::mt19937 rng(7331);
@@ -207,12 +242,7 @@ TEST(TexturedRow, PassedOpaqueAndScaledBlendedRowsWriteWhatTheGeneralPathWrites)
     sg.kcsel = GX_TEV_KCSEL_K0;
     sg.kasel = GX_TEV_KASEL_K0_A;
     if (blended && !passedBlended) {
-      sg.colorIn[1] = GX_CC_TEXC;
-      sg.colorIn[2] = GX_CC_KONST;
-      sg.colorIn[3] = GX_CC_ZERO;
-      sg.alphaIn[1] = GX_CA_TEXA;
-      sg.alphaIn[2] = GX_CA_KONST;
-      sg.alphaIn[3] = GX_CA_ZERO;
+      TexelTimes(sg, GX_CC_KONST, GX_CA_KONST);
     } else {
       sg.colorIn[3] = GX_CC_TEXC;
       sg.alphaIn[3] = GX_CA_TEXA;
@@ -221,24 +251,10 @@ TEST(TexturedRow, PassedOpaqueAndScaledBlendedRowsWriteWhatTheGeneralPathWrites)
 
     SpanTriangle tt(3 + 9);  // one coordinate
     TriangleRecord& t = tt.t;
-    t.x0 = real(-2.0f, 2.0f);
-    t.y0 = 0.0f;
-    t.numColors = 0;
-    t.numTex = 1;
-    t.projective = 0;
-    t.za = t.zb = t.zc = 0.0;
-    float* p = t.planes;
-    p[0] = p[1] = 0.0f;
-    p[2] = 1.0f;
-    float* s = p + 3;
-    s[0] = slopes[pick(6)] / float(w);
-    s[1] = real(-0.01f, 0.01f);
-    s[2] = real(-2.0f, 2.0f);
-    s[3] = 0.0f;
-    s[4] = 1.0f / float(h);
-    s[5] = real(-1.5f, 1.5f);
-    s[6] = s[7] = 0.0f;
-    s[8] = 1.0f;
+    const float x0 = real(-2.0f, 2.0f);
+    const float sPlane[3] = {slopes[pick(6)] / float(w), real(-0.01f, 0.01f), real(-2.0f, 2.0f)};
+    const float tPlane[3] = {0.0f, 1.0f / float(h), real(-1.5f, 1.5f)};
+    OneCoordinate(t, x0, 0, 0.0f, sPlane, tPlane);
 
     const int32_t y = int32_t(pick(Efb::kHeight));
     const int32_t xl = int32_t(pick(Efb::kWidth));
@@ -247,6 +263,61 @@ TEST(TexturedRow, PassedOpaqueAndScaledBlendedRowsWriteWhatTheGeneralPathWrites)
     const SpanRow whole = ShadeRow(t, st, y, xl, xr, before, 2);
     const SpanRow reference = ShadeRow(t, general, y, xl, xr, before, 2);
     ASSERT_TRUE(SameRows(whole, reference)) << "case " << n;
+  }
+}
+
+// A grey texture's column blend made for texels copied opaque (lit colour
+// white) holds channel 0 alone; the next triangle of the same state over the
+// same texel row, lit grey, scales every channel and must not read the
+// others from that blend: the pair leaves the row as the general path does.
+TEST(TexturedRow, GreyRowsCopiedThenScaledWriteWhatTheGeneralPathWrites) {
+  std::mt19937 rng(3301);
+  auto real = [&](float lo, float hi) { return std::uniform_real_distribution<float>(lo, hi)(rng); };
+  for (int n = 0; n < 60; ++n) {
+    RandomTexture random;
+    MakeRandomTexture(rng, n % 2 ? GX_TF_IA4 : GX_TF_IA8, 64, 32, random);
+    PixelState st;
+    st.numTevStages = 1;
+    st.numChans = 1;
+    TexObjState& obj = st.map[0];
+    obj.wrapS = obj.wrapT = GX_REPEAT;
+    obj.magFilter = obj.minFilter = GX_LINEAR;
+    st.tex[0] = &random.tex;
+    st.pixelFmt = GX_PF_RGB8_Z24;
+    st.blendType = GX_BM_NONE;
+    st.zEnable = 0;
+    TevStage& sg = st.stage[0];
+    sg.chan = GX_COLOR0A0;
+    sg.texCoord = 0;
+    sg.texMap = 0;
+    sg.texEnabled = 1;
+    TexelTimes(sg, GX_CC_RASC, GX_CA_RASA);
+    const PixelState general = WithPassingStage(st);
+    // Two triangles alike but for their flat lit colour: 255, then 96.
+    SpanTriangle white(3 + 12 + 9), grey(3 + 12 + 9);
+    const float x0 = real(-2.0f, 2.0f);
+    const float sPlane[3] = {real(0.2f, 1.5f) / 64.0f, 0.0f, real(-2.0f, 2.0f)};
+    const float tPlane[3] = {0.0f, 1.0f / 32.0f, real(-1.5f, 1.5f)};
+    OneCoordinate(white.t, x0, 1, 255.0f, sPlane, tPlane);
+    OneCoordinate(grey.t, x0, 1, 96.0f, sPlane, tPlane);
+    const SpanRow before = RandomRow(rng);
+    const int32_t y = 7, xl = int32_t(rng() % 300), xr = xl + 8 + int32_t(rng() % 300);
+    SpanRow rows[2];
+    for (int g = 0; g < 2; ++g) {
+      const PixelState& state = g == 0 ? st : general;
+      PixelPlan plan;
+      PlanPixels(state, &plan);
+      white.t.state = grey.t.state = &state;
+      uint32_t* const row = TheEfb().color + y * Efb::kWidth;
+      std::copy(before.color.begin(), before.color.end(), row);
+      SpanScratch scratch;
+      PrepareSpans(plan, &scratch);
+      ShadeSpan(white.t, plan, scratch, y, xl, xr, &rows[g].pc);
+      ShadeSpan(grey.t, plan, scratch, y, xl, xr, &rows[g].pc);
+      rows[g].color.assign(row, row + Efb::kWidth);
+      rows[g].depth = before.depth;
+    }
+    ASSERT_TRUE(SameRows(rows[0], rows[1])) << "case " << n;
   }
 }
 
