@@ -198,8 +198,10 @@ struct Pool {
   std::atomic<uint32_t> next{0};  // the next part no thread has taken
 };
 
+// The workers are never joined and may still be running when the process
+// exits, so the batches they draw outlive the static destructors.
 Pool& ThePool() {
-  static Pool pool;
+  static Pool& pool = *new Pool;
   return pool;
 }
 

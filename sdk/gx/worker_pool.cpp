@@ -94,8 +94,10 @@ struct Pool {
   std::chrono::steady_clock::time_point checked{};
 };
 
+// The workers are never joined and may still be running when the process
+// exits, so their tasks outlive the static destructors.
 Pool& ThePool() {
-  static Pool pool;
+  static Pool& pool = *new Pool;
   return pool;
 }
 
