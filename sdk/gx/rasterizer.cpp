@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <new>
 #include <chrono>
 #include <climits>
 #include <cmath>
@@ -201,7 +202,8 @@ struct Pool {
 // The workers are never joined and may still be running when the process
 // exits, so the batches they draw outlive the static destructors.
 Pool& ThePool() {
-  static Pool& pool = *new Pool;
+  alignas(Pool) static unsigned char storage[sizeof(Pool)];
+  static Pool& pool = *new (storage) Pool;
   return pool;
 }
 

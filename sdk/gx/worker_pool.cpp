@@ -4,6 +4,7 @@
 #include <atomic>
 #include <chrono>
 #include <functional>
+#include <new>
 #include <thread>
 
 #include "sdk/mem/mem.h"
@@ -97,7 +98,8 @@ struct Pool {
 // The workers are never joined and may still be running when the process
 // exits, so their tasks outlive the static destructors.
 Pool& ThePool() {
-  static Pool& pool = *new Pool;
+  alignas(Pool) static unsigned char storage[sizeof(Pool)];
+  static Pool& pool = *new (storage) Pool;
   return pool;
 }
 
