@@ -34,6 +34,17 @@ void TexelTimes(TevStage& sg, uint8_t color, uint8_t alpha) {
   sg.alphaIn[3] = GX_CA_ZERO;
 }
 
+// Stage 0 samples texture 0 by coordinate 0, with constant 0 as its konst
+// inputs and the colour channel `chan`.
+void SampledStage(TevStage& sg, uint8_t chan) {
+  sg.chan = chan;
+  sg.texCoord = 0;
+  sg.texMap = 0;
+  sg.texEnabled = 1;
+  sg.kcsel = GX_TEV_KCSEL_K0;
+  sg.kasel = GX_TEV_KASEL_K0_A;
+}
+
 // t without perspective, over a flat depth, with `colors` lit colours of
 // value `lit` throughout and one coordinate: s = sp[2] + sp[0] x + sp[1] y
 // and t likewise from tp, q 1 (x and y from (x0, 0)).
@@ -107,12 +118,7 @@ TEST(TexturedRow, AWholeSpanWritesWhatTheGeneralPathWrites) {
     }
     for (int c = 0; c < 4; ++c) st.swap[1][c] = uint8_t(pick(4));
     TevStage& sg = st.stage[0];
-    sg.chan = GX_COLOR0A0;
-    sg.texCoord = 0;
-    sg.texMap = 0;
-    sg.texEnabled = 1;
-    sg.kcsel = GX_TEV_KCSEL_K0;
-    sg.kasel = GX_TEV_KASEL_K0_A;
+    SampledStage(sg, GX_COLOR0A0);
     sg.texSwap = uint8_t(pick(4) == 0);
     sg.rasSwap = uint8_t(pick(4) == 0);
     sg.colorClamp = pick(4) != 0;
@@ -235,12 +241,7 @@ TEST(TexturedRow, PassedOpaqueAndScaledBlendedRowsWriteWhatTheGeneralPathWrites)
     st.zEnable = 0;
     for (int c = 0; c < 4; ++c) st.konst[0][c] = uint8_t(pick(256));
     TevStage& sg = st.stage[0];
-    sg.chan = GX_COLOR_NULL;
-    sg.texCoord = 0;
-    sg.texMap = 0;
-    sg.texEnabled = 1;
-    sg.kcsel = GX_TEV_KCSEL_K0;
-    sg.kasel = GX_TEV_KASEL_K0_A;
+    SampledStage(sg, GX_COLOR_NULL);
     if (blended && !passedBlended) {
       TexelTimes(sg, GX_CC_KONST, GX_CA_KONST);
     } else {
