@@ -179,6 +179,10 @@ struct Pool {
   // Bumped at each new batch and at the close: idle workers wait on it.
   std::atomic<uint32_t> signal{0};
   std::atomic<uint32_t> sleepers{0};
+  // The workers the newest batch can keep busy: a new batch wakes one
+  // sleeper while fewer are awake, and each woken worker wakes the next, so
+  // the thread that queues batches pays for one wake at most.
+  std::atomic<uint32_t> wanted{0};
   // Up while the queue's side sleeps until a slot's last band is drawn.
   std::atomic<uint32_t> finishing{0};
   bool streaming = false;
@@ -304,6 +308,8 @@ bool DrawAnyBand(int32_t* from, BandScratch& bs, PixelCounters* pc) {
   return false;
 }
 
+void WakeOthers(Pool& pool, uint32_t n);
+
 // A worker's part of the stream: bands until the stream closes and nothing is
 // left it can take (what is left is then in bands other threads hold, and
 // they draw it). Between batches it spins as the pool's threads do, then
@@ -335,13 +341,28 @@ void StreamTask(void*, uint32_t worker) {
     pool.sleepers.fetch_add(1, std::memory_order_seq_cst);
     if (pool.signal.load(std::memory_order_seq_cst) == sig) pool.signal.wait(sig, std::memory_order_seq_cst);
     pool.sleepers.fetch_sub(1, std::memory_order_seq_cst);
+    WakeOthers(pool, 2);
   }
+}
+
+// Wakes up to n sleeping workers while fewer are awake than the newest batch
+// wants. The woken wake others in turn, as in a tree.
+void WakeOthers(Pool& pool, uint32_t n) {
+  const uint32_t sleepers = pool.sleepers.load(std::memory_order_seq_cst);
+  const uint32_t awake = pool.workers > sleepers ? pool.workers - sleepers : 0;
+  const uint32_t wanted = pool.wanted.load(std::memory_order_relaxed);
+  if (awake >= wanted) return;
+  for (uint32_t i = std::min({n, sleepers, wanted - awake}); i > 0; --i) pool.signal.notify_one();
 }
 
 void Signal() {
   Pool& pool = ThePool();
   pool.signal.fetch_add(1, std::memory_order_seq_cst);
-  if (pool.sleepers.load(std::memory_order_seq_cst) > 0) pool.signal.notify_all();
+  if (pool.closed.load(std::memory_order_relaxed)) {
+    if (pool.sleepers.load(std::memory_order_seq_cst) > 0) pool.signal.notify_all();
+    return;
+  }
+  WakeOthers(pool, 1);
 }
 
 // How many threads the batch can keep busy: no more than it has bands that
@@ -473,6 +494,7 @@ void Queue(const Batch& batch, bool callerJoins) {
   }
   q.left.store(uint32_t(lastBand - firstBand + 1), std::memory_order_relaxed);
   ++pool.queued;
+  pool.wanted.store(wanted, std::memory_order_relaxed);
   q.stamp.store(pool.queued, std::memory_order_seq_cst);
   if (!pool.streaming) {
     pool.streaming = true;
