@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <new>
+#include <unordered_map>
 #include <vector>
 
 #include "sdk/gx/clipper.h"
@@ -78,6 +79,19 @@ struct Processor {
   const PixelState* recent[kRecent] = {};
   uint32_t recentNext = 0;
   PixelState probe;  // a snapshot being made, before it is known to be new
+  // The snapshots taken, found again by a hash of their bytes: the materials
+  // of a frame come back batch after batch, and a plan made once serves them
+  // all. They live apart from the batches and are let go at a full flush
+  // once they may name a texture freed there.
+  std::unordered_multimap<uint64_t, const PixelState*> kept;
+  Arena keptArena;
+  // What texture copies wrote since the last full flush (the textures they
+  // replaced lay there), and the decodes then (a decode may replace one too).
+  struct Range {
+    uint32_t addr, size;
+  };
+  std::vector<Range> copiedOver;
+  uint64_t keptDecodes = 0;
   uint64_t readSinceSignal = 0;
   bool inCommand = false;  // the batch must not be drawn while a draw is half read
 };
@@ -435,13 +449,45 @@ const PixelState* Snapshot(Processor& p) {
     s->plan = c->plan;
     if (std::memcmp(static_cast<const void*>(s), c, sizeof(PixelState)) == 0) return p.snapshot = c;
   }
-  auto* made = static_cast<PixelState*>(p.batch->arena.Allocate(sizeof(PixelState)));
-  std::memcpy(static_cast<void*>(made), s, sizeof(PixelState));
-  auto* plan = new (p.batch->arena.Allocate(sizeof(PixelPlan))) PixelPlan;
-  PlanPixels(*made, plan);
-  made->plan = plan;
-  p.recent[p.recentNext++ % Processor::kRecent] = made;
-  return p.snapshot = made;
+  s->plan = nullptr;
+  const uint64_t key = HashBytes(reinterpret_cast<const uint8_t*>(s), sizeof(PixelState));
+  const PixelState* found = nullptr;
+  for (auto [it, end] = p.kept.equal_range(key); it != end && found == nullptr; ++it) {
+    s->plan = it->second->plan;
+    if (std::memcmp(static_cast<const void*>(s), it->second, sizeof(PixelState)) == 0) found = it->second;
+  }
+  if (found == nullptr) {
+    auto* made = static_cast<PixelState*>(p.keptArena.Allocate(sizeof(PixelState)));
+    std::memcpy(static_cast<void*>(made), s, sizeof(PixelState));
+    auto* plan = new (p.keptArena.Allocate(sizeof(PixelPlan))) PixelPlan;
+    PlanPixels(*made, plan);
+    made->plan = plan;
+    p.kept.emplace(key, made);
+    found = made;
+  }
+  p.recent[p.recentNext++ % Processor::kRecent] = found;
+  return p.snapshot = found;
+}
+
+// Lets go the kept snapshots that may name a texture about to be freed: one
+// in a range a copy wrote, or any after a decode. Kept snapshots take up to
+// kMaxKeptBytes before they all go.
+constexpr size_t kMaxKeptBytes = size_t(4) << 20;
+void DropStaleSnapshots(Processor& p) {
+  if (p.textures.decodes() != p.keptDecodes || p.keptArena.Used() > kMaxKeptBytes) {
+    p.kept.clear();
+    p.keptArena.Reset();
+  } else if (!p.copiedOver.empty()) {
+    std::erase_if(p.kept, [&](const auto& k) {
+      for (const DecodedTexture* t : k.second->tex)
+        for (const Processor::Range& r : p.copiedOver)
+          if (t != nullptr && t->image < uint64_t(r.addr) + r.size && r.addr < uint64_t(t->image) + t->bytes)
+            return true;
+      return false;
+    });
+  }
+  p.copiedOver.clear();
+  p.keptDecodes = p.textures.decodes();
 }
 
 void XFWrite(Processor& p, uint32_t addr, const uint32_t* words, uint32_t count) {
@@ -701,6 +747,7 @@ void ApplyReg(Processor& p, Reg id, const uint32_t* a, uint32_t n) {
       if (CopyTexture(p.cs, p.ps, arg(0), arg(1) != 0, &written, decode ? &decoded : nullptr, &storage) &&
           written) {
         p.textures.InvalidateRange(arg(0), written);
+        p.copiedOver.push_back({arg(0), written});
         if (decoded) p.textures.Adopt(storage, std::move(decoded));
         p.pixelDirty = true;
       }
@@ -983,10 +1030,12 @@ void ProcessorFlushBatch() {
   p.batch->Reset();
   p.measured = 0;
   p.area = 0;
-  // Nothing is being drawn now, so no batch can refer to replaced textures.
+  // Nothing is being drawn now, so no batch can refer to replaced textures
+  // or to the kept snapshots, which go before the textures they may name.
+  ForgetSnapshots(p);
+  DropStaleSnapshots(p);
   p.textures.ReleaseRetired();
   gCounters.decodes.store(p.textures.decodes());
-  ForgetSnapshots(p);
 }
 
 void ProcessorStart() {
