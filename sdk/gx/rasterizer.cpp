@@ -176,12 +176,11 @@ struct Pool {
   // Per band: the batches drawn in it, twice, plus one while a thread holds it.
   std::atomic<uint32_t> bands[kMaxBands] = {};
   std::atomic<bool> closed{true};
-  // Bumped at each new batch and at the close: idle workers wait on it.
+  // Bumped at each new batch and at the close: idle workers spin on it.
   std::atomic<uint32_t> signal{0};
-  std::atomic<uint32_t> sleepers{0};
   // The workers the newest batch can keep busy: a new batch wakes one
-  // sleeper while fewer are awake, and each woken worker wakes the next, so
-  // the thread that queues batches pays for one wake at most.
+  // resting worker while fewer are awake, and each woken worker wakes two
+  // more, so the thread that queues batches pays for one wake at most.
   std::atomic<uint32_t> wanted{0};
   // Up while the queue's side sleeps until a slot's last band is drawn.
   std::atomic<uint32_t> finishing{0};
@@ -310,10 +309,20 @@ bool DrawAnyBand(int32_t* from, BandScratch& bs, PixelCounters* pc) {
 
 void WakeOthers(Pool& pool, uint32_t n);
 
+struct Rest {
+  const Pool* pool;
+  uint32_t sig;
+};
+bool NextBatch(void* ctx) {
+  const Rest& r = *static_cast<const Rest*>(ctx);
+  return r.pool->signal.load(std::memory_order_seq_cst) != r.sig;
+}
+
 // A worker's part of the stream: bands until the stream closes and nothing is
 // left it can take (what is left is then in bands other threads hold, and
 // they draw it). Between batches it spins as the pool's threads do, then
-// sleeps until the next batch or the close.
+// rests out of the stream until a batch wakes it: the close then waits only
+// for the workers awake.
 void StreamTask(void*, uint32_t worker) {
   Pool& pool = ThePool();
   BandScratch bs;
@@ -338,31 +347,26 @@ void StreamTask(void*, uint32_t worker) {
       if ((i & 63) == 0 && std::chrono::steady_clock::now() >= until) break;
     }
     if (moved) continue;
-    pool.sleepers.fetch_add(1, std::memory_order_seq_cst);
-    if (pool.signal.load(std::memory_order_seq_cst) == sig) pool.signal.wait(sig, std::memory_order_seq_cst);
-    pool.sleepers.fetch_sub(1, std::memory_order_seq_cst);
+    Rest rest{&pool, sig};
+    if (!WorkerRest(worker, NextBatch, &rest)) return;
     WakeOthers(pool, 2);
   }
 }
 
-// Wakes up to n sleeping workers while fewer are awake than the newest batch
+// Wakes up to n resting workers while fewer are awake than the newest batch
 // wants. The woken wake others in turn, as in a tree.
 void WakeOthers(Pool& pool, uint32_t n) {
-  const uint32_t sleepers = pool.sleepers.load(std::memory_order_seq_cst);
-  const uint32_t awake = pool.workers > sleepers ? pool.workers - sleepers : 0;
+  const uint32_t resting = WorkersResting();
+  const uint32_t awake = pool.workers > resting ? pool.workers - resting : 0;
   const uint32_t wanted = pool.wanted.load(std::memory_order_relaxed);
-  if (awake >= wanted) return;
-  for (uint32_t i = std::min({n, sleepers, wanted - awake}); i > 0; --i) pool.signal.notify_one();
+  if (awake < wanted) WorkersWakeResting(std::min(n, wanted - awake));
 }
 
+// Resting workers need not wake for the close: they have left the stream.
 void Signal() {
   Pool& pool = ThePool();
   pool.signal.fetch_add(1, std::memory_order_seq_cst);
-  if (pool.closed.load(std::memory_order_relaxed)) {
-    if (pool.sleepers.load(std::memory_order_seq_cst) > 0) pool.signal.notify_all();
-    return;
-  }
-  WakeOthers(pool, 1);
+  if (!pool.closed.load(std::memory_order_relaxed)) WakeOthers(pool, 1);
 }
 
 // How many threads the batch can keep busy: no more than it has bands that

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <bit>
 #include <chrono>
 #include <functional>
 #include <new>
@@ -69,6 +70,7 @@ struct alignas(64) Worker {
   Sleeper sleeper;
   uint32_t index = 0;
   uint64_t generation = 0;  // of the last task this worker saw
+  bool left = false;  // rested out of its task: counted finished already
 };
 
 constexpr uint64_t kClosed = uint64_t(1) << 31;
@@ -88,6 +90,8 @@ struct Pool {
   // waits only for workers that were there in time to take work.
   alignas(64) std::atomic<uint64_t> entry{0};
   alignas(64) std::atomic<uint32_t> finished{0};  // of those who joined
+  // A bit per worker resting in a task (WorkerRest); cleared by whoever wakes it.
+  alignas(64) std::atomic<uint32_t> resting{0};
   Sleeper waiter;  // the thread in WorkersWait
   // How long a thread spins before it sleeps, from the processors the
   // process may run on (checked again now and then, as they may change).
@@ -119,6 +123,14 @@ void WakeChildren(Pool& pool, uint32_t first, uint32_t count, uint32_t n) {
   for (uint32_t c = first; c < first + count && c < n; ++c) pool.workers[c].sleeper.Wake();
 }
 
+// A joined worker is done with the task (or rests out of it): the waiter
+// wakes once the last is.
+void Finish(Pool& pool) {
+  const uint32_t done = pool.finished.fetch_add(1, std::memory_order_seq_cst) + 1;
+  const uint64_t e = pool.entry.load(std::memory_order_seq_cst);
+  if ((e & kClosed) != 0 && (e & (kClosed - 1)) == done) pool.waiter.Wake();
+}
+
 void WorkerMain(Worker& w) {
   // Allocates from the host, as the processor's thread does (ProcessorMain).
   const MEMHostAllocScope hostMemory;
@@ -139,9 +151,8 @@ void WorkerMain(Worker& w) {
     WakeChildren(pool, 2 * w.index + 1, 2, n);
     pool.fn(pool.ctx, w.index);
     spinUntil = std::chrono::steady_clock::now() + WorkersSpin();
-    const uint32_t done = pool.finished.fetch_add(1, std::memory_order_seq_cst) + 1;
-    const uint64_t e = pool.entry.load(std::memory_order_seq_cst);
-    if ((e & kClosed) != 0 && (e & (kClosed - 1)) == done) pool.waiter.Wake();
+    if (w.left) w.left = false;
+    else Finish(pool);
   }
 }
 
@@ -184,10 +195,44 @@ void WorkersStart(uint32_t n, WorkerTask task, void* ctx) {
   pool.ctx = ctx;
   pool.open = true;
   pool.finished.store(0, std::memory_order_relaxed);
+  // Workers still resting out of the last task are no part of this one (its
+  // start wakes those it is for); each clears its own bit only after it had it.
+  pool.resting.store(0, std::memory_order_relaxed);
   const uint64_t next = (pool.task.load(std::memory_order_relaxed) >> 8) + 1;
   pool.entry.store((next & 0xFFFFFFFFu) << 32, std::memory_order_seq_cst);
   pool.task.store(next << 8 | n, std::memory_order_seq_cst);
   WakeChildren(pool, 0, 1, n);
+}
+
+bool WorkerRest(uint32_t worker, bool (*ready)(void* ctx), void* ctx) {
+  Pool& pool = ThePool();
+  Worker& w = pool.workers[worker];
+  const uint32_t bit = 1u << worker;
+  pool.resting.fetch_or(bit, std::memory_order_seq_cst);
+  Finish(pool);
+  const auto woken = [&] {
+    return (pool.resting.load(std::memory_order_seq_cst) & bit) == 0 ||
+           pool.task.load(std::memory_order_acquire) >> 8 != w.generation || ready(ctx);
+  };
+  while (!woken()) w.sleeper.SleepUnless(woken);
+  pool.resting.fetch_and(~bit, std::memory_order_seq_cst);
+  if (Join(pool, w.generation)) return true;
+  w.left = true;
+  return false;
+}
+
+uint32_t WorkersResting() { return uint32_t(std::popcount(ThePool().resting.load(std::memory_order_seq_cst))); }
+
+void WorkersWakeResting(uint32_t n) {
+  Pool& pool = ThePool();
+  for (uint32_t r = pool.resting.load(std::memory_order_seq_cst); n > 0 && r != 0;) {
+    const uint32_t bit = r & (~r + 1);
+    const uint32_t before = pool.resting.fetch_and(~bit, std::memory_order_seq_cst);
+    r = before & ~bit;
+    if ((before & bit) == 0) continue;  // another waker, or the worker itself, was first
+    pool.workers[std::countr_zero(bit)].sleeper.Wake();
+    --n;
+  }
 }
 
 void WorkersWait() {

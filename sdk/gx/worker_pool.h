@@ -36,6 +36,17 @@ void WorkersStart(uint32_t n, WorkerTask task, void* ctx);
 // a task is work shared out by taking pieces, and the caller takes whatever
 // is left before it waits.
 void WorkersWait();
+// Inside a task: worker `worker`, holding nothing of it, has nothing to do
+// for now. It leaves the task, so WorkersWait no longer waits for it, and
+// sleeps until ready(ctx) holds, WorkersWakeResting picks it or another task
+// starts; then it joins the task again. False when the task closed
+// meanwhile: the worker has left it and returns at once, touching nothing
+// the task shares. A thread that makes ready(ctx) true and then calls
+// WorkersResting sees the worker resting or the worker sees ready(ctx).
+bool WorkerRest(uint32_t worker, bool (*ready)(void* ctx), void* ctx);
+// Workers resting in a task, and wakes up to n of them.
+uint32_t WorkersResting();
+void WorkersWakeResting(uint32_t n);
 // How long a thread of the pool that runs out of work spins before it sleeps
 // (0 where the process has no processor to spare for it).
 std::chrono::microseconds WorkersSpin();

@@ -1,5 +1,6 @@
-// The raster workers: how many threads drawing takes by default, and that a
-// task offered to sleeping workers reaches every one of them.
+// The raster workers: how many threads drawing takes by default, that a
+// task offered to sleeping workers reaches every one of them, and that a
+// worker resting out of a task is not waited for.
 #include <sched.h>
 
 #include <atomic>
@@ -15,8 +16,11 @@ namespace {
 
 using sdk::gx::DefaultThreads;
 using sdk::gx::UsableCpus;
+using sdk::gx::WorkerRest;
+using sdk::gx::WorkersResting;
 using sdk::gx::WorkersStart;
 using sdk::gx::WorkersWait;
+using sdk::gx::WorkersWakeResting;
 
 // Runs body with this thread on the first `count` of the given processors,
 // then puts its processors back.
@@ -89,6 +93,58 @@ TEST(WorkerPool, TaskAfterAPauseReachesEverySleepingWorker) {
       while (g.arrived.load() < n && std::chrono::steady_clock::now() < g.deadline) std::this_thread::yield();
       WorkersWait();
       EXPECT_EQ(g.arrived.load(), n) << n << " workers, round " << round;
+    }
+  }
+}
+
+// Every worker rests once, with nothing that ends its rest but a waker, and
+// counts how the rest ended.
+struct Resting {
+  std::atomic<uint32_t> rejoined{0}, left{0};
+};
+
+bool Never(void*) { return false; }
+
+void RestOnce(void* ctx, uint32_t worker) {
+  Resting& r = *static_cast<Resting*>(ctx);
+  if (WorkerRest(worker, Never, nullptr)) r.rejoined.fetch_add(1);
+  else r.left.fetch_add(1);
+}
+
+// Spins until `done` holds or two seconds pass.
+template <typename F> bool Within2s(F done) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+  while (!done())
+    if (std::chrono::steady_clock::now() >= deadline) return false;
+    else std::this_thread::yield();
+  return true;
+}
+
+TEST(WorkerPool, RestingWorkersRejoinWhenWokenAndAreNotWaitedForOnceClosed) {
+  for (const uint32_t n : {1u, 3u, 7u}) {
+    for (const bool wakeFirst : {true, false}) {
+      Resting r;
+      WorkersStart(n, RestOnce, &r);
+      ASSERT_TRUE(Within2s([&] { return WorkersResting() == n; })) << n;
+      // Woken before the close, every worker is back in the task; else they
+      // have all left it, and the wait ends with them asleep.
+      if (wakeFirst) {
+        WorkersWakeResting(n);
+        EXPECT_TRUE(Within2s([&] { return r.rejoined.load() == n; })) << n;
+        EXPECT_EQ(WorkersResting(), 0u) << n;
+      }
+      WorkersWait();
+      EXPECT_EQ(r.rejoined.load() + r.left.load(), wakeFirst ? n : 0u) << n;
+      // The next task reaches them all: a resting worker wakes for it and
+      // leaves the closed one.
+      Gathering g;
+      g.expected = n;
+      g.deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+      WorkersStart(n, Gather, &g);
+      EXPECT_TRUE(Within2s([&] { return g.arrived.load() == n; })) << n << (wakeFirst ? " woken" : " closed");
+      WorkersWait();
+      EXPECT_EQ(r.rejoined.load() + r.left.load(), n) << n;
+      EXPECT_EQ(r.rejoined.load(), wakeFirst ? n : 0u) << n;
     }
   }
 }
