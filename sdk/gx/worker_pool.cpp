@@ -116,9 +116,9 @@ bool Join(Pool& pool, uint64_t generation) {
   return true;
 }
 
-// Wakes workers first and first + 1 (of n). Workers wake in a tree: the
-// starting thread wakes 0 alone (it is the one thread whose time is the
-// frame's), worker i wakes 2i + 1 and 2i + 2.
+// Wakes `count` workers from `first` (of n). Workers wake in a tree: the
+// starting thread wakes 0 alone (its time is the frame's, a woken worker's
+// is not), worker i wakes 2i + 1 and 2i + 2.
 void WakeChildren(Pool& pool, uint32_t first, uint32_t count, uint32_t n) {
   for (uint32_t c = first; c < first + count && c < n; ++c) pool.workers[c].sleeper.Wake();
 }
