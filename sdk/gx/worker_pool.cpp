@@ -116,11 +116,11 @@ bool Join(Pool& pool, uint64_t generation) {
   return true;
 }
 
-// Wakes `count` workers from `first` (of n). Workers wake in a tree: the
-// starting thread wakes 0 alone (its time is the frame's, a woken worker's
-// is not), worker i wakes 2i + 1 and 2i + 2.
-void WakeChildren(Pool& pool, uint32_t first, uint32_t count, uint32_t n) {
-  for (uint32_t c = first; c < first + count && c < n; ++c) pool.workers[c].sleeper.Wake();
+// Wakes workers first and first + 1 (of n). Workers wake in a tree: the
+// starting thread wakes 0 and 1, worker i wakes 2i + 2 and 2i + 3, so no
+// thread pays for more than two system calls.
+void WakeChildren(Pool& pool, uint32_t first, uint32_t n) {
+  for (uint32_t c = first; c < first + 2 && c < n; ++c) pool.workers[c].sleeper.Wake();
 }
 
 // A joined worker is done with the task (or rests out of it): the waiter
@@ -148,7 +148,7 @@ void WorkerMain(Worker& w) {
     w.generation = word >> 8;
     const uint32_t n = uint32_t(word & 255);
     if (w.index >= n || !Join(pool, w.generation)) continue;
-    WakeChildren(pool, 2 * w.index + 1, 2, n);
+    WakeChildren(pool, 2 * w.index + 2, n);
     pool.fn(pool.ctx, w.index);
     spinUntil = std::chrono::steady_clock::now() + WorkersSpin();
     if (w.left) w.left = false;
@@ -201,7 +201,7 @@ void WorkersStart(uint32_t n, WorkerTask task, void* ctx) {
   const uint64_t next = (pool.task.load(std::memory_order_relaxed) >> 8) + 1;
   pool.entry.store((next & 0xFFFFFFFFu) << 32, std::memory_order_seq_cst);
   pool.task.store(next << 8 | n, std::memory_order_seq_cst);
-  WakeChildren(pool, 0, 1, n);
+  WakeChildren(pool, 0, n);
 }
 
 bool WorkerRest(uint32_t worker, bool (*ready)(void* ctx), void* ctx) {
