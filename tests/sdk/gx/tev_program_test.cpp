@@ -154,6 +154,56 @@ TEST(TevProgram, DirectCopiesMatchTheGeneralEnvironment) {
   EXPECT_GT(direct, 200u);
 }
 
+// A unit that adds b * c scaled (a = d = 0, no bias) skips the rest of the
+// combiner: with every scale, clamp and input (registers of -1024..1023
+// among them, and what a first stage wrote), over products that the scale
+// takes past 255, it must give what the general path gives.
+TEST(TevProgram, ScaledProductsMatchTheGeneralEnvironment) {
+  std::mt19937 rng(4242);
+  const Textures tx(rng);
+  auto pick = [&](uint32_t n) { return uint32_t(rng() % n); };
+  const uint8_t colorBC[] = {GX_CC_TEXC, GX_CC_RASC, GX_CC_RASA, GX_CC_KONST, GX_CC_C1, GX_CC_ONE, GX_CC_HALF};
+  const uint8_t alphaBC[] = {GX_CA_TEXA, GX_CA_RASA, GX_CA_KONST, GX_CA_A1};
+  const uint8_t scales[] = {GX_CS_SCALE_2, GX_CS_SCALE_4, GX_CS_DIVIDE_2, GX_CS_SCALE_1};
+  uint32_t scaled = 0;
+  for (int n = 0; n < 600; ++n) {
+    PixelState st = RandomState(rng, tx);
+    st.numTevStages = 1 + pick(2);
+    for (uint32_t i = 0; i < st.numTevStages; ++i) {
+      TevStage& sg = st.stage[i];
+      sg.colorIn[0] = sg.colorIn[3] = GX_CC_ZERO;
+      sg.alphaIn[0] = sg.alphaIn[3] = GX_CA_ZERO;
+      sg.colorIn[1] = colorBC[pick(7)];
+      sg.colorIn[2] = colorBC[pick(7)];
+      sg.alphaIn[1] = alphaBC[pick(4)];
+      sg.alphaIn[2] = alphaBC[pick(4)];
+      sg.colorOp = sg.alphaOp = GX_TEV_ADD;
+      sg.colorBias = sg.alphaBias = GX_TB_ZERO;
+      sg.colorScale = scales[pick(4)];
+      sg.alphaScale = scales[pick(4)];
+    }
+    TevProgram prog;
+    CompileTev(st, &prog);
+    ASSERT_FALSE(prog.general);
+    for (uint32_t i = 0; i < prog.numStages; ++i)
+      scaled += (prog.stage[i].colorForm == TevProgram::Stage::kScaled) +
+                (prog.stage[i].alphaForm == TevProgram::Stage::kScaled);
+    TevLaneScratch scratch;
+    PrepareTevLanes(prog, &scratch);
+    TevLaneInputs lanes = {};
+    TevInputs in[kLanes] = {};
+    for (int32_t i = 0; i < kLanes; ++i) {
+      // Bright lit colours often, so that scaled products pass 255.
+      for (int c = 0; c < 2; ++c)
+        for (int k = 0; k < 4; ++k)
+          lanes.ras[c][k][i] = in[i].ras[c][k] = int32_t(pick(2) ? 200 + pick(56) : pick(256));
+      for (int j = 0; j < 2; ++j) lanes.s[j][i] = in[i].s[j] = lanes.t[j][i] = in[i].t[j] = 0.3f * float(i) - 1.0f;
+    }
+    ASSERT_TRUE(LanesMatchTheGeneralEnvironment(st, prog, scratch, lanes, in)) << "state " << n;
+  }
+  EXPECT_GT(scaled, 500u);
+}
+
 TEST(TevProgram, MatchesTheGeneralEnvironment) {
   std::mt19937 rng(12345);
   const Textures tx(rng);
