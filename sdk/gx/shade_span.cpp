@@ -77,8 +77,9 @@ inline bool LitInsidePerspective(const float* oow, const float* p, uint32_t mask
   const double dErr = kU * (__builtin_fabs(double(oow[0])) * f + __builtin_fabs(double(oow[2])) +
                             __builtin_fabs(double(oby)));
   // The lower plane keeps its sign: each end is further from 0 than either
-  // end's error, so no pixel's is 0 or across it.
-  if (!((dl > 0.0f) == (dr > 0.0f) && dLow > 3.0 * dErr)) return false;
+  // end's error, so no pixel's is 0 or across it; and it stays far above the
+  // values too small for relative errors.
+  if (!((dl > 0.0f) == (dr > 0.0f) && dLow > 3.0 * dErr && dLow > 0x1p-100)) return false;
   const float wl = 1.0f / dl, wr = 1.0f / dr;
   const double below = dLow - 2.0 * dErr;
   for (uint32_t c = 0; mask >> c; ++c) {
@@ -89,7 +90,8 @@ inline bool LitInsidePerspective(const float* oow, const float* p, uint32_t mask
       const float a = (q[8 + k] + q[k] * fl + by) * wl, b = (q[8 + k] + q[k] * fr + by) * wr;
       const double nErr =
           kU * (__builtin_fabs(double(q[k])) * f + __builtin_fabs(double(q[8 + k])) + __builtin_fabs(double(by)));
-      const double err = (nErr + 256.0 * dErr) / below + 256.0 * kU;
+      // And what a sum too small for relative errors may lose, over that 1 / w.
+      const double err = (nErr + 256.0 * dErr) / below + 256.0 * kU + 0x1p-40;
       if (!(a >= -0.5f && a <= 255.0f && b >= -0.5f && b <= 255.0f && err < 0.25)) return false;
     }
   }
