@@ -115,6 +115,23 @@ PixelState RandomState(std::mt19937& rng, const Textures& tx) {
   return ::testing::AssertionSuccess();
 }
 
+// The same for eight pixels whose lit channels come from lit() and whose
+// coordinates (s and t alike) are coord(lane).
+template <typename Lit, typename Coord>
+::testing::AssertionResult LitLanesMatchTheGeneralEnvironment(const PixelState& st, const TevProgram& prog, Lit lit,
+                                                              Coord coord) {
+  TevLaneScratch scratch;
+  PrepareTevLanes(prog, &scratch);
+  TevLaneInputs lanes = {};
+  TevInputs in[kLanes] = {};
+  for (int32_t i = 0; i < kLanes; ++i) {
+    for (int c = 0; c < 2; ++c)
+      for (int k = 0; k < 4; ++k) lanes.ras[c][k][i] = in[i].ras[c][k] = lit();
+    for (int j = 0; j < 2; ++j) lanes.s[j][i] = in[i].s[j] = lanes.t[j][i] = in[i].t[j] = coord(i);
+  }
+  return LanesMatchTheGeneralEnvironment(st, prog, scratch, lanes, in);
+}
+
 TEST(TevProgram, DirectCopiesMatchTheGeneralEnvironment) {
   std::mt19937 rng(777);
   const Textures tx(rng);
@@ -140,16 +157,9 @@ TEST(TevProgram, DirectCopiesMatchTheGeneralEnvironment) {
     CompileTev(st, &prog);
     ASSERT_FALSE(prog.general);
     direct += prog.direct;
-    TevLaneScratch scratch;
-    PrepareTevLanes(prog, &scratch);
-    TevLaneInputs lanes = {};
-    TevInputs in[kLanes] = {};
-    for (int32_t i = 0; i < kLanes; ++i) {
-      for (int c = 0; c < 2; ++c)
-        for (int k = 0; k < 4; ++k) lanes.ras[c][k][i] = in[i].ras[c][k] = int32_t(rng() % 256);
-      for (int j = 0; j < 2; ++j) lanes.s[j][i] = in[i].s[j] = lanes.t[j][i] = in[i].t[j] = 0.25f * float(i);
-    }
-    ASSERT_TRUE(LanesMatchTheGeneralEnvironment(st, prog, scratch, lanes, in)) << "state " << n;
+    ASSERT_TRUE(LitLanesMatchTheGeneralEnvironment(
+        st, prog, [&] { return int32_t(rng() % 256); }, [](int32_t i) { return 0.25f * float(i); }))
+        << "state " << n;
   }
   EXPECT_GT(direct, 200u);
 }
@@ -188,18 +198,11 @@ TEST(TevProgram, ScaledProductsMatchTheGeneralEnvironment) {
     for (uint32_t i = 0; i < prog.numStages; ++i)
       scaled += (prog.stage[i].colorForm == TevProgram::Stage::kScaled) +
                 (prog.stage[i].alphaForm == TevProgram::Stage::kScaled);
-    TevLaneScratch scratch;
-    PrepareTevLanes(prog, &scratch);
-    TevLaneInputs lanes = {};
-    TevInputs in[kLanes] = {};
-    for (int32_t i = 0; i < kLanes; ++i) {
-      // Bright lit colours often, so that scaled products pass 255.
-      for (int c = 0; c < 2; ++c)
-        for (int k = 0; k < 4; ++k)
-          lanes.ras[c][k][i] = in[i].ras[c][k] = int32_t(pick(2) ? 200 + pick(56) : pick(256));
-      for (int j = 0; j < 2; ++j) lanes.s[j][i] = in[i].s[j] = lanes.t[j][i] = in[i].t[j] = 0.3f * float(i) - 1.0f;
-    }
-    ASSERT_TRUE(LanesMatchTheGeneralEnvironment(st, prog, scratch, lanes, in)) << "state " << n;
+    // Bright lit colours often, so that scaled products pass 255.
+    ASSERT_TRUE(LitLanesMatchTheGeneralEnvironment(
+        st, prog, [&] { return int32_t(pick(2) ? 200 + pick(56) : pick(256)); },
+        [](int32_t i) { return 0.3f * float(i) - 1.0f; }))
+        << "state " << n;
   }
   EXPECT_GT(scaled, 500u);
 }
