@@ -19,11 +19,11 @@ namespace {
 using namespace sdk::gx;
 
 // A 16 x 8 texture with its four smaller levels (powers of two, so the masked
-// wrap is taken) and a 12 x 6 one.
+// wrap is taken) and a 12 x 6 one; grey: red, green and blue one value.
 struct Textures {
   std::vector<uint32_t> texels[2];
   DecodedTexture tex[2];
-  explicit Textures(std::mt19937& rng) {
+  explicit Textures(std::mt19937& rng, bool grey = false) {
     const uint32_t sizes[2][2] = {{16, 8}, {12, 6}};
     for (int i = 0; i < 2; ++i) {
       const uint32_t w = sizes[i][0], h = sizes[i][1];
@@ -32,6 +32,9 @@ struct Textures {
       for (uint32_t k = 0; k < levels; ++k) total += std::max(w >> k, 1u) * std::max(h >> k, 1u);
       texels[i].resize(total);
       for (uint32_t& t : texels[i]) t = rng();
+      if (grey)
+        for (uint32_t& t : texels[i]) t = (t & 0xFFu) * 0x010101u | (t & 0xFF000000u);
+      tex[i].grey = grey;
       tex[i].numLevels = levels;
       uint32_t offset = 0;
       for (uint32_t k = 0; k < levels; ++k) {
@@ -209,12 +212,13 @@ TEST(TevProgram, ScaledProductsMatchTheGeneralEnvironment) {
 
 TEST(TevProgram, MatchesTheGeneralEnvironment) {
   std::mt19937 rng(12345);
-  const Textures tx(rng);
+  const Textures tx(rng), grey(rng, true);
   std::uniform_real_distribution<float> coord(-2.5f, 2.5f);
   std::uniform_real_distribution<float> slope(-0.6f, 0.6f);
   uint32_t compiled = 0, unclamped = 0, copies = 0;
   for (int n = 0; n < 2000; ++n) {
-    const PixelState st = RandomState(rng, tx);
+    // Every fourth state samples grey textures, which blend one channel for three.
+    const PixelState st = RandomState(rng, n % 4 == 3 ? grey : tx);
     TevProgram prog;
     CompileTev(st, &prog);
     ASSERT_FALSE(prog.general);
