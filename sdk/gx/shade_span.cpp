@@ -251,6 +251,21 @@ GX_LANE_INLINE void RunTevEachLane(const PixelState& st, const TevLaneInputs& in
   }
 }
 
+// Colours blended by their alpha a (0..255) over dst, written opaque: red
+// and blue side by side in the halves of src02, green in the low half of src1
+// (the old alpha shares dst1 and the opaque top byte covers it). The factors
+// a + a / 128 and (255 - a) + (255 - a) / 128 sum to 256, so a channel's sum
+// is (src - dst) sf + 256 dst + 128, at most 255 * 256 + 128: it fits 16
+// bits, needs no clamp, and the products may wrap modulo 65536 on the way.
+GX_LANE_INLINE LaneU AlphaBlendWords(Lane16 src02, Lane16 src1, LaneU a, LaneU dst) {
+  const LaneU sf = a + (a >> 7);
+  const Lane16 sf2 = Lane16(sf | sf << 16);
+  const Lane16 dst02 = Lane16(dst & 0x00FF00FFu), dst1 = Lane16(dst >> 8 & 0x00FF00FFu);
+  const LaneU v02 = LaneU(((src02 - dst02) * sf2 + (dst02 << 8) + 128) >> 8);
+  const LaneU v1 = LaneU(((src1 - dst1) * sf2 + (dst1 << 8) + 128) >> 8);
+  return v02 | v1 << 8 | 0xFF000000u;
+}
+
 // The words a draw state writes for eight shaded pixels over what is there.
 GX_LANE_INLINE LaneU Blend(const PixelState& st, WriteMode mode, const LaneI color[4], LaneU dst) {
   if (mode == WriteMode::kOpaqueCopy) {
@@ -258,18 +273,8 @@ GX_LANE_INLINE LaneU Blend(const PixelState& st, WriteMode mode, const LaneI col
   }
   if (mode == WriteMode::kKeepColor) return dst | 0xFF000000u;
   if (mode == WriteMode::kAlphaBlend) {
-    // Colours of 0..255 and factors of 0..256 that sum to 256: a channel's sum
-    // is at most 255 * 256 + 128, which fits 16 bits and needs no clamp, so
-    // two channels share each lane (red and blue, then green and the old alpha,
-    // which the opaque top byte covers).
-    const LaneU a = LaneU(color[3]), inv = 255 - a;
-    const LaneU sf = a + (a >> 7), df = inv + (inv >> 7);
-    const Lane16 sf2 = Lane16(sf | sf << 16), df2 = Lane16(df | df << 16);
-    const Lane16 src02 = Lane16(LaneU(color[0]) | LaneU(color[2]) << 16), src1 = Lane16(LaneU(color[1]));
-    const Lane16 dst02 = Lane16(dst & 0x00FF00FFu), dst1 = Lane16(dst >> 8 & 0x00FF00FFu);
-    const LaneU v02 = LaneU((src02 * sf2 + dst02 * df2 + 128) >> 8);
-    const LaneU v1 = LaneU((src1 * sf2 + dst1 * df2 + 128) >> 8);
-    return v02 | v1 << 8 | 0xFF000000u;
+    return AlphaBlendWords(Lane16(LaneU(color[0]) | LaneU(color[2]) << 16), Lane16(LaneU(color[1])),
+                           LaneU(color[3]), dst);
   }
   return BlendLanes(st, color, dst);
 }
@@ -407,6 +412,7 @@ GX_LANE_INLINE void TexturedRow(const TriangleRecord& t, const PixelPlan& plan, 
   std::memcpy(fixed, rs.fixed, sizeof fixed);
   std::memcpy(factor, rs.factor, sizeof factor);
   for (int c = 0; c < 4; ++c) shape[c] = Shape(rs.shape[c]);
+  const Lane16 factor02 = Lane16(LaneU(factor[0]) | LaneU(factor[2]) << 16), factor1 = Lane16(LaneU(factor[1]));
   const Footprint row = BilinearFootprint(SplatF(0.0f), SplatF(T));
   const int32_t y0 = row.y0[0], wv = row.wv[0];
   // With finite planes every step of s rounds monotonically and none gives a
@@ -498,6 +504,16 @@ GX_LANE_INLINE void TexturedRow(const TriangleRecord& t, const PixelPlan& plan, 
       } else {
         // Too wide for the blend: sampled the general way.
         SampleLevel0Lanes<kGather>(tex, obj, true, S, SplatF(T), texel);
+      }
+      if (cScaled && !cCopied && cWrite == WriteMode::kAlphaBlend) {
+        // Scaled texels are at most 255 * 256 + 128 before the shift: red and
+        // blue are scaled side by side in 16-bit halves, as the blend takes them.
+        const Lane16 t02 = Lane16(LaneU(texel[0]) | LaneU(texel[2]) << 16), t1 = Lane16(LaneU(texel[1]));
+        const LaneU a = LaneU((texel[3] * factor[3] + 128) >> 8);
+        const LaneU old = LoadRow(colorRow, x, n);
+        const LaneU word = AlphaBlendWords((t02 * factor02 + 128) >> 8, (t1 * factor1 + 128) >> 8, a, old);
+        StoreRow(colorRow, x, n, (1u << n) - 1, word, old);
+        continue;
       }
       LaneI color[4];
       if (!cShaped) std::memcpy(val, texel, sizeof texel);
