@@ -295,6 +295,22 @@ GX_LANE_INLINE void StoreRow(uint32_t* row, int32_t x, int32_t n, uint32_t live,
   else std::memcpy(row + x, &merged, size_t(n) * 4);
 }
 
+// The words `words` makes of eight words of a row from column x, of which
+// the first n are the span's, stored as StoreRow stores them: a whole chunk
+// inside the row is read and written whole.
+template <class Words>
+GX_LANE_INLINE void BlendRow(uint32_t* row, int32_t x, int32_t n, const Words& words) {
+  if (n == kLanes && x + kLanes <= Efb::kWidth) {
+    LaneU old;
+    std::memcpy(&old, row + x, sizeof old);
+    const LaneU value = words(old);
+    std::memcpy(row + x, &value, sizeof value);
+    return;
+  }
+  const LaneU old = LoadRow(row, x, n);
+  StoreRow(row, x, n, (1u << n) - 1, words(old), old);
+}
+
 // Columns [x, xr] of a row given the same word and depth: a constant colour
 // copied (or the word kept, read back opaque) and a depth written or left.
 GX_LANE_INLINE void FillRow(uint32_t* colorRow, uint32_t* depthRow, int32_t x, int32_t xr,
@@ -509,10 +525,11 @@ GX_LANE_INLINE void TexturedRow(const TriangleRecord& t, const PixelPlan& plan, 
         // Scaled texels are at most 255 * 256 + 128 before the shift: red and
         // blue are scaled side by side in 16-bit halves, as the blend takes them.
         const Lane16 t02 = Lane16(LaneU(texel[0]) | LaneU(texel[2]) << 16), t1 = Lane16(LaneU(texel[1]));
+        const Lane16 s02 = (t02 * factor02 + 128) >> 8, s1 = (t1 * factor1 + 128) >> 8;
         const LaneU a = LaneU((texel[3] * factor[3] + 128) >> 8);
-        const LaneU old = LoadRow(colorRow, x, n);
-        const LaneU word = AlphaBlendWords((t02 * factor02 + 128) >> 8, (t1 * factor1 + 128) >> 8, a, old);
-        StoreRow(colorRow, x, n, (1u << n) - 1, word, old);
+        BlendRow(colorRow, x, n, [&](LaneU old) __attribute__((always_inline)) {
+          return AlphaBlendWords(s02, s1, a, old);
+        });
         continue;
       }
       LaneI color[4];
@@ -549,8 +566,8 @@ GX_LANE_INLINE void TexturedRow(const TriangleRecord& t, const PixelPlan& plan, 
         std::memcpy(colorRow + x, &word, sizeof word);
         continue;
       }
-      const LaneU old = LoadRow(colorRow, x, n);
-      StoreRow(colorRow, x, n, (1u << n) - 1, Blend(st, cWrite, color, old), old);
+      BlendRow(colorRow, x, n,
+               [&](LaneU old) __attribute__((always_inline)) { return Blend(st, cWrite, color, old); });
     }
   };
   // The commonest: texels copied and written opaque (grey ones apart),
