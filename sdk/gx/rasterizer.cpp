@@ -92,6 +92,10 @@ void DrawRows(const TriangleRecord& t, const PixelPlan& plan, SpanScratch& scrat
   // Counted on the stack: the caller's counters may share memory with what
   // the spans write.
   PixelCounters counts;
+  // Spans are handed on a few dozen rows at a time.
+  constexpr uint32_t kSpans = 64;
+  RowSpan spans[kSpans];
+  uint32_t pending = 0;
   for (int32_t y = y0; y <= y1; ++y) {
     const int64_t Py = int64_t(y) * 16 + 8;
     int64_t lo = t.minX, hi = t.maxX;
@@ -121,8 +125,13 @@ void DrawRows(const TriangleRecord& t, const PixelPlan& plan, SpanScratch& scrat
       if (empty) continue;
     }
     if (lo > hi) continue;
-    ShadeTriangleSpan(t, plan, scratch, y, int32_t(lo), int32_t(hi), counts);
+    spans[pending++] = {y, int32_t(lo), int32_t(hi)};
+    if (pending == kSpans) {
+      ShadeTriangleSpans(t, plan, scratch, spans, pending, counts);
+      pending = 0;
+    }
   }
+  if (pending != 0) ShadeTriangleSpans(t, plan, scratch, spans, pending, counts);
   pc->Add(counts);
 }
 

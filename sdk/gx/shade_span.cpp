@@ -58,6 +58,46 @@ inline bool LitInside(const float* p, uint32_t mask, float x0, int32_t xl, int32
   return true;
 }
 
+// LitInside under perspective, where a channel is its plane over 1 / w's:
+// whether every pixel of columns [xl, xr] gives what the clamp would. The
+// exact quotient of two planes runs one way where the lower one keeps its
+// sign, so its values at the end columns bound the rest; each pixel's sums,
+// reciprocal and product stray from it by at most `err` (each rounding is
+// within 2^-24 of its result, 4 of them bounded by the sum of the terms'
+// sizes). Ends within [-0.5, 255] and err below 0.25 leave every pixel within
+// (-1.5, 255.5), where rounding gives 0..255 unclamped.
+inline bool LitInsidePerspective(const float* oow, const float* p, uint32_t mask, float x0, int32_t xl,
+                                 int32_t xr, float fy) {
+  const float fl = float(xl) + 0.5f - x0, fr = float(xr) + 0.5f - x0;
+  constexpr double kU = 4.0 / 16777216.0;
+  const double f = std::max(__builtin_fabs(double(fl)), __builtin_fabs(double(fr)));
+  const float oby = oow[1] * fy;
+  const float dl = oow[2] + oow[0] * fl + oby, dr = oow[2] + oow[0] * fr + oby;
+  const double dLow = std::min(__builtin_fabs(double(dl)), __builtin_fabs(double(dr)));
+  const double dErr = kU * (__builtin_fabs(double(oow[0])) * f + __builtin_fabs(double(oow[2])) +
+                            __builtin_fabs(double(oby)));
+  // The lower plane keeps its sign: each end is further from 0 than either
+  // end's error, so no pixel's is 0 or across it; and it stays far above the
+  // values too small for relative errors.
+  if (!((dl > 0.0f) == (dr > 0.0f) && dLow > 3.0 * dErr && dLow > 0x1p-100)) return false;
+  const float wl = 1.0f / dl, wr = 1.0f / dr;
+  const double below = dLow - 2.0 * dErr;
+  for (uint32_t c = 0; mask >> c; ++c) {
+    if (!(mask & (1u << c))) continue;
+    const float* q = p + c * 12;
+    for (int k = 0; k < 4; ++k) {
+      const float by = q[4 + k] * fy;
+      const float a = (q[8 + k] + q[k] * fl + by) * wl, b = (q[8 + k] + q[k] * fr + by) * wr;
+      const double nErr =
+          kU * (__builtin_fabs(double(q[k])) * f + __builtin_fabs(double(q[8 + k])) + __builtin_fabs(double(by)));
+      // And what a sum too small for relative errors may lose, over that 1 / w.
+      const double err = (nErr + 256.0 * dErr) / below + 256.0 * kU + 0x1p-40;
+      if (!(a >= -0.5f && a <= 255.0f && b >= -0.5f && b <= 255.0f && err < 0.25)) return false;
+    }
+  }
+  return true;
+}
+
 // Interpolated values of eight pixels (perspective-correct colours and
 // coordinates); only what the plan's environment reads is worked out.
 // w is the reciprocal of the interpolated 1 / w at the eight pixels.
@@ -211,6 +251,21 @@ GX_LANE_INLINE void RunTevEachLane(const PixelState& st, const TevLaneInputs& in
   }
 }
 
+// Colours blended by their alpha a (0..255) over dst, written opaque: red
+// and blue side by side in the halves of src02, green in the low half of src1
+// (the old alpha shares dst1 and the opaque top byte covers it). The factors
+// a + a / 128 and (255 - a) + (255 - a) / 128 sum to 256, so a channel's sum
+// is (src - dst) sf + 256 dst + 128, at most 255 * 256 + 128: it fits 16
+// bits, needs no clamp, and the products may wrap modulo 65536 on the way.
+GX_LANE_INLINE LaneU AlphaBlendWords(Lane16 src02, Lane16 src1, LaneU a, LaneU dst) {
+  const LaneU sf = a + (a >> 7);
+  const Lane16 sf2 = Lane16(sf | sf << 16);
+  const Lane16 dst02 = Lane16(dst & 0x00FF00FFu), dst1 = Lane16(dst >> 8 & 0x00FF00FFu);
+  const LaneU v02 = LaneU(((src02 - dst02) * sf2 + (dst02 << 8) + 128) >> 8);
+  const LaneU v1 = LaneU(((src1 - dst1) * sf2 + (dst1 << 8) + 128) >> 8);
+  return v02 | v1 << 8 | 0xFF000000u;
+}
+
 // The words a draw state writes for eight shaded pixels over what is there.
 GX_LANE_INLINE LaneU Blend(const PixelState& st, WriteMode mode, const LaneI color[4], LaneU dst) {
   if (mode == WriteMode::kOpaqueCopy) {
@@ -218,18 +273,8 @@ GX_LANE_INLINE LaneU Blend(const PixelState& st, WriteMode mode, const LaneI col
   }
   if (mode == WriteMode::kKeepColor) return dst | 0xFF000000u;
   if (mode == WriteMode::kAlphaBlend) {
-    // Colours of 0..255 and factors of 0..256 that sum to 256: a channel's sum
-    // is at most 255 * 256 + 128, which fits 16 bits and needs no clamp, so
-    // two channels share each lane (red and blue, then green and the old alpha,
-    // which the opaque top byte covers).
-    const LaneU a = LaneU(color[3]), inv = 255 - a;
-    const LaneU sf = a + (a >> 7), df = inv + (inv >> 7);
-    const Lane16 sf2 = Lane16(sf | sf << 16), df2 = Lane16(df | df << 16);
-    const Lane16 src02 = Lane16(LaneU(color[0]) | LaneU(color[2]) << 16), src1 = Lane16(LaneU(color[1]));
-    const Lane16 dst02 = Lane16(dst & 0x00FF00FFu), dst1 = Lane16(dst >> 8 & 0x00FF00FFu);
-    const LaneU v02 = LaneU((src02 * sf2 + dst02 * df2 + 128) >> 8);
-    const LaneU v1 = LaneU((src1 * sf2 + dst1 * df2 + 128) >> 8);
-    return v02 | v1 << 8 | 0xFF000000u;
+    return AlphaBlendWords(Lane16(LaneU(color[0]) | LaneU(color[2]) << 16), Lane16(LaneU(color[1])),
+                           LaneU(color[3]), dst);
   }
   return BlendLanes(st, color, dst);
 }
@@ -248,6 +293,22 @@ GX_LANE_INLINE void StoreRow(uint32_t* row, int32_t x, int32_t n, uint32_t live,
   const LaneU merged = LaneMask(live) ? value : old;
   if (x + kLanes <= Efb::kWidth) std::memcpy(row + x, &merged, sizeof merged);
   else std::memcpy(row + x, &merged, size_t(n) * 4);
+}
+
+// The words `words` makes of eight words of a row from column x, of which
+// the first n are the span's, stored as StoreRow stores them: a whole chunk
+// inside the row is read and written whole.
+template <class Words>
+GX_LANE_INLINE void BlendRow(uint32_t* row, int32_t x, int32_t n, const Words& words) {
+  if (n == kLanes && x + kLanes <= Efb::kWidth) {
+    LaneU old;
+    std::memcpy(&old, row + x, sizeof old);
+    const LaneU value = words(old);
+    std::memcpy(row + x, &value, sizeof value);
+    return;
+  }
+  const LaneU old = LoadRow(row, x, n);
+  StoreRow(row, x, n, (1u << n) - 1, words(old), old);
 }
 
 // Columns [x, xr] of a row given the same word and depth: a constant colour
@@ -367,6 +428,7 @@ GX_LANE_INLINE void TexturedRow(const TriangleRecord& t, const PixelPlan& plan, 
   std::memcpy(fixed, rs.fixed, sizeof fixed);
   std::memcpy(factor, rs.factor, sizeof factor);
   for (int c = 0; c < 4; ++c) shape[c] = Shape(rs.shape[c]);
+  const Lane16 factor02 = Lane16(LaneU(factor[0]) | LaneU(factor[2]) << 16), factor1 = Lane16(LaneU(factor[1]));
   const Footprint row = BilinearFootprint(SplatF(0.0f), SplatF(T));
   const int32_t y0 = row.y0[0], wv = row.wv[0];
   // With finite planes every step of s rounds monotonically and none gives a
@@ -459,6 +521,17 @@ GX_LANE_INLINE void TexturedRow(const TriangleRecord& t, const PixelPlan& plan, 
         // Too wide for the blend: sampled the general way.
         SampleLevel0Lanes<kGather>(tex, obj, true, S, SplatF(T), texel);
       }
+      if (cScaled && !cCopied && cWrite == WriteMode::kAlphaBlend) {
+        // Scaled texels are at most 255 * 256 + 128 before the shift: red and
+        // blue are scaled side by side in 16-bit halves, as the blend takes them.
+        const Lane16 t02 = Lane16(LaneU(texel[0]) | LaneU(texel[2]) << 16), t1 = Lane16(LaneU(texel[1]));
+        const Lane16 s02 = (t02 * factor02 + 128) >> 8, s1 = (t1 * factor1 + 128) >> 8;
+        const LaneU a = LaneU((texel[3] * factor[3] + 128) >> 8);
+        BlendRow(colorRow, x, n, [&](LaneU old) __attribute__((always_inline)) {
+          return AlphaBlendWords(s02, s1, a, old);
+        });
+        continue;
+      }
       LaneI color[4];
       if (!cShaped) std::memcpy(val, texel, sizeof texel);
       GX_UNROLL
@@ -493,8 +566,8 @@ GX_LANE_INLINE void TexturedRow(const TriangleRecord& t, const PixelPlan& plan, 
         std::memcpy(colorRow + x, &word, sizeof word);
         continue;
       }
-      const LaneU old = LoadRow(colorRow, x, n);
-      StoreRow(colorRow, x, n, (1u << n) - 1, Blend(st, cWrite, color, old), old);
+      BlendRow(colorRow, x, n,
+               [&](LaneU old) __attribute__((always_inline)) { return Blend(st, cWrite, color, old); });
     }
   };
   // The commonest: texels copied and written opaque (grey ones apart),
@@ -559,6 +632,7 @@ void PlanPixels(const PixelState& st, PixelPlan* plan) {
   plan->texturedRow = !tev.general && !tev.direct && tev.numStages == 1 && s0.tex != nullptr &&
                       !s0.lod && s0.linear && s0.colorOut == 0 && s0.alphaOut == 0 &&
                       s0.colorForm != Stage::kGeneral && s0.alphaForm != Stage::kGeneral &&
+                      s0.colorForm != Stage::kScaled && s0.alphaForm != Stage::kScaled &&
                       plan->alphaAlways && st.fogType == GX_FOG_NONE &&
                       (!st.zEnable || (st.zFunc == GX_ALWAYS && !st.zUpdate)) &&
                       plan->write != WriteMode::kKeepColor;
@@ -599,9 +673,17 @@ constexpr uint32_t kTestedOpaque = kFillable | kColorUnused | kAlphaAlways | kFo
 constexpr SpanKind kLitSpan = {kTestedOpaque | kAffine | kLitClamp | kAllLit,
                                kDepthRead | kLate | kZEnable | kZWrite | kOpaque | kLequal | kDirect |
                                    kLitClamp | kAllLit};
+constexpr SpanKind kUnclampedLitSpan = {kLitSpan.known, kLitSpan.value & ~kLitClamp};
+// Perspective spans wider than this many columns are looked at for whether
+// their lit colours need the clamp.
+constexpr int32_t kLitBoundSpan = 6 * kLanes;
 constexpr SpanKind kConstantSpan = {kTestedOpaque | kConstantTev,
                                     kDepthRead | kFlatDepth | kLate | kZEnable | kZWrite | kOpaque | kLequal |
                                         kConstantTev};
+// Textured spans under perspective (the environment run on every chunk),
+// with an alpha compare and the same depth test, opaque.
+constexpr SpanKind kTexturedSpan = {kTestedOpaque | kAffine | kConstantTev | kLitClamp,
+                                    kDepthRead | kLate | kZEnable | kZWrite | kOpaque | kLequal | kLitClamp};
 // And the commonest blended ones: lit colours copied and a constant colour,
 // each over a flat depth that is neither read nor written.
 constexpr uint32_t kTestedBlended = kTestedOpaque | kBlended;
@@ -691,6 +773,7 @@ void PrepareTriangle(const TriangleRecord& t, const PixelPlan& plan, SpanScratch
   // once a span for whether they need clamping.
   ts.litMask = ts.directLit >= 0 ? 1u << ts.directLit : ts.colorMask & ((1u << t.numColors) - 1);
   ts.litSloped = ts.affine && !ts.flatColors && ts.litMask != 0;
+  ts.litPerspective = !ts.affine && ts.litMask != 0;
   // A span whose pixels all get one colour (or none) and one depth, with a
   // depth test that cannot fail, writes the same as its first chunk over the
   // rest of its row: once that chunk is shaded, the rest is filled whole.
@@ -710,9 +793,8 @@ void PrepareTriangle(const TriangleRecord& t, const PixelPlan& plan, SpanScratch
             flag(plan.write == WriteMode::kAlphaBlend, kBlended);
 }
 
-GX_LANE_TARGETS void ShadeTriangleSpan(const TriangleRecord& t, const PixelPlan& plan,
-                                       SpanScratch& scratch, int32_t y, int32_t xl, int32_t xr,
-                                       PixelCounters& total) {
+GX_LANE_TARGETS void ShadeTriangleSpans(const TriangleRecord& t, const PixelPlan& plan, SpanScratch& scratch,
+                                        const RowSpan* spans, uint32_t count, PixelCounters& total) {
   const PixelState& st = *t.state;
   Efb& efb = TheEfb();
   TriangleSpans& ts = scratch.tri;
@@ -721,55 +803,17 @@ GX_LANE_TARGETS void ShadeTriangleSpan(const TriangleRecord& t, const PixelPlan&
   const uint32_t colorMask = ts.colorMask, coordMask = ts.coordMask, derivMask = ts.derivMask;
   const bool interpolate = ts.interpolate, affine = ts.affine, flatColors = ts.flatColors;
   const bool constantTev = ts.constantTev, keyed = ts.keyed, flatDepth = ts.flatDepth;
-  const float fy = float(y) + 0.5f - t.y0;
-  uint32_t* const colorRow = efb.color + uint32_t(y) * Efb::kWidth;
-  uint32_t* const depthRow = efb.depth + uint32_t(y) * Efb::kWidth;
-  // A span that is one word and one depth throughout, with its colour (if
-  // any) known already, is filled whole.
-  if (ts.fillable && (colorUnused || ts.haveConstant) &&
-      (colorUnused || plan.alphaAlways || AlphaPasses(plan, ts.constant[3]) != 0)) {
-    const uint32_t z = zWrite ? Depth(DepthOfRow(t, fy), SplatF(0.0f))[0] : 0u;
-    FillRow(colorRow, depthRow, xl, xr, plan.write, zWrite, z, ts.constant);
-    CountAllPassed(total, early, uint64_t(xr - xl + 1));
-    return;
-  }
   TevLaneInputs& in = scratch.in;
   const float* oowP = t.planes;
-  uint32_t chunkColors = colorMask;  // the colours each chunk interpolates
-  bool haveConstant = ts.haveConstant;
-  LaneI constant[4];
-  if (haveConstant) std::memcpy(constant, ts.constant, sizeof constant);
   SpanScratch::ConstantColor& memo = scratch.constant;
-  const LaneU zFlat = flatDepth && (zEnable || fog) ? Depth(DepthOfRow(t, fy), SplatF(0.0f)) : LaneU{};
-  const bool zClamp = flatDepth || !(depthRead || fog) || !DepthInside(t, xl, xr, fy);
-  const LaneF wAffine = affine ? Reciprocal(SplatF(oowP[2]) + oowP[0] * SplatF(0.0f) + oowP[1] * fy)
-                               : SplatF(0.0f);
-  // Counted locally: stores to the frame buffer would otherwise force them
-  // through memory on every pixel.
-  PixelCounters counts;
-  if (ts.texturedRow) {
-    // The lit colours, the same at every pixel, and the texture's t.
-    const TevProgram::Stage& s0 = plan.tev.stage[0];
-    const float* pt = t.planes + 3 + t.numColors * 12 + s0.coord * 9 + 3;
-    const LaneF fx = ToFloat(xl + kLaneIndex) + 0.5f - t.x0;
-    if (colorMask != 0 && !ts.rowStageReady) Interpolate(t, colorMask, 0, 0, fx, fy, wAffine, in);
-    const float T = BoundCoordLanes(Eval(pt, fx, fy) * wAffine * s0.height)[0];
-    plan.texturedRowFn(t, plan, scratch, fy, wAffine, T, xl, xr, colorRow);
-    CountAllPassed(total, early, uint64_t(xr - xl + 1));
-    return;
-  }
   const TevProgram& tev = plan.tev;
   const int32_t directLit = ts.directLit;
   const float* const litP = t.planes + 3 + (directLit > 0 ? directLit : 0) * 12;
-  const bool litClamp = !ts.litSloped || xr - xl < kLanes ||
-                        !LitInside(t.planes + 3, ts.litMask, t.x0, xl, xr, fy, wAffine[0]);
   const bool fillable = ts.fillable;
   const float x0 = t.x0;
   const uint32_t zFunc = st.zFunc;
   const WriteMode write = plan.write;
   const bool alphaAlways = plan.alphaAlways;
-  const RowDepth rowDepth = DepthOfRow(t, fy);
-  const RowPlane rowOow = PlaneOfRow(oowP, fy);
   // A copied lit colour: which channels are lit, and the others' constants.
   bool litChannel[4] = {};
   LaneI directValue[4];
@@ -779,125 +823,179 @@ GX_LANE_TARGETS void ShadeTriangleSpan(const TriangleRecord& t, const PixelPlan&
       directValue[c] = SplatI(tev.directValue[c]);
     }
   }
-  // The alpha compare of the constant colour, the same for every chunk.
-  uint32_t constantPass = 0xFFu;
-  if (haveConstant && !alphaAlways) constantPass = AlphaPasses(plan, constant[3]);
-  // The chunks of the span, built for a kind K.
-  auto chunks = [&]<SpanKind K>() __attribute__((always_inline)) {
-    const bool cFillable = Is<K>(kFillable, fillable), cColorUnused = Is<K>(kColorUnused, colorUnused);
-    const bool cAlphaAlways = Is<K>(kAlphaAlways, alphaAlways), cFog = Is<K>(kFog, fog);
-    const bool cDepthRead = Is<K>(kDepthRead, depthRead), cFlatDepth = Is<K>(kFlatDepth, flatDepth);
-    const bool cEarly = Is<K>(kEarly, early), cLate = Is<K>(kLate, late), cZEnable = Is<K>(kZEnable, zEnable);
-    const bool cZWrite = Is<K>(kZWrite, zWrite), cAffine = Is<K>(kAffine, affine);
-    const bool cDirect = Is<K>(kDirect, directLit >= 0), cLitClamp = Is<K>(kLitClamp, litClamp);
-    const bool cOpaque = Is<K>(kOpaque, write == WriteMode::kOpaqueCopy);
-    const WriteMode cWrite = cOpaque                                   ? WriteMode::kOpaqueCopy
-                             : Is<K>(kBlended, write == WriteMode::kAlphaBlend) ? WriteMode::kAlphaBlend
-                                                                        : write;
-    const bool cLequal = Is<K>(kLequal, zFunc == GX_LEQUAL);
-    const bool cConstantTev = Is<K>(kConstantTev, constantTev);
-    // The lit planes as the loop's own values: read from an array, they are
-    // copied to fresh stack slots on every chunk.
-    auto litPlane = [&](int c) { return cDirect ? LitPlaneOfRow(litP, c, fy) : RowPlane{}; };
-    const RowPlane lit0 = litPlane(0), lit1 = litPlane(1), lit2 = litPlane(2), lit3 = litPlane(3);
-    for (int32_t x = xl; x <= xr; x += kLanes) {
-      if (cFillable && x != xl && (cColorUnused || haveConstant) &&
-          (cAlphaAlways || cColorUnused || constantPass != 0)) {
-        FillRow(colorRow, depthRow, x, xr, write, cZWrite, zFlat[0], constant);
-        CountAllPassed(counts, cEarly, uint64_t(xr - x + 1));
-        break;
-      }
-      const int32_t n = std::min(kLanes, xr - x + 1);
-      uint32_t live = (1u << n) - 1;
-      const LaneF fx = ToFloat(x + kLaneIndex) + 0.5f - x0;
-      const LaneU z = !(cDepthRead || cFog) ? LaneU{} : (cFlatDepth ? zFlat : Depth(rowDepth, fx, zClamp));
-      const LaneU depth = cDepthRead ? LoadRow(depthRow, x, n) : LaneU{};
-      // The depth test, before or after texturing: counts the pixels going in
-      // and out and writes the depth of those that pass; false when none does.
-      auto depthTest = [&](uint64_t& entered, uint64_t& passed) __attribute__((always_inline)) {
-        entered += Count(live);
-        live &= cLequal ? LaneBits(z <= depth) : DepthPasses(zFunc, z, depth);
-        passed += Count(live);
-        if (live != 0 && cZWrite) StoreRow(depthRow, x, n, live, z, depth);
-        return live != 0;
-      };
-      if (cEarly && !depthTest(counts.topIn, counts.topOut)) continue;
-      LaneI color[4];
-      bool constantColor = false;
-      if (cDirect) {
-        const LaneF w = cAffine ? wAffine : Reciprocal(At(rowOow, fx));
-        GX_UNROLL
-        for (int c = 0; c < 4; ++c)
-          color[c] = Is<K>(kAllLit, litChannel[c])
-                         ? LitLanes(c == 0 ? lit0 : c == 1 ? lit1 : c == 2 ? lit2 : lit3, fx, w, cLitClamp)
-                         : directValue[c];
-      } else if (interpolate && !haveConstant) {
-        const LaneF w = cAffine ? wAffine : Reciprocal(At(rowOow, fx));
-        Interpolate(t, chunkColors, coordMask, derivMask, fx, fy, w, in, cLitClamp);
-        if (flatColors) chunkColors = 0;
-      }
-      if (cColorUnused || cDirect) {
-        // Read by nothing, or given already.
-      } else if (general) {
-        RunTevEachLane(st, in, live, color);
-      } else if (!cConstantTev || !haveConstant) {
-        RunTevLanes(plan.tev, scratch.tev, in, live, color);
-        if (cConstantTev) {
+  // Counted locally: stores to the frame buffer would otherwise force them
+  // through memory on every pixel.
+  PixelCounters counts;
+  for (uint32_t span = 0; span < count; ++span) {
+    const int32_t y = spans[span].y, xl = spans[span].xl, xr = spans[span].xr;
+    const float fy = float(y) + 0.5f - t.y0;
+    uint32_t* const colorRow = efb.color + uint32_t(y) * Efb::kWidth;
+    uint32_t* const depthRow = efb.depth + uint32_t(y) * Efb::kWidth;
+    // A span that is one word and one depth throughout, with its colour (if
+    // any) known already, is filled whole.
+    if (ts.fillable && (colorUnused || ts.haveConstant) &&
+        (colorUnused || plan.alphaAlways || AlphaPasses(plan, ts.constant[3]) != 0)) {
+      const uint32_t z = zWrite ? Depth(DepthOfRow(t, fy), SplatF(0.0f))[0] : 0u;
+      FillRow(colorRow, depthRow, xl, xr, plan.write, zWrite, z, ts.constant);
+      CountAllPassed(counts, early, uint64_t(xr - xl + 1));
+      continue;
+    }
+    uint32_t chunkColors = colorMask;  // the colours each chunk interpolates
+    bool haveConstant = ts.haveConstant;
+    LaneI constant[4];
+    if (haveConstant) std::memcpy(constant, ts.constant, sizeof constant);
+    const LaneU zFlat = flatDepth && (zEnable || fog) ? Depth(DepthOfRow(t, fy), SplatF(0.0f)) : LaneU{};
+    // The clamp costs a short span less than looking whether it needs it.
+    const bool zClamp = flatDepth || !(depthRead || fog) || xr - xl < 2 * kLanes || !DepthInside(t, xl, xr, fy);
+    const LaneF wAffine = affine ? Reciprocal(SplatF(oowP[2]) + oowP[0] * SplatF(0.0f) + oowP[1] * fy)
+                                 : SplatF(0.0f);
+    if (ts.texturedRow) {
+      // The lit colours, the same at every pixel, and the texture's t.
+      const TevProgram::Stage& s0 = plan.tev.stage[0];
+      const float* pt = t.planes + 3 + t.numColors * 12 + s0.coord * 9 + 3;
+      const LaneF fx = ToFloat(xl + kLaneIndex) + 0.5f - t.x0;
+      if (colorMask != 0 && !ts.rowStageReady) Interpolate(t, colorMask, 0, 0, fx, fy, wAffine, in);
+      const float T = BoundCoordLanes(Eval(pt, fx, fy) * wAffine * s0.height)[0];
+      plan.texturedRowFn(t, plan, scratch, fy, wAffine, T, xl, xr, colorRow);
+      CountAllPassed(counts, early, uint64_t(xr - xl + 1));
+      continue;
+    }
+    // Looked at only where the span is long enough to repay it.
+    const float* const colP = t.planes + 3;
+    const bool litClamp =
+        ts.litSloped        ? xr - xl < kLanes || !LitInside(colP, ts.litMask, x0, xl, xr, fy, wAffine[0])
+        : ts.litPerspective ? xr - xl < kLitBoundSpan || !LitInsidePerspective(oowP, colP, ts.litMask, x0, xl, xr, fy)
+                            : true;
+    const RowDepth rowDepth = DepthOfRow(t, fy);
+    const RowPlane rowOow = PlaneOfRow(oowP, fy);
+    // The alpha compare of the constant colour, the same for every chunk.
+    uint32_t constantPass = 0xFFu;
+    if (haveConstant && !alphaAlways) constantPass = AlphaPasses(plan, constant[3]);
+    // The chunks of the span, built for a kind K.
+    auto chunks = [&]<SpanKind K>() __attribute__((always_inline)) {
+      const bool cFillable = Is<K>(kFillable, fillable), cColorUnused = Is<K>(kColorUnused, colorUnused);
+      const bool cAlphaAlways = Is<K>(kAlphaAlways, alphaAlways), cFog = Is<K>(kFog, fog);
+      const bool cDepthRead = Is<K>(kDepthRead, depthRead), cFlatDepth = Is<K>(kFlatDepth, flatDepth);
+      const bool cEarly = Is<K>(kEarly, early), cLate = Is<K>(kLate, late), cZEnable = Is<K>(kZEnable, zEnable);
+      const bool cZWrite = Is<K>(kZWrite, zWrite), cAffine = Is<K>(kAffine, affine);
+      const bool cDirect = Is<K>(kDirect, directLit >= 0), cLitClamp = Is<K>(kLitClamp, litClamp);
+      const bool cOpaque = Is<K>(kOpaque, write == WriteMode::kOpaqueCopy);
+      const WriteMode cWrite = cOpaque                                   ? WriteMode::kOpaqueCopy
+                               : Is<K>(kBlended, write == WriteMode::kAlphaBlend) ? WriteMode::kAlphaBlend
+                                                                          : write;
+      const bool cLequal = Is<K>(kLequal, zFunc == GX_LEQUAL);
+      const bool cConstantTev = Is<K>(kConstantTev, constantTev);
+      // The lit planes as the loop's own values: read from an array, they are
+      // copied to fresh stack slots on every chunk.
+      auto litPlane = [&](int c) { return cDirect ? LitPlaneOfRow(litP, c, fy) : RowPlane{}; };
+      const RowPlane lit0 = litPlane(0), lit1 = litPlane(1), lit2 = litPlane(2), lit3 = litPlane(3);
+      for (int32_t x = xl; x <= xr; x += kLanes) {
+        if (cFillable && x != xl && (cColorUnused || haveConstant) &&
+            (cAlphaAlways || cColorUnused || constantPass != 0)) {
+          FillRow(colorRow, depthRow, x, xr, write, cZWrite, zFlat[0], constant);
+          CountAllPassed(counts, cEarly, uint64_t(xr - x + 1));
+          break;
+        }
+        const int32_t n = std::min(kLanes, xr - x + 1);
+        uint32_t live = (1u << n) - 1;
+        const LaneF fx = ToFloat(x + kLaneIndex) + 0.5f - x0;
+        const LaneU z = !(cDepthRead || cFog) ? LaneU{} : (cFlatDepth ? zFlat : Depth(rowDepth, fx, zClamp));
+        const LaneU depth = cDepthRead ? LoadRow(depthRow, x, n) : LaneU{};
+        // The depth test, before or after texturing: counts the pixels going in
+        // and out and writes the depth of those that pass; false when none does.
+        auto depthTest = [&](uint64_t& entered, uint64_t& passed) __attribute__((always_inline)) {
+          entered += Count(live);
+          live &= cLequal ? LaneBits(z <= depth) : DepthPasses(zFunc, z, depth);
+          passed += Count(live);
+          if (live != 0 && cZWrite) StoreRow(depthRow, x, n, live, z, depth);
+          return live != 0;
+        };
+        if (cEarly && !depthTest(counts.topIn, counts.topOut)) continue;
+        LaneI color[4];
+        bool constantColor = false;
+        if (cDirect) {
+          const LaneF w = cAffine ? wAffine : Reciprocal(At(rowOow, fx));
           GX_UNROLL
-          for (int c = 0; c < 4; ++c) constant[c] = color[c];
-          haveConstant = true;
-          if (!cAlphaAlways) constantPass = AlphaPasses(plan, constant[3]);
-          if (keyed) {
-            // Later spans of the triangle find it here, as they would in the memo.
-            std::memcpy(ts.constant, color, sizeof ts.constant);
-            ts.haveConstant = true;
-            std::memcpy(memo.key, ts.key, sizeof ts.key);
-            std::memcpy(memo.color, color, sizeof memo.color);
-            memo.valid = true;
+          for (int c = 0; c < 4; ++c)
+            color[c] = Is<K>(kAllLit, litChannel[c])
+                           ? LitLanes(c == 0 ? lit0 : c == 1 ? lit1 : c == 2 ? lit2 : lit3, fx, w, cLitClamp)
+                           : directValue[c];
+        } else if (interpolate && !haveConstant) {
+          const LaneF w = cAffine ? wAffine : Reciprocal(At(rowOow, fx));
+          Interpolate(t, chunkColors, coordMask, derivMask, fx, fy, w, in, cLitClamp);
+          if (flatColors) chunkColors = 0;
+        }
+        if (cColorUnused || cDirect) {
+          // Read by nothing, or given already.
+        } else if (general) {
+          RunTevEachLane(st, in, live, color);
+        } else if (!cConstantTev || !haveConstant) {
+          RunTevLanes(plan.tev, scratch.tev, in, live, color);
+          if (cConstantTev) {
+            GX_UNROLL
+            for (int c = 0; c < 4; ++c) constant[c] = color[c];
+            haveConstant = true;
+            if (!cAlphaAlways) constantPass = AlphaPasses(plan, constant[3]);
+            if (keyed) {
+              // Later spans of the triangle find it here, as they would in the memo.
+              std::memcpy(ts.constant, color, sizeof ts.constant);
+              ts.haveConstant = true;
+              std::memcpy(memo.key, ts.key, sizeof ts.key);
+              std::memcpy(memo.color, color, sizeof memo.color);
+              memo.valid = true;
+            }
+          }
+        } else {
+          GX_UNROLL
+          for (int c = 0; c < 4; ++c) color[c] = constant[c];
+          constantColor = true;
+        }
+        if (!cAlphaAlways) {
+          live &= constantColor ? constantPass : AlphaPasses(plan, color[3]);
+          if (live == 0) continue;
+        }
+        if (cLate) {
+          if (!depthTest(counts.bottomIn, counts.bottomOut)) continue;
+        } else if (!cZEnable) {
+          counts.bottomIn += Count(live);
+          counts.bottomOut += Count(live);
+        }
+        if (cFog && !cColorUnused) {
+          for (uint32_t bits = live; bits; bits &= bits - 1) {
+            const int32_t i = __builtin_ctz(bits);
+            uint8_t c4[4] = {uint8_t(color[0][i]), uint8_t(color[1][i]), uint8_t(color[2][i]),
+                             uint8_t(color[3][i])};
+            ApplyFog(st, z[i], x + i, c4);
+            for (int c = 0; c < 4; ++c) color[c][i] = c4[c];
           }
         }
-      } else {
-        GX_UNROLL
-        for (int c = 0; c < 4; ++c) color[c] = constant[c];
-        constantColor = true;
-      }
-      if (!cAlphaAlways) {
-        live &= constantColor ? constantPass : AlphaPasses(plan, color[3]);
-        if (live == 0) continue;
-      }
-      if (cLate) {
-        if (!depthTest(counts.bottomIn, counts.bottomOut)) continue;
-      } else if (!cZEnable) {
-        counts.bottomIn += Count(live);
-        counts.bottomOut += Count(live);
-      }
-      if (cFog && !cColorUnused) {
-        for (uint32_t bits = live; bits; bits &= bits - 1) {
-          const int32_t i = __builtin_ctz(bits);
-          uint8_t c4[4] = {uint8_t(color[0][i]), uint8_t(color[1][i]), uint8_t(color[2][i]),
-                           uint8_t(color[3][i])};
-          ApplyFog(st, z[i], x + i, c4);
-          for (int c = 0; c < 4; ++c) color[c][i] = c4[c];
+        counts.shaded += Count(live);
+        if (cOpaque && live == 0xFFu && x + kLanes <= Efb::kWidth) {
+          // Eight opaque pixels replace what is there without reading it.
+          const LaneU word = Blend(st, WriteMode::kOpaqueCopy, color, LaneU{});
+          std::memcpy(colorRow + x, &word, sizeof word);
+          continue;
         }
+        const LaneU old = LoadRow(colorRow, x, n);
+        StoreRow(colorRow, x, n, live, Blend(st, cWrite, color, old), old);
       }
-      counts.shaded += Count(live);
-      if (cOpaque && live == 0xFFu && x + kLanes <= Efb::kWidth) {
-        // Eight opaque pixels replace what is there without reading it.
-        const LaneU word = Blend(st, WriteMode::kOpaqueCopy, color, LaneU{});
-        std::memcpy(colorRow + x, &word, sizeof word);
-        continue;
-      }
-      const LaneU old = LoadRow(colorRow, x, n);
-      StoreRow(colorRow, x, n, live, Blend(st, cWrite, color, old), old);
-    }
-  };
-  const uint32_t flags = ts.kind | (litClamp ? kLitClamp : 0u);
-  if (kLitSpan.Matches(flags)) chunks.template operator()<kLitSpan>();
-  else if (kConstantSpan.Matches(flags)) chunks.template operator()<kConstantSpan>();
-  else if (kBlendedLitSpan.Matches(flags)) chunks.template operator()<kBlendedLitSpan>();
-  else if (kBlendedConstantSpan.Matches(flags)) chunks.template operator()<kBlendedConstantSpan>();
-  else chunks.template operator()<kAnySpan>();
+    };
+    const uint32_t flags = ts.kind | (litClamp ? kLitClamp : 0u);
+    if (kLitSpan.Matches(flags)) chunks.template operator()<kLitSpan>();
+    else if (kUnclampedLitSpan.Matches(flags)) chunks.template operator()<kUnclampedLitSpan>();
+    else if (kConstantSpan.Matches(flags)) chunks.template operator()<kConstantSpan>();
+    else if (kTexturedSpan.Matches(flags)) chunks.template operator()<kTexturedSpan>();
+    else if (kBlendedLitSpan.Matches(flags)) chunks.template operator()<kBlendedLitSpan>();
+    else if (kBlendedConstantSpan.Matches(flags)) chunks.template operator()<kBlendedConstantSpan>();
+    else chunks.template operator()<kAnySpan>();
+  }
   total.Add(counts);
+}
+
+void ShadeTriangleSpan(const TriangleRecord& t, const PixelPlan& plan, SpanScratch& scratch, int32_t y, int32_t xl,
+                       int32_t xr, PixelCounters& total) {
+  const RowSpan span = {y, xl, xr};
+  ShadeTriangleSpans(t, plan, scratch, &span, 1, total);
 }
 
 }  // namespace sdk::gx

@@ -35,7 +35,7 @@ void PlanPixels(const PixelState& st, PixelPlan* plan);
 struct TriangleSpans {
   bool zEnable, early, late, zWrite, fog, depthRead;
   bool colorUnused, general, interpolate, affine, flatColors, constantTev, keyed;
-  bool flatDepth, fillable, litSloped;
+  bool flatDepth, fillable, litSloped, litPerspective;
   // Spans are shaded whole by the plan's textured-row function, with the
   // scratch's row stage once it is worked out.
   bool texturedRow, rowStageReady;
@@ -79,5 +79,12 @@ void PrepareTriangle(const TriangleRecord& t, const PixelPlan& plan, SpanScratch
 // for, adding what it counted to total.
 void ShadeTriangleSpan(const TriangleRecord& t, const PixelPlan& plan, SpanScratch& scratch, int32_t y,
                        int32_t xl, int32_t xr, PixelCounters& total);
+// The same for spans of the triangle one after another, in their order:
+// what every span of it shares is worked out once.
+struct RowSpan {
+  int32_t y, xl, xr;
+};
+void ShadeTriangleSpans(const TriangleRecord& t, const PixelPlan& plan, SpanScratch& scratch,
+                        const RowSpan* spans, uint32_t count, PixelCounters& total);
 
 }  // namespace sdk::gx

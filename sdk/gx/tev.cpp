@@ -343,6 +343,7 @@ void CompileTev(const PixelState& st, TevProgram* prog) {
       ps.sign[c] = op == GX_TEV_SUB ? -1 : 1;
       ps.bias[c] = bias == GX_TB_ADDHALF ? 128 << 8 : (bias == GX_TB_SUBHALF ? -(128 << 8) : 0);
       ps.mul[c] = scale == GX_CS_SCALE_2 ? 2 : (scale == GX_CS_SCALE_4 ? 4 : 1);
+      ps.mulShift[c] = scale == GX_CS_SCALE_2 ? 1 : (scale == GX_CS_SCALE_4 ? 2 : 0);
       ps.round[c] = scale == GX_CS_DIVIDE_2 ? 256 : 128;
       ps.shift[c] = scale == GX_CS_DIVIDE_2 ? 9 : 8;
       ps.lo[c] = clamp ? 0 : -1024;
@@ -356,12 +357,14 @@ void CompileTev(const PixelState& st, TevProgram* prog) {
       const bool zeroD = ps.in[3][lane] == zero;
       P::Stage::Form form = P::Stage::kGeneral;
       // a = b = c = 0 leaves (d * 256 + 128) >> 8 = d; with a = d = 0 and an
-      // add, (b * c' + 128) >> 8 stays within 0..255.
+      // add, (b * c' + 128) >> 8 stays within 0..255, and with a scale it is
+      // the lerp alone, scaled and clamped.
       // Lit colours, texels, constants and konstant colours are 0..255
       // already; only the registers can be outside the clamp's range.
       if (plain && zeroA && zeroC && ps.in[1][lane] == zero)
         form = ps.in[3][lane] >= 16 ? P::Stage::kCopy : P::Stage::kPass;
-      else if (plain && zeroA && zeroD && ps.sign[lane] == 1) form = P::Stage::kModulate;
+      else if (zeroA && zeroD && ps.sign[lane] == 1 && ps.bias[lane] == 0)
+        form = plain ? P::Stage::kModulate : P::Stage::kScaled;
       (unit == 0 ? ps.colorForm : ps.alphaForm) = form;
     }
   }
@@ -550,16 +553,25 @@ GX_LANE_INLINE void RunLanes(const TevProgram& prog, TevLaneScratch& scratch, co
       const LaneI cc = v[ps.in[2][c]] & 255;
       r[c] = (b * (cc + (cc >> 7)) + 128) >> 8;
     };
+    auto scaled = [&](int c) __attribute__((always_inline)) {
+      const LaneI b = v[ps.in[1][c]] & 255;
+      const LaneI cc = v[ps.in[2][c]] & 255;
+      // A scale of 1, 2 or 4 is a shift of the lerp, which stays small.
+      const LaneI lerp = b * (cc + (cc >> 7));
+      r[c] = ClampLanes(((lerp << ps.mulShift[c]) + ps.round[c]) >> ps.shift[c], ps.lo[c], ps.hi[c]);
+    };
     switch (ps.colorForm) {
       case P::Stage::kPass: pass(0); pass(1); pass(2); break;
       case P::Stage::kCopy: copy(0); copy(1); copy(2); break;
       case P::Stage::kModulate: modulate(0); modulate(1); modulate(2); break;
+      case P::Stage::kScaled: scaled(0); scaled(1); scaled(2); break;
       default: general(0); general(1); general(2); break;
     }
     switch (ps.alphaForm) {
       case P::Stage::kPass: pass(3); break;
       case P::Stage::kCopy: copy(3); break;
       case P::Stage::kModulate: modulate(3); break;
+      case P::Stage::kScaled: scaled(3); break;
       default: general(3); break;
     }
     LaneI* co = v + ps.colorOut * 4;

@@ -54,13 +54,13 @@ struct TevProgram {
     uint8_t colorOut, alphaOut;
     // The common forms of a unit take shortcuts: kPass gives d (clamped),
     // kCopy d where it cannot need the clamp (not a register), kModulate
-    // b * c; kGeneral runs the whole formula.
-    enum Form : uint8_t { kGeneral, kPass, kModulate, kCopy };
+    // b * c, kScaled b * c scaled (clamped); kGeneral runs the whole formula.
+    enum Form : uint8_t { kGeneral, kPass, kModulate, kCopy, kScaled };
     Form colorForm, alphaForm;
     // Per lane (red, green, blue, alpha): the combiner's sign, bias, scale
-    // (multiplier, rounding, shift) and clamp range, so one formula serves
-    // every operation.
-    int32_t sign[4], bias[4], mul[4], round[4], shift[4], lo[4], hi[4];
+    // (multiplier and its log2, rounding, shift) and clamp range, so one
+    // formula serves every operation.
+    int32_t sign[4], bias[4], mul[4], mulShift[4], round[4], shift[4], lo[4], hi[4];
   };
   // RunTevLanes for this processor.
   using LanesFn = void (*)(const TevProgram&, TevLaneScratch&, const TevLaneInputs&, uint32_t, LaneI*);

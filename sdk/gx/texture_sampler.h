@@ -260,6 +260,21 @@ GX_LANE_INLINE void BlendFootprint(const Footprint& f, LaneI t00, LaneI t10, Lan
   }
 }
 
+// BlendFootprint of texels whose red, green and blue are one: green's blend
+// and alpha's share the odd halves, and green's stands for red and blue.
+GX_LANE_INLINE void BlendGreyFootprint(const Footprint& f, LaneI t00, LaneI t10, LaneI t01, LaneI t11,
+                                       LaneI acc[4]) {
+  const LaneU iu = LaneU(256 - f.wu), wu = LaneU(f.wu);
+  auto row = [&](LaneI a, LaneI b) __attribute__((always_inline)) {
+    return ((LaneU(a) >> 8) & 0x00FF00FFu) * iu + ((LaneU(b) >> 8) & 0x00FF00FFu) * wu;
+  };
+  const LaneU top = row(t00, t10), bot = row(t01, t11);
+  const LaneI iv = 256 - f.wv;
+  acc[1] = (LaneI(top & 0xFFFFu) * iv + LaneI(bot & 0xFFFFu) * f.wv) >> 8;
+  acc[3] = (LaneI(top >> 16) * iv + LaneI(bot >> 16) * f.wv) >> 8;
+  acc[0] = acc[2] = acc[1];
+}
+
 // Bilinear samples of level 0 that share one t (a row of a screen-aligned
 // quad, or any span without perspective along which t does not change) read
 // the same two texel rows with the same weights: those rows are blended once
@@ -470,6 +485,13 @@ GX_LANE_INLINE void SampleLevel0Lanes(const DecodedTexture& tex, const TexObjSta
     t10 = FetchTexels<kGather>(l.texels, rowA + xb);
     t01 = FetchTexels<kGather>(l.texels, rowB + xa);
     t11 = FetchTexels<kGather>(l.texels, rowB + xb);
+  }
+  if (tex.grey) {
+    BlendGreyFootprint(f, t00, t10, t01, t11, out);
+    out[1] = (out[1] + 128) >> 8;
+    out[3] = (out[3] + 128) >> 8;
+    out[0] = out[2] = out[1];
+    return;
   }
   BlendFootprint(f, t00, t10, t01, t11, out);
   GX_UNROLL

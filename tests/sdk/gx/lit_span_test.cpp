@@ -188,4 +188,40 @@ TEST(LitSpan, SlopedChannelsOfAnAffineSpanClampWhereTheyLeaveTheRange) {
   }
 }
 
+// Along a long span under perspective a channel is its plane over 1 / w's,
+// rounded and held to 0..255 pixel by pixel: inside throughout, near either
+// end of the range without leaving it, leaving it part way, and with 1 / w
+// passing through 0 inside the span.
+TEST(LitSpan, SlopedChannelsOfAPerspectiveSpanClampWhereTheyLeaveTheRange) {
+  struct Case {
+    float at0, slope, oowSlope;  // red at column 0, its step a column, 1 / w's step
+  };
+  const Case cases[] = {
+      {20.0f, 1.0f, 0.002f},        // 20 .. 69, inside throughout
+      {254.4f, 0.01f, 1e-7f},       // 254 up to 254.5, 255 above, never past it
+      {-0.4f, 0.0125f, 0.0005f},    // -0.4 .. 0.35: 0 throughout
+      {250.0f, 0.2f, 0.0002f},      // passes 255 part way, held there
+      {0.3f, -0.02f, 0.001f},       // passes -0.5 part way, held at 0
+      {100.0f, 2.0f, -0.0199f},     // 1 / w is 0 between columns 50 and 51
+  };
+  const PixelState copying = CopyingLitColour();
+  const PixelState passing = WithPassingStage(copying);
+  for (const Case& c : cases) {
+    for (const auto& [st, xl] : {std::pair{&copying, 0}, {&copying, 3}, {&passing, 0}, {&passing, 3}}) {
+      const int32_t xr = xl + 60;
+      const SpanRow after = ShadeRed(*st, c.at0, c.slope, 0.5f, c.oowSlope, xl, xr);
+      for (int32_t x = xl; x <= xr; ++x) {
+        // The planes' sums in single precision, as interpolation takes them;
+        // green and blue are flat planes, over the same 1 / w.
+        const float fx = float(x), w = 1.0f / (1.0f + c.oowSlope * fx);
+        auto channel = [&](float v) { return uint32_t(std::clamp(std::floor(double(v) + 0.5), 0.0, 255.0)); };
+        const uint32_t red = channel((c.at0 + c.slope * fx) * w);
+        ASSERT_EQ(after.color[x], red | channel(10.0f * w) << 8 | channel(20.0f * w) << 16 | 0xFF000000u)
+            << "red " << c.at0 << " + " << c.slope << " x over 1 + " << c.oowSlope << " x, stages "
+            << int(st->numTevStages) << ", column " << x;
+      }
+    }
+  }
+}
+
 }  // namespace

@@ -19,11 +19,11 @@ namespace {
 using namespace sdk::gx;
 
 // A 16 x 8 texture with its four smaller levels (powers of two, so the masked
-// wrap is taken) and a 12 x 6 one.
+// wrap is taken) and a 12 x 6 one; grey: red, green and blue one value.
 struct Textures {
   std::vector<uint32_t> texels[2];
   DecodedTexture tex[2];
-  explicit Textures(std::mt19937& rng) {
+  explicit Textures(std::mt19937& rng, bool grey = false) {
     const uint32_t sizes[2][2] = {{16, 8}, {12, 6}};
     for (int i = 0; i < 2; ++i) {
       const uint32_t w = sizes[i][0], h = sizes[i][1];
@@ -32,6 +32,9 @@ struct Textures {
       for (uint32_t k = 0; k < levels; ++k) total += std::max(w >> k, 1u) * std::max(h >> k, 1u);
       texels[i].resize(total);
       for (uint32_t& t : texels[i]) t = rng();
+      if (grey)
+        for (uint32_t& t : texels[i]) t = (t & 0xFFu) * 0x010101u | (t & 0xFF000000u);
+      tex[i].grey = grey;
       tex[i].numLevels = levels;
       uint32_t offset = 0;
       for (uint32_t k = 0; k < levels; ++k) {
@@ -115,6 +118,23 @@ PixelState RandomState(std::mt19937& rng, const Textures& tx) {
   return ::testing::AssertionSuccess();
 }
 
+// The same for eight pixels whose lit channels come from lit() and whose
+// coordinates (s and t alike) are coord(lane).
+template <typename Lit, typename Coord>
+::testing::AssertionResult LitLanesMatchTheGeneralEnvironment(const PixelState& st, const TevProgram& prog, Lit lit,
+                                                              Coord coord) {
+  TevLaneScratch scratch;
+  PrepareTevLanes(prog, &scratch);
+  TevLaneInputs lanes = {};
+  TevInputs in[kLanes] = {};
+  for (int32_t i = 0; i < kLanes; ++i) {
+    for (int c = 0; c < 2; ++c)
+      for (int k = 0; k < 4; ++k) lanes.ras[c][k][i] = in[i].ras[c][k] = lit();
+    for (int j = 0; j < 2; ++j) lanes.s[j][i] = in[i].s[j] = lanes.t[j][i] = in[i].t[j] = coord(i);
+  }
+  return LanesMatchTheGeneralEnvironment(st, prog, scratch, lanes, in);
+}
+
 TEST(TevProgram, DirectCopiesMatchTheGeneralEnvironment) {
   std::mt19937 rng(777);
   const Textures tx(rng);
@@ -140,28 +160,65 @@ TEST(TevProgram, DirectCopiesMatchTheGeneralEnvironment) {
     CompileTev(st, &prog);
     ASSERT_FALSE(prog.general);
     direct += prog.direct;
-    TevLaneScratch scratch;
-    PrepareTevLanes(prog, &scratch);
-    TevLaneInputs lanes = {};
-    TevInputs in[kLanes] = {};
-    for (int32_t i = 0; i < kLanes; ++i) {
-      for (int c = 0; c < 2; ++c)
-        for (int k = 0; k < 4; ++k) lanes.ras[c][k][i] = in[i].ras[c][k] = int32_t(rng() % 256);
-      for (int j = 0; j < 2; ++j) lanes.s[j][i] = in[i].s[j] = lanes.t[j][i] = in[i].t[j] = 0.25f * float(i);
-    }
-    ASSERT_TRUE(LanesMatchTheGeneralEnvironment(st, prog, scratch, lanes, in)) << "state " << n;
+    ASSERT_TRUE(LitLanesMatchTheGeneralEnvironment(
+        st, prog, [&] { return int32_t(rng() % 256); }, [](int32_t i) { return 0.25f * float(i); }))
+        << "state " << n;
   }
   EXPECT_GT(direct, 200u);
 }
 
+// A unit that adds b * c scaled (a = d = 0, no bias) skips the rest of the
+// combiner: with every scale, clamp and input (registers of -1024..1023
+// among them, and what a first stage wrote), over products that the scale
+// takes past 255, it must give what the general path gives.
+TEST(TevProgram, ScaledProductsMatchTheGeneralEnvironment) {
+  std::mt19937 rng(4242);
+  const Textures tx(rng);
+  auto pick = [&](uint32_t n) { return uint32_t(rng() % n); };
+  const uint8_t colorBC[] = {GX_CC_TEXC, GX_CC_RASC, GX_CC_RASA, GX_CC_KONST, GX_CC_C1, GX_CC_ONE, GX_CC_HALF};
+  const uint8_t alphaBC[] = {GX_CA_TEXA, GX_CA_RASA, GX_CA_KONST, GX_CA_A1};
+  const uint8_t scales[] = {GX_CS_SCALE_2, GX_CS_SCALE_4, GX_CS_DIVIDE_2, GX_CS_SCALE_1};
+  uint32_t scaled = 0;
+  for (int n = 0; n < 600; ++n) {
+    PixelState st = RandomState(rng, tx);
+    st.numTevStages = 1 + pick(2);
+    for (uint32_t i = 0; i < st.numTevStages; ++i) {
+      TevStage& sg = st.stage[i];
+      sg.colorIn[0] = sg.colorIn[3] = GX_CC_ZERO;
+      sg.alphaIn[0] = sg.alphaIn[3] = GX_CA_ZERO;
+      sg.colorIn[1] = colorBC[pick(7)];
+      sg.colorIn[2] = colorBC[pick(7)];
+      sg.alphaIn[1] = alphaBC[pick(4)];
+      sg.alphaIn[2] = alphaBC[pick(4)];
+      sg.colorOp = sg.alphaOp = GX_TEV_ADD;
+      sg.colorBias = sg.alphaBias = GX_TB_ZERO;
+      sg.colorScale = scales[pick(4)];
+      sg.alphaScale = scales[pick(4)];
+    }
+    TevProgram prog;
+    CompileTev(st, &prog);
+    ASSERT_FALSE(prog.general);
+    for (uint32_t i = 0; i < prog.numStages; ++i)
+      scaled += (prog.stage[i].colorForm == TevProgram::Stage::kScaled) +
+                (prog.stage[i].alphaForm == TevProgram::Stage::kScaled);
+    // Bright lit colours often, so that scaled products pass 255.
+    ASSERT_TRUE(LitLanesMatchTheGeneralEnvironment(
+        st, prog, [&] { return int32_t(pick(2) ? 200 + pick(56) : pick(256)); },
+        [](int32_t i) { return 0.3f * float(i) - 1.0f; }))
+        << "state " << n;
+  }
+  EXPECT_GT(scaled, 500u);
+}
+
 TEST(TevProgram, MatchesTheGeneralEnvironment) {
   std::mt19937 rng(12345);
-  const Textures tx(rng);
+  const Textures tx(rng), grey(rng, true);
   std::uniform_real_distribution<float> coord(-2.5f, 2.5f);
   std::uniform_real_distribution<float> slope(-0.6f, 0.6f);
   uint32_t compiled = 0, unclamped = 0, copies = 0;
   for (int n = 0; n < 2000; ++n) {
-    const PixelState st = RandomState(rng, tx);
+    // Every fourth state samples grey textures, which blend one channel for three.
+    const PixelState st = RandomState(rng, n % 4 == 3 ? grey : tx);
     TevProgram prog;
     CompileTev(st, &prog);
     ASSERT_FALSE(prog.general);

@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <iterator>
 #include <random>
 #include <vector>
 
@@ -264,6 +265,71 @@ TEST(TexturedRow, PassedOpaqueAndScaledBlendedRowsWriteWhatTheGeneralPathWrites)
     const SpanRow whole = ShadeRow(t, st, y, xl, xr, before, 2);
     const SpanRow reference = ShadeRow(t, general, y, xl, xr, before, 2);
     ASSERT_TRUE(SameRows(whole, reference)) << "case " << n;
+  }
+}
+
+// Screen-aligned passes over frame-sized textures: shrunk by two (each pixel
+// halfway between two texels), drawn back four times larger, scaled by a
+// konstant and blended by the texel's alpha or written opaque, over spans of
+// odd lengths and ends, to the row's last column, and of one pixel: each row
+// as the general path writes it.
+TEST(TexturedRow, ScreenAlignedPassesWriteWhatTheGeneralPathWrites) {
+  struct Case {
+    uint32_t w, h;
+    float texelsPerPixel;  // along the row and down the rows alike
+    int32_t xl, xr;
+    uint8_t wrap;
+    bool scaled, blended;
+    uint8_t konstAlpha;
+  };
+  const Case cases[] = {
+      {128, 112, 0.25f, 0, 511, GX_CLAMP, true, true, 255},
+      {128, 112, 0.25f, 3, 500, GX_CLAMP, true, true, 128},
+      {128, 112, 0.25f, 600, Efb::kWidth - 1, GX_CLAMP, true, true, 127},
+      {128, 112, 0.25f, 1, 14, GX_REPEAT, true, false, 200},
+      {128, 112, 0.25f, 9, 9, GX_MIRROR, false, true, 0},
+      {512, 448, 2.0f, 0, 255, GX_CLAMP, false, false, 255},
+      {512, 448, 2.0f, 1, 254, GX_REPEAT, true, true, 64},
+      {512, 448, 2.0f, 250, 319, GX_CLAMP, false, true, 255},
+      {100, 60, 0.25f, 5, 403, GX_CLAMP, true, true, 255},
+  };
+  std::mt19937 rng(4409);
+  for (size_t n = 0; n < std::size(cases); ++n) {
+    const Case& k = cases[n];
+    RandomTexture random;
+    MakeRandomTexture(rng, GX_TF_RGBA8, k.w, k.h, random);
+    PixelState st;
+    st.numTevStages = 1;
+    TexObjState& obj = st.map[0];
+    obj.wrapS = obj.wrapT = k.wrap;
+    obj.magFilter = obj.minFilter = GX_LINEAR;
+    st.tex[0] = &random.tex;
+    st.pixelFmt = GX_PF_RGB8_Z24;
+    st.blendType = uint8_t(k.blended ? GX_BM_BLEND : GX_BM_NONE);
+    st.blendSrc = GX_BL_SRCALPHA;
+    st.blendDst = GX_BL_INVSRCALPHA;
+    st.zEnable = 0;
+    const uint8_t konst[4] = {255, 128, 37, k.konstAlpha};
+    for (int c = 0; c < 4; ++c) st.konst[0][c] = konst[c];
+    TevStage& sg = st.stage[0];
+    SampledStage(sg, GX_COLOR_NULL);
+    if (k.scaled) {
+      TexelTimes(sg, GX_CC_KONST, GX_CA_KONST);
+    } else {
+      sg.colorIn[3] = GX_CC_TEXC;
+      sg.alphaIn[3] = GX_CA_TEXA;
+    }
+    const PixelState general = WithPassingStage(st);
+    SpanTriangle tt(3 + 9);
+    const float sPlane[3] = {k.texelsPerPixel / float(k.w), 0.0f, 0.0f};
+    const float tPlane[3] = {0.0f, k.texelsPerPixel / float(k.h), 0.0f};
+    OneCoordinate(tt.t, 0.0f, 0, 0.0f, sPlane, tPlane);
+    for (int32_t y : {0, 1, 37, 223}) {
+      const SpanRow before = RandomRow(rng);
+      const SpanRow whole = ShadeRow(tt.t, st, y, k.xl, k.xr, before, 2);
+      const SpanRow reference = ShadeRow(tt.t, general, y, k.xl, k.xr, before, 2);
+      ASSERT_TRUE(SameRows(whole, reference)) << "case " << n << " row " << y;
+    }
   }
 }
 
