@@ -182,14 +182,21 @@ VizoValue* VizoActionInterpreter::ClassConstructor(VizoValue* target, VizoValue*
   if (with != nullptr || target == nullptr || !TableOnlyClip(target))
     return getVariable(target, with, className, true, false);
   const void* scope = NameScope();
-  for (ClassLookups::Entry& e : mpClasses->entries) {
-    if (e.constructor == nullptr || e.name.GetData() != className.GetData() || e.target != target || e.scope != scope ||
-        e.global != gpGlobalGlobalObject || e.extension != gpGlobalExtensionObject || e.rewrites != gVizoRewriteEpoch)
+  for (const ClassLookups::Entry& e : mpClasses->entries) {
+    if (e.name.GetData() != className.GetData() || e.constructor == nullptr || e.target != target ||
+        e.scope != scope || e.rewrites != gVizoRewriteEpoch || e.global != gpGlobalGlobalObject ||
+        e.extension != gpGlobalExtensionObject)
       continue;
     bool same = true;
     for (int i = 0; i < e.tables && same; ++i) same = e.table[i]->Stamp() == e.stamp[i];
     if (same) return e.constructor;
   }
+  return RememberClass(target, className);
+}
+
+// The look-up a cache entry stands for, remembered when it may be.
+[[gnu::noinline]] VizoValue* VizoActionInterpreter::RememberClass(VizoValue* target, const VornStringC& className) {
+  const void* scope = NameScope();
   VizoValue* found = getVariable(target, nullptr, className, true, false);
   if (found == nullptr || !found->IsDefined() || !found->CanCreateScriptObject() || !TableOnlyName(className))
     return found;

@@ -389,6 +389,7 @@ class VizoActionInterpreter {
   struct ClassLookups;
   ClassLookups* mpClasses = nullptr;
   VizoValue* ClassConstructor(VizoValue* target, VizoValue* with, const VornStringC& className);
+  VizoValue* RememberClass(VizoValue* target, const VornStringC& className);
   void ForgetClassLookups();
   void DropFusedTables(const uint8_t* from, const uint8_t* to);
   // Frees the tables dropped while blocks ran, once none runs.
