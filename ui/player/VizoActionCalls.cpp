@@ -257,11 +257,15 @@ void VizoActionInterpreter::invokeScript(F* f, VizoValue* thisObject, int argc, 
     const int n = f->GetNumArguments();
     int passed = argc < n ? argc : n;
     if (passed > mCount) passed = mCount;
-    for (int i = 0; i < passed; ++i) {
-      if constexpr (std::is_same_v<F, VizoScriptFunction2>) {
-        if (f->MoveArgument(&mStack[mCount - 1 - i], i)) continue;
+    if constexpr (std::is_same_v<F, VizoScriptFunction2>) {
+      // One argument is moved alone: the loop's set-up would cost more than it saves.
+      if (passed == 1) {
+        if (!f->MoveArgument(&mStack[mCount - 1], 0)) f->SetArgument(stackPeek(0), 0);
+      } else if (passed > 1) {
+        f->MoveArguments(&mStack[mCount - 1], passed);
       }
-      f->SetArgument(stackPeek(i), i);
+    } else {
+      for (int i = 0; i < passed; ++i) f->SetArgument(stackPeek(i), i);
     }
     for (int i = passed; i < n; ++i) f->SetArgument(gpUndefinedValue, i);
     stackPopN(argc);
