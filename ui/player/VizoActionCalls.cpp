@@ -82,6 +82,7 @@ struct RememberedRule {
 constexpr int kRememberedRules = 4;
 RememberedRule gRememberedRules[kRememberedRules] = {};
 int gRememberedUsed = 0;  // entries filled
+int gFactoryGeneration = 0;  // moves whenever a factory is registered
 int gRememberedNext = 0;  // the entry a new name takes
 
 ClassRule RuleFor(const VornStringC& className) {
@@ -150,6 +151,18 @@ struct VizoActionInterpreter::ClassLookups {
   Entry entries[kEntries];
   int next = 0;
   ObjectCast constructorCast;
+  // The rule of the last class name asked, by the name's text block (kept).
+  VornStringC ruleName;
+  int ruleGeneration = -1;
+  ClassRule rule{};
+  ClassRule RuleOf(const VornStringC& className) {
+    if (ruleName.GetData() != className.GetData() || ruleGeneration != gFactoryGeneration) {
+      rule = RuleFor(className);
+      ruleName = className;
+      ruleGeneration = gFactoryGeneration;
+    }
+    return rule;
+  }
 };
 
 void VizoActionInterpreter::ForgetClassLookups() {
@@ -229,6 +242,7 @@ VizoValue* VizoActionInterpreter::ClassConstructor(VizoValue* target, VizoValue*
 
 void VizoActionInterpreter::RegisterClassFactory(const char* className, VizoClassFactory factory) {
   gRememberedUsed = 0;
+  ++gFactoryGeneration;
   for (Factory& f : gFactories) {
     if (f.make == nullptr || strcasecmp(f.name, className) == 0) {
       std::snprintf(f.name, sizeof f.name, "%s", className);
@@ -342,7 +356,7 @@ VizoValue* VizoActionInterpreter::_createObject(VizoValue* target, VizoValue* wi
     stackPopN(argc);
     return nullptr;
   }
-  const ClassRule rule = RuleFor(className);
+  const ClassRule rule = mpClasses->RuleOf(className);
   VizoValue* object = nullptr;
   if (rule.factory != nullptr) object = rule.factory(target, argc);
   // The built-in classes (Array keeps the rule below).

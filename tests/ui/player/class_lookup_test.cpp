@@ -5,6 +5,8 @@
 #include <string>
 
 #include "tests/ui/player/script_fixture.h"
+#include "ui/player/VizoActionInterpreter.h"
+#include "ui/player/VizoArray.h"
 
 namespace {
 
@@ -92,4 +94,28 @@ TEST_F(ClassLookupTest, InterfacesFollowEachConstructor) {
                              "push \"I\"\nGetVariable\npush 1 \"C\"\nGetVariable\nImplementsOp\n" + both + both;
   const std::string pass = "VizoTrace: c\nVizoTrace: true\nVizoTrace: false\n";
   EXPECT_EQ(Run(script), pass + pass);
+}
+
+namespace {
+
+// A factory's object shows as an array of two.
+VizoValue* PairFactory(VizoValue*, int) {
+  VizoArray* a = VizoArray::Create();
+  if (a != nullptr) a->set(1, gpUndefinedValue);
+  return a;
+}
+
+}  // namespace
+
+// The same loaded code asks the same class name again after a factory for it is
+// registered, and again after it is taken away.
+TEST_F(ClassLookupTest, TheSameCodeFollowsAFactoryRegisteredMeanwhile) {
+  const uint8_t* code =
+      Load("function Gadget\nend\npush 0 \"Gadget\"\nNewObject\npush \"length\"\nGetMember\nTrace\n");
+  ASSERT_NE(code, nullptr);
+  EXPECT_EQ(RunFrame(code, root), "VizoTrace: \n");
+  VizoActionInterpreter::RegisterClassFactory("Gadget", PairFactory);
+  EXPECT_EQ(RunFrame(code, root), "VizoTrace: 2\n");
+  VizoActionInterpreter::RegisterClassFactory("Gadget", nullptr);
+  EXPECT_EQ(RunFrame(code, root), "VizoTrace: \n");
 }
