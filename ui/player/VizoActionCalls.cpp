@@ -322,10 +322,10 @@ bool VizoActionInterpreter::invokeFunction(VizoValue* thisObject, VizoValue* fun
     VizoValue* r = static_cast<VizoNativeFunction*>(function)->GetEntry()(thisObject, argc);
     --mCallDepth;
     if (r == nullptr) r = gpUndefinedValue;
-    r->AddRef();
+    r->Retain();
     stackPopN(argc);
     stackPush(r);
-    r->Release();
+    r->Drop();
     mPool = PoolAfterCall(pool);
   } else if (IsScriptFunction(function)) {
     // The final function classes are called without the virtual dispatch.
