@@ -203,6 +203,8 @@ void VizoScriptFunction2::Preload(VizoValue* thisObject) {
   if (flags & kPreloadThis) {
     SetRegisterValue(r++, OrUndefined(mpOwningClip != nullptr ? mpOwningClip->findThis() : nullptr));
   }
+  // Most functions preload this alone.
+  if ((flags & (kAnyPreload & ~kPreloadThis)) == 0) return;
   if (flags & kPreloadArguments) SetRegisterValue(r++, gpUndefinedValue);
   if (flags & kPreloadSuper) {
     VizoValue* super = thisObject != nullptr ? thisObject->findSuper() : nullptr;
