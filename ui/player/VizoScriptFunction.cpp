@@ -118,21 +118,14 @@ void VizoScriptFunctionBase::CreatingNestedFunction() {
   if (spFrameStack == nullptr) CreateFrameStack();
 }
 
-void VizoScriptFunctionBase::SetupBeforeExecution(_VizoScriptFunctionState* state, VizoValue*) {
-  state->savedFrameStack = spFrameStack;
-  state->savedFrameBase = snRegBlockCurrentFrameBase;
-  spFrameStack = nullptr;
-}
-
 void VizoScriptFunctionBase::SetArgument(VizoValue*, int) {}
 
-void VizoScriptFunctionBase::CleanupAfterExecution(_VizoScriptFunctionState* state) {
+void VizoScriptFunctionBase::ReleaseActivation() {
   if (VizoFrameStack* f = spFrameStack) {
     mLocalTableSize = static_cast<uint16_t>(f->GetHash().GetSlotCount() & 0xFFFF);
     spFrameStack = nullptr;
     f->Release();
   }
-  spFrameStack = state->savedFrameStack;
 }
 
 // --- the register block ---

@@ -79,12 +79,22 @@ class VizoScriptFunctionBase : public VizoObject {
   virtual const uint8_t* GetByteCodeBase() const = 0;
   virtual uint32_t GetByteCodeSize() const = 0;
   virtual VizoConstantPool GetConstantPool() const = 0;
-  virtual void SetupBeforeExecution(_VizoScriptFunctionState* state, VizoValue* thisObject);
+  // In line: calls of the final function classes reach them without the virtual call.
+  virtual void SetupBeforeExecution(_VizoScriptFunctionState* state, VizoValue*) {
+    state->savedFrameStack = spFrameStack;
+    state->savedFrameBase = snRegBlockCurrentFrameBase;
+    spFrameStack = nullptr;
+  }
   virtual void SetArgument(VizoValue* value, int index);
-  virtual void CleanupAfterExecution(_VizoScriptFunctionState* state);
+  virtual void CleanupAfterExecution(_VizoScriptFunctionState* state) {
+    if (spFrameStack != nullptr) ReleaseActivation();
+    spFrameStack = state->savedFrameStack;
+  }
   virtual void CreatingNestedFunction();
 
   void CreateFrameStack();
+  // The activation record of the call ending goes; its table's size is kept for the next.
+  void ReleaseActivation();
   VizoValue* GetOwningClip() const { return mpOwningClip; }
   VizoValue* GetRoot() const { return mpRoot; }
   VizoFrameStack* GetScope() const { return static_cast<VizoFrameStack*>(mpScope); }

@@ -77,11 +77,11 @@ TEST_F(ClassLookupTest, OneLiteralOnTwoClips) {
   const uint8_t* literal = Load("push 0\nInitObject\nPop\n");
   ASSERT_TRUE(own != nullptr && literal != nullptr);
   EXPECT_EQ(RunFrame(own, other), "");
-  const struct {
-    VizoCIH* target;
-    const char* traced;
-  } cases[] = {{root, ""}, {other, "VizoTrace: other\n"}, {root, ""}, {other, "VizoTrace: other\n"}};
-  for (const auto& c : cases) EXPECT_EQ(RunFrame(literal, c.target), c.traced);
+  // The root and the other clip in turn, twice.
+  for (int i = 0; i < 4; ++i) {
+    const bool onOther = i % 2 == 1;
+    EXPECT_EQ(RunFrame(literal, onOther ? other : root), onOther ? "VizoTrace: other\n" : "") << i;
+  }
   VizoSetAnimationAtLevel(1, nullptr);
 }
 

@@ -6,18 +6,13 @@
 
 #include "tests/ui/player/script_fixture.h"
 
-namespace {
-
-// a in register 1, b by name, c in register 3, each traced (undefined traces
-// as nothing).
-const char* const kCallee =
-    "function2 h 5 0 1:a 0:b 3:c\npush r1\nTrace\npush \"b\"\nGetVariable\nTrace\npush r3\nTrace\nend\n";
-
-}  // namespace
-
 class Function2ArgumentsTest : public ScriptTest {};
 
 TEST_F(Function2ArgumentsTest, EachArgumentReachesItsParameter) {
+  // a in register 1, b by name, c in register 3, each traced (undefined traces
+  // as nothing).
+  const std::string callee =
+      "function2 h 5 0 1:a 0:b 3:c\npush r1\nTrace\npush \"b\"\nGetVariable\nTrace\npush r3\nTrace\nend\n";
   const struct {
     const char* push;  // the arguments, last first, then their count
     const char* traced;  // each parameter's trace; "-" for none
@@ -38,6 +33,6 @@ TEST_F(Function2ArgumentsTest, EachArgumentReachesItsParameter) {
       expected += "VizoTrace: " + (one == "-" ? std::string() : one) + "\n";
       at = space == std::string::npos ? space : space + 1;
     }
-    EXPECT_EQ(Run(std::string(kCallee) + "push " + c.push + " \"h\"\nCallFunction\nPop\n"), expected) << c.push;
+    EXPECT_EQ(Run(callee + "push " + c.push + " \"h\"\nCallFunction\nPop\n"), expected) << c.push;
   }
 }
