@@ -1,20 +1,16 @@
 // Calls of script and native functions, object construction by class name,
 // the type test of the class opcodes and member enumeration.
-#include <cstddef>
-#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <strings.h>
 #include <type_traits>
-#include <typeinfo>
 
 #include "ui/player/StringPool.h"
 #include "ui/player/VizoActionInterpreter.h"
 #include "ui/player/VizoArray.h"
 #include "ui/player/VizoCIH.h"
-#include "ui/player/VizoCharacterInst.h"
+#include "ui/player/VizoClassLookups.h"
 #include "ui/player/VizoGlobals.h"
-#include "ui/player/VizoMemberTables.h"
 #include "ui/player/VizoNumber.h"
 #include "ui/player/VizoScriptClasses.h"
 #include "ui/player/VizoString.h"
@@ -107,51 +103,11 @@ ClassRule RuleFor(const VornStringC& className) {
 
 }  // namespace
 
-namespace {
-
-// dynamic_cast<VizoObject*>, worked out once for each dynamic type in turn:
-// every value of one type casts alike.
-struct ObjectCast {
-  static constexpr std::ptrdiff_t kNone = PTRDIFF_MIN;
-  const std::type_info* type = nullptr;
-  std::ptrdiff_t offset = kNone;  // where the object part lies; kNone: no object
-  VizoObject* operator()(VizoValue* v) {
-    if (v == nullptr) return nullptr;
-    const std::type_info* t = &typeid(*v);
-    if (t != type) {
-      VizoObject* o = dynamic_cast<VizoObject*>(v);
-      offset = o != nullptr ? reinterpret_cast<char*>(o) - reinterpret_cast<char*>(v) : kNone;
-      type = t;
-    }
-    return offset != kNone ? reinterpret_cast<VizoObject*>(reinterpret_cast<char*>(v) + offset) : nullptr;
-  }
-};
-
-}  // namespace
-
-// A class name's look-up on a clip reads the scope chain's tables, the clip's own
-// table and those along its prototype chain, and the global tables; what it finds
-// stays found while none of them changes (their stamps), the collector has
-// rewritten no slot, and the clip still answers no member of its own by that name.
+// The constructors found by class name, the constructor's cast, and the rule of
+// the last class name asked, by the name's text block (kept).
 struct VizoActionInterpreter::ClassLookups {
-  static constexpr int kEntries = 4;
-  static constexpr int kTables = 8;
-  struct Entry {
-    VornStringC name;  // its text kept while the entry holds it
-    VizoValue* target = nullptr;
-    const void* scope = nullptr;
-    const void* global = nullptr;
-    const void* extension = nullptr;
-    uint64_t rewrites = 0;
-    int tables = 0;
-    const VizoNativeHash* table[kTables] = {};
-    uint64_t stamp[kTables] = {};
-    VizoValue* constructor = nullptr;  // null: the entry is empty
-  };
-  Entry entries[kEntries];
-  int next = 0;
-  ObjectCast constructorCast;
-  // The rule of the last class name asked, by the name's text block (kept).
+  VizoClassLookups constructors;
+  VizoObjectCast constructorCast;
   VornStringC ruleName;
   int ruleGeneration = -1;
   ClassRule rule{};
@@ -170,73 +126,20 @@ void VizoActionInterpreter::ForgetClassLookups() {
   mpClasses = nullptr;
 }
 
-namespace {
-
-// A clip whose own look-up of a plain name that is no member name ends in its tables.
-bool TableOnlyClip(VizoValue* t) {
-  if (t == gpUndefinedCIH || t->GetKind() != VizoValue::kCIH || !t->IsDefined()) return false;
-  const VizoCharacterInst* inst = static_cast<VizoCIH*>(t)->GetInstance();
-  return inst == nullptr || inst->GetTextInst() == nullptr;
-}
-
-// A name whose look-up is that of the tables alone: no path, no '$' text, no
-// keyword and no clip member.
-bool TableOnlyName(const VornStringC& name) {
-  const char* text = name.c_str();
-  return !name.IsEmpty() && text[0] != '$' && !VizoActionInterpreter::IsPath(text) &&
-         ObjectIndex::in_word_set(text, name.GetLength()) == nullptr &&
-         SpriteMembersIndex::in_word_set(text, name.GetLength()) == nullptr;
-}
-
-}  // namespace
-
 VizoValue* VizoActionInterpreter::ClassConstructor(VizoValue* target, VizoValue* with, const VornStringC& className) {
   if (mpClasses == nullptr) mpClasses = new ClassLookups();
-  if (with != nullptr || target == nullptr || !TableOnlyClip(target))
-    return getVariable(target, with, className, true, false);
-  const void* scope = NameScope();
-  for (const ClassLookups::Entry& e : mpClasses->entries) {
-    if (e.name.GetData() != className.GetData() || e.constructor == nullptr || e.target != target ||
-        e.scope != scope || e.rewrites != gVizoRewriteEpoch || e.global != gpGlobalGlobalObject ||
-        e.extension != gpGlobalExtensionObject)
-      continue;
-    bool same = true;
-    for (int i = 0; i < e.tables && same; ++i) same = e.table[i]->Stamp() == e.stamp[i];
-    if (same) return e.constructor;
-  }
+  if (with != nullptr || !VizoClassLookups::TableOnlyClip(target)) return getVariable(target, with, className, true, false);
+  if (VizoValue* c = mpClasses->constructors.Find(target, NameScope(), className)) return c;
   return RememberClass(target, className);
 }
 
 // The look-up a cache entry stands for, remembered when it may be.
 [[gnu::noinline]] VizoValue* VizoActionInterpreter::RememberClass(VizoValue* target, const VornStringC& className) {
-  const void* scope = NameScope();
   VizoValue* found = getVariable(target, nullptr, className, true, false);
-  if (found == nullptr || !found->IsDefined() || !found->CanCreateScriptObject() || !TableOnlyName(className))
-    return found;
-  ClassLookups::Entry e;
-  auto add = [&e](VizoNativeHash* h) {
-    if (h == nullptr) return true;
-    if (e.tables == ClassLookups::kTables) return false;
-    e.table[e.tables] = h;
-    e.stamp[e.tables++] = h->Stamp();
-    return true;
-  };
-  bool fits = true;
-  for (VizoFrameStack* f = NameScope(); f != nullptr && fits; f = f->GetParentScope()) fits = add(&f->GetHash());
-  fits = fits && add(TableOf(target));
-  if (fits) VizoWalkProtoChain(target, [&](VizoValue* p) { return !(fits = add(TableOf(p))); });
-  if (fits && gpGlobalExtensionObject != nullptr) fits = add(&gpGlobalExtensionObject->GetHash());
-  if (fits && gpGlobalGlobalObject != nullptr) fits = add(gpGlobalGlobalObject->GetNativeHashVirtual());
-  if (!fits) return found;
-  e.name = className;
-  e.target = target;
-  e.scope = scope;
-  e.global = gpGlobalGlobalObject;
-  e.extension = gpGlobalExtensionObject;
-  e.rewrites = gVizoRewriteEpoch;
-  e.constructor = found;
-  mpClasses->entries[mpClasses->next] = e;
-  mpClasses->next = (mpClasses->next + 1) % ClassLookups::kEntries;
+  if (found != nullptr && found->IsDefined() && found->CanCreateScriptObject() &&
+      VizoClassLookups::TableOnlyName(className)) {
+    mpClasses->constructors.Remember(target, NameScope(), className, found);
+  }
   return found;
 }
 
