@@ -37,9 +37,9 @@ class VizoClassLookups {
           e.rewrites != gVizoRewriteEpoch || e.global != gpGlobalGlobalObject ||
           e.extension != gpGlobalExtensionObject)
         continue;
-      bool same = true;
-      for (int i = 0; i < e.tables && same; ++i) same = e.table[i]->Stamp() == e.stamp[i];
-      if (same) return e.constructor;
+      int i = 0;
+      while (i < e.tables && e.table[i]->Stamp() == e.stamp[i]) ++i;
+      if (i == e.tables) return e.constructor;
     }
     return nullptr;
   }
