@@ -219,7 +219,9 @@ bool VizoActionInterpreter::invokeFunction(VizoValue* thisObject, VizoValue* fun
   if (argc > mCount) argc = mCount;
   const int base = mCount - argc;
   if (thisObject == nullptr) thisObject = gpUndefinedValue;
-  if (function != nullptr && function->IsDefined() && function->GetKind() == VizoValue::kNativeFunction) {
+  // The kind decides once; the final function classes are called without the virtual dispatch.
+  const int kind = function != nullptr && function->IsDefined() ? function->GetKind() : VizoValue::kUndefined;
+  if (kind == VizoValue::kNativeFunction) {
     const VizoConstantPool pool = mPool;
     ++mCallDepth;
     VizoValue* r = static_cast<VizoNativeFunction*>(function)->GetEntry()(thisObject, argc);
@@ -230,15 +232,12 @@ bool VizoActionInterpreter::invokeFunction(VizoValue* thisObject, VizoValue* fun
     stackPush(r);
     r->Drop();
     mPool = PoolAfterCall(pool);
-  } else if (IsScriptFunction(function)) {
-    // The final function classes are called without the virtual dispatch.
-    if (function->GetKind() == VizoValue::kScriptFunction2) {
-      invokeScript(static_cast<VizoScriptFunction2*>(function), thisObject, argc);
-    } else if (function->GetKind() == VizoValue::kScriptFunction1) {
-      invokeScript(static_cast<VizoScriptFunction1*>(function), thisObject, argc);
-    } else {
-      invokeScript(static_cast<VizoScriptFunctionBase*>(function), thisObject, argc);
-    }
+  } else if (kind == VizoValue::kScriptFunction2) {
+    invokeScript(static_cast<VizoScriptFunction2*>(function), thisObject, argc);
+  } else if (kind == VizoValue::kScriptFunction1) {
+    invokeScript(static_cast<VizoScriptFunction1*>(function), thisObject, argc);
+  } else if (kind == VizoValue::kByteCodeBlock) {
+    invokeScript(static_cast<VizoScriptFunctionBase*>(function), thisObject, argc);
   } else {
     stackPopN(argc);
     stackPush(gpUndefinedValue);
