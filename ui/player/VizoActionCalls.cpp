@@ -342,7 +342,7 @@ bool VizoActionInterpreter::isObjectOfType(VizoValue* object, VizoValue* classVa
       if (count > 0 && o->DoesImplementObject(p)) return true;
     }
   }
-  return VizoWalkProtoChain(object, [p](VizoValue* link) { return link == p; });
+  return VizoOnProtoChain(object, p);
 }
 
 void VizoActionInterpreter::_doEnumerate(VizoValue* target, VizoValue* with) {

@@ -38,7 +38,7 @@ VizoNativeHash* TableOf(VizoValue* v) {
 
 // In line: every preload of this asks, as often twice.
 [[gnu::always_inline]] inline bool OnChainOf(VizoValue* link, VizoValue* of) {
-  return link != nullptr && of != nullptr && VizoWalkProtoChain(of, [link](VizoValue* p) { return p == link; });
+  return link != nullptr && of != nullptr && VizoOnProtoChain(of, link);
 }
 
 VizoCIH* AsClip(VizoValue* v) { return (v != nullptr && v->GetKind() == VizoValue::kCIH) ? static_cast<VizoCIH*>(v) : nullptr; }
