@@ -9,6 +9,7 @@
 #include "ui/player/VizoActionInterpreter.h"
 #include "ui/player/VizoArray.h"
 #include "ui/player/VizoCIH.h"
+#include "ui/player/VizoClassLookups.h"
 #include "ui/player/VizoGlobals.h"
 #include "ui/player/VizoNumber.h"
 #include "ui/player/VizoScriptClasses.h"
@@ -77,6 +78,7 @@ struct RememberedRule {
 constexpr int kRememberedRules = 4;
 RememberedRule gRememberedRules[kRememberedRules] = {};
 int gRememberedUsed = 0;  // entries filled
+int gFactoryGeneration = 0;  // moves whenever a factory is registered
 int gRememberedNext = 0;  // the entry a new name takes
 
 ClassRule RuleFor(const VornStringC& className) {
@@ -101,8 +103,49 @@ ClassRule RuleFor(const VornStringC& className) {
 
 }  // namespace
 
+// The constructors found by class name, the constructor's cast, and the rule of
+// the last class name asked, by the name's text block (kept).
+struct VizoActionInterpreter::ClassLookups {
+  VizoClassLookups constructors;
+  VizoObjectCast constructorCast;
+  VornStringC ruleName;
+  int ruleGeneration = -1;
+  ClassRule rule{};
+  ClassRule RuleOf(const VornStringC& className) {
+    if (ruleName.GetData() != className.GetData() || ruleGeneration != gFactoryGeneration) {
+      rule = RuleFor(className);
+      ruleName = className;
+      ruleGeneration = gFactoryGeneration;
+    }
+    return rule;
+  }
+};
+
+void VizoActionInterpreter::ForgetClassLookups() {
+  delete mpClasses;
+  mpClasses = nullptr;
+}
+
+VizoValue* VizoActionInterpreter::ClassConstructor(VizoValue* target, VizoValue* with, const VornStringC& className) {
+  if (mpClasses == nullptr) mpClasses = new ClassLookups();
+  if (with != nullptr || !VizoClassLookups::TableOnlyClip(target)) return getVariable(target, with, className, true, false);
+  if (VizoValue* c = mpClasses->constructors.Find(target, NameScope(), className)) return c;
+  return RememberClass(target, className);
+}
+
+// The look-up a cache entry stands for, remembered when it may be.
+[[gnu::noinline]] VizoValue* VizoActionInterpreter::RememberClass(VizoValue* target, const VornStringC& className) {
+  VizoValue* found = getVariable(target, nullptr, className, true, false);
+  if (found != nullptr && found->IsDefined() && found->CanCreateScriptObject() &&
+      VizoClassLookups::TableOnlyName(className)) {
+    mpClasses->constructors.Remember(target, NameScope(), className, found);
+  }
+  return found;
+}
+
 void VizoActionInterpreter::RegisterClassFactory(const char* className, VizoClassFactory factory) {
   gRememberedUsed = 0;
+  ++gFactoryGeneration;
   for (Factory& f : gFactories) {
     if (f.make == nullptr || strcasecmp(f.name, className) == 0) {
       std::snprintf(f.name, sizeof f.name, "%s", className);
@@ -131,11 +174,15 @@ void VizoActionInterpreter::invokeScript(F* f, VizoValue* thisObject, int argc, 
     const int n = f->GetNumArguments();
     int passed = argc < n ? argc : n;
     if (passed > mCount) passed = mCount;
-    for (int i = 0; i < passed; ++i) {
-      if constexpr (std::is_same_v<F, VizoScriptFunction2>) {
-        if (f->MoveArgument(&mStack[mCount - 1 - i], i)) continue;
+    if constexpr (std::is_same_v<F, VizoScriptFunction2>) {
+      // One argument is moved alone: the loop's set-up would cost more than it saves.
+      if (passed == 1) {
+        if (!f->MoveArgument(&mStack[mCount - 1], 0)) f->SetArgument(stackPeek(0), 0);
+      } else if (passed > 1) {
+        f->MoveArguments(&mStack[mCount - 1], passed);
       }
-      f->SetArgument(stackPeek(i), i);
+    } else {
+      for (int i = 0; i < passed; ++i) f->SetArgument(stackPeek(i), i);
     }
     for (int i = passed; i < n; ++i) f->SetArgument(gpUndefinedValue, i);
     stackPopN(argc);
@@ -172,26 +219,25 @@ bool VizoActionInterpreter::invokeFunction(VizoValue* thisObject, VizoValue* fun
   if (argc > mCount) argc = mCount;
   const int base = mCount - argc;
   if (thisObject == nullptr) thisObject = gpUndefinedValue;
-  if (function != nullptr && function->IsDefined() && function->GetKind() == VizoValue::kNativeFunction) {
+  // The kind decides once; the final function classes are called without the virtual dispatch.
+  const int kind = function != nullptr && function->IsDefined() ? function->GetKind() : VizoValue::kUndefined;
+  if (kind == VizoValue::kNativeFunction) {
     const VizoConstantPool pool = mPool;
     ++mCallDepth;
     VizoValue* r = static_cast<VizoNativeFunction*>(function)->GetEntry()(thisObject, argc);
     --mCallDepth;
     if (r == nullptr) r = gpUndefinedValue;
-    r->AddRef();
+    r->Retain();
     stackPopN(argc);
     stackPush(r);
-    r->Release();
+    r->Drop();
     mPool = PoolAfterCall(pool);
-  } else if (IsScriptFunction(function)) {
-    // The final function classes are called without the virtual dispatch.
-    if (function->GetKind() == VizoValue::kScriptFunction2) {
-      invokeScript(static_cast<VizoScriptFunction2*>(function), thisObject, argc);
-    } else if (function->GetKind() == VizoValue::kScriptFunction1) {
-      invokeScript(static_cast<VizoScriptFunction1*>(function), thisObject, argc);
-    } else {
-      invokeScript(static_cast<VizoScriptFunctionBase*>(function), thisObject, argc);
-    }
+  } else if (kind == VizoValue::kScriptFunction2) {
+    invokeScript(static_cast<VizoScriptFunction2*>(function), thisObject, argc);
+  } else if (kind == VizoValue::kScriptFunction1) {
+    invokeScript(static_cast<VizoScriptFunction1*>(function), thisObject, argc);
+  } else if (kind == VizoValue::kByteCodeBlock) {
+    invokeScript(static_cast<VizoScriptFunctionBase*>(function), thisObject, argc);
   } else {
     stackPopN(argc);
     stackPush(gpUndefinedValue);
@@ -207,12 +253,12 @@ VizoValue* VizoActionInterpreter::_createObject(VizoValue* target, VizoValue* wi
                                                 int argc, bool runConstructor) {
   if (argc < 0) argc = 0;
   if (argc > mCount) argc = mCount;
-  VizoValue* constructor = getVariable(target, with, className, true, false);
+  VizoValue* constructor = ClassConstructor(target, with, className);
   if (constructor == nullptr || !constructor->IsDefined() || !constructor->CanCreateScriptObject()) {
     stackPopN(argc);
     return nullptr;
   }
-  const ClassRule rule = RuleFor(className);
+  const ClassRule rule = mpClasses->RuleOf(className);
   VizoValue* object = nullptr;
   if (rule.factory != nullptr) object = rule.factory(target, argc);
   // The built-in classes (Array keeps the rule below).
@@ -257,7 +303,7 @@ VizoValue* VizoActionInterpreter::_createObject(VizoValue* target, VizoValue* wi
   }
   object->SetHasClass(1);
   if (VizoNativeHash* oh = TableOf(object)) oh->Set__Proto__(prototype);
-  if (auto* c = dynamic_cast<VizoObject*>(constructor)) {
+  if (auto* c = mpClasses->constructorCast(constructor)) {
     int count = 0;
     VizoArray* list = c->GetImplementedObjects(&count);
     if (count > 0) {
@@ -296,7 +342,7 @@ bool VizoActionInterpreter::isObjectOfType(VizoValue* object, VizoValue* classVa
       if (count > 0 && o->DoesImplementObject(p)) return true;
     }
   }
-  return VizoWalkProtoChain(object, [p](VizoValue* link) { return link == p; });
+  return VizoOnProtoChain(object, p);
 }
 
 void VizoActionInterpreter::_doEnumerate(VizoValue* target, VizoValue* with) {

@@ -88,6 +88,7 @@ struct VizoActionInterpreter::FusedTables {
 
 VizoActionInterpreter::VizoActionInterpreter() = default;
 VizoActionInterpreter::~VizoActionInterpreter() {
+  ForgetClassLookups();
   delete mpRecords;
   delete mpNames;
   delete mpFused;
@@ -180,6 +181,7 @@ void VizoActionInterpreter::shutdown() {
   mpRecords = nullptr;
   delete mpNames;
   mpNames = nullptr;
+  ForgetClassLookups();
   delete mpFused;
   mpFused = nullptr;
   mpLastFused = nullptr;

@@ -384,6 +384,13 @@ class VizoActionInterpreter {
   const VizoFusedForm* mpBodyForm = nullptr;
   // Whether a dictionary may have been put back during a call (PoolAfterCall).
   bool mAnyForgotten = false;
+  // The constructors `new` and object literals found by class name, each with
+  // the member tables its look-up read (VizoActionCalls.cpp).
+  struct ClassLookups;
+  ClassLookups* mpClasses = nullptr;
+  VizoValue* ClassConstructor(VizoValue* target, VizoValue* with, const VornStringC& className);
+  VizoValue* RememberClass(VizoValue* target, const VornStringC& className);
+  void ForgetClassLookups();
   void DropFusedTables(const uint8_t* from, const uint8_t* to);
   // Frees the tables dropped while blocks ran, once none runs.
   void FreeRetiredTables();

@@ -188,12 +188,12 @@ VizoValue* VizoActionInterpreter::getVariable(VizoValue* target, VizoValue* with
   return ClipVariable(mpRunningFunction, target, text, text, false);
 }
 
-VizoValue* VizoActionInterpreter::ScopeVariable(VizoValue* target, const VizoString& name) {
-  // What the general look-up does for a plain name: no '$', no path, no
-  // dedicated slot, so the scope chain's tables are read at the slot itself.
-  if (target == nullptr || target == gpUndefinedCIH || !name.IsPlainMemberName()) return nullptr;
+namespace {
+
+// ScopeVariable past its first try, from the innermost table on.
+[[gnu::noinline]] VizoValue* ScopeChainVariable(VizoFrameStack* f, const VizoString& name) {
   const VornStringC& text = name.GetText();
-  for (VizoFrameStack* f = NameScope(); f != nullptr; f = f->GetParentScope()) {
+  for (; f != nullptr; f = f->GetParentScope()) {
     const VizoNativeHash& h = f->GetHash();
     if (const int at = h.FindLiveFrom(name.mSlotHint, text); at >= 0) {
       if (VizoValue* v = h.ValueAt(at)) {
@@ -203,6 +203,19 @@ VizoValue* VizoActionInterpreter::ScopeVariable(VizoValue* target, const VizoStr
     }
   }
   return nullptr;
+}
+
+}  // namespace
+
+VizoValue* VizoActionInterpreter::ScopeVariable(VizoValue* target, const VizoString& name) {
+  // What the general look-up does for a plain name: no '$', no path, no
+  // dedicated slot, so the scope chain's tables are read at the slot itself.
+  if (target == nullptr || target == gpUndefinedCIH || !name.IsPlainMemberName()) return nullptr;
+  VizoFrameStack* const f = NameScope();
+  if (f == nullptr) return nullptr;
+  // The innermost table holding the name at its hint is where the walk would end.
+  if (VizoValue* v = f->GetHash().ValueAtHint(name.mSlotHint, name.GetText())) return v;
+  return ScopeChainVariable(f, name);
 }
 
 int VizoActionInterpreter::setVariable(VizoValue* target, VizoValue* with, const VornStringC& name, VizoValue* value,
@@ -287,6 +300,21 @@ bool RecordFree(const VizoValue* immediate) {
                                                 : VizoInteger::spFirstFree != nullptr;
 }
 
+// The scope chain's part of that store past its first try, from the innermost
+// table on: false when no table holds the name.
+[[gnu::noinline]] bool StoreInScopeChain(VizoFrameStack* f, const VizoString& name, VizoValue** slot) {
+  for (; f != nullptr; f = f->GetParentScope()) {
+    VizoNativeHash& h = f->GetHash();
+    const int at = h.FindLiveFrom(name.mSlotHint, name.GetText());
+    if (at >= 0 && h.ValueAt(at) != nullptr) {
+      name.mSlotHint = at;
+      h.StoreSlot(at, slot);
+      return true;
+    }
+  }
+  return false;
+}
+
 }  // namespace
 
 int VizoActionInterpreter::setVariable(VizoValue* target, VizoValue* with, const VizoString& name, VizoValue** slot) {
@@ -295,15 +323,13 @@ int VizoActionInterpreter::setVariable(VizoValue* target, VizoValue* with, const
   // follow, no store of the clip's own, the dedicated names excluded.
   if (with == nullptr && VizoValue::IsImmediate(*slot) && RecordFree(*slot) && Running(mpRunningFunction) != nullptr &&
       name.IsPlainMemberName() && StoreReachesScope(target, name)) {
-    for (VizoFrameStack* f = NameScope(); f != nullptr; f = f->GetParentScope()) {
-      VizoNativeHash& h = f->GetHash();
-      const int at = h.FindLiveFrom(name.mSlotHint, text);
-      if (at >= 0 && h.ValueAt(at) != nullptr) {
-        name.mSlotHint = at;
-        h.StoreSlot(at, slot);
-        return 1;
-      }
+    VizoFrameStack* const f = NameScope();
+    // The innermost table holding the name at its hint is where the walk would end.
+    if (f != nullptr && f->GetHash().ValueAtHint(name.mSlotHint, text) != nullptr) {
+      f->GetHash().StoreSlot(name.mSlotHint, slot);
+      return 1;
     }
+    if (StoreInScopeChain(f, name, slot)) return 1;
   }
   return setVariable(target, with, text, VizoValue::Materialize(slot), true, true, false, &name.mSlotHint);
 }

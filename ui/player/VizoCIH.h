@@ -184,8 +184,12 @@ class VizoCIH : public VizoObject {
   int objectMemberSet(VizoValue* target, const VornStringC* name, VizoValue* value) override;
   // False where objectMemberSet of a name returns 0 whatever the value: a store
   // of it is not the clip's own. The name is given as whether it is a sprite
-  // member's (SpriteMembersIndex), which a string value knows once.
-  bool MayTakeMemberStore(bool spriteMemberName) const;
+  // member's (SpriteMembersIndex), which a string value knows once. In line: a
+  // store from a function to a clip's variable asks first.
+  bool MayTakeMemberStore(bool spriteMemberName) const {
+    if (GetKind() == kCIHNone || mpInst == nullptr) return false;
+    return mpInst->GetTextInst() != nullptr || (spriteMemberName && StoresSpriteMembers());
+  }
   void RegisterReferences() override;
   void DestroyGCPointers() override;
 

@@ -205,11 +205,6 @@ bool VizoCIH::StoresSpriteMembers() const {
   return IsSpriteBased() || kind == 4 || kind == 2 || kind == 15;
 }
 
-bool VizoCIH::MayTakeMemberStore(bool spriteMemberName) const {
-  if (GetKind() == kCIHNone || mpInst == nullptr) return false;
-  return mpInst->GetTextInst() != nullptr || (spriteMemberName && StoresSpriteMembers());
-}
-
 int VizoCIH::objectMemberSet(VizoValue*, const VornStringC* name, VizoValue* value) {
   if (GetKind() == kCIHNone || mpInst == nullptr || name == nullptr) return 0;
   if (mpInst->GetTextInst() != nullptr) {

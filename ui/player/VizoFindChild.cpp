@@ -36,13 +36,14 @@ VizoNativeHash* TableOf(VizoValue* v) {
   return (v != nullptr && v->ContainsNativeHashVirtual()) ? v->GetNativeHashVirtual() : nullptr;
 }
 
-bool OnChainOf(VizoValue* link, VizoValue* of) {
-  return link != nullptr && of != nullptr && VizoWalkProtoChain(of, [link](VizoValue* p) { return p == link; });
+// In line: every preload of this asks, as often twice.
+[[gnu::always_inline]] inline bool OnChainOf(VizoValue* link, VizoValue* of) {
+  return link != nullptr && of != nullptr && VizoOnProtoChain(of, link);
 }
 
 VizoCIH* AsClip(VizoValue* v) { return (v != nullptr && v->GetKind() == VizoValue::kCIH) ? static_cast<VizoCIH*>(v) : nullptr; }
 
-VizoValue* ResolveThis(VizoValue* self) {
+[[gnu::always_inline]] inline VizoValue* ResolveThis(VizoValue* self) {
   VizoValue* t = gVizoActionInterpreter.TopContext();
   if (t == nullptr || t == self) return self;
   VizoValue* s = gVizoActionInterpreter.TopCallTarget();

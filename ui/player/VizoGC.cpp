@@ -167,7 +167,7 @@ void ReferenceReplaceCb(VizoValue* owner, VizoValue** slot, const char*, int kin
 
 void VizoGC::CleanUnreachable() {
   if (gpGCPoolManager == nullptr) return;
-  ++gVizoBindingEpoch;
+  VizoNativeHash::SlotsRewritten();
   ReleaseListed();
   MarkAll();
   TearDown(true);
@@ -177,7 +177,7 @@ void VizoGC::CleanUnreachable() {
 
 void VizoGC::CleanAll() {
   if (gpGCPoolManager == nullptr) return;
-  ++gVizoBindingEpoch;
+  VizoNativeHash::SlotsRewritten();
   ReleaseListed();
   TearDown(false);
   ReleaseListed();
@@ -198,7 +198,7 @@ void VizoRegisterGlobalReferences() {
 void ReplaceReferences(VizoValue* oldValue, VizoValue* replacement) {
   if (oldValue == nullptr) return;
   // Table slots are rewritten in place, past the tables' own stores.
-  ++gVizoBindingEpoch;
+  VizoNativeHash::SlotsRewritten();
   VizoGC::gpRefernceValue = oldValue;
   VizoGC::gpRefernceValueReplace = replacement;
   VizoGC::pnRefCount = oldValue->GetRefCount();

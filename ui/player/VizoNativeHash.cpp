@@ -51,6 +51,7 @@ VornStringC VizoHashItem::GetName() const {
 VizoNativeHash::VizoNativeHash(int slotCount) : mSlotCount(RoundUpPowerOfTwo(slotCount < 1 ? 1 : slotCount)) {}
 
 uint64_t gVizoBindingEpoch = 0;
+uint64_t gVizoRewriteEpoch = 0;
 
 VizoNativeHash::~VizoNativeHash() {
   ++gVizoBindingEpoch;
@@ -142,7 +143,7 @@ bool VizoNativeHash::FirstAllocation() {
 }
 
 void VizoNativeHash::Set(const VornStringC* name, VizoValue* value) {
-  ++gVizoBindingEpoch;
+  Changed();
   if (name == nullptr) return;
   if (value == nullptr) {
     Unset(name);
@@ -223,7 +224,7 @@ bool VizoNativeHash::Expand() {
 }
 
 void VizoNativeHash::SetAt(int slot, VizoValue* value) {
-  ++gVizoBindingEpoch;
+  Changed();
   if (mpSlots == nullptr || slot < 0 || slot >= mSlotCount || !IsLive(mpSlots[slot]) || value == nullptr) return;
   // Counting without the virtual calls where it is plain counting (Retain, Drop).
   value->Retain();
@@ -235,6 +236,7 @@ void VizoNativeHash::SetAt(int slot, VizoValue* value) {
 void VizoNativeHash::StoreSlot(int slot, VizoValue** from) {
   if (mpSlots != nullptr && slot >= 0 && slot < mSlotCount && IsLive(mpSlots[slot]) &&
       VizoOverwriteNumber(mpSlots[slot].mpValue, *from)) {
+    // The member keeps its record: its binding, and so the stamp, stay.
     ++gVizoBindingEpoch;
     return;
   }
@@ -242,7 +244,7 @@ void VizoNativeHash::StoreSlot(int slot, VizoValue** from) {
 }
 
 void VizoNativeHash::Unset(const VornStringC* name) {
-  ++gVizoBindingEpoch;
+  Changed();
   if (name == nullptr || name->IsEmpty()) return;
   const int slot = FindSlot(*name);
   if (slot >= 0) {
@@ -264,7 +266,6 @@ void VizoNativeHash::Unset(const VornStringC* name) {
 namespace {
 
 void Relink(VizoValue*& slot, VizoValue* value) {
-  ++gVizoBindingEpoch;
   if (value != nullptr) value->AddRef();
   VizoValue* old = slot;
   slot = value;
@@ -273,8 +274,14 @@ void Relink(VizoValue*& slot, VizoValue* value) {
 
 }  // namespace
 
-void VizoNativeHash::SetPrototype(VizoValue* value) { Relink(mpPrototype, value); }
-void VizoNativeHash::Set__Proto__(VizoValue* value) { Relink(mp__proto__, value); }
+void VizoNativeHash::SetPrototype(VizoValue* value) {
+  Changed();
+  Relink(mpPrototype, value);
+}
+void VizoNativeHash::Set__Proto__(VizoValue* value) {
+  Changed();
+  Relink(mp__proto__, value);
+}
 
 VizoHashItem* VizoNativeHash::GetFirstItem() const {
   if (mpSlots == nullptr) return nullptr;
@@ -307,7 +314,7 @@ void VizoNativeHash::UpdateObjectMethods(VizoValue* object, const VornStringC* n
 // The array leaves the table before anything is released, so a value freed on
 // the way never sees a half-emptied table.
 void VizoNativeHash::ClearData() {
-  ++gVizoBindingEpoch;
+  Changed();
   VizoValue* prototype = mpPrototype;
   VizoValue* proto = mp__proto__;
   VizoHashItem* slots = mpSlots;

@@ -15,6 +15,8 @@ class VizoValue;
 // tables: any store, removal or relink in any table, a table cleared or gone,
 // and the collector's rewrites. Caches of resolved names hold while it stays.
 extern uint64_t gVizoBindingEpoch;
+// Moves when the collector rewrites table slots in place, past the tables' stamps.
+extern uint64_t gVizoRewriteEpoch;
 
 struct VizoHashItem {
   // Null: never used since the array was made; the shared empty block: removed.
@@ -48,6 +50,14 @@ class VizoNativeHash {
     return FindSlot(name);
   }
   VizoValue* ValueAt(int slot) const { return mpSlots[slot].mpValue; }
+  // The value at the hint when its key is the name's own text (what FindLiveFrom
+  // and ValueAt find there); null otherwise.
+  VizoValue* ValueAtHint(int hint, const VornStringC& name) const {
+    return static_cast<unsigned>(hint) < static_cast<unsigned>(mSlotCount) && mpSlots != nullptr &&
+                   mpSlots[hint].mpKey == name.GetData() && name.GetData() != VornStringC::EmptyData()
+               ? mpSlots[hint].mpValue
+               : nullptr;
+  }
   // A null value unsets; an empty name stores nothing.
   void Set(const VornStringC* name, VizoValue* value);
   void SetIfNotExists(const VornStringC* name, VizoValue* value);
@@ -78,6 +88,16 @@ class VizoNativeHash {
   void RegisterReferences(VizoValue* owner);
   int GetSlotCount() const { return mSlotCount; }
   bool HasStorage() const { return mpSlots != nullptr; }
+  // The binding epoch as it stood at this table's making or at the last change of
+  // what a name in it is bound to (a number overwritten in its own record is no
+  // such change): no other table at the same address, nor this one after such a
+  // change, has the same stamp.
+  uint64_t Stamp() const { return mStamp; }
+  // The collector's rewrites of slots in place: every epoch moves.
+  static void SlotsRewritten() {
+    ++gVizoBindingEpoch;
+    ++gVizoRewriteEpoch;
+  }
 
   static bool IsPrototypeName(const VornStringC& name);
   static bool Is__Proto__Name(const VornStringC& name);
@@ -90,9 +110,12 @@ class VizoNativeHash {
   void Window(int home, int* lo, int* hi) const;
   static void StoreKey(VizoHashItem& item, const VornStringC& name, VizoValue* value);
 
+  void Changed() { mStamp = ++gVizoBindingEpoch; }
+
   int mSlotCount;
+  uint32_t mMethodFlags = 0;
   VizoHashItem* mpSlots = nullptr;
   VizoValue* mp__proto__ = nullptr;
   VizoValue* mpPrototype = nullptr;
-  uint32_t mMethodFlags = 0;
+  uint64_t mStamp = gVizoBindingEpoch;
 };

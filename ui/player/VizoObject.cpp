@@ -47,7 +47,7 @@ VizoArray* VizoObject::GetImplementedObjects(int* count) {
 
 bool VizoObject::DoesImplementObject(const VizoValue* v) {
   if (v == nullptr) return false;
-  if (VizoWalkProtoChain(this, [v](VizoValue* p) { return p == v; })) return true;
+  if (VizoOnProtoChain(this, v)) return true;
   int count = 0;
   const VizoArray* list = GetImplementedObjects(&count);
   if (list == nullptr) return false;

@@ -79,15 +79,18 @@ class VizoNativeFunction : public VizoObject {
   VizoNativeEntry mEntry;
 };
 
+// The next link of a prototype chain; null past its end. A value without a
+// table answers null itself: one call a link.
+inline VizoValue* VizoProtoLink(VizoValue* v) {
+  VizoNativeHash* h = v != nullptr ? v->GetNativeHashVirtual() : nullptr;
+  return h != nullptr ? h->Get__Proto__() : nullptr;
+}
+
 // Walks a value's prototype chain through the member tables' `__proto__` links,
 // calling visit on each link until it returns true (then true). The walk ends at
 // a null link, at a value without a member table, or when the chain loops.
 template <typename Visit> bool VizoWalkProtoChain(VizoValue* start, Visit visit) {
-  auto next = [](VizoValue* v) -> VizoValue* {
-    // A value without a table answers null itself: one call a link.
-    VizoNativeHash* h = v != nullptr ? v->GetNativeHashVirtual() : nullptr;
-    return h != nullptr ? h->Get__Proto__() : nullptr;
-  };
+  auto next = VizoProtoLink;
   VizoValue* slow = start;
   VizoValue* fast = start;
   for (bool step = false;;) {
@@ -98,6 +101,26 @@ template <typename Visit> bool VizoWalkProtoChain(VizoValue* start, Visit visit)
     step = !step;
     if (fast == slow) return false;
   }
+}
+
+// Whether link is on start's prototype chain (start itself only when the chain
+// loops back to it). Each link is read once; a loop is found when the walk comes
+// back to a marked link, moved to the walk's front at every power of two steps,
+// so every link of the chain has been compared by then.
+inline bool VizoOnProtoChain(VizoValue* start, const VizoValue* link) {
+  const VizoValue* mark = start;
+  unsigned steps = 0;
+  unsigned power = 1;
+  for (VizoValue* v = VizoProtoLink(start); v != nullptr; v = VizoProtoLink(v)) {
+    if (v == link) return true;
+    if (v == mark) return false;
+    if (++steps == power) {
+      mark = v;
+      power *= 2;
+      steps = 0;
+    }
+  }
+  return false;
 }
 
 // A class's shared method object: made on first use as a collector root with one

@@ -118,21 +118,14 @@ void VizoScriptFunctionBase::CreatingNestedFunction() {
   if (spFrameStack == nullptr) CreateFrameStack();
 }
 
-void VizoScriptFunctionBase::SetupBeforeExecution(_VizoScriptFunctionState* state, VizoValue*) {
-  state->savedFrameStack = spFrameStack;
-  state->savedFrameBase = snRegBlockCurrentFrameBase;
-  spFrameStack = nullptr;
-}
-
 void VizoScriptFunctionBase::SetArgument(VizoValue*, int) {}
 
-void VizoScriptFunctionBase::CleanupAfterExecution(_VizoScriptFunctionState* state) {
+void VizoScriptFunctionBase::ReleaseActivation() {
   if (VizoFrameStack* f = spFrameStack) {
     mLocalTableSize = static_cast<uint16_t>(f->GetHash().GetSlotCount() & 0xFFFF);
     spFrameStack = nullptr;
     f->Release();
   }
-  spFrameStack = state->savedFrameStack;
 }
 
 // --- the register block ---
@@ -203,6 +196,8 @@ void VizoScriptFunction2::Preload(VizoValue* thisObject) {
   if (flags & kPreloadThis) {
     SetRegisterValue(r++, OrUndefined(mpOwningClip != nullptr ? mpOwningClip->findThis() : nullptr));
   }
+  // Most functions preload this alone.
+  if ((flags & (kAnyPreload & ~kPreloadThis)) == 0) return;
   if (flags & kPreloadArguments) SetRegisterValue(r++, gpUndefinedValue);
   if (flags & kPreloadSuper) {
     VizoValue* super = thisObject != nullptr ? thisObject->findSuper() : nullptr;

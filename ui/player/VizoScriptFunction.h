@@ -79,12 +79,22 @@ class VizoScriptFunctionBase : public VizoObject {
   virtual const uint8_t* GetByteCodeBase() const = 0;
   virtual uint32_t GetByteCodeSize() const = 0;
   virtual VizoConstantPool GetConstantPool() const = 0;
-  virtual void SetupBeforeExecution(_VizoScriptFunctionState* state, VizoValue* thisObject);
+  // In line: calls of the final function classes reach them without the virtual call.
+  virtual void SetupBeforeExecution(_VizoScriptFunctionState* state, VizoValue*) {
+    state->savedFrameStack = spFrameStack;
+    state->savedFrameBase = snRegBlockCurrentFrameBase;
+    spFrameStack = nullptr;
+  }
   virtual void SetArgument(VizoValue* value, int index);
-  virtual void CleanupAfterExecution(_VizoScriptFunctionState* state);
+  virtual void CleanupAfterExecution(_VizoScriptFunctionState* state) {
+    if (spFrameStack != nullptr) ReleaseActivation();
+    spFrameStack = state->savedFrameStack;
+  }
   virtual void CreatingNestedFunction();
 
   void CreateFrameStack();
+  // The activation record of the call ending goes; its table's size is kept for the next.
+  void ReleaseActivation();
   VizoValue* GetOwningClip() const { return mpOwningClip; }
   VizoValue* GetRoot() const { return mpRoot; }
   VizoFrameStack* GetScope() const { return static_cast<VizoFrameStack*>(mpScope); }
@@ -235,6 +245,37 @@ class VizoScriptFunction2 final
     *slot = VizoValue::MakeImmediate(0);
     if (old != nullptr) VizoValue::DropSlot(old);
     return true;
+  }
+  // MoveArgument for arguments 0 to passed - 1 in turn, the first at top and the
+  // rest below it; an argument whose parameter has no register goes to SetArgument
+  // at its turn, as a real value.
+  void MoveArguments(VizoValue** top, int passed) {
+    const VizoFunction2Parameter* const params = mpRecord->parameters;
+    const int known = static_cast<int>(mpRecord->parameterCount);
+    if (passed > known) passed = known;
+    if (params == nullptr || spRegBlockBase == nullptr) {
+      for (int i = 0; i < passed; ++i) {
+        if (!MoveArgument(top - i, i)) SetArgument(VizoValue::Materialize(top - i), i);
+      }
+      return;
+    }
+    VizoValue** const frame = spRegBlockBase + snRegBlockCurrentFrameBase;
+    const unsigned slots = static_cast<unsigned>(snRegisterBlockSize - snRegBlockCurrentFrameBase);
+    for (int i = 0; i < passed; ++i) {
+      VizoValue** const slot = top - i;
+      const uint32_t reg = params[i].reg;
+      if (reg == 0) {
+        SetArgument(VizoValue::Materialize(slot), i);
+        continue;
+      }
+      // A register outside the block, or an empty slot, stays for the stack's pop.
+      if (reg >= slots || *slot == nullptr) continue;
+      if (static_cast<int>(reg) + 1 > snRegBlockCurrentFrameCount) snRegBlockCurrentFrameCount = static_cast<int>(reg) + 1;
+      VizoValue* const old = frame[reg];
+      frame[reg] = *slot;
+      *slot = VizoValue::MakeImmediate(0);
+      if (old != nullptr) VizoValue::DropSlot(old);
+    }
   }
   // Whether a call with argc arguments binds exactly the parameters, each to a
   // register, and preloads nothing: its entry then only stores registers.
