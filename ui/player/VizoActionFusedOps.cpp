@@ -183,6 +183,9 @@ bool RegArithStore(VizoActionInterpreter& vm, LocalContextT& cx, const VizoFused
 bool RegStepCompareBranch(VizoActionInterpreter& vm, LocalContextT& cx, const VizoFusedForm& form) {
   return VizoFusedOps::RunOneRegisterForm(vm, cx, form);
 }
+bool RegisterProgram(VizoActionInterpreter& vm, LocalContextT& cx, const VizoFusedForm& form) {
+  return VizoFusedOps::RunOneRegisterForm(vm, cx, form);
+}
 bool MemberStep(VizoActionInterpreter& vm, LocalContextT& cx, const VizoFusedForm& form) {
   return VizoFusedOps::MemberStep(vm, cx, form);
 }

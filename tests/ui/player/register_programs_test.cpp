@@ -1,0 +1,115 @@
+// Register programs (longer straight runs over registers and number constants)
+// against the opcodes they stand for. Every expected value is worked out from
+// the opcode rules by hand: int32 arithmetic wraps, Divide and Modulo take the
+// float rule, a float prints with six decimals unless it is whole.
+#include <string>
+
+#include "tests/ui/player/script_fixture.h"
+
+namespace {
+
+struct Case {
+  const char* name;
+  std::string script;
+  const char* traced;  // what the script prints, one value a line
+  int forms;           // fused forms found in the script
+};
+
+}  // namespace
+
+class RegisterProgramsTest : public ScriptTest {
+ protected:
+  void Table(const Case* cases, size_t n) {
+    for (size_t i = 0; i < n; ++i) {
+      const Case& c = cases[i];
+      EXPECT_EQ(Run(c.script), c.traced) << c.name;
+      EXPECT_EQ(FusedFormsInLast(), c.forms) << c.name;
+    }
+  }
+};
+
+// One program each: the values it reads, works out and stores are the opcodes'.
+TEST_F(RegisterProgramsTest, ResultsMatchTheOpcodes) {
+  const Case cases[] = {
+      // r2 = 7, r3 = 7 % 3 = 1, r1 = 1 * 0.5 - 7 / 4 = 0.5 - 1.75
+      {"floats", "push 7\nStoreRegister 2\nPop\npush r2 3\nModulo\nStoreRegister 3\nPop\n"
+                 "push r3 0.5\nMultiply\npush r2 4\nDivide\nSubtract\nStoreRegister 1\nPop\npush r1\nTrace",
+       "VizoTrace: -1.250000\n", 1},
+      // A register stored is read again as stored: r1 = 2, then 6, r2 = 7.
+      {"reads what it stored", "push 2\nStoreRegister 1\nPop\npush r1 3\nMultiply\nStoreRegister 1\nPop\n"
+                               "push r1 1\nAdd2\nStoreRegister 2\nPop\npush r1\nTrace\npush r2\nTrace",
+       "VizoTrace: 6\nVizoTrace: 7\n", 1},
+      // 2147483647 + 1 wraps; the duplicate is the same value twice: r2 = r1 * r1.
+      {"wraps and duplicates", "push 2147483647\nStoreRegister 1\nPop\npush r1 1\nAdd2\nPushDuplicate\nMultiply\n"
+                               "StoreRegister 2\nPop\npush r2\nTrace",
+       "VizoTrace: 0\n", 1},
+      // Not numbers: "ab" + 2 + 1 joins as text through the opcodes.
+      {"text declines", "push \"ab\"\nStoreRegister 1\nPop\npush 2\nStoreRegister 2\nPop\n"
+                        "push r1 r2\nAdd2\npush 1\nAdd2\nStoreRegister 3\nPop\npush r3\nTrace",
+       "VizoTrace: ab21\n", 1},
+      // A Decrement on a register the call has not set: undefined is 0 to the
+      // opcodes, so r2 = -1, which is below 0. With the call's own form, two.
+      {"unset register", "function2 f 4 0\npush 1\nStoreRegister 1\nPop\npush r3\nDecrement\nStoreRegister 2\n"
+                         "push 0\nLessThan\nBranchIfFalse no\npush r2\nTrace\nno:\npush \"end\"\nTrace\nend\n"
+                         "push 0 \"f\"\nCallFunction\nPop",
+       "VizoTrace: -1\nVizoTrace: end\n", 2},
+  };
+  Table(cases, sizeof cases / sizeof cases[0]);
+}
+
+// A compare and its branch end a program: r3 = 13 % 8 = 5 matches, and every
+// opcode counts once: 9 in the program, 4 in the arm (push, Trace, push,
+// Trace), then End.
+TEST_F(RegisterProgramsTest, ACompareAndItsBranchEndAProgram) {
+  const std::string script =
+      "push 13\nStoreRegister 2\nPop\npush r2 8\nModulo\nStoreRegister 3\npush 5\nStrictEquals\nBranchIfTrue five\n"
+      "push \"other\"\nTrace\nBranchAlways done\nfive:\npush r3\nTrace\npush \"five\"\nTrace\ndone:";
+  EXPECT_EQ(Run(script), "VizoTrace: 5\nVizoTrace: five\n");
+  EXPECT_EQ(gVizoActionInterpreter.GetInstructionsExecuted(), 14u);
+  EXPECT_EQ(FusedFormsInLast(), 1);
+}
+
+// A counted value goes through a program into a register and out again: the
+// object in r4 is copied to r6, which a later program overwrites, and r4 still
+// holds it (the sanitized build checks the counts). Inside a call, so every
+// register lies in its frame.
+TEST_F(RegisterProgramsTest, ACountedValueCopiedAndOverwritten) {
+  EXPECT_EQ(Run("function2 f 7 0\npush \"x\" 1 1\nInitObject\nStoreRegister 4\nPop\n"
+                "push r4 1 1\nAdd2\nStoreRegister 5\nPop\nStoreRegister 6\nPop\n"
+                "push r6 \"x\"\nGetMember\nTrace\npush r5\nTrace\n"
+                "push r5 1\nAdd2\npush 1\nAdd2\nStoreRegister 6\nPop\n"
+                "push r4 \"x\"\nGetMember\nTrace\npush r6\nTrace\nend\npush 0 \"f\"\nCallFunction\nPop"),
+            "VizoTrace: 1\nVizoTrace: 2\nVizoTrace: 1\nVizoTrace: 4\n");
+  EXPECT_EQ(FusedFormsInLast(), 3);
+}
+
+// The budget ends inside a program: its opcodes run one by one and stop where
+// the plain opcodes stop. Opcodes 1 to 10 are one program (r1 = 7, r1 = 7 - 3 =
+// 4), 11 and 12 push and trace r1, 13 is End.
+TEST_F(RegisterProgramsTest, BudgetRunningOutInsideAProgram) {
+  const char* script =
+      "push 7\nStoreRegister 1\nPop\npush r1 3\nSubtract\npush 0\nAdd2\nStoreRegister 1\nPop\npush r1\nTrace";
+  ExpectBudgetStops(script, 1, 12, {{"4", 11}}, 1);
+}
+
+// A branch landing inside a would-be program ends it there: the jump lands on
+// the Add2 with 40 and 2 on the stack (r1 = 42), and the program before the
+// label covers only the stores.
+TEST_F(RegisterProgramsTest, ABranchIntoTheMiddleEndsTheProgramThere) {
+  EXPECT_EQ(Run("push 1\nStoreRegister 1\nPop\npush 40 2\nBranchAlways mid\npush r1 5\nmid:\nAdd2\n"
+                "StoreRegister 1\nPop\npush r1\nTrace"),
+            "VizoTrace: 42\n");
+  EXPECT_EQ(FusedFormsInLast(), 0);
+}
+
+// A BranchAlways between two register forms is taken without leaving them, and
+// the budget still stops where the plain opcodes stop. Opcodes: 1 to 6 set r1
+// and r2 to 0, each of three rounds runs 4 (r1 + 1), the BranchAlways and 6 (the
+// counter), 40 and 41 push and trace r1 = 3, 42 is End; the skipped Trace never runs.
+TEST_F(RegisterProgramsTest, ABranchAlwaysBetweenFormsCountsOnce) {
+  const char* script =
+      "push 0\nStoreRegister 1\nPop\npush 0\nStoreRegister 2\nPop\nloop:\npush r1 1\nAdd2\nStoreRegister 1\nPop\n"
+      "BranchAlways next\npush \"never\"\nTrace\nnext:\npush r2\nIncrement\nStoreRegister 2\npush 3\nLessThan\n"
+      "BranchIfTrue loop\npush r1\nTrace";
+  ExpectBudgetStops(script, 6, 42, {{"3", 41}, {"never", 99}}, 2);
+}
