@@ -336,6 +336,7 @@ inline const uint8_t* VizoFusedOps::Program(Frame& fr, const VizoFusedForm& f, b
     }
     if (last->branch == vizo_code::kBranchIfTrue ? t : !t) next = last->target;
   }
+  if (f.stores == 0) return next;
   // Only a value loaded may be counted: what a step works out is an immediate.
   if (f.storesLoaded) {
     for (s = stores; s != last; ++s) {
