@@ -115,6 +115,8 @@ bool MatchStepCompare(const Instr* in, size_t n, VizoFusedForm* f) {
   return true;
 }
 
+constexpr uint8_t kLongProgram = 12;
+
 bool IsNumber(const VizoValue* v) {
   return v != nullptr && v->IsDefined() && (v->GetKind() == VizoValue::kInteger || v->GetKind() == VizoValue::kFloat);
 }
@@ -402,10 +404,18 @@ VizoFusedTable::VizoFusedTable(const uint8_t* stream) : mBegin(stream) {
     const Instr* in = &code[i];
     const size_t n = code.size() - i;
     const size_t first = mSteps.size();
-    if (!MatchArith(in, n, &f) && !MatchStepCompare(in, n, &f) && !MatchProgram(in, n, targets, &mSteps, &f) &&
-        !MatchMemberStep(in, n, &f) &&
-        !MatchCall(in, n, &f) && !MatchPushReturn(in, n, &f))
-      continue;
+    // A long program runs faster than the small register forms it spans; a
+    // short one does not.
+    VizoFusedForm program;
+    const bool long_program = MatchProgram(in, n, targets, &mSteps, &program) && program.count >= kLongProgram;
+    if (long_program) {
+      f = program;
+    } else {
+      mSteps.resize(first);
+      if (!MatchArith(in, n, &f) && !MatchStepCompare(in, n, &f) && !MatchProgram(in, n, targets, &mSteps, &f) &&
+          !MatchMemberStep(in, n, &f) && !MatchCall(in, n, &f) && !MatchPushReturn(in, n, &f))
+        continue;
+    }
     if (entered(i, f.count)) {
       mSteps.resize(first);
       continue;

@@ -113,3 +113,16 @@ TEST_F(RegisterProgramsTest, ABranchAlwaysBetweenFormsCountsOnce) {
       "BranchIfTrue loop\npush r1\nTrace";
   ExpectBudgetStops(script, 6, 42, {{"3", 41}, {"never", 99}}, 2);
 }
+
+// A long program is preferred to the small register forms it spans, and stops
+// where the plain opcodes stop: a = 5, b = 2a = 10, c = b + 3 = 13, d = c - a =
+// 8. 1 DefineFunction2, 2 Push, 3 CallFunction, 4 to 15 the program, 16 and 17
+// push d and Return, 18 Trace, 19 End; forms: the program, the push-and-return
+// and the call site.
+TEST_F(RegisterProgramsTest, ALongProgramSpansTheSmallForms) {
+  const char* script =
+      "function2 f 5 0 1:a\npush r1 2\nMultiply\nStoreRegister 2\nPop\npush r2 3\nAdd2\nStoreRegister 3\nPop\n"
+      "push r3 r1\nSubtract\nStoreRegister 4\nPop\npush r4\nReturn\nend\npush 5 1 \"f\"\nCallFunction\nTrace";
+  ExpectBudgetStops(script, 2, 19, {{"8", 18}}, 3);
+  EXPECT_EQ(FusedFormsInLast(12), 1);
+}
