@@ -186,6 +186,9 @@ bool RegStepCompareBranch(VizoActionInterpreter& vm, LocalContextT& cx, const Vi
 bool RegisterProgram(VizoActionInterpreter& vm, LocalContextT& cx, const VizoFusedForm& form) {
   return VizoFusedOps::RunOneRegisterForm(vm, cx, form);
 }
+bool ReturnProgram(VizoActionInterpreter& vm, LocalContextT& cx, const VizoFusedForm& form) {
+  return VizoFusedOps::ReturnProgram(vm, cx, form);
+}
 bool MemberStep(VizoActionInterpreter& vm, LocalContextT& cx, const VizoFusedForm& form) {
   return VizoFusedOps::MemberStep(vm, cx, form);
 }

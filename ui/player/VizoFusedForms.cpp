@@ -116,6 +116,7 @@ bool MatchStepCompare(const Instr* in, size_t n, VizoFusedForm* f) {
 }
 
 constexpr uint8_t kLongProgram = 12;
+constexpr size_t kShortestReturn = 4;
 
 bool IsNumber(const VizoValue* v) {
   return v != nullptr && v->IsDefined() && (v->GetKind() == VizoValue::kInteger || v->GetKind() == VizoValue::kFloat);
@@ -216,6 +217,12 @@ bool MatchProgram(const Instr* in, size_t n, const std::vector<const uint8_t*>& 
       s.target = at.next + static_cast<int32_t>(ReadBE32(at.operand));
       endHere(k + 1, s);
       break;
+    } else if (op == kReturn && stack.size() == 1) {
+      Step s;
+      s.kind = Step::kReturn;
+      s.a = stack[0];
+      endHere(k + 1, s);
+      break;
     } else if (IsCompare(op) && stack.size() == 2 && k + 1 < n && k + 1 < kMaxOps &&
                (in[k + 1].op == kBranchIfTrue || in[k + 1].op == kBranchIfFalse) &&
                !std::binary_search(targets.begin(), targets.end(), in[k + 1].at)) {
@@ -236,16 +243,19 @@ bool MatchProgram(const Instr* in, size_t n, const std::vector<const uint8_t*>& 
     if (stack.size() > kMaxDepth) break;
     depth = stack.size() > depth ? stack.size() : depth;
   }
-  if (best.ops == 0) return false;
+  // A program that returns runs as a form of its own, whose set-up only a few
+  // opcodes more than the plainest body pay for.
+  if (best.ops == 0 || (best.last.kind == Step::kReturn && best.ops < kShortestReturn)) return false;
   loads.resize(best.loads);
   stores.resize(best.stores);
-  // A constant only computed with is read as its immediate; one stored stays the
-  // list's own value, as the opcodes store it.
+  // A constant only computed with is read as its immediate; one stored or
+  // returned stays the list's own value, as the opcodes store and push it.
+  const bool returns = best.last.kind == Step::kReturn;
   for (Step& l : loads) {
     VizoSlotNumber v;
     if (l.kind != Step::kLoadConstant ||
         std::any_of(stores.begin(), stores.end(), [&](const Step& st) { return st.a == l.to; }) ||
-        !VizoNumberOf(l.constant, &v))
+        (returns && best.last.a == l.to) || !VizoNumberOf(l.constant, &v))
       continue;
     l.constant = v.isFloat ? VizoValue::MakeImmediateFloat(v.f) : VizoValue::MakeImmediate(v.i);
   }
@@ -266,8 +276,8 @@ bool MatchProgram(const Instr* in, size_t n, const std::vector<const uint8_t*>& 
   f->stores = static_cast<uint8_t>(stores.size());
   f->storeLimit = storeLimit;
   f->registerLimit = registerLimit;
-  f->run = vizo_fused::RegisterProgram;
-  f->registers = VizoFusedForm::kProgram;
+  f->run = returns ? vizo_fused::ReturnProgram : vizo_fused::RegisterProgram;
+  f->registers = returns ? VizoFusedForm::kNotRegisters : VizoFusedForm::kProgram;
   f->count = static_cast<uint8_t>(best.ops);
   f->depth = static_cast<uint8_t>(best.depth);
   return true;
@@ -425,7 +435,8 @@ VizoFusedTable::VizoFusedTable(const uint8_t* stream) : mBegin(stream) {
     f.lastOp = code[i + f.count - 1].op;
     if (mIndex.empty()) mIndex.assign(static_cast<size_t>(mLimit - mBegin), 0);
     mForms.push_back(f);
-    programs.push_back(f.registers == VizoFusedForm::kProgram ? first : SIZE_MAX);
+    const bool isProgram = f.run == vizo_fused::RegisterProgram || f.run == vizo_fused::ReturnProgram;
+    programs.push_back(isProgram ? first : SIZE_MAX);
     mIndex[static_cast<size_t>(code[i].at - mBegin)] = static_cast<uint16_t>(mForms.size());
     i += f.count - 1;
   }

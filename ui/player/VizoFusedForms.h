@@ -39,9 +39,12 @@ struct VizoCallCache {
 // run's own array: the loads fill theirs from registers (as they stood when the
 // program began) or constants, each compute step writes its own, the stores then
 // go to registers in the order the opcodes make them, and the last step ends the
-// program: a fall-through, a jump, or a compare taken by its branch.
+// program: a fall-through, a jump, a compare taken by its branch, or a Return
+// of the one value left on the stack.
 struct VizoProgramStep {
-  enum Kind : uint8_t { kLoadRegister, kLoadConstant, kArith, kStep, kStore, kFallThrough, kJump, kCompareBranch };
+  enum Kind : uint8_t {
+    kLoadRegister, kLoadConstant, kArith, kStep, kStore, kFallThrough, kJump, kCompareBranch, kReturn
+  };
   Kind kind = kFallThrough;
   uint8_t op = 0;        // the arithmetic, step or compare opcode
   uint8_t a = 0, b = 0;  // operand slots
@@ -61,7 +64,8 @@ struct VizoFusedForm {
   // kProgram: a longer straight run of pushes of registers and number
   // constants, arithmetic, steps, register stores and pops, which ends where
   // the stack is back at its height, after a Pop, a BranchAlways or a compare
-  // and the branch that takes it.
+  // and the branch that takes it. One that ends at a Return with its value on
+  // the stack runs as a form of its own (kNotRegisters), as Return ends the block.
   enum Registers : uint8_t { kNotRegisters, kArithmetic, kNumbers, kCounterLoop, kProgram };
   static constexpr int kProgramSlots = 48;
   VizoFusedRun run = nullptr;
@@ -153,6 +157,7 @@ namespace vizo_fused {
 bool RegArithStore(VizoActionInterpreter& vm, LocalContextT& cx, const VizoFusedForm& form);
 bool RegStepCompareBranch(VizoActionInterpreter& vm, LocalContextT& cx, const VizoFusedForm& form);
 bool RegisterProgram(VizoActionInterpreter& vm, LocalContextT& cx, const VizoFusedForm& form);
+bool ReturnProgram(VizoActionInterpreter& vm, LocalContextT& cx, const VizoFusedForm& form);
 bool MemberStep(VizoActionInterpreter& vm, LocalContextT& cx, const VizoFusedForm& form);
 bool Call(VizoActionInterpreter& vm, LocalContextT& cx, const VizoFusedForm& form);
 bool PushReturn(VizoActionInterpreter& vm, LocalContextT& cx, const VizoFusedForm& form);

@@ -153,7 +153,9 @@ struct VizoFusedOps {
   // block or a stack without room for its pushes declines it whole. The stores
   // then go in the opcodes' order, each value stored counted before any old one
   // is let go of, as the stack would have held it.
-  __attribute__((always_inline)) static const uint8_t* Program(Frame& fr, const VizoFusedForm& f, bool* dropped);
+  // A program ending at a Return leaves its value, counted, in *returned.
+  __attribute__((always_inline)) static const uint8_t* Program(Frame& fr, const VizoFusedForm& f, bool* dropped,
+                                                               VizoValue** returned = nullptr);
   // Whether the stack lets the forms run: room for two pushes (a program checks
   // its own), and the Pops pop above the block's base.
   static bool StackFitsRegisterForms(const VM& vm) {
@@ -241,6 +243,19 @@ struct VizoFusedOps {
       default: return gpUndefinedValue;
     }
   }
+  // A register program ending at a Return: its value pushed, the block ended.
+  static bool ReturnProgram(VM& vm, LocalContextT& cx, const VizoFusedForm& f) {
+    Frame fr;
+    if (vm.mCount < vm.mStackBase || !CurrentFrame(vm, &fr)) return false;
+    bool dropped = false;
+    VizoValue* value = nullptr;
+    const uint8_t* const next = Program(fr, f, &dropped, &value);
+    if (next == nullptr) return false;
+    vm.mStack[vm.mCount++] = value;
+    cx.limit = nullptr;  // Return ends the block as End does
+    cx.pc = next;
+    return true;
+  }
   static bool PushReturn(VM& vm, LocalContextT& cx, const VizoFusedForm& f) {
     if (vm.mCount >= vm.mCapacity) return false;
     VizoValue* v = EntryValue(vm, f.list, 0);
@@ -273,7 +288,8 @@ struct VizoFusedOps {
   static bool Call(VM& vm, LocalContextT& cx, const VizoFusedForm& f);
 };
 
-inline const uint8_t* VizoFusedOps::Program(Frame& fr, const VizoFusedForm& f, bool* dropped) {
+inline const uint8_t* VizoFusedOps::Program(Frame& fr, const VizoFusedForm& f, bool* dropped,
+                                            VizoValue** returned) {
   using Step = VizoProgramStep;
   // Two immediate integers: the low bits of both words are 01.
   auto Integers = [](const VizoValue* p, const VizoValue* q) {
@@ -323,6 +339,10 @@ inline const uint8_t* VizoFusedOps::Program(Frame& fr, const VizoFusedForm& f, b
   const uint8_t* next = f.next;
   if (last->kind == Step::kJump) {
     next = last->target;
+  } else if (last->kind == Step::kReturn && returned != nullptr) {
+    // Pushed before any store lets an old value go, as the opcodes push it.
+    *returned = x[last->a];
+    if (!VizoValue::IsImmediate(*returned)) (*returned)->Retain();
   } else if (last->kind == Step::kCompareBranch) {
     VizoValue* const p = x[last->a];
     VizoValue* const q = x[last->b];

@@ -116,13 +116,44 @@ TEST_F(RegisterProgramsTest, ABranchAlwaysBetweenFormsCountsOnce) {
 
 // A long program is preferred to the small register forms it spans, and stops
 // where the plain opcodes stop: a = 5, b = 2a = 10, c = b + 3 = 13, d = c - a =
-// 8. 1 DefineFunction2, 2 Push, 3 CallFunction, 4 to 15 the program, 16 and 17
-// push d and Return, 18 Trace, 19 End; forms: the program, the push-and-return
-// and the call site.
+// 8. 1 DefineFunction2, 2 Push, 3 CallFunction, 4 to 17 the program (its push
+// of d and Return too), 18 Trace, 19 End; forms: the program and the call site.
 TEST_F(RegisterProgramsTest, ALongProgramSpansTheSmallForms) {
   const char* script =
       "function2 f 5 0 1:a\npush r1 2\nMultiply\nStoreRegister 2\nPop\npush r2 3\nAdd2\nStoreRegister 3\nPop\n"
       "push r3 r1\nSubtract\nStoreRegister 4\nPop\npush r4\nReturn\nend\npush 5 1 \"f\"\nCallFunction\nTrace";
-  ExpectBudgetStops(script, 2, 19, {{"8", 18}}, 3);
-  EXPECT_EQ(FusedFormsInLast(12), 1);
+  ExpectBudgetStops(script, 2, 19, {{"8", 18}}, 2);
+  EXPECT_EQ(FusedFormsInLast(14), 1);
+}
+
+// A program may end at a Return with its one value on the stack: the caller
+// gets 3 * 4 + 1 = 13, and an object handed in comes back held (r2 counts up
+// on the way). Each body is one program, each call site one form.
+TEST_F(RegisterProgramsTest, AReturnEndsAProgramWithItsValue) {
+  const Case cases[] = {
+      {"a result", "function2 f 3 0 1:a 2:b\npush r1 r2\nMultiply\npush 1\nAdd2\nReturn\nend\n"
+                   "push 4 3 2 \"f\"\nCallFunction\nTrace",
+       "VizoTrace: 13\n", 2},
+      {"a counted argument", "function2 f 3 0 1:a\npush r2 1\nAdd2\npush 1\nAdd2\nStoreRegister 2\nPop\npush r1\n"
+                             "Return\nend\npush \"x\" 5 1\nInitObject\npush 1 \"f\"\nCallFunction\npush \"x\"\n"
+                             "GetMember\nTrace",
+       "VizoTrace: 5\n", 2},
+      // Not numbers: the body's opcodes join "a" and 1 and 0 as text.
+      {"text declines", "function2 f 3 0 1:a\npush r1 1\nAdd2\npush 0\nAdd2\nReturn\nend\n"
+                        "push \"a\" 1 \"f\"\nCallFunction\nTrace",
+       "VizoTrace: a10\n", 2},
+  };
+  Table(cases, sizeof cases / sizeof cases[0]);
+  // DefineFunction2, the caller's Push and CallFunction, the body's five, Trace and End.
+  Run(cases[0].script);
+  EXPECT_EQ(gVizoActionInterpreter.GetInstructionsExecuted(), 10u);
+}
+
+// The budget ends inside a program that returns: the body's opcodes run one by
+// one and stop where the plain opcodes stop. 1 DefineFunction2, 2 Push, 3
+// CallFunction, 4 to 8 the body (r1 + 1 + 0), 9 Trace, 10 End.
+TEST_F(RegisterProgramsTest, BudgetRunningOutInAReturningProgram) {
+  ExpectBudgetStops("function2 f 3 0 1:a\npush r1\nIncrement\npush 0\nAdd2\nReturn\nend\npush 7 1 \"f\"\n"
+                    "CallFunction\nTrace",
+                    2, 10, {{"8", 9}}, 2);
 }
