@@ -53,6 +53,12 @@ TEST_F(RegisterProgramsTest, ResultsMatchTheOpcodes) {
                          "push 0\nLessThan\nBranchIfFalse no\npush r2\nTrace\nno:\npush \"end\"\nTrace\nend\n"
                          "push 0 \"f\"\nCallFunction\nPop",
        "VizoTrace: -1\nVizoTrace: end\n", 2},
+      // A branch landing inside a would-be program ends it there: the jump lands
+      // on the Add2 with 40 and 2 on the stack (r1 = 42), and nothing before the
+      // label computes, so no program forms.
+      {"a branch into the middle", "push 1\nStoreRegister 1\nPop\npush 40 2\nBranchAlways mid\npush r1 5\nmid:\n"
+                                   "Add2\nStoreRegister 1\nPop\npush r1\nTrace",
+       "VizoTrace: 42\n", 0},
   };
   Table(cases, sizeof cases / sizeof cases[0]);
 }
@@ -90,16 +96,6 @@ TEST_F(RegisterProgramsTest, BudgetRunningOutInsideAProgram) {
   const char* script =
       "push 7\nStoreRegister 1\nPop\npush r1 3\nSubtract\npush 0\nAdd2\nStoreRegister 1\nPop\npush r1\nTrace";
   ExpectBudgetStops(script, 1, 12, {{"4", 11}}, 1);
-}
-
-// A branch landing inside a would-be program ends it there: the jump lands on
-// the Add2 with 40 and 2 on the stack (r1 = 42), and the program before the
-// label covers only the stores.
-TEST_F(RegisterProgramsTest, ABranchIntoTheMiddleEndsTheProgramThere) {
-  EXPECT_EQ(Run("push 1\nStoreRegister 1\nPop\npush 40 2\nBranchAlways mid\npush r1 5\nmid:\nAdd2\n"
-                "StoreRegister 1\nPop\npush r1\nTrace"),
-            "VizoTrace: 42\n");
-  EXPECT_EQ(FusedFormsInLast(), 0);
 }
 
 // A BranchAlways between two register forms is taken without leaving them, and
