@@ -74,7 +74,18 @@ VizoValue* VizoFusedOps::Callee(VM& vm, const VizoFusedForm& f, VizoValue* targe
 inline const VizoFusedForm* VizoFusedOps::CachedReturnBody(VM& vm, VizoCallCache& c, VizoScriptFunction2* callee) {
   if (c.function != callee) return nullptr;
   if (!c.bodyKnown || c.bodyEpoch != vm.mFusedEpoch) {
-    c.body = vm.ReturnBody(callee->GetByteCodeBase(), static_cast<int>(callee->GetByteCodeSize()));
+    const uint8_t* const stream = callee->GetByteCodeBase();
+    const int length = static_cast<int>(callee->GetByteCodeSize());
+    c.body = vm.ReturnBody(stream, length);
+    // Else a program at the body's start that returns without a store, as
+    // runStream would find it there.
+    const VizoFusedTable* t = c.body == nullptr && stream != nullptr ? vm.FindFused(stream) : nullptr;
+    if (t != nullptr && t->HasForms() && !t->BlockCallsMethod(stream, length)) {
+      const uint16_t e = t->Index()[stream - t->Begin()];
+      const VizoFusedForm* f = e != 0 ? &t->Form(e) : nullptr;
+      if (f != nullptr && f->run == vizo_fused::ReturnProgram && f->stores == 0 && f->next <= stream + length)
+        c.body = f;
+    }
     c.bodyKnown = true;
     c.bodyEpoch = vm.mFusedEpoch;
   }
@@ -99,9 +110,25 @@ bool VizoFusedOps::CallReturnBody(VM& vm, const VizoFusedForm* body, VizoScriptF
   vm.mPool = callee->GetConstantPool();
   const int saved = Base::PushStaticData();
   for (int i = 0; i < argc; ++i) callee->SetArgumentSlot(vm.stackRaw(i), i);
-  for (int i = 0; i < argc; ++i) vm.stackPop();
-  VizoValue* v = EntryValue(vm, body->list, 0);
-  if (!VizoValue::IsImmediate(v)) v->Retain();
+  VizoValue* v = nullptr;
+  if (body->program != nullptr) {
+    // The program reads the arguments in the callee's frame, on a stack without
+    // them; one that declines leaves the frame as it found it, to invokeScript.
+    Frame fr;
+    bool dropped = false;
+    const bool framed = CurrentFrame(vm, &fr);
+    fr.room += static_cast<unsigned>(argc);
+    if (!framed || Program(fr, *body, &dropped, &v) == nullptr) {
+      Base::PopStaticData(saved);
+      vm.mPool = pool;
+      return false;
+    }
+    for (int i = 0; i < argc; ++i) vm.stackPop();
+  } else {
+    for (int i = 0; i < argc; ++i) vm.stackPop();
+    v = EntryValue(vm, body->list, 0);
+    if (!VizoValue::IsImmediate(v)) v->Retain();
+  }
   vm.mStack[vm.mCount++] = v;
   vm.mExecuted += body->countsItself ? 0u : body->count;
   vm.FlushAfterBlock();

@@ -116,7 +116,6 @@ bool MatchStepCompare(const Instr* in, size_t n, VizoFusedForm* f) {
 }
 
 constexpr uint8_t kLongProgram = 12;
-constexpr size_t kShortestReturn = 4;
 
 bool IsNumber(const VizoValue* v) {
   return v != nullptr && v->IsDefined() && (v->GetKind() == VizoValue::kInteger || v->GetKind() == VizoValue::kFloat);
@@ -243,9 +242,7 @@ bool MatchProgram(const Instr* in, size_t n, const std::vector<const uint8_t*>& 
     if (stack.size() > kMaxDepth) break;
     depth = stack.size() > depth ? stack.size() : depth;
   }
-  // A program that returns runs as a form of its own, whose set-up only a few
-  // opcodes more than the plainest body pay for.
-  if (best.ops == 0 || (best.last.kind == Step::kReturn && best.ops < kShortestReturn)) return false;
+  if (best.ops == 0) return false;
   loads.resize(best.loads);
   stores.resize(best.stores);
   // A constant only computed with is read as its immediate; one stored or

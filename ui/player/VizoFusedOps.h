@@ -274,15 +274,16 @@ struct VizoFusedOps {
   // CallFunction's look-up of a plain name, from the call site's cache when nothing
   // it depends on moved since.
   static VizoValue* Callee(VM& vm, const VizoFusedForm& f, VizoValue* target);
-  // The push-and-return form that is the body of the site's cached callee; null
-  // when it has another body or the callee is not the cached one.
+  // The push-and-return form, or the register program that returns without a
+  // store, that is the body of the site's cached callee; null when it has
+  // another body or the callee is not the cached one.
   static const VizoFusedForm* CachedReturnBody(VM& vm, VizoCallCache& c, VizoScriptFunction2* callee);
-  // A callee whose body is one push-and-return and whose entry only stores
-  // registers runs no code that could see the call: the entry, the body and the
-  // exit are done here as invokeScript and runBody do them, less what only code
-  // inside the call could tell apart (the this-stack and the call depth, the
-  // callee and its clip held, the activation record put aside). False, with
-  // nothing done, for any other call.
+  // A callee whose body is one such form and whose entry only stores registers
+  // runs no code that could see the call: the entry, the body and the exit are
+  // done here as invokeScript and runBody do them, less what only code inside
+  // the call could tell apart (the this-stack and the call depth, the callee and
+  // its clip held, the activation record put aside). False, with nothing done,
+  // for any other call or a program that declines.
   static bool CallReturnBody(VM& vm, const VizoFusedForm* body, VizoScriptFunction2* callee, int argc);
   // push args.. n "name"; CallFunction, and the Pop when the form covers it.
   static bool Call(VM& vm, LocalContextT& cx, const VizoFusedForm& f);

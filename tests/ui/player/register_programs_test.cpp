@@ -134,6 +134,13 @@ TEST_F(RegisterProgramsTest, AReturnEndsAProgramWithItsValue) {
                              "Return\nend\npush \"x\" 5 1\nInitObject\npush 1 \"f\"\nCallFunction\npush \"x\"\n"
                              "GetMember\nTrace",
        "VizoTrace: 5\n", 2},
+      // A body without stores runs from the call site: the object r1 holds goes
+      // in and comes back held, the constants worked out on the way dropped.
+      {"a counted argument from the call site",
+       "function2 f 3 0 1:a\npush 1 2\nAdd2\nPop\npush r1\nReturn\nend\npush \"x\" 5 1\nInitObject\n"
+       "StoreRegister 1\nPop\npush r1 1 \"f\"\nCallFunction\npush \"x\"\nGetMember\nTrace\npush r1 \"x\"\n"
+       "GetMember\nTrace",
+       "VizoTrace: 5\nVizoTrace: 5\n", 2},
       // Not numbers: the body's opcodes join "a" and 1 and 0 as text.
       {"text declines", "function2 f 3 0 1:a\npush r1 1\nAdd2\npush 0\nAdd2\nReturn\nend\n"
                         "push \"a\" 1 \"f\"\nCallFunction\nTrace",
