@@ -77,13 +77,14 @@ inline const VizoFusedForm* VizoFusedOps::CachedReturnBody(VM& vm, VizoCallCache
     const uint8_t* const stream = callee->GetByteCodeBase();
     const int length = static_cast<int>(callee->GetByteCodeSize());
     c.body = vm.ReturnBody(stream, length);
-    // Else a program at the body's start that returns without a store, as
-    // runStream would find it there.
+    // Else a returning program at the body's start, as runStream would find it
+    // there. Its stores go to the fresh frame, over nothing or an argument held
+    // elsewhere too: none lets a value go.
     const VizoFusedTable* t = c.body == nullptr && stream != nullptr ? vm.FindFused(stream) : nullptr;
     if (t != nullptr && t->HasForms() && !t->BlockCallsMethod(stream, length)) {
       const uint16_t e = t->Index()[stream - t->Begin()];
       const VizoFusedForm* f = e != 0 ? &t->Form(e) : nullptr;
-      if (f != nullptr && f->run == vizo_fused::ReturnProgram && f->stores == 0 && f->next <= stream + length)
+      if (f != nullptr && f->run == vizo_fused::ReturnProgram && f->next <= stream + length)
         c.body = f;
     }
     c.bodyKnown = true;

@@ -274,9 +274,9 @@ struct VizoFusedOps {
   // CallFunction's look-up of a plain name, from the call site's cache when nothing
   // it depends on moved since.
   static VizoValue* Callee(VM& vm, const VizoFusedForm& f, VizoValue* target);
-  // The push-and-return form, or the register program that returns without a
-  // store, that is the body of the site's cached callee; null when it has
-  // another body or the callee is not the cached one.
+  // The push-and-return form, or the register program that returns, that is
+  // the body of the site's cached callee; null when it has another body or the
+  // callee is not the cached one.
   static const VizoFusedForm* CachedReturnBody(VM& vm, VizoCallCache& c, VizoScriptFunction2* callee);
   // A callee whose body is one such form and whose entry only stores registers
   // runs no code that could see the call: the entry, the body and the exit are

@@ -160,3 +160,15 @@ TEST_F(RegisterProgramsTest, BudgetRunningOutInAReturningProgram) {
                     "CallFunction\nTrace",
                     2, 10, {{"8", 9}}, 2);
 }
+
+// A returning body with stores runs from the call site too: its store over the
+// argument register and its store into a fresh register go to the callee's
+// frame, which the call's end clears. f(o) = 1 + 2 = 3 with o moved to r2; o is
+// still the caller's (x = 5), and g then finds r2 unset.
+TEST_F(RegisterProgramsTest, AReturningBodyStoresIntoItsOwnFrame) {
+  EXPECT_EQ(Run("function2 f 4 0 1:a\npush r1 1 2\nAdd2\nStoreRegister 1\nPop\nStoreRegister 2\nPop\npush r1\nReturn\n"
+                "end\nfunction2 g 4 0\npush r2\nTypeOf\nReturn\nend\npush \"x\" 5 1\nInitObject\nStoreRegister 1\nPop\n"
+                "push r1 1 \"f\"\nCallFunction\nTrace\npush r1 \"x\"\nGetMember\nTrace\npush 0 \"g\"\nCallFunction\nTrace"),
+            "VizoTrace: 3\nVizoTrace: 5\nVizoTrace: undefined\n");
+  EXPECT_EQ(FusedFormsInLast(), 3);
+}
