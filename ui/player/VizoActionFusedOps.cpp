@@ -119,7 +119,8 @@ bool VizoFusedOps::CallReturnBody(VM& vm, const VizoFusedForm* body, VizoScriptF
     bool dropped = false;
     const bool framed = CurrentFrame(vm, &fr);
     fr.room += static_cast<unsigned>(argc);
-    if (!framed || Program(fr, *body, &dropped, &v) == nullptr) {
+    if (!framed || (body->readsMembers ? Program<true>(fr, *body, &dropped, &v)
+                                        : Program<false>(fr, *body, &dropped, &v)) == nullptr) {
       Base::PopStaticData(saved);
       vm.mPool = pool;
       return false;
@@ -202,6 +203,14 @@ VizoValue* VizoFusedOps::ArithNumbers(uint8_t op, const VizoValue* x, const Vizo
   return vizo_code::ArithImmediate(op, a, b);
 }
 
+VizoValue* VizoFusedOps::ReadMember(VizoValue* object, const VizoValue* name) {
+  if (VizoNativeHash* const h = vizo_code::PlainMembers(object, name)) {
+    const int at = vizo_code::PlainSlot(h, name);
+    return at >= 0 ? h->ValueAt(at) : nullptr;
+  }
+  return vizo_code::CountedMember(object, name);
+}
+
 namespace vizo_fused {
 // The interpreter's loop runs the register forms itself (RunRegisterForms and
 // RunRegisterForm); these run one form alone, as every form's runner does.
@@ -216,6 +225,9 @@ bool RegisterProgram(VizoActionInterpreter& vm, LocalContextT& cx, const VizoFus
 }
 bool ReturnProgram(VizoActionInterpreter& vm, LocalContextT& cx, const VizoFusedForm& form) {
   return VizoFusedOps::ReturnProgram(vm, cx, form);
+}
+bool MemberProgram(VizoActionInterpreter& vm, LocalContextT& cx, const VizoFusedForm& form) {
+  return VizoFusedOps::MemberProgram(vm, cx, form);
 }
 bool MemberStep(VizoActionInterpreter& vm, LocalContextT& cx, const VizoFusedForm& form) {
   return VizoFusedOps::MemberStep(vm, cx, form);

@@ -117,9 +117,6 @@ bool MatchStepCompare(const Instr* in, size_t n, VizoFusedForm* f) {
 
 constexpr uint8_t kLongProgram = 12;
 
-bool IsNumber(const VizoValue* v) {
-  return v != nullptr && v->IsDefined() && (v->GetKind() == VizoValue::kInteger || v->GetKind() == VizoValue::kFloat);
-}
 
 // The longest register program from in[0] (see VizoProgramStep) that computes
 // something and no branch enters but at its start; its steps go on the end of
@@ -132,6 +129,10 @@ bool MatchProgram(const Instr* in, size_t n, const std::vector<const uint8_t*>& 
   using Step = VizoProgramStep;
   std::vector<Step> loads, computes, stores;
   std::vector<uint8_t> stack;                      // the slot each stack entry holds
+  // Constants that are not numbers: a member's name, or a value to store; the
+  // opcodes that would work with one go to their handlers, so a program ends before.
+  std::vector<uint8_t> named;
+  auto isNamed = [&](uint8_t slot) { return std::find(named.begin(), named.end(), slot) != named.end(); };
   std::vector<std::pair<int32_t, uint8_t>> values;  // a register's slot as the program stands, the last entry first
   int slots = 0;
   size_t depth = 0;  // the most entries so far
@@ -173,12 +174,14 @@ bool MatchProgram(const Instr* in, size_t n, const std::vector<const uint8_t*>& 
         const uint32_t w = vizo_push::Load(words, e);
         if ((w & vizo_push::kTagMask) == vizo_push::kRegister) {
           stack.push_back(registerSlot(static_cast<int32_t>(w >> 2)));
-        } else if ((w & vizo_push::kTagMask) == vizo_push::kValue && IsNumber(MEMHostFromWord<VizoValue>(w))) {
+        } else if ((w & vizo_push::kTagMask) == vizo_push::kValue && MEMHostFromWord<VizoValue>(w) != nullptr) {
           Step s;
           s.kind = Step::kLoadConstant;
           s.constant = MEMHostFromWord<VizoValue>(w);
           loads.push_back(newSlot(s));
           stack.push_back(loads.back().to);
+          VizoSlotNumber number;
+          if (!VizoNumberOf(s.constant, &number)) named.push_back(loads.back().to);
         } else {
           ok = false;
         }
@@ -186,7 +189,8 @@ bool MatchProgram(const Instr* in, size_t n, const std::vector<const uint8_t*>& 
       if (!ok) break;
     } else if (op == kPushDuplicate && !stack.empty()) {
       stack.push_back(stack.back());
-    } else if ((IsArith(op) && stack.size() >= 2) || (IsStep(op) && !stack.empty())) {
+    } else if (((IsArith(op) && stack.size() >= 2) || (IsStep(op) && !stack.empty())) && !isNamed(stack.back()) &&
+               (IsStep(op) || !isNamed(stack[stack.size() - 2]))) {
       Step s;
       s.kind = IsStep(op) ? Step::kStep : Step::kArith;
       s.op = op;
@@ -195,6 +199,16 @@ bool MatchProgram(const Instr* in, size_t n, const std::vector<const uint8_t*>& 
         s.b = stack.back();
         stack.pop_back();
       }
+      s.a = stack.back();
+      stack.pop_back();
+      computes.push_back(newSlot(s));
+      stack.push_back(computes.back().to);
+      computed = true;
+    } else if (op == kGetMember && stack.size() >= 2) {
+      Step s;
+      s.kind = Step::kGetMember;
+      s.b = stack.back();
+      stack.pop_back();
       s.a = stack.back();
       stack.pop_back();
       computes.push_back(newSlot(s));
@@ -222,7 +236,8 @@ bool MatchProgram(const Instr* in, size_t n, const std::vector<const uint8_t*>& 
       s.a = stack[0];
       endHere(k + 1, s);
       break;
-    } else if (IsCompare(op) && stack.size() == 2 && k + 1 < n && k + 1 < kMaxOps &&
+    } else if (IsCompare(op) && stack.size() == 2 && !isNamed(stack[0]) && !isNamed(stack[1]) && k + 1 < n &&
+               k + 1 < kMaxOps &&
                (in[k + 1].op == kBranchIfTrue || in[k + 1].op == kBranchIfFalse) &&
                !std::binary_search(targets.begin(), targets.end(), in[k + 1].at)) {
       Step s;
@@ -259,8 +274,9 @@ bool MatchProgram(const Instr* in, size_t n, const std::vector<const uint8_t*>& 
   unsigned storeLimit = 0, registerLimit = 0;
   for (const Step& st : stores) {
     storeLimit = std::max(storeLimit, static_cast<unsigned>(st.reg) + 1);
-    f->storesLoaded = f->storesLoaded ||
-                      std::any_of(loads.begin(), loads.end(), [&](const Step& l) { return l.to == st.a; });
+    f->storesLoaded = f->storesLoaded || std::none_of(computes.begin(), computes.end(), [&](const Step& c) {
+                        return c.to == st.a && c.kind != Step::kGetMember;
+                      });
   }
   for (const Step& l : loads) {
     if (l.kind == Step::kLoadRegister) registerLimit = std::max(registerLimit, static_cast<unsigned>(l.reg) + 1);
@@ -273,8 +289,11 @@ bool MatchProgram(const Instr* in, size_t n, const std::vector<const uint8_t*>& 
   f->stores = static_cast<uint8_t>(stores.size());
   f->storeLimit = storeLimit;
   f->registerLimit = registerLimit;
-  f->run = returns ? vizo_fused::ReturnProgram : vizo_fused::RegisterProgram;
-  f->registers = returns ? VizoFusedForm::kNotRegisters : VizoFusedForm::kProgram;
+  const bool members = std::any_of(computes.begin(), computes.begin() + static_cast<std::ptrdiff_t>(best.computes),
+                                   [](const Step& c) { return c.kind == Step::kGetMember; });
+  f->readsMembers = members;
+  f->run = returns ? vizo_fused::ReturnProgram : members ? vizo_fused::MemberProgram : vizo_fused::RegisterProgram;
+  f->registers = returns || members ? VizoFusedForm::kNotRegisters : VizoFusedForm::kProgram;
   f->count = static_cast<uint8_t>(best.ops);
   f->depth = static_cast<uint8_t>(best.depth);
   return true;
@@ -432,7 +451,8 @@ VizoFusedTable::VizoFusedTable(const uint8_t* stream) : mBegin(stream) {
     f.lastOp = code[i + f.count - 1].op;
     if (mIndex.empty()) mIndex.assign(static_cast<size_t>(mLimit - mBegin), 0);
     mForms.push_back(f);
-    const bool isProgram = f.run == vizo_fused::RegisterProgram || f.run == vizo_fused::ReturnProgram;
+    const bool isProgram = f.run == vizo_fused::RegisterProgram || f.run == vizo_fused::ReturnProgram ||
+                           f.run == vizo_fused::MemberProgram;
     programs.push_back(isProgram ? first : SIZE_MAX);
     mIndex[static_cast<size_t>(code[i].at - mBegin)] = static_cast<uint16_t>(mForms.size());
     i += f.count - 1;

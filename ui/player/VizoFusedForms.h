@@ -37,13 +37,14 @@ struct VizoCallCache {
 
 // One step of a register program. Its operands and results are slots of the
 // run's own array: the loads fill theirs from registers (as they stood when the
-// program began) or constants, each compute step writes its own, the stores then
+// program began) or constants, each compute step (arithmetic, a step, a member
+// read the loop would make in line) writes its own, the stores then
 // go to registers in the order the opcodes make them, and the last step ends the
 // program: a fall-through, a jump, a compare taken by its branch, or a Return
 // of the one value left on the stack.
 struct VizoProgramStep {
   enum Kind : uint8_t {
-    kLoadRegister, kLoadConstant, kArith, kStep, kStore, kFallThrough, kJump, kCompareBranch, kReturn
+    kLoadRegister, kLoadConstant, kArith, kStep, kStore, kFallThrough, kJump, kCompareBranch, kReturn, kGetMember
   };
   Kind kind = kFallThrough;
   uint8_t op = 0;        // the arithmetic, step or compare opcode
@@ -61,11 +62,12 @@ struct VizoFusedForm {
   // runs in line.
   // kArithmetic: an opcode with an integer rule (Add, Subtract, Multiply);
   // kNumbers: Divide and Modulo. Either takes registers and number constants.
-  // kProgram: a longer straight run of pushes of registers and number
-  // constants, arithmetic, steps, register stores and pops, which ends where
+  // kProgram: a longer straight run of pushes of registers and constants,
+  // arithmetic, steps, member reads, register stores and pops, which ends where
   // the stack is back at its height, after a Pop, a BranchAlways or a compare
   // and the branch that takes it. One that ends at a Return with its value on
-  // the stack runs as a form of its own (kNotRegisters), as Return ends the block.
+  // the stack runs as a form of its own (kNotRegisters), as Return ends the
+  // block, and so does one that reads members.
   enum Registers : uint8_t { kNotRegisters, kArithmetic, kNumbers, kCounterLoop, kProgram };
   static constexpr int kProgramSlots = 48;
   VizoFusedRun run = nullptr;
@@ -89,13 +91,14 @@ struct VizoFusedForm {
   const uint8_t* list = nullptr;    // a Push list's entry words (call forms)
   mutable VizoCallCache call;       // call forms
   // Register programs: the first step; the most values its opcodes hold on the
-  // stack; the stores before the last step, and whether one takes a loaded
-  // value (which may be counted); past the highest register stored, and past
+  // stack; the stores before the last step, and whether one takes a value
+  // loaded or read (which may be counted); past the highest register stored, and past
   // the highest loaded or stored.
   const VizoProgramStep* program = nullptr;
   uint8_t depth = 0;
   uint8_t stores = 0;
   bool storesLoaded = false;
+  bool readsMembers = false;
   unsigned storeLimit = 0;
   unsigned registerLimit = 0;
 };
@@ -158,6 +161,7 @@ bool RegArithStore(VizoActionInterpreter& vm, LocalContextT& cx, const VizoFused
 bool RegStepCompareBranch(VizoActionInterpreter& vm, LocalContextT& cx, const VizoFusedForm& form);
 bool RegisterProgram(VizoActionInterpreter& vm, LocalContextT& cx, const VizoFusedForm& form);
 bool ReturnProgram(VizoActionInterpreter& vm, LocalContextT& cx, const VizoFusedForm& form);
+bool MemberProgram(VizoActionInterpreter& vm, LocalContextT& cx, const VizoFusedForm& form);
 bool MemberStep(VizoActionInterpreter& vm, LocalContextT& cx, const VizoFusedForm& form);
 bool Call(VizoActionInterpreter& vm, LocalContextT& cx, const VizoFusedForm& form);
 bool PushReturn(VizoActionInterpreter& vm, LocalContextT& cx, const VizoFusedForm& form);

@@ -153,9 +153,14 @@ struct VizoFusedOps {
   // block or a stack without room for its pushes declines it whole. The stores
   // then go in the opcodes' order, each value stored counted before any old one
   // is let go of, as the stack would have held it.
-  // A program ending at a Return leaves its value, counted, in *returned.
+  // A program ending at a Return leaves its value, counted, in *returned. Only
+  // Members programs read members (kept apart, so the others stay lean).
+  template <bool Members = false>
   __attribute__((always_inline)) static const uint8_t* Program(Frame& fr, const VizoFusedForm& f, bool* dropped,
                                                                VizoValue** returned = nullptr);
+  // What the loop's own GetMember reads in line (not counted); null where the
+  // handler decides.
+  [[gnu::noinline]] static VizoValue* ReadMember(VizoValue* object, const VizoValue* name);
   // Whether the stack lets the forms run: room for two pushes (a program checks
   // its own), and the Pops pop above the block's base.
   static bool StackFitsRegisterForms(const VM& vm) {
@@ -243,13 +248,25 @@ struct VizoFusedOps {
       default: return gpUndefinedValue;
     }
   }
+  // A register program that reads members, run alone.
+  static bool MemberProgram(VM& vm, LocalContextT& cx, const VizoFusedForm& f) {
+    Frame fr;
+    if (vm.mCount < vm.mStackBase || !CurrentFrame(vm, &fr)) return false;
+    bool dropped = false;
+    const uint8_t* const next = Program<true>(fr, f, &dropped);
+    if (next == nullptr) return false;
+    cx.pc = next;
+    vm.FlushIfQuiet();
+    return true;
+  }
   // A register program ending at a Return: its value pushed, the block ended.
   static bool ReturnProgram(VM& vm, LocalContextT& cx, const VizoFusedForm& f) {
     Frame fr;
     if (vm.mCount < vm.mStackBase || !CurrentFrame(vm, &fr)) return false;
     bool dropped = false;
     VizoValue* value = nullptr;
-    const uint8_t* const next = Program(fr, f, &dropped, &value);
+    const uint8_t* const next =
+        f.readsMembers ? Program<true>(fr, f, &dropped, &value) : Program<false>(fr, f, &dropped, &value);
     if (next == nullptr) return false;
     vm.mStack[vm.mCount++] = value;
     cx.limit = nullptr;  // Return ends the block as End does
@@ -289,6 +306,7 @@ struct VizoFusedOps {
   static bool Call(VM& vm, LocalContextT& cx, const VizoFusedForm& f);
 };
 
+template <bool Members>
 inline const uint8_t* VizoFusedOps::Program(Frame& fr, const VizoFusedForm& f, bool* dropped,
                                             VizoValue** returned) {
   using Step = VizoProgramStep;
@@ -331,7 +349,15 @@ inline const uint8_t* VizoFusedOps::Program(Frame& fr, const VizoFusedForm& f, b
         }
         continue;
       }
-      default: break;
+      default:
+        // Only a program that reads members has the step.
+        if constexpr (Members) {
+          if (s->kind == Step::kGetMember) {
+            if ((x[s->to] = ReadMember(x[s->a], x[s->b])) == nullptr) return nullptr;
+            continue;
+          }
+        }
+        break;
     }
     break;
   }
@@ -358,7 +384,7 @@ inline const uint8_t* VizoFusedOps::Program(Frame& fr, const VizoFusedForm& f, b
     if (last->branch == vizo_code::kBranchIfTrue ? t : !t) next = last->target;
   }
   if (f.stores == 0) return next;
-  // Only a value loaded may be counted: what a step works out is an immediate.
+  // Only a value loaded or read may be counted: what a step works out is an immediate.
   if (f.storesLoaded) {
     for (s = stores; s != last; ++s) {
       if (!VizoValue::IsImmediate(x[s->a])) x[s->a]->Retain();

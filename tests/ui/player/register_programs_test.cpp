@@ -172,3 +172,43 @@ TEST_F(RegisterProgramsTest, AReturningBodyStoresIntoItsOwnFrame) {
             "VizoTrace: 3\nVizoTrace: 5\nVizoTrace: undefined\n");
   EXPECT_EQ(FusedFormsInLast(), 3);
 }
+
+// Member reads the loop makes in line join a program: an array's element and
+// length, an object's own member, a string's length; a member read the handler
+// makes declines the program. A member value stored is held by the register.
+TEST_F(RegisterProgramsTest, MemberReadsMatchTheOpcodes) {
+  const Case cases[] = {
+      // 10 + 20 + 30, whatever order the array holds them in.
+      {"array sum", "function2 f 4 0\npush 30 20 10 3\nInitArray\nStoreRegister 3\nPop\npush 0\nStoreRegister 1\n"
+                    "Pop\npush 0\nStoreRegister 2\nPop\nloop:\npush r1 r3 r2\nGetMember\nAdd2\nStoreRegister 1\nPop\n"
+                    "push r2\nIncrement\nStoreRegister 2\npush r3 \"length\"\nGetMember\nLessThan2\nBranchIfTrue loop\n"
+                    "push r1\nReturn\nend\npush 0 \"f\"\nCallFunction\nTrace",
+       "VizoTrace: 60\n", 3},
+      // a * b = 4 * 5
+      {"own members", "push \"a\" 4 \"b\" 5 2\nInitObject\nStoreRegister 1\nPop\npush r1 \"a\"\nGetMember\n"
+                      "push r1 \"b\"\nGetMember\nMultiply\nStoreRegister 2\nPop\npush r2\nTrace",
+       "VizoTrace: 20\n", 1},
+      // No such member: undefined, which is 0 to Add2.
+      {"a missing member declines", "push \"a\" 4 1\nInitObject\nStoreRegister 1\nPop\npush r1 \"zz\"\nGetMember\n"
+                                    "push 1\nAdd2\nStoreRegister 2\nPop\npush r2\nTrace",
+       "VizoTrace: 1\n", 1},
+      // "abc".length + 1, the text stored first and read back.
+      {"a string's length", "push \"abc\"\nStoreRegister 1\nPop\npush r1 \"length\"\nGetMember\npush 1\nAdd2\n"
+                            "StoreRegister 2\nPop\npush r2\nTrace",
+       "VizoTrace: 4\n", 1},
+      // r2 takes the inner object; then r3 and r1 let go of theirs, and r2 alone holds it.
+      {"a member value stored", "push \"x\" 7 1\nInitObject\nStoreRegister 3\nPop\npush \"o\" r3 1\nInitObject\n"
+                                "StoreRegister 1\nPop\npush r1 \"o\"\nGetMember\nStoreRegister 2\nPop\npush 0\n"
+                                "StoreRegister 3\nPop\npush 0\nStoreRegister 1\nPop\npush r2 \"x\"\nGetMember\nTrace",
+       "VizoTrace: 7\n", 1},
+  };
+  Table(cases, sizeof cases / sizeof cases[0]);
+}
+
+// The budget ends inside a program that reads members: 1 to 4 make the object,
+// 5 to 11 the program (r2 = 4 * 5), 12 and 13 push and trace r2, 14 is End.
+TEST_F(RegisterProgramsTest, BudgetRunningOutInAProgramThatReadsMembers) {
+  ExpectBudgetStops("push \"a\" 4 \"b\" 5 2\nInitObject\nStoreRegister 1\nPop\npush r1 \"a\"\nGetMember\n"
+                    "push r1 \"b\"\nGetMember\nMultiply\nStoreRegister 2\nPop\npush r2\nTrace",
+                    1, 14, {{"20", 13}}, 1);
+}
