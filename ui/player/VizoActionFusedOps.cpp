@@ -213,14 +213,8 @@ VizoValue* VizoFusedOps::ReadMember(VizoValue* object, const VizoValue* name) {
 
 namespace vizo_fused {
 // The interpreter's loop runs the register forms itself (RunRegisterForms and
-// RunRegisterForm); these run one form alone, as every form's runner does.
-bool RegArithStore(VizoActionInterpreter& vm, LocalContextT& cx, const VizoFusedForm& form) {
-  return VizoFusedOps::RunOneRegisterForm(vm, cx, form);
-}
-bool RegStepCompareBranch(VizoActionInterpreter& vm, LocalContextT& cx, const VizoFusedForm& form) {
-  return VizoFusedOps::RunOneRegisterForm(vm, cx, form);
-}
-bool RegisterProgram(VizoActionInterpreter& vm, LocalContextT& cx, const VizoFusedForm& form) {
+// RunRegisterForm); RegisterForm runs one alone, as every form's runner does.
+bool RegisterForm(VizoActionInterpreter& vm, LocalContextT& cx, const VizoFusedForm& form) {
   return VizoFusedOps::RunOneRegisterForm(vm, cx, form);
 }
 bool ReturnProgram(VizoActionInterpreter& vm, LocalContextT& cx, const VizoFusedForm& form) {

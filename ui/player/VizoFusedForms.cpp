@@ -82,7 +82,7 @@ bool MatchArith(const Instr* in, size_t n, VizoFusedForm* f) {
   const List l = ListOf(in[0]);
   if (l.count != 2 || !OperandOf(l.At(0), &f->regA, &f->constant) || !OperandOf(l.At(1), &f->regB, &f->constantB))
     return false;
-  f->run = vizo_fused::RegArithStore;
+  f->run = vizo_fused::RegisterForm;
   const bool intRule = in[1].op != kDivide && in[1].op != kModulo;
   f->registers = intRule ? VizoFusedForm::kArithmetic : VizoFusedForm::kNumbers;
   f->count = 4;
@@ -104,7 +104,7 @@ bool MatchStepCompare(const Instr* in, size_t n, VizoFusedForm* f) {
     if (!IntegerConstant(b.At(0))) return false;
     f->constant = b.At(0);
   }
-  f->run = vizo_fused::RegStepCompareBranch;
+  f->run = vizo_fused::RegisterForm;
   f->registers = VizoFusedForm::kCounterLoop;
   f->count = 6;
   f->op = in[1].op;
@@ -156,6 +156,19 @@ bool MatchProgram(const Instr* in, size_t n, const std::vector<const uint8_t*>& 
     values.emplace_back(r, loads.back().to);
     return loads.back().to;
   };
+  // A compute step takes its operands off the stack (a step one, the rest two)
+  // and puts its result on.
+  auto compute = [&](Step s) {
+    if (s.kind != Step::kStep) {
+      s.b = stack.back();
+      stack.pop_back();
+    }
+    s.a = stack.back();
+    stack.pop_back();
+    computes.push_back(newSlot(s));
+    stack.push_back(computes.back().to);
+    computed = true;
+  };
   auto endHere = [&](size_t ops, Step last) {
     if (!computed) return;
     best = {ops, loads.size(), computes.size(), stores.size(), depth, last};
@@ -195,25 +208,11 @@ bool MatchProgram(const Instr* in, size_t n, const std::vector<const uint8_t*>& 
       s.kind = IsStep(op) ? Step::kStep : Step::kArith;
       s.op = op;
       s.integerRule = HasIntegerRule(op);
-      if (s.kind == Step::kArith) {
-        s.b = stack.back();
-        stack.pop_back();
-      }
-      s.a = stack.back();
-      stack.pop_back();
-      computes.push_back(newSlot(s));
-      stack.push_back(computes.back().to);
-      computed = true;
+      compute(s);
     } else if (op == kGetMember && stack.size() >= 2) {
       Step s;
       s.kind = Step::kGetMember;
-      s.b = stack.back();
-      stack.pop_back();
-      s.a = stack.back();
-      stack.pop_back();
-      computes.push_back(newSlot(s));
-      stack.push_back(computes.back().to);
-      computed = true;
+      compute(s);
     } else if (op == kStoreRegister && !stack.empty() && ReadBE32(at.operand) <= 0xFFFF) {
       Step s;
       s.kind = Step::kStore;
@@ -292,7 +291,7 @@ bool MatchProgram(const Instr* in, size_t n, const std::vector<const uint8_t*>& 
   const bool members = std::any_of(computes.begin(), computes.begin() + static_cast<std::ptrdiff_t>(best.computes),
                                    [](const Step& c) { return c.kind == Step::kGetMember; });
   f->readsMembers = members;
-  f->run = returns ? vizo_fused::ReturnProgram : members ? vizo_fused::MemberProgram : vizo_fused::RegisterProgram;
+  f->run = returns ? vizo_fused::ReturnProgram : members ? vizo_fused::MemberProgram : vizo_fused::RegisterForm;
   f->registers = returns || members ? VizoFusedForm::kNotRegisters : VizoFusedForm::kProgram;
   f->count = static_cast<uint8_t>(best.ops);
   f->depth = static_cast<uint8_t>(best.depth);
@@ -451,7 +450,7 @@ VizoFusedTable::VizoFusedTable(const uint8_t* stream) : mBegin(stream) {
     f.lastOp = code[i + f.count - 1].op;
     if (mIndex.empty()) mIndex.assign(static_cast<size_t>(mLimit - mBegin), 0);
     mForms.push_back(f);
-    const bool isProgram = f.run == vizo_fused::RegisterProgram || f.run == vizo_fused::ReturnProgram ||
+    const bool isProgram = f.registers == VizoFusedForm::kProgram || f.run == vizo_fused::ReturnProgram ||
                            f.run == vizo_fused::MemberProgram;
     programs.push_back(isProgram ? first : SIZE_MAX);
     mIndex[static_cast<size_t>(code[i].at - mBegin)] = static_cast<uint16_t>(mForms.size());

@@ -157,9 +157,8 @@ inline const VizoFusedTable* VizoActionInterpreter::FindFused(const uint8_t* pc)
 
 // The runners the table points its forms at (VizoActionFusedOps.cpp).
 namespace vizo_fused {
-bool RegArithStore(VizoActionInterpreter& vm, LocalContextT& cx, const VizoFusedForm& form);
-bool RegStepCompareBranch(VizoActionInterpreter& vm, LocalContextT& cx, const VizoFusedForm& form);
-bool RegisterProgram(VizoActionInterpreter& vm, LocalContextT& cx, const VizoFusedForm& form);
+// Any form the loop runs in line as a register form, run alone.
+bool RegisterForm(VizoActionInterpreter& vm, LocalContextT& cx, const VizoFusedForm& form);
 bool ReturnProgram(VizoActionInterpreter& vm, LocalContextT& cx, const VizoFusedForm& form);
 bool MemberProgram(VizoActionInterpreter& vm, LocalContextT& cx, const VizoFusedForm& form);
 bool MemberStep(VizoActionInterpreter& vm, LocalContextT& cx, const VizoFusedForm& form);
