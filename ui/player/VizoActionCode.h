@@ -26,11 +26,16 @@ const VizoActionHandler* VizoActionTable();
 // two integers keep 32-bit wrap-around (Divide and Modulo have no integer
 // rule), else the float rule. Null where the operator's own function must
 // decide (a division or remainder by zero) or for any other opcode.
+[[gnu::always_inline]] inline bool HasIntegerRule(uint8_t op) {
+  return op == kAdd || op == kAdd2 || op == kSubtract || op == kMultiply;
+}
+// The integer rule of an opcode that has one.
+[[gnu::always_inline]] inline VizoValue* IntegerArith(uint8_t op, int a, int b) {
+  const uint32_t x = static_cast<uint32_t>(a), y = static_cast<uint32_t>(b);
+  return VizoValue::MakeImmediate(static_cast<int>(op == kSubtract ? x - y : op == kMultiply ? x * y : x + y));
+}
 [[gnu::always_inline]] inline VizoValue* ArithImmediate(uint8_t op, const VizoSlotNumber& a, const VizoSlotNumber& b) {
-  if (!a.isFloat && !b.isFloat && (op == kAdd || op == kAdd2 || op == kSubtract || op == kMultiply)) {
-    const uint32_t x = static_cast<uint32_t>(a.i), y = static_cast<uint32_t>(b.i);
-    return VizoValue::MakeImmediate(static_cast<int>(op == kSubtract ? x - y : op == kMultiply ? x * y : x + y));
-  }
+  if (!a.isFloat && !b.isFloat && HasIntegerRule(op)) return IntegerArith(op, a.i, b.i);
   switch (op) {
     case kAdd: case kAdd2: return VizoValue::MakeImmediateFloat(a.f + b.f);
     case kSubtract: return VizoValue::MakeImmediateFloat(a.f - b.f);
@@ -54,18 +59,25 @@ const VizoActionHandler* VizoActionTable();
   }
 }
 
+// Increment (by 1) or Decrement (by -1) of a number: an integer wraps, a float adds.
+[[gnu::always_inline]] inline VizoValue* StepImmediate(const VizoSlotNumber& a, int by) {
+  return a.isFloat ? VizoValue::MakeImmediateFloat(a.f + static_cast<float>(by))
+                   : VizoValue::MakeImmediate(static_cast<int>(static_cast<uint32_t>(a.i) + static_cast<uint32_t>(by)));
+}
+
 // The rule of a compare opcode for two numbers: two integers compare as
 // integers; with a float, LessThan and Greater compare the floats, Equals
 // within 0.001 in double precision, Equals2 two floats exactly and an integer
 // against a float within 0.001, StrictEquals within 0.001 in single precision.
-[[gnu::always_inline]] inline bool CompareNumbers(uint8_t op, const VizoSlotNumber& a, const VizoSlotNumber& b) {
-  if (!a.isFloat && !b.isFloat) {
-    switch (op) {
-      case kLessThan: case kLessThan2: return a.i < b.i;
-      case kGreater: return a.i > b.i;
-      default: return a.i == b.i;
-    }
+[[gnu::always_inline]] inline bool CompareIntegers(uint8_t op, int a, int b) {
+  switch (op) {
+    case kLessThan: case kLessThan2: return a < b;
+    case kGreater: return a > b;
+    default: return a == b;
   }
+}
+[[gnu::always_inline]] inline bool CompareNumbers(uint8_t op, const VizoSlotNumber& a, const VizoSlotNumber& b) {
+  if (!a.isFloat && !b.isFloat) return CompareIntegers(op, a.i, b.i);
   switch (op) {
     case kLessThan: case kLessThan2: return a.f < b.f;
     case kGreater: return a.f > b.f;

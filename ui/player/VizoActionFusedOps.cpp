@@ -74,7 +74,19 @@ VizoValue* VizoFusedOps::Callee(VM& vm, const VizoFusedForm& f, VizoValue* targe
 inline const VizoFusedForm* VizoFusedOps::CachedReturnBody(VM& vm, VizoCallCache& c, VizoScriptFunction2* callee) {
   if (c.function != callee) return nullptr;
   if (!c.bodyKnown || c.bodyEpoch != vm.mFusedEpoch) {
-    c.body = vm.ReturnBody(callee->GetByteCodeBase(), static_cast<int>(callee->GetByteCodeSize()));
+    const uint8_t* const stream = callee->GetByteCodeBase();
+    const int length = static_cast<int>(callee->GetByteCodeSize());
+    c.body = vm.ReturnBody(stream, length);
+    // Else a returning program at the body's start, as runStream would find it
+    // there. Its stores go to the fresh frame, over nothing or an argument held
+    // elsewhere too: none lets a value go.
+    const VizoFusedTable* t = c.body == nullptr && stream != nullptr ? vm.FindFused(stream) : nullptr;
+    if (t != nullptr && t->HasForms() && !t->BlockCallsMethod(stream, length)) {
+      const uint16_t e = t->Index()[stream - t->Begin()];
+      const VizoFusedForm* f = e != 0 ? &t->Form(e) : nullptr;
+      if (f != nullptr && f->run == vizo_fused::ReturnProgram && f->next <= stream + length)
+        c.body = f;
+    }
     c.bodyKnown = true;
     c.bodyEpoch = vm.mFusedEpoch;
   }
@@ -99,9 +111,26 @@ bool VizoFusedOps::CallReturnBody(VM& vm, const VizoFusedForm* body, VizoScriptF
   vm.mPool = callee->GetConstantPool();
   const int saved = Base::PushStaticData();
   for (int i = 0; i < argc; ++i) callee->SetArgumentSlot(vm.stackRaw(i), i);
-  for (int i = 0; i < argc; ++i) vm.stackPop();
-  VizoValue* v = EntryValue(vm, body->list, 0);
-  if (!VizoValue::IsImmediate(v)) v->Retain();
+  VizoValue* v = nullptr;
+  if (body->program != nullptr) {
+    // The program reads the arguments in the callee's frame, on a stack without
+    // them; one that declines leaves the frame as it found it, to invokeScript.
+    Frame fr;
+    bool dropped = false;
+    const bool framed = CurrentFrame(vm, &fr);
+    fr.room += static_cast<unsigned>(argc);
+    if (!framed || (body->readsMembers ? Program<true>(fr, *body, &dropped, &v)
+                                        : Program<false>(fr, *body, &dropped, &v)) == nullptr) {
+      Base::PopStaticData(saved);
+      vm.mPool = pool;
+      return false;
+    }
+    for (int i = 0; i < argc; ++i) vm.stackPop();
+  } else {
+    for (int i = 0; i < argc; ++i) vm.stackPop();
+    v = EntryValue(vm, body->list, 0);
+    if (!VizoValue::IsImmediate(v)) v->Retain();
+  }
   vm.mStack[vm.mCount++] = v;
   vm.mExecuted += body->countsItself ? 0u : body->count;
   vm.FlushAfterBlock();
@@ -174,14 +203,25 @@ VizoValue* VizoFusedOps::ArithNumbers(uint8_t op, const VizoValue* x, const Vizo
   return vizo_code::ArithImmediate(op, a, b);
 }
 
+VizoValue* VizoFusedOps::ReadMember(VizoValue* object, const VizoValue* name) {
+  if (VizoNativeHash* const h = vizo_code::PlainMembers(object, name)) {
+    const int at = vizo_code::PlainSlot(h, name);
+    return at >= 0 ? h->ValueAt(at) : nullptr;
+  }
+  return vizo_code::CountedMember(object, name);
+}
+
 namespace vizo_fused {
 // The interpreter's loop runs the register forms itself (RunRegisterForms and
-// RunRegisterForm); these run one form alone, as every form's runner does.
-bool RegArithStore(VizoActionInterpreter& vm, LocalContextT& cx, const VizoFusedForm& form) {
+// RunRegisterForm); RegisterForm runs one alone, as every form's runner does.
+bool RegisterForm(VizoActionInterpreter& vm, LocalContextT& cx, const VizoFusedForm& form) {
   return VizoFusedOps::RunOneRegisterForm(vm, cx, form);
 }
-bool RegStepCompareBranch(VizoActionInterpreter& vm, LocalContextT& cx, const VizoFusedForm& form) {
-  return VizoFusedOps::RunOneRegisterForm(vm, cx, form);
+bool ReturnProgram(VizoActionInterpreter& vm, LocalContextT& cx, const VizoFusedForm& form) {
+  return VizoFusedOps::ReturnProgram(vm, cx, form);
+}
+bool MemberProgram(VizoActionInterpreter& vm, LocalContextT& cx, const VizoFusedForm& form) {
+  return VizoFusedOps::MemberProgram(vm, cx, form);
 }
 bool MemberStep(VizoActionInterpreter& vm, LocalContextT& cx, const VizoFusedForm& form) {
   return VizoFusedOps::MemberStep(vm, cx, form);

@@ -507,8 +507,6 @@ struct VizoActionOps {
       vm.Fault("calls nested too deeply");
       return;
     }
-    object->Retain();
-    count->Retain();
     if (VizoNativeHash* h = function == nullptr ? PlainMembers(object, name) : nullptr) {
       // The scope chain first, as the general look-up does; then a plain
       // object's own method is at its slot.
@@ -527,7 +525,19 @@ struct VizoActionOps {
     const bool missing = function == nullptr || !function->IsDefined();
     const bool isApply = missing && strcasecmp(method.c_str(), "apply") == 0;
     const bool isCall = missing && !isApply && strcasecmp(method.c_str(), "call") == 0;
-    vm.stackPopN(3);
+    // The object and the count leave the stack with the stack's references,
+    // held until the call is over; the name is let go here.
+    VizoValue** const top = vm.mStack + vm.mCount;
+    if (vm.mCount >= 3 && top[-2] == object && top[-3] == count) {
+      VizoValue* const n = top[-1];
+      top[-1] = top[-2] = top[-3] = nullptr;
+      vm.mCount -= 3;
+      VizoValue::DropSlot(n);
+    } else {
+      object->Retain();
+      count->Retain();
+      vm.stackPopN(3);
+    }
     VizoValue* self = object;
     VizoValue* heldThis = nullptr;
     if (isApply || isCall) {

@@ -183,8 +183,7 @@ const uint8_t* VizoActionInterpreter::runStream(const uint8_t* stream, VizoValue
     VizoSlotNumber a;
     if (sp == mStack || !VizoNumberOf(sp[-1], &a)) return false;
     VizoValue* const old = sp[-1];
-    sp[-1] = a.isFloat ? VizoValue::MakeImmediateFloat(a.f + static_cast<float>(by))
-                       : VizoValue::MakeImmediate(static_cast<int>(static_cast<uint32_t>(a.i) + static_cast<uint32_t>(by)));
+    sp[-1] = StepImmediate(a, by);
     ++pc;
     Drop(old);
     return true;
@@ -234,13 +233,15 @@ const uint8_t* VizoActionInterpreter::runStream(const uint8_t* stream, VizoValue
             const VizoFusedForm& f = fused->Form(e);
             mCount = static_cast<int>(sp - mStack);
             if (f.registers != VizoFusedForm::kNotRegisters) {
-              // Loops are made of register forms back to back: such a run goes
-              // through as one, its set-up paid once. A form alone reads and
-              // stores registers in the frame as the loop holds it, when the
-              // stack has room for what its opcodes would push.
+              // Loops are made of register forms back to back, or joined by a
+              // BranchAlways: such a run goes through as one, its set-up paid
+              // once. A form alone reads and stores registers in the frame as
+              // the loop holds it, when the stack has room for what its opcodes
+              // would push.
               const size_t then = static_cast<size_t>(f.next - fusedBegin);
-              if (then < fusedSize && fusedIndex[then] != 0 &&
-                  fused->Form(fusedIndex[then]).registers != VizoFusedForm::kNotRegisters) {
+              if (f.registers == VizoFusedForm::kProgram || (then < fusedSize && *f.next == kBranchAlways) ||
+                  (then < fusedSize && fusedIndex[then] != 0 &&
+                   fused->Form(fusedIndex[then]).registers != VizoFusedForm::kNotRegisters)) {
                 uint8_t formsLast = lastOp;
                 const uint8_t* const to =
                     VizoFusedOps::RunRegisterForms(*this, *fused, &f, pc, end, cx.withEnd, &formsLast);
@@ -253,7 +254,8 @@ const uint8_t* VizoActionInterpreter::runStream(const uint8_t* stream, VizoValue
                          frame != nullptr && count + 2 <= mCapacity && count >= mStackBase &&
                          (mBudget == 0 || mExecuted + f.count <= mBudget) && f.next <= end) {
                 VizoFusedOps::Frame fr{frame, frameSlots,
-                                       static_cast<unsigned>(VizoScriptFunctionBase::snRegBlockCurrentFrameCount)};
+                                       static_cast<unsigned>(VizoScriptFunctionBase::snRegBlockCurrentFrameCount),
+                                       static_cast<unsigned>(mCapacity - count)};
                 bool dropped = false;
                 if (const uint8_t* const next = VizoFusedOps::RunRegisterForm(fr, f, &dropped)) {
                   mExecuted += f.count;

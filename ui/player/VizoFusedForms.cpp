@@ -2,9 +2,11 @@
 #include "ui/player/VizoFusedForms.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 
 #include "sdk/mem/ptr32.h"
+#include "ui/player/VizoActionCode.h"
 #include "ui/player/VizoActionEncoding.h"
 #include "ui/player/VizoActionInterpreter.h"
 #include "ui/player/VizoMemberTables.h"
@@ -80,7 +82,7 @@ bool MatchArith(const Instr* in, size_t n, VizoFusedForm* f) {
   const List l = ListOf(in[0]);
   if (l.count != 2 || !OperandOf(l.At(0), &f->regA, &f->constant) || !OperandOf(l.At(1), &f->regB, &f->constantB))
     return false;
-  f->run = vizo_fused::RegArithStore;
+  f->run = vizo_fused::RegisterForm;
   const bool intRule = in[1].op != kDivide && in[1].op != kModulo;
   f->registers = intRule ? VizoFusedForm::kArithmetic : VizoFusedForm::kNumbers;
   f->count = 4;
@@ -102,7 +104,7 @@ bool MatchStepCompare(const Instr* in, size_t n, VizoFusedForm* f) {
     if (!IntegerConstant(b.At(0))) return false;
     f->constant = b.At(0);
   }
-  f->run = vizo_fused::RegStepCompareBranch;
+  f->run = vizo_fused::RegisterForm;
   f->registers = VizoFusedForm::kCounterLoop;
   f->count = 6;
   f->op = in[1].op;
@@ -110,6 +112,189 @@ bool MatchStepCompare(const Instr* in, size_t n, VizoFusedForm* f) {
   f->compare = in[4].op;
   f->branch = in[5].op;
   f->target = in[5].next + static_cast<int32_t>(ReadBE32(in[5].operand));
+  return true;
+}
+
+constexpr uint8_t kLongProgram = 12;
+
+
+// The longest register program from in[0] (see VizoProgramStep) that computes
+// something and no branch enters but at its start; its steps go on the end of
+// *steps and the form takes its count and depth.
+bool MatchProgram(const Instr* in, size_t n, const std::vector<const uint8_t*>& targets,
+                  std::vector<VizoProgramStep>* steps, VizoFusedForm* f) {
+  constexpr int kSlots = VizoFusedForm::kProgramSlots;
+  constexpr size_t kMaxOps = 200;
+  constexpr size_t kMaxDepth = 16;
+  using Step = VizoProgramStep;
+  std::vector<Step> loads, computes, stores;
+  std::vector<uint8_t> stack;                      // the slot each stack entry holds
+  // Constants that are not numbers: a member's name, or a value to store; the
+  // opcodes that would work with one go to their handlers, so a program ends before.
+  std::vector<uint8_t> named;
+  auto isNamed = [&](uint8_t slot) { return std::find(named.begin(), named.end(), slot) != named.end(); };
+  std::vector<std::pair<int32_t, uint8_t>> values;  // a register's slot as the program stands, the last entry first
+  int slots = 0;
+  size_t depth = 0;  // the most entries so far
+  bool computed = false;
+  struct Ending {
+    size_t ops = 0, loads = 0, computes = 0, stores = 0, depth = 0;
+    Step last;
+  } best;
+  auto newSlot = [&](Step s) {
+    s.to = static_cast<uint8_t>(slots++);
+    return s;
+  };
+  auto registerSlot = [&](int32_t r) {
+    for (auto it = values.rbegin(); it != values.rend(); ++it) {
+      if (it->first == r) return it->second;
+    }
+    Step s;
+    s.kind = Step::kLoadRegister;
+    s.reg = r;
+    loads.push_back(newSlot(s));
+    values.emplace_back(r, loads.back().to);
+    return loads.back().to;
+  };
+  // A compute step takes its operands off the stack (a step one, the rest two)
+  // and puts its result on.
+  auto compute = [&](Step s) {
+    if (s.kind != Step::kStep) {
+      s.b = stack.back();
+      stack.pop_back();
+    }
+    s.a = stack.back();
+    stack.pop_back();
+    computes.push_back(newSlot(s));
+    stack.push_back(computes.back().to);
+    computed = true;
+  };
+  auto endHere = [&](size_t ops, Step last) {
+    if (!computed) return;
+    best = {ops, loads.size(), computes.size(), stores.size(), depth, last};
+  };
+  for (size_t k = 0; k < n && k < kMaxOps; ++k) {
+    const Instr& at = in[k];
+    // Room for what one opcode may add: a whole Push list is checked below.
+    if (slots >= kSlots - 2 || (k > 0 && std::binary_search(targets.begin(), targets.end(), at.at))) break;
+    const uint8_t op = at.op;
+    if (op == kPush) {
+      const uint32_t count = ReadBE32(at.operand);
+      if (count == 0 || count > kMaxDepth || static_cast<int>(count) + slots > kSlots) break;
+      const uint8_t* words = MEMHostFromWord<const uint8_t>(ReadBE32(at.operand + 4));
+      bool ok = true;
+      for (uint32_t e = 0; e < count && ok; ++e) {
+        const uint32_t w = vizo_push::Load(words, e);
+        if ((w & vizo_push::kTagMask) == vizo_push::kRegister) {
+          stack.push_back(registerSlot(static_cast<int32_t>(w >> 2)));
+        } else if ((w & vizo_push::kTagMask) == vizo_push::kValue && MEMHostFromWord<VizoValue>(w) != nullptr) {
+          Step s;
+          s.kind = Step::kLoadConstant;
+          s.constant = MEMHostFromWord<VizoValue>(w);
+          loads.push_back(newSlot(s));
+          stack.push_back(loads.back().to);
+          VizoSlotNumber number;
+          if (!VizoNumberOf(s.constant, &number)) named.push_back(loads.back().to);
+        } else {
+          ok = false;
+        }
+      }
+      if (!ok) break;
+    } else if (op == kPushDuplicate && !stack.empty()) {
+      stack.push_back(stack.back());
+    } else if (((IsArith(op) && stack.size() >= 2) || (IsStep(op) && !stack.empty())) && !isNamed(stack.back()) &&
+               (IsStep(op) || !isNamed(stack[stack.size() - 2]))) {
+      Step s;
+      s.kind = IsStep(op) ? Step::kStep : Step::kArith;
+      s.op = op;
+      s.integerRule = HasIntegerRule(op);
+      compute(s);
+    } else if (op == kGetMember && stack.size() >= 2) {
+      Step s;
+      s.kind = Step::kGetMember;
+      compute(s);
+    } else if (op == kStoreRegister && !stack.empty() && ReadBE32(at.operand) <= 0xFFFF) {
+      Step s;
+      s.kind = Step::kStore;
+      s.reg = RegisterOperand(at);
+      s.a = stack.back();
+      stores.push_back(s);
+      values.emplace_back(s.reg, s.a);
+    } else if (op == kPop && !stack.empty()) {
+      stack.pop_back();
+      if (stack.empty()) endHere(k + 1, Step{});
+    } else if (op == kBranchAlways && stack.empty()) {
+      Step s;
+      s.kind = Step::kJump;
+      s.target = at.next + static_cast<int32_t>(ReadBE32(at.operand));
+      endHere(k + 1, s);
+      break;
+    } else if (op == kReturn && stack.size() == 1) {
+      Step s;
+      s.kind = Step::kReturn;
+      s.a = stack[0];
+      endHere(k + 1, s);
+      break;
+    } else if (IsCompare(op) && stack.size() == 2 && !isNamed(stack[0]) && !isNamed(stack[1]) && k + 1 < n &&
+               k + 1 < kMaxOps &&
+               (in[k + 1].op == kBranchIfTrue || in[k + 1].op == kBranchIfFalse) &&
+               !std::binary_search(targets.begin(), targets.end(), in[k + 1].at)) {
+      Step s;
+      s.kind = Step::kCompareBranch;
+      s.op = op;
+      s.a = stack[0];
+      s.b = stack[1];
+      s.branch = in[k + 1].op;
+      s.target = in[k + 1].next + static_cast<int32_t>(ReadBE32(in[k + 1].operand));
+      computed = true;
+      stack.clear();
+      endHere(k + 2, s);
+      break;
+    } else {
+      break;
+    }
+    if (stack.size() > kMaxDepth) break;
+    depth = stack.size() > depth ? stack.size() : depth;
+  }
+  if (best.ops == 0) return false;
+  loads.resize(best.loads);
+  stores.resize(best.stores);
+  // A constant only computed with is read as its immediate; one stored or
+  // returned stays the list's own value, as the opcodes store and push it.
+  const bool returns = best.last.kind == Step::kReturn;
+  for (Step& l : loads) {
+    VizoSlotNumber v;
+    if (l.kind != Step::kLoadConstant ||
+        std::any_of(stores.begin(), stores.end(), [&](const Step& st) { return st.a == l.to; }) ||
+        (returns && best.last.a == l.to) || !VizoNumberOf(l.constant, &v))
+      continue;
+    l.constant = v.isFloat ? VizoValue::MakeImmediateFloat(v.f) : VizoValue::MakeImmediate(v.i);
+  }
+  unsigned storeLimit = 0, registerLimit = 0;
+  for (const Step& st : stores) {
+    storeLimit = std::max(storeLimit, static_cast<unsigned>(st.reg) + 1);
+    f->storesLoaded = f->storesLoaded || std::none_of(computes.begin(), computes.end(), [&](const Step& c) {
+                        return c.to == st.a && c.kind != Step::kGetMember;
+                      });
+  }
+  for (const Step& l : loads) {
+    if (l.kind == Step::kLoadRegister) registerLimit = std::max(registerLimit, static_cast<unsigned>(l.reg) + 1);
+  }
+  registerLimit = std::max(registerLimit, storeLimit);
+  steps->insert(steps->end(), loads.begin(), loads.end());
+  steps->insert(steps->end(), computes.begin(), computes.begin() + static_cast<std::ptrdiff_t>(best.computes));
+  steps->insert(steps->end(), stores.begin(), stores.end());
+  steps->push_back(best.last);
+  f->stores = static_cast<uint8_t>(stores.size());
+  f->storeLimit = storeLimit;
+  f->registerLimit = registerLimit;
+  const bool members = std::any_of(computes.begin(), computes.begin() + static_cast<std::ptrdiff_t>(best.computes),
+                                   [](const Step& c) { return c.kind == Step::kGetMember; });
+  f->readsMembers = members;
+  f->run = returns ? vizo_fused::ReturnProgram : members ? vizo_fused::MemberProgram : vizo_fused::RegisterForm;
+  f->registers = returns || members ? VizoFusedForm::kNotRegisters : VizoFusedForm::kProgram;
+  f->count = static_cast<uint8_t>(best.ops);
+  f->depth = static_cast<uint8_t>(best.depth);
   return true;
 }
 
@@ -237,22 +422,42 @@ VizoFusedTable::VizoFusedTable(const uint8_t* stream) : mBegin(stream) {
     }
     return false;
   };
+  std::vector<size_t> programs;  // per form, its program's first step (the steps' end: none)
   for (size_t i = 0; i < code.size(); ++i) {
     if (code[i].op != kPush || mForms.size() >= 0xFFFE) continue;
     VizoFusedForm f;
     const Instr* in = &code[i];
     const size_t n = code.size() - i;
-    if (!MatchArith(in, n, &f) && !MatchStepCompare(in, n, &f) && !MatchMemberStep(in, n, &f) &&
-        !MatchCall(in, n, &f) && !MatchPushReturn(in, n, &f))
+    const size_t first = mSteps.size();
+    // A long program runs faster than the small register forms it spans; a
+    // short one does not.
+    VizoFusedForm program;
+    const bool long_program = MatchProgram(in, n, targets, &mSteps, &program) && program.count >= kLongProgram;
+    if (long_program) {
+      f = program;
+    } else {
+      mSteps.resize(first);
+      if (!MatchArith(in, n, &f) && !MatchStepCompare(in, n, &f) && !MatchProgram(in, n, targets, &mSteps, &f) &&
+          !MatchMemberStep(in, n, &f) && !MatchCall(in, n, &f) && !MatchPushReturn(in, n, &f))
+        continue;
+    }
+    if (entered(i, f.count)) {
+      mSteps.resize(first);
       continue;
-    if (entered(i, f.count)) continue;
+    }
     f.next = code[i + f.count - 1].next;
     f.span = static_cast<uint32_t>(f.next - code[i].at);
     f.lastOp = code[i + f.count - 1].op;
     if (mIndex.empty()) mIndex.assign(static_cast<size_t>(mLimit - mBegin), 0);
     mForms.push_back(f);
+    const bool isProgram = f.registers == VizoFusedForm::kProgram || f.run == vizo_fused::ReturnProgram ||
+                           f.run == vizo_fused::MemberProgram;
+    programs.push_back(isProgram ? first : SIZE_MAX);
     mIndex[static_cast<size_t>(code[i].at - mBegin)] = static_cast<uint16_t>(mForms.size());
     i += f.count - 1;
+  }
+  for (size_t k = 0; k < mForms.size(); ++k) {
+    if (programs[k] != SIZE_MAX) mForms[k].program = mSteps.data() + programs[k];
   }
 }
 

@@ -35,12 +35,41 @@ struct VizoCallCache {
   const VizoFusedForm* body = nullptr;
 };
 
+// One step of a register program. Its operands and results are slots of the
+// run's own array: the loads fill theirs from registers (as they stood when the
+// program began) or constants, each compute step (arithmetic, a step, a member
+// read the loop would make in line) writes its own, the stores then
+// go to registers in the order the opcodes make them, and the last step ends the
+// program: a fall-through, a jump, a compare taken by its branch, or a Return
+// of the one value left on the stack.
+struct VizoProgramStep {
+  enum Kind : uint8_t {
+    kLoadRegister, kLoadConstant, kArith, kStep, kStore, kFallThrough, kJump, kCompareBranch, kReturn, kGetMember
+  };
+  Kind kind = kFallThrough;
+  uint8_t op = 0;        // the arithmetic, step or compare opcode
+  uint8_t a = 0, b = 0;  // operand slots
+  uint8_t to = 0;        // the slot written (loads and compute steps)
+  uint8_t branch = 0;    // kCompareBranch: BranchIfTrue or BranchIfFalse
+  bool integerRule = false;  // kArith: the opcode has an integer rule
+  int32_t reg = 0;       // the register loaded or stored
+  VizoValue* constant = nullptr;    // kLoadConstant (held by the stream's list, or an immediate)
+  const uint8_t* target = nullptr;  // kJump, kCompareBranch: the branch target
+};
+
 struct VizoFusedForm {
   // The forms that only read and store registers, which the interpreter's loop
   // runs in line.
   // kArithmetic: an opcode with an integer rule (Add, Subtract, Multiply);
   // kNumbers: Divide and Modulo. Either takes registers and number constants.
-  enum Registers : uint8_t { kNotRegisters, kArithmetic, kNumbers, kCounterLoop };
+  // kProgram: a longer straight run of pushes of registers and constants,
+  // arithmetic, steps, member reads, register stores and pops, which ends where
+  // the stack is back at its height, after a Pop, a BranchAlways or a compare
+  // and the branch that takes it. One that ends at a Return with its value on
+  // the stack runs as a form of its own (kNotRegisters), as Return ends the
+  // block, and so does one that reads members.
+  enum Registers : uint8_t { kNotRegisters, kArithmetic, kNumbers, kCounterLoop, kProgram };
+  static constexpr int kProgramSlots = 48;
   VizoFusedRun run = nullptr;
   Registers registers = kNotRegisters;
   uint8_t count = 0;   // opcodes covered, each counted toward the budget
@@ -61,6 +90,17 @@ struct VizoFusedForm {
   const uint8_t* target = nullptr;  // the branch target
   const uint8_t* list = nullptr;    // a Push list's entry words (call forms)
   mutable VizoCallCache call;       // call forms
+  // Register programs: the first step; the most values its opcodes hold on the
+  // stack; the stores before the last step, and whether one takes a value
+  // loaded or read (which may be counted); past the highest register stored, and past
+  // the highest loaded or stored.
+  const VizoProgramStep* program = nullptr;
+  uint8_t depth = 0;
+  uint8_t stores = 0;
+  bool storesLoaded = false;
+  bool readsMembers = false;
+  unsigned storeLimit = 0;
+  unsigned registerLimit = 0;
 };
 
 class VizoFusedTable {
@@ -97,6 +137,7 @@ class VizoFusedTable {
   const uint8_t* mLimit = nullptr;
   std::vector<uint16_t> mIndex;
   std::vector<VizoFusedForm> mForms;
+  std::vector<VizoProgramStep> mSteps;  // the register programs' steps
   struct Block {
     const uint8_t* start;
     const uint8_t* end;
@@ -116,8 +157,10 @@ inline const VizoFusedTable* VizoActionInterpreter::FindFused(const uint8_t* pc)
 
 // The runners the table points its forms at (VizoActionFusedOps.cpp).
 namespace vizo_fused {
-bool RegArithStore(VizoActionInterpreter& vm, LocalContextT& cx, const VizoFusedForm& form);
-bool RegStepCompareBranch(VizoActionInterpreter& vm, LocalContextT& cx, const VizoFusedForm& form);
+// Any form the loop runs in line as a register form, run alone.
+bool RegisterForm(VizoActionInterpreter& vm, LocalContextT& cx, const VizoFusedForm& form);
+bool ReturnProgram(VizoActionInterpreter& vm, LocalContextT& cx, const VizoFusedForm& form);
+bool MemberProgram(VizoActionInterpreter& vm, LocalContextT& cx, const VizoFusedForm& form);
 bool MemberStep(VizoActionInterpreter& vm, LocalContextT& cx, const VizoFusedForm& form);
 bool Call(VizoActionInterpreter& vm, LocalContextT& cx, const VizoFusedForm& form);
 bool PushReturn(VizoActionInterpreter& vm, LocalContextT& cx, const VizoFusedForm& form);

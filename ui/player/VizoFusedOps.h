@@ -46,9 +46,11 @@ struct VizoFusedOps {
     VizoValue** slots;  // the frame's first slot
     unsigned limit;     // slots from there to the block's end
     unsigned used;      // the frame's slots in use
+    unsigned room;      // free stack slots
   };
-  static bool CurrentFrame(Frame* fr) {
+  static bool CurrentFrame(const VM& vm, Frame* fr) {
     if (Base::spRegBlockBase == nullptr) return false;
+    fr->room = static_cast<unsigned>(vm.mCapacity - vm.mCount);
     const int base = Base::snRegBlockCurrentFrameBase;
     fr->slots = Base::spRegBlockBase + base;
     fr->limit = static_cast<unsigned>(Base::snRegisterBlockSize - base);
@@ -79,8 +81,9 @@ struct VizoFusedOps {
   static bool InBlock(const Frame& fr, int r) { return static_cast<unsigned>(r) < fr.limit; }
   // Push's read of register r in the current frame.
   static VizoValue* ReadRegister(int r) {
-    Frame fr;
-    return CurrentFrame(&fr) ? Read(fr, r) : gpUndefinedValue;
+    if (Base::spRegBlockBase == nullptr) return gpUndefinedValue;
+    const int base = Base::snRegBlockCurrentFrameBase;
+    return Read(Frame{Base::spRegBlockBase + base, static_cast<unsigned>(Base::snRegisterBlockSize - base), 0, 0}, r);
   }
 
   // The register forms return where the block goes on, null (nothing done) when
@@ -143,8 +146,23 @@ struct VizoFusedOps {
     *dropped = Store(fr, f.regB, n);
     return next;
   }
-  // Whether the stack lets either form run: room for its two pushes, and the
-  // arithmetic form's Pop pops above the block's base.
+  // A register program (see VizoProgramStep): where the block goes on, null
+  // (nothing done) when it declines. Every number is read and every result
+  // worked out before anything changes, so a value the opcodes would hand to
+  // their handlers (not a number, a division by zero), a register outside the
+  // block or a stack without room for its pushes declines it whole. The stores
+  // then go in the opcodes' order, each value stored counted before any old one
+  // is let go of, as the stack would have held it.
+  // A program ending at a Return leaves its value, counted, in *returned. Only
+  // Members programs read members (kept apart, so the others stay lean).
+  template <bool Members = false>
+  __attribute__((always_inline)) static const uint8_t* Program(Frame& fr, const VizoFusedForm& f, bool* dropped,
+                                                               VizoValue** returned = nullptr);
+  // What the loop's own GetMember reads in line (not counted); null where the
+  // handler decides.
+  [[gnu::noinline]] static VizoValue* ReadMember(VizoValue* object, const VizoValue* name);
+  // Whether the stack lets the forms run: room for two pushes (a program checks
+  // its own), and the Pops pop above the block's base.
   static bool StackFitsRegisterForms(const VM& vm) {
     return vm.mCount + 2 <= vm.mCapacity && vm.mCount >= vm.mStackBase;
   }
@@ -158,9 +176,10 @@ struct VizoFusedOps {
 
   static bool RunOneRegisterForm(VM& vm, LocalContextT& cx, const VizoFusedForm& f) {
     Frame fr;
-    if (!StackFitsRegisterForms(vm) || !CurrentFrame(&fr)) return false;
+    if (!StackFitsRegisterForms(vm) || !CurrentFrame(vm, &fr)) return false;
     bool dropped = false;
-    const uint8_t* const next = RunRegisterForm(fr, f, &dropped);
+    const uint8_t* const next =
+        f.registers == VizoFusedForm::kProgram ? Program(fr, f, &dropped) : RunRegisterForm(fr, f, &dropped);
     if (next == nullptr) return false;
     cx.pc = next;
     vm.FlushIfQuiet();
@@ -175,7 +194,7 @@ struct VizoFusedOps {
                                          const uint8_t* pc, const uint8_t* end, const uint8_t* withEnd,
                                          uint8_t* lastOp) {
     Frame fr;
-    if (!StackFitsRegisterForms(vm) || !CurrentFrame(&fr)) return pc;
+    if (!StackFitsRegisterForms(vm) || !CurrentFrame(vm, &fr)) return pc;
     const bool quiet = vm.mCount == 0;  // the point where deferred releases go
     const uint32_t budget = vm.mBudget;
     uint32_t executed = vm.mExecuted;
@@ -186,7 +205,8 @@ struct VizoFusedOps {
       if ((budget != 0 && executed + r->count > budget) || r->next > end) break;
       const uint8_t count = r->count, last = r->lastOp;
       bool dropped = false;
-      const uint8_t* const next = RunRegisterForm(fr, *r, &dropped);
+      const uint8_t* const next = r->registers == VizoFusedForm::kProgram ? Program(fr, *r, &dropped)
+                                                                          : RunRegisterForm(fr, *r, &dropped);
       if (next == nullptr) break;
       executed += count;
       *lastOp = last;
@@ -196,9 +216,22 @@ struct VizoFusedOps {
         break;
       }
       if (dropped || at >= end || at == withEnd) break;
-      const size_t i = static_cast<size_t>(at - table.Begin());
-      const uint16_t e = i < size ? index[i] : 0;
-      if (e == 0 || table.Form(e).registers == VizoFusedForm::kNotRegisters) break;
+      size_t i = static_cast<size_t>(at - table.Begin());
+      uint16_t e = i < size ? index[i] : 0;
+      // A BranchAlways to another form is taken here, as the loop would take it
+      // next, when the budget has room for it.
+      if (e == 0) {
+        if (*at != vizo_code::kBranchAlways || (budget != 0 && executed + 1 > budget)) break;
+        const uint8_t* const o = vizo_code::AlignUp(at + 1);
+        const uint8_t* const to = o + 4 + static_cast<int32_t>(vizo_code::ReadBE32(o));
+        i = static_cast<size_t>(to - table.Begin());
+        e = i < size ? index[i] : 0;
+        if (e == 0 || to >= end || to == withEnd) break;
+        ++executed;
+        *lastOp = vizo_code::kBranchAlways;
+        at = to;
+      }
+      if (table.Form(e).registers == VizoFusedForm::kNotRegisters) break;
       r = &table.Form(e);
     }
     vm.mExecuted = executed;
@@ -214,6 +247,31 @@ struct VizoFusedOps {
       case vizo_push::kLookup: return vizo_code::PoolEntry(vm.mPool, w >> 2);
       default: return gpUndefinedValue;
     }
+  }
+  // A register program that reads members, run alone.
+  static bool MemberProgram(VM& vm, LocalContextT& cx, const VizoFusedForm& f) {
+    Frame fr;
+    if (vm.mCount < vm.mStackBase || !CurrentFrame(vm, &fr)) return false;
+    bool dropped = false;
+    const uint8_t* const next = Program<true>(fr, f, &dropped);
+    if (next == nullptr) return false;
+    cx.pc = next;
+    vm.FlushIfQuiet();
+    return true;
+  }
+  // A register program ending at a Return: its value pushed, the block ended.
+  static bool ReturnProgram(VM& vm, LocalContextT& cx, const VizoFusedForm& f) {
+    Frame fr;
+    if (vm.mCount < vm.mStackBase || !CurrentFrame(vm, &fr)) return false;
+    bool dropped = false;
+    VizoValue* value = nullptr;
+    const uint8_t* const next =
+        f.readsMembers ? Program<true>(fr, f, &dropped, &value) : Program<false>(fr, f, &dropped, &value);
+    if (next == nullptr) return false;
+    vm.mStack[vm.mCount++] = value;
+    cx.limit = nullptr;  // Return ends the block as End does
+    cx.pc = next;
+    return true;
   }
   static bool PushReturn(VM& vm, LocalContextT& cx, const VizoFusedForm& f) {
     if (vm.mCount >= vm.mCapacity) return false;
@@ -233,16 +291,118 @@ struct VizoFusedOps {
   // CallFunction's look-up of a plain name, from the call site's cache when nothing
   // it depends on moved since.
   static VizoValue* Callee(VM& vm, const VizoFusedForm& f, VizoValue* target);
-  // The push-and-return form that is the body of the site's cached callee; null
-  // when it has another body or the callee is not the cached one.
+  // The push-and-return form, or the register program that returns, that is
+  // the body of the site's cached callee; null when it has another body or the
+  // callee is not the cached one.
   static const VizoFusedForm* CachedReturnBody(VM& vm, VizoCallCache& c, VizoScriptFunction2* callee);
-  // A callee whose body is one push-and-return and whose entry only stores
-  // registers runs no code that could see the call: the entry, the body and the
-  // exit are done here as invokeScript and runBody do them, less what only code
-  // inside the call could tell apart (the this-stack and the call depth, the
-  // callee and its clip held, the activation record put aside). False, with
-  // nothing done, for any other call.
+  // A callee whose body is one such form and whose entry only stores registers
+  // runs no code that could see the call: the entry, the body and the exit are
+  // done here as invokeScript and runBody do them, less what only code inside
+  // the call could tell apart (the this-stack and the call depth, the callee and
+  // its clip held, the activation record put aside). False, with nothing done,
+  // for any other call or a program that declines.
   static bool CallReturnBody(VM& vm, const VizoFusedForm* body, VizoScriptFunction2* callee, int argc);
   // push args.. n "name"; CallFunction, and the Pop when the form covers it.
   static bool Call(VM& vm, LocalContextT& cx, const VizoFusedForm& f);
 };
+
+template <bool Members>
+inline const uint8_t* VizoFusedOps::Program(Frame& fr, const VizoFusedForm& f, bool* dropped,
+                                            VizoValue** returned) {
+  using Step = VizoProgramStep;
+  // Two immediate integers: the low bits of both words are 01.
+  auto Integers = [](const VizoValue* p, const VizoValue* q) {
+    const uintptr_t u = reinterpret_cast<uintptr_t>(p), v = reinterpret_cast<uintptr_t>(q);
+    return (u & v & 1u) != 0 && ((u | v) & 2u) == 0;
+  };
+  if (f.registerLimit > fr.limit || f.depth > fr.room) return nullptr;
+  VizoValue* x[VizoFusedForm::kProgramSlots];
+  VizoSlotNumber a, b;
+  const Step* s = f.program;
+  for (;; ++s) {
+    switch (s->kind) {
+      case Step::kLoadRegister: {
+        VizoValue* const v = fr.slots[s->reg];
+        x[s->to] = v != nullptr ? v : gpUndefinedValue;
+        continue;
+      }
+      case Step::kLoadConstant: x[s->to] = s->constant; continue;
+      case Step::kStep: {
+        VizoValue* const p = x[s->a];
+        if (Integers(p, p)) {
+          a.isFloat = false;
+          a.i = VizoValue::ImmediateValue(p);
+        } else if (!VizoNumberOf(p, &a)) {
+          return nullptr;
+        }
+        x[s->to] = vizo_code::StepImmediate(a, s->op == vizo_code::kIncrement ? 1 : -1);
+        continue;
+      }
+      case Step::kArith: {
+        VizoValue* const p = x[s->a];
+        VizoValue* const q = x[s->b];
+        if (s->integerRule && Integers(p, q)) {
+          x[s->to] = vizo_code::IntegerArith(s->op, VizoValue::ImmediateValue(p), VizoValue::ImmediateValue(q));
+        } else if (!VizoNumberOf(p, &a) || !VizoNumberOf(q, &b) ||
+                   (x[s->to] = vizo_code::ArithImmediate(s->op, a, b)) == nullptr) {
+          return nullptr;
+        }
+        continue;
+      }
+      default:
+        // Only a program that reads members has the step.
+        if constexpr (Members) {
+          if (s->kind == Step::kGetMember) {
+            if ((x[s->to] = ReadMember(x[s->a], x[s->b])) == nullptr) return nullptr;
+            continue;
+          }
+        }
+        break;
+    }
+    break;
+  }
+  const Step* const stores = s;
+  const Step* const last = stores + f.stores;
+  const uint8_t* next = f.next;
+  if (last->kind == Step::kJump) {
+    next = last->target;
+  } else if (last->kind == Step::kReturn && returned != nullptr) {
+    // Pushed before any store lets an old value go, as the opcodes push it.
+    *returned = x[last->a];
+    if (!VizoValue::IsImmediate(*returned)) (*returned)->Retain();
+  } else if (last->kind == Step::kCompareBranch) {
+    VizoValue* const p = x[last->a];
+    VizoValue* const q = x[last->b];
+    bool t;
+    if (Integers(p, q)) {
+      t = vizo_code::CompareIntegers(last->op, VizoValue::ImmediateValue(p), VizoValue::ImmediateValue(q));
+    } else if (VizoNumberOf(p, &a) && VizoNumberOf(q, &b)) {
+      t = vizo_code::CompareNumbers(last->op, a, b);
+    } else {
+      return nullptr;
+    }
+    if (last->branch == vizo_code::kBranchIfTrue ? t : !t) next = last->target;
+  }
+  if (f.stores == 0) return next;
+  // Only a value loaded or read may be counted: what a step works out is an immediate.
+  if (f.storesLoaded) {
+    for (s = stores; s != last; ++s) {
+      if (!VizoValue::IsImmediate(x[s->a])) x[s->a]->Retain();
+    }
+  }
+  bool releases = false;
+  if (f.storeLimit > fr.used) {
+    for (s = stores; s != last; ++s) releases |= Store(fr, s->reg, x[s->a]);
+  } else {
+    for (s = stores; s != last; ++s) {
+      VizoValue* const old = fr.slots[s->reg];
+      fr.slots[s->reg] = x[s->a];
+      if (old != nullptr && !VizoValue::IsImmediate(old)) {
+        releases |= !old->HeldElsewhere();
+        old->Drop();
+      }
+    }
+  }
+  *dropped = releases;
+  return next;
+}

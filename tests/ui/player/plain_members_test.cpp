@@ -89,10 +89,12 @@ TEST_F(PlainMembersTest, AStringForgetsItsNameClassWhenItsTextChanges) {
 // StoreRegister with its Pop, and a compare with its branch, run as one step but
 // count and stop as the opcodes: 1 push, 2 StoreRegister, 3 Pop, 4 push, 5
 // LessThan, 6 BranchIfFalse (5 < 2 is false: taken), 7 push, 8 Trace, 9 End.
+// Opcodes 1 to 6 are also one register program, which runs only when all six
+// fit: under a budget ending inside them the paired opcodes run one by one.
 TEST_F(PlainMembersTest, PairedOpcodesStopWhereTheBudgetEnds) {
   ExpectBudgetStops("push 5\nStoreRegister 1\nPop\npush r1 2\nLessThan\nBranchIfFalse skip\npush \"lt\"\nTrace\n"
                     "skip:\npush r1\nTrace",
-                    1, 9, {{"5", 8}, {"lt", 99}}, 0);
+                    1, 9, {{"5", 8}, {"lt", 99}}, 1);
 }
 
 // A name remembers the slot where it was last found; another object, a removed
