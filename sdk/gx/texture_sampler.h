@@ -261,7 +261,8 @@ GX_LANE_INLINE void BlendFootprint(const Footprint& f, LaneI t00, LaneI t10, Lan
 }
 
 // BlendFootprint of texels whose red, green and blue are one: green's blend
-// and alpha's share the odd halves, and green's stands for red and blue.
+// and alpha's share the odd halves. Only green and alpha are written; green's,
+// once rounded, stands for red and blue.
 GX_LANE_INLINE void BlendGreyFootprint(const Footprint& f, LaneI t00, LaneI t10, LaneI t01, LaneI t11,
                                        LaneI acc[4]) {
   const LaneU iu = LaneU(256 - f.wu), wu = LaneU(f.wu);
@@ -272,7 +273,6 @@ GX_LANE_INLINE void BlendGreyFootprint(const Footprint& f, LaneI t00, LaneI t10,
   const LaneI iv = 256 - f.wv;
   acc[1] = (LaneI(top & 0xFFFFu) * iv + LaneI(bot & 0xFFFFu) * f.wv) >> 8;
   acc[3] = (LaneI(top >> 16) * iv + LaneI(bot >> 16) * f.wv) >> 8;
-  acc[0] = acc[2] = acc[1];
 }
 
 // Bilinear samples of level 0 that share one t (a row of a screen-aligned
