@@ -9,6 +9,7 @@
 
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -80,10 +81,12 @@ class CharacterDiscTest : public ::testing::Test {
     physics_ = new PhysicsManager;
     ASSERT_TRUE(physics_->InitializeSim("playground", nullptr)) << Printed();
 
-    CameraManager::sCameraManagerInstance = &cameras_;
-    // The manager made its own hinge camera; the fixed one takes its slot.
-    cameras_.UnInitialize(0);
-    cameras_.mCameras[0] = &camera_;
+    // Made after the boot: its own hinge camera comes from the pools the boot resets.
+    cameras_.emplace();
+    CameraManager::sCameraManagerInstance = &*cameras_;
+    // The fixed camera takes the hinge camera's slot.
+    cameras_->UnInitialize(0);
+    cameras_->mCameras[0] = &camera_;
     camera_.Place(hmVector3(0.0f, 2.2f, 4.5f), hmVector3(0.0f, 1.0f, 0.0f));
 
     walkable_.mPhysicsManager = physics_;
@@ -103,7 +106,10 @@ class CharacterDiscTest : public ::testing::Test {
     gWorld = nullptr;
     walkable_.mCharacterManager = nullptr;
     walkable_.mPhysicsManager = nullptr;
-    for (Camera*& c : cameras_.mCameras) c = nullptr;
+    if (cameras_) {
+      for (Camera*& c : cameras_->mCameras) c = nullptr;
+      cameras_.reset();
+    }
     CameraManager::sCameraManagerInstance = nullptr;
     delete physics_;
     physics_ = nullptr;
@@ -135,7 +141,7 @@ class CharacterDiscTest : public ::testing::Test {
   bool booted_ = false;
   Ren::Engine* engine_ = nullptr;
   PhysicsManager* physics_ = nullptr;
-  CameraManager cameras_;
+  std::optional<CameraManager> cameras_;
   FixedCamera camera_;
   WorldMan world_;
   BriskoWorld walkable_;

@@ -92,7 +92,7 @@ TEST_F(CharacterDiscTest, TheHingeCameraBacksOffToTheFarDistanceAndStopsAtAWall)
   WorldCameraView::Install(&walkable_);
   Frame(16);  // the body settles the kid's feet on the grass
   HingeCamera hinge;  // its reset puts the hinge 1 m behind the kid (facing +z)
-  cameras_.mCameras[0] = &hinge;
+  cameras_->mCameras[0] = &hinge;
   EXPECT_NEAR(hinge.GetHingePoint().z, kid->GetPosition().z - 1.0f, 1e-4f);
   // The kid turns to face the camera: the distance goal becomes 3.8.
   kid->mState.SetRot(kPi);
@@ -126,7 +126,7 @@ TEST_F(CharacterDiscTest, TheHingeCameraBacksOffToTheFarDistanceAndStopsAtAWall)
   EXPECT_NEAR(hinge.GetPos(false).y, chest.y + 0.4633f, 0.02f);
   physics_->RemovePhysicsRigidBodyFromWorld(wall);
   physics_->DestroyPhysicsRigidBody(wall);
-  cameras_.mCameras[0] = &camera_;
+  cameras_->mCameras[0] = &camera_;
   WorldCameraView::Uninstall(&walkable_);
 }
 

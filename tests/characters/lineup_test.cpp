@@ -18,7 +18,7 @@ class LineUpTest : public chartest::CharacterDiscTest {
   void SetUp() override {
     CharacterDiscTest::SetUp();
     // The front end makes its own cameras in slot 0.
-    cameras_.mCameras[0] = nullptr;
+    cameras_->mCameras[0] = nullptr;
     FEManager::Init();
     fe_ = FEManager::GetInstance();
     ASSERT_NE(fe_, nullptr);
@@ -26,14 +26,14 @@ class LineUpTest : public chartest::CharacterDiscTest {
   }
   void TearDown() override {
     FEManager::Shutdown();
-    cameras_.UnInitialize(0);
+    cameras_->UnInitialize(0);
     CharacterDiscTest::TearDown();
   }
   void Step(int ms) {
     fe_->UpdateCamera(ms);
     fe_->Update(static_cast<unsigned>(ms));
     Frame(ms);
-    cameras_.Update(ms);
+    cameras_->Update(ms);
   }
   FEManager* fe_ = nullptr;
 };

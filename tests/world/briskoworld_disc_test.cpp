@@ -65,7 +65,7 @@ TEST_F(WorldDisc, SetsUpRunsAndTearsDownOnTheTestDisc) {
   FEManager::Shutdown();
   ZizizurEvor::Destroy();
   CameraManager::Destroy();
-  CameraManager::sCameraManagerInstance = &cameras_;
+  CameraManager::sCameraManagerInstance = &*cameras_;
 }
 
 #endif

@@ -31,7 +31,7 @@ class LineUpFixture : public chartest::CharacterDiscTest {
     physics_->ShutdownSim();
     ASSERT_TRUE(physics_->InitializeSim("brisko", nullptr)) << chartest::Printed();
     // The front end makes its own camera in slot 0.
-    cameras_.mCameras[0] = nullptr;
+    cameras_->mCameras[0] = nullptr;
     VornGL::RenderContext* context = engine_->GetRenderContext();
     ASSERT_NE(context, nullptr);
     // The game's scenes of a 4:3 set: the UI's screen space (the design
@@ -52,7 +52,7 @@ class LineUpFixture : public chartest::CharacterDiscTest {
       remotes_.TearDown();
       FEManager::Shutdown();
       fe_ = nullptr;
-      cameras_.UnInitialize(0);
+      cameras_->UnInitialize(0);
     }
     scene3d_.UnInitialize();
     scene2d_.UnInitialize();
@@ -65,7 +65,7 @@ class LineUpFixture : public chartest::CharacterDiscTest {
     fe_->UpdateCamera(ms);
     fe_->Update(static_cast<unsigned>(ms));
     CharacterDiscTest::Frame(ms);
-    cameras_.Update(ms);
+    cameras_->Update(ms);
     Views();
     LineUpRemotes::Retrace();
     Controller::Update(ms);
@@ -101,7 +101,7 @@ class LineUpFixture : public chartest::CharacterDiscTest {
   // The world's view follows camera 0 as the game's draw applies it; each
   // viewport works its view-projection out when it is opened.
   void Views() {
-    if (const Camera* camera = cameras_.GetCamera(0)) scene3d_.SetViewMatrix(camera->GetViewMatrix(), 0);
+    if (const Camera* camera = cameras_->GetCamera(0)) scene3d_.SetViewMatrix(camera->GetViewMatrix(), 0);
     for (Ren::Scene* scene : {&scene2d_, &scene3d_}) {
       VornGL::ViewPort* view = scene->GetViewPort(0);
       if (view == nullptr) continue;
