@@ -439,6 +439,22 @@ const uint8_t* VizoActionInterpreter::runStream(const uint8_t* stream, VizoValue
           Drop(name);
           continue;
         }
+        case kSetVariable: {
+          // A string name; the store may run a setter, so the loop's state is
+          // written back around it and a stop is obeyed after the two pops.
+          if (sp - mStack < 2) break;
+          VizoValue* const name = sp[-2];
+          if (VizoValue::IsImmediate(name) || name->GetKind() != VizoValue::kString) break;
+          ++pc;
+          Save();
+          setVariable(cx.target, cx.withObject, *static_cast<const VizoString*>(name), &mStack[mCount - 1]);
+          Reload();
+          PopDrop();
+          PopDrop();
+          FlushIfQuiet();
+          if (mStopped) goto stopped;
+          continue;
+        }
         case kSetMember: {
           if (sp - mStack < 3) break;
           VizoNativeHash* const h = PlainMembers(sp[-3], sp[-2]);
@@ -472,6 +488,7 @@ const uint8_t* VizoActionInterpreter::runStream(const uint8_t* stream, VizoValue
       if (mStopped) break;
     }
   }
+stopped:
   cx.pc = pc;
   mCount = static_cast<int>(sp - mStack);
   if (VizoValue* w = cx.withObject) {
