@@ -275,6 +275,20 @@ void VornStringC::vsFormat(const char* fmt, va_list args) {
   std::vsnprintf(mpData->Text(), static_cast<size_t>(n) + 1, fmt, args);
 }
 
+void VornStringC::FormatInteger(int n) {
+  char digits[11];  // 2147483648 and its sign, written backwards
+  unsigned length = 0;
+  uint32_t u = n < 0 ? 0u - static_cast<uint32_t>(n) : static_cast<uint32_t>(n);
+  do {
+    digits[length++] = static_cast<char>('0' + u % 10);
+    u /= 10;
+  } while (u != 0);
+  if (n < 0) digits[length++] = '-';
+  if (!ChangeBuffer(length, 0, 0, true, length)) return;
+  char* const text = mpData->Text();
+  for (unsigned i = 0; i < length; ++i) text[i] = digits[length - 1 - i];
+}
+
 void VornStringC::Delete(int start, int count) {
   const int len = static_cast<int>(GetLength());
   if (count <= 0 || start + count <= 0) {

@@ -73,6 +73,8 @@ class VornStringC {
   void Duplicate(const VornStringC& other);
   void Format(const char* fmt, ...) __attribute__((format(printf, 2, 3)));
   void vsFormat(const char* fmt, va_list args);
+  // Format("%d", n) without the C library's formatter: the same text in the same block.
+  void FormatInteger(int n);
   void Delete(int start, int count);
   void Clear();
   // Length 0; a private block keeps its storage for the next text.
