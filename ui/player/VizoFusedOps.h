@@ -370,7 +370,23 @@ inline const uint8_t* VizoFusedOps::Program(Frame& fr, const VizoFusedForm& f, b
     // Pushed before any store lets an old value go, as the opcodes push it.
     *returned = x[last->a];
     if (!VizoValue::IsImmediate(*returned)) (*returned)->Retain();
-  } else if (last->kind == Step::kCompareBranch) {
+  } else if constexpr (Members) {
+    if (last->kind == Step::kSetMember) {
+      // As SetMember runs in the loop: a plain object's own member by a plain
+      // name, else the opcodes. What it lets go of may be released.
+      VizoNativeHash* const h = vizo_code::PlainMembers(x[last->a], x[last->b]);
+      const int at = h != nullptr ? vizo_code::PlainSlot(h, x[last->b]) : -1;
+      if (at < 0) return nullptr;
+      VizoValue* value = x[last->c];
+      const bool immediate = VizoValue::IsImmediate(value);
+      h->StoreSlot(at, &value);
+      // A record made for an immediate was the stack slot's, which the opcodes pop.
+      if (immediate && !VizoValue::IsImmediate(value)) value->Drop();
+      *dropped = true;
+      return next;
+    }
+  }
+  if (last->kind == Step::kCompareBranch) {
     VizoValue* const p = x[last->a];
     VizoValue* const q = x[last->b];
     bool t;
