@@ -493,7 +493,10 @@ const char* VornStringC::UTF8_GetBuffer(const char* text, int n) {
 int VornStringC::UTF8_GetSize(const char* text) {
   int count = 0;
   int cp = 0;
-  for (const char* p = text; *p != 0; p = UTF8_ReadCharacter(p, &cp)) ++count;
+  // An ASCII character is its byte alone.
+  for (const char* p = text; *p != 0; ++count) {
+    p = static_cast<unsigned char>(*p) < 0x80 ? p + 1 : UTF8_ReadCharacter(p, &cp);
+  }
   return count;
 }
 
