@@ -64,7 +64,6 @@ VornStringC::VornStringC(unsigned fill, unsigned n) : mpData(EmptyData()) {
 
 // A block shared by 65535 holders would wrap its 16-bit count, so the next holder
 // gets a copy of its own instead.
-VornStringC::VornStringC(const VornStringC& other) : mpData(EmptyData()) { *this = other; }
 
 VornStringC& VornStringC::operator=(const VornStringC& other) {
   if (other.mpData == mpData) return *this;

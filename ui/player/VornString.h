@@ -34,10 +34,25 @@ class VornStringC {
   explicit VornStringC(unsigned n);
   VornStringC(unsigned fill, unsigned n);
   VornStringC(const char* text) : mpData(EmptyData()) { InitFromBuffer(text); }
-  VornStringC(const VornStringC& other);
-  // The empty text is never counted: most scratch strings go without a call.
+  // In line where the block is shared as it is (operator= decides the rest).
+  VornStringC(const VornStringC& other) : mpData(EmptyData()) {
+    if (other.mpData->refCount < 0xFFFE && other.mpData != EmptyData()) {
+      mpData = other.mpData;
+      ++mpData->refCount;
+      return;
+    }
+    *this = other;
+  }
+  // The empty text is never counted: most scratch strings go without a call,
+  // and so does a block someone else holds too (any block's count above 1 only
+  // counts down).
   ~VornStringC() {
-    if (mpData != EmptyData()) DecreaseInternalRefCount(mpData);
+    if (mpData == EmptyData()) return;
+    if (mpData != nullptr && mpData->refCount > 1) {
+      --mpData->refCount;
+      return;
+    }
+    DecreaseInternalRefCount(mpData);
   }
 
   VornStringC& operator=(const VornStringC& other);
