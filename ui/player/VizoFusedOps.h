@@ -195,14 +195,15 @@ struct VizoFusedOps {
                                          uint8_t* lastOp) {
     Frame fr;
     if (!StackFitsRegisterForms(vm) || !CurrentFrame(vm, &fr)) return pc;
-    const bool quiet = vm.mCount == 0;  // the point where deferred releases go
-    const uint32_t budget = vm.mBudget;
+    // Deferred releases go only where the stack is empty.
+    VizoValueVector* const releases = vm.mCount == 0 ? gpValuesToRelease : nullptr;
+    const uint32_t budget = vm.mBudgetLimit;  // no budget: the top, never passed
     uint32_t executed = vm.mExecuted;
     const uint16_t* const index = table.Index();
     const size_t size = static_cast<size_t>(table.Limit() - table.Begin());
     const uint8_t* at = pc;
     for (;;) {
-      if ((budget != 0 && executed + r->count > budget) || r->next > end) break;
+      if (executed + r->count > budget || r->next > end) break;
       const uint8_t count = r->count, last = r->lastOp;
       bool dropped = false;
       const uint8_t* const next = r->registers == VizoFusedForm::kProgram ? Program(fr, *r, &dropped)
@@ -211,8 +212,8 @@ struct VizoFusedOps {
       executed += count;
       *lastOp = last;
       at = next;
-      if (quiet && gpValuesToRelease != nullptr && gpValuesToRelease->GetCount() > 0) {
-        gpValuesToRelease->ReleaseValues();
+      if (releases != nullptr && releases->GetCount() > 0) {
+        releases->ReleaseValues();
         break;
       }
       if (dropped || at >= end || at == withEnd) break;
@@ -221,7 +222,7 @@ struct VizoFusedOps {
       // A BranchAlways to another form is taken here, as the loop would take it
       // next, when the budget has room for it.
       if (e == 0) {
-        if (*at != vizo_code::kBranchAlways || (budget != 0 && executed + 1 > budget)) break;
+        if (*at != vizo_code::kBranchAlways || executed + 1 > budget) break;
         const uint8_t* const o = vizo_code::AlignUp(at + 1);
         const uint8_t* const to = o + 4 + static_cast<int32_t>(vizo_code::ReadBE32(o));
         i = static_cast<size_t>(to - table.Begin());
