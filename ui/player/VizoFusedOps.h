@@ -365,40 +365,46 @@ inline const uint8_t* VizoFusedOps::Program(Frame& fr, const VizoFusedForm& f, b
   const Step* const stores = s;
   const Step* const last = stores + f.stores;
   const uint8_t* next = f.next;
-  if (last->kind == Step::kJump) {
-    next = last->target;
-  } else if (last->kind == Step::kReturn && returned != nullptr) {
-    // Pushed before any store lets an old value go, as the opcodes push it.
-    *returned = x[last->a];
-    if (!VizoValue::IsImmediate(*returned)) (*returned)->Retain();
-  } else if constexpr (Members) {
-    if (last->kind == Step::kSetMember) {
-      // As SetMember runs in the loop: a plain object's own member by a plain
-      // name, else the opcodes. What it lets go of may be released.
-      VizoNativeHash* const h = vizo_code::PlainMembers(x[last->a], x[last->b]);
-      const int at = h != nullptr ? vizo_code::PlainSlot(h, x[last->b]) : -1;
-      if (at < 0) return nullptr;
-      VizoValue* value = x[last->c];
-      const bool immediate = VizoValue::IsImmediate(value);
-      h->StoreSlot(at, &value);
-      // A record made for an immediate was the stack slot's, which the opcodes pop.
-      if (immediate && !VizoValue::IsImmediate(value)) value->Drop();
-      *dropped = true;
-      return next;
+  switch (last->kind) {
+    case Step::kCompareBranch: {
+      VizoValue* const p = x[last->a];
+      VizoValue* const q = x[last->b];
+      bool t;
+      if (Integers(p, q)) {
+        t = vizo_code::CompareIntegers(last->op, VizoValue::ImmediateValue(p), VizoValue::ImmediateValue(q));
+      } else if (VizoNumberOf(p, &a) && VizoNumberOf(q, &b)) {
+        t = vizo_code::CompareNumbers(last->op, a, b);
+      } else {
+        return nullptr;
+      }
+      if (last->branch == vizo_code::kBranchIfTrue ? t : !t) next = last->target;
+      break;
     }
-  }
-  if (last->kind == Step::kCompareBranch) {
-    VizoValue* const p = x[last->a];
-    VizoValue* const q = x[last->b];
-    bool t;
-    if (Integers(p, q)) {
-      t = vizo_code::CompareIntegers(last->op, VizoValue::ImmediateValue(p), VizoValue::ImmediateValue(q));
-    } else if (VizoNumberOf(p, &a) && VizoNumberOf(q, &b)) {
-      t = vizo_code::CompareNumbers(last->op, a, b);
-    } else {
-      return nullptr;
-    }
-    if (last->branch == vizo_code::kBranchIfTrue ? t : !t) next = last->target;
+    case Step::kJump: next = last->target; break;
+    case Step::kReturn:
+      // Pushed before any store lets an old value go, as the opcodes push it.
+      if (returned != nullptr) {
+        *returned = x[last->a];
+        if (!VizoValue::IsImmediate(*returned)) (*returned)->Retain();
+      }
+      break;
+    case Step::kSetMember:
+      if constexpr (Members) {
+        // As SetMember runs in the loop: a plain object's own member by a plain
+        // name, else the opcodes. What it lets go of may be released.
+        VizoNativeHash* const h = vizo_code::PlainMembers(x[last->a], x[last->b]);
+        const int at = h != nullptr ? vizo_code::PlainSlot(h, x[last->b]) : -1;
+        if (at < 0) return nullptr;
+        VizoValue* value = x[last->c];
+        const bool immediate = VizoValue::IsImmediate(value);
+        h->StoreSlot(at, &value);
+        // A record made for an immediate was the stack slot's, which the opcodes pop.
+        if (immediate && !VizoValue::IsImmediate(value)) value->Drop();
+        *dropped = true;
+        return next;
+      }
+      break;
+    default: break;
   }
   if (f.stores == 0) return next;
   // Only a value loaded or read may be counted: what a step works out is an immediate.
