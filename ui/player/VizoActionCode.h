@@ -89,6 +89,18 @@ const VizoActionHandler* VizoActionTable();
   }
 }
 
+// Equals2 of a value record and the undefined value on top, which the
+// operator's rule gives as both being undefined; false where the rule must
+// decide: a clip (a level's stands for undefined), another value of the
+// undefined kind, or an immediate number it would make a record of.
+[[gnu::always_inline]] inline bool EqualsUndefined(const VizoValue* second, const VizoValue* top, bool* r) {
+  if (top != gpUndefinedValue || VizoValue::IsImmediate(second)) return false;
+  const int kind = second->GetKind();
+  if (kind == VizoValue::kCIH || kind == VizoValue::kUndefined) return false;
+  *r = !second->IsDefined() && !top->IsDefined();
+  return true;
+}
+
 // The member table where a look-up or store of the name on the object ends at
 // the object's own member, when there is one: a plain object and a plain name
 // (see VizoString::IsPlainMemberName); null for any other pair.

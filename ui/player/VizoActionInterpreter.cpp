@@ -292,7 +292,9 @@ const VizoFusedForm* VizoActionInterpreter::ReturnBody(const uint8_t* stream, in
   const VizoFusedTable* t = mpFused != nullptr && stream != nullptr ? mpFused->Find(stream, &mpLastFused) : nullptr;
   if (t == nullptr || !t->HasForms() || t->BlockCallsMethod(stream, length)) return nullptr;
   const uint16_t e = t->Index()[stream - t->Begin()];
-  if (e == 0 || t->Form(e).run != vizo_fused::PushReturn || t->Form(e).next > stream + length) return nullptr;
+  const auto run = e != 0 ? t->Form(e).run : nullptr;
+  if ((run != vizo_fused::PushReturn && run != vizo_fused::ReturnProgram) || t->Form(e).next > stream + length)
+    return nullptr;
   return &t->Form(e);
 }
 

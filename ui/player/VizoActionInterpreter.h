@@ -8,6 +8,7 @@
 
 #include <cstdint>
 
+#include "ui/player/VizoNameLists.h"
 #include "ui/player/VizoScriptFunction.h"
 #include "ui/player/VizoValue.h"
 
@@ -395,6 +396,8 @@ class VizoActionInterpreter {
   // Frees the tables dropped while blocks ran, once none runs.
   void FreeRetiredTables();
   bool mAnyRetired = false;
+  // The names for-in pushes, kept while the outermost block runs.
+  VizoNameLists mNameLists;
 };
 
 extern VizoActionInterpreter gVizoActionInterpreter;

@@ -249,17 +249,6 @@ struct VizoActionOps {
     vm.mStack[vm.mCount - 1] = VizoBoolean::Get(r);  // the booleans are uncounted
     VizoValue::DropSlot(second);
   }
-  // Equals2 of a value record and the undefined value on top, which the
-  // operator's rule gives as both being undefined; false where the rule must
-  // decide: a clip (a level's stands for undefined), another value of the
-  // undefined kind, or an immediate number it would make a record of.
-  static bool EqualsUndefined(const VizoValue* second, const VizoValue* top, bool* r) {
-    if (top != gpUndefinedValue || VizoValue::IsImmediate(second)) return false;
-    const int kind = second->GetKind();
-    if (kind == VizoValue::kCIH || kind == VizoValue::kUndefined) return false;
-    *r = !second->IsDefined() && !top->IsDefined();
-    return true;
-  }
   template <VizoValue* (*F)(VizoValue*, VizoValue*), uint8_t Op> static void NumCompare(VM& vm, CX& cx) {
     if (vm.mCount >= 2) {
       Num a, b;
@@ -769,7 +758,26 @@ struct VizoActionOps {
     VizoValue* object = vm.stackPeek(0);
     vm.stackPopNPush(2, vm.isObjectOfType(object, vm.stackPeek(1)) ? object : gpUndefinedValue);
   }
-  static void Enumerate(VM& vm, CX& cx) { vm._doEnumerate(cx.target, cx.withObject); }
+  // A value other than a name enumerates its own members and then its
+  // prototypes', each table's names from the lists kept for it.
+  static void Enumerate(VM& vm, CX& cx) {
+    VizoValue* const object = vm.mCount > 0 ? vm.mStack[vm.mCount - 1] : nullptr;
+    if (object == nullptr || VizoValue::IsImmediate(object) || (object->IsDefined() && object->isString())) {
+      vm._doEnumerate(cx.target, cx.withObject);
+      return;
+    }
+    object->AddRef();
+    vm.stackPop();
+    vm.stackPush(gpUndefinedValue);
+    if (object->IsDefined()) {
+      if (const VizoNativeHash* h = TableOf(object)) vm.mNameLists.Push(vm, *h);
+      VizoWalkProtoChain(object, [&vm](VizoValue* p) {
+        if (const VizoNativeHash* h = TableOf(p)) vm.mNameLists.Push(vm, *h);
+        return vm.Stopped();
+      });
+    }
+    object->Release();
+  }
   static void Throw(VM& vm, CX&) {
     VizoValue* t = vm.stackTop();
     if (t == nullptr) return;

@@ -162,10 +162,17 @@ const uint8_t* VizoActionInterpreter::runStream(const uint8_t* stream, VizoValue
     return true;
   };
   // A branch right after takes the result as it is, without the boolean pushed and popped.
+  // Equals2 takes a value record against undefined as well (EqualsUndefined).
   auto Compare = [&](auto tag) __attribute__((always_inline)) {
+    constexpr uint8_t kOp = decltype(tag)::value;
     VizoSlotNumber a, b;
-    if (sp - mStack < 2 || !VizoNumberOf(sp[-2], &a) || !VizoNumberOf(sp[-1], &b)) return false;
-    const bool r = CompareNumbers(decltype(tag)::value, a, b);
+    bool r;
+    if (sp - mStack < 2) return false;
+    if (VizoNumberOf(sp[-2], &a) && VizoNumberOf(sp[-1], &b)) {
+      r = CompareNumbers(kOp, a, b);
+    } else if (kOp != kEquals2 || !EqualsUndefined(sp[-2], sp[-1], &r)) {
+      return false;
+    }
     ++pc;
     PopDrop();
     const bool ifTrue = TakesNext(kBranchIfTrue);
@@ -432,6 +439,22 @@ const uint8_t* VizoActionInterpreter::runStream(const uint8_t* stream, VizoValue
           Drop(name);
           continue;
         }
+        case kSetVariable: {
+          // A string name; the store may run a setter, so the loop's state is
+          // written back around it and a stop is obeyed after the two pops.
+          if (sp - mStack < 2) break;
+          VizoValue* const name = sp[-2];
+          if (VizoValue::IsImmediate(name) || name->GetKind() != VizoValue::kString) break;
+          ++pc;
+          Save();
+          setVariable(cx.target, cx.withObject, *static_cast<const VizoString*>(name), &mStack[mCount - 1]);
+          Reload();
+          PopDrop();
+          PopDrop();
+          FlushIfQuiet();
+          if (mStopped) goto stopped;
+          continue;
+        }
         case kSetMember: {
           if (sp - mStack < 3) break;
           VizoNativeHash* const h = PlainMembers(sp[-3], sp[-2]);
@@ -465,6 +488,7 @@ const uint8_t* VizoActionInterpreter::runStream(const uint8_t* stream, VizoValue
       if (mStopped) break;
     }
   }
+stopped:
   cx.pc = pc;
   mCount = static_cast<int>(sp - mStack);
   if (VizoValue* w = cx.withObject) {
@@ -488,6 +512,7 @@ const uint8_t* VizoActionInterpreter::runStream(const uint8_t* stream, VizoValue
   }
   mStackBase = savedBase;
   if (pushedThis) mThis.Pop();
+  if (mDepth == 1) mNameLists.Clear();
   FlushAfterBlock();
   if (--mDepth == 0 && mAnyRetired) FreeRetiredTables();
   return cx.pc;

@@ -229,6 +229,17 @@ bool MatchProgram(const Instr* in, size_t n, const std::vector<const uint8_t*>& 
       s.target = at.next + static_cast<int32_t>(ReadBE32(at.operand));
       endHere(k + 1, s);
       break;
+    } else if (op == kSetMember && stack.size() == 3 && stores.empty() && isNamed(stack[1])) {
+      // The store comes after every value is worked out: a program that would
+      // store registers first keeps to the opcodes.
+      Step s;
+      s.kind = Step::kSetMember;
+      s.a = stack[0];
+      s.b = stack[1];
+      s.c = stack[2];
+      stack.clear();
+      endHere(k + 1, s);
+      break;
     } else if (op == kReturn && stack.size() == 1) {
       Step s;
       s.kind = Step::kReturn;
@@ -262,11 +273,14 @@ bool MatchProgram(const Instr* in, size_t n, const std::vector<const uint8_t*>& 
   // A constant only computed with is read as its immediate; one stored or
   // returned stays the list's own value, as the opcodes store and push it.
   const bool returns = best.last.kind == Step::kReturn;
+  const bool storesMember = best.last.kind == Step::kSetMember;
   for (Step& l : loads) {
     VizoSlotNumber v;
     if (l.kind != Step::kLoadConstant ||
         std::any_of(stores.begin(), stores.end(), [&](const Step& st) { return st.a == l.to; }) ||
-        (returns && best.last.a == l.to) || !VizoNumberOf(l.constant, &v))
+        (returns && best.last.a == l.to) ||
+        (storesMember && (best.last.a == l.to || best.last.b == l.to || best.last.c == l.to)) ||
+        !VizoNumberOf(l.constant, &v))
       continue;
     l.constant = v.isFloat ? VizoValue::MakeImmediateFloat(v.f) : VizoValue::MakeImmediate(v.i);
   }
@@ -288,8 +302,9 @@ bool MatchProgram(const Instr* in, size_t n, const std::vector<const uint8_t*>& 
   f->stores = static_cast<uint8_t>(stores.size());
   f->storeLimit = storeLimit;
   f->registerLimit = registerLimit;
-  const bool members = std::any_of(computes.begin(), computes.begin() + static_cast<std::ptrdiff_t>(best.computes),
-                                   [](const Step& c) { return c.kind == Step::kGetMember; });
+  const bool members =
+      storesMember || std::any_of(computes.begin(), computes.begin() + static_cast<std::ptrdiff_t>(best.computes),
+                                  [](const Step& c) { return c.kind == Step::kGetMember; });
   f->readsMembers = members;
   f->run = returns ? vizo_fused::ReturnProgram : members ? vizo_fused::MemberProgram : vizo_fused::RegisterForm;
   f->registers = returns || members ? VizoFusedForm::kNotRegisters : VizoFusedForm::kProgram;

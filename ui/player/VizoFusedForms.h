@@ -40,15 +40,18 @@ struct VizoCallCache {
 // program began) or constants, each compute step (arithmetic, a step, a member
 // read the loop would make in line) writes its own, the stores then
 // go to registers in the order the opcodes make them, and the last step ends the
-// program: a fall-through, a jump, a compare taken by its branch, or a Return
-// of the one value left on the stack.
+// program: a fall-through, a jump, a compare taken by its branch, a Return of
+// the one value left on the stack, or a SetMember of the three left (in a
+// program that stores no register).
 struct VizoProgramStep {
   enum Kind : uint8_t {
-    kLoadRegister, kLoadConstant, kArith, kStep, kStore, kFallThrough, kJump, kCompareBranch, kReturn, kGetMember
+    kLoadRegister, kLoadConstant, kArith, kStep, kStore, kFallThrough, kJump, kCompareBranch, kReturn, kGetMember,
+    kSetMember
   };
   Kind kind = kFallThrough;
   uint8_t op = 0;        // the arithmetic, step or compare opcode
   uint8_t a = 0, b = 0;  // operand slots
+  uint8_t c = 0;         // kSetMember: the value's slot (a: the object, b: the name)
   uint8_t to = 0;        // the slot written (loads and compute steps)
   uint8_t branch = 0;    // kCompareBranch: BranchIfTrue or BranchIfFalse
   bool integerRule = false;  // kArith: the opcode has an integer rule

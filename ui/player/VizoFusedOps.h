@@ -195,14 +195,15 @@ struct VizoFusedOps {
                                          uint8_t* lastOp) {
     Frame fr;
     if (!StackFitsRegisterForms(vm) || !CurrentFrame(vm, &fr)) return pc;
-    const bool quiet = vm.mCount == 0;  // the point where deferred releases go
-    const uint32_t budget = vm.mBudget;
+    // Deferred releases go only where the stack is empty.
+    VizoValueVector* const releases = vm.mCount == 0 ? gpValuesToRelease : nullptr;
+    const uint32_t budget = vm.mBudgetLimit;  // no budget: the top, never passed
     uint32_t executed = vm.mExecuted;
     const uint16_t* const index = table.Index();
     const size_t size = static_cast<size_t>(table.Limit() - table.Begin());
     const uint8_t* at = pc;
     for (;;) {
-      if ((budget != 0 && executed + r->count > budget) || r->next > end) break;
+      if (executed + r->count > budget || r->next > end) break;
       const uint8_t count = r->count, last = r->lastOp;
       bool dropped = false;
       const uint8_t* const next = r->registers == VizoFusedForm::kProgram ? Program(fr, *r, &dropped)
@@ -211,8 +212,8 @@ struct VizoFusedOps {
       executed += count;
       *lastOp = last;
       at = next;
-      if (quiet && gpValuesToRelease != nullptr && gpValuesToRelease->GetCount() > 0) {
-        gpValuesToRelease->ReleaseValues();
+      if (releases != nullptr && releases->GetCount() > 0) {
+        releases->ReleaseValues();
         break;
       }
       if (dropped || at >= end || at == withEnd) break;
@@ -221,7 +222,7 @@ struct VizoFusedOps {
       // A BranchAlways to another form is taken here, as the loop would take it
       // next, when the budget has room for it.
       if (e == 0) {
-        if (*at != vizo_code::kBranchAlways || (budget != 0 && executed + 1 > budget)) break;
+        if (*at != vizo_code::kBranchAlways || executed + 1 > budget) break;
         const uint8_t* const o = vizo_code::AlignUp(at + 1);
         const uint8_t* const to = o + 4 + static_cast<int32_t>(vizo_code::ReadBE32(o));
         i = static_cast<size_t>(to - table.Begin());
@@ -364,24 +365,46 @@ inline const uint8_t* VizoFusedOps::Program(Frame& fr, const VizoFusedForm& f, b
   const Step* const stores = s;
   const Step* const last = stores + f.stores;
   const uint8_t* next = f.next;
-  if (last->kind == Step::kJump) {
-    next = last->target;
-  } else if (last->kind == Step::kReturn && returned != nullptr) {
-    // Pushed before any store lets an old value go, as the opcodes push it.
-    *returned = x[last->a];
-    if (!VizoValue::IsImmediate(*returned)) (*returned)->Retain();
-  } else if (last->kind == Step::kCompareBranch) {
-    VizoValue* const p = x[last->a];
-    VizoValue* const q = x[last->b];
-    bool t;
-    if (Integers(p, q)) {
-      t = vizo_code::CompareIntegers(last->op, VizoValue::ImmediateValue(p), VizoValue::ImmediateValue(q));
-    } else if (VizoNumberOf(p, &a) && VizoNumberOf(q, &b)) {
-      t = vizo_code::CompareNumbers(last->op, a, b);
-    } else {
-      return nullptr;
+  switch (last->kind) {
+    case Step::kCompareBranch: {
+      VizoValue* const p = x[last->a];
+      VizoValue* const q = x[last->b];
+      bool t;
+      if (Integers(p, q)) {
+        t = vizo_code::CompareIntegers(last->op, VizoValue::ImmediateValue(p), VizoValue::ImmediateValue(q));
+      } else if (VizoNumberOf(p, &a) && VizoNumberOf(q, &b)) {
+        t = vizo_code::CompareNumbers(last->op, a, b);
+      } else {
+        return nullptr;
+      }
+      if (last->branch == vizo_code::kBranchIfTrue ? t : !t) next = last->target;
+      break;
     }
-    if (last->branch == vizo_code::kBranchIfTrue ? t : !t) next = last->target;
+    case Step::kJump: next = last->target; break;
+    case Step::kReturn:
+      // Pushed before any store lets an old value go, as the opcodes push it.
+      if (returned != nullptr) {
+        *returned = x[last->a];
+        if (!VizoValue::IsImmediate(*returned)) (*returned)->Retain();
+      }
+      break;
+    case Step::kSetMember:
+      if constexpr (Members) {
+        // As SetMember runs in the loop: a plain object's own member by a plain
+        // name, else the opcodes. What it lets go of may be released.
+        VizoNativeHash* const h = vizo_code::PlainMembers(x[last->a], x[last->b]);
+        const int at = h != nullptr ? vizo_code::PlainSlot(h, x[last->b]) : -1;
+        if (at < 0) return nullptr;
+        VizoValue* value = x[last->c];
+        const bool immediate = VizoValue::IsImmediate(value);
+        h->StoreSlot(at, &value);
+        // A record made for an immediate was the stack slot's, which the opcodes pop.
+        if (immediate && !VizoValue::IsImmediate(value)) value->Drop();
+        *dropped = true;
+        return next;
+      }
+      break;
+    default: break;
   }
   if (f.stores == 0) return next;
   // Only a value loaded or read may be counted: what a step works out is an immediate.

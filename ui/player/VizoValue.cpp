@@ -323,14 +323,14 @@ void VizoValue::toString(VornStringC& out) const {
     case kFloat: {
       const float f = static_cast<const VizoFloat*>(this)->GetValue();
       if (std::fmod(static_cast<double>(f), 1.0) == 0.0) {
-        out.Format("%d", FloatToInt(f));
+        out.FormatInteger(FloatToInt(f));
       } else {
         out.Format("%f", static_cast<double>(f));
       }
       return;
     }
     case kInteger:
-      out.Format("%d", static_cast<const VizoInteger*>(this)->GetValue());
+      out.FormatInteger(static_cast<const VizoInteger*>(this)->GetValue());
       return;
     case kLookup:
       out = "[Lookup]";

@@ -64,7 +64,6 @@ VornStringC::VornStringC(unsigned fill, unsigned n) : mpData(EmptyData()) {
 
 // A block shared by 65535 holders would wrap its 16-bit count, so the next holder
 // gets a copy of its own instead.
-VornStringC::VornStringC(const VornStringC& other) : mpData(EmptyData()) { *this = other; }
 
 VornStringC& VornStringC::operator=(const VornStringC& other) {
   if (other.mpData == mpData) return *this;
@@ -275,6 +274,20 @@ void VornStringC::vsFormat(const char* fmt, va_list args) {
   std::vsnprintf(mpData->Text(), static_cast<size_t>(n) + 1, fmt, args);
 }
 
+void VornStringC::FormatInteger(int n) {
+  char digits[11];  // 2147483648 and its sign, written backwards
+  unsigned length = 0;
+  uint32_t u = n < 0 ? 0u - static_cast<uint32_t>(n) : static_cast<uint32_t>(n);
+  do {
+    digits[length++] = static_cast<char>('0' + u % 10);
+    u /= 10;
+  } while (u != 0);
+  if (n < 0) digits[length++] = '-';
+  if (!ChangeBuffer(length, 0, 0, true, length)) return;
+  char* const text = mpData->Text();
+  for (unsigned i = 0; i < length; ++i) text[i] = digits[length - 1 - i];
+}
+
 void VornStringC::Delete(int start, int count) {
   const int len = static_cast<int>(GetLength());
   if (count <= 0 || start + count <= 0) {
@@ -479,7 +492,10 @@ const char* VornStringC::UTF8_GetBuffer(const char* text, int n) {
 int VornStringC::UTF8_GetSize(const char* text) {
   int count = 0;
   int cp = 0;
-  for (const char* p = text; *p != 0; p = UTF8_ReadCharacter(p, &cp)) ++count;
+  // An ASCII character is its byte alone.
+  for (const char* p = text; *p != 0; ++count) {
+    p = static_cast<unsigned char>(*p) < 0x80 ? p + 1 : UTF8_ReadCharacter(p, &cp);
+  }
   return count;
 }
 

@@ -34,10 +34,25 @@ class VornStringC {
   explicit VornStringC(unsigned n);
   VornStringC(unsigned fill, unsigned n);
   VornStringC(const char* text) : mpData(EmptyData()) { InitFromBuffer(text); }
-  VornStringC(const VornStringC& other);
-  // The empty text is never counted: most scratch strings go without a call.
+  // In line where the block is shared as it is (operator= decides the rest).
+  VornStringC(const VornStringC& other) : mpData(EmptyData()) {
+    if (other.mpData->refCount < 0xFFFE && other.mpData != EmptyData()) {
+      mpData = other.mpData;
+      ++mpData->refCount;
+      return;
+    }
+    *this = other;
+  }
+  // The empty text is never counted: most scratch strings go without a call,
+  // and so does a block someone else holds too (any block's count above 1 only
+  // counts down).
   ~VornStringC() {
-    if (mpData != EmptyData()) DecreaseInternalRefCount(mpData);
+    if (mpData == EmptyData()) return;
+    if (mpData != nullptr && mpData->refCount > 1) {
+      --mpData->refCount;
+      return;
+    }
+    DecreaseInternalRefCount(mpData);
   }
 
   VornStringC& operator=(const VornStringC& other);
@@ -73,6 +88,8 @@ class VornStringC {
   void Duplicate(const VornStringC& other);
   void Format(const char* fmt, ...) __attribute__((format(printf, 2, 3)));
   void vsFormat(const char* fmt, va_list args);
+  // Format("%d", n) without the C library's formatter: the same text in the same block.
+  void FormatInteger(int n);
   void Delete(int start, int count);
   void Clear();
   // Length 0; a private block keeps its storage for the next text.
