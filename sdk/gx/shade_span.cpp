@@ -10,6 +10,64 @@ namespace {
 
 constexpr LaneI kLaneIndex = {0, 1, 2, 3, 4, 5, 6, 7};
 
+// A few lane operations in the forms the AVX2 build of the span loops gives
+// them: the compiler builds the generic selects below from compares and
+// blends, where one instruction each does the same (a < b ? a : b and
+// a > b ? a : b are what the minimum and maximum instructions give, not a
+// number and signed zeros included). Written as instructions so that they
+// are built only where kAvx2 holds.
+template <bool kAvx2> GX_LANE_INLINE LaneF MinLanes(LaneF a, LaneF b) {
+#if defined(__x86_64__)
+  if constexpr (kAvx2) {
+    LaneF r;
+    asm("vminps %2, %1, %0" : "=x"(r) : "x"(a), "x"(b));
+    return r;
+  }
+#endif
+  return a < b ? a : b;
+}
+template <bool kAvx2> GX_LANE_INLINE LaneI MaxLanes(LaneI a, LaneI b) {
+#if defined(__x86_64__)
+  if constexpr (kAvx2) {
+    LaneI r;
+    asm("vpmaxsd %2, %1, %0" : "=x"(r) : "x"(a), "x"(b));
+    return r;
+  }
+#endif
+  return a > b ? a : b;
+}
+template <bool kAvx2> GX_LANE_INLINE HalfD MinHalves(HalfD a, HalfD b) {
+#if defined(__x86_64__)
+  if constexpr (kAvx2) {
+    HalfD r;
+    asm("vminpd %2, %1, %0" : "=x"(r) : "x"(a), "x"(b));
+    return r;
+  }
+#endif
+  return a < b ? a : b;
+}
+template <bool kAvx2> GX_LANE_INLINE HalfD MaxHalves(HalfD a, HalfD b) {
+#if defined(__x86_64__)
+  if constexpr (kAvx2) {
+    HalfD r;
+    asm("vmaxpd %2, %1, %0" : "=x"(r) : "x"(a), "x"(b));
+    return r;
+  }
+#endif
+  return a > b ? a : b;
+}
+// LaneBits in one instruction.
+template <bool kAvx2> GX_LANE_INLINE uint32_t Bits(LaneI mask) {
+#if defined(__x86_64__)
+  if constexpr (kAvx2) {
+    uint32_t r;
+    asm("vmovmskps %1, %0" : "=r"(r) : "x"(mask));
+    return r;
+  }
+#endif
+  return LaneBits(mask);
+}
+
 // A plane's value c + a * fx + b * fy along one row, its row's term b * fy
 // worked out once and the sum taken in that order. Held in locals, the
 // plane's terms stay in registers across the row's frame-buffer stores,
@@ -30,14 +88,15 @@ GX_LANE_INLINE LaneF Reciprocal(LaneF v) { return v != 0.0f ? 1.0f / v : SplatF(
 // A lit colour channel at eight pixels, from its plane along the row and the
 // pixels' w; `clamp` false where every pixel that counts lies in 0..255
 // already (LitInside).
+template <bool kAvx2>
 GX_LANE_INLINE LaneI LitLanes(const RowPlane& p, LaneF fx, LaneF w, bool clamp = true) {
   const LaneF v = At(p, fx) * w;
   if (!clamp) return ToInt(v + 0.5f);
   // Rounded after the top clamp, so that it fits an int; not-a-number passes
   // the clamp and converts to the least int, which reads as 0 like anything at
   // or below it.
-  const LaneI rounded = ToInt((v >= 255.0f ? SplatF(255.0f) : v) + 0.5f);
-  return rounded < 0 ? SplatI(0) : rounded;
+  const LaneI rounded = ToInt(MinLanes<kAvx2>(SplatF(255.0f), v) + 0.5f);
+  return MaxLanes<kAvx2>(rounded, SplatI(0));
 }
 // Whether the four channels of each lit colour in mask (planes from p, 12
 // floats a colour) lie in 0..255 at every pixel of columns [xl, xr], with one
@@ -101,6 +160,7 @@ inline bool LitInsidePerspective(const float* oow, const float* p, uint32_t mask
 // Interpolated values of eight pixels (perspective-correct colours and
 // coordinates); only what the plan's environment reads is worked out.
 // w is the reciprocal of the interpolated 1 / w at the eight pixels.
+template <bool kAvx2>
 GX_LANE_INLINE void Interpolate(const TriangleRecord& t, uint32_t colorMask, uint32_t coordMask,
                  uint32_t derivMask, LaneF fx, float fy, LaneF w, TevLaneInputs& in,
                  bool clampLit = true) {
@@ -111,7 +171,7 @@ GX_LANE_INLINE void Interpolate(const TriangleRecord& t, uint32_t colorMask, uin
     if (!(colorMask & (1u << c))) continue;
     const float* p = colP + c * 12;
     GX_UNROLL
-    for (int k = 0; k < 4; ++k) in.ras[c][k] = LitLanes(LitPlaneOfRow(p, k, fy), fx, w, clampLit);
+    for (int k = 0; k < 4; ++k) in.ras[c][k] = LitLanes<kAvx2>(LitPlaneOfRow(p, k, fy), fx, w, clampLit);
   }
   for (uint32_t i = 0; i < t.numTex; ++i) {
     if (!(coordMask & (1u << i))) continue;
@@ -164,21 +224,20 @@ struct RowDepth {
 GX_LANE_INLINE RowDepth DepthOfRow(const TriangleRecord& t, float fy) {
   return {SplatHalfD(t.za), SplatHalfD(t.zc), SplatHalfD(t.zb * double(fy))};
 }
-GX_LANE_INLINE HalfI DepthHalf(const RowDepth& d, HalfF fx, bool clamp) {
+template <bool kAvx2> GX_LANE_INLINE HalfI DepthHalf(const RowDepth& d, HalfF fx, bool clamp) {
   const HalfD fxd = __builtin_convertvector(fx, HalfD);
   HalfD z = d.c + d.a * fxd + d.by;
   if (clamp) {
-    const HalfD zero = {}, top = SplatHalfD(kDepthTop);
     // In the forms of the processor's max and min: not a number and anything
     // below zero give 0 (0.5 truncates to it as well).
-    z = z > zero ? z : zero;
-    z = z < top ? z : top;
+    z = MaxHalves<kAvx2>(z, HalfD{});
+    z = MinHalves<kAvx2>(z, SplatHalfD(kDepthTop));
   }
   return __builtin_convertvector(z + 0.5, HalfI);
 }
-GX_LANE_INLINE LaneU Depth(const RowDepth& d, LaneF fx, bool clamp = true) {
-  const HalfI lo = DepthHalf(d, __builtin_shufflevector(fx, fx, 0, 1, 2, 3), clamp);
-  const HalfI hi = DepthHalf(d, __builtin_shufflevector(fx, fx, 4, 5, 6, 7), clamp);
+template <bool kAvx2> GX_LANE_INLINE LaneU Depth(const RowDepth& d, LaneF fx, bool clamp = true) {
+  const HalfI lo = DepthHalf<kAvx2>(d, __builtin_shufflevector(fx, fx, 0, 1, 2, 3), clamp);
+  const HalfI hi = DepthHalf<kAvx2>(d, __builtin_shufflevector(fx, fx, 4, 5, 6, 7), clamp);
   return LaneU(__builtin_shufflevector(lo, hi, 0, 1, 2, 3, 4, 5, 6, 7));
 }
 // Whether the depth of every pixel of columns [xl, xr] lies strictly inside
@@ -194,22 +253,22 @@ inline bool DepthInside(const TriangleRecord& t, int32_t xl, int32_t xr, float f
   return a > 0.0 && a < kDepthTop && b > 0.0 && b < kDepthTop;
 }
 
-GX_LANE_INLINE uint32_t DepthPasses(uint32_t func, LaneU z, LaneU dst) {
+template <bool kAvx2> GX_LANE_INLINE uint32_t DepthPasses(uint32_t func, LaneU z, LaneU dst) {
   switch (func) {
     case GX_NEVER: return 0;
-    case GX_LESS: return LaneBits(z < dst);
-    case GX_EQUAL: return LaneBits(z == dst);
-    case GX_LEQUAL: return LaneBits(z <= dst);
-    case GX_GREATER: return LaneBits(z > dst);
-    case GX_NEQUAL: return LaneBits(z != dst);
-    case GX_GEQUAL: return LaneBits(z >= dst);
+    case GX_LESS: return Bits<kAvx2>(z < dst);
+    case GX_EQUAL: return Bits<kAvx2>(z == dst);
+    case GX_LEQUAL: return Bits<kAvx2>(z <= dst);
+    case GX_GREATER: return Bits<kAvx2>(z > dst);
+    case GX_NEQUAL: return Bits<kAvx2>(z != dst);
+    case GX_GEQUAL: return Bits<kAvx2>(z >= dst);
     default: return 0xFFu;
   }
 }
 
 // The alpha compare of eight pixels, from the plan's table of what each
 // alpha gives: bit i set for each lane that passes.
-GX_LANE_INLINE uint32_t AlphaPasses(const PixelPlan& plan, LaneI alpha) {
+template <bool kAvx2> GX_LANE_INLINE uint32_t AlphaPasses(const PixelPlan& plan, LaneI alpha) {
   const LaneU a = LaneU(alpha & 255);
 #if defined(__clang__)
   LaneU words;
@@ -220,7 +279,7 @@ GX_LANE_INLINE uint32_t AlphaPasses(const PixelPlan& plan, LaneI alpha) {
   const LaneU words = __builtin_shuffle(table, a >> 5);
 #endif
   // Each lane's bit moved to the top, where LaneBits reads it.
-  return LaneBits(LaneI(words << (31 - (a & 31))));
+  return Bits<kAvx2>(LaneI(words << (31 - (a & 31))));
 }
 
 GX_LANE_INLINE LaneI ClampLanes(LaneI v, int32_t lo, int32_t hi) {
@@ -793,8 +852,12 @@ void PrepareTriangle(const TriangleRecord& t, const PixelPlan& plan, SpanScratch
             flag(plan.write == WriteMode::kAlphaBlend, kBlended);
 }
 
-GX_LANE_TARGETS void ShadeTriangleSpans(const TriangleRecord& t, const PixelPlan& plan, SpanScratch& scratch,
-                                        const RowSpan* spans, uint32_t count, PixelCounters& total) {
+namespace {
+
+// ShadeTriangleSpans, built for processors with AVX2 (kAvx2) or any.
+template <bool kAvx2>
+GX_LANE_INLINE void ShadeSpans(const TriangleRecord& t, const PixelPlan& plan, SpanScratch& scratch,
+                               const RowSpan* spans, uint32_t count, PixelCounters& total) {
   const PixelState& st = *t.state;
   Efb& efb = TheEfb();
   TriangleSpans& ts = scratch.tri;
@@ -834,8 +897,8 @@ GX_LANE_TARGETS void ShadeTriangleSpans(const TriangleRecord& t, const PixelPlan
     // A span that is one word and one depth throughout, with its colour (if
     // any) known already, is filled whole.
     if (ts.fillable && (colorUnused || ts.haveConstant) &&
-        (colorUnused || plan.alphaAlways || AlphaPasses(plan, ts.constant[3]) != 0)) {
-      const uint32_t z = zWrite ? Depth(DepthOfRow(t, fy), SplatF(0.0f))[0] : 0u;
+        (colorUnused || plan.alphaAlways || AlphaPasses<kAvx2>(plan, ts.constant[3]) != 0)) {
+      const uint32_t z = zWrite ? Depth<kAvx2>(DepthOfRow(t, fy), SplatF(0.0f))[0] : 0u;
       FillRow(colorRow, depthRow, xl, xr, plan.write, zWrite, z, ts.constant);
       CountAllPassed(counts, early, uint64_t(xr - xl + 1));
       continue;
@@ -844,7 +907,7 @@ GX_LANE_TARGETS void ShadeTriangleSpans(const TriangleRecord& t, const PixelPlan
     bool haveConstant = ts.haveConstant;
     LaneI constant[4];
     if (haveConstant) std::memcpy(constant, ts.constant, sizeof constant);
-    const LaneU zFlat = flatDepth && (zEnable || fog) ? Depth(DepthOfRow(t, fy), SplatF(0.0f)) : LaneU{};
+    const LaneU zFlat = flatDepth && (zEnable || fog) ? Depth<kAvx2>(DepthOfRow(t, fy), SplatF(0.0f)) : LaneU{};
     // The clamp costs a short span less than looking whether it needs it.
     const bool zClamp = flatDepth || !(depthRead || fog) || xr - xl < 2 * kLanes || !DepthInside(t, xl, xr, fy);
     const LaneF wAffine = affine ? Reciprocal(SplatF(oowP[2]) + oowP[0] * SplatF(0.0f) + oowP[1] * fy)
@@ -854,7 +917,7 @@ GX_LANE_TARGETS void ShadeTriangleSpans(const TriangleRecord& t, const PixelPlan
       const TevProgram::Stage& s0 = plan.tev.stage[0];
       const float* pt = t.planes + 3 + t.numColors * 12 + s0.coord * 9 + 3;
       const LaneF fx = ToFloat(xl + kLaneIndex) + 0.5f - t.x0;
-      if (colorMask != 0 && !ts.rowStageReady) Interpolate(t, colorMask, 0, 0, fx, fy, wAffine, in);
+      if (colorMask != 0 && !ts.rowStageReady) Interpolate<kAvx2>(t, colorMask, 0, 0, fx, fy, wAffine, in);
       const float T = BoundCoordLanes(Eval(pt, fx, fy) * wAffine * s0.height)[0];
       plan.texturedRowFn(t, plan, scratch, fy, wAffine, T, xl, xr, colorRow);
       CountAllPassed(counts, early, uint64_t(xr - xl + 1));
@@ -870,7 +933,7 @@ GX_LANE_TARGETS void ShadeTriangleSpans(const TriangleRecord& t, const PixelPlan
     const RowPlane rowOow = PlaneOfRow(oowP, fy);
     // The alpha compare of the constant colour, the same for every chunk.
     uint32_t constantPass = 0xFFu;
-    if (haveConstant && !alphaAlways) constantPass = AlphaPasses(plan, constant[3]);
+    if (haveConstant && !alphaAlways) constantPass = AlphaPasses<kAvx2>(plan, constant[3]);
     // The chunks of the span, built for a kind K.
     auto chunks = [&]<SpanKind K>() __attribute__((always_inline)) {
       const bool cFillable = Is<K>(kFillable, fillable), cColorUnused = Is<K>(kColorUnused, colorUnused);
@@ -899,13 +962,13 @@ GX_LANE_TARGETS void ShadeTriangleSpans(const TriangleRecord& t, const PixelPlan
         const int32_t n = std::min(kLanes, xr - x + 1);
         uint32_t live = (1u << n) - 1;
         const LaneF fx = ToFloat(x + kLaneIndex) + 0.5f - x0;
-        const LaneU z = !(cDepthRead || cFog) ? LaneU{} : (cFlatDepth ? zFlat : Depth(rowDepth, fx, zClamp));
+        const LaneU z = !(cDepthRead || cFog) ? LaneU{} : (cFlatDepth ? zFlat : Depth<kAvx2>(rowDepth, fx, zClamp));
         const LaneU depth = cDepthRead ? LoadRow(depthRow, x, n) : LaneU{};
         // The depth test, before or after texturing: counts the pixels going in
         // and out and writes the depth of those that pass; false when none does.
         auto depthTest = [&](uint64_t& entered, uint64_t& passed) __attribute__((always_inline)) {
           entered += Count(live);
-          live &= cLequal ? LaneBits(z <= depth) : DepthPasses(zFunc, z, depth);
+          live &= cLequal ? Bits<kAvx2>(z <= depth) : DepthPasses<kAvx2>(zFunc, z, depth);
           passed += Count(live);
           if (live != 0 && cZWrite) StoreRow(depthRow, x, n, live, z, depth);
           return live != 0;
@@ -918,11 +981,11 @@ GX_LANE_TARGETS void ShadeTriangleSpans(const TriangleRecord& t, const PixelPlan
           GX_UNROLL
           for (int c = 0; c < 4; ++c)
             color[c] = Is<K>(kAllLit, litChannel[c])
-                           ? LitLanes(c == 0 ? lit0 : c == 1 ? lit1 : c == 2 ? lit2 : lit3, fx, w, cLitClamp)
+                           ? LitLanes<kAvx2>(c == 0 ? lit0 : c == 1 ? lit1 : c == 2 ? lit2 : lit3, fx, w, cLitClamp)
                            : directValue[c];
         } else if (interpolate && !haveConstant) {
           const LaneF w = cAffine ? wAffine : Reciprocal(At(rowOow, fx));
-          Interpolate(t, chunkColors, coordMask, derivMask, fx, fy, w, in, cLitClamp);
+          Interpolate<kAvx2>(t, chunkColors, coordMask, derivMask, fx, fy, w, in, cLitClamp);
           if (flatColors) chunkColors = 0;
         }
         if (cColorUnused || cDirect) {
@@ -935,7 +998,7 @@ GX_LANE_TARGETS void ShadeTriangleSpans(const TriangleRecord& t, const PixelPlan
             GX_UNROLL
             for (int c = 0; c < 4; ++c) constant[c] = color[c];
             haveConstant = true;
-            if (!cAlphaAlways) constantPass = AlphaPasses(plan, constant[3]);
+            if (!cAlphaAlways) constantPass = AlphaPasses<kAvx2>(plan, constant[3]);
             if (keyed) {
               // Later spans of the triangle find it here, as they would in the memo.
               std::memcpy(ts.constant, color, sizeof ts.constant);
@@ -951,7 +1014,7 @@ GX_LANE_TARGETS void ShadeTriangleSpans(const TriangleRecord& t, const PixelPlan
           constantColor = true;
         }
         if (!cAlphaAlways) {
-          live &= constantColor ? constantPass : AlphaPasses(plan, color[3]);
+          live &= constantColor ? constantPass : AlphaPasses<kAvx2>(plan, color[3]);
           if (live == 0) continue;
         }
         if (cLate) {
@@ -990,6 +1053,32 @@ GX_LANE_TARGETS void ShadeTriangleSpans(const TriangleRecord& t, const PixelPlan
     else chunks.template operator()<kAnySpan>();
   }
   total.Add(counts);
+}
+
+#if defined(__x86_64__) && !defined(__AVX2__) && !defined(__clang__)
+void ShadeSpansAny(const TriangleRecord& t, const PixelPlan& plan, SpanScratch& scratch, const RowSpan* spans,
+                   uint32_t count, PixelCounters& total) {
+  ShadeSpans<false>(t, plan, scratch, spans, count, total);
+}
+__attribute__((target("arch=x86-64-v3"))) void ShadeSpansAvx2(const TriangleRecord& t, const PixelPlan& plan,
+                                                              SpanScratch& scratch, const RowSpan* spans,
+                                                              uint32_t count, PixelCounters& total) {
+  ShadeSpans<true>(t, plan, scratch, spans, count, total);
+}
+#endif
+
+}  // namespace
+
+void ShadeTriangleSpans(const TriangleRecord& t, const PixelPlan& plan, SpanScratch& scratch, const RowSpan* spans,
+                        uint32_t count, PixelCounters& total) {
+#if defined(__x86_64__) && !defined(__AVX2__) && !defined(__clang__)
+  if (__builtin_cpu_supports("x86-64-v3")) ShadeSpansAvx2(t, plan, scratch, spans, count, total);
+  else ShadeSpansAny(t, plan, scratch, spans, count, total);
+#elif defined(__AVX2__)
+  ShadeSpans<true>(t, plan, scratch, spans, count, total);
+#else
+  ShadeSpans<false>(t, plan, scratch, spans, count, total);
+#endif
 }
 
 void ShadeTriangleSpan(const TriangleRecord& t, const PixelPlan& plan, SpanScratch& scratch, int32_t y, int32_t xl,
