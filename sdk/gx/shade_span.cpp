@@ -14,10 +14,10 @@ constexpr LaneI kLaneIndex = {0, 1, 2, 3, 4, 5, 6, 7};
 // them: the compiler builds the generic selects below from compares and
 // blends, where one instruction each does the same (a < b ? a : b and
 // a > b ? a : b are what the minimum and maximum instructions give, not a
-// number and signed zeros included). Written as instructions so that they
-// are built only where kAvx2 holds.
+// number and signed zeros included). Written in assembly, as the gathers of
+// the texture sampler are, so that they are built only where kAvx2 holds.
 template <bool kAvx2> GX_LANE_INLINE LaneF MinLanes(LaneF a, LaneF b) {
-#if defined(__x86_64__)
+#if defined(__x86_64__) && (defined(__AVX2__) || !defined(__clang__))
   if constexpr (kAvx2) {
     LaneF r;
     asm("vminps %2, %1, %0" : "=x"(r) : "x"(a), "x"(b));
@@ -27,7 +27,7 @@ template <bool kAvx2> GX_LANE_INLINE LaneF MinLanes(LaneF a, LaneF b) {
   return a < b ? a : b;
 }
 template <bool kAvx2> GX_LANE_INLINE LaneI MaxLanes(LaneI a, LaneI b) {
-#if defined(__x86_64__)
+#if defined(__x86_64__) && (defined(__AVX2__) || !defined(__clang__))
   if constexpr (kAvx2) {
     LaneI r;
     asm("vpmaxsd %2, %1, %0" : "=x"(r) : "x"(a), "x"(b));
@@ -37,7 +37,7 @@ template <bool kAvx2> GX_LANE_INLINE LaneI MaxLanes(LaneI a, LaneI b) {
   return a > b ? a : b;
 }
 template <bool kAvx2> GX_LANE_INLINE HalfD MinHalves(HalfD a, HalfD b) {
-#if defined(__x86_64__)
+#if defined(__x86_64__) && (defined(__AVX2__) || !defined(__clang__))
   if constexpr (kAvx2) {
     HalfD r;
     asm("vminpd %2, %1, %0" : "=x"(r) : "x"(a), "x"(b));
@@ -47,7 +47,7 @@ template <bool kAvx2> GX_LANE_INLINE HalfD MinHalves(HalfD a, HalfD b) {
   return a < b ? a : b;
 }
 template <bool kAvx2> GX_LANE_INLINE HalfD MaxHalves(HalfD a, HalfD b) {
-#if defined(__x86_64__)
+#if defined(__x86_64__) && (defined(__AVX2__) || !defined(__clang__))
   if constexpr (kAvx2) {
     HalfD r;
     asm("vmaxpd %2, %1, %0" : "=x"(r) : "x"(a), "x"(b));
@@ -58,7 +58,7 @@ template <bool kAvx2> GX_LANE_INLINE HalfD MaxHalves(HalfD a, HalfD b) {
 }
 // LaneBits in one instruction.
 template <bool kAvx2> GX_LANE_INLINE uint32_t Bits(LaneI mask) {
-#if defined(__x86_64__)
+#if defined(__x86_64__) && (defined(__AVX2__) || !defined(__clang__))
   if constexpr (kAvx2) {
     uint32_t r;
     asm("vmovmskps %1, %0" : "=r"(r) : "x"(mask));
@@ -397,6 +397,13 @@ template <SpanKind K> GX_LANE_INLINE constexpr bool Is(uint32_t flag, bool value
   return (K.known & flag) != 0 ? (K.value & flag) != 0 : value;
 }
 
+// A texel or value (0..255) times a factor (0..256), rounded, in 1/256: the product
+// and its rounding fit 16 bits, so each word's low half takes them whole and
+// its high half (0 times 0, plus 128) gives 0.
+GX_LANE_INLINE LaneI ScaledTexel(LaneI texel, LaneI factor) {
+  return LaneI((Lane16(texel) * Lane16(factor) + 128) >> 8);
+}
+
 // What a textured row's chunks test: its kind, as flags.
 constexpr uint32_t kRowNear = 1u << 0;  // s read in fixed point, running one way
 constexpr uint32_t kRowCopied = 1u << 1, kRowScaled = 1u << 2, kRowOpaque = 1u << 3, kRowAlphaBlend = 1u << 4;
@@ -585,7 +592,7 @@ GX_LANE_INLINE void TexturedRow(const TriangleRecord& t, const PixelPlan& plan, 
         // blue are scaled side by side in 16-bit halves, as the blend takes them.
         const Lane16 t02 = Lane16(LaneU(texel[0]) | LaneU(texel[2]) << 16), t1 = Lane16(LaneU(texel[1]));
         const Lane16 s02 = (t02 * factor02 + 128) >> 8, s1 = (t1 * factor1 + 128) >> 8;
-        const LaneU a = LaneU((texel[3] * factor[3] + 128) >> 8);
+        const LaneU a = LaneU(ScaledTexel(texel[3], factor[3]));
         BlendRow(colorRow, x, n, [&](LaneU old) __attribute__((always_inline)) {
           return AlphaBlendWords(s02, s1, a, old);
         });
@@ -602,14 +609,14 @@ GX_LANE_INLINE void TexturedRow(const TriangleRecord& t, const PixelPlan& plan, 
           continue;
         }
         if (cScaled) {
-          color[c] = (texel[c] * factor[c] + 128) >> 8;
+          color[c] = ScaledTexel(texel[c], factor[c]);
           continue;
         }
         if (cShaped) {
           // Texels are 0..255 already.
           const LaneI v = texel[c];
-          if (shape[c] == kTexTimesC) r = (v * fixed[c] + 128) >> 8;
-          else if (shape[c] == kBTimesTex) r = (fixed[c] * (v + (v >> 7)) + 128) >> 8;
+          if (shape[c] == kTexTimesC) r = ScaledTexel(v, fixed[c]);
+          else if (shape[c] == kBTimesTex) r = ScaledTexel(fixed[c], v + (v >> 7));
           else r = form == P::Stage::kPass ? ClampLanes(v, lo4[c], hi4[c]) : v;
         } else if (form == P::Stage::kModulate) {
           const LaneI b = val[src[c][0]] & 255, cc = val[src[c][1]] & 255;
