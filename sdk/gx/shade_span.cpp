@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <type_traits>
 
 #include "sdk/gx/blend_lanes.h"
 
@@ -10,51 +11,28 @@ namespace {
 
 constexpr LaneI kLaneIndex = {0, 1, 2, 3, 4, 5, 6, 7};
 
-// A few lane operations in the forms the AVX2 build of the span loops gives
-// them: the compiler builds the generic selects below from compares and
-// blends, where one instruction each does the same (a < b ? a : b and
-// a > b ? a : b are what the minimum and maximum instructions give, not a
-// number and signed zeros included). Written in assembly, as the gathers of
-// the texture sampler are, so that they are built only where kAvx2 holds.
-template <bool kAvx2> GX_LANE_INLINE LaneF MinLanes(LaneF a, LaneF b) {
+// Two lane operations in the forms the AVX2 build of the span loops gives
+// them: the compiler builds the generic forms from compares and blends,
+// where one instruction each does the same. Written in assembly, as the
+// gathers of the texture sampler are, so that they are built only where
+// kAvx2 holds.
+// a < b ? a : b, or with kMax a > b ? a : b, of lanes of floats, ints or
+// doubles: what the minimum and maximum instructions give, not a number and
+// signed zeros included.
+template <bool kAvx2, bool kMax, class V> GX_LANE_INLINE V Extreme(V a, V b) {
 #if defined(__x86_64__) && (defined(__AVX2__) || !defined(__clang__))
   if constexpr (kAvx2) {
-    LaneF r;
-    asm("vminps %2, %1, %0" : "=x"(r) : "x"(a), "x"(b));
+    V r;
+    if constexpr (std::is_same_v<V, LaneF> && !kMax) asm("vminps %2, %1, %0" : "=x"(r) : "x"(a), "x"(b));
+    else if constexpr (std::is_same_v<V, LaneI> && kMax) asm("vpmaxsd %2, %1, %0" : "=x"(r) : "x"(a), "x"(b));
+    else if constexpr (std::is_same_v<V, HalfD> && !kMax) asm("vminpd %2, %1, %0" : "=x"(r) : "x"(a), "x"(b));
+    else if constexpr (std::is_same_v<V, HalfD> && kMax) asm("vmaxpd %2, %1, %0" : "=x"(r) : "x"(a), "x"(b));
+    else static_assert(!kAvx2, "no single instruction for these lanes");
     return r;
   }
 #endif
-  return a < b ? a : b;
-}
-template <bool kAvx2> GX_LANE_INLINE LaneI MaxLanes(LaneI a, LaneI b) {
-#if defined(__x86_64__) && (defined(__AVX2__) || !defined(__clang__))
-  if constexpr (kAvx2) {
-    LaneI r;
-    asm("vpmaxsd %2, %1, %0" : "=x"(r) : "x"(a), "x"(b));
-    return r;
-  }
-#endif
-  return a > b ? a : b;
-}
-template <bool kAvx2> GX_LANE_INLINE HalfD MinHalves(HalfD a, HalfD b) {
-#if defined(__x86_64__) && (defined(__AVX2__) || !defined(__clang__))
-  if constexpr (kAvx2) {
-    HalfD r;
-    asm("vminpd %2, %1, %0" : "=x"(r) : "x"(a), "x"(b));
-    return r;
-  }
-#endif
-  return a < b ? a : b;
-}
-template <bool kAvx2> GX_LANE_INLINE HalfD MaxHalves(HalfD a, HalfD b) {
-#if defined(__x86_64__) && (defined(__AVX2__) || !defined(__clang__))
-  if constexpr (kAvx2) {
-    HalfD r;
-    asm("vmaxpd %2, %1, %0" : "=x"(r) : "x"(a), "x"(b));
-    return r;
-  }
-#endif
-  return a > b ? a : b;
+  if constexpr (kMax) return a > b ? a : b;
+  else return a < b ? a : b;
 }
 // LaneBits in one instruction.
 template <bool kAvx2> GX_LANE_INLINE uint32_t Bits(LaneI mask) {
@@ -95,8 +73,8 @@ GX_LANE_INLINE LaneI LitLanes(const RowPlane& p, LaneF fx, LaneF w, bool clamp =
   // Rounded after the top clamp, so that it fits an int; not-a-number passes
   // the clamp and converts to the least int, which reads as 0 like anything at
   // or below it.
-  const LaneI rounded = ToInt(MinLanes<kAvx2>(SplatF(255.0f), v) + 0.5f);
-  return MaxLanes<kAvx2>(rounded, SplatI(0));
+  const LaneI rounded = ToInt(Extreme<kAvx2, false>(SplatF(255.0f), v) + 0.5f);
+  return Extreme<kAvx2, true>(rounded, SplatI(0));
 }
 // Whether the four channels of each lit colour in mask (planes from p, 12
 // floats a colour) lie in 0..255 at every pixel of columns [xl, xr], with one
@@ -230,8 +208,8 @@ template <bool kAvx2> GX_LANE_INLINE HalfI DepthHalf(const RowDepth& d, HalfF fx
   if (clamp) {
     // In the forms of the processor's max and min: not a number and anything
     // below zero give 0 (0.5 truncates to it as well).
-    z = MaxHalves<kAvx2>(z, HalfD{});
-    z = MinHalves<kAvx2>(z, SplatHalfD(kDepthTop));
+    z = Extreme<kAvx2, true>(z, HalfD{});
+    z = Extreme<kAvx2, false>(z, SplatHalfD(kDepthTop));
   }
   return __builtin_convertvector(z + 0.5, HalfI);
 }
