@@ -10,6 +10,11 @@ namespace sdk::gx {
 namespace {
 
 constexpr LaneI kLaneIndex = {0, 1, 2, 3, 4, 5, 6, 7};
+// The centres x + i + 0.5 of a chunk's columns from column x. Columns of the
+// frame buffer and their centres are exact in a float, so stepping them by a
+// chunk is exact too, and each pixel's offset from a plane's origin is
+// rounded once, as from the centre worked out anew.
+GX_LANE_INLINE LaneF CentresFrom(int32_t x) { return ToFloat(x + kLaneIndex) + 0.5f; }
 
 // Two lane operations in the forms the AVX2 build of the span loops gives
 // them: the compiler builds the generic forms from compares and blends,
@@ -327,6 +332,10 @@ GX_LANE_INLINE LaneU LoadRow(const uint32_t* row, int32_t x, int32_t n) {
 }
 GX_LANE_INLINE void StoreRow(uint32_t* row, int32_t x, int32_t n, uint32_t live, LaneU value,
                              LaneU old) {
+  if (live == 0xFFu && x + kLanes <= Efb::kWidth) {
+    std::memcpy(row + x, &value, sizeof value);
+    return;
+  }
   const LaneU merged = LaneMask(live) ? value : old;
   if (x + kLanes <= Efb::kWidth) std::memcpy(row + x, &merged, sizeof merged);
   else std::memcpy(row + x, &merged, size_t(n) * 4);
@@ -529,9 +538,10 @@ GX_LANE_INLINE void TexturedRow(const TriangleRecord& t, const PixelPlan& plan, 
                                                                                   : write;
     // Grey texels copied opaque: the words need the first channel alone.
     const bool cGreyWords = Is<K>(kRowGrey, grey) && cCopied && cWrite == WriteMode::kOpaqueCopy;
-    for (int32_t x = xl; x <= xr; x += kLanes) {
+    LaneF centres = CentresFrom(xl);
+    for (int32_t x = xl; x <= xr; x += kLanes, centres += float(kLanes)) {
       const int32_t n = std::min(kLanes, xr - x + 1);
-      const LaneF fx = ToFloat(x + kLaneIndex) + 0.5f - x0;
+      const LaneF fx = centres - x0;
       LaneF S = At(sRow, fx) * w * width;
       Footprint f;
       if (cNear) {
@@ -684,8 +694,16 @@ void PlanPixels(const PixelState& st, PixelPlan* plan) {
 }
 
 void PrepareSpans(const PixelPlan& plan, SpanScratch* scratch) {
-  // Inputs nothing interpolates read as zero.
-  std::memset(&scratch->in, 0, sizeof scratch->in);
+  // Inputs nothing interpolates read as zero: those the last plan's
+  // triangles may have written are zeroed again.
+  TevLaneInputs& in = scratch->in;
+  for (uint32_t c = 0; c < 2; ++c)
+    if (scratch->inColors & (1u << c)) std::memset(in.ras[c], 0, sizeof in.ras[c]);
+  for (uint32_t i = 0; i < 8; ++i) {
+    if (scratch->inCoords & (1u << i)) in.s[i] = in.t[i] = LaneF{};
+    if (scratch->inDerivs & (1u << i)) in.dsdx[i] = in.dsdy[i] = in.dtdx[i] = in.dtdy[i] = LaneF{};
+  }
+  scratch->inColors = scratch->inCoords = scratch->inDerivs = 0;
   if (!plan.tev.general) PrepareTevLanes(plan.tev, &scratch->tev);
   scratch->constant.valid = false;
 }
@@ -757,6 +775,10 @@ void PrepareTriangle(const TriangleRecord& t, const PixelPlan& plan, SpanScratch
   ts.derivMask = ts.general ? 0xFFu : plan.tev.derivUsed;
   ts.interpolate = !ts.colorUnused && ((ts.colorMask & ((1u << t.numColors) - 1)) != 0 ||
                                        (ts.coordMask & ((1u << t.numTex) - 1)) != 0);
+  // What Interpolate may write for the triangle's spans.
+  scratch->inColors |= ts.colorMask & ((1u << t.numColors) - 1);
+  scratch->inCoords |= ts.coordMask & ((1u << t.numTex) - 1);
+  scratch->inDerivs |= ts.derivMask & ts.coordMask & ((1u << t.numTex) - 1);
   // Where 1 / w does not change over the triangle (no perspective), its
   // reciprocal is the same at every pixel; colours that do not change either
   // are the same in every lane and chunk, so they are worked out once. Both
@@ -901,7 +923,7 @@ GX_LANE_INLINE void ShadeSpans(const TriangleRecord& t, const PixelPlan& plan, S
       // The lit colours, the same at every pixel, and the texture's t.
       const TevProgram::Stage& s0 = plan.tev.stage[0];
       const float* pt = t.planes + 3 + t.numColors * 12 + s0.coord * 9 + 3;
-      const LaneF fx = ToFloat(xl + kLaneIndex) + 0.5f - t.x0;
+      const LaneF fx = CentresFrom(xl) - t.x0;
       if (colorMask != 0 && !ts.rowStageReady) Interpolate<kAvx2>(t, colorMask, 0, 0, fx, fy, wAffine, in);
       const float T = BoundCoordLanes(Eval(pt, fx, fy) * wAffine * s0.height)[0];
       plan.texturedRowFn(t, plan, scratch, fy, wAffine, T, xl, xr, colorRow);
@@ -937,7 +959,8 @@ GX_LANE_INLINE void ShadeSpans(const TriangleRecord& t, const PixelPlan& plan, S
       // copied to fresh stack slots on every chunk.
       auto litPlane = [&](int c) { return cDirect ? LitPlaneOfRow(litP, c, fy) : RowPlane{}; };
       const RowPlane lit0 = litPlane(0), lit1 = litPlane(1), lit2 = litPlane(2), lit3 = litPlane(3);
-      for (int32_t x = xl; x <= xr; x += kLanes) {
+      LaneF centres = CentresFrom(xl);
+      for (int32_t x = xl; x <= xr; x += kLanes, centres += float(kLanes)) {
         if (cFillable && x != xl && (cColorUnused || haveConstant) &&
             (cAlphaAlways || cColorUnused || constantPass != 0)) {
           FillRow(colorRow, depthRow, x, xr, write, cZWrite, zFlat[0], constant);
@@ -946,7 +969,7 @@ GX_LANE_INLINE void ShadeSpans(const TriangleRecord& t, const PixelPlan& plan, S
         }
         const int32_t n = std::min(kLanes, xr - x + 1);
         uint32_t live = (1u << n) - 1;
-        const LaneF fx = ToFloat(x + kLaneIndex) + 0.5f - x0;
+        const LaneF fx = centres - x0;
         const LaneU z = !(cDepthRead || cFog) ? LaneU{} : (cFlatDepth ? zFlat : Depth<kAvx2>(rowDepth, fx, zClamp));
         const LaneU depth = cDepthRead ? LoadRow(depthRow, x, n) : LaneU{};
         // The depth test, before or after texturing: counts the pixels going in
