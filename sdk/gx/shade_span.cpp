@@ -391,6 +391,33 @@ GX_LANE_INLINE LaneI ScaledTexel(LaneI texel, LaneI factor) {
   return LaneI((Lane16(texel) * Lane16(factor) + 128) >> 8);
 }
 
+// The opaque words of grey values (0..255 a lane): the value in each colour
+// byte. In the AVX2 build one byte shuffle spreads it (the lane's second byte
+// is 0, and the top byte is set after).
+template <bool kGather> GX_LANE_INLINE LaneU GreyWords(LaneI v) {
+  if constexpr (kGather) {
+    typedef uint8_t Bytes32 __attribute__((vector_size(32)));
+    const Bytes32 b = Bytes32(v);
+    return LaneU(__builtin_shufflevector(b, b, 0, 0, 0, 1, 4, 4, 4, 5, 8, 8, 8, 9, 12, 12, 12, 13, 16, 16, 16, 17,
+                                         20, 20, 20, 21, 24, 24, 24, 25, 28, 28, 28, 29)) |
+           0xFF000000u;
+  }
+  return LaneU(v) | LaneU(v) << 8 | LaneU(v) << 16 | 0xFF000000u;
+}
+
+// Floor of eight values within 2^30, as whole numbers.
+template <bool kGather> GX_LANE_INLINE LaneI FloorWithin(LaneF v) {
+#if defined(__x86_64__) && (defined(__AVX2__) || !defined(__clang__))
+  if constexpr (kGather) {
+    LaneF f;
+    asm("vroundps $9, %1, %0" : "=x"(f) : "x"(v));  // towards minus infinity, no inexact signal
+    return ToInt(f);
+  }
+#endif
+  LaneI whole = ToInt(v);
+  return whole + (ToFloat(whole) > v);  // truncated upwards: one less
+}
+
 // What a textured row's chunks test: its kind, as flags.
 constexpr uint32_t kRowNear = 1u << 0;  // s read in fixed point, running one way
 constexpr uint32_t kRowCopied = 1u << 1, kRowScaled = 1u << 2, kRowOpaque = 1u << 3, kRowAlphaBlend = 1u << 4;
@@ -545,9 +572,7 @@ GX_LANE_INLINE void TexturedRow(const TriangleRecord& t, const PixelPlan& plan, 
       LaneF S = At(sRow, fx) * w * width;
       Footprint f;
       if (cNear) {
-        const LaneF u = (S - 0.5f) * 256.0f;
-        LaneI whole = ToInt(u);
-        whole += ToFloat(whole) > u;  // truncated upwards: one less
+        const LaneI whole = FloorWithin<kGather>((S - 0.5f) * 256.0f);
         f = {whole >> 8, row.y0, whole & 255, row.wv};
       } else {
         S = BoundCoordLanes(S);
@@ -616,7 +641,8 @@ GX_LANE_INLINE void TexturedRow(const TriangleRecord& t, const PixelPlan& plan, 
         color[c] = outInRange ? r : ClampLanes(r, 0, 255);
       }
       if (cWrite == WriteMode::kOpaqueCopy && n == kLanes && x + kLanes <= Efb::kWidth) {
-        const LaneU word = Blend(st, cWrite, color, LaneU{});
+        // Grey texels copied: their channels are one.
+        const LaneU word = cGreyWords ? GreyWords<kGather>(color[0]) : Blend(st, cWrite, color, LaneU{});
         std::memcpy(colorRow + x, &word, sizeof word);
         continue;
       }
