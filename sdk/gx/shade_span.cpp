@@ -729,7 +729,12 @@ void PrepareSpans(const PixelPlan& plan, SpanScratch* scratch) {
     if (scratch->inCoords & (1u << i)) in.s[i] = in.t[i] = LaneF{};
     if (scratch->inDerivs & (1u << i)) in.dsdx[i] = in.dsdy[i] = in.dtdx[i] = in.dtdy[i] = LaneF{};
   }
-  scratch->inColors = scratch->inCoords = scratch->inDerivs = 0;
+  // What the plan's triangles may interpolate (PrepareTriangle's masks, for
+  // any triangle).
+  const bool general = plan.tev.general;
+  scratch->inColors = general ? 3u : plan.tev.rasUsed;
+  scratch->inCoords = general ? 0xFFu : plan.tev.coordsUsed;
+  scratch->inDerivs = general ? 0xFFu : plan.tev.derivUsed;
   if (!plan.tev.general) PrepareTevLanes(plan.tev, &scratch->tev);
   scratch->constant.valid = false;
 }
@@ -801,10 +806,6 @@ void PrepareTriangle(const TriangleRecord& t, const PixelPlan& plan, SpanScratch
   ts.derivMask = ts.general ? 0xFFu : plan.tev.derivUsed;
   ts.interpolate = !ts.colorUnused && ((ts.colorMask & ((1u << t.numColors) - 1)) != 0 ||
                                        (ts.coordMask & ((1u << t.numTex) - 1)) != 0);
-  // What Interpolate may write for the triangle's spans.
-  scratch->inColors |= ts.colorMask & ((1u << t.numColors) - 1);
-  scratch->inCoords |= ts.coordMask & ((1u << t.numTex) - 1);
-  scratch->inDerivs |= ts.derivMask & ts.coordMask & ((1u << t.numTex) - 1);
   // Where 1 / w does not change over the triangle (no perspective), its
   // reciprocal is the same at every pixel; colours that do not change either
   // are the same in every lane and chunk, so they are worked out once. Both

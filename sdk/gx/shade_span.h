@@ -53,8 +53,8 @@ struct SpanScratch {
   TevLaneScratch tev;
   TevLaneInputs in;
   // Bit per lit colour, coordinate and coordinate's derivatives of `in` that
-  // a triangle may have written since PrepareSpans last zeroed them (all of
-  // them before the first).
+  // the triangles of the plan last prepared may write (all of them before
+  // the first).
   uint32_t inColors = ~0u, inCoords = ~0u, inDerivs = ~0u;
   TriangleSpans tri;
   // What a textured row's stage takes besides the texel (the values of its
