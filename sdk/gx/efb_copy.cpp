@@ -204,11 +204,16 @@ __attribute__((target("avx2"))) void DisplayLineAvx2(const DisplayJob& job, uint
   const int32_t pixels = job.pairs * 2;
   const __m256i w0 = _mm256_set1_epi16(int16_t(job.fw.above)), w1 = _mm256_set1_epi16(int16_t(job.fw.at));
   const __m256i w2 = _mm256_set1_epi16(int16_t(job.fw.below));
-  const __m256i low = _mm256_set1_epi16(0xFF), byte = _mm256_set1_epi32(255);
-  // Weights of (red, blue) and (green, alpha) in luma and the two chroma sums.
+  const __m256i low = _mm256_set1_epi16(0xFF);
+  // Weights of (red, blue) and (green, alpha) in luma, and in the chroma of
+  // each pair: u in its first pixel, v in its second.
   const __m256i yRB = _mm256_set1_epi32(WeightPair(66, 25)), yG = _mm256_set1_epi32(WeightPair(129, 0));
-  const __m256i uRB = _mm256_set1_epi32(WeightPair(-38, 112)), uG = _mm256_set1_epi32(WeightPair(-74, 0));
-  const __m256i vRB = _mm256_set1_epi32(WeightPair(112, -18)), vG = _mm256_set1_epi32(WeightPair(-94, 0));
+  const __m256i uvRB = _mm256_setr_epi32(WeightPair(-38, 112), WeightPair(112, -18), WeightPair(-38, 112),
+                                         WeightPair(112, -18), WeightPair(-38, 112), WeightPair(112, -18),
+                                         WeightPair(-38, 112), WeightPair(112, -18));
+  const __m256i uvG = _mm256_setr_epi32(WeightPair(-74, 0), WeightPair(-94, 0), WeightPair(-74, 0),
+                                        WeightPair(-94, 0), WeightPair(-74, 0), WeightPair(-94, 0),
+                                        WeightPair(-74, 0), WeightPair(-94, 0));
   const __m256i lumaBase = _mm256_set1_epi32(16), chromaBase = _mm256_set1_epi32(128);
   int32_t x = 0;
   for (; x + 8 <= pixels; x += 8) {
@@ -220,14 +225,14 @@ __attribute__((target("avx2"))) void DisplayLineAvx2(const DisplayJob& job, uint
     const __m256i g = Filter16(_mm256_srli_epi16(a, 8), _mm256_srli_epi16(b, 8), _mm256_srli_epi16(c, 8),
                                w0, w1, w2);
     const __m256i luma = _mm256_add_epi32(ColourSum(rb, g, yRB, yG), lumaBase);
-    // Each pair's mean colour, in both of its pixels.
+    // Each pair's mean colour, in both of its pixels, gives u in the first
+    // and v in the second.
     const __m256i mrb = _mm256_avg_epu16(rb, _mm256_shuffle_epi32(rb, 0xB1));
     const __m256i mg = _mm256_avg_epu16(g, _mm256_shuffle_epi32(g, 0xB1));
-    const __m256i u = ColourSum(mrb, mg, uRB, uG), v = ColourSum(mrb, mg, vRB, vG);
-    // Chroma u for the first pixel of each pair, v for the second; +128 both.
-    const __m256i chroma = _mm256_add_epi32(_mm256_blend_epi16(u, v, 0xCC), chromaBase);
-    const __m256i word = _mm256_or_si256(_mm256_and_si256(luma, byte),
-                                         _mm256_slli_epi32(_mm256_and_si256(chroma, byte), 8));
+    const __m256i chroma = _mm256_add_epi32(ColourSum(mrb, mg, uvRB, uvG), chromaBase);
+    // Filtered channels of 0..255 give luma 16..235 and chroma 16..240: each
+    // fits its byte as it is.
+    const __m256i word = _mm256_or_si256(luma, _mm256_slli_epi32(chroma, 8));
     const __m256i packed = _mm256_permute4x64_epi64(_mm256_packus_epi32(word, word), 0x08);
     _mm_storeu_si128(reinterpret_cast<__m128i*>(r.out + 2 * x), _mm256_castsi256_si128(packed));
   }

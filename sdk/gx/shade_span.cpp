@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <type_traits>
 
 #include "sdk/gx/blend_lanes.h"
 
@@ -9,6 +10,46 @@ namespace sdk::gx {
 namespace {
 
 constexpr LaneI kLaneIndex = {0, 1, 2, 3, 4, 5, 6, 7};
+// The centres x + i + 0.5 of a chunk's columns from column x. Columns of the
+// frame buffer and their centres are exact in a float, so stepping them by a
+// chunk is exact too, and each pixel's offset from a plane's origin is
+// rounded once, as from the centre worked out anew.
+GX_LANE_INLINE LaneF CentresFrom(int32_t x) { return ToFloat(x + kLaneIndex) + 0.5f; }
+
+// Two lane operations in the forms the AVX2 build of the span loops gives
+// them: the compiler builds the generic forms from compares and blends,
+// where one instruction each does the same. Written in assembly, as the
+// gathers of the texture sampler are, so that they are built only where
+// kAvx2 holds.
+// a < b ? a : b, or with kMax a > b ? a : b, of lanes of floats, ints or
+// doubles: what the minimum and maximum instructions give, not a number and
+// signed zeros included.
+template <bool kAvx2, bool kMax, class V> GX_LANE_INLINE V Extreme(V a, V b) {
+#if defined(__x86_64__) && (defined(__AVX2__) || !defined(__clang__))
+  if constexpr (kAvx2) {
+    V r;
+    if constexpr (std::is_same_v<V, LaneF> && !kMax) asm("vminps %2, %1, %0" : "=x"(r) : "x"(a), "x"(b));
+    else if constexpr (std::is_same_v<V, LaneI> && kMax) asm("vpmaxsd %2, %1, %0" : "=x"(r) : "x"(a), "x"(b));
+    else if constexpr (std::is_same_v<V, HalfD> && !kMax) asm("vminpd %2, %1, %0" : "=x"(r) : "x"(a), "x"(b));
+    else if constexpr (std::is_same_v<V, HalfD> && kMax) asm("vmaxpd %2, %1, %0" : "=x"(r) : "x"(a), "x"(b));
+    else static_assert(!kAvx2, "no single instruction for these lanes");
+    return r;
+  }
+#endif
+  if constexpr (kMax) return a > b ? a : b;
+  else return a < b ? a : b;
+}
+// LaneBits in one instruction.
+template <bool kAvx2> GX_LANE_INLINE uint32_t Bits(LaneI mask) {
+#if defined(__x86_64__) && (defined(__AVX2__) || !defined(__clang__))
+  if constexpr (kAvx2) {
+    uint32_t r;
+    asm("vmovmskps %1, %0" : "=r"(r) : "x"(mask));
+    return r;
+  }
+#endif
+  return LaneBits(mask);
+}
 
 // A plane's value c + a * fx + b * fy along one row, its row's term b * fy
 // worked out once and the sum taken in that order. Held in locals, the
@@ -30,14 +71,15 @@ GX_LANE_INLINE LaneF Reciprocal(LaneF v) { return v != 0.0f ? 1.0f / v : SplatF(
 // A lit colour channel at eight pixels, from its plane along the row and the
 // pixels' w; `clamp` false where every pixel that counts lies in 0..255
 // already (LitInside).
+template <bool kAvx2>
 GX_LANE_INLINE LaneI LitLanes(const RowPlane& p, LaneF fx, LaneF w, bool clamp = true) {
   const LaneF v = At(p, fx) * w;
   if (!clamp) return ToInt(v + 0.5f);
   // Rounded after the top clamp, so that it fits an int; not-a-number passes
   // the clamp and converts to the least int, which reads as 0 like anything at
   // or below it.
-  const LaneI rounded = ToInt((v >= 255.0f ? SplatF(255.0f) : v) + 0.5f);
-  return rounded < 0 ? SplatI(0) : rounded;
+  const LaneI rounded = ToInt(Extreme<kAvx2, false>(SplatF(255.0f), v) + 0.5f);
+  return Extreme<kAvx2, true>(rounded, SplatI(0));
 }
 // Whether the four channels of each lit colour in mask (planes from p, 12
 // floats a colour) lie in 0..255 at every pixel of columns [xl, xr], with one
@@ -101,6 +143,7 @@ inline bool LitInsidePerspective(const float* oow, const float* p, uint32_t mask
 // Interpolated values of eight pixels (perspective-correct colours and
 // coordinates); only what the plan's environment reads is worked out.
 // w is the reciprocal of the interpolated 1 / w at the eight pixels.
+template <bool kAvx2>
 GX_LANE_INLINE void Interpolate(const TriangleRecord& t, uint32_t colorMask, uint32_t coordMask,
                  uint32_t derivMask, LaneF fx, float fy, LaneF w, TevLaneInputs& in,
                  bool clampLit = true) {
@@ -111,7 +154,7 @@ GX_LANE_INLINE void Interpolate(const TriangleRecord& t, uint32_t colorMask, uin
     if (!(colorMask & (1u << c))) continue;
     const float* p = colP + c * 12;
     GX_UNROLL
-    for (int k = 0; k < 4; ++k) in.ras[c][k] = LitLanes(LitPlaneOfRow(p, k, fy), fx, w, clampLit);
+    for (int k = 0; k < 4; ++k) in.ras[c][k] = LitLanes<kAvx2>(LitPlaneOfRow(p, k, fy), fx, w, clampLit);
   }
   for (uint32_t i = 0; i < t.numTex; ++i) {
     if (!(coordMask & (1u << i))) continue;
@@ -164,21 +207,20 @@ struct RowDepth {
 GX_LANE_INLINE RowDepth DepthOfRow(const TriangleRecord& t, float fy) {
   return {SplatHalfD(t.za), SplatHalfD(t.zc), SplatHalfD(t.zb * double(fy))};
 }
-GX_LANE_INLINE HalfI DepthHalf(const RowDepth& d, HalfF fx, bool clamp) {
+template <bool kAvx2> GX_LANE_INLINE HalfI DepthHalf(const RowDepth& d, HalfF fx, bool clamp) {
   const HalfD fxd = __builtin_convertvector(fx, HalfD);
   HalfD z = d.c + d.a * fxd + d.by;
   if (clamp) {
-    const HalfD zero = {}, top = SplatHalfD(kDepthTop);
     // In the forms of the processor's max and min: not a number and anything
     // below zero give 0 (0.5 truncates to it as well).
-    z = z > zero ? z : zero;
-    z = z < top ? z : top;
+    z = Extreme<kAvx2, true>(z, HalfD{});
+    z = Extreme<kAvx2, false>(z, SplatHalfD(kDepthTop));
   }
   return __builtin_convertvector(z + 0.5, HalfI);
 }
-GX_LANE_INLINE LaneU Depth(const RowDepth& d, LaneF fx, bool clamp = true) {
-  const HalfI lo = DepthHalf(d, __builtin_shufflevector(fx, fx, 0, 1, 2, 3), clamp);
-  const HalfI hi = DepthHalf(d, __builtin_shufflevector(fx, fx, 4, 5, 6, 7), clamp);
+template <bool kAvx2> GX_LANE_INLINE LaneU Depth(const RowDepth& d, LaneF fx, bool clamp = true) {
+  const HalfI lo = DepthHalf<kAvx2>(d, __builtin_shufflevector(fx, fx, 0, 1, 2, 3), clamp);
+  const HalfI hi = DepthHalf<kAvx2>(d, __builtin_shufflevector(fx, fx, 4, 5, 6, 7), clamp);
   return LaneU(__builtin_shufflevector(lo, hi, 0, 1, 2, 3, 4, 5, 6, 7));
 }
 // Whether the depth of every pixel of columns [xl, xr] lies strictly inside
@@ -194,22 +236,22 @@ inline bool DepthInside(const TriangleRecord& t, int32_t xl, int32_t xr, float f
   return a > 0.0 && a < kDepthTop && b > 0.0 && b < kDepthTop;
 }
 
-GX_LANE_INLINE uint32_t DepthPasses(uint32_t func, LaneU z, LaneU dst) {
+template <bool kAvx2> GX_LANE_INLINE uint32_t DepthPasses(uint32_t func, LaneU z, LaneU dst) {
   switch (func) {
     case GX_NEVER: return 0;
-    case GX_LESS: return LaneBits(z < dst);
-    case GX_EQUAL: return LaneBits(z == dst);
-    case GX_LEQUAL: return LaneBits(z <= dst);
-    case GX_GREATER: return LaneBits(z > dst);
-    case GX_NEQUAL: return LaneBits(z != dst);
-    case GX_GEQUAL: return LaneBits(z >= dst);
+    case GX_LESS: return Bits<kAvx2>(z < dst);
+    case GX_EQUAL: return Bits<kAvx2>(z == dst);
+    case GX_LEQUAL: return Bits<kAvx2>(z <= dst);
+    case GX_GREATER: return Bits<kAvx2>(z > dst);
+    case GX_NEQUAL: return Bits<kAvx2>(z != dst);
+    case GX_GEQUAL: return Bits<kAvx2>(z >= dst);
     default: return 0xFFu;
   }
 }
 
 // The alpha compare of eight pixels, from the plan's table of what each
 // alpha gives: bit i set for each lane that passes.
-GX_LANE_INLINE uint32_t AlphaPasses(const PixelPlan& plan, LaneI alpha) {
+template <bool kAvx2> GX_LANE_INLINE uint32_t AlphaPasses(const PixelPlan& plan, LaneI alpha) {
   const LaneU a = LaneU(alpha & 255);
 #if defined(__clang__)
   LaneU words;
@@ -220,7 +262,7 @@ GX_LANE_INLINE uint32_t AlphaPasses(const PixelPlan& plan, LaneI alpha) {
   const LaneU words = __builtin_shuffle(table, a >> 5);
 #endif
   // Each lane's bit moved to the top, where LaneBits reads it.
-  return LaneBits(LaneI(words << (31 - (a & 31))));
+  return Bits<kAvx2>(LaneI(words << (31 - (a & 31))));
 }
 
 GX_LANE_INLINE LaneI ClampLanes(LaneI v, int32_t lo, int32_t hi) {
@@ -290,6 +332,10 @@ GX_LANE_INLINE LaneU LoadRow(const uint32_t* row, int32_t x, int32_t n) {
 }
 GX_LANE_INLINE void StoreRow(uint32_t* row, int32_t x, int32_t n, uint32_t live, LaneU value,
                              LaneU old) {
+  if (live == 0xFFu && x + kLanes <= Efb::kWidth) {
+    std::memcpy(row + x, &value, sizeof value);
+    return;
+  }
   const LaneU merged = LaneMask(live) ? value : old;
   if (x + kLanes <= Efb::kWidth) std::memcpy(row + x, &merged, sizeof merged);
   else std::memcpy(row + x, &merged, size_t(n) * 4);
@@ -336,6 +382,40 @@ struct SpanKind {
 constexpr SpanKind kAnySpan = {0u, 0u};
 template <SpanKind K> GX_LANE_INLINE constexpr bool Is(uint32_t flag, bool value) {
   return (K.known & flag) != 0 ? (K.value & flag) != 0 : value;
+}
+
+// A texel or value (0..255) times a factor (0..256), rounded, in 1/256: the product
+// and its rounding fit 16 bits, so each word's low half takes them whole and
+// its high half (0 times 0, plus 128) gives 0.
+GX_LANE_INLINE LaneI ScaledTexel(LaneI texel, LaneI factor) {
+  return LaneI((Lane16(texel) * Lane16(factor) + 128) >> 8);
+}
+
+// The opaque words of grey values (0..255 a lane): the value in each colour
+// byte. In the AVX2 build one byte shuffle spreads it (the lane's second byte
+// is 0, and the top byte is set after).
+template <bool kGather> GX_LANE_INLINE LaneU GreyWords(LaneI v) {
+  if constexpr (kGather) {
+    typedef uint8_t Bytes32 __attribute__((vector_size(32)));
+    const Bytes32 b = Bytes32(v);
+    return LaneU(__builtin_shufflevector(b, b, 0, 0, 0, 1, 4, 4, 4, 5, 8, 8, 8, 9, 12, 12, 12, 13, 16, 16, 16, 17,
+                                         20, 20, 20, 21, 24, 24, 24, 25, 28, 28, 28, 29)) |
+           0xFF000000u;
+  }
+  return LaneU(v) | LaneU(v) << 8 | LaneU(v) << 16 | 0xFF000000u;
+}
+
+// Floor of eight values within 2^30, as whole numbers.
+template <bool kGather> GX_LANE_INLINE LaneI FloorWithin(LaneF v) {
+#if defined(__x86_64__) && (defined(__AVX2__) || !defined(__clang__))
+  if constexpr (kGather) {
+    LaneF f;
+    asm("vroundps $9, %1, %0" : "=x"(f) : "x"(v));  // towards minus infinity, no inexact signal
+    return ToInt(f);
+  }
+#endif
+  LaneI whole = ToInt(v);
+  return whole + (ToFloat(whole) > v);  // truncated upwards: one less
 }
 
 // What a textured row's chunks test: its kind, as flags.
@@ -485,15 +565,14 @@ GX_LANE_INLINE void TexturedRow(const TriangleRecord& t, const PixelPlan& plan, 
                                                                                   : write;
     // Grey texels copied opaque: the words need the first channel alone.
     const bool cGreyWords = Is<K>(kRowGrey, grey) && cCopied && cWrite == WriteMode::kOpaqueCopy;
-    for (int32_t x = xl; x <= xr; x += kLanes) {
+    LaneF centres = CentresFrom(xl);
+    for (int32_t x = xl; x <= xr; x += kLanes, centres += float(kLanes)) {
       const int32_t n = std::min(kLanes, xr - x + 1);
-      const LaneF fx = ToFloat(x + kLaneIndex) + 0.5f - x0;
+      const LaneF fx = centres - x0;
       LaneF S = At(sRow, fx) * w * width;
       Footprint f;
       if (cNear) {
-        const LaneF u = (S - 0.5f) * 256.0f;
-        LaneI whole = ToInt(u);
-        whole += ToFloat(whole) > u;  // truncated upwards: one less
+        const LaneI whole = FloorWithin<kGather>((S - 0.5f) * 256.0f);
         f = {whole >> 8, row.y0, whole & 255, row.wv};
       } else {
         S = BoundCoordLanes(S);
@@ -526,7 +605,7 @@ GX_LANE_INLINE void TexturedRow(const TriangleRecord& t, const PixelPlan& plan, 
         // blue are scaled side by side in 16-bit halves, as the blend takes them.
         const Lane16 t02 = Lane16(LaneU(texel[0]) | LaneU(texel[2]) << 16), t1 = Lane16(LaneU(texel[1]));
         const Lane16 s02 = (t02 * factor02 + 128) >> 8, s1 = (t1 * factor1 + 128) >> 8;
-        const LaneU a = LaneU((texel[3] * factor[3] + 128) >> 8);
+        const LaneU a = LaneU(ScaledTexel(texel[3], factor[3]));
         BlendRow(colorRow, x, n, [&](LaneU old) __attribute__((always_inline)) {
           return AlphaBlendWords(s02, s1, a, old);
         });
@@ -543,14 +622,14 @@ GX_LANE_INLINE void TexturedRow(const TriangleRecord& t, const PixelPlan& plan, 
           continue;
         }
         if (cScaled) {
-          color[c] = (texel[c] * factor[c] + 128) >> 8;
+          color[c] = ScaledTexel(texel[c], factor[c]);
           continue;
         }
         if (cShaped) {
           // Texels are 0..255 already.
           const LaneI v = texel[c];
-          if (shape[c] == kTexTimesC) r = (v * fixed[c] + 128) >> 8;
-          else if (shape[c] == kBTimesTex) r = (fixed[c] * (v + (v >> 7)) + 128) >> 8;
+          if (shape[c] == kTexTimesC) r = ScaledTexel(v, fixed[c]);
+          else if (shape[c] == kBTimesTex) r = ScaledTexel(fixed[c], v + (v >> 7));
           else r = form == P::Stage::kPass ? ClampLanes(v, lo4[c], hi4[c]) : v;
         } else if (form == P::Stage::kModulate) {
           const LaneI b = val[src[c][0]] & 255, cc = val[src[c][1]] & 255;
@@ -562,7 +641,8 @@ GX_LANE_INLINE void TexturedRow(const TriangleRecord& t, const PixelPlan& plan, 
         color[c] = outInRange ? r : ClampLanes(r, 0, 255);
       }
       if (cWrite == WriteMode::kOpaqueCopy && n == kLanes && x + kLanes <= Efb::kWidth) {
-        const LaneU word = Blend(st, cWrite, color, LaneU{});
+        // Grey texels copied: their channels are one.
+        const LaneU word = cGreyWords ? GreyWords<kGather>(color[0]) : Blend(st, cWrite, color, LaneU{});
         std::memcpy(colorRow + x, &word, sizeof word);
         continue;
       }
@@ -640,8 +720,21 @@ void PlanPixels(const PixelState& st, PixelPlan* plan) {
 }
 
 void PrepareSpans(const PixelPlan& plan, SpanScratch* scratch) {
-  // Inputs nothing interpolates read as zero.
-  std::memset(&scratch->in, 0, sizeof scratch->in);
+  // Inputs nothing interpolates read as zero: those the last plan's
+  // triangles may have written are zeroed again.
+  TevLaneInputs& in = scratch->in;
+  for (uint32_t c = 0; c < 2; ++c)
+    if (scratch->inColors & (1u << c)) std::memset(in.ras[c], 0, sizeof in.ras[c]);
+  for (uint32_t i = 0; i < 8; ++i) {
+    if (scratch->inCoords & (1u << i)) in.s[i] = in.t[i] = LaneF{};
+    if (scratch->inDerivs & (1u << i)) in.dsdx[i] = in.dsdy[i] = in.dtdx[i] = in.dtdy[i] = LaneF{};
+  }
+  // What the plan's triangles may interpolate (PrepareTriangle's masks, for
+  // any triangle).
+  const bool general = plan.tev.general;
+  scratch->inColors = general ? 3u : plan.tev.rasUsed;
+  scratch->inCoords = general ? 0xFFu : plan.tev.coordsUsed;
+  scratch->inDerivs = general ? 0xFFu : plan.tev.derivUsed;
   if (!plan.tev.general) PrepareTevLanes(plan.tev, &scratch->tev);
   scratch->constant.valid = false;
 }
@@ -793,8 +886,12 @@ void PrepareTriangle(const TriangleRecord& t, const PixelPlan& plan, SpanScratch
             flag(plan.write == WriteMode::kAlphaBlend, kBlended);
 }
 
-GX_LANE_TARGETS void ShadeTriangleSpans(const TriangleRecord& t, const PixelPlan& plan, SpanScratch& scratch,
-                                        const RowSpan* spans, uint32_t count, PixelCounters& total) {
+namespace {
+
+// ShadeTriangleSpans, built for processors with AVX2 (kAvx2) or any.
+template <bool kAvx2>
+GX_LANE_INLINE void ShadeSpans(const TriangleRecord& t, const PixelPlan& plan, SpanScratch& scratch,
+                               const RowSpan* spans, uint32_t count, PixelCounters& total) {
   const PixelState& st = *t.state;
   Efb& efb = TheEfb();
   TriangleSpans& ts = scratch.tri;
@@ -834,8 +931,8 @@ GX_LANE_TARGETS void ShadeTriangleSpans(const TriangleRecord& t, const PixelPlan
     // A span that is one word and one depth throughout, with its colour (if
     // any) known already, is filled whole.
     if (ts.fillable && (colorUnused || ts.haveConstant) &&
-        (colorUnused || plan.alphaAlways || AlphaPasses(plan, ts.constant[3]) != 0)) {
-      const uint32_t z = zWrite ? Depth(DepthOfRow(t, fy), SplatF(0.0f))[0] : 0u;
+        (colorUnused || plan.alphaAlways || AlphaPasses<kAvx2>(plan, ts.constant[3]) != 0)) {
+      const uint32_t z = zWrite ? Depth<kAvx2>(DepthOfRow(t, fy), SplatF(0.0f))[0] : 0u;
       FillRow(colorRow, depthRow, xl, xr, plan.write, zWrite, z, ts.constant);
       CountAllPassed(counts, early, uint64_t(xr - xl + 1));
       continue;
@@ -844,7 +941,7 @@ GX_LANE_TARGETS void ShadeTriangleSpans(const TriangleRecord& t, const PixelPlan
     bool haveConstant = ts.haveConstant;
     LaneI constant[4];
     if (haveConstant) std::memcpy(constant, ts.constant, sizeof constant);
-    const LaneU zFlat = flatDepth && (zEnable || fog) ? Depth(DepthOfRow(t, fy), SplatF(0.0f)) : LaneU{};
+    const LaneU zFlat = flatDepth && (zEnable || fog) ? Depth<kAvx2>(DepthOfRow(t, fy), SplatF(0.0f)) : LaneU{};
     // The clamp costs a short span less than looking whether it needs it.
     const bool zClamp = flatDepth || !(depthRead || fog) || xr - xl < 2 * kLanes || !DepthInside(t, xl, xr, fy);
     const LaneF wAffine = affine ? Reciprocal(SplatF(oowP[2]) + oowP[0] * SplatF(0.0f) + oowP[1] * fy)
@@ -853,8 +950,8 @@ GX_LANE_TARGETS void ShadeTriangleSpans(const TriangleRecord& t, const PixelPlan
       // The lit colours, the same at every pixel, and the texture's t.
       const TevProgram::Stage& s0 = plan.tev.stage[0];
       const float* pt = t.planes + 3 + t.numColors * 12 + s0.coord * 9 + 3;
-      const LaneF fx = ToFloat(xl + kLaneIndex) + 0.5f - t.x0;
-      if (colorMask != 0 && !ts.rowStageReady) Interpolate(t, colorMask, 0, 0, fx, fy, wAffine, in);
+      const LaneF fx = CentresFrom(xl) - t.x0;
+      if (colorMask != 0 && !ts.rowStageReady) Interpolate<kAvx2>(t, colorMask, 0, 0, fx, fy, wAffine, in);
       const float T = BoundCoordLanes(Eval(pt, fx, fy) * wAffine * s0.height)[0];
       plan.texturedRowFn(t, plan, scratch, fy, wAffine, T, xl, xr, colorRow);
       CountAllPassed(counts, early, uint64_t(xr - xl + 1));
@@ -870,7 +967,7 @@ GX_LANE_TARGETS void ShadeTriangleSpans(const TriangleRecord& t, const PixelPlan
     const RowPlane rowOow = PlaneOfRow(oowP, fy);
     // The alpha compare of the constant colour, the same for every chunk.
     uint32_t constantPass = 0xFFu;
-    if (haveConstant && !alphaAlways) constantPass = AlphaPasses(plan, constant[3]);
+    if (haveConstant && !alphaAlways) constantPass = AlphaPasses<kAvx2>(plan, constant[3]);
     // The chunks of the span, built for a kind K.
     auto chunks = [&]<SpanKind K>() __attribute__((always_inline)) {
       const bool cFillable = Is<K>(kFillable, fillable), cColorUnused = Is<K>(kColorUnused, colorUnused);
@@ -889,7 +986,8 @@ GX_LANE_TARGETS void ShadeTriangleSpans(const TriangleRecord& t, const PixelPlan
       // copied to fresh stack slots on every chunk.
       auto litPlane = [&](int c) { return cDirect ? LitPlaneOfRow(litP, c, fy) : RowPlane{}; };
       const RowPlane lit0 = litPlane(0), lit1 = litPlane(1), lit2 = litPlane(2), lit3 = litPlane(3);
-      for (int32_t x = xl; x <= xr; x += kLanes) {
+      LaneF centres = CentresFrom(xl);
+      for (int32_t x = xl; x <= xr; x += kLanes, centres += float(kLanes)) {
         if (cFillable && x != xl && (cColorUnused || haveConstant) &&
             (cAlphaAlways || cColorUnused || constantPass != 0)) {
           FillRow(colorRow, depthRow, x, xr, write, cZWrite, zFlat[0], constant);
@@ -898,14 +996,14 @@ GX_LANE_TARGETS void ShadeTriangleSpans(const TriangleRecord& t, const PixelPlan
         }
         const int32_t n = std::min(kLanes, xr - x + 1);
         uint32_t live = (1u << n) - 1;
-        const LaneF fx = ToFloat(x + kLaneIndex) + 0.5f - x0;
-        const LaneU z = !(cDepthRead || cFog) ? LaneU{} : (cFlatDepth ? zFlat : Depth(rowDepth, fx, zClamp));
+        const LaneF fx = centres - x0;
+        const LaneU z = !(cDepthRead || cFog) ? LaneU{} : (cFlatDepth ? zFlat : Depth<kAvx2>(rowDepth, fx, zClamp));
         const LaneU depth = cDepthRead ? LoadRow(depthRow, x, n) : LaneU{};
         // The depth test, before or after texturing: counts the pixels going in
         // and out and writes the depth of those that pass; false when none does.
         auto depthTest = [&](uint64_t& entered, uint64_t& passed) __attribute__((always_inline)) {
           entered += Count(live);
-          live &= cLequal ? LaneBits(z <= depth) : DepthPasses(zFunc, z, depth);
+          live &= cLequal ? Bits<kAvx2>(z <= depth) : DepthPasses<kAvx2>(zFunc, z, depth);
           passed += Count(live);
           if (live != 0 && cZWrite) StoreRow(depthRow, x, n, live, z, depth);
           return live != 0;
@@ -918,11 +1016,11 @@ GX_LANE_TARGETS void ShadeTriangleSpans(const TriangleRecord& t, const PixelPlan
           GX_UNROLL
           for (int c = 0; c < 4; ++c)
             color[c] = Is<K>(kAllLit, litChannel[c])
-                           ? LitLanes(c == 0 ? lit0 : c == 1 ? lit1 : c == 2 ? lit2 : lit3, fx, w, cLitClamp)
+                           ? LitLanes<kAvx2>(c == 0 ? lit0 : c == 1 ? lit1 : c == 2 ? lit2 : lit3, fx, w, cLitClamp)
                            : directValue[c];
         } else if (interpolate && !haveConstant) {
           const LaneF w = cAffine ? wAffine : Reciprocal(At(rowOow, fx));
-          Interpolate(t, chunkColors, coordMask, derivMask, fx, fy, w, in, cLitClamp);
+          Interpolate<kAvx2>(t, chunkColors, coordMask, derivMask, fx, fy, w, in, cLitClamp);
           if (flatColors) chunkColors = 0;
         }
         if (cColorUnused || cDirect) {
@@ -935,7 +1033,7 @@ GX_LANE_TARGETS void ShadeTriangleSpans(const TriangleRecord& t, const PixelPlan
             GX_UNROLL
             for (int c = 0; c < 4; ++c) constant[c] = color[c];
             haveConstant = true;
-            if (!cAlphaAlways) constantPass = AlphaPasses(plan, constant[3]);
+            if (!cAlphaAlways) constantPass = AlphaPasses<kAvx2>(plan, constant[3]);
             if (keyed) {
               // Later spans of the triangle find it here, as they would in the memo.
               std::memcpy(ts.constant, color, sizeof ts.constant);
@@ -951,7 +1049,7 @@ GX_LANE_TARGETS void ShadeTriangleSpans(const TriangleRecord& t, const PixelPlan
           constantColor = true;
         }
         if (!cAlphaAlways) {
-          live &= constantColor ? constantPass : AlphaPasses(plan, color[3]);
+          live &= constantColor ? constantPass : AlphaPasses<kAvx2>(plan, color[3]);
           if (live == 0) continue;
         }
         if (cLate) {
@@ -990,6 +1088,32 @@ GX_LANE_TARGETS void ShadeTriangleSpans(const TriangleRecord& t, const PixelPlan
     else chunks.template operator()<kAnySpan>();
   }
   total.Add(counts);
+}
+
+#if defined(__x86_64__) && !defined(__AVX2__) && !defined(__clang__)
+void ShadeSpansAny(const TriangleRecord& t, const PixelPlan& plan, SpanScratch& scratch, const RowSpan* spans,
+                   uint32_t count, PixelCounters& total) {
+  ShadeSpans<false>(t, plan, scratch, spans, count, total);
+}
+__attribute__((target("arch=x86-64-v3"))) void ShadeSpansAvx2(const TriangleRecord& t, const PixelPlan& plan,
+                                                              SpanScratch& scratch, const RowSpan* spans,
+                                                              uint32_t count, PixelCounters& total) {
+  ShadeSpans<true>(t, plan, scratch, spans, count, total);
+}
+#endif
+
+}  // namespace
+
+void ShadeTriangleSpans(const TriangleRecord& t, const PixelPlan& plan, SpanScratch& scratch, const RowSpan* spans,
+                        uint32_t count, PixelCounters& total) {
+#if defined(__x86_64__) && !defined(__AVX2__) && !defined(__clang__)
+  if (__builtin_cpu_supports("x86-64-v3")) ShadeSpansAvx2(t, plan, scratch, spans, count, total);
+  else ShadeSpansAny(t, plan, scratch, spans, count, total);
+#elif defined(__AVX2__)
+  ShadeSpans<true>(t, plan, scratch, spans, count, total);
+#else
+  ShadeSpans<false>(t, plan, scratch, spans, count, total);
+#endif
 }
 
 void ShadeTriangleSpan(const TriangleRecord& t, const PixelPlan& plan, SpanScratch& scratch, int32_t y, int32_t xl,

@@ -52,6 +52,10 @@ struct TriangleSpans {
 struct SpanScratch {
   TevLaneScratch tev;
   TevLaneInputs in;
+  // Bit per lit colour, coordinate and coordinate's derivatives of `in` that
+  // the triangles of the plan last prepared may write (all of them before
+  // the first).
+  uint32_t inColors = ~0u, inCoords = ~0u, inDerivs = ~0u;
   TriangleSpans tri;
   // What a textured row's stage takes besides the texel (the values of its
   // other inputs, and the shape of its operation), for the triangle's spans.

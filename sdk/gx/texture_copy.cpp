@@ -146,65 +146,77 @@ GX_LANE_TARGETS void BoxRow(const uint32_t* r0, const uint32_t* r1, uint32_t n, 
 
 // ---- texels ---------------------------------------------------------------------
 
-// The row of texels of the storage format from laneWords packed colours: two
+// The low byte of each of eight words, as a generic shuffle of the words'
+// bytes: narrowing words to bytes by conversion is done a lane at a time.
+GX_LANE_INLINE Bytes8 LowBytes(LaneU w) {
+  typedef uint8_t Bytes32 __attribute__((vector_size(32)));
+  const Bytes32 b = Bytes32(w);
+  return __builtin_shufflevector(b, b, 0, 4, 8, 12, 16, 20, 24, 28);
+}
+
+// The texels of the storage format of eight packed colours at column x: two
 // bytes a texel in memory order, one, or half of one (I4: the first texel in
 // the high half). RGBA8 gives its alpha-red pairs in `texels` and its
 // green-blue pairs in `second`.
-GX_LANE_TARGETS void TexelRow(const CopyPlan& p, const uint32_t* words, uint8_t* texels, uint8_t* second) {
-  const texfmt::Channel mainC = p.channels.main, secondC = p.channels.second;
+template <uint32_t kStorage>
+GX_LANE_INLINE void TexelLanes(LaneU w, const Source& c, uint32_t x, uint8_t* texels, uint8_t* second) {
+  const LaneU r = w & 255, g = (w >> 8) & 255, b = (w >> 16) & 255, a = w >> 24;
+  if constexpr (kStorage == GX_TF_I4) {
+    const LaneU v = Channel(w, c.main) >> 4;
+    const LaneU hi = __builtin_shufflevector(v, v, 0, 2, 4, 6, 0, 2, 4, 6);
+    const LaneU lo = __builtin_shufflevector(v, v, 1, 3, 5, 7, 1, 3, 5, 7);
+    const Bytes8 bytes = LowBytes(hi << 4 | lo);
+    std::memcpy(texels + x / 2, &bytes, 4);
+  } else if constexpr (kStorage == GX_TF_I8) {
+    const Bytes8 bytes = LowBytes(Channel(w, c.main));
+    std::memcpy(texels + x, &bytes, sizeof bytes);
+  } else if constexpr (kStorage == GX_TF_IA4) {
+    const Bytes8 bytes = LowBytes((Channel(w, c.second) & 0xF0) | Channel(w, c.main) >> 4);
+    std::memcpy(texels + x, &bytes, sizeof bytes);
+  } else if constexpr (kStorage == GX_TF_IA8) {
+    const Halves8 pairs = __builtin_convertvector(Channel(w, c.second) | Channel(w, c.main) << 8, Halves8);
+    std::memcpy(texels + 2 * x, &pairs, sizeof pairs);
+  } else if constexpr (kStorage == GX_TF_RGB565 || kStorage == GX_TF_RGB5A3) {
+    LaneU v;
+    if constexpr (kStorage == GX_TF_RGB565) {
+      v = (r >> 3) << 11 | (g >> 2) << 5 | b >> 3;
+    } else {
+      const LaneU a3 = a >> 5;
+      const LaneU opaque = 0x8000 | (r >> 3) << 10 | (g >> 3) << 5 | b >> 3;
+      const LaneU clear = a3 << 12 | (r >> 4) << 8 | (g >> 4) << 4 | b >> 4;
+      v = a3 == 7 ? opaque : clear;
+    }
+    // Big-endian: the high byte first.
+    const Halves8 be = __builtin_convertvector((v >> 8) | (v & 255) << 8, Halves8);
+    std::memcpy(texels + 2 * x, &be, sizeof be);
+  } else {  // GX_TF_RGBA8
+    const Halves8 ar = __builtin_convertvector(a | r << 8, Halves8);
+    const Halves8 gb = __builtin_convertvector(g | b << 8, Halves8);
+    std::memcpy(texels + 2 * x, &ar, sizeof ar);
+    std::memcpy(second + 2 * x, &gb, sizeof gb);
+  }
+}
+
+template <uint32_t kStorage>
+GX_LANE_INLINE void TexelRowOf(const CopyPlan& p, const uint32_t* words, uint8_t* texels, uint8_t* second) {
   for (uint32_t x = 0; x < p.laneWords; x += kLanes) {
     LaneU w;
     std::memcpy(&w, words + x, sizeof w);
-    const LaneU r = w & 255, g = (w >> 8) & 255, b = (w >> 16) & 255, a = w >> 24;
-    switch (p.storage) {
-      case GX_TF_I4: {
-        const LaneU v = Channel(w, mainC) >> 4;
-        const LaneU hi = __builtin_shufflevector(v, v, 0, 2, 4, 6, 0, 2, 4, 6);
-        const LaneU lo = __builtin_shufflevector(v, v, 1, 3, 5, 7, 1, 3, 5, 7);
-        const Bytes8 bytes = __builtin_convertvector(hi << 4 | lo, Bytes8);
-        std::memcpy(texels + x / 2, &bytes, 4);
-        break;
-      }
-      case GX_TF_I8: {
-        const Bytes8 bytes = __builtin_convertvector(Channel(w, mainC), Bytes8);
-        std::memcpy(texels + x, &bytes, sizeof bytes);
-        break;
-      }
-      case GX_TF_IA4: {
-        const LaneU v = (Channel(w, secondC) & 0xF0) | Channel(w, mainC) >> 4;
-        const Bytes8 bytes = __builtin_convertvector(v, Bytes8);
-        std::memcpy(texels + x, &bytes, sizeof bytes);
-        break;
-      }
-      case GX_TF_IA8: {
-        const Halves8 pairs = __builtin_convertvector(Channel(w, secondC) | Channel(w, mainC) << 8, Halves8);
-        std::memcpy(texels + 2 * x, &pairs, sizeof pairs);
-        break;
-      }
-      case GX_TF_RGB565:
-      case GX_TF_RGB5A3: {
-        LaneU v;
-        if (p.storage == GX_TF_RGB565) {
-          v = (r >> 3) << 11 | (g >> 2) << 5 | b >> 3;
-        } else {
-          const LaneU a3 = a >> 5;
-          const LaneU opaque = 0x8000 | (r >> 3) << 10 | (g >> 3) << 5 | b >> 3;
-          const LaneU clear = a3 << 12 | (r >> 4) << 8 | (g >> 4) << 4 | b >> 4;
-          v = a3 == 7 ? opaque : clear;
-        }
-        // Big-endian: the high byte first.
-        const Halves8 be = __builtin_convertvector((v >> 8) | (v & 255) << 8, Halves8);
-        std::memcpy(texels + 2 * x, &be, sizeof be);
-        break;
-      }
-      default: {  // GX_TF_RGBA8
-        const Halves8 ar = __builtin_convertvector(a | r << 8, Halves8);
-        const Halves8 gb = __builtin_convertvector(g | b << 8, Halves8);
-        std::memcpy(texels + 2 * x, &ar, sizeof ar);
-        std::memcpy(second + 2 * x, &gb, sizeof gb);
-        break;
-      }
-    }
+    TexelLanes<kStorage>(w, p.channels, x, texels, second);
+  }
+}
+
+// The row of texels of the storage format from laneWords packed colours
+// (TexelLanes), a loop built for each format.
+GX_LANE_TARGETS void TexelRow(const CopyPlan& p, const uint32_t* words, uint8_t* texels, uint8_t* second) {
+  switch (p.storage) {
+    case GX_TF_I4: TexelRowOf<GX_TF_I4>(p, words, texels, second); break;
+    case GX_TF_I8: TexelRowOf<GX_TF_I8>(p, words, texels, second); break;
+    case GX_TF_IA4: TexelRowOf<GX_TF_IA4>(p, words, texels, second); break;
+    case GX_TF_IA8: TexelRowOf<GX_TF_IA8>(p, words, texels, second); break;
+    case GX_TF_RGB565: TexelRowOf<GX_TF_RGB565>(p, words, texels, second); break;
+    case GX_TF_RGB5A3: TexelRowOf<GX_TF_RGB5A3>(p, words, texels, second); break;
+    default: TexelRowOf<GX_TF_RGBA8>(p, words, texels, second); break;
   }
 }
 

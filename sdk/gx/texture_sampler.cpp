@@ -150,7 +150,10 @@ GX_LANE_TARGETS void BlendColumns(RowBlend& rows, int32_t ya, int32_t yb, int32_
     rows.odd.assign(RowBlend::kStorage, 0);
   }
   const LaneI step = {0, 1, 2, 3, 4, 5, 6, 7};
-  const LaneU iv = SplatU(uint32_t(256 - wv)), w = SplatU(uint32_t(wv));
+  // The weights in every 16-bit half: each half's product stays at or below
+  // 255 * 256, and so does the sum of the two, so 16-bit multiplies give the
+  // words 32-bit ones would.
+  const Lane16 iv = Lane16(SplatU(uint32_t(256 - wv) * 0x10001u)), w = Lane16(SplatU(uint32_t(wv) * 0x10001u));
   // Kept local: the stores below could otherwise alias them.
   const int32_t width = int32_t(l.width), mask = int32_t(tex.widthMask), base = rows.base;
   const uint32_t mode = rows.obj->wrapS;
@@ -180,10 +183,10 @@ GX_LANE_TARGETS void BlendColumns(RowBlend& rows, int32_t ya, int32_t yb, int32_
       b = LaneU(FetchTexels<false>(rowB, x));
     }
     // Two channels side by side in each word: a half stays at or below 255 * 256.
-    const LaneU e = (a & 0x00FF00FFu) * iv + (b & 0x00FF00FFu) * w;
+    const Lane16 e = Lane16(a & 0x00FF00FFu) * iv + Lane16(b & 0x00FF00FFu) * w;
     std::memcpy(even + (k - base), &e, sizeof e);
     if (!withOdd) continue;
-    const LaneU o = ((a >> 8) & 0x00FF00FFu) * iv + ((b >> 8) & 0x00FF00FFu) * w;
+    const Lane16 o = Lane16((a >> 8) & 0x00FF00FFu) * iv + Lane16((b >> 8) & 0x00FF00FFu) * w;
     std::memcpy(odd + (k - base), &o, sizeof o);
   }
 }

@@ -427,6 +427,25 @@ GX_LANE_INLINE void PickRowLanes(const RowBlend& rows, const Footprint& f, int32
     evenA = LaneU(e0), evenB = LaneU(e1), oddA = LaneU(o0), oddB = LaneU(o1);
   }
   const LaneU iu = LaneU(256 - f.wu), wu = LaneU(f.wu);
+#if defined(__x86_64__) && (defined(__AVX2__) || !defined(__clang__))
+  if constexpr (kGather) {
+    // The same sums from one multiply-add of 16-bit pairs (va, vb) . (iu,
+    // wu): each field less 32768 is a signed 16-bit value, and the 32768 *
+    // (iu + wu) = 2^23 they drop is added back with the rounding.
+    const Lane16 weights = Lane16(iu | wu << 16);
+    GX_UNROLL
+    for (int c = 0; c < kChannels; ++c) {
+      const Lane16 wa = Lane16(c & 1 ? oddA : evenA), wb = Lane16(c & 1 ? oddB : evenB);
+      const Lane16 pair = c < 2 ? __builtin_shufflevector(wa, wb, 0, 16, 2, 18, 4, 20, 6, 22, 8, 24, 10, 26, 12, 28, 14, 30)
+                                : __builtin_shufflevector(wa, wb, 1, 17, 3, 19, 5, 21, 7, 23, 9, 25, 11, 27, 13, 29, 15, 31);
+      const Lane16 signedPair = pair ^ 0x8000u;
+      LaneI sum;
+      asm("vpmaddwd %2, %1, %0" : "=x"(sum) : "x"(signedPair), "x"(weights));
+      out[c] = (sum + (0x800000 + 32768)) >> 16;
+    }
+    return;
+  }
+#endif
   GX_UNROLL
   for (int c = 0; c < kChannels; ++c) {
     const LaneU wa = c & 1 ? oddA : evenA, wb = c & 1 ? oddB : evenB;

@@ -154,6 +154,46 @@ TEST(LitSpan, LitChannelsRoundAndClampAsTheyStand) {
   }
 }
 
+// A lit colour the triangle does not carry reads as zero, also where the
+// triangles of the plan drawn before with the same scratch carried it.
+TEST(LitSpan, AColourTheTriangleDoesNotCarryReadsZeroAfterOneThatDid) {
+  const PixelState st = CopyingLitColour();
+  PixelPlan first, second;
+  PlanPixels(st, &first);
+  PlanPixels(st, &second);
+  auto triangle = [&](SpanTriangle& lt, uint8_t colors) {
+    TriangleRecord& t = lt.t;
+    t.state = &st;
+    t.x0 = t.y0 = 0.0f;
+    t.numColors = colors;
+    t.numTex = 0;
+    t.za = t.zb = t.zc = 0.0;
+    std::fill(t.planes, t.planes + 3 + 12 * colors, 0.0f);
+    t.planes[2] = 1.0f;  // 1 / w
+    if (colors > 0) {
+      t.planes[3 + 8] = 200.0f;
+      t.planes[3 + 9] = 10.0f;
+      t.planes[3 + 10] = 20.0f;
+      t.planes[3 + 11] = 255.0f;
+    }
+  };
+  SpanTriangle lit(3 + 12), bare(3);
+  triangle(lit, 1);
+  triangle(bare, 0);
+  Efb& efb = TheEfb();
+  uint32_t* color = efb.color + 5 * Efb::kWidth;
+  std::fill(color, color + Efb::kWidth, 0u);
+  std::fill(efb.depth + 5 * Efb::kWidth, efb.depth + 6 * Efb::kWidth, 0u);
+  SpanScratch scratch;
+  PixelCounters pc;
+  PrepareSpans(first, &scratch);
+  ShadeSpan(lit.t, first, scratch, 5, 0, 15, &pc);
+  ASSERT_EQ(color[0], 200u | 10u << 8 | 20u << 16 | 0xFF000000u);
+  PrepareSpans(second, &scratch);
+  ShadeSpan(bare.t, second, scratch, 5, 0, 15, &pc);
+  for (int32_t x = 0; x < 16; ++x) EXPECT_EQ(color[x], 0xFF000000u) << "column " << x;
+}
+
 // Along an affine span a sloped channel is rounded and held to 0..255 pixel
 // by pixel, whether it stays inside the range or leaves it part way, over
 // spans of two chunks and a pixel, from the start of a chunk and from within.

@@ -94,4 +94,65 @@ TEST(RowBlend, SpansWithOneTMatchTheGeneralSampler) {
   EXPECT_GT(pixels, 100000u);
 }
 
+// The samples picked from a column blend: each channel's two blended columns
+// (8.8 fixed point, up to 255 * 256) weighted across by 256 - wu and wu, as
+// (a (256 - wu) + b wu + 32768) >> 16, at the ends of both ranges and either
+// side of the middle of the fields, in the build for any processor and (where
+// the processor has it) the one for AVX2.
+template <bool kGather> GX_LANE_INLINE void PickEdgeCases(const RowBlend& rows, const Footprint& f, LaneI out[4]) {
+  PickRowLanes<kGather>(rows, f, 0, 15, out);
+}
+#if defined(__x86_64__) && !defined(__clang__)
+__attribute__((target("arch=x86-64-v3"))) void PickEdgeCasesAvx2(const RowBlend& rows, const Footprint& f,
+                                                                 LaneI out[4]) {
+  PickEdgeCases<true>(rows, f, out);
+}
+#endif
+
+TEST(RowBlend, PickedSamplesWeighTheirTwoColumnsAcross) {
+  struct Case {
+    uint32_t a, b;  // the two columns' blended fields
+    int32_t wu;
+    int32_t sample;
+  };
+  const Case cases[kLanes] = {
+      {65280, 65280, 0, 255},    // 16711680 + 32768
+      {65280, 0, 256, 0},        // all of the second column
+      {0, 65280, 256, 255},
+      {32768, 32767, 128, 128},  // 8388480 + 32768: 128.498
+      {32767, 32768, 1, 128},    // 8355585 + 32768 + 32768: 128.498
+      {128, 65280, 255, 254},    // 128 + 16646400 + 32768: 254.506
+      {65279, 1, 1, 254},        // 16646145 + 1 + 32768: 254.4999
+      {128, 128, 77, 1},         // 32768 + 32768: a half, up
+  };
+  RowBlend rows;
+  rows.even.assign(RowBlend::kStorage, 0);
+  rows.odd.assign(RowBlend::kStorage, 0);
+  Footprint f = {};
+  for (int32_t i = 0; i < kLanes; ++i) {
+    // Lane i reads columns 2i and 2i + 1; every channel holds the case.
+    const Case& c = cases[i];
+    rows.even[2 * i] = rows.odd[2 * i] = c.a | c.a << 16;
+    rows.even[2 * i + 1] = rows.odd[2 * i + 1] = c.b | c.b << 16;
+    f.x0[i] = 2 * i;
+    f.wu[i] = c.wu;
+  }
+  rows.lo = 0;
+  rows.hi = 2 * kLanes - 1;
+  auto check = [&](const LaneI out[4], const char* build) {
+    for (int32_t i = 0; i < kLanes; ++i)
+      for (int ch = 0; ch < 4; ++ch)
+        EXPECT_EQ(out[ch][i], cases[i].sample) << build << " lane " << i << " channel " << ch;
+  };
+  LaneI out[4];
+  PickEdgeCases<false>(rows, f, out);
+  check(out, "any");
+#if defined(__x86_64__) && !defined(__clang__)
+  if (__builtin_cpu_supports("x86-64-v3")) {
+    PickEdgeCasesAvx2(rows, f, out);
+    check(out, "AVX2");
+  }
+#endif
+}
+
 }  // namespace
