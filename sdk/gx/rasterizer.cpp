@@ -432,19 +432,29 @@ uint32_t ActiveThreads() {
   return pool.active;
 }
 
-// Draws the slot's batch in one band where it is the next to draw there and
-// no thread holds the band; false when there is no such band.
+// Takes one band of the slot's batch that no thread holds and draws there
+// every batch up to and including the slot's (those before it first, in
+// order); false when there is no such band.
 bool DrawSlotBand(Pool& pool, Queued& q, int32_t* from, BandScratch& bs) {
   const int32_t first = q.firstBand.load(std::memory_order_relaxed), last = q.lastBand.load(std::memory_order_relaxed);
   for (int32_t i = 0, n = last - first + 1; i < n; ++i) {
     const int32_t b = first + (*from - first + i) % n;
     std::atomic<uint32_t>& band = pool.bands[b];
+    const uint32_t need = q.need[b].load(std::memory_order_relaxed);
     uint32_t v = band.load(std::memory_order_acquire);
-    if ((v & 1) != 0 || (v >> 1) != q.need[b].load(std::memory_order_relaxed)) continue;
+    if ((v & 1) != 0 || (v >> 1) > need) continue;
     if (!band.compare_exchange_strong(v, v | 1, std::memory_order_acq_rel)) continue;
-    DrawBand(q, b, bs, &pool.pending);
-    band.store(v + 2, std::memory_order_release);
-    q.left.fetch_sub(1, std::memory_order_seq_cst);
+    uint32_t drawn = v >> 1;
+    for (; drawn <= need; ++drawn) {
+      // One queued before the slot's batch is still in the queue, as it has
+      // this band left.
+      Queued* next = drawn == need ? &q : NextIn(pool, b, drawn);
+      if (next == nullptr) break;
+      DrawBand(*next, b, bs, &pool.pending);
+      band.store((drawn + 1) << 1 | 1, std::memory_order_release);
+      next->left.fetch_sub(1, std::memory_order_seq_cst);
+    }
+    band.store(drawn << 1, std::memory_order_release);
     *from = b + 1 > last ? first : b + 1;
     return true;
   }

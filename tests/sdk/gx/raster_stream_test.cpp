@@ -61,13 +61,18 @@ Drawn DrawWithPauses(uint32_t threads, const PixelState* st) {
   return d;
 }
 
-TEST(RasterStream, BatchesQueuedToSleepingWorkersAreAllDrawnInOrder) {
-  // The vertex colour passed straight through, no depth test.
+// The vertex colour passed straight through, no depth test.
+PixelState PassThrough() {
   PixelState st;
   st.numChans = 1;
   st.numTexGens = 0;
   st.stage[0].chan = GX_COLOR0A0;
   st.zEnable = 0;
+  return st;
+}
+
+TEST(RasterStream, BatchesQueuedToSleepingWorkersAreAllDrawnInOrder) {
+  const PixelState st = PassThrough();
   const Drawn one = DrawWithPauses(1, &st);
   // Every pixel centre of each rectangle, once a batch.
   EXPECT_EQ(one.shaded, 640u * 480 + 320u * 96 + 160u * 480);
@@ -91,11 +96,7 @@ TEST(RasterStream, BatchesQueuedToSleepingWorkersAreAllDrawnInOrder) {
 // from the corner in grey 8 (i + 1), each inside the one before, so a pixel
 // shows the last rectangle that holds it.
 TEST(RasterStream, MoreBatchesThanTheQueueHoldsAreDrawnInOrder) {
-  PixelState st;
-  st.numChans = 1;
-  st.numTexGens = 0;
-  st.stage[0].chan = GX_COLOR0A0;
-  st.zEnable = 0;
+  const PixelState st = PassThrough();
   constexpr int kBatches = int(kRasterQueue) * 2 + 3;
   static_assert(kBatches <= 31, "the rectangles and greys stay in range");
   uint64_t pixels = 0;
