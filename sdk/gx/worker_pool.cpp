@@ -257,8 +257,11 @@ void WorkersWakeResting(uint32_t n) {
 
 void WorkersWarm() {
   Pool& pool = ThePool();
-  if (WorkersSpin().count() == 0) return;
-  const uint32_t n = pool.created.load(std::memory_order_acquire);
+  // Looked at afresh: the pool's own count of processors is only brought up
+  // to date by the tasks, and the process may have been pinned to fewer since.
+  const uint32_t cpus = UsableCpus();
+  if (cpus < kSpinFromCpus) return;
+  const uint32_t n = std::min(pool.created.load(std::memory_order_acquire), std::min(cpus, kMaxWorkers) - 1);
   if (n == 0) return;
   pool.warm.fetch_add(1, std::memory_order_seq_cst);
   for (uint32_t i = 0; i < n; ++i) pool.workers[i].sleeper.Wake();

@@ -50,7 +50,8 @@ void WorkersWakeResting(uint32_t n);
 // From a thread with time to spare (it wakes each sleeping worker itself):
 // the workers wake and spin for a while, longer than after a task, so that a
 // task about to start is shared out from its start instead of waiting for
-// them to wake one after another. Nothing where the pool does not spin.
+// them to wake one after another. At most one worker a processor beside the
+// caller's, and none on fewer than three processors.
 void WorkersWarm();
 // How long a thread of the pool that runs out of work spins before it sleeps
 // (0 where the process has no processor to spare for it).

@@ -153,8 +153,9 @@ TEST(WorkerPool, RestingWorkersRejoinWhenWokenAndAreNotWaitedForOnceClosed) {
 }
 
 // Resting out of a closed task, the workers stay asleep until something
-// wakes them: a warming does, and they leave the task (they do not rejoin
-// it), ready for the next one, which reaches them all.
+// wakes them: a warming does (unless the caller has too few processors), and
+// they leave the task (they do not rejoin it), ready for the next one, which
+// reaches them all.
 TEST(WorkerPool, WarmingTakesRestingWorkersOutOfAClosedTask) {
   for (const uint32_t n : {1u, 3u, 7u}) {
     Resting r;
@@ -166,6 +167,9 @@ TEST(WorkerPool, WarmingTakesRestingWorkersOutOfAClosedTask) {
       WorkersWakeResting(n);
       GTEST_SKIP() << "the pool does not spin on this machine";
     }
+    // From a thread pinned to one processor since, a warming wakes none:
+    // they would spin on the processor that thread needs.
+    OnFirst(MyCpus(), 1, [] { WorkersWarm(); });
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
     EXPECT_EQ(r.left.load(), 0u) << n << ": nothing woke them yet";
     WorkersWarm();
