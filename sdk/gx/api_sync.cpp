@@ -236,6 +236,7 @@ void GXEnableBreakPt(void* breakPt) {
     f.bpFired = false;
   }
   FifoKick();
+  ProcessorLetGoOfBreakPoint();
 }
 
 void GXDisableBreakPt() {
@@ -245,6 +246,7 @@ void GXDisableBreakPt() {
     f.bpEnabled = false;
   }
   FifoKick();
+  ProcessorLetGoOfBreakPoint();
 }
 
 GXBreakPtCallback GXSetBreakPtCallback(GXBreakPtCallback cb) { return gBreakPtCallback.exchange(cb); }

@@ -18,6 +18,7 @@
 #include "sdk/gx/texture_sampler.h"
 #include "sdk/gx/transform.h"
 #include "sdk/gx/vertex_loader.h"
+#include "sdk/gx/worker_pool.h"
 #include "sdk/mem/mem.h"
 #include "sdk/os/clock.h"
 
@@ -1016,6 +1017,14 @@ bool ProcessorReleaseHeldInterrupt() {
   f.interruptPending.store(false);
   OSSendMessage(&f.interruptRelease, nullptr, OS_MESSAGE_NOBLOCK);
   return true;
+}
+
+void ProcessorLetGoOfBreakPoint() {
+  // The thread that lets the processor go would wait for it now; the
+  // processor itself goes straight on, and the copy's own start wakes the
+  // workers sooner than a warming would.
+  if (!TheFifo().atBreakPoint.load() || (gThreadStarted && OSGetCurrentThread() == &gThread)) return;
+  WorkersWarm();
 }
 
 void ProcessorFlushBatch() {

@@ -31,6 +31,10 @@ ProcessorCounters& TheCounters();
 void ProcessorExecuteList(const uint8_t* data, uint32_t size);
 // Draws whatever is batched (the processor thread does it before every sync).
 void ProcessorFlushBatch();
+// The program moved or took away the break point: a processor stopped at it
+// goes on, with the frame's display copy as a rule, and the raster workers
+// are woken for it.
+void ProcessorLetGoOfBreakPoint();
 // Lets go an interrupt the processor holds back under the virtual clock (the
 // clock's idle hook); false when it holds none.
 bool ProcessorReleaseHeldInterrupt();

@@ -432,19 +432,50 @@ uint32_t ActiveThreads() {
   return pool.active;
 }
 
-// Draws on this thread until the slot's batch is drawn. Once nothing is left
-// to take, the rest is in bands other threads hold, and they draw the slot's
+// Takes one band of the slot's batch that no thread holds and draws there
+// every batch up to and including the slot's (those before it first, in
+// order); false when there is no such band.
+bool DrawSlotBand(Pool& pool, Queued& q, int32_t* from, BandScratch& bs) {
+  const int32_t first = q.firstBand.load(std::memory_order_relaxed), last = q.lastBand.load(std::memory_order_relaxed);
+  for (int32_t i = 0, n = last - first + 1; i < n; ++i) {
+    const int32_t b = first + (*from - first + i) % n;
+    std::atomic<uint32_t>& band = pool.bands[b];
+    const uint32_t need = q.need[b].load(std::memory_order_relaxed);
+    uint32_t v = band.load(std::memory_order_acquire);
+    if ((v & 1) != 0 || (v >> 1) > need) continue;
+    if (!band.compare_exchange_strong(v, v | 1, std::memory_order_acq_rel)) continue;
+    uint32_t drawn = v >> 1;
+    for (; drawn <= need; ++drawn) {
+      // One queued before the slot's batch is still in the queue, as it has
+      // this band left.
+      Queued* next = drawn == need ? &q : NextIn(pool, b, drawn);
+      if (next == nullptr) break;
+      DrawBand(*next, b, bs, &pool.pending);
+      band.store((drawn + 1) << 1 | 1, std::memory_order_release);
+      next->left.fetch_sub(1, std::memory_order_seq_cst);
+    }
+    band.store(drawn << 1, std::memory_order_release);
+    *from = b + 1 > last ? first : b + 1;
+    return true;
+  }
+  return false;
+}
+
+// Draws on this thread until the slot's batch is drawn. Batches queued after
+// it are left to the workers unless `any`: this thread waits only for this
+// one and goes on with the commands once it is done. Once nothing is left to
+// take, the rest is in bands other threads hold, and they draw the slot's
 // part there without letting go: where the pool spins this thread spins for
 // them, where it does not (two processors or fewer, which those threads
 // need) it sleeps until the slot's last band is drawn.
-void FinishSlot(Queued& q) {
+void FinishSlot(Queued& q, bool any) {
   Pool& pool = ThePool();
   BandScratch bs;
-  int32_t from = 0;
+  int32_t from = any ? 0 : q.firstBand.load(std::memory_order_relaxed);
   while (true) {
     const uint32_t left = q.left.load(std::memory_order_acquire);
     if (left == 0) return;
-    if (DrawAnyBand(&from, bs, &pool.pending)) continue;
+    if (any ? DrawAnyBand(&from, bs, &pool.pending) : DrawSlotBand(pool, q, &from, bs)) continue;
     if (WorkersSpin().count() != 0) {
       CpuPause();
       continue;
@@ -462,9 +493,17 @@ void FinishSlot(Queued& q) {
 void Drain() {
   Pool& pool = ThePool();
   if (!pool.streaming) return;
+  // Workers that rested while this thread set the batches up come back for
+  // what is left when it is more than those awake draw soon: they rejoin
+  // before the close below, and each one woken wakes two more.
+  uint32_t left = 0;
+  for (uint32_t s = pool.retired; s < pool.queued; ++s) left += pool.queue[s % kQueue].left.load(std::memory_order_relaxed);
+  const uint32_t resting = WorkersResting();
+  const uint32_t awake = pool.workers > resting ? pool.workers - resting : 0;
+  if (resting != 0 && left > 2 * (awake + 1)) WakeOthers(pool, 2);
   pool.closed.store(true, std::memory_order_seq_cst);
   Signal();
-  for (uint32_t s = pool.retired; s < pool.queued; ++s) FinishSlot(pool.queue[s % kQueue]);
+  for (uint32_t s = pool.retired; s < pool.queued; ++s) FinishSlot(pool.queue[s % kQueue], true);
   WorkersWait();
   for (uint32_t i = 0; i < pool.workers; ++i) pool.pending.Add(pool.counters[i].c);
   pool.streaming = false;
@@ -487,7 +526,7 @@ void Queue(const Batch& batch, bool callerJoins) {
   const uint32_t wanted = std::min(pool.active - 1, callerJoins ? useful - 1 : useful);
   if (pool.streaming && wanted > pool.workers) Drain();
   if (pool.streaming && pool.queued - pool.retired == kQueue) {
-    FinishSlot(pool.queue[pool.retired % kQueue]);
+    FinishSlot(pool.queue[pool.retired % kQueue], false);
     ++pool.retired;
   }
   while (pool.retired < pool.queued && pool.queue[pool.retired % kQueue].left.load(std::memory_order_acquire) == 0)
@@ -545,7 +584,7 @@ void RasterizeForget(const Batch& batch) {
   Pool& pool = ThePool();
   if (!pool.streaming) return;
   for (uint32_t s = pool.retired; s < pool.queued; ++s)
-    if (Queued& q = pool.queue[s % kQueue]; q.batch.load(std::memory_order_relaxed) == &batch) FinishSlot(q);
+    if (Queued& q = pool.queue[s % kQueue]; q.batch.load(std::memory_order_relaxed) == &batch) FinishSlot(q, false);
 }
 
 void RasterizeWait(PixelCounters* counters) {

@@ -26,7 +26,7 @@ void RasterizeBatch(const Batch& batch, PixelCounters* counters);
 // drawn, adding their counters. A queued batch must stay untouched until
 // then; up to kRasterQueue batches are queued at once (Start waits for the
 // oldest beyond that).
-constexpr uint32_t kRasterQueue = 4;
+constexpr uint32_t kRasterQueue = 12;
 void RasterizeStart(const Batch& batch);
 void RasterizeForget(const Batch& batch);
 void RasterizeWait(PixelCounters* counters);

@@ -19,6 +19,10 @@ namespace {
 // vertices, a copy's rectangle), short enough that an idle pool goes to sleep
 // soon and gives its processors back.
 constexpr std::chrono::microseconds kSpin{50};
+// Spans a woken thread's own wake-up on a busy machine: the thread the warmed
+// workers wait for sleeps too, and a sleeper takes up to a few hundred
+// microseconds to run again.
+constexpr std::chrono::microseconds kWarmSpin{300};
 // With this few processors the threads a spinning worker waits for (the one
 // that starts tasks, the game beside it) need the processor it would spin
 // on, so the pool sleeps at once.
@@ -70,6 +74,7 @@ struct alignas(64) Worker {
   Sleeper sleeper;
   uint32_t index = 0;
   uint64_t generation = 0;  // of the last task this worker saw
+  uint32_t warmth = 0;      // the last warming this worker saw
   bool left = false;  // rested out of its task: counted finished already
 };
 
@@ -77,7 +82,7 @@ constexpr uint64_t kClosed = uint64_t(1) << 31;
 
 struct Pool {
   Worker workers[kMaxWorkers];
-  uint32_t created = 0;
+  std::atomic<uint32_t> created{0};
   // The current task: its number above the low byte, its worker count in it.
   // One word, so a worker reads both at once whatever the next task writes.
   alignas(64) std::atomic<uint64_t> task{0};
@@ -92,6 +97,7 @@ struct Pool {
   alignas(64) std::atomic<uint32_t> finished{0};  // of those who joined
   // A bit per worker resting in a task (WorkerRest); cleared by whoever wakes it.
   alignas(64) std::atomic<uint32_t> resting{0};
+  alignas(64) std::atomic<uint32_t> warm{0};  // bumped by WorkersWarm
   Sleeper waiter;  // the thread in WorkersWait
   // How long a thread spins before it sleeps, from the processors the
   // process may run on (checked again now and then, as they may change).
@@ -141,10 +147,19 @@ void WorkerMain(Worker& w) {
   auto spinUntil = std::chrono::steady_clock::now();
   while (true) {
     uint64_t word = 0;
+    uint32_t warm = 0;
     WaitUntil(w.sleeper, spinUntil, [&] {
       word = pool.task.load(std::memory_order_acquire);
-      return word >> 8 != w.generation;
+      if (word >> 8 != w.generation) return true;
+      warm = pool.warm.load(std::memory_order_acquire);
+      return warm != w.warmth;
     });
+    if (word >> 8 == w.generation) {
+      w.warmth = warm;
+      spinUntil = std::chrono::steady_clock::now() + kWarmSpin;
+      continue;
+    }
+    w.warmth = pool.warm.load(std::memory_order_relaxed);
     w.generation = word >> 8;
     const uint32_t n = uint32_t(word & 255);
     if (w.index >= n || !Join(pool, w.generation)) continue;
@@ -158,14 +173,15 @@ void WorkerMain(Worker& w) {
 
 void EnsureWorkers(uint32_t n) {
   Pool& pool = ThePool();
-  while (pool.created < n) {
-    Worker& w = pool.workers[pool.created];
-    w.index = pool.created;
+  for (uint32_t i = pool.created.load(std::memory_order_relaxed); i < n; ++i) {
+    Worker& w = pool.workers[i];
+    w.index = i;
     w.generation = pool.task.load(std::memory_order_relaxed) >> 8;
+    w.warmth = pool.warm.load(std::memory_order_relaxed);
     w.sleeper.helper = true;
     OSHostHelpersAwake(1);
     std::thread(WorkerMain, std::ref(w)).detach();
-    ++pool.created;
+    pool.created.store(i + 1, std::memory_order_release);
   }
 }
 
@@ -208,11 +224,15 @@ bool WorkerRest(uint32_t worker, bool (*ready)(void* ctx), void* ctx) {
   Pool& pool = ThePool();
   Worker& w = pool.workers[worker];
   const uint32_t bit = 1u << worker;
+  // A warming from now on wakes it too: once the task has closed it then
+  // waits for the next one in WorkerMain, spinning.
+  const uint32_t warmth = pool.warm.load(std::memory_order_seq_cst);
   pool.resting.fetch_or(bit, std::memory_order_seq_cst);
   Finish(pool);
   const auto woken = [&] {
     return (pool.resting.load(std::memory_order_seq_cst) & bit) == 0 ||
-           pool.task.load(std::memory_order_acquire) >> 8 != w.generation || ready(ctx);
+           pool.task.load(std::memory_order_acquire) >> 8 != w.generation ||
+           pool.warm.load(std::memory_order_acquire) != warmth || ready(ctx);
   };
   while (!woken()) w.sleeper.SleepUnless(woken);
   pool.resting.fetch_and(~bit, std::memory_order_seq_cst);
@@ -233,6 +253,18 @@ void WorkersWakeResting(uint32_t n) {
     pool.workers[std::countr_zero(bit)].sleeper.Wake();
     --n;
   }
+}
+
+void WorkersWarm() {
+  Pool& pool = ThePool();
+  // Looked at afresh: the pool's own count of processors is only brought up
+  // to date by the tasks, and the process may have been pinned to fewer since.
+  const uint32_t cpus = UsableCpus();
+  if (cpus < kSpinFromCpus) return;
+  const uint32_t n = std::min(pool.created.load(std::memory_order_acquire), std::min(cpus, kMaxWorkers) - 1);
+  if (n == 0) return;
+  pool.warm.fetch_add(1, std::memory_order_seq_cst);
+  for (uint32_t i = 0; i < n; ++i) pool.workers[i].sleeper.Wake();
 }
 
 void WorkersWait() {

@@ -38,8 +38,8 @@ void WorkersStart(uint32_t n, WorkerTask task, void* ctx);
 void WorkersWait();
 // Inside a task: worker `worker`, holding nothing of it, has nothing to do
 // for now. It leaves the task, so WorkersWait no longer waits for it, and
-// sleeps until ready(ctx) holds, WorkersWakeResting picks it or another task
-// starts; then it joins the task again. False when the task closed
+// sleeps until ready(ctx) holds, WorkersWakeResting picks it, WorkersWarm is
+// called or another task starts; then it joins the task again. False when the task closed
 // meanwhile: the worker has left it and returns at once, touching nothing
 // the task shares. A thread that makes ready(ctx) true and then calls
 // WorkersResting sees the worker resting or the worker sees ready(ctx).
@@ -47,6 +47,12 @@ bool WorkerRest(uint32_t worker, bool (*ready)(void* ctx), void* ctx);
 // Workers resting in a task, and wakes up to n of them.
 uint32_t WorkersResting();
 void WorkersWakeResting(uint32_t n);
+// From a thread with time to spare (it wakes each sleeping worker itself):
+// the workers wake and spin for a while, longer than after a task, so that a
+// task about to start is shared out from its start instead of waiting for
+// them to wake one after another. At most one worker a processor beside the
+// caller's, and none on fewer than three processors.
+void WorkersWarm();
 // How long a thread of the pool that runs out of work spins before it sleeps
 // (0 where the process has no processor to spare for it).
 std::chrono::microseconds WorkersSpin();

@@ -1,6 +1,7 @@
 // The rasteriser's stream of batches, driven directly: batches queued after
-// the band workers have gone to sleep between them are all drawn, whole and
-// in order, however many threads draw.
+// the band workers have gone to sleep between them, and more batches than
+// the queue holds at once, are all drawn, whole and in order, however many
+// threads draw.
 #include <chrono>
 #include <cstdint>
 #include <thread>
@@ -60,13 +61,18 @@ Drawn DrawWithPauses(uint32_t threads, const PixelState* st) {
   return d;
 }
 
-TEST(RasterStream, BatchesQueuedToSleepingWorkersAreAllDrawnInOrder) {
-  // The vertex colour passed straight through, no depth test.
+// The vertex colour passed straight through, no depth test.
+PixelState PassThrough() {
   PixelState st;
   st.numChans = 1;
   st.numTexGens = 0;
   st.stage[0].chan = GX_COLOR0A0;
   st.zEnable = 0;
+  return st;
+}
+
+TEST(RasterStream, BatchesQueuedToSleepingWorkersAreAllDrawnInOrder) {
+  const PixelState st = PassThrough();
   const Drawn one = DrawWithPauses(1, &st);
   // Every pixel centre of each rectangle, once a batch.
   EXPECT_EQ(one.shaded, 640u * 480 + 320u * 96 + 160u * 480);
@@ -81,6 +87,46 @@ TEST(RasterStream, BatchesQueuedToSleepingWorkersAreAllDrawnInOrder) {
     const Drawn many = DrawWithPauses(threads, &st);
     EXPECT_EQ(many.shaded, one.shaded) << threads << " threads";
     EXPECT_TRUE(many.color == one.color) << threads << " threads";
+  }
+  RasterizerSetThreads(0);
+}
+
+// More batches than the queue holds, back to back, the batch objects going
+// round as the processor's do: rectangle i is (640 - 16 i) x (480 - 12 i)
+// from the corner in grey 8 (i + 1), each inside the one before, so a pixel
+// shows the last rectangle that holds it.
+TEST(RasterStream, MoreBatchesThanTheQueueHoldsAreDrawnInOrder) {
+  const PixelState st = PassThrough();
+  constexpr int kBatches = int(kRasterQueue) * 2 + 3;
+  static_assert(kBatches <= 31, "the rectangles and greys stay in range");
+  uint64_t pixels = 0;
+  for (int i = 0; i < kBatches; ++i) pixels += uint64_t(640 - 16 * i) * uint64_t(480 - 12 * i);
+  const auto greyAt = [&](int x, int y) {
+    int last = 0;
+    for (int i = 0; i < kBatches; ++i)
+      if (x < 640 - 16 * i && y < 480 - 12 * i) last = i;
+    const uint32_t g = uint32_t(8 * (last + 1));
+    return 0xFF000000u | g << 16 | g << 8 | g;
+  };
+  for (const uint32_t threads : {1u, 2u, 5u, 13u}) {
+    RasterizerSetThreads(threads);
+    ResetEfb();
+    std::vector<Batch> batches(kRasterQueue + 1);
+    for (int i = 0; i < kBatches; ++i) {
+      Batch& b = batches[size_t(i) % batches.size()];
+      RasterizeForget(b);
+      b.Reset();
+      AddRect(b, &st, float(640 - 16 * i), float(480 - 12 * i), float(8 * (i + 1)));
+      RasterizeStart(b);
+    }
+    PixelCounters pc;
+    RasterizeWait(&pc);
+    EXPECT_EQ(pc.shaded, pixels) << threads << " threads";
+    const Efb& efb = TheEfb();
+    int wrong = 0;
+    for (int y = 0; y < 480; ++y)
+      for (int x = 0; x < 640; ++x) wrong += efb.color[y * Efb::kWidth + x] != greyAt(x, y);
+    EXPECT_EQ(wrong, 0) << threads << " threads";
   }
   RasterizerSetThreads(0);
 }

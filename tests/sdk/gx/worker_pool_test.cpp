@@ -1,6 +1,7 @@
 // The raster workers: how many threads drawing takes by default, that a
-// task offered to sleeping workers reaches every one of them, and that a
-// worker resting out of a task is not waited for.
+// task offered to sleeping workers reaches every one of them, that a worker
+// resting out of a task is not waited for, and that a warming takes the
+// resting ones out of a closed task.
 #include <sched.h>
 
 #include <atomic>
@@ -20,7 +21,9 @@ using sdk::gx::WorkerRest;
 using sdk::gx::WorkersResting;
 using sdk::gx::WorkersStart;
 using sdk::gx::WorkersWait;
+using sdk::gx::WorkersSpin;
 using sdk::gx::WorkersWakeResting;
+using sdk::gx::WorkersWarm;
 
 // Runs body with this thread on the first `count` of the given processors,
 // then puts its processors back.
@@ -146,6 +149,39 @@ TEST(WorkerPool, RestingWorkersRejoinWhenWokenAndAreNotWaitedForOnceClosed) {
       EXPECT_EQ(r.rejoined.load() + r.left.load(), n) << n;
       EXPECT_EQ(r.rejoined.load(), wakeFirst ? n : 0u) << n;
     }
+  }
+}
+
+// Resting out of a closed task, the workers stay asleep until something
+// wakes them: a warming does (unless the caller has too few processors), and
+// they leave the task (they do not rejoin it), ready for the next one, which
+// reaches them all.
+TEST(WorkerPool, WarmingTakesRestingWorkersOutOfAClosedTask) {
+  for (const uint32_t n : {1u, 3u, 7u}) {
+    Resting r;
+    WorkersStart(n, RestOnce, &r);
+    ASSERT_TRUE(Within2s([&] { return WorkersResting() == n; })) << n;
+    WorkersWait();
+    // Known once a task started.
+    if (WorkersSpin().count() == 0) {
+      WorkersWakeResting(n);
+      GTEST_SKIP() << "the pool does not spin on this machine";
+    }
+    // From a thread pinned to one processor since, a warming wakes none:
+    // they would spin on the processor that thread needs.
+    OnFirst(MyCpus(), 1, [] { WorkersWarm(); });
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    EXPECT_EQ(r.left.load(), 0u) << n << ": nothing woke them yet";
+    WorkersWarm();
+    EXPECT_TRUE(Within2s([&] { return r.left.load() == n; })) << n;
+    EXPECT_EQ(r.rejoined.load(), 0u) << n;
+    EXPECT_EQ(WorkersResting(), 0u) << n;
+    Gathering g;
+    g.expected = n;
+    g.deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+    WorkersStart(n, Gather, &g);
+    EXPECT_TRUE(Within2s([&] { return g.arrived.load() == n; })) << n;
+    WorkersWait();
   }
 }
 
