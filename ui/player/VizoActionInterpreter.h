@@ -324,6 +324,21 @@ class VizoActionInterpreter {
   // the callee's body is known to be no push-and-return form, so runBody would
   // only pass it on to runStream.
   template <typename F> void invokeScript(F* f, VizoValue* thisObject, int argc, bool plainBody = false);
+  // CallMethod of its two common shapes (VizoActionCalls.cpp): a script function
+  // that is a plain object's own method by a plain name, or a script function
+  // value called as it is. False, with nothing done, for any other call. The
+  // object's kind is asked in line, so that every other call pays only for that.
+  bool CallScriptMethod(const LocalContextT& cx) {
+    const VizoValue* const object = mStack[mCount - 2];
+    if (VizoValue::IsImmediate(object)) return false;
+    constexpr uint32_t kMask = VizoValue::kKindMask | VizoValue::kDefined;
+    const uint32_t kind = object->HeaderWord() & kMask;
+    return (kind == (VizoValue::kObject | VizoValue::kDefined) ||
+            kind == (VizoValue::kScriptFunction2 | VizoValue::kDefined) ||
+            kind == (VizoValue::kScriptFunction1 | VizoValue::kDefined)) &&
+           CallScriptMethodOn(cx);
+  }
+  bool CallScriptMethodOn(const LocalContextT& cx);
   // The pool a call saved, unless its dictionary was put back meanwhile.
   VizoConstantPool PoolAfterCall(const VizoConstantPool& saved) {
     return mAnyForgotten ? PoolAfterForgetting(saved) : saved;

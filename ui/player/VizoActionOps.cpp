@@ -480,6 +480,7 @@ struct VizoActionOps {
   }
   static void CallMethodOp(VM& vm, CX& cx) {
     if (vm.mCount < 3) return;
+    if (vm.CallScriptMethod(cx)) return;
     VizoValue* name = vm.stackPeek(0);
     VizoValue* object = vm.stackPeek(1);
     VizoValue* count = vm.stackPeek(2);
