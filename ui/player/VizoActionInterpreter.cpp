@@ -292,14 +292,20 @@ const VizoFusedForm* VizoActionInterpreter::ReturnBody(const uint8_t* stream, in
   const VizoFusedTable* t = mpFused != nullptr && stream != nullptr ? mpFused->Find(stream, &mpLastFused) : nullptr;
   if (t == nullptr || !t->HasForms() || t->BlockCallsMethod(stream, length)) return nullptr;
   const uint16_t e = t->Index()[stream - t->Begin()];
-  if (e == 0 || t->Form(e).run != vizo_fused::PushReturn || t->Form(e).next > stream + length) return nullptr;
-  return &t->Form(e);
+  if (e == 0 || t->Form(e).next > stream + length) return nullptr;
+  // A returning program is one the loop runs through its runner, as these are.
+  const VizoFusedForm& f = t->Form(e);
+  const bool returns = f.run == vizo_fused::PushReturn ||
+                       (f.run == vizo_fused::ReturnProgram && f.registers == VizoFusedForm::kNotRegisters);
+  return returns ? &f : nullptr;
 }
 
 const uint8_t* VizoActionInterpreter::runBody(const uint8_t* stream, VizoValue* target, int length,
                                               VizoValue* rootInstance) {
-  // A body that is one push-and-return form runs it without the loop: no with
-  // block, try or later opcode can be reached, and nothing in it reads super.
+  // A body that is one push-and-return form or one returning program runs it
+  // without the loop: no with block, try or later opcode can be reached, and
+  // nothing in it reads super. One that declines has done nothing: the loop
+  // then runs the body from its start.
   // Anything else, or any condition runStream would act on, goes to runStream.
   if (mpFused != nullptr && mDepth < kMaxDepth && !Stopped() && gVizoFuncs.pVariableNotFound == nullptr) {
     // The last body looked up, whether or not it was one such form; good while no

@@ -321,7 +321,7 @@ class VizoActionInterpreter {
   }
   bool stackPushSlow(VizoValue* value, bool count);
   // The script-function part of invokeFunction, per function class. plainBody:
-  // the callee's body is known to be no push-and-return form, so runBody would
+  // the callee's body is known to be no form runBody runs itself, so it would
   // only pass it on to runStream.
   template <typename F> void invokeScript(F* f, VizoValue* thisObject, int argc, bool plainBody = false);
   // CallMethod of its two common shapes (VizoActionCalls.cpp): a script function
@@ -389,10 +389,11 @@ class VizoActionInterpreter {
   const VizoFusedTable* FindFusedTable(const uint8_t* pc);
   mutable const VizoFusedTable* mpLastFused = nullptr;
   uint32_t mFusedEpoch = 0;
-  // The form of a function body that is one push-and-return (null otherwise);
+  // The form of a function body that is one push-and-return or one returning
+  // program (null otherwise);
   // good until the fused-form epoch moves.
   const VizoFusedForm* ReturnBody(const uint8_t* stream, int length) const;
-  // runBody's last push-and-return body (see there).
+  // runBody's last body looked up (see there).
   const uint8_t* mBodyStream = nullptr;
   int mBodyLength = 0;
   uint32_t mBodyEpoch = 0;
