@@ -141,8 +141,12 @@ class VizoScriptFunctionBase : public VizoObject {
     VizoValue** slot = RegisterSlot(i);
     if (slot == nullptr) return false;
     if (i + 1 > snRegBlockCurrentFrameCount) snRegBlockCurrentFrameCount = i + 1;
-    // An immediate is kept as it is; anything else is counted.
-    if (!VizoValue::IsImmediate(value)) value = CountedForRegister(value);
+    // An immediate is kept as it is; anything else is counted (null stands for undefined).
+    if (value == nullptr) {
+      value = CountedForRegister(value);
+    } else if (!VizoValue::IsImmediate(value)) {
+      value->Retain();
+    }
     VizoValue* old = *slot;
     *slot = value;
     if (old != nullptr) VizoValue::DropSlot(old);
