@@ -234,7 +234,9 @@ bool VizoActionInterpreter::CallScriptMethodOn(const LocalContextT& cx) {
     // The scope chain first, as the general look-up does; then the object's own slot.
     const VornStringC& text = static_cast<const VizoString*>(name)->GetText();
     for (VizoFrameStack* f = NameScope(); f != nullptr && function == nullptr; f = f->GetParentScope()) {
+      // A table with no storage yet (an activation with no locals) holds no such name.
       const VizoNativeHash& t = f->GetHash();
+      if (!t.HasStorage()) continue;
       if (const int at = t.FindLive(text); at >= 0) function = t.ValueAt(at);
     }
     if (function == nullptr) {
