@@ -293,11 +293,8 @@ const VizoFusedForm* VizoActionInterpreter::ReturnBody(const uint8_t* stream, in
   if (t == nullptr || !t->HasForms() || t->BlockCallsMethod(stream, length)) return nullptr;
   const uint16_t e = t->Index()[stream - t->Begin()];
   if (e == 0 || t->Form(e).next > stream + length) return nullptr;
-  // A returning program is one the loop runs through its runner, as these are.
   const VizoFusedForm& f = t->Form(e);
-  const bool returns = f.run == vizo_fused::PushReturn ||
-                       (f.run == vizo_fused::ReturnProgram && f.registers == VizoFusedForm::kNotRegisters);
-  return returns ? &f : nullptr;
+  return f.run == vizo_fused::PushReturn || f.run == vizo_fused::ReturnProgram ? &f : nullptr;
 }
 
 const uint8_t* VizoActionInterpreter::runBody(const uint8_t* stream, VizoValue* target, int length,
