@@ -102,7 +102,7 @@ bool VizoFusedOps::CallReturnBody(VM& vm, const VizoFusedForm* body, VizoScriptF
   const VizoConstantPool pool = vm.mPool;
   vm.mPool = callee->GetConstantPool();
   const int saved = Base::PushStaticData();
-  for (int i = 0; i < argc; ++i) callee->SetArgumentSlot(vm.stackRaw(i), i);
+  if (argc > 0) callee->SetArgumentSlots(&vm.mStack[vm.mCount - 1], argc);
   VizoValue* v = nullptr;
   if (body->program != nullptr) {
     // The program reads the arguments in the callee's frame, on a stack without

@@ -231,6 +231,30 @@ class VizoScriptFunction2 final
     SetRegisterSlot(reg, slot);
     return true;
   }
+  // SetArgumentSlot for arguments 0 to argc - 1 of a call that enters through
+  // registers (EntersThroughRegisters), the first at top and the rest below it:
+  // the frame is read once for them all.
+  void SetArgumentSlots(VizoValue* const* top, int argc) {
+    const VizoFunction2Parameter* const params = mpRecord->parameters;
+    VizoValue** const block = spRegBlockBase;
+    const int base = snRegBlockCurrentFrameBase;
+    const unsigned slots = block != nullptr ? static_cast<unsigned>(snRegisterBlockSize - base) : 0;
+    for (int i = 0; i < argc; ++i) {
+      const uint32_t reg = params[i].reg;
+      if (reg >= slots) continue;  // outside the block: the store is refused
+      if (static_cast<int>(reg) + 1 > snRegBlockCurrentFrameCount) snRegBlockCurrentFrameCount = static_cast<int>(reg) + 1;
+      VizoValue* value = top[-i];
+      if (value == nullptr) {
+        value = CountedForRegister(value);
+      } else if (!VizoValue::IsImmediate(value)) {
+        value->Retain();
+      }
+      VizoValue** const slot = block + base + reg;
+      VizoValue* const old = *slot;
+      *slot = value;
+      if (old != nullptr) VizoValue::DropSlot(old);
+    }
+  }
   // SetArgument for the value stack's slot of argument index, moving what it holds
   // into the parameter's register: the stack's count becomes the register's and the
   // slot keeps an immediate, which nothing lets go of. False when the parameter has

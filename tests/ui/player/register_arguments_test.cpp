@@ -1,0 +1,34 @@
+// Arguments bound to their registers in order at a call site whose callee is one
+// returning program: constants, immediates and strings, and the frame let go of.
+#include <string>
+
+#include "tests/ui/player/script_fixture.h"
+
+class RegisterArgumentsTest : public ScriptTest {};
+
+TEST_F(RegisterArgumentsTest, EachArgumentReachesItsRegister) {
+  struct Case {
+    const char* name;
+    const char* call;
+    const char* traced;
+  };
+  // h(a, b, c) = a - b * c; the arguments are pushed last first.
+  const Case cases[] = {
+      {"constants", "push 2 3 10 3 \"h\"\nCallFunction\n", "4"},                       // 10 - 3 * 2
+      {"computed", "push 2 3 0\nIncrement\npush 3 \"h\"\nCallFunction\n", "-5"},      // 1 - 3 * 2
+      {"twice", "push 1 1 5 3 \"h\"\nCallFunction\npush 2 2 9 3 \"h\"\nCallFunction\nAdd2\n", "9"},  // 4 + 5
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(Run(std::string("function2 h 4 0 1:a 2:b 3:c\npush r1 r2 r3\nMultiply\nSubtract\nReturn\nend\n") +
+                  c.call + "Trace\n"),
+              std::string("VizoTrace: ") + c.traced + "\n")
+        << c.name;
+  }
+}
+
+// Strings bound to registers are counted while the call runs and let go after.
+TEST_F(RegisterArgumentsTest, StringArgumentsJoin) {
+  EXPECT_EQ(Run("function2 j 4 0 1:a 2:b 3:c\npush r1 r2\nAdd2\npush r3\nAdd2\nReturn\nend\n"
+                "push \"z\" \"y\" \"x\" 3 \"j\"\nCallFunction\nTrace\n"),
+            "VizoTrace: xyz\n");
+}
