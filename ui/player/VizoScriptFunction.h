@@ -218,7 +218,13 @@ class VizoScriptFunction2 final
     state->savedFrameStack = spFrameStack;
     spFrameStack = nullptr;
     state->savedFrameBase = PushStaticData();
-    if ((mpRecord->flags & kAnyPreload) != 0) Preload(thisObject);
+    // Most functions that preload anything preload this alone.
+    const uint16_t preload = mpRecord->flags & kAnyPreload;
+    if (preload == kPreloadThis) {
+      SetRegisterSlot(1, mpOwningClip != nullptr ? mpOwningClip->findThis() : nullptr);
+    } else if (preload != 0) {
+      Preload(thisObject);
+    }
   }
   void SetArgument(VizoValue* value, int index) override;
   // SetArgument for a stack slot's content: an immediate integer bound to a
