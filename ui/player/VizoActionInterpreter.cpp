@@ -45,7 +45,7 @@ struct VizoActionInterpreter::FunctionRecords {
     if (it == byOperand.end()) return;
     One& r = *it->second;
     r.f1 = {"", 0, nullptr, 0, {0, nullptr}, nullptr};
-    r.f2 = {"", 0, 0, 0, nullptr, 0, {0, nullptr}, nullptr};
+    r.f2 = {"", 0, 0, 0, nullptr, 0, {0, nullptr}, nullptr, 0, 0};
     r.names.clear();
     r.params.clear();
     retired.push_back(std::move(it->second));
@@ -666,9 +666,16 @@ bool VizoActionInterpreter::resolveStream(uint8_t* stream, uint8_t* image, uint3
             one->params.push_back(
                 {ReadBE32(params + 8 * k), MEMHostFromWord<const char>(ReadBE32(params + 8 * k + 4))});
           }
+          // The leading parameters with a register of a sane number.
+          uint32_t registered = 0, end = 0;
+          for (; registered < count; ++registered) {
+            const uint32_t reg = one->params[registered].reg;
+            if (reg == 0 || reg > 0xFFFF) break;
+            if (reg + 1 > end) end = reg + 1;
+          }
           const uint32_t word = ReadBE32(op + 8);
           one->f2 = {name, count, static_cast<uint16_t>(word >> 16), static_cast<uint16_t>(word & 0xFFFF),
-                     one->params.data(), ReadBE32(op + 16), {0, nullptr}, op + 28};
+                     one->params.data(), ReadBE32(op + 16), {0, nullptr}, op + 28, registered, end};
         }
         mpRecords->byOperand[op] = std::move(one);
         break;

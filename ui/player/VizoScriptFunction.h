@@ -38,6 +38,10 @@ struct VizoDefineFunction2Record {
   uint32_t codeSize;
   VizoConstantPool pool;
   const uint8_t* code;
+  // Worked out once when the record is made: how many leading parameters have
+  // a register, and one past the highest register among those.
+  uint32_t registeredParameters;
+  uint32_t registeredEnd;
 };
 
 // One activation: locals and parameters, and the defining function's scope.
@@ -245,6 +249,24 @@ class VizoScriptFunction2 final
     VizoValue** const block = spRegBlockBase;
     const int base = snRegBlockCurrentFrameBase;
     const unsigned slots = block != nullptr ? static_cast<unsigned>(snRegisterBlockSize - base) : 0;
+    if (static_cast<uint32_t>(argc) == mpRecord->registeredParameters && mpRecord->registeredEnd <= slots) {
+      // Every register inside the block: the frame grows once.
+      if (static_cast<int>(mpRecord->registeredEnd) > snRegBlockCurrentFrameCount)
+        snRegBlockCurrentFrameCount = static_cast<int>(mpRecord->registeredEnd);
+      for (int i = 0; i < argc; ++i) {
+        VizoValue* value = top[-i];
+        if (value == nullptr) {
+          value = CountedForRegister(value);
+        } else if (!VizoValue::IsImmediate(value)) {
+          value->Retain();
+        }
+        VizoValue** const slot = block + base + params[i].reg;
+        VizoValue* const old = *slot;
+        *slot = value;
+        if (old != nullptr) VizoValue::DropSlot(old);
+      }
+      return;
+    }
     for (int i = 0; i < argc; ++i) {
       const uint32_t reg = params[i].reg;
       if (reg >= slots) continue;  // outside the block: the store is refused
@@ -314,11 +336,8 @@ class VizoScriptFunction2 final
   // Whether a call with argc arguments binds exactly the parameters, each to a
   // register, and preloads nothing: its entry then only stores registers.
   bool EntersThroughRegisters(int argc) const {
-    if ((mpRecord->flags & kAnyPreload) != 0 || static_cast<uint32_t>(argc) != mpRecord->parameterCount) return false;
-    for (int i = 0; i < argc; ++i) {
-      if (mpRecord->parameters == nullptr || mpRecord->parameters[i].reg == 0) return false;
-    }
-    return true;
+    return (mpRecord->flags & kAnyPreload) == 0 && static_cast<uint32_t>(argc) == mpRecord->parameterCount &&
+           static_cast<uint32_t>(argc) <= mpRecord->registeredParameters;
   }
   void CleanupAfterExecution(_VizoScriptFunctionState* state) override {
     // Without an activation record only the saved one comes back.
