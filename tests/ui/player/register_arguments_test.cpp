@@ -32,3 +32,25 @@ TEST_F(RegisterArgumentsTest, StringArgumentsJoin) {
                 "push \"z\" \"y\" \"x\" 3 \"j\"\nCallFunction\nTrace\n"),
             "VizoTrace: xyz\n");
 }
+
+// Registers in any order, and a parameter without one among them (bound by
+// name): each argument still reaches its own parameter.
+TEST_F(RegisterArgumentsTest, ParametersBindWhateverTheirRegisters) {
+  struct Case {
+    const char* name;
+    const char* function;
+    const char* traced;
+  };
+  // Called with (10, 3, 2): a - b * c = 4 wherever a, b and c live.
+  const Case cases[] = {
+      {"reversed", "function2 h 4 0 3:a 2:b 1:c\npush r3 r2 r1\nMultiply\nSubtract\nReturn\nend\n", "4"},
+      {"spread", "function2 h 9 0 8:a 1:b 5:c\npush r8 r1 r5\nMultiply\nSubtract\nReturn\nend\n", "4"},
+      {"one by name",
+       "function2 h 4 0 1:a 0:b 3:c\npush r1 \"b\"\nGetVariable\npush r3\nMultiply\nSubtract\nReturn\nend\n", "4"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(Run(std::string(c.function) + "push 2 3 10 3 \"h\"\nCallFunction\nTrace\n"),
+              std::string("VizoTrace: ") + c.traced + "\n")
+        << c.name;
+  }
+}
