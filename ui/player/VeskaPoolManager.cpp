@@ -149,6 +149,17 @@ void* VESKA_PoolManager::Allocate(uint32_t size) {
   return b;
 }
 
+bool VESKA_PoolManager::HasBlockAtHand(uint32_t size) const {
+  const uint32_t rounded = Round(size);
+  if (rounded > mMaximumSize) return false;
+  if (mFreeLists[rounded / 4]) return true;
+  const _VESKA_MemPool* pool = mCurrentPool;
+  if (pool == nullptr) return false;
+  const uint32_t used = pool->usable - pool->remaining;
+  const uint32_t pad = (rounded % 8 == 0) ? (8 - used % 8) % 8 : 0;
+  return pool->remaining >= rounded + pad;
+}
+
 bool VESKA_PoolManager::Deallocate(void* block, uint32_t size) {
   if (block == nullptr) return false;
   const uint32_t rounded = Round(size);

@@ -32,6 +32,9 @@ class VESKA_PoolManager {
 
   // Null when the host cannot supply memory.
   void* Allocate(uint32_t size);
+  // Whether Allocate(size) would give a block without asking the host: a freed
+  // block of its class, or room for it in the current pool.
+  bool HasBlockAtHand(uint32_t size) const;
   // True when the block went onto a free list, false when it went back to the host.
   bool Deallocate(void* block, uint32_t size);
 

@@ -6,6 +6,8 @@
 #include <type_traits>
 
 #include "ui/player/StringPool.h"
+#include "ui/player/VeskaPoolManager.h"
+#include "ui/player/VizoActionCode.h"
 #include "ui/player/VizoActionInterpreter.h"
 #include "ui/player/VizoArray.h"
 #include "ui/player/VizoCIH.h"
@@ -24,6 +26,12 @@ bool IsScriptFunction(const VizoValue* v) {
   if (v == nullptr || !v->IsDefined()) return false;
   const int k = v->GetKind();
   return k == VizoValue::kScriptFunction1 || k == VizoValue::kScriptFunction2 || k == VizoValue::kByteCodeBlock;
+}
+
+// Whether an integer record can be made now without asking the host.
+bool IntegerRecordAtHand() {
+  return VizoInteger::spFirstFree != nullptr ||
+         (gpNonGCPoolManager != nullptr && gpNonGCPoolManager->HasBlockAtHand(sizeof(VizoInteger)));
 }
 
 struct Factory {
@@ -207,6 +215,68 @@ void VizoActionInterpreter::invokeScript(F* f, VizoValue* thisObject, int argc, 
 
 // The fused call form enters function2 calls here directly.
 template void VizoActionInterpreter::invokeScript<VizoScriptFunction2>(VizoScriptFunction2*, VizoValue*, int, bool);
+
+bool VizoActionInterpreter::CallScriptMethodOn(const LocalContextT& cx) {
+  VizoValue** const top = mStack + mCount;
+  VizoValue* const count = top[-3];
+  VizoValue* const object = top[-2];
+  VizoValue* const name = top[-1];
+  if (VizoValue::IsImmediate(name)) return false;
+  // A whole-number count; the general way reads an immediate one through a number
+  // record, which gives the count itself only where the record can be made.
+  int argc = 0;
+  if (!VizoIntegerOf(count, &argc) || (VizoValue::IsImmediate(count) && !IntegerRecordAtHand())) return false;
+  if (argc < 0 || argc > mCount - 3 || mThis.count >= mThis.capacity) return false;
+  VizoValue* function = nullptr;
+  if (!name->IsDefined()) {
+    function = object;
+  } else if (VizoNativeHash* const h = vizo_code::PlainMembers(object, name)) {
+    // The scope chain first, as the general look-up does; then the object's own slot.
+    const VornStringC& text = static_cast<const VizoString*>(name)->GetText();
+    for (VizoFrameStack* f = NameScope(); f != nullptr && function == nullptr; f = f->GetParentScope()) {
+      // A table with no storage yet (an activation with no locals) holds no such name.
+      const VizoNativeHash& t = f->GetHash();
+      if (!t.HasStorage()) continue;
+      if (const int at = t.FindLive(text); at >= 0) function = t.ValueAt(at);
+    }
+    if (function == nullptr) {
+      if (const int at = vizo_code::PlainSlot(h, name); at >= 0) function = h->ValueAt(at);
+    }
+  }
+  // A script function; the movie clip prototype as this, apply and call take the
+  // general way.
+  if (function == nullptr || !function->IsDefined() || object == gpGlobalMovieclipPrototype) return false;
+  const int kind = function->GetKind();
+  if (kind != VizoValue::kScriptFunction2 && kind != VizoValue::kScriptFunction1) return false;
+  // An object of a class gives super a context inside the method only within a
+  // class's call or as the block's super.
+  if (static_cast<VizoObject*>(object)->VizoObject::GetHasClass() != 0 &&
+      (mClassContext.count != 0 || object == cx.super))
+    return false;
+
+  mThis.Push(cx.target);
+  // The object and the count leave the stack with the stack's references, held
+  // until the call is over.
+  top[-1] = top[-2] = top[-3] = nullptr;
+  mCount -= 3;
+  VizoValue::DropSlot(name);
+  VizoValue* const extra = object->GetRefCount() == 1 ? object : nullptr;
+  if (extra != nullptr) extra->AddRef();
+  const int base = mCount - argc;
+  if (kind == VizoValue::kScriptFunction2) {
+    invokeScript(static_cast<VizoScriptFunction2*>(function), object, argc);
+  } else {
+    invokeScript(static_cast<VizoScriptFunction1*>(function), object, argc);
+  }
+  if (Stopped()) {
+    while (mCount > base && mCount > 0) stackPop();
+  }
+  if (extra != nullptr) extra->Release();
+  mThis.Pop();
+  object->Drop();
+  VizoValue::DropSlot(count);
+  return true;
+}
 
 VizoValue* VizoActionInterpreter::callFunction(VizoValue* thisObject, VizoValue* function, int argc) {
   const int base = mCount - (argc < 0 ? 0 : (argc > mCount ? mCount : argc));

@@ -76,17 +76,9 @@ inline const VizoFusedForm* VizoFusedOps::CachedReturnBody(VM& vm, VizoCallCache
   if (!c.bodyKnown || c.bodyEpoch != vm.mFusedEpoch) {
     const uint8_t* const stream = callee->GetByteCodeBase();
     const int length = static_cast<int>(callee->GetByteCodeSize());
+    // A returning program's stores go to the fresh frame, over nothing or an
+    // argument held elsewhere too: none lets a value go.
     c.body = vm.ReturnBody(stream, length);
-    // Else a returning program at the body's start, as runStream would find it
-    // there. Its stores go to the fresh frame, over nothing or an argument held
-    // elsewhere too: none lets a value go.
-    const VizoFusedTable* t = c.body == nullptr && stream != nullptr ? vm.FindFused(stream) : nullptr;
-    if (t != nullptr && t->HasForms() && !t->BlockCallsMethod(stream, length)) {
-      const uint16_t e = t->Index()[stream - t->Begin()];
-      const VizoFusedForm* f = e != 0 ? &t->Form(e) : nullptr;
-      if (f != nullptr && f->run == vizo_fused::ReturnProgram && f->next <= stream + length)
-        c.body = f;
-    }
     c.bodyKnown = true;
     c.bodyEpoch = vm.mFusedEpoch;
   }
@@ -110,7 +102,7 @@ bool VizoFusedOps::CallReturnBody(VM& vm, const VizoFusedForm* body, VizoScriptF
   const VizoConstantPool pool = vm.mPool;
   vm.mPool = callee->GetConstantPool();
   const int saved = Base::PushStaticData();
-  for (int i = 0; i < argc; ++i) callee->SetArgumentSlot(vm.stackRaw(i), i);
+  if (argc > 0) callee->SetArgumentSlots(&vm.mStack[vm.mCount - 1], argc);
   VizoValue* v = nullptr;
   if (body->program != nullptr) {
     // The program reads the arguments in the callee's frame, on a stack without

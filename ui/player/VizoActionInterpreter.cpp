@@ -45,7 +45,7 @@ struct VizoActionInterpreter::FunctionRecords {
     if (it == byOperand.end()) return;
     One& r = *it->second;
     r.f1 = {"", 0, nullptr, 0, {0, nullptr}, nullptr};
-    r.f2 = {"", 0, 0, 0, nullptr, 0, {0, nullptr}, nullptr};
+    r.f2 = {"", 0, 0, 0, nullptr, 0, {0, nullptr}, nullptr, 0, 0};
     r.names.clear();
     r.params.clear();
     retired.push_back(std::move(it->second));
@@ -292,16 +292,17 @@ const VizoFusedForm* VizoActionInterpreter::ReturnBody(const uint8_t* stream, in
   const VizoFusedTable* t = mpFused != nullptr && stream != nullptr ? mpFused->Find(stream, &mpLastFused) : nullptr;
   if (t == nullptr || !t->HasForms() || t->BlockCallsMethod(stream, length)) return nullptr;
   const uint16_t e = t->Index()[stream - t->Begin()];
-  const auto run = e != 0 ? t->Form(e).run : nullptr;
-  if ((run != vizo_fused::PushReturn && run != vizo_fused::ReturnProgram) || t->Form(e).next > stream + length)
-    return nullptr;
-  return &t->Form(e);
+  if (e == 0 || t->Form(e).next > stream + length) return nullptr;
+  const VizoFusedForm& f = t->Form(e);
+  return f.run == vizo_fused::PushReturn || f.run == vizo_fused::ReturnProgram ? &f : nullptr;
 }
 
 const uint8_t* VizoActionInterpreter::runBody(const uint8_t* stream, VizoValue* target, int length,
                                               VizoValue* rootInstance) {
-  // A body that is one push-and-return form runs it without the loop: no with
-  // block, try or later opcode can be reached, and nothing in it reads super.
+  // A body that is one push-and-return form or one returning program runs it
+  // without the loop: no with block, try or later opcode can be reached, and
+  // nothing in it reads super. One that declines has done nothing: the loop
+  // then runs the body from its start.
   // Anything else, or any condition runStream would act on, goes to runStream.
   if (mpFused != nullptr && mDepth < kMaxDepth && !Stopped() && gVizoFuncs.pVariableNotFound == nullptr) {
     // The last body looked up, whether or not it was one such form; good while no
@@ -665,9 +666,16 @@ bool VizoActionInterpreter::resolveStream(uint8_t* stream, uint8_t* image, uint3
             one->params.push_back(
                 {ReadBE32(params + 8 * k), MEMHostFromWord<const char>(ReadBE32(params + 8 * k + 4))});
           }
+          // The leading parameters with a register of a sane number.
+          uint32_t registered = 0, end = 0;
+          for (; registered < count; ++registered) {
+            const uint32_t reg = one->params[registered].reg;
+            if (reg == 0 || reg > 0xFFFF) break;
+            if (reg + 1 > end) end = reg + 1;
+          }
           const uint32_t word = ReadBE32(op + 8);
           one->f2 = {name, count, static_cast<uint16_t>(word >> 16), static_cast<uint16_t>(word & 0xFFFF),
-                     one->params.data(), ReadBE32(op + 16), {0, nullptr}, op + 28};
+                     one->params.data(), ReadBE32(op + 16), {0, nullptr}, op + 28, registered, end};
         }
         mpRecords->byOperand[op] = std::move(one);
         break;

@@ -322,9 +322,24 @@ class VizoActionInterpreter {
   }
   bool stackPushSlow(VizoValue* value, bool count);
   // The script-function part of invokeFunction, per function class. plainBody:
-  // the callee's body is known to be no push-and-return form, so runBody would
+  // the callee's body is known to be no form runBody runs itself, so it would
   // only pass it on to runStream.
   template <typename F> void invokeScript(F* f, VizoValue* thisObject, int argc, bool plainBody = false);
+  // CallMethod of its two common shapes (VizoActionCalls.cpp): a script function
+  // that is a plain object's own method by a plain name, or a script function
+  // value called as it is. False, with nothing done, for any other call. The
+  // object's kind is asked in line, so that every other call pays only for that.
+  bool CallScriptMethod(const LocalContextT& cx) {
+    const VizoValue* const object = mStack[mCount - 2];
+    if (VizoValue::IsImmediate(object)) return false;
+    constexpr uint32_t kMask = VizoValue::kKindMask | VizoValue::kDefined;
+    const uint32_t kind = object->HeaderWord() & kMask;
+    return (kind == (VizoValue::kObject | VizoValue::kDefined) ||
+            kind == (VizoValue::kScriptFunction2 | VizoValue::kDefined) ||
+            kind == (VizoValue::kScriptFunction1 | VizoValue::kDefined)) &&
+           CallScriptMethodOn(cx);
+  }
+  bool CallScriptMethodOn(const LocalContextT& cx);
   // The pool a call saved, unless its dictionary was put back meanwhile.
   VizoConstantPool PoolAfterCall(const VizoConstantPool& saved) {
     return mAnyForgotten ? PoolAfterForgetting(saved) : saved;
@@ -375,10 +390,11 @@ class VizoActionInterpreter {
   const VizoFusedTable* FindFusedTable(const uint8_t* pc);
   mutable const VizoFusedTable* mpLastFused = nullptr;
   uint32_t mFusedEpoch = 0;
-  // The form of a function body that is one push-and-return (null otherwise);
+  // The form of a function body that is one push-and-return or one returning
+  // program (null otherwise);
   // good until the fused-form epoch moves.
   const VizoFusedForm* ReturnBody(const uint8_t* stream, int length) const;
-  // runBody's last push-and-return body (see there).
+  // runBody's last body looked up (see there).
   const uint8_t* mBodyStream = nullptr;
   int mBodyLength = 0;
   uint32_t mBodyEpoch = 0;

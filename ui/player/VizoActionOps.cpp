@@ -468,7 +468,12 @@ struct VizoActionOps {
     function->Drop();
   }
   static void CallMethodOp(VM& vm, CX& cx) {
-    if (vm.mCount < 3) return;
+    if (vm.mCount < 3 || vm.CallScriptMethod(cx)) return;
+    CallMethodGeneral(vm, cx);
+  }
+  // Kept out of line, so that the script-method check adds no set-up of its own
+  // to a native method's call.
+  [[gnu::noinline]] static void CallMethodGeneral(VM& vm, CX& cx) {
     VizoValue* name = vm.stackPeek(0);
     VizoValue* object = vm.stackPeek(1);
     VizoValue* count = vm.stackPeek(2);

@@ -6,6 +6,7 @@
 #include "ui/player/StringPool.h"
 #include "ui/player/VizoActionInterpreter.h"
 #include "ui/player/VizoCIH.h"
+#include "ui/player/VizoCharacterInst.h"
 #include "ui/player/VizoGlobalFunctions.h"
 #include "ui/player/VizoGlobals.h"
 #include "ui/player/VizoHost.h"
@@ -176,11 +177,35 @@ VizoValue* VizoActionInterpreter::getVariable(VizoValue* target, VizoValue* with
   }
 }
 
+namespace {
+
+// The table of a clip that answers no member by the name itself (no text field,
+// no sprite member of the name) and takes no store of it as its own: a look-up
+// there of a plain name past the scope chain ends at the table, and a store
+// goes to it. Null for any other target.
+[[gnu::always_inline]] inline VizoNativeHash* OwnClipTable(VizoValue* target, const VizoString& name) {
+  constexpr uint32_t kMask = VizoValue::kKindMask | VizoValue::kDefined;
+  if ((target->HeaderWord() & kMask) != (VizoValue::kCIH | VizoValue::kDefined) || name.IsSpriteMemberName())
+    return nullptr;
+  VizoCIH* const clip = static_cast<VizoCIH*>(target);
+  const VizoCharacterInst* inst = clip->GetInstance();
+  return inst == nullptr || inst->GetTextInst() == nullptr ? &clip->GetHash() : nullptr;
+}
+
+}  // namespace
+
 VizoValue* VizoActionInterpreter::getVariable(VizoValue* target, VizoValue* with, const VizoString& name) {
   const VornStringC& text = name.GetText();
   if (with != nullptr || !name.IsPlainMemberName()) return getVariable(target, with, text, true, false);
   if (target == nullptr || target == gpUndefinedCIH) return gpUndefinedValue;
   if (VizoValue* v = ScopeVariable(target, name)) return v;
+  // The clip's own member, where the clip's own answer and the keywords cannot come first.
+  if (const VizoNativeHash* h = OwnClipTable(target, name)) {
+    if (const int at = h->FindLiveFrom(name.mSlotHint, text); at >= 0 && h->ValueAt(at) != nullptr) {
+      name.mSlotHint = at;
+      return h->ValueAt(at);
+    }
+  }
   // The rest of the general look-up for such a name.
   if (!target->IsDefined()) return gpUndefinedValue;
   if (VizoValue* v = target->objectMemberLookup(target, &text)) return v;
@@ -330,6 +355,15 @@ int VizoActionInterpreter::setVariable(VizoValue* target, VizoValue* with, const
       return 1;
     }
     if (StoreInScopeChain(f, name, slot)) return 1;
+    // Past the scope chain the store goes to the clip's own table: a member
+    // there is stored in place.
+    if (VizoNativeHash* h = OwnClipTable(target, name)) {
+      if (const int at = h->FindLiveFrom(name.mSlotHint, text); at >= 0) {
+        name.mSlotHint = at;
+        h->StoreSlot(at, slot);
+        return 1;
+      }
+    }
   }
   return setVariable(target, with, text, VizoValue::Materialize(slot), true, true, false, &name.mSlotHint);
 }

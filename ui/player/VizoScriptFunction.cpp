@@ -158,10 +158,10 @@ void VizoScriptFunctionBase::ReleaseFrame(int base, int count) {
   VizoValue** const regs = spRegBlockBase;
   VizoValue* const undefined = gpUndefinedValue;
   const int end = base + count < snRegisterBlockSize ? base + count : snRegisterBlockSize;
-  for (int i = base; i < end; ++i) {
-    VizoValue* old = regs[i];
-    regs[i] = undefined;
-    if (old != nullptr) VizoValue::DropSlot(old);
+  for (VizoValue** slot = regs + base; slot < regs + end; ++slot) {
+    VizoValue* const old = *slot;
+    *slot = undefined;
+    if (!VizoValue::IsImmediate(old) && old != nullptr) old->Drop();
   }
 }
 

@@ -38,6 +38,10 @@ struct VizoDefineFunction2Record {
   uint32_t codeSize;
   VizoConstantPool pool;
   const uint8_t* code;
+  // Worked out once when the record is made: how many leading parameters have
+  // a register, and one past the highest register among those.
+  uint32_t registeredParameters;
+  uint32_t registeredEnd;
 };
 
 // One activation: locals and parameters, and the defining function's scope.
@@ -141,8 +145,12 @@ class VizoScriptFunctionBase : public VizoObject {
     VizoValue** slot = RegisterSlot(i);
     if (slot == nullptr) return false;
     if (i + 1 > snRegBlockCurrentFrameCount) snRegBlockCurrentFrameCount = i + 1;
-    // An immediate is kept as it is; anything else is counted.
-    if (!VizoValue::IsImmediate(value)) value = CountedForRegister(value);
+    // An immediate is kept as it is; anything else is counted (null stands for undefined).
+    if (value == nullptr) {
+      value = CountedForRegister(value);
+    } else if (!VizoValue::IsImmediate(value)) {
+      value->Retain();
+    }
     VizoValue* old = *slot;
     *slot = value;
     if (old != nullptr) VizoValue::DropSlot(old);
@@ -214,7 +222,13 @@ class VizoScriptFunction2 final
     state->savedFrameStack = spFrameStack;
     spFrameStack = nullptr;
     state->savedFrameBase = PushStaticData();
-    if ((mpRecord->flags & kAnyPreload) != 0) Preload(thisObject);
+    // Most functions that preload anything preload this alone.
+    const uint16_t preload = mpRecord->flags & kAnyPreload;
+    if (preload == kPreloadThis) {
+      SetRegisterSlot(1, mpOwningClip != nullptr ? mpOwningClip->findThis() : nullptr);
+    } else if (preload != 0) {
+      Preload(thisObject);
+    }
   }
   void SetArgument(VizoValue* value, int index) override;
   // SetArgument for a stack slot's content: an immediate integer bound to a
@@ -226,6 +240,48 @@ class VizoScriptFunction2 final
     if (reg == 0) return false;
     SetRegisterSlot(reg, slot);
     return true;
+  }
+  // SetArgumentSlot for arguments 0 to argc - 1 of a call that enters through
+  // registers (EntersThroughRegisters), the first at top and the rest below it:
+  // the frame is read once for them all.
+  void SetArgumentSlots(VizoValue* const* top, int argc) {
+    const VizoFunction2Parameter* const params = mpRecord->parameters;
+    VizoValue** const block = spRegBlockBase;
+    const int base = snRegBlockCurrentFrameBase;
+    const unsigned slots = block != nullptr ? static_cast<unsigned>(snRegisterBlockSize - base) : 0;
+    if (static_cast<uint32_t>(argc) == mpRecord->registeredParameters && mpRecord->registeredEnd <= slots) {
+      // Every register inside the block: the frame grows once.
+      if (static_cast<int>(mpRecord->registeredEnd) > snRegBlockCurrentFrameCount)
+        snRegBlockCurrentFrameCount = static_cast<int>(mpRecord->registeredEnd);
+      for (int i = 0; i < argc; ++i) {
+        VizoValue* value = top[-i];
+        if (value == nullptr) {
+          value = CountedForRegister(value);
+        } else if (!VizoValue::IsImmediate(value)) {
+          value->Retain();
+        }
+        VizoValue** const slot = block + base + params[i].reg;
+        VizoValue* const old = *slot;
+        *slot = value;
+        if (old != nullptr) VizoValue::DropSlot(old);
+      }
+      return;
+    }
+    for (int i = 0; i < argc; ++i) {
+      const uint32_t reg = params[i].reg;
+      if (reg >= slots) continue;  // outside the block: the store is refused
+      if (static_cast<int>(reg) + 1 > snRegBlockCurrentFrameCount) snRegBlockCurrentFrameCount = static_cast<int>(reg) + 1;
+      VizoValue* value = top[-i];
+      if (value == nullptr) {
+        value = CountedForRegister(value);
+      } else if (!VizoValue::IsImmediate(value)) {
+        value->Retain();
+      }
+      VizoValue** const slot = block + base + reg;
+      VizoValue* const old = *slot;
+      *slot = value;
+      if (old != nullptr) VizoValue::DropSlot(old);
+    }
   }
   // SetArgument for the value stack's slot of argument index, moving what it holds
   // into the parameter's register: the stack's count becomes the register's and the
@@ -280,11 +336,8 @@ class VizoScriptFunction2 final
   // Whether a call with argc arguments binds exactly the parameters, each to a
   // register, and preloads nothing: its entry then only stores registers.
   bool EntersThroughRegisters(int argc) const {
-    if ((mpRecord->flags & kAnyPreload) != 0 || static_cast<uint32_t>(argc) != mpRecord->parameterCount) return false;
-    for (int i = 0; i < argc; ++i) {
-      if (mpRecord->parameters == nullptr || mpRecord->parameters[i].reg == 0) return false;
-    }
-    return true;
+    return (mpRecord->flags & kAnyPreload) == 0 && static_cast<uint32_t>(argc) == mpRecord->parameterCount &&
+           static_cast<uint32_t>(argc) <= mpRecord->registeredParameters;
   }
   void CleanupAfterExecution(_VizoScriptFunctionState* state) override {
     // Without an activation record only the saved one comes back.
