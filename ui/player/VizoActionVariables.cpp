@@ -349,10 +349,19 @@ int VizoActionInterpreter::setVariable(VizoValue* target, VizoValue* with, const
   if (with == nullptr && VizoValue::IsImmediate(*slot) && RecordFree(*slot) && Running(mpRunningFunction) != nullptr &&
       name.IsPlainMemberName() && StoreReachesScope(target, name)) {
     VizoFrameStack* const f = NameScope();
-    // The innermost table holding the name at its hint is where the walk would end.
-    if (f != nullptr && f->GetHash().ValueAtHint(name.mSlotHint, text) != nullptr) {
-      f->GetHash().StoreSlot(name.mSlotHint, slot);
-      return 1;
+    // The innermost table holding the name at its hint is where the walk would
+    // end. That slot is live, so its number record takes the value in place
+    // (StoreSlot) without the slot looked at again.
+    if (f != nullptr) {
+      VizoNativeHash& h = f->GetHash();
+      if (VizoValue* const held = h.ValueAtHint(name.mSlotHint, text)) {
+        if (VizoOverwriteNumber(held, *slot)) {
+          ++gVizoBindingEpoch;
+        } else {
+          h.SetAt(name.mSlotHint, VizoValue::Materialize(slot));
+        }
+        return 1;
+      }
     }
     if (StoreInScopeChain(f, name, slot)) return 1;
     // Past the scope chain the store goes to the clip's own table: a member
