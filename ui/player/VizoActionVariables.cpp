@@ -346,9 +346,12 @@ int VizoActionInterpreter::setVariable(VizoValue* target, VizoValue* with, const
   const VornStringC& text = name.GetText();
   // What the general store does for such a name up to the scope chain: no path to
   // follow, no store of the clip's own, the dedicated names excluded.
-  if (with == nullptr && VizoValue::IsImmediate(*slot) && RecordFree(*slot) && Running(mpRunningFunction) != nullptr &&
-      name.IsPlainMemberName() && StoreReachesScope(target, name)) {
-    VizoFrameStack* const f = NameScope();
+  VizoScriptFunctionBase* running = nullptr;
+  if (with == nullptr && VizoValue::IsImmediate(*slot) && RecordFree(*slot) &&
+      (running = Running(mpRunningFunction)) != nullptr && name.IsPlainMemberName() && StoreReachesScope(target, name)) {
+    // NameScope, with the running function already known to be a script's.
+    VizoFrameStack* const f = VizoScriptFunctionBase::spFrameStack != nullptr ? VizoScriptFunctionBase::spFrameStack
+                                                                              : running->GetScope();
     // The innermost table holding the name at its hint is where the walk would
     // end. That slot is live, so its number record takes the value in place
     // (StoreSlot) without the slot looked at again.
