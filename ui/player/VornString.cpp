@@ -62,12 +62,9 @@ VornStringC::VornStringC(unsigned fill, unsigned n) : mpData(EmptyData()) {
   }
 }
 
-// A block shared by 65535 holders would wrap its 16-bit count, so the next holder
-// gets a copy of its own instead.
-
 VornStringC& VornStringC::operator=(const VornStringC& other) {
   if (other.mpData == mpData) return *this;
-  if (other.mpData->refCount >= 0xFFFE) {
+  if (other.mpData->refCount >= kShareLimit) {
     Duplicate(other);
     return *this;
   }
@@ -97,7 +94,7 @@ void VornStringC::InitFromBuffer(const char* text) {
 VornStringC VornStringC::Share(StringDataC* block) {
   VornStringC s;
   if (block == nullptr || block == EmptyData()) return s;
-  if (block->refCount >= 0xFFFE) {
+  if (block->refCount >= kShareLimit) {
     s.InitFromBuffer(block->Text());
     return s;
   }

@@ -34,9 +34,12 @@ class VornStringC {
   explicit VornStringC(unsigned n);
   VornStringC(unsigned fill, unsigned n);
   VornStringC(const char* text) : mpData(EmptyData()) { InitFromBuffer(text); }
+  // A block shared by this many holders would soon wrap its 16-bit count, so
+  // the next holder gets a copy of its own instead.
+  static constexpr uint16_t kShareLimit = 0xFFFE;
   // In line where the block is shared as it is (operator= decides the rest).
   VornStringC(const VornStringC& other) : mpData(EmptyData()) {
-    if (other.mpData->refCount < 0xFFFE && other.mpData != EmptyData()) {
+    if (other.mpData->refCount < kShareLimit && other.mpData != EmptyData()) {
       mpData = other.mpData;
       ++mpData->refCount;
       return;

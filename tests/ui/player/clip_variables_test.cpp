@@ -18,12 +18,7 @@ std::string CallF(int times) {
 class ClipVariablesTest : public ScriptTest {};
 
 TEST_F(ClipVariablesTest, AFunctionReadsAndStoresItsClipsVariables) {
-  struct Case {
-    const char* name;
-    std::string script;
-    const char* traced;
-  };
-  const Case cases[] = {
+  ExpectTraces({
       // v = 2, then v = v + 10 twice.
       {"stored in place", "push \"v\" 2\nSetVariable\nfunction2 f 2 0\npush \"v\" \"v\"\nGetVariable\npush 10\nAdd2\n"
                           "SetVariable\nend\n" + CallF(2) + "push \"v\"\nGetVariable\nTrace\n",
@@ -41,6 +36,5 @@ TEST_F(ClipVariablesTest, AFunctionReadsAndStoresItsClipsVariables) {
                         "GetVariable\npush 10\nAdd2\nSetVariable\npush \"v\"\nGetVariable\nTrace\nend\n" + CallF(1) +
                             "push \"v\"\nGetVariable\nTrace\n",
        "VizoTrace: 11\nVizoTrace: 2\n"},
-  };
-  for (const Case& c : cases) EXPECT_EQ(Run(c.script), c.traced) << c.name;
+  });
 }

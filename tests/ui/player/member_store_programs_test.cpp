@@ -24,12 +24,7 @@ std::string TraceMember(const char* name) { return std::string("push r1 \"") + n
 class MemberStoreProgramsTest : public ScriptTest {};
 
 TEST_F(MemberStoreProgramsTest, StoresAsTheOpcodesStore) {
-  struct Case {
-    const char* name;
-    std::string script;
-    const char* expected;
-  };
-  const Case cases[] = {
+  ExpectTraces({
       {"a member counted up", InF(kObject, Store("x", "x", "1") + Store("x", "x", "1") + TraceMember("x")),
        "VizoTrace: 3\n"},
       // y does not exist: the opcodes make it; then x moves on without y
@@ -45,8 +40,7 @@ TEST_F(MemberStoreProgramsTest, StoresAsTheOpcodesStore) {
       // an array is no plain object: the opcodes store
       {"an array", InF("push 0\nInitArray\n", Store("x", "length", "1") + TraceMember("x")), "VizoTrace: 1\n"},
       {"a float sum", InF(kObject, Store("x", "x", "0.25") + TraceMember("x")), "VizoTrace: 1.250000\n"},
-  };
-  for (const Case& c : cases) EXPECT_EQ(Run(c.script), c.expected) << c.name;
+  });
 }
 
 // The program stands for its five opcodes: the budget stops it where they stop.

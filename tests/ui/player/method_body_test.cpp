@@ -23,20 +23,14 @@ std::string CallM(const char* object, int a) {
 class MethodBodyTest : public ScriptTest {};
 
 TEST_F(MethodBodyTest, AReturningProgramBodyGivesWhatItsOpcodesGive) {
-  struct Case {
-    const char* name;
-    std::string script;
-    const char* expected;
-  };
-  const Case cases[] = {
+  ExpectTraces({
       {"numbers", Object("o", "5") + CallM("o", 7), "VizoTrace: 12\n"},
       // a text x: Add2 joins the texts, which the program leaves to the opcodes
       {"a text member", Object("o", "\"5\"") + CallM("o", 7), "VizoTrace: 57\n"},
       // the same body on two objects, each call reading its own this
       {"two objects", Object("o", "5") + Object("p", "100") + CallM("o", 1) + CallM("p", 2) + CallM("o", 3),
        "VizoTrace: 6\nVizoTrace: 102\nVizoTrace: 8\n"},
-  };
-  for (const Case& c : cases) EXPECT_EQ(Run(c.script), c.expected) << c.name;
+  });
 }
 
 // 5 opcodes make o (push, DefineFunction2, push, InitObject, SetVariable), 4

@@ -18,12 +18,7 @@ std::string CallOnFreshObject(const std::string& body, const std::string& after)
 class MethodCallStackTest : public ScriptTest {};
 
 TEST_F(MethodCallStackTest, AnObjectOnlyTheStackHoldsLivesThroughItsCall) {
-  struct Case {
-    const char* name;
-    std::string script;
-    const char* traced;
-  };
-  const Case cases[] = {
+  ExpectTraces({
       // this.x + a = 5 + 7
       {"reads this", CallOnFreshObject("push r1 \"x\"\nGetMember\npush r2\nAdd2\nReturn\n", "Trace\n"),
        "VizoTrace: 12\n"},
@@ -33,6 +28,5 @@ TEST_F(MethodCallStackTest, AnObjectOnlyTheStackHoldsLivesThroughItsCall) {
       {"writes this",
        CallOnFreshObject("push r1 \"x\" r2\nSetMember\npush r1\nReturn\n", "push \"x\"\nGetMember\nTrace\n"),
        "VizoTrace: 7\n"},
-  };
-  for (const Case& c : cases) EXPECT_EQ(Run(c.script), c.traced) << c.name;
+  });
 }

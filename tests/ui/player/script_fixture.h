@@ -97,6 +97,15 @@ class ScriptTest : public PlayerTest {
     EXPECT_EQ(gVizoActionInterpreter.GetStackCount(), 0);
     return traced;
   }
+  // A table of scripts, each with everything it traces.
+  struct TracedCase {
+    const char* name;
+    std::string script;
+    const char* traced;
+  };
+  void ExpectTraces(std::initializer_list<TracedCase> cases) {
+    for (const TracedCase& c : cases) EXPECT_EQ(Run(c.script), c.traced) << c.name;
+  }
   // The budget stops a script where the plain opcodes stop: for every budget from
   // first to total (the script's whole count) the opcode refused is counted too,
   // and each trace shows once its Trace, opcode number `at`, fits. forms >= 0: the

@@ -21,27 +21,21 @@ const char* const kThisXPlusA = "push r1 \"x\"\nGetMember\npush r2\nAdd2\nReturn
 class ScriptMethodCallsTest : public ScriptTest {};
 
 TEST_F(ScriptMethodCallsTest, MethodsAndFunctionValues) {
-  struct Case {
-    const char* name;
-    std::string script;
-    const char* traced;
-  };
-  const Case cases[] = {
+  ExpectTraces({
       // this.x + a = 5 + 7, the count a constant and a computed immediate.
-      {"constant count", CallM("push 1\n", kThisXPlusA), "12"},
-      {"computed count", CallM("push 0\nIncrement\n", kThisXPlusA), "12"},
+      {"constant count", CallM("push 1\n", kThisXPlusA), "VizoTrace: 12\n"},
+      {"computed count", CallM("push 0\nIncrement\n", kThisXPlusA), "VizoTrace: 12\n"},
       // The program declines at the missing member: the loop adds undefined as 0.
-      {"program declines", CallM("push 1\n", "push r1 \"y\"\nGetMember\npush r2\nAdd2\nReturn\n"), "7"},
+      {"program declines", CallM("push 1\n", "push r1 \"y\"\nGetMember\npush r2\nAdd2\nReturn\n"), "VizoTrace: 7\n"},
       // Plain opcodes after the method's first form.
       {"longer body", CallM("push 1\n", "push r2 2\nMultiply\nStoreRegister 2\nPop\npush r2 r1 \"x\"\nGetMember\n"
                                         "Subtract\nReturn\n"),
-       "9"},
+       "VizoTrace: 9\n"},
       // A function value called as it is has itself as this.
       {"function value", "function2 - 2 1\npush r1\nTypeOf\nReturn\nend\npush 0\nStackSwap\npush undefined\n"
                          "CallMethod\nTrace\n",
-       "function"},
-  };
-  for (const Case& c : cases) EXPECT_EQ(Run(c.script), std::string("VizoTrace: ") + c.traced + "\n") << c.name;
+       "VizoTrace: function\n"},
+  });
 }
 
 // The budget stops inside the method's program where the plain opcodes stop:
