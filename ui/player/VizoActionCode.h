@@ -26,7 +26,7 @@ const VizoActionHandler* VizoActionTable();
 // two integers keep 32-bit wrap-around (Divide and Modulo have no integer
 // rule), else the float rule. Null where the operator's own function must
 // decide (a division or remainder by zero) or for any other opcode.
-[[gnu::always_inline]] inline bool HasIntegerRule(uint8_t op) {
+[[gnu::always_inline]] constexpr bool HasIntegerRule(uint8_t op) {
   return op == kAdd || op == kAdd2 || op == kSubtract || op == kMultiply;
 }
 // The integer rule of an opcode that has one.

@@ -59,6 +59,32 @@ bool IsCompare(uint8_t op) {
   return op == kLessThan || op == kLessThan2 || op == kGreater || op == kEquals || op == kEquals2 ||
          op == kStrictEquals;
 }
+bool IsCompareStep(VizoProgramStep::Kind k) {
+  return k >= VizoProgramStep::kLessThanBranch && k <= VizoProgramStep::kStrictEqualsBranch;
+}
+// A program's step for an arithmetic or step opcode, and for a compare opcode.
+VizoProgramStep::Kind ComputeKind(uint8_t op) {
+  using Step = VizoProgramStep;
+  switch (op) {
+    case kSubtract: return Step::kSubtract;
+    case kMultiply: return Step::kMultiply;
+    case kDivide: return Step::kDivide;
+    case kModulo: return Step::kModulo;
+    case kIncrement: return Step::kIncrement;
+    case kDecrement: return Step::kDecrement;
+    default: return Step::kAdd;
+  }
+}
+VizoProgramStep::Kind CompareKind(uint8_t op) {
+  using Step = VizoProgramStep;
+  switch (op) {
+    case kGreater: return Step::kGreaterBranch;
+    case kEquals: return Step::kEqualsBranch;
+    case kEquals2: return Step::kEquals2Branch;
+    case kStrictEquals: return Step::kStrictEqualsBranch;
+    default: return Step::kLessThanBranch;
+  }
+}
 bool IsMethodCall(uint8_t op) {
   return op == kCallMethod || op == kCallMethodPop || op == kCallMethodSetVar || op == kDictCallMethodPop ||
          op == kDictCallMethodSetVar;
@@ -159,7 +185,7 @@ bool MatchProgram(const Instr* in, size_t n, const std::vector<const uint8_t*>& 
   // A compute step takes its operands off the stack (a step one, the rest two)
   // and puts its result on.
   auto compute = [&](Step s) {
-    if (s.kind != Step::kStep) {
+    if (s.kind != Step::kIncrement && s.kind != Step::kDecrement) {
       s.b = stack.back();
       stack.pop_back();
     }
@@ -205,9 +231,7 @@ bool MatchProgram(const Instr* in, size_t n, const std::vector<const uint8_t*>& 
     } else if (((IsArith(op) && stack.size() >= 2) || (IsStep(op) && !stack.empty())) && !isNamed(stack.back()) &&
                (IsStep(op) || !isNamed(stack[stack.size() - 2]))) {
       Step s;
-      s.kind = IsStep(op) ? Step::kStep : Step::kArith;
-      s.op = op;
-      s.integerRule = HasIntegerRule(op);
+      s.kind = ComputeKind(op);
       compute(s);
     } else if (op == kGetMember && stack.size() >= 2) {
       Step s;
@@ -251,11 +275,10 @@ bool MatchProgram(const Instr* in, size_t n, const std::vector<const uint8_t*>& 
                (in[k + 1].op == kBranchIfTrue || in[k + 1].op == kBranchIfFalse) &&
                !std::binary_search(targets.begin(), targets.end(), in[k + 1].at)) {
       Step s;
-      s.kind = Step::kCompareBranch;
-      s.op = op;
+      s.kind = CompareKind(op);
       s.a = stack[0];
       s.b = stack[1];
-      s.branch = in[k + 1].op;
+      s.ifTrue = in[k + 1].op == kBranchIfTrue;
       s.target = in[k + 1].next + static_cast<int32_t>(ReadBE32(in[k + 1].operand));
       computed = true;
       stack.clear();
@@ -284,6 +307,34 @@ bool MatchProgram(const Instr* in, size_t n, const std::vector<const uint8_t*>& 
       continue;
     l.constant = v.isFloat ? VizoValue::MakeImmediateFloat(v.f) : VizoValue::MakeImmediate(v.i);
   }
+  // A constant that is a compute's or a compare's second operand is read from
+  // that step; its load goes when no other step reads its slot.
+  computes.resize(best.computes);
+  auto loadedConstant = [&](uint8_t slot) -> VizoValue* {
+    for (const Step& l : loads) {
+      if (l.kind == Step::kLoadConstant && l.to == slot) return l.constant;
+    }
+    return nullptr;
+  };
+  auto takesSecond = [](const Step& c) { return c.kind != Step::kIncrement && c.kind != Step::kDecrement; };
+  const bool compares = IsCompareStep(best.last.kind);
+  for (Step& c : computes) {
+    if (takesSecond(c)) c.constant = loadedConstant(c.b);
+  }
+  if (compares) best.last.constant = loadedConstant(best.last.b);
+  auto slotRead = [&](uint8_t slot) {
+    const Step& e = best.last;
+    return std::any_of(computes.begin(), computes.end(),
+                       [&](const Step& c) {
+                         return c.a == slot || (takesSecond(c) && c.constant == nullptr && c.b == slot);
+                       }) ||
+           std::any_of(stores.begin(), stores.end(), [&](const Step& st) { return st.a == slot; }) ||
+           (compares && (e.a == slot || (e.constant == nullptr && e.b == slot))) || (returns && e.a == slot) ||
+           (storesMember && (e.a == slot || e.b == slot || e.c == slot));
+  };
+  loads.erase(std::remove_if(loads.begin(), loads.end(),
+                             [&](const Step& l) { return l.kind == Step::kLoadConstant && !slotRead(l.to); }),
+              loads.end());
   unsigned storeLimit = 0, registerLimit = 0;
   for (const Step& st : stores) {
     storeLimit = std::max(storeLimit, static_cast<unsigned>(st.reg) + 1);
@@ -295,6 +346,13 @@ bool MatchProgram(const Instr* in, size_t n, const std::vector<const uint8_t*>& 
     if (l.kind == Step::kLoadRegister) registerLimit = std::max(registerLimit, static_cast<unsigned>(l.reg) + 1);
   }
   registerLimit = std::max(registerLimit, storeLimit);
+  // Register loads first: each kind of load runs as a run of its own.
+  std::stable_partition(loads.begin(), loads.end(), [](const Step& l) { return l.kind == Step::kLoadRegister; });
+  f->registerLoads = static_cast<uint8_t>(
+      std::count_if(loads.begin(), loads.end(), [](const Step& l) { return l.kind == Step::kLoadRegister; }));
+  f->constantLoads = static_cast<uint8_t>(loads.size() - f->registerLoads);
+  f->computes = static_cast<uint8_t>(best.computes);
+  f->target = best.last.target;
   steps->insert(steps->end(), loads.begin(), loads.end());
   steps->insert(steps->end(), computes.begin(), computes.begin() + static_cast<std::ptrdiff_t>(best.computes));
   steps->insert(steps->end(), stores.begin(), stores.end());
@@ -460,6 +518,7 @@ VizoFusedTable::VizoFusedTable(const uint8_t* stream) : mBegin(stream) {
       mSteps.resize(first);
       continue;
     }
+    f.at = code[i].at;
     f.next = code[i + f.count - 1].next;
     f.span = static_cast<uint32_t>(f.next - code[i].at);
     f.lastOp = code[i + f.count - 1].op;
@@ -473,6 +532,28 @@ VizoFusedTable::VizoFusedTable(const uint8_t* stream) : mBegin(stream) {
   }
   for (size_t k = 0; k < mForms.size(); ++k) {
     if (programs[k] != SIZE_MAX) mForms[k].program = mSteps.data() + programs[k];
+  }
+  // The form starting at pc (0: none), and the register form there or behind a
+  // BranchAlways there.
+  auto entryAt = [&](const uint8_t* pc) -> uint16_t {
+    return pc != nullptr && pc >= mBegin && pc < mLimit ? mIndex[static_cast<size_t>(pc - mBegin)] : 0;
+  };
+  auto linkAt = [&](const uint8_t* pc) {
+    VizoFusedForm::Link l;
+    uint16_t e = entryAt(pc);
+    if (e == 0 && pc != nullptr && pc >= mBegin && pc < mLimit && *pc == kBranchAlways) {
+      const uint8_t* const o = AlignUp(pc + 1);
+      e = entryAt(o + 4 + static_cast<int32_t>(ReadBE32(o)));
+      l.viaJump = true;
+    }
+    if (e == 0 || Form(e).registers == VizoFusedForm::kNotRegisters) return VizoFusedForm::Link{};
+    l.form = &Form(e);
+    return l;
+  };
+  for (VizoFusedForm& f : mForms) {
+    if (f.registers == VizoFusedForm::kNotRegisters) continue;
+    f.onNext = linkAt(f.next);
+    f.onTarget = linkAt(f.target);
   }
 }
 

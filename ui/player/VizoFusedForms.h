@@ -42,22 +42,28 @@ struct VizoCallCache {
 // go to registers in the order the opcodes make them, and the last step ends the
 // program: a fall-through, a jump, a compare taken by its branch, a Return of
 // the one value left on the stack, or a SetMember of the three left (in a
-// program that stores no register).
+// program that stores no register). A program's steps come in that order, the
+// register loads before the constant loads.
 struct VizoProgramStep {
   enum Kind : uint8_t {
-    kLoadRegister, kLoadConstant, kArith, kStep, kStore, kFallThrough, kJump, kCompareBranch, kReturn, kGetMember,
-    kSetMember
+    kLoadRegister, kLoadConstant,
+    // compute steps, one per rule
+    kAdd, kSubtract, kMultiply, kDivide, kModulo, kIncrement, kDecrement, kGetMember,
+    kStore,
+    // last steps; a compare by its rule for numbers (LessThan and LessThan2 share one)
+    kFallThrough, kJump, kLessThanBranch, kGreaterBranch, kEqualsBranch, kEquals2Branch, kStrictEqualsBranch,
+    kReturn, kSetMember
   };
   Kind kind = kFallThrough;
-  uint8_t op = 0;        // the arithmetic, step or compare opcode
   uint8_t a = 0, b = 0;  // operand slots
   uint8_t c = 0;         // kSetMember: the value's slot (a: the object, b: the name)
   uint8_t to = 0;        // the slot written (loads and compute steps)
-  uint8_t branch = 0;    // kCompareBranch: BranchIfTrue or BranchIfFalse
-  bool integerRule = false;  // kArith: the opcode has an integer rule
+  bool ifTrue = false;   // compare steps: the branch is taken when the compare gives this
   int32_t reg = 0;       // the register loaded or stored
-  VizoValue* constant = nullptr;    // kLoadConstant (held by the stream's list, or an immediate)
-  const uint8_t* target = nullptr;  // kJump, kCompareBranch: the branch target
+  // kLoadConstant; a compute or compare step: its second operand, when that is
+  // a constant (held by the stream's list, or an immediate).
+  VizoValue* constant = nullptr;
+  const uint8_t* target = nullptr;  // kJump and compares: the branch target
 };
 
 struct VizoFusedForm {
@@ -89,8 +95,17 @@ struct VizoFusedForm {
   VizoValue* constantB = nullptr;
   const char* text = nullptr;     // a member name (the stream's own text)
   bool plainName = false;  // call forms: no keyword or built-in member
+  const uint8_t* at = nullptr;    // the form's first opcode
   const uint8_t* next = nullptr;  // the opcode after the form
-  const uint8_t* target = nullptr;  // the branch target
+  const uint8_t* target = nullptr;  // the branch target (programs: of the last step)
+  // Register forms: the register form the block goes on with from next and from
+  // target, when there is one there or behind a BranchAlways there (taken
+  // first); null otherwise.
+  struct Link {
+    const VizoFusedForm* form = nullptr;
+    bool viaJump = false;
+  };
+  Link onNext, onTarget;
   const uint8_t* list = nullptr;    // a Push list's entry words (call forms)
   mutable VizoCallCache call;       // call forms
   // Register programs: the first step; the most values its opcodes hold on the
@@ -99,6 +114,7 @@ struct VizoFusedForm {
   // the highest loaded or stored.
   const VizoProgramStep* program = nullptr;
   uint8_t depth = 0;
+  uint8_t registerLoads = 0, constantLoads = 0, computes = 0;
   uint8_t stores = 0;
   bool storesLoaded = false;
   bool readsMembers = false;

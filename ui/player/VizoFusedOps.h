@@ -155,6 +155,11 @@ struct VizoFusedOps {
   // is let go of, as the stack would have held it.
   // A program ending at a Return leaves its value, counted, in *returned. Only
   // Members programs read members (kept apart, so the others stay lean).
+  static bool Integers(const VizoValue* p, const VizoValue* q);
+  // A program's arithmetic step and compare by the opcode's rule for numbers:
+  // null, or false, where the program declines.
+  template <uint8_t kOp> static VizoValue* ProgramArith(const VizoValue* p, const VizoValue* q);
+  template <uint8_t kOp> static bool ProgramCompare(const VizoValue* p, const VizoValue* q, bool* t);
   template <bool Members = false>
   __attribute__((always_inline)) static const uint8_t* Program(Frame& fr, const VizoFusedForm& f, bool* dropped,
                                                                VizoValue** returned = nullptr);
@@ -190,52 +195,48 @@ struct VizoFusedOps {
   // or the next step is not one, is a with-block's end, or a drop or deferred
   // release happened (anything may have changed then). Returns where the block
   // goes on: pc itself when the first declined.
-  static const uint8_t* RunRegisterForms(VM& vm, const VizoFusedTable& table, const VizoFusedForm* r,
+  static const uint8_t* RunRegisterForms(VM& vm, const VizoFusedTable& /*the table of r*/, const VizoFusedForm* r,
                                          const uint8_t* pc, const uint8_t* end, const uint8_t* withEnd,
                                          uint8_t* lastOp) {
     Frame fr;
     if (!StackFitsRegisterForms(vm) || !CurrentFrame(vm, &fr)) return pc;
-    // Deferred releases go only where the stack is empty.
+    // Deferred releases go only where the stack is empty. Only a drop may add
+    // to them: with none waiting at the start, they are looked at after one.
     VizoValueVector* const releases = vm.mCount == 0 ? gpValuesToRelease : nullptr;
+    const bool waiting = releases != nullptr && releases->GetCount() > 0;
     const uint32_t budget = vm.mBudgetLimit;  // no budget: the top, never passed
     uint32_t executed = vm.mExecuted;
-    const uint16_t* const index = table.Index();
-    const size_t size = static_cast<size_t>(table.Limit() - table.Begin());
+    uint8_t last = *lastOp;
     const uint8_t* at = pc;
     for (;;) {
       if (executed + r->count > budget || r->next > end) break;
-      const uint8_t count = r->count, last = r->lastOp;
       bool dropped = false;
       const uint8_t* const next = r->registers == VizoFusedForm::kProgram ? Program(fr, *r, &dropped)
                                                                           : RunRegisterForm(fr, *r, &dropped);
       if (next == nullptr) break;
-      executed += count;
-      *lastOp = last;
+      executed += r->count;
+      last = r->lastOp;
       at = next;
-      if (releases != nullptr && releases->GetCount() > 0) {
-        releases->ReleaseValues();
+      if (dropped || waiting) {
+        if (releases != nullptr && releases->GetCount() > 0) releases->ReleaseValues();
         break;
       }
-      if (dropped || at >= end || at == withEnd) break;
-      size_t i = static_cast<size_t>(at - table.Begin());
-      uint16_t e = i < size ? index[i] : 0;
+      if (at >= end || at == withEnd) break;
+      const VizoFusedForm::Link& l = next == r->next ? r->onNext : r->onTarget;
+      if (l.form == nullptr) break;
       // A BranchAlways to another form is taken here, as the loop would take it
       // next, when the budget has room for it.
-      if (e == 0) {
-        if (*at != vizo_code::kBranchAlways || executed + 1 > budget) break;
-        const uint8_t* const o = vizo_code::AlignUp(at + 1);
-        const uint8_t* const to = o + 4 + static_cast<int32_t>(vizo_code::ReadBE32(o));
-        i = static_cast<size_t>(to - table.Begin());
-        e = i < size ? index[i] : 0;
-        if (e == 0 || to >= end || to == withEnd) break;
+      if (l.viaJump) {
+        const uint8_t* const to = l.form->at;
+        if (executed + 1 > budget || to >= end || to == withEnd) break;
         ++executed;
-        *lastOp = vizo_code::kBranchAlways;
+        last = vizo_code::kBranchAlways;
         at = to;
       }
-      if (table.Form(e).registers == VizoFusedForm::kNotRegisters) break;
-      r = &table.Form(e);
+      r = l.form;
     }
     vm.mExecuted = executed;
+    *lastOp = last;
     return at;
   }
 
@@ -307,79 +308,108 @@ struct VizoFusedOps {
   static bool Call(VM& vm, LocalContextT& cx, const VizoFusedForm& f);
 };
 
+// Both immediate integers: the low bits of both words are 01.
+inline bool VizoFusedOps::Integers(const VizoValue* p, const VizoValue* q) {
+  const uintptr_t u = reinterpret_cast<uintptr_t>(p), v = reinterpret_cast<uintptr_t>(q);
+  return (u & v & 1u) != 0 && ((u | v) & 2u) == 0;
+}
+
+template <uint8_t kOp>
+inline VizoValue* VizoFusedOps::ProgramArith(const VizoValue* p, const VizoValue* q) {
+  if constexpr (vizo_code::HasIntegerRule(kOp)) {
+    if (Integers(p, q)) return vizo_code::IntegerArith(kOp, VizoValue::ImmediateValue(p), VizoValue::ImmediateValue(q));
+  }
+  VizoSlotNumber a, b;
+  if (!VizoNumberOf(p, &a) || !VizoNumberOf(q, &b)) return nullptr;
+  return vizo_code::ArithImmediate(kOp, a, b);
+}
+
+template <uint8_t kOp>
+inline bool VizoFusedOps::ProgramCompare(const VizoValue* p, const VizoValue* q, bool* t) {
+  if (Integers(p, q)) {
+    *t = vizo_code::CompareIntegers(kOp, VizoValue::ImmediateValue(p), VizoValue::ImmediateValue(q));
+    return true;
+  }
+  VizoSlotNumber a, b;
+  if (!VizoNumberOf(p, &a) || !VizoNumberOf(q, &b)) return false;
+  *t = vizo_code::CompareNumbers(kOp, a, b);
+  return true;
+}
+
 template <bool Members>
 inline const uint8_t* VizoFusedOps::Program(Frame& fr, const VizoFusedForm& f, bool* dropped,
                                             VizoValue** returned) {
   using Step = VizoProgramStep;
-  // Two immediate integers: the low bits of both words are 01.
-  auto Integers = [](const VizoValue* p, const VizoValue* q) {
-    const uintptr_t u = reinterpret_cast<uintptr_t>(p), v = reinterpret_cast<uintptr_t>(q);
-    return (u & v & 1u) != 0 && ((u | v) & 2u) == 0;
-  };
+  namespace code = vizo_code;
   if (f.registerLimit > fr.limit || f.depth > fr.room) return nullptr;
   VizoValue* x[VizoFusedForm::kProgramSlots];
-  VizoSlotNumber a, b;
   const Step* s = f.program;
-  for (;; ++s) {
+  for (const Step* const e = s + f.registerLoads; s != e; ++s) {
+    VizoValue* const v = fr.slots[s->reg];
+    x[s->to] = v != nullptr ? v : gpUndefinedValue;
+  }
+  for (const Step* const e = s + f.constantLoads; s != e; ++s) x[s->to] = s->constant;
+  // A step's second operand: its own constant, or a slot.
+  auto second = [&x](const Step* t) __attribute__((always_inline)) {
+    return t->constant != nullptr ? t->constant : x[t->b];
+  };
+  for (const Step* const e = s + f.computes; s != e; ++s) {
+    VizoValue* const p = x[s->a];
+    VizoValue* r;
     switch (s->kind) {
-      case Step::kLoadRegister: {
-        VizoValue* const v = fr.slots[s->reg];
-        x[s->to] = v != nullptr ? v : gpUndefinedValue;
-        continue;
-      }
-      case Step::kLoadConstant: x[s->to] = s->constant; continue;
-      case Step::kStep: {
-        VizoValue* const p = x[s->a];
+      case Step::kAdd: r = ProgramArith<code::kAdd2>(p, second(s)); break;
+      case Step::kSubtract: r = ProgramArith<code::kSubtract>(p, second(s)); break;
+      case Step::kMultiply: r = ProgramArith<code::kMultiply>(p, second(s)); break;
+      case Step::kDivide: r = ProgramArith<code::kDivide>(p, second(s)); break;
+      case Step::kModulo: r = ProgramArith<code::kModulo>(p, second(s)); break;
+      case Step::kIncrement: case Step::kDecrement: {
+        const int by = s->kind == Step::kIncrement ? 1 : -1;
+        VizoSlotNumber a;
         if (Integers(p, p)) {
-          a.isFloat = false;
-          a.i = VizoValue::ImmediateValue(p);
-        } else if (!VizoNumberOf(p, &a)) {
-          return nullptr;
+          r = VizoValue::MakeImmediate(
+              static_cast<int>(static_cast<uint32_t>(VizoValue::ImmediateValue(p)) + static_cast<uint32_t>(by)));
+        } else {
+          r = VizoNumberOf(p, &a) ? code::StepImmediate(a, by) : nullptr;
         }
-        x[s->to] = vizo_code::StepImmediate(a, s->op == vizo_code::kIncrement ? 1 : -1);
-        continue;
-      }
-      case Step::kArith: {
-        VizoValue* const p = x[s->a];
-        VizoValue* const q = x[s->b];
-        if (s->integerRule && Integers(p, q)) {
-          x[s->to] = vizo_code::IntegerArith(s->op, VizoValue::ImmediateValue(p), VizoValue::ImmediateValue(q));
-        } else if (!VizoNumberOf(p, &a) || !VizoNumberOf(q, &b) ||
-                   (x[s->to] = vizo_code::ArithImmediate(s->op, a, b)) == nullptr) {
-          return nullptr;
-        }
-        continue;
+        break;
       }
       default:
         // Only a program that reads members has the step.
         if constexpr (Members) {
-          if (s->kind == Step::kGetMember) {
-            if ((x[s->to] = ReadMember(x[s->a], x[s->b])) == nullptr) return nullptr;
-            continue;
-          }
+          r = ReadMember(p, second(s));
+        } else {
+          r = nullptr;
         }
         break;
     }
-    break;
+    if (r == nullptr) return nullptr;
+    x[s->to] = r;
   }
   const Step* const stores = s;
   const Step* const last = stores + f.stores;
   const uint8_t* next = f.next;
+  bool t;
   switch (last->kind) {
-    case Step::kCompareBranch: {
-      VizoValue* const p = x[last->a];
-      VizoValue* const q = x[last->b];
-      bool t;
-      if (Integers(p, q)) {
-        t = vizo_code::CompareIntegers(last->op, VizoValue::ImmediateValue(p), VizoValue::ImmediateValue(q));
-      } else if (VizoNumberOf(p, &a) && VizoNumberOf(q, &b)) {
-        t = vizo_code::CompareNumbers(last->op, a, b);
-      } else {
-        return nullptr;
-      }
-      if (last->branch == vizo_code::kBranchIfTrue ? t : !t) next = last->target;
+    case Step::kLessThanBranch:
+      if (!ProgramCompare<code::kLessThan2>(x[last->a], second(last), &t)) return nullptr;
+      if (t == last->ifTrue) next = last->target;
       break;
-    }
+    case Step::kGreaterBranch:
+      if (!ProgramCompare<code::kGreater>(x[last->a], second(last), &t)) return nullptr;
+      if (t == last->ifTrue) next = last->target;
+      break;
+    case Step::kEqualsBranch:
+      if (!ProgramCompare<code::kEquals>(x[last->a], second(last), &t)) return nullptr;
+      if (t == last->ifTrue) next = last->target;
+      break;
+    case Step::kEquals2Branch:
+      if (!ProgramCompare<code::kEquals2>(x[last->a], second(last), &t)) return nullptr;
+      if (t == last->ifTrue) next = last->target;
+      break;
+    case Step::kStrictEqualsBranch:
+      if (!ProgramCompare<code::kStrictEquals>(x[last->a], second(last), &t)) return nullptr;
+      if (t == last->ifTrue) next = last->target;
+      break;
     case Step::kJump: next = last->target; break;
     case Step::kReturn:
       // Pushed before any store lets an old value go, as the opcodes push it.

@@ -101,7 +101,7 @@ struct VizoSlotNumber {
   int i;    // the integer, when not a float
   float f;  // the value as a float either way
 };
-inline bool VizoNumberOf(const VizoValue* v, VizoSlotNumber* out) {
+[[gnu::always_inline]] inline bool VizoNumberOf(const VizoValue* v, VizoSlotNumber* out) {
   if (VizoValue::IsImmediate(v)) {
     out->isFloat = VizoValue::IsImmediateFloat(v);
     if (out->isFloat) {
