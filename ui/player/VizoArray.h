@@ -26,6 +26,8 @@ class VizoArray : public VizoObject {
   bool set(int index, VizoValue* value);
   // The raw slot of an index below the count (null for a hole); undefined past it.
   VizoValue* GetAt(int index) const;
+  // The same slot in line, null past the count as for a hole.
+  VizoValue* SlotOrNull(int index) const { return index >= 0 && index < mCount ? mpItems[index] : nullptr; }
   // Stores into an existing slot: reference to the new value, the old one released.
   void SetAt(int index, VizoValue* value);
   bool _reserve(int n);

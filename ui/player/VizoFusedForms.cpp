@@ -59,6 +59,14 @@ bool IsCompare(uint8_t op) {
   return op == kLessThan || op == kLessThan2 || op == kGreater || op == kEquals || op == kEquals2 ||
          op == kStrictEquals;
 }
+bool IsLengthName(const VizoValue* v) {
+  constexpr uint32_t kMask = VizoValue::kKindMask | VizoValue::kDefined;
+  if (v == nullptr || VizoValue::IsImmediate(v) || (v->HeaderWord() & kMask) != (VizoValue::kString | VizoValue::kDefined))
+    return false;
+  const VornStringC& text = static_cast<const VizoString*>(v)->GetText();
+  return text.GetLength() == 6 && std::memcmp(text.c_str(), "length", 6) == 0;
+}
+bool IsMemberRead(VizoProgramStep::Kind k) { return k == VizoProgramStep::kGetMember || k == VizoProgramStep::kGetLength; }
 bool IsCompareStep(VizoProgramStep::Kind k) {
   return k >= VizoProgramStep::kLessThanBranch && k <= VizoProgramStep::kStrictEqualsBranch;
 }
@@ -236,6 +244,9 @@ bool MatchProgram(const Instr* in, size_t n, const std::vector<const uint8_t*>& 
     } else if (op == kGetMember && stack.size() >= 2) {
       Step s;
       s.kind = Step::kGetMember;
+      for (const Step& l : loads) {
+        if (l.kind == Step::kLoadConstant && l.to == stack.back() && IsLengthName(l.constant)) s.kind = Step::kGetLength;
+      }
       compute(s);
     } else if (op == kStoreRegister && !stack.empty() && ReadBE32(at.operand) <= 0xFFFF) {
       Step s;
@@ -322,30 +333,44 @@ bool MatchProgram(const Instr* in, size_t n, const std::vector<const uint8_t*>& 
     if (takesSecond(c)) c.constant = loadedConstant(c.b);
   }
   if (compares) best.last.constant = loadedConstant(best.last.b);
-  auto slotRead = [&](uint8_t slot) {
+  // The steps reading a slot.
+  auto readers = [&](uint8_t slot) {
     const Step& e = best.last;
-    return std::any_of(computes.begin(), computes.end(),
-                       [&](const Step& c) {
-                         return c.a == slot || (takesSecond(c) && c.constant == nullptr && c.b == slot);
-                       }) ||
-           std::any_of(stores.begin(), stores.end(), [&](const Step& st) { return st.a == slot; }) ||
-           (compares && (e.a == slot || (e.constant == nullptr && e.b == slot))) || (returns && e.a == slot) ||
-           (storesMember && (e.a == slot || e.b == slot || e.c == slot));
+    int n = 0;
+    for (const Step& c : computes) n += (c.a == slot) + (takesSecond(c) && c.constant == nullptr && c.b == slot);
+    for (const Step& st : stores) n += st.a == slot;
+    if (compares) n += (!e.aRegister && e.a == slot) + (e.constant == nullptr && e.b == slot);
+    if (returns) n += e.a == slot;
+    if (storesMember) n += (e.a == slot) + (e.b == slot) + (e.c == slot);
+    return n;
   };
   loads.erase(std::remove_if(loads.begin(), loads.end(),
-                             [&](const Step& l) { return l.kind == Step::kLoadConstant && !slotRead(l.to); }),
+                             [&](const Step& l) { return l.kind == Step::kLoadConstant && readers(l.to) == 0; }),
               loads.end());
   unsigned storeLimit = 0, registerLimit = 0;
   for (const Step& st : stores) {
     storeLimit = std::max(storeLimit, static_cast<unsigned>(st.reg) + 1);
     f->storesLoaded = f->storesLoaded || std::none_of(computes.begin(), computes.end(), [&](const Step& c) {
-                        return c.to == st.a && c.kind != Step::kGetMember;
+                        return c.to == st.a && !IsMemberRead(c.kind);
                       });
   }
   for (const Step& l : loads) {
     if (l.kind == Step::kLoadRegister) registerLimit = std::max(registerLimit, static_cast<unsigned>(l.reg) + 1);
   }
   registerLimit = std::max(registerLimit, storeLimit);
+  // A register that only the compare's first operand reads is read by the
+  // compare (no store comes before it), without a load.
+  auto takesRegister = [&](Step& c, const Step& l) {
+    if (c.aRegister || c.a != l.to || readers(l.to) != 1) return false;
+    c.aRegister = true;
+    c.reg = l.reg;
+    return true;
+  };
+  loads.erase(std::remove_if(loads.begin(), loads.end(),
+                             [&](const Step& l) {
+                               return l.kind == Step::kLoadRegister && compares && takesRegister(best.last, l);
+                             }),
+              loads.end());
   // Register loads first: each kind of load runs as a run of its own.
   std::stable_partition(loads.begin(), loads.end(), [](const Step& l) { return l.kind == Step::kLoadRegister; });
   f->registerLoads = static_cast<uint8_t>(
@@ -362,7 +387,7 @@ bool MatchProgram(const Instr* in, size_t n, const std::vector<const uint8_t*>& 
   f->registerLimit = registerLimit;
   const bool members =
       storesMember || std::any_of(computes.begin(), computes.begin() + static_cast<std::ptrdiff_t>(best.computes),
-                                  [](const Step& c) { return c.kind == Step::kGetMember; });
+                                  [](const Step& c) { return IsMemberRead(c.kind); });
   f->readsMembers = members;
   f->run = returns ? vizo_fused::ReturnProgram : members ? vizo_fused::MemberProgram : vizo_fused::RegisterForm;
   f->registers = returns || members ? VizoFusedForm::kNotRegisters : VizoFusedForm::kProgram;

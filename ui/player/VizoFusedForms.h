@@ -49,6 +49,7 @@ struct VizoProgramStep {
     kLoadRegister, kLoadConstant,
     // compute steps, one per rule
     kAdd, kSubtract, kMultiply, kDivide, kModulo, kIncrement, kDecrement, kGetMember,
+    kGetLength,  // a member read by the constant name "length"
     kStore,
     // last steps; a compare by its rule for numbers (LessThan and LessThan2 share one)
     kFallThrough, kJump, kLessThanBranch, kGreaterBranch, kEqualsBranch, kEquals2Branch, kStrictEqualsBranch,
@@ -59,6 +60,7 @@ struct VizoProgramStep {
   uint8_t c = 0;         // kSetMember: the value's slot (a: the object, b: the name)
   uint8_t to = 0;        // the slot written (loads and compute steps)
   bool ifTrue = false;   // compare steps: the branch is taken when the compare gives this
+  bool aRegister = false;  // a compare step: its first operand is register reg
   int32_t reg = 0;       // the register loaded or stored
   // kLoadConstant; a compute or compare step: its second operand, when that is
   // a constant (held by the stream's list, or an immediate).

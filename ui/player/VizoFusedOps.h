@@ -374,9 +374,29 @@ inline const uint8_t* VizoFusedOps::Program(Frame& fr, const VizoFusedForm& f, b
         break;
       }
       default:
-        // Only a program that reads members has the step.
+        // Only a program that reads members has the step. An array's element
+        // at an immediate index, its length and a plain object's own member
+        // are read in line, as ReadMember reads them.
         if constexpr (Members) {
-          r = ReadMember(p, second(s));
+          VizoValue* const q = second(s);
+          constexpr uint32_t kMask = VizoValue::kKindMask | VizoValue::kDefined;
+          const bool index = s->kind == Step::kGetMember;  // else kGetLength
+          if ((index ? VizoValue::IsImmediate(q) && !VizoValue::IsImmediateFloat(q) : true) &&
+              !VizoValue::IsImmediate(p) && (p->HeaderWord() & kMask) == (VizoValue::kArray | VizoValue::kDefined) &&
+              VizoInteger::spFirstFree != nullptr) {
+            const VizoArray* const array = static_cast<const VizoArray*>(p);
+            if (index) {
+              VizoValue* const e = array->SlotOrNull(VizoValue::ImmediateValue(q));
+              r = e != nullptr ? e : gpUndefinedValue;
+            } else {
+              r = VizoValue::MakeImmediate(array->GetCount());
+            }
+          } else if (VizoNativeHash* const h = vizo_code::PlainMembers(p, q)) {
+            const int at = vizo_code::PlainSlot(h, q);
+            r = at >= 0 ? h->ValueAt(at) : nullptr;
+          } else {
+            r = ReadMember(p, q);
+          }
         } else {
           r = nullptr;
         }
@@ -388,26 +408,32 @@ inline const uint8_t* VizoFusedOps::Program(Frame& fr, const VizoFusedForm& f, b
   const Step* const stores = s;
   const Step* const last = stores + f.stores;
   const uint8_t* next = f.next;
+  // A compare's first operand: its own register, or a slot.
+  auto first = [&x, &fr](const Step* t) __attribute__((always_inline)) {
+    if (!t->aRegister) return x[t->a];
+    VizoValue* const v = fr.slots[t->reg];
+    return v != nullptr ? v : gpUndefinedValue;
+  };
   bool t;
   switch (last->kind) {
     case Step::kLessThanBranch:
-      if (!ProgramCompare<code::kLessThan2>(x[last->a], second(last), &t)) return nullptr;
+      if (!ProgramCompare<code::kLessThan2>(first(last), second(last), &t)) return nullptr;
       if (t == last->ifTrue) next = last->target;
       break;
     case Step::kGreaterBranch:
-      if (!ProgramCompare<code::kGreater>(x[last->a], second(last), &t)) return nullptr;
+      if (!ProgramCompare<code::kGreater>(first(last), second(last), &t)) return nullptr;
       if (t == last->ifTrue) next = last->target;
       break;
     case Step::kEqualsBranch:
-      if (!ProgramCompare<code::kEquals>(x[last->a], second(last), &t)) return nullptr;
+      if (!ProgramCompare<code::kEquals>(first(last), second(last), &t)) return nullptr;
       if (t == last->ifTrue) next = last->target;
       break;
     case Step::kEquals2Branch:
-      if (!ProgramCompare<code::kEquals2>(x[last->a], second(last), &t)) return nullptr;
+      if (!ProgramCompare<code::kEquals2>(first(last), second(last), &t)) return nullptr;
       if (t == last->ifTrue) next = last->target;
       break;
     case Step::kStrictEqualsBranch:
-      if (!ProgramCompare<code::kStrictEquals>(x[last->a], second(last), &t)) return nullptr;
+      if (!ProgramCompare<code::kStrictEquals>(first(last), second(last), &t)) return nullptr;
       if (t == last->ifTrue) next = last->target;
       break;
     case Step::kJump: next = last->target; break;

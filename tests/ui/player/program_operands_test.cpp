@@ -78,3 +78,32 @@ TEST_F(ProgramOperandsTest, AChainOfComparesStopsWhereTheOpcodesStop) {
       "next:\npush r2\nIncrement\nStoreRegister 2\npush 4\nLessThan\nBranchIfTrue loop\npush r1\nTrace";
   ExpectBudgetStops(script, 6, 82, {{"9", 81}}, 6);
 }
+
+// Member reads inside a program read what GetMember reads: an array's slots
+// at any index, a hole and past the end undefined, and a plain object's own
+// "length" member rather than a count.
+TEST_F(ProgramOperandsTest, MemberReadsByIndexAndLength) {
+  // r1 = [5, hole, 7]: made empty, then index 2 stored and index 0 stored.
+  const std::string array = "push 0\nInitArray\nStoreRegister 1\nPop\npush r1 2 7\nSetMember\npush r1 0 5\nSetMember\n";
+  // r2 = r1[i], then its type and value traced (undefined traces as no text)
+  auto read = [&](const char* i) {
+    return array + "push r1 " + i + "\nGetMember\nStoreRegister 2\nPop\npush r2\nTypeOf\nTrace\npush r2\nTrace";
+  };
+  const Case cases[] = {
+      {"an element", read("2"), "VizoTrace: number\nVizoTrace: 7\n"},
+      {"a hole", read("1"), "VizoTrace: undefined\nVizoTrace: \n"},
+      {"past the end", read("3"), "VizoTrace: undefined\nVizoTrace: \n"},
+      {"a negative index", read("-1"), "VizoTrace: undefined\nVizoTrace: \n"},
+      // 3 elements + 1
+      {"the length", array + "push r1 \"length\"\nGetMember\npush 1\nAdd2\nStoreRegister 2\nPop\npush r2\nTrace",
+       "VizoTrace: 4\n"},
+      // the object's own member, 10 + 1
+      {"an object's own length", "push \"length\" 10 1\nInitObject\nStoreRegister 1\nPop\npush r1 \"length\"\n"
+                                 "GetMember\npush 1\nAdd2\nStoreRegister 2\nPop\npush r2\nTrace",
+       "VizoTrace: 11\n"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(Run(c.script), c.traced) << c.name;
+    EXPECT_EQ(FusedFormsInLast(), 1) << c.name;
+  }
+}
