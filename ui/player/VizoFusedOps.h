@@ -470,16 +470,18 @@ inline const uint8_t* VizoFusedOps::Program(Frame& fr, const VizoFusedForm& f, b
     }
   }
   bool releases = false;
+  // The slots up to the highest stored join the frame, as the stores one by
+  // one make them: no code runs in between that could see the frame's size.
   if (f.storeLimit > fr.used) {
-    for (s = stores; s != last; ++s) releases |= Store(fr, s->reg, x[s->a]);
-  } else {
-    for (s = stores; s != last; ++s) {
-      VizoValue* const old = fr.slots[s->reg];
-      fr.slots[s->reg] = x[s->a];
-      if (old != nullptr && !VizoValue::IsImmediate(old)) {
-        releases |= !old->HeldElsewhere();
-        old->Drop();
-      }
+    fr.used = f.storeLimit;
+    Base::snRegBlockCurrentFrameCount = static_cast<int>(f.storeLimit);
+  }
+  for (s = stores; s != last; ++s) {
+    VizoValue* const old = fr.slots[s->reg];
+    fr.slots[s->reg] = x[s->a];
+    if (old != nullptr && !VizoValue::IsImmediate(old)) {
+      releases |= !old->HeldElsewhere();
+      old->Drop();
     }
   }
   *dropped = releases;

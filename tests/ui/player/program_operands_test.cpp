@@ -107,3 +107,16 @@ TEST_F(ProgramOperandsTest, MemberReadsByIndexAndLength) {
     EXPECT_EQ(FusedFormsInLast(), 1) << c.name;
   }
 }
+
+// A program's store past the frame's last slot in use grows the frame to it,
+// as the store opcode does: f's r5 = (1 + 2) * 3 = 9 with r3 never set, and g
+// called next gets its frame above r5, so its r1 to r5 = (4 + 6) * 2 = 20 leave
+// f's r5 as it was.
+TEST_F(ProgramOperandsTest, AStoreGrowsTheFrame) {
+  EXPECT_EQ(Run("function2 g 6 0\npush 4 6\nAdd2\npush 2\nMultiply\nStoreRegister 1\nStoreRegister 2\n"
+                "StoreRegister 3\nStoreRegister 4\nStoreRegister 5\nPop\npush r3\nTrace\nend\n"
+                "function2 f 7 0\npush 1 2\nAdd2\npush 3\nMultiply\nStoreRegister 5\nPop\npush r5\nTrace\n"
+                "push r3\nTypeOf\nTrace\npush 0 \"g\"\nCallFunction\nPop\npush r5\nTrace\nend\n"
+                "push 0 \"f\"\nCallFunction\nPop"),
+            "VizoTrace: 9\nVizoTrace: undefined\nVizoTrace: 20\nVizoTrace: 9\n");
+}
