@@ -378,6 +378,10 @@ bool MatchProgram(const Instr* in, size_t n, const std::vector<const uint8_t*>& 
   f->constantLoads = static_cast<uint8_t>(loads.size() - f->registerLoads);
   f->computes = static_cast<uint8_t>(best.computes);
   f->target = best.last.target;
+  for (Step& c : computes) {
+    if (c.constant != nullptr && c.kind >= Step::kAdd && c.kind <= Step::kModulo)
+      c.kind = static_cast<Step::Kind>(c.kind - Step::kAdd + Step::kAddConstant);
+  }
   steps->insert(steps->end(), loads.begin(), loads.end());
   steps->insert(steps->end(), computes.begin(), computes.begin() + static_cast<std::ptrdiff_t>(best.computes));
   steps->insert(steps->end(), stores.begin(), stores.end());

@@ -50,6 +50,8 @@ struct VizoProgramStep {
     // compute steps, one per rule
     kAdd, kSubtract, kMultiply, kDivide, kModulo, kIncrement, kDecrement, kGetMember,
     kGetLength,  // a member read by the constant name "length"
+    // the arithmetic with its second operand the step's constant
+    kAddConstant, kSubtractConstant, kMultiplyConstant, kDivideConstant, kModuloConstant,
     kStore,
     // last steps; a compare by its rule for numbers (LessThan and LessThan2 share one)
     kFallThrough, kJump, kLessThanBranch, kGreaterBranch, kEqualsBranch, kEquals2Branch, kStrictEqualsBranch,

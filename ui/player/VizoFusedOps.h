@@ -357,11 +357,16 @@ inline const uint8_t* VizoFusedOps::Program(Frame& fr, const VizoFusedForm& f, b
     VizoValue* const p = x[s->a];
     VizoValue* r;
     switch (s->kind) {
-      case Step::kAdd: r = ProgramArith<code::kAdd2>(p, second(s)); break;
-      case Step::kSubtract: r = ProgramArith<code::kSubtract>(p, second(s)); break;
-      case Step::kMultiply: r = ProgramArith<code::kMultiply>(p, second(s)); break;
-      case Step::kDivide: r = ProgramArith<code::kDivide>(p, second(s)); break;
-      case Step::kModulo: r = ProgramArith<code::kModulo>(p, second(s)); break;
+      case Step::kAdd: r = ProgramArith<code::kAdd2>(p, x[s->b]); break;
+      case Step::kSubtract: r = ProgramArith<code::kSubtract>(p, x[s->b]); break;
+      case Step::kMultiply: r = ProgramArith<code::kMultiply>(p, x[s->b]); break;
+      case Step::kDivide: r = ProgramArith<code::kDivide>(p, x[s->b]); break;
+      case Step::kModulo: r = ProgramArith<code::kModulo>(p, x[s->b]); break;
+      case Step::kAddConstant: r = ProgramArith<code::kAdd2>(p, s->constant); break;
+      case Step::kSubtractConstant: r = ProgramArith<code::kSubtract>(p, s->constant); break;
+      case Step::kMultiplyConstant: r = ProgramArith<code::kMultiply>(p, s->constant); break;
+      case Step::kDivideConstant: r = ProgramArith<code::kDivide>(p, s->constant); break;
+      case Step::kModuloConstant: r = ProgramArith<code::kModulo>(p, s->constant); break;
       case Step::kIncrement: case Step::kDecrement: {
         const int by = s->kind == Step::kIncrement ? 1 : -1;
         VizoSlotNumber a;
