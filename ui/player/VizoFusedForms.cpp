@@ -70,8 +70,8 @@ bool IsMemberRead(VizoProgramStep::Kind k) { return k == VizoProgramStep::kGetMe
 bool IsCompareStep(VizoProgramStep::Kind k) {
   return k >= VizoProgramStep::kLessThanBranch && k <= VizoProgramStep::kStrictEqualsBranch;
 }
-// A program's step for an arithmetic or step opcode, and for a compare opcode.
-VizoProgramStep::Kind ComputeKind(uint8_t op) {
+// A program's step for an arithmetic, step or compare opcode.
+VizoProgramStep::Kind StepKind(uint8_t op) {
   using Step = VizoProgramStep;
   switch (op) {
     case kSubtract: return Step::kSubtract;
@@ -80,17 +80,12 @@ VizoProgramStep::Kind ComputeKind(uint8_t op) {
     case kModulo: return Step::kModulo;
     case kIncrement: return Step::kIncrement;
     case kDecrement: return Step::kDecrement;
-    default: return Step::kAdd;
-  }
-}
-VizoProgramStep::Kind CompareKind(uint8_t op) {
-  using Step = VizoProgramStep;
-  switch (op) {
+    case kLessThan: case kLessThan2: return Step::kLessThanBranch;
     case kGreater: return Step::kGreaterBranch;
     case kEquals: return Step::kEqualsBranch;
     case kEquals2: return Step::kEquals2Branch;
     case kStrictEquals: return Step::kStrictEqualsBranch;
-    default: return Step::kLessThanBranch;
+    default: return Step::kAdd;
   }
 }
 bool IsMethodCall(uint8_t op) {
@@ -239,7 +234,7 @@ bool MatchProgram(const Instr* in, size_t n, const std::vector<const uint8_t*>& 
     } else if (((IsArith(op) && stack.size() >= 2) || (IsStep(op) && !stack.empty())) && !isNamed(stack.back()) &&
                (IsStep(op) || !isNamed(stack[stack.size() - 2]))) {
       Step s;
-      s.kind = ComputeKind(op);
+      s.kind = StepKind(op);
       compute(s);
     } else if (op == kGetMember && stack.size() >= 2) {
       Step s;
@@ -286,7 +281,7 @@ bool MatchProgram(const Instr* in, size_t n, const std::vector<const uint8_t*>& 
                (in[k + 1].op == kBranchIfTrue || in[k + 1].op == kBranchIfFalse) &&
                !std::binary_search(targets.begin(), targets.end(), in[k + 1].at)) {
       Step s;
-      s.kind = CompareKind(op);
+      s.kind = StepKind(op);
       s.a = stack[0];
       s.b = stack[1];
       s.ifTrue = in[k + 1].op == kBranchIfTrue;

@@ -420,27 +420,17 @@ inline const uint8_t* VizoFusedOps::Program(Frame& fr, const VizoFusedForm& f, b
     return v != nullptr ? v : gpUndefinedValue;
   };
   bool t;
+  // A compare's outcome: false when it declines, else its branch taken when it gives ifTrue.
+  auto branch = [&](bool decided) __attribute__((always_inline)) {
+    if (decided && t == last->ifTrue) next = last->target;
+    return decided;
+  };
   switch (last->kind) {
-    case Step::kLessThanBranch:
-      if (!ProgramCompare<code::kLessThan2>(first(last), second(last), &t)) return nullptr;
-      if (t == last->ifTrue) next = last->target;
-      break;
-    case Step::kGreaterBranch:
-      if (!ProgramCompare<code::kGreater>(first(last), second(last), &t)) return nullptr;
-      if (t == last->ifTrue) next = last->target;
-      break;
-    case Step::kEqualsBranch:
-      if (!ProgramCompare<code::kEquals>(first(last), second(last), &t)) return nullptr;
-      if (t == last->ifTrue) next = last->target;
-      break;
-    case Step::kEquals2Branch:
-      if (!ProgramCompare<code::kEquals2>(first(last), second(last), &t)) return nullptr;
-      if (t == last->ifTrue) next = last->target;
-      break;
-    case Step::kStrictEqualsBranch:
-      if (!ProgramCompare<code::kStrictEquals>(first(last), second(last), &t)) return nullptr;
-      if (t == last->ifTrue) next = last->target;
-      break;
+    case Step::kLessThanBranch: if (!branch(ProgramCompare<code::kLessThan2>(first(last), second(last), &t))) return nullptr; break;
+    case Step::kGreaterBranch: if (!branch(ProgramCompare<code::kGreater>(first(last), second(last), &t))) return nullptr; break;
+    case Step::kEqualsBranch: if (!branch(ProgramCompare<code::kEquals>(first(last), second(last), &t))) return nullptr; break;
+    case Step::kEquals2Branch: if (!branch(ProgramCompare<code::kEquals2>(first(last), second(last), &t))) return nullptr; break;
+    case Step::kStrictEqualsBranch: if (!branch(ProgramCompare<code::kStrictEquals>(first(last), second(last), &t))) return nullptr; break;
     case Step::kJump: next = last->target; break;
     case Step::kReturn:
       // Pushed before any store lets an old value go, as the opcodes push it.
