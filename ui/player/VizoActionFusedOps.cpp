@@ -195,11 +195,7 @@ VizoValue* VizoFusedOps::ArithNumbers(uint8_t op, const VizoValue* x, const Vizo
   return vizo_code::ArithImmediate(op, a, b);
 }
 
-VizoValue* VizoFusedOps::ReadMember(VizoValue* object, const VizoValue* name) {
-  if (VizoNativeHash* const h = vizo_code::PlainMembers(object, name)) {
-    const int at = vizo_code::PlainSlot(h, name);
-    return at >= 0 ? h->ValueAt(at) : nullptr;
-  }
+VizoValue* VizoFusedOps::ReadCountedMember(VizoValue* object, const VizoValue* name) {
   return vizo_code::CountedMember(object, name);
 }
 

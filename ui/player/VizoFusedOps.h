@@ -163,9 +163,9 @@ struct VizoFusedOps {
   template <bool Members = false>
   __attribute__((always_inline)) static const uint8_t* Program(Frame& fr, const VizoFusedForm& f, bool* dropped,
                                                                VizoValue** returned = nullptr);
-  // What the loop's own GetMember reads in line (not counted); null where the
-  // handler decides.
-  [[gnu::noinline]] static VizoValue* ReadMember(VizoValue* object, const VizoValue* name);
+  // What the loop's own GetMember reads in line of a value that is not a plain
+  // object (CountedMember, not counted); null where the handler decides.
+  [[gnu::noinline]] static VizoValue* ReadCountedMember(VizoValue* object, const VizoValue* name);
   // Whether the stack lets the forms run: room for two pushes (a program checks
   // its own), and the Pops pop above the block's base.
   static bool StackFitsRegisterForms(const VM& vm) {
@@ -379,9 +379,9 @@ inline const uint8_t* VizoFusedOps::Program(Frame& fr, const VizoFusedForm& f, b
         break;
       }
       default:
-        // Only a program that reads members has the step. An array's element
-        // at an immediate index, its length and a plain object's own member
-        // are read in line, as ReadMember reads them.
+        // Only a program that reads members has the step: what the loop's own
+        // GetMember reads in line. An array's element at an immediate index,
+        // its length and a plain object's own member are read here.
         if constexpr (Members) {
           VizoValue* const q = second(s);
           constexpr uint32_t kMask = VizoValue::kKindMask | VizoValue::kDefined;
@@ -400,7 +400,7 @@ inline const uint8_t* VizoFusedOps::Program(Frame& fr, const VizoFusedForm& f, b
             const int at = vizo_code::PlainSlot(h, q);
             r = at >= 0 ? h->ValueAt(at) : nullptr;
           } else {
-            r = ReadMember(p, q);
+            r = ReadCountedMember(p, q);
           }
         } else {
           r = nullptr;
