@@ -218,7 +218,7 @@ class VizoScriptFunction2 final
   static constexpr uint16_t kAnyPreload =
       kPreloadThis | kPreloadArguments | kPreloadSuper | kPreloadRoot | kPreloadParent | kPreloadGlobal;
   // Inline for calls: the preloads run only when the flags ask for one.
-  void SetupBeforeExecution(_VizoScriptFunctionState* state, VizoValue* thisObject) override {
+  [[gnu::always_inline]] void SetupBeforeExecution(_VizoScriptFunctionState* state, VizoValue* thisObject) override {
     state->savedFrameStack = spFrameStack;
     spFrameStack = nullptr;
     state->savedFrameBase = PushStaticData();
