@@ -13,6 +13,7 @@
 #include "ui/player/VizoCIH.h"
 #include "ui/player/VizoClassLookups.h"
 #include "ui/player/VizoFusedForms.h"
+#include "ui/player/VizoFusedOps.h"
 #include "ui/player/VizoGlobals.h"
 #include "ui/player/VizoHost.h"
 #include "ui/player/VizoNumber.h"
@@ -165,6 +166,19 @@ void VizoActionInterpreter::RegisterClassFactory(const char* className, VizoClas
   }
 }
 
+// The last body looked up, whether or not it was one such form; good while no
+// table was made or dropped.
+[[gnu::always_inline]] inline const VizoFusedForm* VizoActionInterpreter::CachedBody(const uint8_t* stream,
+                                                                                     int length) {
+  if (mBodyStream != stream || mBodyLength != length || mBodyEpoch != mFusedEpoch) {
+    mpBodyForm = ReturnBody(stream, length);
+    mBodyStream = stream;
+    mBodyLength = length;
+    mBodyEpoch = mFusedEpoch;
+  }
+  return mpBodyForm;
+}
+
 // In line: every function2 call that takes no fused call form comes through here.
 [[gnu::always_inline]] inline const uint8_t* VizoActionInterpreter::runBody(const uint8_t* stream, VizoValue* target, int length,
                                                                        VizoValue* rootInstance) {
@@ -174,18 +188,7 @@ void VizoActionInterpreter::RegisterClassFactory(const char* className, VizoClas
   // then runs the body from its start.
   // Anything else, or any condition runStream would act on, goes to runStream.
   if (mpFused != nullptr && mDepth < kMaxDepth && !Stopped() && gVizoFuncs.pVariableNotFound == nullptr) {
-    // The last body looked up, whether or not it was one such form; good while no
-    // table was made or dropped.
-    const VizoFusedForm* body = nullptr;
-    if (mBodyStream == stream && mBodyLength == length && mBodyEpoch == mFusedEpoch) {
-      body = mpBodyForm;
-    } else {
-      body = ReturnBody(stream, length);
-      mBodyStream = stream;
-      mBodyLength = length;
-      mBodyEpoch = mFusedEpoch;
-      mpBodyForm = body;
-    }
+    const VizoFusedForm* const body = CachedBody(stream, length);
     if (body != nullptr && (mBudget == 0 || mExecuted + body->count <= mBudget)) {
       const VizoFusedForm& f = *body;
       const uint32_t counted = f.countsItself ? 0u : f.count;
@@ -264,6 +267,56 @@ void VizoActionInterpreter::invokeScript(F* f, VizoValue* thisObject, int argc, 
 // The fused call form enters function2 calls here directly.
 template void VizoActionInterpreter::invokeScript<VizoScriptFunction2>(VizoScriptFunction2*, VizoValue*, int, bool);
 
+bool VizoActionInterpreter::CallReturningMethod(VizoScriptFunction2* f, VizoValue* object, int argc) {
+  // The conditions under which invokeScript would run the body through runBody's form.
+  if (mpFused == nullptr || mDepth >= kMaxDepth || Stopped() || gVizoFuncs.pVariableNotFound != nullptr ||
+      mThis.count >= mThis.capacity || mCount - argc >= mCapacity || !VizoRunnable(f) || !f->EntersWithThis(argc))
+    return false;
+  const VizoFusedForm* const body = CachedBody(f->GetByteCodeBase(), static_cast<int>(f->GetByteCodeSize()));
+  if (body == nullptr || (mBudget != 0 && mExecuted + body->count > mBudget)) return false;
+  // No release may run inside (it could see what is left out): every argument is
+  // an immediate or held by more than the stack.
+  for (int i = 0; i < argc; ++i) {
+    const VizoValue* v = stackRaw(i);
+    if (!VizoValue::IsImmediate(v) && !v->HeldElsewhere()) return false;
+  }
+  const VizoConstantPool pool = mPool;
+  mPool = f->GetConstantPool();
+  // The this the preload finds is the method's.
+  mThis.Push(object);
+  _VizoScriptFunctionState state = {};
+  f->SetupBeforeExecution(&state, object);
+  if (argc > 0) f->SetArgumentSlots(&mStack[mCount - 1], argc);
+  VizoValue* v = nullptr;
+  if (body->program != nullptr) {
+    // The program reads the arguments in the method's frame, on a stack still
+    // holding them; one that declines leaves everything as it found it.
+    VizoFusedOps::Frame fr;
+    bool dropped = false;
+    const bool framed = VizoFusedOps::CurrentFrame(*this, &fr);
+    fr.room += static_cast<unsigned>(argc);
+    if (!framed || (body->readsMembers ? VizoFusedOps::Program<true>(fr, *body, &dropped, &v)
+                                        : VizoFusedOps::Program<false>(fr, *body, &dropped, &v)) == nullptr) {
+      f->CleanupAfterExecution(&state);
+      mThis.Pop();
+      mPool = pool;
+      return false;
+    }
+    stackPopN(argc);
+  } else {
+    stackPopN(argc);
+    v = VizoFusedOps::EntryValue(*this, body->list, 0);
+    if (!VizoValue::IsImmediate(v)) v->Retain();
+  }
+  mStack[mCount++] = v;
+  mExecuted += body->countsItself ? 0u : body->count;
+  FlushAfterBlock();
+  f->CleanupAfterExecution(&state);
+  mThis.Pop();
+  mPool = PoolAfterCall(pool);
+  return true;
+}
+
 bool VizoActionInterpreter::CallScriptMethodOn(const LocalContextT& cx) {
   VizoValue** const top = mStack + mCount;
   VizoValue* const count = top[-3];
@@ -312,7 +365,8 @@ bool VizoActionInterpreter::CallScriptMethodOn(const LocalContextT& cx) {
   if (extra != nullptr) extra->AddRef();
   const int base = mCount - argc;
   if (kind == VizoValue::kScriptFunction2) {
-    invokeScript(static_cast<VizoScriptFunction2*>(function), object, argc);
+    auto* const method = static_cast<VizoScriptFunction2*>(function);
+    if (!CallReturningMethod(method, object, argc)) invokeScript(method, object, argc);
   } else {
     invokeScript(static_cast<VizoScriptFunction1*>(function), object, argc);
   }

@@ -340,6 +340,15 @@ class VizoActionInterpreter {
            CallScriptMethodOn(cx);
   }
   bool CallScriptMethodOn(const LocalContextT& cx);
+  // A function2 method whose body is one push-and-return form or one returning
+  // program, and whose entry only preloads this and stores the arguments in
+  // registers, runs no code that could see more of the call: the entry, the body
+  // and the exit are done as invokeScript and runBody do them, less the call
+  // depths, the method held and the activation record put aside. False, with
+  // nothing done, for any other call or a program that declines.
+  bool CallReturningMethod(VizoScriptFunction2* f, VizoValue* object, int argc);
+  // ReturnBody of the last body asked, remembered until the fused-form epoch moves.
+  const VizoFusedForm* CachedBody(const uint8_t* stream, int length);
   // The pool a call saved, unless its dictionary was put back meanwhile.
   VizoConstantPool PoolAfterCall(const VizoConstantPool& saved) {
     return mAnyForgotten ? PoolAfterForgetting(saved) : saved;

@@ -339,6 +339,12 @@ class VizoScriptFunction2 final
     return (mpRecord->flags & kAnyPreload) == 0 && static_cast<uint32_t>(argc) == mpRecord->parameterCount &&
            static_cast<uint32_t>(argc) <= mpRecord->registeredParameters;
   }
+  // EntersThroughRegisters, with this preloaded as well.
+  bool EntersWithThis(int argc) const {
+    const uint16_t preload = mpRecord->flags & kAnyPreload;
+    return (preload == 0 || preload == kPreloadThis) && static_cast<uint32_t>(argc) == mpRecord->parameterCount &&
+           static_cast<uint32_t>(argc) <= mpRecord->registeredParameters;
+  }
   void CleanupAfterExecution(_VizoScriptFunctionState* state) override {
     // Without an activation record only the saved one comes back.
     if (spFrameStack != nullptr) {
