@@ -180,8 +180,8 @@ void VizoActionInterpreter::RegisterClassFactory(const char* className, VizoClas
 }
 
 // In line: every function2 call that takes no fused call form comes through here.
-[[gnu::always_inline]] inline const uint8_t* VizoActionInterpreter::runBody(const uint8_t* stream, VizoValue* target, int length,
-                                                                       VizoValue* rootInstance) {
+[[gnu::always_inline]] inline const uint8_t* VizoActionInterpreter::runBody(const uint8_t* stream, VizoValue* target,
+                                                                            int length, VizoValue* rootInstance) {
   // A body that is one push-and-return form or one returning program runs it
   // without the loop: no with block, try or later opcode can be reached, and
   // nothing in it reads super. One that declines has done nothing: the loop
@@ -270,7 +270,8 @@ template void VizoActionInterpreter::invokeScript<VizoScriptFunction2>(VizoScrip
 bool VizoActionInterpreter::CallReturningMethod(VizoScriptFunction2* f, VizoValue* object, int argc) {
   // The conditions under which invokeScript would run the body through runBody's form.
   if (mpFused == nullptr || mDepth >= kMaxDepth || Stopped() || gVizoFuncs.pVariableNotFound != nullptr ||
-      mThis.count >= mThis.capacity || mCount - argc >= mCapacity || !VizoRunnable(f) || !f->EntersWithThis(argc))
+      mThis.count >= mThis.capacity || mCount - argc >= mCapacity ||
+      VizoScriptFunctionBase::spRegBlockBase == nullptr || !VizoRunnable(f) || !f->EntersWithThis(argc))
     return false;
   const VizoFusedForm* const body = CachedBody(f->GetByteCodeBase(), static_cast<int>(f->GetByteCodeSize()));
   if (body == nullptr || (mBudget != 0 && mExecuted + body->count > mBudget)) return false;
@@ -285,8 +286,7 @@ bool VizoActionInterpreter::CallReturningMethod(VizoScriptFunction2* f, VizoValu
   // The this the preload finds is the method's.
   mThis.Push(object);
   _VizoScriptFunctionState state = {};
-  f->SetupBeforeExecution(&state, object);
-  if (argc > 0) f->SetArgumentSlots(&mStack[mCount - 1], argc);
+  f->EnterFrame(&state, &mStack[mCount - 1], argc);
   VizoValue* v = nullptr;
   if (body->program != nullptr) {
     // The program reads the arguments in the method's frame, on a stack still
@@ -311,7 +311,7 @@ bool VizoActionInterpreter::CallReturningMethod(VizoScriptFunction2* f, VizoValu
   mStack[mCount++] = v;
   mExecuted += body->countsItself ? 0u : body->count;
   FlushAfterBlock();
-  f->CleanupAfterExecution(&state);
+  f->LeaveFrame(&state);
   mThis.Pop();
   mPool = PoolAfterCall(pool);
   return true;

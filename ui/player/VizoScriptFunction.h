@@ -6,6 +6,7 @@
 
 #include <cstdint>
 
+#include "ui/player/VizoGlobals.h"
 #include "ui/player/VizoObject.h"
 
 class VizoCIH;
@@ -338,6 +339,64 @@ class VizoScriptFunction2 final
   bool EntersThroughRegisters(int argc) const {
     return (mpRecord->flags & kAnyPreload) == 0 && static_cast<uint32_t>(argc) == mpRecord->parameterCount &&
            static_cast<uint32_t>(argc) <= mpRecord->registeredParameters;
+  }
+  // The entry of a call that EntersWithThis(argc) with the block in place, as
+  // SetupBeforeExecution and SetArgumentSlots make it but with the block read
+  // once: a fresh frame holding this (the preload's, when asked) and the
+  // arguments, the first at top, in their registers. Returns the frame base to
+  // give back (PopStaticData); state keeps the activation record put aside.
+  int EnterFrame(_VizoScriptFunctionState* state, VizoValue* const* top, int argc) {
+    state->savedFrameStack = spFrameStack;
+    spFrameStack = nullptr;
+    VizoValue* const self =
+        (mpRecord->flags & kPreloadThis) != 0 && mpOwningClip != nullptr ? mpOwningClip->findThis() : nullptr;
+    const int saved = snRegBlockCurrentFrameBase;
+    int base = saved + snRegBlockCurrentFrameCount;
+    if (base > snRegisterBlockSize) base = snRegisterBlockSize;
+    const unsigned slots = static_cast<unsigned>(snRegisterBlockSize - base);
+    VizoValue** const frame = spRegBlockBase + base;
+    unsigned used = 0;
+    auto Store = [&](uint32_t reg, VizoValue* value) {
+      // A register outside the block takes nothing.
+      if (reg >= slots) return;
+      if (reg + 1 > used) used = reg + 1;
+      if (value == nullptr) {
+        value = CountedForRegister(value);
+      } else if (!VizoValue::IsImmediate(value)) {
+        value->Retain();
+      }
+      VizoValue* const old = frame[reg];
+      frame[reg] = value;
+      if (old != nullptr) VizoValue::DropSlot(old);
+    };
+    snRegBlockCurrentFrameBase = base;
+    if ((mpRecord->flags & kPreloadThis) != 0) Store(1, self);
+    const VizoFunction2Parameter* const params = mpRecord->parameters;
+    for (int i = 0; i < argc; ++i) Store(params[i].reg, top[-i]);
+    snRegBlockCurrentFrameCount = static_cast<int>(used);
+    state->savedFrameBase = saved;
+    return saved;
+  }
+  // The exit of a call EnterFrame began, as CleanupAfterExecution makes it, the
+  // frame's slots let go of in line: EnterFrame made the frame inside the block,
+  // past the one it saved.
+  void LeaveFrame(_VizoScriptFunctionState* state) {
+    if (spFrameStack != nullptr) {
+      CleanupAfterExecution(state);
+      return;
+    }
+    spFrameStack = state->savedFrameStack;
+    const int popped = snRegBlockCurrentFrameBase;
+    const int saved = state->savedFrameBase;
+    VizoValue** const frame = spRegBlockBase + popped;
+    VizoValue* const undefined = gpUndefinedValue;
+    for (int i = 0, n = snRegBlockCurrentFrameCount; i < n; ++i) {
+      VizoValue* const old = frame[i];
+      frame[i] = undefined;
+      if (!VizoValue::IsImmediate(old) && old != nullptr) old->Drop();
+    }
+    snRegBlockCurrentFrameBase = saved;
+    snRegBlockCurrentFrameCount = popped - saved;
   }
   // EntersThroughRegisters, with this preloaded as well.
   bool EntersWithThis(int argc) const {
