@@ -297,7 +297,7 @@ bool VizoActionInterpreter::CallReturningMethod(VizoScriptFunction2* f, VizoValu
     fr.room += static_cast<unsigned>(argc);
     if (!framed || (body->readsMembers ? VizoFusedOps::Program<true>(fr, *body, &dropped, &v)
                                         : VizoFusedOps::Program<false>(fr, *body, &dropped, &v)) == nullptr) {
-      f->CleanupAfterExecution(&state);
+      f->LeaveFrame(&state);
       mThis.Pop();
       mPool = pool;
       return false;

@@ -124,7 +124,8 @@ class VizoScriptFunctionBase : public VizoObject {
   static void PopStaticData(int saved) {
     if (spRegBlockBase == nullptr) return;
     const int popped = snRegBlockCurrentFrameBase;
-    if (snRegBlockCurrentFrameCount > 0) ReleaseFrame(popped, snRegBlockCurrentFrameCount);
+    const int count = snRegBlockCurrentFrameCount;
+    ReleaseSlots(spRegBlockBase + popped, count < snRegisterBlockSize - popped ? count : snRegisterBlockSize - popped);
     if (saved < 0 || saved > popped) saved = popped;
     snRegBlockCurrentFrameBase = saved;
     snRegBlockCurrentFrameCount = popped - saved;
@@ -170,6 +171,16 @@ class VizoScriptFunctionBase : public VizoObject {
   VizoScriptFunctionBase(int kind, const VizoScriptFunctionBase& source, VizoValue* clip);
   void BindClip(VizoValue* clip);
   static void ReleaseFrame(int base, int count);
+  // The first n slots of a frame back to undefined, what they held let go of. In
+  // line: every call's frame goes, and most hold two or three slots.
+  static void ReleaseSlots(VizoValue** frame, int n) {
+    VizoValue* const undefined = gpUndefinedValue;
+    for (int i = 0; i < n; ++i) {
+      VizoValue* const old = frame[i];
+      frame[i] = undefined;
+      if (!VizoValue::IsImmediate(old) && old != nullptr) old->Drop();
+    }
+  }
   // A real value as a register holds it: the undefined value for null, counted.
   static VizoValue* CountedForRegister(VizoValue* value);
 
@@ -377,24 +388,14 @@ class VizoScriptFunction2 final
     state->savedFrameBase = saved;
     return saved;
   }
-  // The exit of a call EnterFrame began, as CleanupAfterExecution makes it, the
-  // frame's slots let go of in line: EnterFrame made the frame inside the block,
-  // past the one it saved.
+  // The exit of a call EnterFrame began, as CleanupAfterExecution makes it:
+  // EnterFrame made the frame inside the block, past the one it saved.
   void LeaveFrame(_VizoScriptFunctionState* state) {
-    if (spFrameStack != nullptr) {
-      CleanupAfterExecution(state);
-      return;
-    }
+    if (spFrameStack != nullptr) ReleaseActivation();
     spFrameStack = state->savedFrameStack;
     const int popped = snRegBlockCurrentFrameBase;
     const int saved = state->savedFrameBase;
-    VizoValue** const frame = spRegBlockBase + popped;
-    VizoValue* const undefined = gpUndefinedValue;
-    for (int i = 0, n = snRegBlockCurrentFrameCount; i < n; ++i) {
-      VizoValue* const old = frame[i];
-      frame[i] = undefined;
-      if (!VizoValue::IsImmediate(old) && old != nullptr) old->Drop();
-    }
+    ReleaseSlots(spRegBlockBase + popped, snRegBlockCurrentFrameCount);
     snRegBlockCurrentFrameBase = saved;
     snRegBlockCurrentFrameCount = popped - saved;
   }
