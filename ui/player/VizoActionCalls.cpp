@@ -215,7 +215,7 @@ void VizoActionInterpreter::RegisterClassFactory(const char* className, VizoClas
 }
 
 template <typename F>
-void VizoActionInterpreter::invokeScript(F* f, VizoValue* thisObject, int argc, bool plainBody) {
+void VizoActionInterpreter::invokeScript(F* f, VizoValue* thisObject, int argc, bool plainBody, bool held) {
   const VizoConstantPool pool = mPool;
   VizoValue* savedFunction = mpRunningFunction;
   mpRunningFunction = f;
@@ -227,7 +227,7 @@ void VizoActionInterpreter::invokeScript(F* f, VizoValue* thisObject, int argc, 
     Fault("calls nested too deeply");
     stackPopN(argc);
   } else {
-    f->Retain();
+    if (!held) f->Retain();
     _VizoScriptFunctionState state = {};
     f->SetupBeforeExecution(&state, thisObject);
     const int n = f->GetNumArguments();
@@ -258,14 +258,15 @@ void VizoActionInterpreter::invokeScript(F* f, VizoValue* thisObject, int argc, 
     --mCallDepth;
     f->CleanupAfterExecution(&state);
     mThis.Pop();
-    f->Drop();
+    if (!held) f->Drop();
   }
   mpRunningFunction = savedFunction;
   mPool = PoolAfterCall(pool);
 }
 
 // The fused call form enters function2 calls here directly.
-template void VizoActionInterpreter::invokeScript<VizoScriptFunction2>(VizoScriptFunction2*, VizoValue*, int, bool);
+template void VizoActionInterpreter::invokeScript<VizoScriptFunction2>(VizoScriptFunction2*, VizoValue*, int, bool,
+                                                                     bool);
 
 bool VizoActionInterpreter::CallReturningMethod(VizoScriptFunction2* f, VizoValue* object, int argc) {
   // The conditions under which invokeScript would run the body through runBody's form.
@@ -368,7 +369,8 @@ bool VizoActionInterpreter::CallScriptMethodOn(const LocalContextT& cx) {
     auto* const method = static_cast<VizoScriptFunction2*>(function);
     if (!CallReturningMethod(method, object, argc)) invokeScript(method, object, argc);
   } else {
-    invokeScript(static_cast<VizoScriptFunction1*>(function), object, argc);
+    // A function value called as it is is the object, which the call holds.
+    invokeScript(static_cast<VizoScriptFunction1*>(function), object, argc, false, function == object);
   }
   if (Stopped()) {
     while (mCount > base && mCount > 0) stackPop();

@@ -324,7 +324,9 @@ class VizoActionInterpreter {
   // The script-function part of invokeFunction, per function class. plainBody:
   // the callee's body is known to be no form runBody runs itself, so it would
   // only pass it on to runStream.
-  template <typename F> void invokeScript(F* f, VizoValue* thisObject, int argc, bool plainBody = false);
+  // held: the caller holds the function for the call, so the call need not.
+  template <typename F>
+  void invokeScript(F* f, VizoValue* thisObject, int argc, bool plainBody = false, bool held = false);
   // CallMethod of its two common shapes (VizoActionCalls.cpp): a script function
   // that is a plain object's own method by a plain name, or a script function
   // value called as it is. False, with nothing done, for any other call. The
