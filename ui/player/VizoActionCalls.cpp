@@ -287,7 +287,7 @@ bool VizoActionInterpreter::CallReturningMethod(VizoScriptFunction2* f, VizoValu
   // The this the preload finds is the method's.
   mThis.Push(object);
   _VizoScriptFunctionState state = {};
-  f->EnterFrame(&state, &mStack[mCount - 1], argc);
+  f->EnterFrame(&state, mStack + mCount, argc);
   VizoValue* v = nullptr;
   if (body->program != nullptr) {
     // The program reads the arguments in the method's frame, on a stack still

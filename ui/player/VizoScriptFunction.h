@@ -354,9 +354,10 @@ class VizoScriptFunction2 final
   // The entry of a call that EntersWithThis(argc) with the block in place, as
   // SetupBeforeExecution and SetArgumentSlots make it but with the block read
   // once: a fresh frame holding this (the preload's, when asked) and the
-  // arguments, the first at top, in their registers. Returns the frame base to
-  // give back (PopStaticData); state keeps the activation record put aside.
-  int EnterFrame(_VizoScriptFunctionState* state, VizoValue* const* top, int argc) {
+  // arguments in their registers, the first at above[-1] and the rest below it.
+  // Returns the frame base to give back (PopStaticData); state keeps the
+  // activation record put aside.
+  int EnterFrame(_VizoScriptFunctionState* state, VizoValue* const* above, int argc) {
     state->savedFrameStack = spFrameStack;
     spFrameStack = nullptr;
     VizoValue* const self =
@@ -383,7 +384,7 @@ class VizoScriptFunction2 final
     snRegBlockCurrentFrameBase = base;
     if ((mpRecord->flags & kPreloadThis) != 0) Store(1, self);
     const VizoFunction2Parameter* const params = mpRecord->parameters;
-    for (int i = 0; i < argc; ++i) Store(params[i].reg, top[-i]);
+    for (int i = 0; i < argc; ++i) Store(params[i].reg, above[-1 - i]);
     snRegBlockCurrentFrameCount = static_cast<int>(used);
     state->savedFrameBase = saved;
     return saved;
