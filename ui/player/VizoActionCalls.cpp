@@ -12,7 +12,10 @@
 #include "ui/player/VizoArray.h"
 #include "ui/player/VizoCIH.h"
 #include "ui/player/VizoClassLookups.h"
+#include "ui/player/VizoFusedForms.h"
+#include "ui/player/VizoFusedOps.h"
 #include "ui/player/VizoGlobals.h"
+#include "ui/player/VizoHost.h"
 #include "ui/player/VizoNumber.h"
 #include "ui/player/VizoScriptClasses.h"
 #include "ui/player/VizoString.h"
@@ -163,8 +166,56 @@ void VizoActionInterpreter::RegisterClassFactory(const char* className, VizoClas
   }
 }
 
+// The last body looked up, whether or not it was one such form; good while no
+// table was made or dropped.
+[[gnu::always_inline]] inline const VizoFusedForm* VizoActionInterpreter::CachedBody(const uint8_t* stream,
+                                                                                     int length) {
+  if (mBodyStream != stream || mBodyLength != length || mBodyEpoch != mFusedEpoch) {
+    mpBodyForm = ReturnBody(stream, length);
+    mBodyStream = stream;
+    mBodyLength = length;
+    mBodyEpoch = mFusedEpoch;
+  }
+  return mpBodyForm;
+}
+
+// In line: every function2 call that takes no fused call form comes through here.
+[[gnu::always_inline]] inline const uint8_t* VizoActionInterpreter::runBody(const uint8_t* stream, VizoValue* target,
+                                                                            int length, VizoValue* rootInstance) {
+  // A body that is one push-and-return form or one returning program runs it
+  // without the loop: no with block, try or later opcode can be reached, and
+  // nothing in it reads super. One that declines has done nothing: the loop
+  // then runs the body from its start.
+  // Anything else, or any condition runStream would act on, goes to runStream.
+  if (mpFused != nullptr && mDepth < kMaxDepth && !Stopped() && gVizoFuncs.pVariableNotFound == nullptr) {
+    const VizoFusedForm* const body = CachedBody(stream, length);
+    if (body != nullptr && (mBudget == 0 || mExecuted + body->count <= mBudget)) {
+      const VizoFusedForm& f = *body;
+      const uint32_t counted = f.countsItself ? 0u : f.count;
+      LocalContextT cx;
+      cx.pc = stream;
+      cx.target = target;
+      cx.rootInstance = rootInstance;
+      cx.end = stream + length;
+      ++mDepth;
+      const int savedBase = mStackBase;
+      mStackBase = mCount;
+      const bool ran = f.run(*this, cx, f);
+      mStackBase = savedBase;
+      if (ran) {
+        mExecuted += counted;
+        // runStream's clean-up for exactly one value left above the base.
+        FlushAfterBlock();
+      }
+      --mDepth;
+      if (ran) return cx.pc;
+    }
+  }
+  return runStream(stream, target, length, rootInstance);
+}
+
 template <typename F>
-void VizoActionInterpreter::invokeScript(F* f, VizoValue* thisObject, int argc, bool plainBody) {
+void VizoActionInterpreter::invokeScript(F* f, VizoValue* thisObject, int argc, bool plainBody, bool held) {
   const VizoConstantPool pool = mPool;
   VizoValue* savedFunction = mpRunningFunction;
   mpRunningFunction = f;
@@ -176,7 +227,7 @@ void VizoActionInterpreter::invokeScript(F* f, VizoValue* thisObject, int argc, 
     Fault("calls nested too deeply");
     stackPopN(argc);
   } else {
-    f->Retain();
+    if (!held) f->Retain();
     _VizoScriptFunctionState state = {};
     f->SetupBeforeExecution(&state, thisObject);
     const int n = f->GetNumArguments();
@@ -207,14 +258,65 @@ void VizoActionInterpreter::invokeScript(F* f, VizoValue* thisObject, int argc, 
     --mCallDepth;
     f->CleanupAfterExecution(&state);
     mThis.Pop();
-    f->Drop();
+    if (!held) f->Drop();
   }
   mpRunningFunction = savedFunction;
   mPool = PoolAfterCall(pool);
 }
 
 // The fused call form enters function2 calls here directly.
-template void VizoActionInterpreter::invokeScript<VizoScriptFunction2>(VizoScriptFunction2*, VizoValue*, int, bool);
+template void VizoActionInterpreter::invokeScript<VizoScriptFunction2>(VizoScriptFunction2*, VizoValue*, int, bool,
+                                                                     bool);
+
+bool VizoActionInterpreter::CallReturningMethod(VizoScriptFunction2* f, VizoValue* object, int argc) {
+  // The conditions under which invokeScript would run the body through runBody's form.
+  if (mpFused == nullptr || mDepth >= kMaxDepth || Stopped() || gVizoFuncs.pVariableNotFound != nullptr ||
+      mThis.count >= mThis.capacity || mCount - argc >= mCapacity ||
+      VizoScriptFunctionBase::spRegBlockBase == nullptr || !VizoRunnable(f) || !f->EntersWithThis(argc))
+    return false;
+  const VizoFusedForm* const body = CachedBody(f->GetByteCodeBase(), static_cast<int>(f->GetByteCodeSize()));
+  if (body == nullptr || (mBudget != 0 && mExecuted + body->count > mBudget)) return false;
+  // No release may run inside (it could see what is left out): every argument is
+  // an immediate or held by more than the stack.
+  for (int i = 0; i < argc; ++i) {
+    const VizoValue* v = stackRaw(i);
+    if (!VizoValue::IsImmediate(v) && !v->HeldElsewhere()) return false;
+  }
+  const VizoConstantPool pool = mPool;
+  mPool = f->GetConstantPool();
+  // The this the preload finds is the method's.
+  mThis.Push(object);
+  _VizoScriptFunctionState state = {};
+  f->EnterFrame(&state, mStack + mCount, argc);
+  VizoValue* v = nullptr;
+  if (body->program != nullptr) {
+    // The program reads the arguments in the method's frame, on a stack still
+    // holding them; one that declines leaves everything as it found it.
+    VizoFusedOps::Frame fr;
+    bool dropped = false;
+    const bool framed = VizoFusedOps::CurrentFrame(*this, &fr);
+    fr.room += static_cast<unsigned>(argc);
+    if (!framed || (body->readsMembers ? VizoFusedOps::Program<true>(fr, *body, &dropped, &v)
+                                        : VizoFusedOps::Program<false>(fr, *body, &dropped, &v)) == nullptr) {
+      f->LeaveFrame(&state);
+      mThis.Pop();
+      mPool = pool;
+      return false;
+    }
+    stackPopN(argc);
+  } else {
+    stackPopN(argc);
+    v = VizoFusedOps::EntryValue(*this, body->list, 0);
+    if (!VizoValue::IsImmediate(v)) v->Retain();
+  }
+  mStack[mCount++] = v;
+  mExecuted += body->countsItself ? 0u : body->count;
+  FlushAfterBlock();
+  f->LeaveFrame(&state);
+  mThis.Pop();
+  mPool = PoolAfterCall(pool);
+  return true;
+}
 
 bool VizoActionInterpreter::CallScriptMethodOn(const LocalContextT& cx) {
   VizoValue** const top = mStack + mCount;
@@ -264,9 +366,11 @@ bool VizoActionInterpreter::CallScriptMethodOn(const LocalContextT& cx) {
   if (extra != nullptr) extra->AddRef();
   const int base = mCount - argc;
   if (kind == VizoValue::kScriptFunction2) {
-    invokeScript(static_cast<VizoScriptFunction2*>(function), object, argc);
+    auto* const method = static_cast<VizoScriptFunction2*>(function);
+    if (!CallReturningMethod(method, object, argc)) invokeScript(method, object, argc);
   } else {
-    invokeScript(static_cast<VizoScriptFunction1*>(function), object, argc);
+    // A function value called as it is is the object, which the call holds.
+    invokeScript(static_cast<VizoScriptFunction1*>(function), object, argc, false, function == object);
   }
   if (Stopped()) {
     while (mCount > base && mCount > 0) stackPop();

@@ -297,51 +297,6 @@ const VizoFusedForm* VizoActionInterpreter::ReturnBody(const uint8_t* stream, in
   return f.run == vizo_fused::PushReturn || f.run == vizo_fused::ReturnProgram ? &f : nullptr;
 }
 
-const uint8_t* VizoActionInterpreter::runBody(const uint8_t* stream, VizoValue* target, int length,
-                                              VizoValue* rootInstance) {
-  // A body that is one push-and-return form or one returning program runs it
-  // without the loop: no with block, try or later opcode can be reached, and
-  // nothing in it reads super. One that declines has done nothing: the loop
-  // then runs the body from its start.
-  // Anything else, or any condition runStream would act on, goes to runStream.
-  if (mpFused != nullptr && mDepth < kMaxDepth && !Stopped() && gVizoFuncs.pVariableNotFound == nullptr) {
-    // The last body looked up, whether or not it was one such form; good while no
-    // table was made or dropped.
-    const VizoFusedForm* body = nullptr;
-    if (mBodyStream == stream && mBodyLength == length && mBodyEpoch == mFusedEpoch) {
-      body = mpBodyForm;
-    } else {
-      body = ReturnBody(stream, length);
-      mBodyStream = stream;
-      mBodyLength = length;
-      mBodyEpoch = mFusedEpoch;
-      mpBodyForm = body;
-    }
-    if (body != nullptr && (mBudget == 0 || mExecuted + body->count <= mBudget)) {
-      const VizoFusedForm& f = *body;
-      const uint32_t counted = f.countsItself ? 0u : f.count;
-      LocalContextT cx;
-      cx.pc = stream;
-      cx.target = target;
-      cx.rootInstance = rootInstance;
-      cx.end = stream + length;
-      ++mDepth;
-      const int savedBase = mStackBase;
-      mStackBase = mCount;
-      const bool ran = f.run(*this, cx, f);
-      mStackBase = savedBase;
-      if (ran) {
-        mExecuted += counted;
-        // runStream's clean-up for exactly one value left above the base.
-        FlushAfterBlock();
-      }
-      --mDepth;
-      if (ran) return cx.pc;
-    }
-  }
-  return runStream(stream, target, length, rootInstance);
-}
-
 // --- load-time preparation ---
 
 namespace {

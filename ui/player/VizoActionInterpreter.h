@@ -324,7 +324,9 @@ class VizoActionInterpreter {
   // The script-function part of invokeFunction, per function class. plainBody:
   // the callee's body is known to be no form runBody runs itself, so it would
   // only pass it on to runStream.
-  template <typename F> void invokeScript(F* f, VizoValue* thisObject, int argc, bool plainBody = false);
+  // held: the caller holds the function for the call, so the call need not.
+  template <typename F>
+  void invokeScript(F* f, VizoValue* thisObject, int argc, bool plainBody = false, bool held = false);
   // CallMethod of its two common shapes (VizoActionCalls.cpp): a script function
   // that is a plain object's own method by a plain name, or a script function
   // value called as it is. False, with nothing done, for any other call. The
@@ -340,6 +342,15 @@ class VizoActionInterpreter {
            CallScriptMethodOn(cx);
   }
   bool CallScriptMethodOn(const LocalContextT& cx);
+  // A function2 method whose body is one push-and-return form or one returning
+  // program, and whose entry only preloads this and stores the arguments in
+  // registers, runs no code that could see more of the call: the entry, the body
+  // and the exit are done as invokeScript and runBody do them, less the call
+  // depths, the method held and the activation record put aside. False, with
+  // nothing done, for any other call or a program that declines.
+  bool CallReturningMethod(VizoScriptFunction2* f, VizoValue* object, int argc);
+  // ReturnBody of the last body asked, remembered until the fused-form epoch moves.
+  const VizoFusedForm* CachedBody(const uint8_t* stream, int length);
   // The pool a call saved, unless its dictionary was put back meanwhile.
   VizoConstantPool PoolAfterCall(const VizoConstantPool& saved) {
     return mAnyForgotten ? PoolAfterForgetting(saved) : saved;

@@ -448,7 +448,8 @@ const uint8_t* VizoActionInterpreter::runStream(const uint8_t* stream, VizoValue
           ++pc;
           Save();
           setVariable(cx.target, cx.withObject, *static_cast<const VizoString*>(name), &mStack[mCount - 1]);
-          Reload();
+          // A setter the store runs leaves the block's frame, pc and stop as they were.
+          sp = mStack + mCount;
           PopDrop();
           PopDrop();
           FlushIfQuiet();

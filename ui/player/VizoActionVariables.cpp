@@ -215,8 +215,10 @@ VizoValue* VizoActionInterpreter::getVariable(VizoValue* target, VizoValue* with
 
 namespace {
 
-// ScopeVariable past its first try, from the innermost table on.
+// ScopeVariable past its first try, from the innermost table on: null for a
+// name that is not plain.
 [[gnu::noinline]] VizoValue* ScopeChainVariable(VizoFrameStack* f, const VizoString& name) {
+  if (!name.IsPlainMemberName()) return nullptr;
   const VornStringC& text = name.GetText();
   for (; f != nullptr; f = f->GetParentScope()) {
     const VizoNativeHash& h = f->GetHash();
@@ -235,11 +237,13 @@ namespace {
 VizoValue* VizoActionInterpreter::ScopeVariable(VizoValue* target, const VizoString& name) {
   // What the general look-up does for a plain name: no '$', no path, no
   // dedicated slot, so the scope chain's tables are read at the slot itself.
-  if (target == nullptr || target == gpUndefinedCIH || !name.IsPlainMemberName()) return nullptr;
+  if (target == nullptr || target == gpUndefinedCIH) return nullptr;
   VizoFrameStack* const f = NameScope();
   if (f == nullptr) return nullptr;
-  // The innermost table holding the name at its hint is where the walk would end.
-  if (VizoValue* v = f->GetHash().ValueAtHint(name.mSlotHint, name.GetText())) return v;
+  // The innermost table holding the name at its hint is where the walk would
+  // end; the rest, and the name's class when it is not known yet, out of line.
+  VizoValue* const v = f->GetHash().ValueAtHint(name.mSlotHint, name.GetText());
+  if (v != nullptr && name.IsPlainMemberName()) return v;
   return ScopeChainVariable(f, name);
 }
 

@@ -154,15 +154,8 @@ void VizoScriptFunctionBase::ShutdownStaticData() {
 }
 
 void VizoScriptFunctionBase::ReleaseFrame(int base, int count) {
-  // Read once: a release never moves the block.
-  VizoValue** const regs = spRegBlockBase;
-  VizoValue* const undefined = gpUndefinedValue;
   const int end = base + count < snRegisterBlockSize ? base + count : snRegisterBlockSize;
-  for (VizoValue** slot = regs + base; slot < regs + end; ++slot) {
-    VizoValue* const old = *slot;
-    *slot = undefined;
-    if (!VizoValue::IsImmediate(old) && old != nullptr) old->Drop();
-  }
+  if (end > base) ReleaseSlots(spRegBlockBase + base, end - base);
 }
 
 VizoValue* VizoScriptFunctionBase::GetRegisterValue(int i) {

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 
+#include "ui/player/VizoGlobals.h"
 #include "ui/player/VizoObject.h"
 
 class VizoCIH;
@@ -123,7 +124,8 @@ class VizoScriptFunctionBase : public VizoObject {
   static void PopStaticData(int saved) {
     if (spRegBlockBase == nullptr) return;
     const int popped = snRegBlockCurrentFrameBase;
-    if (snRegBlockCurrentFrameCount > 0) ReleaseFrame(popped, snRegBlockCurrentFrameCount);
+    const int count = snRegBlockCurrentFrameCount;
+    ReleaseSlots(spRegBlockBase + popped, count < snRegisterBlockSize - popped ? count : snRegisterBlockSize - popped);
     if (saved < 0 || saved > popped) saved = popped;
     snRegBlockCurrentFrameBase = saved;
     snRegBlockCurrentFrameCount = popped - saved;
@@ -169,6 +171,16 @@ class VizoScriptFunctionBase : public VizoObject {
   VizoScriptFunctionBase(int kind, const VizoScriptFunctionBase& source, VizoValue* clip);
   void BindClip(VizoValue* clip);
   static void ReleaseFrame(int base, int count);
+  // The first n slots of a frame back to undefined, what they held let go of. In
+  // line: every call's frame goes, and most hold two or three slots.
+  static void ReleaseSlots(VizoValue** frame, int n) {
+    VizoValue* const undefined = gpUndefinedValue;
+    for (int i = 0; i < n; ++i) {
+      VizoValue* const old = frame[i];
+      frame[i] = undefined;
+      if (!VizoValue::IsImmediate(old) && old != nullptr) old->Drop();
+    }
+  }
   // A real value as a register holds it: the undefined value for null, counted.
   static VizoValue* CountedForRegister(VizoValue* value);
 
@@ -218,7 +230,7 @@ class VizoScriptFunction2 final
   static constexpr uint16_t kAnyPreload =
       kPreloadThis | kPreloadArguments | kPreloadSuper | kPreloadRoot | kPreloadParent | kPreloadGlobal;
   // Inline for calls: the preloads run only when the flags ask for one.
-  void SetupBeforeExecution(_VizoScriptFunctionState* state, VizoValue* thisObject) override {
+  [[gnu::always_inline]] void SetupBeforeExecution(_VizoScriptFunctionState* state, VizoValue* thisObject) override {
     state->savedFrameStack = spFrameStack;
     spFrameStack = nullptr;
     state->savedFrameBase = PushStaticData();
@@ -337,6 +349,61 @@ class VizoScriptFunction2 final
   // register, and preloads nothing: its entry then only stores registers.
   bool EntersThroughRegisters(int argc) const {
     return (mpRecord->flags & kAnyPreload) == 0 && static_cast<uint32_t>(argc) == mpRecord->parameterCount &&
+           static_cast<uint32_t>(argc) <= mpRecord->registeredParameters;
+  }
+  // The entry of a call that EntersWithThis(argc) with the block in place, as
+  // SetupBeforeExecution and SetArgumentSlots make it but with the block read
+  // once: a fresh frame holding this (the preload's, when asked) and the
+  // arguments in their registers, the first at above[-1] and the rest below it.
+  // Returns the frame base to give back (PopStaticData); state keeps the
+  // activation record put aside.
+  int EnterFrame(_VizoScriptFunctionState* state, VizoValue* const* above, int argc) {
+    state->savedFrameStack = spFrameStack;
+    spFrameStack = nullptr;
+    VizoValue* const self =
+        (mpRecord->flags & kPreloadThis) != 0 && mpOwningClip != nullptr ? mpOwningClip->findThis() : nullptr;
+    const int saved = snRegBlockCurrentFrameBase;
+    int base = saved + snRegBlockCurrentFrameCount;
+    if (base > snRegisterBlockSize) base = snRegisterBlockSize;
+    const unsigned slots = static_cast<unsigned>(snRegisterBlockSize - base);
+    VizoValue** const frame = spRegBlockBase + base;
+    unsigned used = 0;
+    auto Store = [&](uint32_t reg, VizoValue* value) {
+      // A register outside the block takes nothing.
+      if (reg >= slots) return;
+      if (reg + 1 > used) used = reg + 1;
+      if (value == nullptr) {
+        value = CountedForRegister(value);
+      } else if (!VizoValue::IsImmediate(value)) {
+        value->Retain();
+      }
+      VizoValue* const old = frame[reg];
+      frame[reg] = value;
+      if (old != nullptr) VizoValue::DropSlot(old);
+    };
+    snRegBlockCurrentFrameBase = base;
+    if ((mpRecord->flags & kPreloadThis) != 0) Store(1, self);
+    const VizoFunction2Parameter* const params = mpRecord->parameters;
+    for (int i = 0; i < argc; ++i) Store(params[i].reg, above[-1 - i]);
+    snRegBlockCurrentFrameCount = static_cast<int>(used);
+    state->savedFrameBase = saved;
+    return saved;
+  }
+  // The exit of a call EnterFrame began, as CleanupAfterExecution makes it:
+  // EnterFrame made the frame inside the block, past the one it saved.
+  void LeaveFrame(_VizoScriptFunctionState* state) {
+    if (spFrameStack != nullptr) ReleaseActivation();
+    spFrameStack = state->savedFrameStack;
+    const int popped = snRegBlockCurrentFrameBase;
+    const int saved = state->savedFrameBase;
+    ReleaseSlots(spRegBlockBase + popped, snRegBlockCurrentFrameCount);
+    snRegBlockCurrentFrameBase = saved;
+    snRegBlockCurrentFrameCount = popped - saved;
+  }
+  // EntersThroughRegisters, with this preloaded as well.
+  bool EntersWithThis(int argc) const {
+    const uint16_t preload = mpRecord->flags & kAnyPreload;
+    return (preload == 0 || preload == kPreloadThis) && static_cast<uint32_t>(argc) == mpRecord->parameterCount &&
            static_cast<uint32_t>(argc) <= mpRecord->registeredParameters;
   }
   void CleanupAfterExecution(_VizoScriptFunctionState* state) override {
