@@ -967,17 +967,37 @@ void* ProcessorMain(void*) {
     if (atBreak) {
       ProcessorFlushBatch();
       f.atBreakPoint.store(true);
-      if (fire) {
+      if (fire && OSHostGetClock() == OSHostClock::Virtual && gBreakPtCallback.load() != nullptr) {
+        // Stopped here, this thread has nothing to do until the break point
+        // moves: the thread that lets the interrupt go runs the callback
+        // itself, and this one sleeps on unless the callback moves it.
+        f.breakHeld.store(true);
+        f.interruptPending.store(true);
+      } else if (fire) {
         RaiseInterrupt(gBreakPtCallback, [](GXBreakPtCallback cb) { cb(); });
         continue;
       }
       // Stopped, the ring may be set up again before the kick: read it afresh.
+      // Data published meanwhile does not move the break point, so it sends no
+      // kick; kicks of earlier data are let go of, and what moves the break
+      // point (or aborts) kicks after the look below.
       Release(src);
-      f.stalled.store(true);
-      FifoSignalProgress();
+      f.parked.store(true);
       OSMessage m;
-      OSReceiveMessage(&f.kick, &m, OS_MESSAGE_BLOCK);
-      f.stalled.store(false);
+      while (OSReceiveMessage(&f.kick, &m, OS_MESSAGE_NOBLOCK)) {
+      }
+      bool still = false;
+      {
+        const std::lock_guard<std::mutex> hold(f.mutex);
+        still = f.bpEnabled && f.read.load() == f.bpOffset && !f.abort.load();
+      }
+      if (still) {
+        f.stalled.store(true);
+        FifoSignalProgress();
+        OSReceiveMessage(&f.kick, &m, OS_MESSAGE_BLOCK);
+        f.stalled.store(false);
+      }
+      f.parked.store(false);
       continue;
     }
     if (f.atBreakPoint.load(std::memory_order_relaxed)) f.atBreakPoint.store(false);
@@ -1014,6 +1034,13 @@ ProcessorCounters& TheCounters() { return gCounters; }
 bool ProcessorReleaseHeldInterrupt() {
   Fifo& f = TheFifo();
   if (!f.interruptPending.load()) return false;
+  if (f.breakHeld.exchange(false)) {
+    // The processor sleeps at the break point: its callback runs here, and a
+    // break point it moves kicks the processor on.
+    f.interruptPending.store(false);
+    if (const GXBreakPtCallback cb = gBreakPtCallback.load()) Interrupt([&] { cb(); });
+    return true;
+  }
   f.interruptPending.store(false);
   OSSendMessage(&f.interruptRelease, nullptr, OS_MESSAGE_NOBLOCK);
   return true;
