@@ -997,6 +997,7 @@ void* ProcessorMain(void*) {
         OSReceiveMessage(&f.kick, &m, OS_MESSAGE_BLOCK);
         f.stalled.store(false);
       }
+      f.breakHandled.store(false);
       f.parked.store(false);
       continue;
     }
@@ -1033,10 +1034,17 @@ ProcessorCounters& TheCounters() { return gCounters; }
 
 bool ProcessorReleaseHeldInterrupt() {
   Fifo& f = TheFifo();
-  if (!f.interruptPending.load()) return false;
+  if (!f.interruptPending.load()) {
+    // Its callback done, the processor waits at the break point for the
+    // retrace that moves it, which the clock is about to bring: it waits
+    // awake, so that the frame starts without a wake-up.
+    if (f.breakHandled.load() && gThreadStarted) OSHostNudge(&gThread);
+    return false;
+  }
   if (f.breakHeld.exchange(false)) {
     // The processor sleeps at the break point: its callback runs here, and a
     // break point it moves kicks the processor on.
+    f.breakHandled.store(true);
     f.interruptPending.store(false);
     if (const GXBreakPtCallback cb = gBreakPtCallback.load()) Interrupt([&] { cb(); });
     return true;

@@ -144,6 +144,32 @@ void HandOffWait(std::unique_lock<std::mutex>& lk, OSThreadHost* self, bool spin
   self->cv.wait(lk, done);
 }
 
+// An OS thread's wait under the virtual clock. A poke that leaves it blocked
+// (a nudge: what ends the wait is about to come) has it spin a while, as
+// HandOffWait does, before it sleeps again.
+template <typename F> void NudgeableWait(std::unique_lock<std::mutex>& lk, OSThreadHost* self, F done) {
+  for (bool nudged = false; !done(); nudged = true) {
+    if (nudged && MaySpin()) {
+      const uint32_t seen = self->pokes.load(std::memory_order_acquire);
+      const auto until = std::chrono::steady_clock::now() + kHandOffSpin;
+      lk.unlock();
+      bool poked = false;
+      for (uint32_t i = 1;; ++i) {
+        if (self->pokes.load(std::memory_order_acquire) != seen) {
+          poked = true;
+          break;
+        }
+        OSHostCpuPause();
+        if ((i & 63) == 0 && (std::chrono::steady_clock::now() >= until || !MaySpin())) break;
+      }
+      lk.lock();
+      if (poked) continue;
+    }
+    const uint32_t seen = self->pokes.load(std::memory_order_relaxed);
+    self->cv.wait(lk, [&] { return done() || self->pokes.load(std::memory_order_relaxed) != seen; });
+  }
+}
+
 void RemoveIdleWatcher(OSThreadHost* host) {
   auto& w = K().idleWatchers;
   w.erase(std::find(w.begin(), w.end(), host));
@@ -266,6 +292,8 @@ WakeReason Block(std::unique_lock<std::mutex>& lk, WaitList* list, OSTime timeou
         Unblock(self, WakeReason::Timeout);
       }
     }
+  } else if (isVirtual) {
+    NudgeableWait(lk, self, [&] { return !self->blocked; });
   } else {
     self->cv.wait(lk, [&] { return !self->blocked; });
   }
@@ -323,4 +351,9 @@ void WakeSleepers(OSTime now) {
 void OSHostSetMainThread() { osi::gMain.store(osi::Self()); }
 bool OSHostIsMainThread() { return osi::IsMain(osi::Self()); }
 void OSHostWaitIdle() { osi::WaitIdle(); }
+void OSHostNudge(OSThread* thread) {
+  if (thread == nullptr || OSHostGetClock() != OSHostClock::Virtual || !osi::MaySpin()) return;
+  osi::KernelHold lk;
+  if (thread->host != nullptr && thread->host->blocked) osi::Poke(thread->host);
+}
 void OSHostHelpersAwake(int change) { osi::gHelpersAwake.fetch_add(change, std::memory_order_relaxed); }
