@@ -730,6 +730,7 @@ void ApplyReg(Processor& p, Reg id, const uint32_t* a, uint32_t n) {
     case Reg::DispCopyGamma: p.cs.gamma = uint8_t(arg(0)); break;
     case Reg::CopyDisp:
       ProcessorFlushBatch();
+      p.textures.NoteOtherWrite();
       CopyDisplay(p.cs, p.ps, arg(0), arg(1) != 0);
       break;
     case Reg::TexCopySrc:
@@ -745,10 +746,14 @@ void ApplyReg(Processor& p, Reg id, const uint32_t* a, uint32_t n) {
       uint32_t written = 0, storage = 0;
       std::unique_ptr<DecodedTexture> decoded;
       const bool decode = NoteCopyMade(p, arg(0));
+      // Nothing but this thread ran over the copy: its decode is what the
+      // memory holds, and stays so while nothing else runs.
+      const uint64_t quiet = OSHostQuietMark();
       if (CopyTexture(p.cs, p.ps, arg(0), arg(1) != 0, &written, decode ? &decoded : nullptr, &storage) &&
           written) {
         p.textures.InvalidateRange(arg(0), written);
         p.copiedOver.push_back({arg(0), written});
+        if (decoded && quiet == OSHostQuietMark()) decoded->quietMark = quiet;
         if (decoded) p.textures.Adopt(storage, std::move(decoded));
         p.pixelDirty = true;
       }

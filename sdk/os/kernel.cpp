@@ -38,6 +38,11 @@ struct Kernel {
   int runnable = 0;                          // OS threads running and not blocked
   std::vector<OSThreadHost*> idleWatchers;   // threads waiting for runnable to drop
   std::vector<OSThreadHost*> sleepers;       // virtual-clock sleepers
+  // Bumped whenever a thread is let run (woken, started, or the main thread
+  // out of a wait), and whether the main thread is inside a wait now: the
+  // quiet mark (OSHostQuietMark).
+  uint64_t activity = 1;
+  bool mainWaiting = false;
 };
 
 // Never destroyed: detached and parked threads may still use it while the process
@@ -188,7 +193,19 @@ void Unblock(OSThreadHost* host, WakeReason reason) {
     host->counted = true;
     ++K().runnable;
   }
+  ++K().activity;
   Poke(host);
+}
+
+// The main thread inside a wait (holding the kernel lock): it runs nothing
+// of the game's until it leaves.
+template <typename F> void MainWaits(OSThreadHost* self, F wait) {
+  const bool main = IsMain(self);
+  if (main) K().mainWaiting = true;
+  wait();
+  if (!main) return;
+  K().mainWaiting = false;
+  ++K().activity;
 }
 
 void MarkBlocked(OSThreadHost* host, WaitList* list) {
@@ -237,6 +254,7 @@ bool IsMain(const OSThreadHost* host) {
 void CountStarted(OSThreadHost* host) {
   host->counted = true;
   ++K().runnable;
+  ++K().activity;
 }
 
 void CountStopped(OSThreadHost* host) {
@@ -277,7 +295,7 @@ WakeReason Block(std::unique_lock<std::mutex>& lk, WaitList* list, OSTime timeou
     // The main thread drives time: once nothing else can run, it advances.
     K().idleWatchers.push_back(self);
     while (self->blocked) {
-      self->cv.wait(lk, [&] { return !self->blocked || K().runnable == 0; });
+      MainWaits(self, [&] { self->cv.wait(lk, [&] { return !self->blocked || K().runnable == 0; }); });
       if (!self->blocked) break;
       lk.unlock();
       // What a device held back may be what this thread waits for; time moves
@@ -322,7 +340,7 @@ void WaitIdle(bool handOff) {
   OSThreadHost* self = Self();
   osi::KernelHold lk;
   K().idleWatchers.push_back(self);
-  HandOffWait(lk, self, handOff, [&] { return K().runnable - (self->counted ? 1 : 0) <= 0; });
+  MainWaits(self, [&] { HandOffWait(lk, self, handOff, [&] { return K().runnable - (self->counted ? 1 : 0) <= 0; }); });
   RemoveIdleWatcher(self);
 }
 
@@ -351,6 +369,16 @@ void WakeSleepers(OSTime now) {
 void OSHostSetMainThread() { osi::gMain.store(osi::Self()); }
 bool OSHostIsMainThread() { return osi::IsMain(osi::Self()); }
 void OSHostWaitIdle() { osi::WaitIdle(); }
+uint64_t OSHostQuietMark() {
+  if (OSHostGetClock() != OSHostClock::Virtual) return 0;
+  OSThreadHost* self = osi::Self();
+  if (osi::IsMain(self)) return 0;
+  osi::KernelHold lk;
+  const auto& k = osi::K();
+  if (!k.mainWaiting || k.runnable - (self->counted ? 1 : 0) != 0) return 0;
+  return k.activity;
+}
+
 void OSHostNudge(OSThread* thread) {
   if (thread == nullptr || OSHostGetClock() != OSHostClock::Virtual || !osi::MaySpin()) return;
   osi::KernelHold lk;
