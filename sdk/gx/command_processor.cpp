@@ -1048,10 +1048,14 @@ bool ProcessorReleaseHeldInterrupt() {
   }
   if (f.breakHeld.exchange(false)) {
     // The processor sleeps at the break point: its callback runs here, and a
-    // break point it moves kicks the processor on.
+    // break point it moves kicks the processor on. Until the processor has
+    // looked again it does not count as stopped, unless it still is.
     f.breakHandled.store(true);
+    f.stalled.store(false);
     f.interruptPending.store(false);
     if (const GXBreakPtCallback cb = gBreakPtCallback.load()) Interrupt([&] { cb(); });
+    const std::lock_guard<std::mutex> hold(f.mutex);
+    if (f.bpEnabled && f.read.load() == f.bpOffset && !f.abort.load()) f.stalled.store(true);
     return true;
   }
   f.interruptPending.store(false);

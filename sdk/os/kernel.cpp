@@ -123,6 +123,25 @@ bool MaySpin() {
   return gHelpersAwake.load(std::memory_order_relaxed) == 0 && Cpus() >= int(kSpinFromCpus);
 }
 
+// Spins, unlocked, until self is poked (true) or `until` passes or spinning
+// may not go on (false); holding lk again on return.
+bool SpinUntilPoked(std::unique_lock<std::mutex>& lk, OSThreadHost* self,
+                    std::chrono::steady_clock::time_point until) {
+  const uint32_t seen = self->pokes.load(std::memory_order_acquire);
+  lk.unlock();
+  bool poked = false;
+  for (uint32_t i = 1;; ++i) {
+    if (self->pokes.load(std::memory_order_acquire) != seen) {
+      poked = true;
+      break;
+    }
+    OSHostCpuPause();
+    if ((i & 63) == 0 && (std::chrono::steady_clock::now() >= until || !MaySpin())) break;
+  }
+  lk.lock();
+  return poked;
+}
+
 // Waits on self's condition variable until done() holds, holding lk whenever it
 // looks; spins first when `spin` and MaySpin (see above).
 template <typename F>
@@ -131,18 +150,7 @@ void HandOffWait(std::unique_lock<std::mutex>& lk, OSThreadHost* self, bool spin
   if (spin && MaySpin()) {
     const auto until = std::chrono::steady_clock::now() + kHandOffSpin;
     for (bool poked = true; poked;) {
-      const uint32_t seen = self->pokes.load(std::memory_order_acquire);
-      lk.unlock();
-      poked = false;
-      for (uint32_t i = 1;; ++i) {
-        if (self->pokes.load(std::memory_order_acquire) != seen) {
-          poked = true;
-          break;
-        }
-        OSHostCpuPause();
-        if ((i & 63) == 0 && (std::chrono::steady_clock::now() >= until || !MaySpin())) break;
-      }
-      lk.lock();
+      poked = SpinUntilPoked(lk, self, until);
       if (done()) return;
     }
   }
@@ -154,22 +162,7 @@ void HandOffWait(std::unique_lock<std::mutex>& lk, OSThreadHost* self, bool spin
 // HandOffWait does, before it sleeps again.
 template <typename F> void NudgeableWait(std::unique_lock<std::mutex>& lk, OSThreadHost* self, F done) {
   for (bool nudged = false; !done(); nudged = true) {
-    if (nudged && MaySpin()) {
-      const uint32_t seen = self->pokes.load(std::memory_order_acquire);
-      const auto until = std::chrono::steady_clock::now() + kHandOffSpin;
-      lk.unlock();
-      bool poked = false;
-      for (uint32_t i = 1;; ++i) {
-        if (self->pokes.load(std::memory_order_acquire) != seen) {
-          poked = true;
-          break;
-        }
-        OSHostCpuPause();
-        if ((i & 63) == 0 && (std::chrono::steady_clock::now() >= until || !MaySpin())) break;
-      }
-      lk.lock();
-      if (poked) continue;
-    }
+    if (nudged && MaySpin() && SpinUntilPoked(lk, self, std::chrono::steady_clock::now() + kHandOffSpin)) continue;
     const uint32_t seen = self->pokes.load(std::memory_order_relaxed);
     self->cv.wait(lk, [&] { return done() || self->pokes.load(std::memory_order_relaxed) != seen; });
   }
