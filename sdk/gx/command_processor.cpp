@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <new>
+#include <thread>
 #include <unordered_map>
 #include <vector>
 
@@ -1048,14 +1049,19 @@ bool ProcessorReleaseHeldInterrupt() {
   }
   if (f.breakHeld.exchange(false)) {
     // The processor sleeps at the break point: its callback runs here, and a
-    // break point it moves kicks the processor on. Until the processor has
-    // looked again it does not count as stopped, unless it still is.
+    // break point it moves kicks the processor on. It still reads as stopped
+    // until it has woken, so then this waits for it to leave the break point:
+    // whoever waits for it next must find it going.
     f.breakHandled.store(true);
-    f.stalled.store(false);
     f.interruptPending.store(false);
     if (const GXBreakPtCallback cb = gBreakPtCallback.load()) Interrupt([&] { cb(); });
-    const std::lock_guard<std::mutex> hold(f.mutex);
-    if (f.bpEnabled && f.read.load() == f.bpOffset && !f.abort.load()) f.stalled.store(true);
+    bool still = false;
+    {
+      const std::lock_guard<std::mutex> hold(f.mutex);
+      still = f.bpEnabled && f.read.load() == f.bpOffset && !f.abort.load();
+    }
+    if (!still)
+      while (f.parked.load()) std::this_thread::yield();
     return true;
   }
   f.interruptPending.store(false);

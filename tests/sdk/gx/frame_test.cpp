@@ -176,6 +176,29 @@ TEST_F(Frames, AFrameItsCallbackLetsGoIsCopiedOnceTheProcessorIsWaitedFor) {
   }
 }
 
+// The render context's tear-down: the processor holds a break point's
+// callback back, the callback is taken away, the frame aborted and the break
+// point disabled; the processor is then waited for, and found stopped.
+TEST_F(Frames, WaitingAfterAnAbortAtAHeldBreakPointFindsTheProcessorStopped) {
+  for (int i = 0; i < 4; ++i) {
+    Rect(0, 0, 640, 480, 0, 0x808080FFu);
+    GXFlush();
+    void* readPtr;
+    void* writePtr;
+    GXGetFifoPtrs(GXGetCPUFifo(), &readPtr, &writePtr);
+    GXEnableBreakPt(writePtr);
+    Rect(0, 0, 640, 480, 0, 0xFFFFFFFFu);
+    GXFlush();
+    GXHostWaitStopped();
+    GXSetBreakPtCallback(nullptr);
+    GXAbortFrame();
+    GXDisableBreakPt();
+    GXHostWaitStalled();
+    EXPECT_TRUE(GXHostIsStalled()) << i;
+    GXSetBreakPtCallback(BreakPoint);
+  }
+}
+
 TEST_F(Frames, TheGameRunsAtMostOneFrameAhead) {
   P->flipRate = 2;
   std::vector<size_t> releasedWhenEnded;
