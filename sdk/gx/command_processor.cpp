@@ -1003,7 +1003,6 @@ void* ProcessorMain(void*) {
         OSReceiveMessage(&f.kick, &m, OS_MESSAGE_BLOCK);
         f.stalled.store(false);
       }
-      f.breakHandled.store(false);
       f.parked.store(false);
       continue;
     }
@@ -1040,19 +1039,12 @@ ProcessorCounters& TheCounters() { return gCounters; }
 
 bool ProcessorReleaseHeldInterrupt() {
   Fifo& f = TheFifo();
-  if (!f.interruptPending.load()) {
-    // Its callback done, the processor waits at the break point for the
-    // retrace that moves it, which the clock is about to bring: it waits
-    // awake, so that the frame starts without a wake-up.
-    if (f.breakHandled.load() && gThreadStarted) OSHostNudge(&gThread);
-    return false;
-  }
+  if (!f.interruptPending.load()) return false;
   if (f.breakHeld.exchange(false)) {
     // The processor sleeps at the break point: its callback runs here, and a
     // break point it moves kicks the processor on. It still reads as stopped
     // until it has woken, so then this waits for it to leave the break point:
     // whoever waits for it next must find it going.
-    f.breakHandled.store(true);
     f.interruptPending.store(false);
     if (const GXBreakPtCallback cb = gBreakPtCallback.load()) Interrupt([&] { cb(); });
     bool still = false;

@@ -43,7 +43,6 @@ struct Fifo {
   // point instead of waiting for the release, and the releasing thread runs
   // the callback.
   std::atomic<bool> breakHeld{false};
-  std::atomic<bool> breakHandled{false};  // its callback ran; the processor still waits there
   OSMessageQueue interruptRelease;
   OSMessage interruptReleaseSlots[1];
 

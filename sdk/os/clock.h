@@ -84,12 +84,6 @@ void OSHostWaitIdle();
 // between them: no thread was let run meanwhile. 0 under the real clock.
 uint64_t OSHostQuietMark();
 
-// Under the virtual clock, wakes an OS thread blocked in a wait to spin a
-// little (where processors are spare: three or more, no device helper awake)
-// before it sleeps again, so that what is about to end its wait finds it
-// awake. The wait itself goes on as before. No effect where it could not spin.
-void OSHostNudge(OSThread* thread);
-
 // Host threads that work for a device beside the OS threads (the graphics
 // processor's raster workers) count themselves awake (+1) and asleep (-1): the
 // clock's waits never spin while one of them is awake.

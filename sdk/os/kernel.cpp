@@ -157,17 +157,6 @@ void HandOffWait(std::unique_lock<std::mutex>& lk, OSThreadHost* self, bool spin
   self->cv.wait(lk, done);
 }
 
-// An OS thread's wait under the virtual clock. A poke that leaves it blocked
-// (a nudge: what ends the wait is about to come) has it spin a while, as
-// HandOffWait does, before it sleeps again.
-template <typename F> void NudgeableWait(std::unique_lock<std::mutex>& lk, OSThreadHost* self, F done) {
-  for (bool nudged = false; !done(); nudged = true) {
-    if (nudged && MaySpin() && SpinUntilPoked(lk, self, std::chrono::steady_clock::now() + kHandOffSpin)) continue;
-    const uint32_t seen = self->pokes.load(std::memory_order_relaxed);
-    self->cv.wait(lk, [&] { return done() || self->pokes.load(std::memory_order_relaxed) != seen; });
-  }
-}
-
 void RemoveIdleWatcher(OSThreadHost* host) {
   auto& w = K().idleWatchers;
   w.erase(std::find(w.begin(), w.end(), host));
@@ -303,8 +292,6 @@ WakeReason Block(std::unique_lock<std::mutex>& lk, WaitList* list, OSTime timeou
         Unblock(self, WakeReason::Timeout);
       }
     }
-  } else if (isVirtual) {
-    NudgeableWait(lk, self, [&] { return !self->blocked; });
   } else {
     self->cv.wait(lk, [&] { return !self->blocked; });
   }
@@ -372,9 +359,4 @@ uint64_t OSHostQuietMark() {
   return k.activity;
 }
 
-void OSHostNudge(OSThread* thread) {
-  if (thread == nullptr || OSHostGetClock() != OSHostClock::Virtual || !osi::MaySpin()) return;
-  osi::KernelHold lk;
-  if (thread->host != nullptr && thread->host->blocked) osi::Poke(thread->host);
-}
 void OSHostHelpersAwake(int change) { osi::gHelpersAwake.fetch_add(change, std::memory_order_relaxed); }

@@ -167,45 +167,6 @@ TEST_F(Clock, ThreadsWokenOneAfterAnotherWithinAnAdvanceSeeEachAlarmsTime) {
   gRelay = nullptr;
 }
 
-// A nudge wakes a waiting thread to spin, not to return: it still counts as
-// waiting, so the clock goes idle and moves on, and the message that ends
-// its wait reaches it with the time it was sent.
-struct Nudged {
-  Queue q{1};
-  std::atomic<intptr_t> got{-1};
-  OSTime at = 0;
-};
-
-void* ReceiveOnce(void* arg) {
-  auto* n = static_cast<Nudged*>(arg);
-  OSMessage m;
-  OSReceiveMessage(&n->q.mq, &m, OS_MESSAGE_BLOCK);
-  n->at = OSGetTime();
-  n->got = Val(m);
-  return nullptr;
-}
-
-TEST_F(Clock, ANudgedThreadWaitsOnUntilWhatItWaitsForComes) {
-  Nudged n;
-  Worker w;
-  ASSERT_TRUE(w.Start(ReceiveOnce, &n));
-  OSHostWaitIdle();
-  const OSTime t0 = OSGetTime();
-  for (int i = 0; i < 3; ++i) {
-    OSHostNudge(&w.thread);
-    OSHostWaitIdle();
-    EXPECT_EQ(n.got.load(), -1) << i;
-  }
-  OSHostNudge(&w.thread);
-  OSHostAdvanceRetrace();
-  EXPECT_EQ(n.got.load(), -1);
-  OSHostNudge(&w.thread);
-  OSSendMessage(&n.q.mq, Msg(7), OS_MESSAGE_BLOCK);
-  w.Join();
-  EXPECT_EQ(n.got.load(), 7);
-  EXPECT_EQ(n.at, t0 + kOSHostRetraceTicks);
-}
-
 // The quiet mark, taken on a thread while the main thread waits: the same
 // while nothing else runs, another once a thread was let run, and never one
 // on the main thread.
