@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <new>
+#include <thread>
 #include <unordered_map>
 #include <vector>
 
@@ -730,6 +731,7 @@ void ApplyReg(Processor& p, Reg id, const uint32_t* a, uint32_t n) {
     case Reg::DispCopyGamma: p.cs.gamma = uint8_t(arg(0)); break;
     case Reg::CopyDisp:
       ProcessorFlushBatch();
+      p.textures.NoteOtherWrite();
       CopyDisplay(p.cs, p.ps, arg(0), arg(1) != 0);
       break;
     case Reg::TexCopySrc:
@@ -745,10 +747,14 @@ void ApplyReg(Processor& p, Reg id, const uint32_t* a, uint32_t n) {
       uint32_t written = 0, storage = 0;
       std::unique_ptr<DecodedTexture> decoded;
       const bool decode = NoteCopyMade(p, arg(0));
+      // Nothing but this thread ran over the copy: its decode is what the
+      // memory holds, and stays so while nothing else runs.
+      const uint64_t quiet = OSHostQuietMark();
       if (CopyTexture(p.cs, p.ps, arg(0), arg(1) != 0, &written, decode ? &decoded : nullptr, &storage) &&
           written) {
         p.textures.InvalidateRange(arg(0), written);
         p.copiedOver.push_back({arg(0), written});
+        if (decoded && quiet == OSHostQuietMark()) decoded->quietMark = quiet;
         if (decoded) p.textures.Adopt(storage, std::move(decoded));
         p.pixelDirty = true;
       }
@@ -967,17 +973,37 @@ void* ProcessorMain(void*) {
     if (atBreak) {
       ProcessorFlushBatch();
       f.atBreakPoint.store(true);
-      if (fire) {
+      if (fire && OSHostGetClock() == OSHostClock::Virtual && gBreakPtCallback.load() != nullptr) {
+        // Stopped here, this thread has nothing to do until the break point
+        // moves: the thread that lets the interrupt go runs the callback
+        // itself, and this one sleeps on unless the callback moves it.
+        f.breakHeld.store(true);
+        f.interruptPending.store(true);
+      } else if (fire) {
         RaiseInterrupt(gBreakPtCallback, [](GXBreakPtCallback cb) { cb(); });
         continue;
       }
       // Stopped, the ring may be set up again before the kick: read it afresh.
+      // Data published meanwhile does not move the break point, so it sends no
+      // kick; kicks of earlier data are let go of, and what moves the break
+      // point (or aborts) kicks after the look below.
       Release(src);
-      f.stalled.store(true);
-      FifoSignalProgress();
+      f.parked.store(true);
       OSMessage m;
-      OSReceiveMessage(&f.kick, &m, OS_MESSAGE_BLOCK);
-      f.stalled.store(false);
+      while (OSReceiveMessage(&f.kick, &m, OS_MESSAGE_NOBLOCK)) {
+      }
+      bool still = false;
+      {
+        const std::lock_guard<std::mutex> hold(f.mutex);
+        still = f.bpEnabled && f.read.load() == f.bpOffset && !f.abort.load();
+      }
+      if (still) {
+        f.stalled.store(true);
+        FifoSignalProgress();
+        OSReceiveMessage(&f.kick, &m, OS_MESSAGE_BLOCK);
+        f.stalled.store(false);
+      }
+      f.parked.store(false);
       continue;
     }
     if (f.atBreakPoint.load(std::memory_order_relaxed)) f.atBreakPoint.store(false);
@@ -1014,6 +1040,22 @@ ProcessorCounters& TheCounters() { return gCounters; }
 bool ProcessorReleaseHeldInterrupt() {
   Fifo& f = TheFifo();
   if (!f.interruptPending.load()) return false;
+  if (f.breakHeld.exchange(false)) {
+    // The processor sleeps at the break point: its callback runs here, and a
+    // break point it moves kicks the processor on. It still reads as stopped
+    // until it has woken, so then this waits for it to leave the break point:
+    // whoever waits for it next must find it going.
+    f.interruptPending.store(false);
+    if (const GXBreakPtCallback cb = gBreakPtCallback.load()) Interrupt([&] { cb(); });
+    bool still = false;
+    {
+      const std::lock_guard<std::mutex> hold(f.mutex);
+      still = f.bpEnabled && f.read.load() == f.bpOffset && !f.abort.load();
+    }
+    if (!still)
+      while (f.parked.load()) std::this_thread::yield();
+    return true;
+  }
   f.interruptPending.store(false);
   OSSendMessage(&f.interruptRelease, nullptr, OS_MESSAGE_NOBLOCK);
   return true;

@@ -72,6 +72,7 @@ void FifoInit(void* base, uint32_t size) {
     f.bpEnabled = false;
     f.bpFired = false;
   }
+  FifoKick();
   gRedirect = Redirect{};
   UpdateLimit();
 }
@@ -91,7 +92,7 @@ void FifoPublish() {
   // The port moves data in 32-byte bursts; a partial burst waits for the next one.
   const uint32_t pub = gFifo.write & ~31u;
   gFifo.published.store(pub, std::memory_order_release);
-  FifoKick();
+  if (!gFifo.parked.load(std::memory_order_acquire)) FifoKick();
   UpdateLimit();
 }
 

@@ -39,6 +39,10 @@ struct Fifo {
   // Under the virtual clock the processor holds an interrupt back until the
   // game's side is idle: pending while it waits for the release.
   std::atomic<bool> interruptPending{false};
+  // The held interrupt is the break point's: the processor sleeps at the break
+  // point instead of waiting for the release, and the releasing thread runs
+  // the callback.
+  std::atomic<bool> breakHeld{false};
   OSMessageQueue interruptRelease;
   OSMessage interruptReleaseSlots[1];
 
@@ -46,6 +50,9 @@ struct Fifo {
   std::atomic<uint32_t> drawDoneCompleted{0};
   std::atomic<bool> stalled{true};
   std::atomic<bool> atBreakPoint{false};
+  // Stopped at the break point: a publish does not kick it (only a change of
+  // the break point, an abort or a new ring does).
+  std::atomic<bool> parked{false};
   std::atomic<uint16_t> token{0};
   bool initialised = false;
 };

@@ -520,11 +520,13 @@ bool CopyTexture(const CopyState& cs, const PixelState& ps, uint32_t dest, bool 
 
 // The cache's side of a texture copy. The entry is left for a content check
 // at its first use, so that memory the game rewrote after the copy is decoded
-// from what it now holds, as if the copy had only invalidated the range.
+// from what it now holds, as if the copy had only invalidated the range;
+// unless nothing could have rewritten it (DecodedTexture::quietMark).
 void TextureCache::Adopt(uint32_t format, std::unique_ptr<DecodedTexture> decoded) {
   DecodedTexture& d = *decoded;
   const Key key{d.image, format, d.level[0].width, d.level[0].height, 1, 0};
   d.generation = generation_ - 1;
+  d.writesAt = writes_;
   auto it = map_.find(key);
   if (it != map_.end()) {
     retired_.push_back(std::move(it->second));

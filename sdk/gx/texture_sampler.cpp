@@ -5,6 +5,7 @@
 
 #include "sdk/gx/memory.h"
 #include "sdk/gx/texfmt/texfmt.h"
+#include "sdk/os/clock.h"
 
 namespace sdk::gx {
 namespace {
@@ -72,6 +73,10 @@ const DecodedTexture* TextureCache::Resolve(const TexObjState& obj, const TlutSl
   auto it = map_.find(key);
   DecodedTexture* tex = it != map_.end() ? it->second.get() : nullptr;
   if (tex != nullptr && tex->generation == generation_) return tex;
+  if (tex != nullptr && tex->quietMark != 0 && tex->writesAt == writes_ && tex->quietMark == OSHostQuietMark()) {
+    tex->generation = generation_;
+    return tex;
+  }
 
   // Measure the source (all levels), then hash it to see whether it changed.
   const uint32_t want = GXHostMipChainSize(obj.format, width, height, levels);

@@ -27,6 +27,11 @@ struct DecodedTexture {
   uint64_t sourceHash = 0;
   uint32_t generation = 0;
   uint32_t image = 0, bytes = 0;  // source range, for copy invalidation
+  // A texture copy's own decode: the process's quiet mark over the copy
+  // (OSHostQuietMark; 0 when it was not quiet) and the cache's count of the
+  // processor's other writes then. While both still hold, nothing has written
+  // its source since, and it stands without a content check.
+  uint64_t quietMark = 0, writesAt = 0;
 };
 
 // Formats whose texels decode with red, green and blue equal (intensities).
@@ -55,8 +60,12 @@ class TextureCache {
   // A copy wrote `decoded` (one level, its image, bytes, texels and source
   // hash filled in) as a texture of this format: it stands for decoding those
   // bytes, still checked against them at its first use, as an entry is after
-  // InvalidateAll. (Defined beside the texture copy.)
+  // InvalidateAll, unless its quiet mark still holds. (Defined beside the
+  // texture copy.)
   void Adopt(uint32_t format, std::unique_ptr<DecodedTexture> decoded);
+  // The processor wrote memory other than through a texture copy (a display
+  // copy): no copy's decode stands unchecked any more.
+  void NoteOtherWrite() { ++writes_; }
   // Frees textures that were replaced, once no batch can refer to them
   // (their storage kept for texture copies to decode into; defined beside them).
   void ReleaseRetired();
@@ -82,6 +91,7 @@ class TextureCache {
   std::vector<std::unique_ptr<DecodedTexture>> retired_;
   uint32_t generation_ = 1;
   uint64_t decodes_ = 0;
+  uint64_t writes_ = 0;
 };
 
 uint64_t HashBytes(const uint8_t* p, uint32_t n);

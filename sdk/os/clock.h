@@ -77,6 +77,13 @@ void OSHostAddIdleHook(OSHostIdleHook hook);
 // caller holds the interrupt lock.
 void OSHostWaitIdle();
 
+// Under the virtual clock, on a thread other than the main one: a mark of the
+// process's quiet, non-zero while every other OS thread waits (the main thread
+// inside a wait, not running a hook, an alarm or an advance). Two equal
+// non-zero marks mean that nothing but the caller and the device helpers ran
+// between them: no thread was let run meanwhile. 0 under the real clock.
+uint64_t OSHostQuietMark();
+
 // Host threads that work for a device beside the OS threads (the graphics
 // processor's raster workers) count themselves awake (+1) and asleep (-1): the
 // clock's waits never spin while one of them is awake.

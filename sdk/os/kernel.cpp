@@ -38,6 +38,11 @@ struct Kernel {
   int runnable = 0;                          // OS threads running and not blocked
   std::vector<OSThreadHost*> idleWatchers;   // threads waiting for runnable to drop
   std::vector<OSThreadHost*> sleepers;       // virtual-clock sleepers
+  // Bumped whenever a thread is let run (woken, started, or the main thread
+  // out of a wait), and whether the main thread is inside a wait now: the
+  // quiet mark (OSHostQuietMark).
+  uint64_t activity = 1;
+  bool mainWaiting = false;
 };
 
 // Never destroyed: detached and parked threads may still use it while the process
@@ -118,6 +123,25 @@ bool MaySpin() {
   return gHelpersAwake.load(std::memory_order_relaxed) == 0 && Cpus() >= int(kSpinFromCpus);
 }
 
+// Spins, unlocked, until self is poked (true) or `until` passes or spinning
+// may not go on (false); holding lk again on return.
+bool SpinUntilPoked(std::unique_lock<std::mutex>& lk, OSThreadHost* self,
+                    std::chrono::steady_clock::time_point until) {
+  const uint32_t seen = self->pokes.load(std::memory_order_acquire);
+  lk.unlock();
+  bool poked = false;
+  for (uint32_t i = 1;; ++i) {
+    if (self->pokes.load(std::memory_order_acquire) != seen) {
+      poked = true;
+      break;
+    }
+    OSHostCpuPause();
+    if ((i & 63) == 0 && (std::chrono::steady_clock::now() >= until || !MaySpin())) break;
+  }
+  lk.lock();
+  return poked;
+}
+
 // Waits on self's condition variable until done() holds, holding lk whenever it
 // looks; spins first when `spin` and MaySpin (see above).
 template <typename F>
@@ -126,18 +150,7 @@ void HandOffWait(std::unique_lock<std::mutex>& lk, OSThreadHost* self, bool spin
   if (spin && MaySpin()) {
     const auto until = std::chrono::steady_clock::now() + kHandOffSpin;
     for (bool poked = true; poked;) {
-      const uint32_t seen = self->pokes.load(std::memory_order_acquire);
-      lk.unlock();
-      poked = false;
-      for (uint32_t i = 1;; ++i) {
-        if (self->pokes.load(std::memory_order_acquire) != seen) {
-          poked = true;
-          break;
-        }
-        OSHostCpuPause();
-        if ((i & 63) == 0 && (std::chrono::steady_clock::now() >= until || !MaySpin())) break;
-      }
-      lk.lock();
+      poked = SpinUntilPoked(lk, self, until);
       if (done()) return;
     }
   }
@@ -162,7 +175,19 @@ void Unblock(OSThreadHost* host, WakeReason reason) {
     host->counted = true;
     ++K().runnable;
   }
+  ++K().activity;
   Poke(host);
+}
+
+// The main thread inside a wait (holding the kernel lock): it runs nothing
+// of the game's until it leaves.
+template <typename F> void MainWaits(OSThreadHost* self, F wait) {
+  const bool main = IsMain(self);
+  if (main) K().mainWaiting = true;
+  wait();
+  if (!main) return;
+  K().mainWaiting = false;
+  ++K().activity;
 }
 
 void MarkBlocked(OSThreadHost* host, WaitList* list) {
@@ -211,6 +236,7 @@ bool IsMain(const OSThreadHost* host) {
 void CountStarted(OSThreadHost* host) {
   host->counted = true;
   ++K().runnable;
+  ++K().activity;
 }
 
 void CountStopped(OSThreadHost* host) {
@@ -251,7 +277,7 @@ WakeReason Block(std::unique_lock<std::mutex>& lk, WaitList* list, OSTime timeou
     // The main thread drives time: once nothing else can run, it advances.
     K().idleWatchers.push_back(self);
     while (self->blocked) {
-      self->cv.wait(lk, [&] { return !self->blocked || K().runnable == 0; });
+      MainWaits(self, [&] { self->cv.wait(lk, [&] { return !self->blocked || K().runnable == 0; }); });
       if (!self->blocked) break;
       lk.unlock();
       // What a device held back may be what this thread waits for; time moves
@@ -294,7 +320,7 @@ void WaitIdle(bool handOff) {
   OSThreadHost* self = Self();
   osi::KernelHold lk;
   K().idleWatchers.push_back(self);
-  HandOffWait(lk, self, handOff, [&] { return K().runnable - (self->counted ? 1 : 0) <= 0; });
+  MainWaits(self, [&] { HandOffWait(lk, self, handOff, [&] { return K().runnable - (self->counted ? 1 : 0) <= 0; }); });
   RemoveIdleWatcher(self);
 }
 
@@ -323,4 +349,14 @@ void WakeSleepers(OSTime now) {
 void OSHostSetMainThread() { osi::gMain.store(osi::Self()); }
 bool OSHostIsMainThread() { return osi::IsMain(osi::Self()); }
 void OSHostWaitIdle() { osi::WaitIdle(); }
+uint64_t OSHostQuietMark() {
+  if (OSHostGetClock() != OSHostClock::Virtual) return 0;
+  OSThreadHost* self = osi::Self();
+  if (osi::IsMain(self)) return 0;
+  osi::KernelHold lk;
+  const auto& k = osi::K();
+  if (!k.mainWaiting || k.runnable - (self->counted ? 1 : 0) != 0) return 0;
+  return k.activity;
+}
+
 void OSHostHelpersAwake(int change) { osi::gHelpersAwake.fetch_add(change, std::memory_order_relaxed); }

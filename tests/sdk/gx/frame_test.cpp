@@ -160,6 +160,45 @@ TEST_F(Frames, ALateFrameIsReleasedAtOnce) {
   EXPECT_NE(ShownLuma(), 0);
 }
 
+// Let go by its own break-point callback (no retrace), each frame is copied
+// by the time the processor has been waited for, the callback having run on
+// the waiting thread: the frame buffer grows lighter frame by frame.
+TEST_F(Frames, AFrameItsCallbackLetsGoIsCopiedOnceTheProcessorIsWaitedFor) {
+  P->useVSync = false;
+  uint8_t shown = 0;
+  for (uint32_t frame = 1; frame <= 12; ++frame) {
+    const uint32_t grey = frame * 20;
+    Rect(0, 0, 640, 480, 0, grey << 24 | grey << 16 | grey << 8 | 0xFF);
+    EndFrame();
+    GXHostWaitStalled();
+    EXPECT_GT(ShownLuma(), shown) << frame;
+    shown = ShownLuma();
+  }
+}
+
+// The render context's tear-down: the processor holds a break point's
+// callback back, the callback is taken away, the frame aborted and the break
+// point disabled; the processor is then waited for, and found stopped.
+TEST_F(Frames, WaitingAfterAnAbortAtAHeldBreakPointFindsTheProcessorStopped) {
+  for (int i = 0; i < 4; ++i) {
+    Rect(0, 0, 640, 480, 0, 0x808080FFu);
+    GXFlush();
+    void* readPtr;
+    void* writePtr;
+    GXGetFifoPtrs(GXGetCPUFifo(), &readPtr, &writePtr);
+    GXEnableBreakPt(writePtr);
+    Rect(0, 0, 640, 480, 0, 0xFFFFFFFFu);
+    GXFlush();
+    GXHostWaitStopped();
+    GXSetBreakPtCallback(nullptr);
+    GXAbortFrame();
+    GXDisableBreakPt();
+    GXHostWaitStalled();
+    EXPECT_TRUE(GXHostIsStalled()) << i;
+    GXSetBreakPtCallback(BreakPoint);
+  }
+}
+
 TEST_F(Frames, TheGameRunsAtMostOneFrameAhead) {
   P->flipRate = 2;
   std::vector<size_t> releasedWhenEnded;

@@ -1,5 +1,6 @@
 #include <atomic>
 #include <string>
+#include <thread>
 
 #include "os_test_support.h"
 
@@ -164,6 +165,47 @@ TEST_F(Clock, ThreadsWokenOneAfterAnotherWithinAnAdvanceSeeEachAlarmsTime) {
   }
   EXPECT_EQ(OSGetTime(), t0 + 2 * kOSHostRetraceTicks);
   gRelay = nullptr;
+}
+
+// The quiet mark, taken on a thread while the main thread waits: the same
+// while nothing else runs, another once a thread was let run, and never one
+// on the main thread.
+struct Marks {
+  Queue toMain{1}, toOther{1};
+  uint64_t first = 0, again = 0, afterOther = 0;
+};
+
+void* MarkAroundAWake(void* arg) {
+  auto* m = static_cast<Marks*>(arg);
+  // 0 until the main thread is inside its wait.
+  while ((m->first = OSHostQuietMark()) == 0) std::this_thread::yield();
+  m->again = OSHostQuietMark();
+  OSSendMessage(&m->toOther.mq, Msg(1), OS_MESSAGE_BLOCK);
+  m->afterOther = OSHostQuietMark();
+  OSSendMessage(&m->toMain.mq, Msg(2), OS_MESSAGE_BLOCK);
+  return nullptr;
+}
+
+void* ReceiveOne(void* arg) {
+  OSMessage msg;
+  OSReceiveMessage(&static_cast<Marks*>(arg)->toOther.mq, &msg, OS_MESSAGE_BLOCK);
+  return nullptr;
+}
+
+TEST_F(Clock, TheQuietMarkChangesOnceAThreadIsLetRun) {
+  Marks m;
+  Worker other, marker;
+  ASSERT_TRUE(other.Start(ReceiveOne, &m));
+  OSHostWaitIdle();
+  ASSERT_TRUE(marker.Start(MarkAroundAWake, &m));
+  OSMessage msg;
+  OSReceiveMessage(&m.toMain.mq, &msg, OS_MESSAGE_BLOCK);
+  marker.Join();
+  other.Join();
+  EXPECT_NE(m.first, 0u);
+  EXPECT_EQ(m.again, m.first);
+  EXPECT_NE(m.afterOther, m.first);
+  EXPECT_EQ(OSHostQuietMark(), 0u);
 }
 
 std::atomic<bool> gHookUnderLock{false};
