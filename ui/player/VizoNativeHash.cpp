@@ -325,12 +325,15 @@ void VizoNativeHash::ClearData() {
   if (prototype != nullptr) prototype->Release();
   if (proto != nullptr) proto->Release();
   if (slots == nullptr) return;
-  for (int i = 0; i < mSlotCount; ++i) {
-    VizoHashItem& it = slots[i];
-    if (it.mpValue != nullptr) it.mpValue->Release();
-    if (it.mpKey != nullptr) VornStringC::DecreaseInternalRefCount(it.mpKey);
+  // The array's own size, whatever a release may store in the table meanwhile.
+  const int count = mSlotCount;
+  for (VizoHashItem *it = slots, *const end = slots + count; it != end; ++it) {
+    // A slot never used has no value either.
+    if (it->mpKey == nullptr) continue;
+    if (it->mpValue != nullptr) it->mpValue->Release();
+    VornStringC::DecreaseInternalRefCount(it->mpKey);
   }
-  gpNonGCPoolManager->Deallocate(slots, static_cast<uint32_t>(mSlotCount) * sizeof(VizoHashItem));
+  gpNonGCPoolManager->Deallocate(slots, static_cast<uint32_t>(count) * sizeof(VizoHashItem));
 }
 
 void VizoNativeHash::RegisterReferences(VizoValue* owner) {
