@@ -31,10 +31,11 @@ class VizoArray : public VizoObject {
   // Stores into an existing slot: reference to the new value, the old one released.
   void SetAt(int index, VizoValue* value) {
     if (index < 0 || index >= mCount) return;
-    if (value != nullptr) value->AddRef();
+    // Counting without the virtual calls where it is plain counting.
+    if (value != nullptr) value->Retain();
     VizoValue* const old = mpItems[index];
     mpItems[index] = value;
-    if (old != nullptr) old->Release();
+    if (old != nullptr) old->Drop();
   }
   bool _reserve(int n);
   int GetCount() const { return mCount; }
