@@ -633,15 +633,17 @@ struct VizoActionOps {
   }
   static void InitObject(VM& vm, CX& cx) {
     if (vm.mCount < 1) return;
-    int n = vm.stackTop()->toInteger();
+    int n;
+    if (!IntOf(vm.stackRaw(0), &n)) n = vm.stackTop()->toInteger();
     if (n < 0) n = 0;
     if (n > (vm.mCount - 1) / 2) n = (vm.mCount - 1) / 2;
     VizoValue* o = vm._createObject(cx.target, cx.withObject, StringPool::saConstant[StringPool::kObject], 0, true);
     if (o != nullptr) {
       if (VizoNativeHash* h = TableOf(o)) {
         for (int k = 0; k < n; ++k) {
-          VornStringC name;
-          NameOf(vm.stackPeek(2 + 2 * k), name);
+          // The name's value stays on the stack while its text is the key's.
+          VornStringC scratch;
+          const VornStringC& name = NameRef(vm.stackPeek(2 + 2 * k), scratch);
           h->Set(&name, vm.stackPeek(1 + 2 * k));
         }
       }

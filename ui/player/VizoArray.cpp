@@ -195,14 +195,6 @@ VizoValue* VizoArray::GetAt(int index) const {
   return (index >= 0 && index < mCount) ? mpItems[index] : gpUndefinedValue;
 }
 
-void VizoArray::SetAt(int index, VizoValue* value) {
-  if (index < 0 || index >= mCount) return;
-  if (value != nullptr) value->AddRef();
-  VizoValue* old = mpItems[index];
-  mpItems[index] = value;
-  if (old != nullptr) old->Release();
-}
-
 void VizoArray::Truncate(int index) {
   for (int i = index; i < mCount; ++i) mpItems[i] = nullptr;
   if (index < mCount) mCount = index;
@@ -287,7 +279,17 @@ void VizoArray::CleanNativeFunctions() {
 VizoValue* VizoArray::sMethod_push(VizoValue* self, int argc) {
   VizoArray* a = AsArray(self);
   if (a == nullptr) return gpUndefinedValue;
-  for (int i = 0; i < argc; ++i) a->set(a->mCount, VizoNativeArg(i, argc));
+  for (int i = 0; i < argc; ++i) {
+    VizoValue* const v = VizoNativeArg(i, argc);
+    const int at = a->mCount;
+    // Mostly the storage has room at the end: no growing to ask for.
+    if (at < a->mCapacity) {
+      a->mCount = at + 1;
+      a->SetAt(at, v);
+    } else {
+      a->set(at, v);
+    }
+  }
   return VizoInteger::Create(a->mCount);
 }
 

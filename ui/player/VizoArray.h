@@ -29,7 +29,14 @@ class VizoArray : public VizoObject {
   // The same slot in line, null past the count as for a hole.
   VizoValue* SlotOrNull(int index) const { return index >= 0 && index < mCount ? mpItems[index] : nullptr; }
   // Stores into an existing slot: reference to the new value, the old one released.
-  void SetAt(int index, VizoValue* value);
+  void SetAt(int index, VizoValue* value) {
+    if (index < 0 || index >= mCount) return;
+    // Counting without the virtual calls where it is plain counting.
+    if (value != nullptr) value->Retain();
+    VizoValue* const old = mpItems[index];
+    mpItems[index] = value;
+    if (old != nullptr) old->Drop();
+  }
   bool _reserve(int n);
   int GetCount() const { return mCount; }
   int GetCapacity() const { return mCapacity; }

@@ -129,7 +129,7 @@ void VizoNativeHash::StoreKey(VizoHashItem& item, const VornStringC& name, VizoV
   key.IncreaseInternalRefCount();
   if (item.mpKey != nullptr) VornStringC::DecreaseInternalRefCount(item.mpKey);
   item.mpKey = key.GetData();
-  value->AddRef();
+  value->Retain();
   item.mpValue = value;
 }
 
@@ -265,11 +265,12 @@ void VizoNativeHash::Unset(const VornStringC* name) {
 
 namespace {
 
+// Counting without the virtual calls where it is plain counting (Retain, Drop).
 void Relink(VizoValue*& slot, VizoValue* value) {
-  if (value != nullptr) value->AddRef();
+  if (value != nullptr) value->Retain();
   VizoValue* old = slot;
   slot = value;
-  if (old != nullptr) old->Release();
+  if (old != nullptr) old->Drop();
 }
 
 }  // namespace
@@ -322,15 +323,18 @@ void VizoNativeHash::ClearData() {
   mp__proto__ = nullptr;
   mpSlots = nullptr;
   mMethodFlags = 0;
-  if (prototype != nullptr) prototype->Release();
-  if (proto != nullptr) proto->Release();
+  if (prototype != nullptr) prototype->Drop();
+  if (proto != nullptr) proto->Drop();
   if (slots == nullptr) return;
-  for (int i = 0; i < mSlotCount; ++i) {
-    VizoHashItem& it = slots[i];
-    if (it.mpValue != nullptr) it.mpValue->Release();
-    if (it.mpKey != nullptr) VornStringC::DecreaseInternalRefCount(it.mpKey);
+  // The array's own size, whatever a release may store in the table meanwhile.
+  const int count = mSlotCount;
+  for (VizoHashItem *it = slots, *const end = slots + count; it != end; ++it) {
+    // A slot never used has no value either.
+    if (it->mpKey == nullptr) continue;
+    if (it->mpValue != nullptr) it->mpValue->Drop();
+    VornStringC::DecreaseInternalRefCount(it->mpKey);
   }
-  gpNonGCPoolManager->Deallocate(slots, static_cast<uint32_t>(mSlotCount) * sizeof(VizoHashItem));
+  gpNonGCPoolManager->Deallocate(slots, static_cast<uint32_t>(count) * sizeof(VizoHashItem));
 }
 
 void VizoNativeHash::RegisterReferences(VizoValue* owner) {
