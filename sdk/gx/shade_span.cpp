@@ -207,8 +207,20 @@ struct RowDepth {
 GX_LANE_INLINE RowDepth DepthOfRow(const TriangleRecord& t, float fy) {
   return {SplatHalfD(t.za), SplatHalfD(t.zc), SplatHalfD(t.zb * double(fy))};
 }
+// Four floats widened to doubles: one instruction in the AVX2 build, where the
+// generic conversion is built from pairs.
+template <bool kAvx2> GX_LANE_INLINE HalfD Widen(HalfF v) {
+#if defined(__x86_64__) && (defined(__AVX2__) || !defined(__clang__))
+  if constexpr (kAvx2) {
+    HalfD r;
+    asm("vcvtps2pd %1, %0" : "=x"(r) : "x"(v));
+    return r;
+  }
+#endif
+  return __builtin_convertvector(v, HalfD);
+}
 template <bool kAvx2> GX_LANE_INLINE HalfI DepthHalf(const RowDepth& d, HalfF fx, bool clamp) {
-  const HalfD fxd = __builtin_convertvector(fx, HalfD);
+  const HalfD fxd = Widen<kAvx2>(fx);
   HalfD z = d.c + d.a * fxd + d.by;
   if (clamp) {
     // In the forms of the processor's max and min: not a number and anything
@@ -768,8 +780,10 @@ constexpr SpanKind kLitSpan = {kTestedOpaque | kAffine | kLitClamp | kAllLit,
                                    kLitClamp | kAllLit};
 constexpr SpanKind kUnclampedLitSpan = {kLitSpan.known, kLitSpan.value & ~kLitClamp};
 // Perspective spans wider than this many columns are looked at for whether
-// their lit colours need the clamp.
-constexpr int32_t kLitBoundSpan = 6 * kLanes;
+// their lit colours need the clamp. The look costs about what the clamps of
+// forty chunks do, and it saves them only where it passes: narrower spans
+// are clamped.
+constexpr int32_t kLitBoundSpan = 40 * kLanes;
 constexpr SpanKind kConstantSpan = {kTestedOpaque | kConstantTev,
                                     kDepthRead | kFlatDepth | kLate | kZEnable | kZWrite | kOpaque | kLequal |
                                         kConstantTev};
