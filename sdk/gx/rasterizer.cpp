@@ -79,34 +79,6 @@ struct NarrowColumns {
   }
 };
 
-// One edge's row term B * Py + C and its floor quotient by |A| with the
-// remainder, stepped a row at a time (Py grows by 16): the same quotient
-// dividing each row's term anew gives, for one division a triangle instead
-// of one a row.
-struct EdgeRow {
-  int64_t row = 0, quotient = 0, remainder = 0;  // row = quotient * divisor + remainder, 0 <= remainder < divisor
-  int64_t divisor = 0, stepQuotient = 0, stepRemainder = 0;
-  void Start(int64_t a, int64_t b, int64_t c, int64_t py) {
-    row = b * py + c;
-    divisor = a < 0 ? -a : a;
-    if (divisor == 0) return;
-    quotient = FloorDiv(row, divisor);
-    remainder = row - quotient * divisor;
-    stepQuotient = FloorDiv(16 * b, divisor);
-    stepRemainder = 16 * b - stepQuotient * divisor;
-  }
-  void Next(int64_t b) {
-    row += 16 * b;
-    if (divisor == 0) return;
-    quotient += stepQuotient;
-    remainder += stepRemainder;
-    if (remainder >= divisor) {
-      remainder -= divisor;
-      ++quotient;
-    }
-  }
-};
-
 // Rows [y0, y1] of one triangle.
 void DrawRows(const TriangleRecord& t, const PixelPlan& plan, SpanScratch& scratch, int32_t y0,
               int32_t y1, PixelCounters* pc) {
@@ -124,14 +96,9 @@ void DrawRows(const TriangleRecord& t, const PixelPlan& plan, SpanScratch& scrat
   constexpr uint32_t kSpans = 64;
   RowSpan spans[kSpans];
   uint32_t pending = 0;
-  EdgeRow edges[3];
-  if (!narrow)
-    for (int k = 0; k < 3; ++k) edges[k].Start(t.A[k], t.B[k], t.C[k], int64_t(y0) * 16 + 8);
   for (int32_t y = y0; y <= y1; ++y) {
     const int64_t Py = int64_t(y) * 16 + 8;
     int64_t lo = t.minX, hi = t.maxX;
-    if (!narrow && y != y0)
-      for (int k = 0; k < 3; ++k) edges[k].Next(t.B[k]);
     if (narrow) {
       const int64_t Px = int64_t(t.minX) * 16 + 8;
       int64_t e[3];
@@ -145,15 +112,13 @@ void DrawRows(const TriangleRecord& t, const PixelPlan& plan, SpanScratch& scrat
     } else {
       bool empty = false;
       for (int k = 0; k < 3; ++k) {
-        // The first column with A * Px + row >= 0 is ceil((ceil(-row / A) - 8) / 16),
-        // where ceil(-row / A) = -floor(row / A); for A < 0 the last is
-        // floor((floor(row / -A) - 8) / 16).
+        const int64_t row = t.B[k] * Py + t.C[k];
         const int64_t A = t.A[k];
         if (A > 0) {
-          lo = std::max(lo, CeilDiv(-edges[k].quotient - 8, 16));
+          lo = std::max(lo, CeilDiv(CeilDiv(-row, A) - 8, 16));
         } else if (A < 0) {
-          hi = std::min(hi, FloorDiv(edges[k].quotient - 8, 16));
-        } else if (edges[k].row < 0) {
+          hi = std::min(hi, FloorDiv(FloorDiv(row, -A) - 8, 16));
+        } else if (row < 0) {
           empty = true;
         }
       }
