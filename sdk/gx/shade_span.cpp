@@ -372,14 +372,18 @@ GX_LANE_INLINE void BlendRow(uint32_t* row, int32_t x, int32_t n, const Words& w
 }
 
 // Steps chunk(x, centres) over the chunks of columns [xl, xr], the column
-// centres of each from CentresFrom(xl) stepped by a chunk: first those whole
-// and inside the row, built to test neither (kWhole), then the rest.
-template <class Chunk> GX_LANE_INLINE void EachChunk(int32_t xl, int32_t xr, const Chunk& chunk) {
+// centres of each from CentresFrom(xl) stepped by a chunk, until it gives
+// false. kSplit: first those whole and inside the row, built to test neither
+// (kWhole), then the rest; otherwise (a loop seldom run, kept to one build)
+// all of them alike.
+template <bool kSplit, class Chunk> GX_LANE_INLINE void EachChunk(int32_t xl, int32_t xr, const Chunk& chunk) {
   LaneF centres = CentresFrom(xl);
   int32_t x = xl;
-  const int32_t lastWhole = std::min(xr + 1, Efb::kWidth) - kLanes;
-  for (; x <= lastWhole; x += kLanes, centres += float(kLanes))
-    if (!chunk.template operator()<true>(x, centres)) return;
+  if constexpr (kSplit) {
+    const int32_t lastWhole = std::min(xr + 1, Efb::kWidth) - kLanes;
+    for (; x <= lastWhole; x += kLanes, centres += float(kLanes))
+      if (!chunk.template operator()<true>(x, centres)) return;
+  }
   for (; x <= xr; x += kLanes, centres += float(kLanes))
     if (!chunk.template operator()<false>(x, centres)) return;
 }
@@ -594,7 +598,7 @@ GX_LANE_INLINE void TexturedRow(const TriangleRecord& t, const PixelPlan& plan, 
     const bool cGreyWords = Is<K>(kRowGrey, grey) && cCopied && cWrite == WriteMode::kOpaqueCopy;
     // The blend's columns, where it holds the whole span and so does not change along it.
     const RowColumns spanColumns = ColumnsOf(rows);
-    EachChunk(xl, xr, [&]<bool kWhole>(int32_t x, LaneF centres) __attribute__((always_inline)) {
+    EachChunk<K.known != 0>(xl, xr, [&]<bool kWhole>(int32_t x, LaneF centres) __attribute__((always_inline)) {
       const int32_t n = kWhole ? kLanes : std::min(kLanes, xr - x + 1);
       const LaneF fx = centres - x0;
       LaneF S = At(sRow, fx) * w * width;
@@ -1018,7 +1022,7 @@ GX_LANE_INLINE void ShadeSpans(const TriangleRecord& t, const PixelPlan& plan, S
       // copied to fresh stack slots on every chunk.
       auto litPlane = [&](int c) { return cDirect ? LitPlaneOfRow(litP, c, fy) : RowPlane{}; };
       const RowPlane lit0 = litPlane(0), lit1 = litPlane(1), lit2 = litPlane(2), lit3 = litPlane(3);
-      EachChunk(xl, xr, [&]<bool kWhole>(int32_t x, LaneF centres) __attribute__((always_inline)) {
+      EachChunk<K.known != 0>(xl, xr, [&]<bool kWhole>(int32_t x, LaneF centres) __attribute__((always_inline)) {
         if (cFillable && x != xl && (cColorUnused || haveConstant) &&
             (cAlphaAlways || cColorUnused || constantPass != 0)) {
           FillRow(colorRow, depthRow, x, xr, write, cZWrite, zFlat[0], constant);
