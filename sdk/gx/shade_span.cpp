@@ -336,31 +336,29 @@ GX_LANE_INLINE LaneU Blend(const PixelState& st, WriteMode mode, const LaneI col
 // Eight words of a frame-buffer row from column x, of which the first n are
 // the span's. Lanes past the span but inside the row are read and written back
 // unchanged (the row is this thread's); past the row's end nothing is touched.
-// kWhole: the caller knows the chunk is whole (n is eight) and inside the row.
-template <bool kWhole = false> GX_LANE_INLINE LaneU LoadRow(const uint32_t* row, int32_t x, int32_t n) {
+GX_LANE_INLINE LaneU LoadRow(const uint32_t* row, int32_t x, int32_t n) {
   LaneU v = {};
-  if (kWhole || x + kLanes <= Efb::kWidth) std::memcpy(&v, row + x, sizeof v);
+  if (x + kLanes <= Efb::kWidth) std::memcpy(&v, row + x, sizeof v);
   else std::memcpy(&v, row + x, size_t(n) * 4);
   return v;
 }
-template <bool kWhole = false>
-GX_LANE_INLINE void StoreRow(uint32_t* row, int32_t x, int32_t n, uint32_t live, LaneU value, LaneU old) {
-  const bool inside = kWhole || x + kLanes <= Efb::kWidth;
-  if (live == 0xFFu && inside) {
+GX_LANE_INLINE void StoreRow(uint32_t* row, int32_t x, int32_t n, uint32_t live, LaneU value,
+                             LaneU old) {
+  if (live == 0xFFu && x + kLanes <= Efb::kWidth) {
     std::memcpy(row + x, &value, sizeof value);
     return;
   }
   const LaneU merged = LaneMask(live) ? value : old;
-  if (inside) std::memcpy(row + x, &merged, sizeof merged);
+  if (x + kLanes <= Efb::kWidth) std::memcpy(row + x, &merged, sizeof merged);
   else std::memcpy(row + x, &merged, size_t(n) * 4);
 }
 
 // The words `words` makes of eight words of a row from column x, of which
 // the first n are the span's, stored as StoreRow stores them: a whole chunk
 // inside the row is read and written whole.
-template <bool kWhole = false, class Words>
+template <class Words>
 GX_LANE_INLINE void BlendRow(uint32_t* row, int32_t x, int32_t n, const Words& words) {
-  if (kWhole || (n == kLanes && x + kLanes <= Efb::kWidth)) {
+  if (n == kLanes && x + kLanes <= Efb::kWidth) {
     LaneU old;
     std::memcpy(&old, row + x, sizeof old);
     const LaneU value = words(old);
@@ -369,23 +367,6 @@ GX_LANE_INLINE void BlendRow(uint32_t* row, int32_t x, int32_t n, const Words& w
   }
   const LaneU old = LoadRow(row, x, n);
   StoreRow(row, x, n, (1u << n) - 1, words(old), old);
-}
-
-// Steps chunk(x, centres) over the chunks of columns [xl, xr], the column
-// centres of each from CentresFrom(xl) stepped by a chunk, until it gives
-// false. kSplit: first those whole and inside the row, built to test neither
-// (kWhole), then the rest; otherwise (a loop seldom run, kept to one build)
-// all of them alike.
-template <bool kSplit, class Chunk> GX_LANE_INLINE void EachChunk(int32_t xl, int32_t xr, const Chunk& chunk) {
-  LaneF centres = CentresFrom(xl);
-  int32_t x = xl;
-  if constexpr (kSplit) {
-    const int32_t lastWhole = std::min(xr + 1, Efb::kWidth) - kLanes;
-    for (; x <= lastWhole; x += kLanes, centres += float(kLanes))
-      if (!chunk.template operator()<true>(x, centres)) return;
-  }
-  for (; x <= xr; x += kLanes, centres += float(kLanes))
-    if (!chunk.template operator()<false>(x, centres)) return;
 }
 
 // Columns [x, xr] of a row given the same word and depth: a constant colour
@@ -598,8 +579,9 @@ GX_LANE_INLINE void TexturedRow(const TriangleRecord& t, const PixelPlan& plan, 
     const bool cGreyWords = Is<K>(kRowGrey, grey) && cCopied && cWrite == WriteMode::kOpaqueCopy;
     // The blend's columns, where it holds the whole span and so does not change along it.
     const RowColumns spanColumns = ColumnsOf(rows);
-    EachChunk<K.known != 0>(xl, xr, [&]<bool kWhole>(int32_t x, LaneF centres) __attribute__((always_inline)) {
-      const int32_t n = kWhole ? kLanes : std::min(kLanes, xr - x + 1);
+    LaneF centres = CentresFrom(xl);
+    for (int32_t x = xl; x <= xr; x += kLanes, centres += float(kLanes)) {
+      const int32_t n = std::min(kLanes, xr - x + 1);
       const LaneF fx = centres - x0;
       LaneF S = At(sRow, fx) * w * width;
       Footprint f;
@@ -639,10 +621,10 @@ GX_LANE_INLINE void TexturedRow(const TriangleRecord& t, const PixelPlan& plan, 
         const Lane16 t02 = Lane16(LaneU(texel[0]) | LaneU(texel[2]) << 16), t1 = Lane16(LaneU(texel[1]));
         const Lane16 s02 = (t02 * factor02 + 128) >> 8, s1 = (t1 * factor1 + 128) >> 8;
         const LaneU a = LaneU(ScaledTexel(texel[3], factor[3]));
-        BlendRow<kWhole>(colorRow, x, n, [&](LaneU old) __attribute__((always_inline)) {
+        BlendRow(colorRow, x, n, [&](LaneU old) __attribute__((always_inline)) {
           return AlphaBlendWords(s02, s1, a, old);
         });
-        return true;
+        continue;
       }
       LaneI color[4];
       if (!cShaped) std::memcpy(val, texel, sizeof texel);
@@ -673,16 +655,15 @@ GX_LANE_INLINE void TexturedRow(const TriangleRecord& t, const PixelPlan& plan, 
         }
         color[c] = outInRange ? r : ClampLanes(r, 0, 255);
       }
-      if (cWrite == WriteMode::kOpaqueCopy && (kWhole || (n == kLanes && x + kLanes <= Efb::kWidth))) {
+      if (cWrite == WriteMode::kOpaqueCopy && n == kLanes && x + kLanes <= Efb::kWidth) {
         // Grey texels copied: their channels are one.
         const LaneU word = cGreyWords ? GreyWords<kGather>(color[0]) : Blend(st, cWrite, color, LaneU{});
         std::memcpy(colorRow + x, &word, sizeof word);
-        return true;
+        continue;
       }
-      BlendRow<kWhole>(colorRow, x, n,
-                       [&](LaneU old) __attribute__((always_inline)) { return Blend(st, cWrite, color, old); });
-      return true;
-    });
+      BlendRow(colorRow, x, n,
+               [&](LaneU old) __attribute__((always_inline)) { return Blend(st, cWrite, color, old); });
+    }
   };
   // The commonest: texels copied and written opaque (grey ones apart),
   // texels scaled by constants and blended by their alpha, and texels copied
@@ -1022,28 +1003,29 @@ GX_LANE_INLINE void ShadeSpans(const TriangleRecord& t, const PixelPlan& plan, S
       // copied to fresh stack slots on every chunk.
       auto litPlane = [&](int c) { return cDirect ? LitPlaneOfRow(litP, c, fy) : RowPlane{}; };
       const RowPlane lit0 = litPlane(0), lit1 = litPlane(1), lit2 = litPlane(2), lit3 = litPlane(3);
-      EachChunk<K.known != 0>(xl, xr, [&]<bool kWhole>(int32_t x, LaneF centres) __attribute__((always_inline)) {
+      LaneF centres = CentresFrom(xl);
+      for (int32_t x = xl; x <= xr; x += kLanes, centres += float(kLanes)) {
         if (cFillable && x != xl && (cColorUnused || haveConstant) &&
             (cAlphaAlways || cColorUnused || constantPass != 0)) {
           FillRow(colorRow, depthRow, x, xr, write, cZWrite, zFlat[0], constant);
           CountAllPassed(counts, cEarly, uint64_t(xr - x + 1));
-          return false;
+          break;
         }
-        const int32_t n = kWhole ? kLanes : std::min(kLanes, xr - x + 1);
+        const int32_t n = std::min(kLanes, xr - x + 1);
         uint32_t live = (1u << n) - 1;
         const LaneF fx = centres - x0;
         const LaneU z = !(cDepthRead || cFog) ? LaneU{} : (cFlatDepth ? zFlat : Depth<kAvx2>(rowDepth, fx, zClamp));
-        const LaneU depth = cDepthRead ? LoadRow<kWhole>(depthRow, x, n) : LaneU{};
+        const LaneU depth = cDepthRead ? LoadRow(depthRow, x, n) : LaneU{};
         // The depth test, before or after texturing: counts the pixels going in
         // and out and writes the depth of those that pass; false when none does.
         auto depthTest = [&](uint64_t& entered, uint64_t& passed) __attribute__((always_inline)) {
           entered += Count(live);
           live &= cLequal ? Bits<kAvx2>(z <= depth) : DepthPasses<kAvx2>(zFunc, z, depth);
           passed += Count(live);
-          if (live != 0 && cZWrite) StoreRow<kWhole>(depthRow, x, n, live, z, depth);
+          if (live != 0 && cZWrite) StoreRow(depthRow, x, n, live, z, depth);
           return live != 0;
         };
-        if (cEarly && !depthTest(counts.topIn, counts.topOut)) return true;
+        if (cEarly && !depthTest(counts.topIn, counts.topOut)) continue;
         LaneI color[4];
         bool constantColor = false;
         if (cDirect) {
@@ -1085,10 +1067,10 @@ GX_LANE_INLINE void ShadeSpans(const TriangleRecord& t, const PixelPlan& plan, S
         }
         if (!cAlphaAlways) {
           live &= constantColor ? constantPass : AlphaPasses<kAvx2>(plan, color[3]);
-          if (live == 0) return true;
+          if (live == 0) continue;
         }
         if (cLate) {
-          if (!depthTest(counts.bottomIn, counts.bottomOut)) return true;
+          if (!depthTest(counts.bottomIn, counts.bottomOut)) continue;
         } else if (!cZEnable) {
           counts.bottomIn += Count(live);
           counts.bottomOut += Count(live);
@@ -1103,16 +1085,15 @@ GX_LANE_INLINE void ShadeSpans(const TriangleRecord& t, const PixelPlan& plan, S
           }
         }
         counts.shaded += Count(live);
-        if (cOpaque && live == 0xFFu && (kWhole || x + kLanes <= Efb::kWidth)) {
+        if (cOpaque && live == 0xFFu && x + kLanes <= Efb::kWidth) {
           // Eight opaque pixels replace what is there without reading it.
           const LaneU word = Blend(st, WriteMode::kOpaqueCopy, color, LaneU{});
           std::memcpy(colorRow + x, &word, sizeof word);
-          return true;
+          continue;
         }
-        const LaneU old = LoadRow<kWhole>(colorRow, x, n);
-        StoreRow<kWhole>(colorRow, x, n, live, Blend(st, cWrite, color, old), old);
-        return true;
-      });
+        const LaneU old = LoadRow(colorRow, x, n);
+        StoreRow(colorRow, x, n, live, Blend(st, cWrite, color, old), old);
+      }
     };
     const uint32_t flags = ts.kind | (litClamp ? kLitClamp : 0u);
     if (kLitSpan.Matches(flags)) chunks.template operator()<kLitSpan>();
