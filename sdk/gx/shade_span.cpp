@@ -207,8 +207,20 @@ struct RowDepth {
 GX_LANE_INLINE RowDepth DepthOfRow(const TriangleRecord& t, float fy) {
   return {SplatHalfD(t.za), SplatHalfD(t.zc), SplatHalfD(t.zb * double(fy))};
 }
+// Four floats widened to doubles: one instruction in the AVX2 build, where the
+// generic conversion is built from pairs.
+template <bool kAvx2> GX_LANE_INLINE HalfD Widen(HalfF v) {
+#if defined(__x86_64__) && (defined(__AVX2__) || !defined(__clang__))
+  if constexpr (kAvx2) {
+    HalfD r;
+    asm("vcvtps2pd %1, %0" : "=x"(r) : "x"(v));
+    return r;
+  }
+#endif
+  return __builtin_convertvector(v, HalfD);
+}
 template <bool kAvx2> GX_LANE_INLINE HalfI DepthHalf(const RowDepth& d, HalfF fx, bool clamp) {
-  const HalfD fxd = __builtin_convertvector(fx, HalfD);
+  const HalfD fxd = Widen<kAvx2>(fx);
   HalfD z = d.c + d.a * fxd + d.by;
   if (clamp) {
     // In the forms of the processor's max and min: not a number and anything
@@ -565,6 +577,8 @@ GX_LANE_INLINE void TexturedRow(const TriangleRecord& t, const PixelPlan& plan, 
                                                                                   : write;
     // Grey texels copied opaque: the words need the first channel alone.
     const bool cGreyWords = Is<K>(kRowGrey, grey) && cCopied && cWrite == WriteMode::kOpaqueCopy;
+    // The blend's columns, where it holds the whole span and so does not change along it.
+    const RowColumns spanColumns = ColumnsOf(rows);
     LaneF centres = CentresFrom(xl);
     for (int32_t x = xl; x <= xr; x += kLanes, centres += float(kLanes)) {
       const int32_t n = std::min(kLanes, xr - x + 1);
@@ -590,11 +604,12 @@ GX_LANE_INLINE void TexturedRow(const TriangleRecord& t, const PixelPlan& plan, 
       if (Is<K>(kRowHeld, spanHeld) || (held && lo >= rows.lo && hi <= rows.hi) ||
           HoldRowColumns(tex, obj, T, y0, wv, lo, hi, f.x0[kLanes - 1] < f.x0[0], rows, true, !cGreyWords)) {
         held = true;
+        const RowColumns columns = Is<K>(kRowHeld, spanHeld) ? spanColumns : ColumnsOf(rows);
         if (cGreyWords) {
-          PickRowLanes<kGather, 1>(rows, f, lo, hi, texel);
+          PickRowLanes<kGather, 1>(columns, f, lo, hi, texel);
           texel[1] = texel[2] = texel[0];
         } else {
-          PickRowLanes<kGather>(rows, f, lo, hi, texel);
+          PickRowLanes<kGather>(columns, f, lo, hi, texel);
         }
       } else {
         // Too wide for the blend: sampled the general way.
@@ -768,8 +783,10 @@ constexpr SpanKind kLitSpan = {kTestedOpaque | kAffine | kLitClamp | kAllLit,
                                    kLitClamp | kAllLit};
 constexpr SpanKind kUnclampedLitSpan = {kLitSpan.known, kLitSpan.value & ~kLitClamp};
 // Perspective spans wider than this many columns are looked at for whether
-// their lit colours need the clamp.
-constexpr int32_t kLitBoundSpan = 6 * kLanes;
+// their lit colours need the clamp. The look costs about what the clamps of
+// forty chunks do, and it saves them only where it passes: narrower spans
+// are clamped.
+constexpr int32_t kLitBoundSpan = 40 * kLanes;
 constexpr SpanKind kConstantSpan = {kTestedOpaque | kConstantTev,
                                     kDepthRead | kFlatDepth | kLate | kZEnable | kZWrite | kOpaque | kLequal |
                                         kConstantTev};

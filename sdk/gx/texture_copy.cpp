@@ -199,10 +199,14 @@ GX_LANE_INLINE void TexelLanes(LaneU w, const Source& c, uint32_t x, uint8_t* te
 
 template <uint32_t kStorage>
 GX_LANE_INLINE void TexelRowOf(const CopyPlan& p, const uint32_t* words, uint8_t* texels, uint8_t* second) {
-  for (uint32_t x = 0; x < p.laneWords; x += kLanes) {
+  // Kept local: the byte stores could alias the plan, which would be read
+  // again every eight words.
+  const Source c = p.channels;
+  const uint32_t n = p.laneWords;
+  for (uint32_t x = 0; x < n; x += kLanes) {
     LaneU w;
     std::memcpy(&w, words + x, sizeof w);
-    TexelLanes<kStorage>(w, p.channels, x, texels, second);
+    TexelLanes<kStorage>(w, c, x, texels, second);
   }
 }
 
@@ -245,7 +249,8 @@ template <uint32_t kStorage> GX_LANE_INLINE LaneU DecodedLanes(LaneU w, const So
 
 // n texels of a row to out from its packed colours (read in whole lanes).
 template <uint32_t kStorage>
-GX_LANE_INLINE void DecodedRowOf(const Source& c, const uint32_t* words, uint32_t n, uint32_t* out) {
+GX_LANE_INLINE void DecodedRowOf(const Source& source, const uint32_t* words, uint32_t n, uint32_t* out) {
+  const Source c = source;  // kept local, as in TexelRowOf
   uint32_t x = 0;
   for (; x + kLanes <= n; x += kLanes) {
     LaneU w;

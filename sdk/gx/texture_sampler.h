@@ -409,8 +409,18 @@ GX_LANE_INLINE void FootprintColumns(const Footprint& f, int32_t* lo, int32_t* h
 // The samples of a footprint from a column blend that holds its columns
 // [lo, hi] (HoldRowColumns): each blended across between its two columns;
 // the first kChannels channels alone.
+// Where a column blend's columns lie, as PickRowLanes reads them: a caller
+// whose blend does not change along a span keeps them in locals, which its
+// frame-buffer stores would otherwise make it read again every chunk.
+struct RowColumns {
+  const uint32_t* even;
+  const uint32_t* odd;
+  int32_t base;
+};
+inline RowColumns ColumnsOf(const RowBlend& rows) { return {rows.even.data(), rows.odd.data(), rows.base}; }
+
 template <bool kGather, int kChannels = 4>
-GX_LANE_INLINE void PickRowLanes(const RowBlend& rows, const Footprint& f, int32_t lo, int32_t hi,
+GX_LANE_INLINE void PickRowLanes(const RowColumns& rows, const Footprint& f, int32_t lo, int32_t hi,
                                  LaneI out[4]) {
   const LaneI a = f.x0 - rows.base;
   LaneU evenA, evenB, oddA, oddB;
@@ -418,22 +428,22 @@ GX_LANE_INLINE void PickRowLanes(const RowBlend& rows, const Footprint& f, int32
     // Magnified: the chunk's columns are eight words apart at most.
     const int32_t first = lo - rows.base;
     const LaneI ia = a - first, ib = ia + 1;
-    evenA = PickOf8<kGather>(rows.even.data() + first, ia);
-    evenB = PickOf8<kGather>(rows.even.data() + first, ib);
-    oddA = PickOf8<kGather>(rows.odd.data() + first, ia);
-    oddB = PickOf8<kGather>(rows.odd.data() + first, ib);
+    evenA = PickOf8<kGather>(rows.even + first, ia);
+    evenB = PickOf8<kGather>(rows.even + first, ib);
+    oddA = PickOf8<kGather>(rows.odd + first, ia);
+    oddB = PickOf8<kGather>(rows.odd + first, ib);
   } else if (hi - lo < 2 * kLanes) {
     // Shrunk by up to two: the chunk's columns are sixteen words apart at most.
     const int32_t first = lo - rows.base;
     const LaneI ia = a - first, ib = ia + 1;
-    evenA = PickOf16<kGather>(rows.even.data() + first, ia);
-    evenB = PickOf16<kGather>(rows.even.data() + first, ib);
-    oddA = PickOf16<kGather>(rows.odd.data() + first, ia);
-    oddB = PickOf16<kGather>(rows.odd.data() + first, ib);
+    evenA = PickOf16<kGather>(rows.even + first, ia);
+    evenB = PickOf16<kGather>(rows.even + first, ib);
+    oddA = PickOf16<kGather>(rows.odd + first, ia);
+    oddB = PickOf16<kGather>(rows.odd + first, ib);
   } else {
     LaneI e0, e1, o0, o1;
-    FetchTexelPairs<kGather>(rows.even.data(), a, e0, e1);
-    FetchTexelPairs<kGather>(rows.odd.data(), a, o0, o1);
+    FetchTexelPairs<kGather>(rows.even, a, e0, e1);
+    FetchTexelPairs<kGather>(rows.odd, a, o0, o1);
     evenA = LaneU(e0), evenB = LaneU(e1), oddA = LaneU(o0), oddB = LaneU(o1);
   }
   const LaneU iu = LaneU(256 - f.wu), wu = LaneU(f.wu);
@@ -463,6 +473,11 @@ GX_LANE_INLINE void PickRowLanes(const RowBlend& rows, const Footprint& f, int32
     // ((v >> 8) + 128) >> 8, in one shift.
     out[c] = LaneI((va * iu + vb * wu + 32768u) >> 16);
   }
+}
+
+template <bool kGather, int kChannels = 4>
+GX_LANE_INLINE void PickRowLanes(const RowBlend& rows, const Footprint& f, int32_t lo, int32_t hi, LaneI out[4]) {
+  PickRowLanes<kGather, kChannels>(ColumnsOf(rows), f, lo, hi, out);
 }
 
 // The bilinear samples of a footprint whose eight t are the same, from the

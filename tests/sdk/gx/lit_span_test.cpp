@@ -231,7 +231,8 @@ TEST(LitSpan, SlopedChannelsOfAnAffineSpanClampWhereTheyLeaveTheRange) {
 // Along a long span under perspective a channel is its plane over 1 / w's,
 // rounded and held to 0..255 pixel by pixel: inside throughout, near either
 // end of the range without leaving it, leaving it part way, and with 1 / w
-// passing through 0 inside the span.
+// passing through 0 inside the span. Each case is drawn over 61 columns and,
+// with its slopes shrunk to the same shape, over 401.
 TEST(LitSpan, SlopedChannelsOfAPerspectiveSpanClampWhereTheyLeaveTheRange) {
   struct Case {
     float at0, slope, oowSlope;  // red at column 0, its step a column, 1 / w's step
@@ -246,19 +247,23 @@ TEST(LitSpan, SlopedChannelsOfAPerspectiveSpanClampWhereTheyLeaveTheRange) {
   };
   const PixelState copying = CopyingLitColour();
   const PixelState passing = WithPassingStage(copying);
-  for (const Case& c : cases) {
-    for (const auto& [st, xl] : {std::pair{&copying, 0}, {&copying, 3}, {&passing, 0}, {&passing, 3}}) {
-      const int32_t xr = xl + 60;
-      const SpanRow after = ShadeRed(*st, c.at0, c.slope, 0.5f, c.oowSlope, xl, xr);
-      for (int32_t x = xl; x <= xr; ++x) {
-        // The planes' sums in single precision, as interpolation takes them;
-        // green and blue are flat planes, over the same 1 / w.
-        const float fx = float(x), w = 1.0f / (1.0f + c.oowSlope * fx);
-        auto channel = [&](float v) { return uint32_t(std::clamp(std::floor(double(v) + 0.5), 0.0, 255.0)); };
-        const uint32_t red = channel((c.at0 + c.slope * fx) * w);
-        ASSERT_EQ(after.color[x], red | channel(10.0f * w) << 8 | channel(20.0f * w) << 16 | 0xFF000000u)
-            << "red " << c.at0 << " + " << c.slope << " x over 1 + " << c.oowSlope << " x, stages "
-            << int(st->numTevStages) << ", column " << x;
+  for (const Case& base : cases) {
+    for (const int32_t length : {60, 400}) {
+      const float shrink = 60.0f / float(length);
+      const Case c = {base.at0, base.slope * shrink, base.oowSlope * shrink};
+      for (const auto& [st, xl] : {std::pair{&copying, 0}, {&copying, 3}, {&passing, 0}, {&passing, 3}}) {
+        const int32_t xr = xl + length;
+        const SpanRow after = ShadeRed(*st, c.at0, c.slope, 0.5f, c.oowSlope, xl, xr);
+        for (int32_t x = xl; x <= xr; ++x) {
+          // The planes' sums in single precision, as interpolation takes them;
+          // green and blue are flat planes, over the same 1 / w.
+          const float fx = float(x), w = 1.0f / (1.0f + c.oowSlope * fx);
+          auto channel = [&](float v) { return uint32_t(std::clamp(std::floor(double(v) + 0.5), 0.0, 255.0)); };
+          const uint32_t red = channel((c.at0 + c.slope * fx) * w);
+          ASSERT_EQ(after.color[x], red | channel(10.0f * w) << 8 | channel(20.0f * w) << 16 | 0xFF000000u)
+              << "red " << c.at0 << " + " << c.slope << " x over 1 + " << c.oowSlope << " x, stages "
+              << int(st->numTevStages) << ", column " << x;
+        }
       }
     }
   }
