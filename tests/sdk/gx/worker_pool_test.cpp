@@ -4,6 +4,7 @@
 // resting ones out of a closed task.
 #include <sched.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <thread>
@@ -172,16 +173,19 @@ TEST(WorkerPool, WarmingTakesRestingWorkersOutOfAClosedTask) {
     OnFirst(MyCpus(), 1, [] { WorkersWarm(); });
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
     EXPECT_EQ(r.left.load(), 0u) << n << ": nothing woke them yet";
+    // A warming wakes at most one worker fewer than the processors.
+    const uint32_t warmed = std::min<uint32_t>(n, uint32_t(MyCpus().size()) - 1);
     WorkersWarm();
-    EXPECT_TRUE(Within2s([&] { return r.left.load() == n; })) << n;
+    EXPECT_TRUE(Within2s([&] { return r.left.load() == warmed; })) << n;
     EXPECT_EQ(r.rejoined.load(), 0u) << n;
-    EXPECT_EQ(WorkersResting(), 0u) << n;
+    EXPECT_EQ(WorkersResting(), n - warmed) << n;
     Gathering g;
     g.expected = n;
     g.deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
     WorkersStart(n, Gather, &g);
     EXPECT_TRUE(Within2s([&] { return g.arrived.load() == n; })) << n;
     WorkersWait();
+    EXPECT_EQ(r.left.load(), n) << n;
   }
 }
 
