@@ -42,6 +42,27 @@ bool VizoFusedOps::MemberStep(VM& vm, LocalContextT& cx, const VizoFusedForm& f)
   return true;
 }
 
+bool VizoFusedOps::VariableStep(VM& vm, LocalContextT& cx, const VizoFusedForm& f) {
+  // A look-up that misses would tell the host's not-found hook, and again when the opcodes run.
+  if (cx.withObject != nullptr || vm.mCount + 2 > vm.mCapacity || gVizoFuncs.pVariableNotFound != nullptr)
+    return false;
+  VizoSlotNumber a;
+  const VizoValue* const v = vm.ScopeVariable(cx.target, *static_cast<const VizoString*>(f.constantB));
+  if (v == nullptr || !VizoNumberOf(v, &a)) return false;
+  // The store sees the stack as SetVariable does, the name under the stepped value,
+  // with the opcodes counted before any setter it runs.
+  vm.mExecuted += f.count;
+  f.constant->Retain();
+  vm.mStack[vm.mCount++] = f.constant;
+  vm.mStack[vm.mCount++] = vizo_code::StepImmediate(a, f.op == vizo_code::kIncrement ? 1 : -1);
+  cx.pc = f.next;
+  vm.setVariable(cx.target, nullptr, *static_cast<const VizoString*>(f.constant), &vm.mStack[vm.mCount - 1]);
+  vm.stackPop();
+  vm.stackPop();
+  vm.FlushIfQuiet();
+  return true;
+}
+
 bool VizoFusedOps::PlainTarget(VizoValue* t) {
   if (t == gpUndefinedCIH || t->GetKind() != VizoValue::kCIH || !t->IsDefined()) return false;
   const VizoCharacterInst* inst = static_cast<VizoCIH*>(t)->GetInstance();
@@ -216,6 +237,9 @@ bool MemberStep(VizoActionInterpreter& vm, LocalContextT& cx, const VizoFusedFor
 }
 bool Call(VizoActionInterpreter& vm, LocalContextT& cx, const VizoFusedForm& form) {
   return VizoFusedOps::Call(vm, cx, form);
+}
+bool VariableStep(VizoActionInterpreter& vm, LocalContextT& cx, const VizoFusedForm& form) {
+  return VizoFusedOps::VariableStep(vm, cx, form);
 }
 bool PushReturn(VizoActionInterpreter& vm, LocalContextT& cx, const VizoFusedForm& form) {
   return VizoFusedOps::PushReturn(vm, cx, form);

@@ -415,6 +415,26 @@ bool MatchMemberStep(const Instr* in, size_t n, VizoFusedForm* f) {
   return true;
 }
 
+// push "stored" "read"; GetVariable; Increment; SetVariable, of plain names
+bool MatchVariableStep(const Instr* in, size_t n, VizoFusedForm* f) {
+  if (n < 4 || in[1].op != kGetVariable || !IsStep(in[2].op) || in[3].op != kSetVariable) return false;
+  const List l = ListOf(in[0]);
+  if (l.count != 2) return false;
+  VizoValue* const names[2] = {l.At(0), l.At(1)};
+  for (VizoValue* name : names) {
+    if (name == nullptr || name->GetKind() != VizoValue::kString || !name->IsDefined()) return false;
+    const char* text = static_cast<VizoString*>(name)->GetText().c_str();
+    if (text[0] == 0 || text[0] == '$' || VizoActionInterpreter::IsPath(text)) return false;
+  }
+  f->run = vizo_fused::VariableStep;
+  f->count = 4;
+  f->countsItself = true;
+  f->op = in[2].op;
+  f->constant = names[0];
+  f->constantB = names[1];
+  return true;
+}
+
 // push args.. n "name"; CallFunction, of a plain name, with the Pop after it when
 // the result is dropped
 bool MatchCall(const Instr* in, size_t n, VizoFusedForm* f) {
@@ -535,7 +555,7 @@ VizoFusedTable::VizoFusedTable(const uint8_t* stream) : mBegin(stream) {
     } else {
       mSteps.resize(first);
       if (!MatchArith(in, n, &f) && !MatchStepCompare(in, n, &f) && !MatchProgram(in, n, targets, &mSteps, &f) &&
-          !MatchMemberStep(in, n, &f) && !MatchCall(in, n, &f) && !MatchPushReturn(in, n, &f))
+          !MatchMemberStep(in, n, &f) && !MatchVariableStep(in, n, &f) && !MatchCall(in, n, &f) && !MatchPushReturn(in, n, &f))
         continue;
     }
     if (entered(i, f.count)) {
