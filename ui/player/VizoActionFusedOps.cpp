@@ -63,6 +63,17 @@ bool VizoFusedOps::VariableStep(VM& vm, LocalContextT& cx, const VizoFusedForm& 
   return true;
 }
 
+bool VizoFusedOps::VariableReturn(VM& vm, LocalContextT& cx, const VizoFusedForm& f) {
+  if (cx.withObject != nullptr || vm.mCount >= vm.mCapacity || gVizoFuncs.pVariableNotFound != nullptr) return false;
+  VizoValue* const v = vm.ScopeVariable(cx.target, *static_cast<const VizoString*>(f.constant));
+  if (v == nullptr) return false;
+  v->Retain();
+  vm.mStack[vm.mCount++] = v;
+  cx.limit = nullptr;  // Return ends the block as End does
+  cx.pc = f.next;
+  return true;
+}
+
 bool VizoFusedOps::PlainTarget(VizoValue* t) {
   if (t == gpUndefinedCIH || t->GetKind() != VizoValue::kCIH || !t->IsDefined()) return false;
   const VizoCharacterInst* inst = static_cast<VizoCIH*>(t)->GetInstance();
@@ -240,6 +251,9 @@ bool Call(VizoActionInterpreter& vm, LocalContextT& cx, const VizoFusedForm& for
 }
 bool VariableStep(VizoActionInterpreter& vm, LocalContextT& cx, const VizoFusedForm& form) {
   return VizoFusedOps::VariableStep(vm, cx, form);
+}
+bool VariableReturn(VizoActionInterpreter& vm, LocalContextT& cx, const VizoFusedForm& form) {
+  return VizoFusedOps::VariableReturn(vm, cx, form);
 }
 bool PushReturn(VizoActionInterpreter& vm, LocalContextT& cx, const VizoFusedForm& form) {
   return VizoFusedOps::PushReturn(vm, cx, form);

@@ -415,17 +415,20 @@ bool MatchMemberStep(const Instr* in, size_t n, VizoFusedForm* f) {
   return true;
 }
 
+// A variable's name read from the scope chain as it stands: no '$', no path.
+bool PlainVariableName(const VizoValue* name) {
+  if (name == nullptr || name->GetKind() != VizoValue::kString || !name->IsDefined()) return false;
+  const char* text = static_cast<const VizoString*>(name)->GetText().c_str();
+  return text[0] != 0 && text[0] != '$' && !VizoActionInterpreter::IsPath(text);
+}
+
 // push "stored" "read"; GetVariable; Increment; SetVariable, of plain names
 bool MatchVariableStep(const Instr* in, size_t n, VizoFusedForm* f) {
   if (n < 4 || in[1].op != kGetVariable || !IsStep(in[2].op) || in[3].op != kSetVariable) return false;
   const List l = ListOf(in[0]);
   if (l.count != 2) return false;
   VizoValue* const names[2] = {l.At(0), l.At(1)};
-  for (VizoValue* name : names) {
-    if (name == nullptr || name->GetKind() != VizoValue::kString || !name->IsDefined()) return false;
-    const char* text = static_cast<VizoString*>(name)->GetText().c_str();
-    if (text[0] == 0 || text[0] == '$' || VizoActionInterpreter::IsPath(text)) return false;
-  }
+  if (!PlainVariableName(names[0]) || !PlainVariableName(names[1])) return false;
   f->run = vizo_fused::VariableStep;
   f->count = 4;
   f->countsItself = true;
@@ -461,6 +464,17 @@ bool MatchCall(const Instr* in, size_t n, VizoFusedForm* f) {
   f->text = text;
   f->list = l.words;
   f->target = in[1].next;  // where a stopped call leaves the block
+  return true;
+}
+
+// push "name"; GetVariable; Return, of a plain name
+bool MatchVariableReturn(const Instr* in, size_t n, VizoFusedForm* f) {
+  if (n < 3 || in[1].op != kGetVariable || in[2].op != kReturn) return false;
+  const List l = ListOf(in[0]);
+  if (l.count != 1 || !PlainVariableName(l.At(0))) return false;
+  f->run = vizo_fused::VariableReturn;
+  f->count = 3;
+  f->constant = l.At(0);
   return true;
 }
 
@@ -555,7 +569,8 @@ VizoFusedTable::VizoFusedTable(const uint8_t* stream) : mBegin(stream) {
     } else {
       mSteps.resize(first);
       if (!MatchArith(in, n, &f) && !MatchStepCompare(in, n, &f) && !MatchProgram(in, n, targets, &mSteps, &f) &&
-          !MatchMemberStep(in, n, &f) && !MatchVariableStep(in, n, &f) && !MatchCall(in, n, &f) && !MatchPushReturn(in, n, &f))
+          !MatchMemberStep(in, n, &f) && !MatchVariableStep(in, n, &f) && !MatchCall(in, n, &f) && !MatchVariableReturn(in, n, &f) &&
+          !MatchPushReturn(in, n, &f))
         continue;
     }
     if (entered(i, f.count)) {

@@ -186,6 +186,7 @@ bool ReturnProgram(VizoActionInterpreter& vm, LocalContextT& cx, const VizoFused
 bool MemberProgram(VizoActionInterpreter& vm, LocalContextT& cx, const VizoFusedForm& form);
 bool MemberStep(VizoActionInterpreter& vm, LocalContextT& cx, const VizoFusedForm& form);
 bool VariableStep(VizoActionInterpreter& vm, LocalContextT& cx, const VizoFusedForm& form);
+bool VariableReturn(VizoActionInterpreter& vm, LocalContextT& cx, const VizoFusedForm& form);
 bool Call(VizoActionInterpreter& vm, LocalContextT& cx, const VizoFusedForm& form);
 bool PushReturn(VizoActionInterpreter& vm, LocalContextT& cx, const VizoFusedForm& form);
 }  // namespace vizo_fused

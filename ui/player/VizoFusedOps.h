@@ -288,6 +288,7 @@ struct VizoFusedOps {
   // Out of line: they look names up and make calls.
   static bool MemberStep(VM& vm, LocalContextT& cx, const VizoFusedForm& f);
   static bool VariableStep(VM& vm, LocalContextT& cx, const VizoFusedForm& f);
+  static bool VariableReturn(VM& vm, LocalContextT& cx, const VizoFusedForm& f);
   // A clip whose plain names resolve through member tables alone (no text field members).
   static bool PlainTarget(VizoValue* t);
   static bool IsFunction(const VizoValue* v);
