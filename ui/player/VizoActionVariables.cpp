@@ -329,14 +329,6 @@ bool RecordFree(const VizoValue* immediate) {
                                                 : VizoInteger::spFirstFree != nullptr;
 }
 
-// The store at a live slot of what a value-stack slot holds. A number written
-// over the member's own number record leaves every name bound to the record it
-// was, so nothing a resolved-name cache holds can change: the binding epoch
-// stays. Anything else is a new binding (SetAt moves the table's stamp).
-void StoreLive(VizoNativeHash& h, int at, VizoValue** slot) {
-  if (!VizoOverwriteNumber(h.ValueAt(at), *slot)) h.SetAt(at, VizoValue::Materialize(slot));
-}
-
 // The scope chain's part of that store past its first try, from the innermost
 // table on: false when no table holds the name.
 [[gnu::noinline]] bool StoreInScopeChain(VizoFrameStack* f, const VizoString& name, VizoValue** slot) {
@@ -345,7 +337,7 @@ void StoreLive(VizoNativeHash& h, int at, VizoValue** slot) {
     const int at = h.FindLiveFrom(name.mSlotHint, name.GetText());
     if (at >= 0 && h.ValueAt(at) != nullptr) {
       name.mSlotHint = at;
-      StoreLive(h, at, slot);
+      h.StoreSlot(at, slot);
       return true;
     }
   }
@@ -366,7 +358,7 @@ int VizoActionInterpreter::setVariable(VizoValue* target, VizoValue* with, const
                                                                               : running->GetScope();
     // The innermost table holding the name at its hint is where the walk would
     // end. That slot is live, so its number record takes the value in place
-    // (StoreLive) without the slot looked at again.
+    // (as StoreSlot does) without the slot looked at again.
     if (f != nullptr) {
       VizoNativeHash& h = f->GetHash();
       if (VizoValue* const held = h.ValueAtHint(name.mSlotHint, text)) {
@@ -380,7 +372,7 @@ int VizoActionInterpreter::setVariable(VizoValue* target, VizoValue* with, const
     if (VizoNativeHash* h = OwnClipTable(target, name)) {
       if (const int at = h->FindLiveFrom(name.mSlotHint, text); at >= 0) {
         name.mSlotHint = at;
-        StoreLive(*h, at, slot);
+        h->StoreSlot(at, slot);
         return 1;
       }
     }

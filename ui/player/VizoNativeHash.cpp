@@ -236,8 +236,8 @@ void VizoNativeHash::SetAt(int slot, VizoValue* value) {
 void VizoNativeHash::StoreSlot(int slot, VizoValue** from) {
   if (mpSlots != nullptr && slot >= 0 && slot < mSlotCount && IsLive(mpSlots[slot]) &&
       VizoOverwriteNumber(mpSlots[slot].mpValue, *from)) {
-    // The member keeps its record: its binding, and so the stamp, stay.
-    ++gVizoBindingEpoch;
+    // The member keeps its record: its binding, and so the stamp and the
+    // binding epoch, stay.
     return;
   }
   SetAt(slot, VizoValue::Materialize(from));

@@ -12,8 +12,10 @@
 class VizoValue;
 
 // Moves on every change that could alter what a name resolves to through member
-// tables: any store, removal or relink in any table, a table cleared or gone,
-// and the collector's rewrites. Caches of resolved names hold while it stays.
+// tables: any store (but a number written over a member's own number record,
+// which leaves every name bound to the record it was), removal or relink in any
+// table, a table cleared or gone, and the collector's rewrites. Caches of
+// resolved names hold while it stays.
 extern uint64_t gVizoBindingEpoch;
 // Moves when the collector rewrites table slots in place, past the tables' stamps.
 extern uint64_t gVizoRewriteEpoch;
@@ -64,8 +66,8 @@ class VizoNativeHash {
   void Unset(const VornStringC* name);
   void SetAt(int slot, VizoValue* value);
   // SetAt of what a value-stack slot holds: an immediate number goes over the
-  // member's own number record where it can (VizoOverwriteNumber), else the slot
-  // is made a real value and stored.
+  // member's own number record where it can (VizoOverwriteNumber), moving neither
+  // the stamp nor the binding epoch; else the slot is made a real value and stored.
   void StoreSlot(int slot, VizoValue** from);
   void SetPrototype(VizoValue* value);
   void Set__Proto__(VizoValue* value);

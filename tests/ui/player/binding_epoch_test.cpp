@@ -74,7 +74,8 @@ TEST_F(BindingEpochTest, ASiteFollowsStoresOverItsCallee) {
 // Two steps of a number or five move the epoch alike (the first step leaves the
 // shared constant 0 for a record of the variable's own, a new binding) wherever
 // the variable is found: the running function's local, an enclosing function's
-// local seen from a closure, the clip's own variable. Each traces its count.
+// local seen from a closure, the clip's own variable, an object's member.
+// Each traces its count.
 TEST_F(BindingEpochTest, NumbersOverANumberLeaveTheEpoch) {
   auto local = [](int steps) {
     return "function2 main 1 0\npush \"n\" 0\nDefineLocal\n" + Repeat(NumberStep("n"), steps) +
@@ -89,10 +90,18 @@ TEST_F(BindingEpochTest, NumbersOverANumberLeaveTheEpoch) {
     return "push \"m\" 0\nSetVariable\nfunction2 main 1 0\n" + Repeat(NumberStep("m"), steps) +
            "end\npush 0 \"main\"\nCallFunction\nPop\npush \"m\"\nGetVariable\nTrace\n";
   };
+  auto member = [](int steps) {
+    return "function2 main 2 0\npush \"x\" 0 1\nInitObject\nStoreRegister 1\nPop\n" +
+           Repeat("push r1 \"x\" r1 \"x\"\nGetMember\nIncrement\nSetMember\n", steps) +
+           "push r1 \"x\"\nGetMember\nTrace\nend\npush 0 \"main\"\nCallFunction\nPop\n";
+  };
   const struct {
     const char* name;
     std::string (*script)(int);
-  } cases[] = {{"a local", local}, {"an enclosing local", closure}, {"the clip's variable", clip}};
+  } cases[] = {{"a local", local},
+               {"an enclosing local", closure},
+               {"the clip's variable", clip},
+               {"an object's member", member}};
   for (const auto& c : cases) {
     std::string traced;
     const uint64_t two = Moves(c.script(2), &traced);
