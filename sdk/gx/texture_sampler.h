@@ -406,9 +406,6 @@ GX_LANE_INLINE void FootprintColumns(const Footprint& f, int32_t* lo, int32_t* h
   *hi = high[0];
 }
 
-// The samples of a footprint from a column blend that holds its columns
-// [lo, hi] (HoldRowColumns): each blended across between its two columns;
-// the first kChannels channels alone.
 // Where a column blend's columns lie, as PickRowLanes reads them: a caller
 // whose blend does not change along a span keeps them in locals, which its
 // frame-buffer stores would otherwise make it read again every chunk.
@@ -419,6 +416,9 @@ struct RowColumns {
 };
 inline RowColumns ColumnsOf(const RowBlend& rows) { return {rows.even.data(), rows.odd.data(), rows.base}; }
 
+// The samples of a footprint from a column blend that holds its columns
+// [lo, hi] (HoldRowColumns): each blended across between its two columns;
+// the first kChannels channels alone.
 template <bool kGather, int kChannels = 4>
 GX_LANE_INLINE void PickRowLanes(const RowColumns& rows, const Footprint& f, int32_t lo, int32_t hi,
                                  LaneI out[4]) {
