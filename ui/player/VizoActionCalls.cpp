@@ -171,7 +171,7 @@ void VizoActionInterpreter::RegisterClassFactory(const char* className, VizoClas
 [[gnu::always_inline]] inline const VizoFusedForm* VizoActionInterpreter::CachedBody(const uint8_t* stream,
                                                                                      int length) {
   if (mBodyStream != stream || mBodyLength != length || mBodyEpoch != mFusedEpoch) {
-    mpBodyForm = ReturnBody(stream, length);
+    mpBodyForm = FormBody(stream, length);
     mBodyStream = stream;
     mBodyLength = length;
     mBodyEpoch = mFusedEpoch;
@@ -182,31 +182,49 @@ void VizoActionInterpreter::RegisterClassFactory(const char* className, VizoClas
 // In line: every function2 call that takes no fused call form comes through here.
 [[gnu::always_inline]] inline const uint8_t* VizoActionInterpreter::runBody(const uint8_t* stream, VizoValue* target,
                                                                             int length, VizoValue* rootInstance) {
-  // A body that is one push-and-return form or one returning program runs it
-  // without the loop: no with block, try or later opcode can be reached, and
-  // nothing in it reads super. One that declines has done nothing: the loop
-  // then runs the body from its start.
+  // A body made of forms up to a return runs them without the loop: no with
+  // block, try or other opcode can be reached, and nothing in it reads super.
+  // A first form that declines has done nothing: the loop then runs the body
+  // from its start. Past a later form that declines (or any stop, a budget
+  // the next does not fit in, tables made or dropped) the loop goes on from
+  // where the forms left the body, with what they left on the stack.
   // Anything else, or any condition runStream would act on, goes to runStream.
   if (mpFused != nullptr && mDepth < kMaxDepth && !Stopped() && gVizoFuncs.pVariableNotFound == nullptr) {
-    const VizoFusedForm* const body = CachedBody(stream, length);
-    if (body != nullptr && (mBudget == 0 || mExecuted + body->count <= mBudget)) {
-      const VizoFusedForm& f = *body;
-      const uint32_t counted = f.countsItself ? 0u : f.count;
+    const VizoFusedForm* f = CachedBody(stream, length);
+    if (f != nullptr && (mBudget == 0 || mExecuted + f->count <= mBudget)) {
+      const uint32_t epoch = mFusedEpoch;
       LocalContextT cx;
       cx.pc = stream;
       cx.target = target;
       cx.rootInstance = rootInstance;
       cx.end = stream + length;
+      cx.limit = cx.end;
       ++mDepth;
       const int savedBase = mStackBase;
       mStackBase = mCount;
-      const bool ran = f.run(*this, cx, f);
-      mStackBase = savedBase;
-      if (ran) {
+      uint32_t counted = f->countsItself ? 0u : f->count;
+      bool ran = f->run(*this, cx, *f);
+      while (ran) {
         mExecuted += counted;
-        // runStream's clean-up for exactly one value left above the base.
-        FlushAfterBlock();
+        // A returning form run on an empty block leaves exactly one value above
+        // the base: runStream's clean-up for it.
+        if (cx.limit == nullptr) {
+          FlushAfterBlock();
+          break;
+        }
+        const VizoFusedForm* const g = f->then;
+        if (g != nullptr && cx.pc == g->at && mCount == mStackBase && !Stopped() && epoch == mFusedEpoch &&
+            (mBudget == 0 || mExecuted + g->count <= mBudget)) {
+          f = g;
+          counted = f->countsItself ? 0u : f->count;
+          if (f->run(*this, cx, *f)) continue;
+        }
+        const int held = mCount - mStackBase;
+        mStackBase = savedBase;
+        --mDepth;
+        return runStream(cx.pc, target, static_cast<int>(cx.end - cx.pc), rootInstance, held);
       }
+      mStackBase = savedBase;
       --mDepth;
       if (ran) return cx.pc;
     }
@@ -253,7 +271,7 @@ void VizoActionInterpreter::invokeScript(F* f, VizoValue* thisObject, int argc, 
         runBody(f->GetByteCodeBase(), f->GetOwningClip(), static_cast<int>(f->GetByteCodeSize()), f->GetRoot());
       }
     } else {
-      runStream(f->GetByteCodeBase(), f->GetOwningClip(), static_cast<int>(f->GetByteCodeSize()), f->GetRoot());
+      runBody(f->GetByteCodeBase(), f->GetOwningClip(), static_cast<int>(f->GetByteCodeSize()), f->GetRoot());
     }
     --mCallDepth;
     f->CleanupAfterExecution(&state);
@@ -275,7 +293,9 @@ bool VizoActionInterpreter::CallReturningMethod(VizoScriptFunction2* f, VizoValu
       VizoScriptFunctionBase::spRegBlockBase == nullptr || !VizoRunnable(f) || !f->EntersWithThis(argc))
     return false;
   const VizoFusedForm* const body = CachedBody(f->GetByteCodeBase(), static_cast<int>(f->GetByteCodeSize()));
-  if (body == nullptr || (mBudget != 0 && mExecuted + body->count > mBudget)) return false;
+  if (body == nullptr || (body->run != vizo_fused::PushReturn && body->run != vizo_fused::ReturnProgram) ||
+      (mBudget != 0 && mExecuted + body->count > mBudget))
+    return false;
   // No release may run inside (it could see what is left out): every argument is
   // an immediate or held by more than the stack.
   for (int i = 0; i < argc; ++i) {
@@ -318,17 +338,8 @@ bool VizoActionInterpreter::CallReturningMethod(VizoScriptFunction2* f, VizoValu
   return true;
 }
 
-bool VizoActionInterpreter::CallScriptMethodOn(const LocalContextT& cx) {
-  VizoValue** const top = mStack + mCount;
-  VizoValue* const count = top[-3];
-  VizoValue* const object = top[-2];
-  VizoValue* const name = top[-1];
-  if (VizoValue::IsImmediate(name)) return false;
-  // A whole-number count; the general way reads an immediate one through a number
-  // record, which gives the count itself only where the record can be made.
-  int argc = 0;
-  if (!VizoIntegerOf(count, &argc) || (VizoValue::IsImmediate(count) && !IntegerRecordAtHand())) return false;
-  if (argc < 0 || argc > mCount - 3 || mThis.count >= mThis.capacity) return false;
+[[gnu::always_inline]] inline VizoValue* VizoActionInterpreter::ScriptMethod(const LocalContextT& cx, VizoValue* object, const VizoValue* name) {
+  if (mThis.count >= mThis.capacity) return nullptr;
   VizoValue* function = nullptr;
   if (!name->IsDefined()) {
     function = object;
@@ -347,25 +358,24 @@ bool VizoActionInterpreter::CallScriptMethodOn(const LocalContextT& cx) {
   }
   // A script function; the movie clip prototype as this, apply and call take the
   // general way.
-  if (function == nullptr || !function->IsDefined() || object == gpGlobalMovieclipPrototype) return false;
+  if (function == nullptr || !function->IsDefined() || object == gpGlobalMovieclipPrototype) return nullptr;
   const int kind = function->GetKind();
-  if (kind != VizoValue::kScriptFunction2 && kind != VizoValue::kScriptFunction1) return false;
+  if (kind != VizoValue::kScriptFunction2 && kind != VizoValue::kScriptFunction1) return nullptr;
   // An object of a class gives super a context inside the method only within a
   // class's call or as the block's super.
   if (static_cast<VizoObject*>(object)->VizoObject::GetHasClass() != 0 &&
       (mClassContext.count != 0 || object == cx.super))
-    return false;
+    return nullptr;
+  return function;
+}
 
+[[gnu::always_inline]] inline void VizoActionInterpreter::RunScriptMethod(const LocalContextT& cx, VizoValue* function,
+                                                                         VizoValue* object, int argc) {
   mThis.Push(cx.target);
-  // The object and the count leave the stack with the stack's references, held
-  // until the call is over.
-  top[-1] = top[-2] = top[-3] = nullptr;
-  mCount -= 3;
-  VizoValue::DropSlot(name);
   VizoValue* const extra = object->GetRefCount() == 1 ? object : nullptr;
   if (extra != nullptr) extra->AddRef();
   const int base = mCount - argc;
-  if (kind == VizoValue::kScriptFunction2) {
+  if (function->GetKind() == VizoValue::kScriptFunction2) {
     auto* const method = static_cast<VizoScriptFunction2*>(function);
     if (!CallReturningMethod(method, object, argc)) invokeScript(method, object, argc);
   } else {
@@ -378,7 +388,75 @@ bool VizoActionInterpreter::CallScriptMethodOn(const LocalContextT& cx) {
   if (extra != nullptr) extra->Release();
   mThis.Pop();
   object->Drop();
+}
+
+bool VizoActionInterpreter::CallScriptMethodOn(const LocalContextT& cx) {
+  VizoValue** const top = mStack + mCount;
+  VizoValue* const count = top[-3];
+  VizoValue* const object = top[-2];
+  VizoValue* const name = top[-1];
+  // A whole-number count; the general way reads an immediate one through a number
+  // record, which gives the count itself only where the record can be made.
+  int argc = 0;
+  if (VizoValue::IsImmediate(name) || !VizoIntegerOf(count, &argc) ||
+      (VizoValue::IsImmediate(count) && !IntegerRecordAtHand()) || argc < 0 || argc > mCount - 3)
+    return false;
+  VizoValue* const function = ScriptMethod(cx, object, name);
+  if (function == nullptr) return false;
+  // The object and the count leave the stack with the stack's references, held
+  // until the call is over.
+  top[-1] = top[-2] = top[-3] = nullptr;
+  mCount -= 3;
+  VizoValue::DropSlot(name);
+  RunScriptMethod(cx, function, object, argc);
   VizoValue::DropSlot(count);
+  return true;
+}
+
+bool VizoActionInterpreter::CallMethodForm(LocalContextT& cx, const VizoFusedForm& f) {
+  const int pushed = f.regA;
+  const int argc = f.regB;
+  // A list that does not fit is the Push's to fault on.
+  if (mCount + pushed + 3 > mCapacity || argc < 0 || argc > mCount + pushed) return false;
+  VizoFusedOps::Frame fr{};
+  VizoFusedOps::CurrentFrame(*this, &fr);
+  // What CallScriptMethod and CallScriptMethodOn take, read from the list: the
+  // count, the object and the name are never pushed.
+  VizoValue* const object = VizoFusedOps::EntryValue(*this, fr, f.list, pushed + 1);
+  const VizoValue* const name = VizoFusedOps::EntryValue(*this, fr, f.list, pushed + 2);
+  if (VizoValue::IsImmediate(object) || VizoValue::IsImmediate(name)) return false;
+  constexpr uint32_t kMask = VizoValue::kKindMask | VizoValue::kDefined;
+  const uint32_t kind = object->HeaderWord() & kMask;
+  if (kind != (VizoValue::kObject | VizoValue::kDefined) && kind != (VizoValue::kScriptFunction2 | VizoValue::kDefined) &&
+      kind != (VizoValue::kScriptFunction1 | VizoValue::kDefined))
+    return false;
+  VizoValue* const function = ScriptMethod(cx, object, name);
+  if (function == nullptr) return false;
+  // Push and CallMethod count before the method runs, as the plain opcodes do.
+  mExecuted += 2;
+  for (int i = 0; i < pushed; ++i) {
+    VizoValue* v = VizoFusedOps::EntryValue(*this, fr, f.list, i);
+    if (!VizoValue::IsImmediate(v)) v->Retain();
+    mStack[mCount++] = v;
+  }
+  // The callee may drop this stream's table: nothing of the form is read after it.
+  const uint8_t* const pop = f.target;
+  const bool pops = f.lastOp == vizo_code::kPop;
+  const uint8_t* const next = f.next;
+  object->Retain();  // the Push's reference
+  RunScriptMethod(cx, function, object, argc);
+  // Stopped, no Pop covered, or no budget left for it: the plain loop goes on
+  // after the CallMethod.
+  if (Stopped() || !pops || (mBudget != 0 && mExecuted + 1 > mBudget)) {
+    cx.pc = pop;
+    return true;
+  }
+  ++mExecuted;
+  if (mCount > mStackBase) {
+    stackPop();
+    FlushIfQuiet();
+  }
+  cx.pc = next;
   return true;
 }
 

@@ -104,7 +104,7 @@ const VizoActionHandler* VizoActionTable();
 // The member table where a look-up or store of the name on the object ends at
 // the object's own member, when there is one: a plain object and a plain name
 // (see VizoString::IsPlainMemberName); null for any other pair.
-inline VizoNativeHash* PlainMembers(VizoValue* object, const VizoValue* name) {
+[[gnu::always_inline]] inline VizoNativeHash* PlainMembers(VizoValue* object, const VizoValue* name) {
   if (VizoValue::IsImmediate(object) || VizoValue::IsImmediate(name)) return nullptr;
   constexpr uint32_t kMask = VizoValue::kKindMask | VizoValue::kDefined;
   if ((object->HeaderWord() & kMask) != (VizoValue::kObject | VizoValue::kDefined) ||
@@ -115,7 +115,7 @@ inline VizoNativeHash* PlainMembers(VizoValue* object, const VizoValue* name) {
 }
 // The slot of a plain name's own member in the table PlainMembers gave, or -1;
 // the name remembers where it was found, for the next look-up.
-inline int PlainSlot(const VizoNativeHash* h, const VizoValue* name) {
+[[gnu::always_inline]] inline int PlainSlot(const VizoNativeHash* h, const VizoValue* name) {
   const VizoString* s = static_cast<const VizoString*>(name);
   const int at = h->FindLiveFrom(s->mSlotHint, s->GetText());
   if (at >= 0) s->mSlotHint = at;

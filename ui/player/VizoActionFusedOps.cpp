@@ -46,6 +46,13 @@ bool VizoFusedOps::VariableStep(VM& vm, LocalContextT& cx, const VizoFusedForm& 
   // A look-up that misses would tell the host's not-found hook, and again when the opcodes run.
   if (cx.withObject != nullptr || vm.mCount + 2 > vm.mCapacity || gVizoFuncs.pVariableNotFound != nullptr)
     return false;
+  const int by = f.op == vizo_code::kIncrement ? 1 : -1;
+  if (vm.StepScopeNumber(cx.target, *static_cast<const VizoString*>(f.constantB),
+                         *static_cast<const VizoString*>(f.constant), by, f.count)) {
+    cx.pc = f.next;
+    vm.FlushIfQuiet();
+    return true;
+  }
   VizoSlotNumber a;
   const VizoValue* const v = vm.ScopeVariable(cx.target, *static_cast<const VizoString*>(f.constantB));
   if (v == nullptr || !VizoNumberOf(v, &a)) return false;
@@ -54,7 +61,7 @@ bool VizoFusedOps::VariableStep(VM& vm, LocalContextT& cx, const VizoFusedForm& 
   vm.mExecuted += f.count;
   f.constant->Retain();
   vm.mStack[vm.mCount++] = f.constant;
-  vm.mStack[vm.mCount++] = vizo_code::StepImmediate(a, f.op == vizo_code::kIncrement ? 1 : -1);
+  vm.mStack[vm.mCount++] = vizo_code::StepImmediate(a, by);
   cx.pc = f.next;
   vm.setVariable(cx.target, nullptr, *static_cast<const VizoString*>(f.constant), &vm.mStack[vm.mCount - 1]);
   vm.stackPop();
@@ -65,7 +72,11 @@ bool VizoFusedOps::VariableStep(VM& vm, LocalContextT& cx, const VizoFusedForm& 
 
 bool VizoFusedOps::VariableReturn(VM& vm, LocalContextT& cx, const VizoFusedForm& f) {
   if (cx.withObject != nullptr || vm.mCount >= vm.mCapacity || gVizoFuncs.pVariableNotFound != nullptr) return false;
-  VizoValue* const v = vm.ScopeVariable(cx.target, *static_cast<const VizoString*>(f.constant));
+  const VizoString& name = *static_cast<const VizoString*>(f.constant);
+  // ScopeVariable's first try in line: the innermost table holding the name at its hint.
+  VizoFrameStack* const scope = cx.target != nullptr && cx.target != gpUndefinedCIH ? vm.NameScope() : nullptr;
+  VizoValue* v = scope != nullptr ? scope->GetHash().ValueAtHint(name.mSlotHint, name.GetText()) : nullptr;
+  if (v == nullptr || !name.IsPlainMemberName()) v = vm.ScopeVariable(cx.target, name);
   if (v == nullptr) return false;
   v->Retain();
   vm.mStack[vm.mCount++] = v;
@@ -248,6 +259,9 @@ bool MemberStep(VizoActionInterpreter& vm, LocalContextT& cx, const VizoFusedFor
 }
 bool Call(VizoActionInterpreter& vm, LocalContextT& cx, const VizoFusedForm& form) {
   return VizoFusedOps::Call(vm, cx, form);
+}
+bool MethodCall(VizoActionInterpreter& vm, LocalContextT& cx, const VizoFusedForm& form) {
+  return VizoFusedOps::MethodCall(vm, cx, form);
 }
 bool VariableStep(VizoActionInterpreter& vm, LocalContextT& cx, const VizoFusedForm& form) {
   return VizoFusedOps::VariableStep(vm, cx, form);

@@ -288,13 +288,21 @@ const VizoFusedTable* VizoActionInterpreter::FindFusedTable(const uint8_t* pc) {
   return mpFused != nullptr ? mpFused->Find(pc, &mpLastFused) : nullptr;
 }
 
-const VizoFusedForm* VizoActionInterpreter::ReturnBody(const uint8_t* stream, int length) const {
+const VizoFusedForm* VizoActionInterpreter::FormBody(const uint8_t* stream, int length) const {
   const VizoFusedTable* t = mpFused != nullptr && stream != nullptr ? mpFused->Find(stream, &mpLastFused) : nullptr;
   if (t == nullptr || !t->HasForms() || t->BlockCallsMethod(stream, length)) return nullptr;
   const uint16_t e = t->Index()[stream - t->Begin()];
-  if (e == 0 || t->Form(e).next > stream + length) return nullptr;
-  const VizoFusedForm& f = t->Form(e);
-  return f.run == vizo_fused::PushReturn || f.run == vizo_fused::ReturnProgram ? &f : nullptr;
+  if (e == 0 || t->Form(e).registers != VizoFusedForm::kNotRegisters) return nullptr;
+  const VizoFusedForm* const first = &t->Form(e);
+  for (const VizoFusedForm* f = first; f != nullptr && f->next <= stream + length; f = f->then) {
+    if (f->lastOp == kReturn) return first;
+  }
+  return nullptr;
+}
+
+const VizoFusedForm* VizoActionInterpreter::ReturnBody(const uint8_t* stream, int length) const {
+  const VizoFusedForm* const f = FormBody(stream, length);
+  return f != nullptr && (f->run == vizo_fused::PushReturn || f->run == vizo_fused::ReturnProgram) ? f : nullptr;
 }
 
 // --- load-time preparation ---

@@ -106,7 +106,10 @@ class VizoActionInterpreter {
   // The opcodes the fused form starting at pc stands for; 0 when none starts there.
   int FusedFormAt(const uint8_t* pc) const;
   // Runs one block; length -1 runs until End. Returns the pc where it stopped.
-  const uint8_t* runStream(const uint8_t* stream, VizoValue* target, int length, VizoValue* rootInstance);
+  // held: values already on the stack that belong to the block (the forms a body
+  // began with left them there).
+  const uint8_t* runStream(const uint8_t* stream, VizoValue* target, int length, VizoValue* rootInstance,
+                           int held = 0);
   // runStream for a function's bounded body, with a lean path for the bodies it can take.
   const uint8_t* runBody(const uint8_t* stream, VizoValue* target, int length, VizoValue* rootInstance);
 
@@ -237,6 +240,11 @@ class VizoActionInterpreter {
   // number record (VizoOverwriteNumber); anything else makes the slot a real value
   // and takes the general way.
   int setVariable(VizoValue* target, VizoValue* with, const VizoString& name, VizoValue** slot);
+  // A plain name read and stored again stepped by one (by: +1 or -1), no with
+  // block: where the innermost scope table holds a number at the read's hint and
+  // the store (of the same text) would go to that slot, the opcodes are counted
+  // and the number stored there. False, with nothing done, otherwise.
+  bool StepScopeNumber(VizoValue* target, const VizoString& read, const VizoString& stored, int by, uint32_t count);
   int getContext(VizoValue* start, VizoValue* with, const VornStringC& path, VizoValue** object, VornStringC* name);
   VizoValue* getObject(VizoValue* start, VizoValue* with, const VornStringC& path);
   void valueToObject(VizoValue* target, VizoValue* with, VizoValue* value, VizoValue** object);
@@ -342,6 +350,16 @@ class VizoActionInterpreter {
            CallScriptMethodOn(cx);
   }
   bool CallScriptMethodOn(const LocalContextT& cx);
+  // The script function CallScriptMethodOn calls for the name (a string, or
+  // undefined for the object itself) on a defined object: null for a call
+  // that takes the general way. Nothing is changed.
+  VizoValue* ScriptMethod(const LocalContextT& cx, VizoValue* object, const VizoValue* name);
+  // That call, with its arguments on top of the stack; the object holds one
+  // reference for the call, let go of when it is over.
+  void RunScriptMethod(const LocalContextT& cx, VizoValue* function, VizoValue* object, int argc);
+  // The fused form push values.. n object name; CallMethod (and its Pop) for a
+  // call CallScriptMethod would take; false, with nothing done, otherwise.
+  bool CallMethodForm(LocalContextT& cx, const VizoFusedForm& f);
   // A function2 method whose body is one push-and-return form or one returning
   // program, and whose entry only preloads this and stores the arguments in
   // registers, runs no code that could see more of the call: the entry, the body
@@ -349,7 +367,7 @@ class VizoActionInterpreter {
   // depths, the method held and the activation record put aside. False, with
   // nothing done, for any other call or a program that declines.
   bool CallReturningMethod(VizoScriptFunction2* f, VizoValue* object, int argc);
-  // ReturnBody of the last body asked, remembered until the fused-form epoch moves.
+  // FormBody of the last body asked, remembered until the fused-form epoch moves.
   const VizoFusedForm* CachedBody(const uint8_t* stream, int length);
   // The pool a call saved, unless its dictionary was put back meanwhile.
   VizoConstantPool PoolAfterCall(const VizoConstantPool& saved) {
@@ -401,9 +419,11 @@ class VizoActionInterpreter {
   const VizoFusedTable* FindFusedTable(const uint8_t* pc);
   mutable const VizoFusedTable* mpLastFused = nullptr;
   uint32_t mFusedEpoch = 0;
-  // The form of a function body that is one push-and-return or one returning
-  // program (null otherwise);
-  // good until the fused-form epoch moves.
+  // The first form of a function body made of forms only, each going on with
+  // the next (VizoFusedForm::then) up to one that returns (null otherwise).
+  const VizoFusedForm* FormBody(const uint8_t* stream, int length) const;
+  // FormBody when the body is one push-and-return or one returning program.
+  // Both are good until the fused-form epoch moves.
   const VizoFusedForm* ReturnBody(const uint8_t* stream, int length) const;
   // runBody's last body looked up (see there).
   const uint8_t* mBodyStream = nullptr;

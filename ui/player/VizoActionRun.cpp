@@ -40,7 +40,7 @@ template <uint8_t Op> using OpTag = std::integral_constant<uint8_t, Op>;
 }  // namespace
 
 const uint8_t* VizoActionInterpreter::runStream(const uint8_t* stream, VizoValue* target, int length,
-                                                VizoValue* rootInstance) {
+                                                VizoValue* rootInstance, int held) {
   if (stream == nullptr || target == nullptr) {
     if (length >= 0) stackPush(gpUndefinedValue);
     return stream;
@@ -79,7 +79,7 @@ const uint8_t* VizoActionInterpreter::runStream(const uint8_t* stream, VizoValue
 
   const VizoActionHandler* const table = FullTable();
   const int savedBase = mStackBase;
-  mStackBase = mCount;
+  mStackBase = mCount - held;
   // A bounded block's end, End and the budget are each one comparison: the
   // stop is the block's end (none: the top of memory), a with block's end when
   // that comes first, or null once End has run.

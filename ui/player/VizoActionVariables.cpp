@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "ui/player/StringPool.h"
+#include "ui/player/VizoActionCode.h"
 #include "ui/player/VizoActionInterpreter.h"
 #include "ui/player/VizoCIH.h"
 #include "ui/player/VizoCharacterInst.h"
@@ -316,7 +317,7 @@ namespace {
 
 // Whether setVariable on the target goes past the target's own store to the
 // scope chain for any value: a defined clip that no store of the name belongs to.
-bool StoreReachesScope(VizoValue* target, const VizoString& name) {
+[[gnu::always_inline]] inline bool StoreReachesScope(VizoValue* target, const VizoString& name) {
   const VizoCIH* clip = AsClip(target);
   return clip != nullptr && clip->IsDefined() && clip->GetInstanceKind() != 1 &&
          !clip->MayTakeMemberStore(name.IsSpriteMemberName());
@@ -378,6 +379,34 @@ int VizoActionInterpreter::setVariable(VizoValue* target, VizoValue* with, const
     }
   }
   return setVariable(target, with, text, VizoValue::Materialize(slot), true, true, false, &name.mSlotHint);
+}
+
+bool VizoActionInterpreter::StepScopeNumber(VizoValue* target, const VizoString& read, const VizoString& stored,
+                                            int by, uint32_t count) {
+  if (target == nullptr || target == gpUndefinedCIH || read.GetText().GetData() != stored.GetText().GetData())
+    return false;
+  VizoScriptFunctionBase* const running = Running(mpRunningFunction);
+  if (running == nullptr || !read.IsPlainMemberName()) return false;
+  // NameScope, with the running function known to be a script's: the table
+  // both the read and the store try first.
+  VizoFrameStack* const f = VizoScriptFunctionBase::spFrameStack != nullptr ? VizoScriptFunctionBase::spFrameStack
+                                                                            : running->GetScope();
+  if (f == nullptr) return false;
+  VizoNativeHash& h = f->GetHash();
+  const int at = read.mSlotHint;
+  VizoSlotNumber a;
+  const VizoValue* const held = h.ValueAtHint(at, read.GetText());
+  if (held == nullptr || !VizoNumberOf(held, &a)) return false;
+  VizoValue* stepped = vizo_code::StepImmediate(a, by);
+  // setVariable's own way to the scope chain, which then ends at this slot.
+  if (!RecordFree(stepped) || !StoreReachesScope(target, stored)) return false;
+  mExecuted += count;
+  stored.mSlotHint = at;
+  if (!VizoOverwriteNumber(h.ValueAt(at), stepped)) {
+    h.SetAt(at, VizoValue::Materialize(&stepped));
+    VizoValue::DropSlot(stepped);
+  }
+  return true;
 }
 
 VizoValue* VizoActionInterpreter::getObject(VizoValue* start, VizoValue* with, const VornStringC& path) {

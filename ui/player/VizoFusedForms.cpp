@@ -467,6 +467,25 @@ bool MatchCall(const Instr* in, size_t n, VizoFusedForm* f) {
   return true;
 }
 
+// push values.. n object name; CallMethod, with the Pop after it when the result
+// is dropped
+bool MatchMethodCall(const Instr* in, size_t n, VizoFusedForm* f) {
+  if (n < 2 || in[1].op != kCallMethod) return false;
+  const bool pops = n >= 3 && in[2].op == kPop;
+  const List l = ListOf(in[0]);
+  if (l.count < 3 || l.count > 255) return false;
+  VizoValue* count = l.At(l.count - 3);
+  if (!IntegerConstant(count)) return false;
+  f->run = vizo_fused::MethodCall;
+  f->count = pops ? 3 : 2;
+  f->countsItself = true;
+  f->regA = static_cast<int32_t>(l.count - 3);
+  f->regB = static_cast<const VizoInteger*>(count)->GetValue();
+  f->list = l.words;
+  f->target = in[1].next;  // where a stopped call leaves the block
+  return true;
+}
+
 // push "name"; GetVariable; Return, of a plain name
 bool MatchVariableReturn(const Instr* in, size_t n, VizoFusedForm* f) {
   if (n < 3 || in[1].op != kGetVariable || in[2].op != kReturn) return false;
@@ -569,7 +588,7 @@ VizoFusedTable::VizoFusedTable(const uint8_t* stream) : mBegin(stream) {
     } else {
       mSteps.resize(first);
       if (!MatchArith(in, n, &f) && !MatchStepCompare(in, n, &f) && !MatchProgram(in, n, targets, &mSteps, &f) &&
-          !MatchMemberStep(in, n, &f) && !MatchVariableStep(in, n, &f) && !MatchCall(in, n, &f) && !MatchVariableReturn(in, n, &f) &&
+          !MatchMemberStep(in, n, &f) && !MatchVariableStep(in, n, &f) && !MatchCall(in, n, &f) && !MatchMethodCall(in, n, &f) && !MatchVariableReturn(in, n, &f) &&
           !MatchPushReturn(in, n, &f))
         continue;
     }
@@ -610,7 +629,13 @@ VizoFusedTable::VizoFusedTable(const uint8_t* stream) : mBegin(stream) {
     return l;
   };
   for (VizoFusedForm& f : mForms) {
-    if (f.registers == VizoFusedForm::kNotRegisters) continue;
+    if (f.registers == VizoFusedForm::kNotRegisters) {
+      const bool goesOn = f.run == vizo_fused::VariableStep || f.run == vizo_fused::MemberStep || f.run == vizo_fused::Call ||
+                          f.run == vizo_fused::MethodCall;
+      const uint16_t e = goesOn ? entryAt(f.next) : 0;
+      if (e != 0 && Form(e).registers == VizoFusedForm::kNotRegisters) f.then = &Form(e);
+      continue;
+    }
     f.onNext = linkAt(f.next);
     f.onTarget = linkAt(f.target);
   }

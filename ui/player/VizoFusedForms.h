@@ -110,6 +110,9 @@ struct VizoFusedForm {
     bool viaJump = false;
   };
   Link onNext, onTarget;
+  // A form after which the block goes on at next (a variable or member step, a
+  // call): the form that starts there, unless that is a register form.
+  const VizoFusedForm* then = nullptr;
   const uint8_t* list = nullptr;    // a Push list's entry words (call forms)
   mutable VizoCallCache call;       // call forms
   // Register programs: the first step; the most values its opcodes hold on the
@@ -188,5 +191,6 @@ bool MemberStep(VizoActionInterpreter& vm, LocalContextT& cx, const VizoFusedFor
 bool VariableStep(VizoActionInterpreter& vm, LocalContextT& cx, const VizoFusedForm& form);
 bool VariableReturn(VizoActionInterpreter& vm, LocalContextT& cx, const VizoFusedForm& form);
 bool Call(VizoActionInterpreter& vm, LocalContextT& cx, const VizoFusedForm& form);
+bool MethodCall(VizoActionInterpreter& vm, LocalContextT& cx, const VizoFusedForm& form);
 bool PushReturn(VizoActionInterpreter& vm, LocalContextT& cx, const VizoFusedForm& form);
 }  // namespace vizo_fused

@@ -250,6 +250,16 @@ struct VizoFusedOps {
       default: return gpUndefinedValue;
     }
   }
+  // The same with the frame read once (fr.limit 0 without a register block).
+  static VizoValue* EntryValue(VM& vm, const Frame& fr, const uint8_t* words, int i) {
+    const uint32_t w = vizo_push::Load(words, static_cast<uint32_t>(i));
+    switch (w & vizo_push::kTagMask) {
+      case vizo_push::kValue: return MEMHostFromWord<VizoValue>(w);
+      case vizo_push::kRegister: return Read(fr, static_cast<int>(w >> 2));
+      case vizo_push::kLookup: return vizo_code::PoolEntry(vm.mPool, w >> 2);
+      default: return gpUndefinedValue;
+    }
+  }
   // A register program that reads members, run alone.
   static bool MemberProgram(VM& vm, LocalContextT& cx, const VizoFusedForm& f) {
     Frame fr;
@@ -308,6 +318,8 @@ struct VizoFusedOps {
   static bool CallReturnBody(VM& vm, const VizoFusedForm* body, VizoScriptFunction2* callee, int argc);
   // push args.. n "name"; CallFunction, and the Pop when the form covers it.
   static bool Call(VM& vm, LocalContextT& cx, const VizoFusedForm& f);
+  // push values.. n object name; CallMethod, and the Pop when the form covers it.
+  static bool MethodCall(VM& vm, LocalContextT& cx, const VizoFusedForm& f) { return vm.CallMethodForm(cx, f); }
 };
 
 // Both immediate integers: the low bits of both words are 01.

@@ -52,6 +52,14 @@ TEST_F(VariableFormsTest, AVariableStepsInPlace) {
             "VizoTrace: 43\nVizoTrace: number\n");
 }
 
+// b = n shares n's number record: the step gives n a record of its own and
+// leaves b at 41.
+TEST_F(VariableFormsTest, ARecordHeldElsewhereKeepsItsValue) {
+  const std::string step = "push \"b\" \"n\"\nGetVariable\nDefineLocal\npush \"n\" \"n\"\nGetVariable\nIncrement\n"
+                           "SetVariable\npush \"b\"\nGetVariable\nTrace\npush \"k\" \"n\"\nGetVariable\nSetVariable\n";
+  EXPECT_EQ(Run(InFunction("41", step)), "VizoTrace: 41\nVizoTrace: 42\nVizoTrace: number\n");
+}
+
 // A path is not a plain name: the opcodes run, and the clip's k is stored.
 TEST_F(VariableFormsTest, APathIsNoForm) {
   EXPECT_EQ(Run(InFunction("1", "push \"/:k\" \"n\"\nGetVariable\nIncrement\nSetVariable\n")),
