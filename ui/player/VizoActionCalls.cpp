@@ -416,20 +416,22 @@ bool VizoActionInterpreter::CallScriptMethodOn(const LocalContextT& cx) {
 bool VizoActionInterpreter::CallMethodForm(LocalContextT& cx, const VizoFusedForm& f) {
   const int pushed = f.regA;
   const int argc = f.regB;
-  // A list that does not fit is the Push's to fault on.
-  if (mCount + pushed + 3 > mCapacity || argc < 0 || argc > mCount + pushed) return false;
-  VizoFusedOps::Frame fr{};
-  VizoFusedOps::CurrentFrame(*this, &fr);
   // What CallScriptMethod and CallScriptMethodOn take, read from the list: the
-  // count, the object and the name are never pushed.
-  VizoValue* const object = VizoFusedOps::EntryValue(*this, fr, f.list, pushed + 1);
-  const VizoValue* const name = VizoFusedOps::EntryValue(*this, fr, f.list, pushed + 2);
-  if (VizoValue::IsImmediate(object) || VizoValue::IsImmediate(name)) return false;
+  // count, the object and the name are never pushed. The object's kind first:
+  // a call on an array, a string or a clip declines at once.
+  VizoValue* const object = VizoFusedOps::EntryValue(*this, f.list, pushed + 1);
+  if (VizoValue::IsImmediate(object)) return false;
   constexpr uint32_t kMask = VizoValue::kKindMask | VizoValue::kDefined;
   const uint32_t kind = object->HeaderWord() & kMask;
   if (kind != (VizoValue::kObject | VizoValue::kDefined) && kind != (VizoValue::kScriptFunction2 | VizoValue::kDefined) &&
       kind != (VizoValue::kScriptFunction1 | VizoValue::kDefined))
     return false;
+  // A list that does not fit is the Push's to fault on.
+  if (mCount + pushed + 3 > mCapacity || argc < 0 || argc > mCount + pushed) return false;
+  VizoFusedOps::Frame fr{};
+  VizoFusedOps::CurrentFrame(*this, &fr);
+  const VizoValue* const name = VizoFusedOps::EntryValue(*this, fr, f.list, pushed + 2);
+  if (VizoValue::IsImmediate(name)) return false;
   VizoValue* const function = ScriptMethod(cx, object, name);
   if (function == nullptr) return false;
   // Push and CallMethod count before the method runs, as the plain opcodes do.
