@@ -179,7 +179,7 @@ void VizoActionInterpreter::RegisterClassFactory(const char* className, VizoClas
   return mpBodyForm;
 }
 
-// In line: every function2 call that takes no fused call form comes through here.
+// In line: every script function's call that takes no fused call form comes through here.
 [[gnu::always_inline]] inline const uint8_t* VizoActionInterpreter::runBody(const uint8_t* stream, VizoValue* target,
                                                                             int length, VizoValue* rootInstance) {
   // A body made of forms up to a return runs them without the loop: no with
@@ -338,7 +338,8 @@ bool VizoActionInterpreter::CallReturningMethod(VizoScriptFunction2* f, VizoValu
   return true;
 }
 
-[[gnu::always_inline]] inline VizoValue* VizoActionInterpreter::ScriptMethod(const LocalContextT& cx, VizoValue* object, const VizoValue* name) {
+[[gnu::always_inline]] inline VizoValue* VizoActionInterpreter::ScriptMethod(const LocalContextT& cx, VizoValue* object,
+                                                                            const VizoValue* name) {
   if (mThis.count >= mThis.capacity) return nullptr;
   VizoValue* function = nullptr;
   if (!name->IsDefined()) {
@@ -423,7 +424,8 @@ bool VizoActionInterpreter::CallMethodForm(LocalContextT& cx, const VizoFusedFor
   if (VizoValue::IsImmediate(object)) return false;
   constexpr uint32_t kMask = VizoValue::kKindMask | VizoValue::kDefined;
   const uint32_t kind = object->HeaderWord() & kMask;
-  if (kind != (VizoValue::kObject | VizoValue::kDefined) && kind != (VizoValue::kScriptFunction2 | VizoValue::kDefined) &&
+  if (kind != (VizoValue::kObject | VizoValue::kDefined) &&
+      kind != (VizoValue::kScriptFunction2 | VizoValue::kDefined) &&
       kind != (VizoValue::kScriptFunction1 | VizoValue::kDefined))
     return false;
   // A list that does not fit is the Push's to fault on.

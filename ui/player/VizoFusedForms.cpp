@@ -588,8 +588,8 @@ VizoFusedTable::VizoFusedTable(const uint8_t* stream) : mBegin(stream) {
     } else {
       mSteps.resize(first);
       if (!MatchArith(in, n, &f) && !MatchStepCompare(in, n, &f) && !MatchProgram(in, n, targets, &mSteps, &f) &&
-          !MatchMemberStep(in, n, &f) && !MatchVariableStep(in, n, &f) && !MatchCall(in, n, &f) && !MatchMethodCall(in, n, &f) && !MatchVariableReturn(in, n, &f) &&
-          !MatchPushReturn(in, n, &f))
+          !MatchMemberStep(in, n, &f) && !MatchVariableStep(in, n, &f) && !MatchCall(in, n, &f) &&
+          !MatchMethodCall(in, n, &f) && !MatchVariableReturn(in, n, &f) && !MatchPushReturn(in, n, &f))
         continue;
     }
     if (entered(i, f.count)) {
@@ -630,8 +630,8 @@ VizoFusedTable::VizoFusedTable(const uint8_t* stream) : mBegin(stream) {
   };
   for (VizoFusedForm& f : mForms) {
     if (f.registers == VizoFusedForm::kNotRegisters) {
-      const bool goesOn = f.run == vizo_fused::VariableStep || f.run == vizo_fused::MemberStep || f.run == vizo_fused::Call ||
-                          f.run == vizo_fused::MethodCall;
+      const bool goesOn = f.run == vizo_fused::VariableStep || f.run == vizo_fused::MemberStep ||
+                          f.run == vizo_fused::Call || f.run == vizo_fused::MethodCall;
       const uint16_t e = goesOn ? entryAt(f.next) : 0;
       if (e != 0 && Form(e).registers == VizoFusedForm::kNotRegisters) f.then = &Form(e);
       continue;

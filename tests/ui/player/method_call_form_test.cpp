@@ -14,7 +14,9 @@ std::string WithObject(const std::string& params, const std::string& body, const
 }
 
 // f's body alone.
-std::string InF(const std::string& body) { return "function2 f 4 0\n" + body + "end\npush 0 \"f\"\nCallFunction\nPop\n"; }
+std::string InF(const std::string& body) {
+  return "function2 f 4 0\n" + body + "end\npush 0 \"f\"\nCallFunction\nPop\n";
+}
 
 const char* const kThisXPlusA = "push r1 \"x\"\nGetMember\npush r2\nAdd2\nReturn\n";
 
@@ -28,14 +30,16 @@ TEST_F(MethodCallFormTest, CallsGiveWhatTheOpcodesGive) {
       {"value under", WithObject("2:a", kThisXPlusA, "push 100 7 1 r3 \"m\"\nCallMethod\nAdd2\nTrace\n"),
        "VizoTrace: 112\n"},
       // The first argument is the one pushed last: a - b = 10 - 3.
-      {"two arguments", WithObject("2:a 3:b", "push r2 r3\nSubtract\nReturn\n", "push 3 10 2 r3 \"m\"\nCallMethod\nTrace\n"),
+      {"two arguments",
+       WithObject("2:a 3:b", "push r2 r3\nSubtract\nReturn\n", "push 3 10 2 r3 \"m\"\nCallMethod\nTrace\n"),
        "VizoTrace: 7\n"},
       // The Pop drops the result; what was under it is traced.
       {"pops", WithObject("2:a", kThisXPlusA, "push \"under\" 7 1 r3 \"m\"\nCallMethod\nPop\nTrace\n"),
        "VizoTrace: under\n"},
       // A function value called as it is sees itself as this.
       {"function value",
-       InF("function2 - 2 1\npush r1\nTypeOf\nReturn\nend\nStoreRegister 1\nPop\npush 0 r1 undefined\nCallMethod\nTrace\n"),
+       InF("function2 - 2 1\npush r1\nTypeOf\nReturn\nend\nStoreRegister 1\nPop\npush 0 r1 undefined\nCallMethod\n"
+           "Trace\n"),
        "VizoTrace: function\n"},
       // A native method and a missing one take the opcodes' way: push gives the
       // array's new length, the missing method undefined.
