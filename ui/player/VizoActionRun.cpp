@@ -245,10 +245,7 @@ const uint8_t* VizoActionInterpreter::runStream(const uint8_t* stream, VizoValue
               // once. A form alone reads and stores registers in the frame as
               // the loop holds it, when the stack has room for what its opcodes
               // would push.
-              const size_t then = static_cast<size_t>(f.next - fusedBegin);
-              if (f.registers == VizoFusedForm::kProgram || (then < fusedSize && *f.next == kBranchAlways) ||
-                  (then < fusedSize && fusedIndex[then] != 0 &&
-                   fused->Form(fusedIndex[then]).registers != VizoFusedForm::kNotRegisters)) {
+              if (f.runs) {
                 uint8_t formsLast = lastOp;
                 const uint8_t* const to =
                     VizoFusedOps::RunRegisterForms(*this, *fused, &f, pc, end, cx.withEnd, &formsLast);

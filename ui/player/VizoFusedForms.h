@@ -110,6 +110,9 @@ struct VizoFusedForm {
     bool viaJump = false;
   };
   Link onNext, onTarget;
+  // Register forms the loop runs through RunRegisterForms: a program, or a form
+  // followed by a BranchAlways or by another register form.
+  bool runs = false;
   // A form after which the block goes on at next (a variable or member step, a
   // call): the form that starts there, unless that is a register form.
   const VizoFusedForm* then = nullptr;
