@@ -240,25 +240,21 @@ struct VizoFusedOps {
     return at;
   }
 
-  // A Push list entry as Push reads it.
-  static VizoValue* EntryValue(VM& vm, const uint8_t* words, int i) {
+  // A Push list entry as Push reads it, a register's through read.
+  template <typename ReadRegisterFn>
+  static VizoValue* Entry(VM& vm, const uint8_t* words, int i, ReadRegisterFn read) {
     const uint32_t w = vizo_push::Load(words, static_cast<uint32_t>(i));
     switch (w & vizo_push::kTagMask) {
       case vizo_push::kValue: return MEMHostFromWord<VizoValue>(w);
-      case vizo_push::kRegister: return ReadRegister(static_cast<int>(w >> 2));
+      case vizo_push::kRegister: return read(static_cast<int>(w >> 2));
       case vizo_push::kLookup: return vizo_code::PoolEntry(vm.mPool, w >> 2);
       default: return gpUndefinedValue;
     }
   }
+  static VizoValue* EntryValue(VM& vm, const uint8_t* words, int i) { return Entry(vm, words, i, ReadRegister); }
   // The same with the frame read once (fr.limit 0 without a register block).
   static VizoValue* EntryValue(VM& vm, const Frame& fr, const uint8_t* words, int i) {
-    const uint32_t w = vizo_push::Load(words, static_cast<uint32_t>(i));
-    switch (w & vizo_push::kTagMask) {
-      case vizo_push::kValue: return MEMHostFromWord<VizoValue>(w);
-      case vizo_push::kRegister: return Read(fr, static_cast<int>(w >> 2));
-      case vizo_push::kLookup: return vizo_code::PoolEntry(vm.mPool, w >> 2);
-      default: return gpUndefinedValue;
-    }
+    return Entry(vm, words, i, [&fr](int r) { return Read(fr, r); });
   }
   // A register program that reads members, run alone.
   static bool MemberProgram(VM& vm, LocalContextT& cx, const VizoFusedForm& f) {
