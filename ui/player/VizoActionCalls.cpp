@@ -449,19 +449,7 @@ bool VizoActionInterpreter::CallMethodForm(LocalContextT& cx, const VizoFusedFor
   const uint8_t* const next = f.next;
   object->Retain();  // the Push's reference
   RunScriptMethod(cx, function, object, argc);
-  // Stopped, no Pop covered, or no budget left for it: the plain loop goes on
-  // after the CallMethod.
-  if (Stopped() || !pops || (mBudget != 0 && mExecuted + 1 > mBudget)) {
-    cx.pc = pop;
-    return true;
-  }
-  ++mExecuted;
-  if (mCount > mStackBase) {
-    stackPop();
-    FlushIfQuiet();
-  }
-  cx.pc = next;
-  return true;
+  return VizoFusedOps::AfterCall(*this, cx, pop, next, pops);
 }
 
 VizoValue* VizoActionInterpreter::callFunction(VizoValue* thisObject, VizoValue* function, int argc) {

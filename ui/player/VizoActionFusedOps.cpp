@@ -216,20 +216,7 @@ bool VizoFusedOps::Call(VM& vm, LocalContextT& cx, const VizoFusedForm& f) {
     function->Drop();
     self->Drop();
   }
-  // Stopped, no Pop covered, or no budget left for it: the plain loop goes on
-  // after the CallFunction.
-  if (vm.Stopped() || !pops || (vm.mBudget != 0 && vm.mExecuted + 1 > vm.mBudget)) {
-    cx.pc = pop;
-    return true;
-  }
-  ++vm.mExecuted;
-  if (vm.mCount > vm.mStackBase) {
-    const bool last = vm.mCount == 1;
-    vm.stackPop();
-    if (last) Flush();
-  }
-  cx.pc = next;
-  return true;
+  return AfterCall(vm, cx, pop, next, pops);
 }
 
 VizoValue* VizoFusedOps::ArithNumbers(uint8_t op, const VizoValue* x, const VizoValue* y) {

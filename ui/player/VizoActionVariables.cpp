@@ -31,6 +31,11 @@ VizoScriptFunctionBase* Running(VizoValue* f) {
   return IsScriptFunction(f) ? static_cast<VizoScriptFunctionBase*>(f) : nullptr;
 }
 
+// NameScope, with the running function already known to be a script's.
+VizoFrameStack* RunningScope(const VizoScriptFunctionBase* running) {
+  return VizoScriptFunctionBase::spFrameStack != nullptr ? VizoScriptFunctionBase::spFrameStack : running->GetScope();
+}
+
 constexpr unsigned kSegmentMax = 255;
 
 // A look-up's last resort, after the object's own members and children: the
@@ -354,9 +359,7 @@ int VizoActionInterpreter::setVariable(VizoValue* target, VizoValue* with, const
   VizoScriptFunctionBase* running = nullptr;
   if (with == nullptr && VizoValue::IsImmediate(*slot) && RecordFree(*slot) &&
       (running = Running(mpRunningFunction)) != nullptr && name.IsPlainMemberName() && StoreReachesScope(target, name)) {
-    // NameScope, with the running function already known to be a script's.
-    VizoFrameStack* const f = VizoScriptFunctionBase::spFrameStack != nullptr ? VizoScriptFunctionBase::spFrameStack
-                                                                              : running->GetScope();
+    VizoFrameStack* const f = RunningScope(running);
     // The innermost table holding the name at its hint is where the walk would
     // end. That slot is live, so its number record takes the value in place
     // (as StoreSlot does) without the slot looked at again.
@@ -387,10 +390,8 @@ bool VizoActionInterpreter::StepScopeNumber(VizoValue* target, const VizoString&
     return false;
   VizoScriptFunctionBase* const running = Running(mpRunningFunction);
   if (running == nullptr || !read.IsPlainMemberName()) return false;
-  // NameScope, with the running function known to be a script's: the table
-  // both the read and the store try first.
-  VizoFrameStack* const f = VizoScriptFunctionBase::spFrameStack != nullptr ? VizoScriptFunctionBase::spFrameStack
-                                                                            : running->GetScope();
+  // The table both the read and the store try first.
+  VizoFrameStack* const f = RunningScope(running);
   if (f == nullptr) return false;
   VizoNativeHash& h = f->GetHash();
   const int at = read.mSlotHint;

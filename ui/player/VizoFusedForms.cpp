@@ -638,10 +638,8 @@ VizoFusedTable::VizoFusedTable(const uint8_t* stream) : mBegin(stream) {
     }
     f.onNext = linkAt(f.next);
     f.onTarget = linkAt(f.target);
-    const bool inStream = f.next >= mBegin && f.next < mLimit;
-    const uint16_t e = entryAt(f.next);
-    f.runs = f.registers == VizoFusedForm::kProgram || (inStream && *f.next == kBranchAlways) ||
-             (e != 0 && Form(e).registers != VizoFusedForm::kNotRegisters);
+    f.runs = f.registers == VizoFusedForm::kProgram || f.onNext.form != nullptr ||
+             (f.next >= mBegin && f.next < mLimit && *f.next == kBranchAlways);
   }
 }
 

@@ -29,9 +29,6 @@ struct VizoFusedOps {
   static int Step(uint8_t op, int a) {
     return Wrap(static_cast<uint32_t>(a) + (op == vizo_code::kIncrement ? 1u : 0xFFFFFFFFu));
   }
-  static void Flush() {
-    if (gpValuesToRelease != nullptr && gpValuesToRelease->GetCount() > 0) gpValuesToRelease->ReleaseValues();
-  }
   static bool Compare(uint8_t op, int a, int b) {
     switch (op) {
       case vizo_code::kLessThan: case vizo_code::kLessThan2: return a < b;
@@ -316,6 +313,22 @@ struct VizoFusedOps {
   static bool Call(VM& vm, LocalContextT& cx, const VizoFusedForm& f);
   // push values.. n object name; CallMethod, and the Pop when the form covers it.
   static bool MethodCall(VM& vm, LocalContextT& cx, const VizoFusedForm& f) { return vm.CallMethodForm(cx, f); }
+  // A call form's end once its call is over: its Pop, unless the call stopped,
+  // the form covers none or the budget has no room for it; then the plain loop
+  // goes on after the call (pop: where that is).
+  static bool AfterCall(VM& vm, LocalContextT& cx, const uint8_t* pop, const uint8_t* next, bool pops) {
+    if (vm.Stopped() || !pops || (vm.mBudget != 0 && vm.mExecuted + 1 > vm.mBudget)) {
+      cx.pc = pop;
+      return true;
+    }
+    ++vm.mExecuted;
+    if (vm.mCount > vm.mStackBase) {
+      vm.stackPop();
+      vm.FlushIfQuiet();
+    }
+    cx.pc = next;
+    return true;
+  }
 };
 
 // Both immediate integers: the low bits of both words are 01.

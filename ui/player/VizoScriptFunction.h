@@ -346,9 +346,11 @@ class VizoScriptFunction2 final
     }
   }
   // Whether a call with argc arguments binds exactly the parameters, each to a
-  // register, and preloads nothing: its entry then only stores registers.
-  bool EntersThroughRegisters(int argc) const {
-    return (mpRecord->flags & kAnyPreload) == 0 && static_cast<uint32_t>(argc) == mpRecord->parameterCount &&
+  // register (BindsInRegisters), and preloads nothing: its entry then only
+  // stores registers.
+  bool EntersThroughRegisters(int argc) const { return (mpRecord->flags & kAnyPreload) == 0 && BindsInRegisters(argc); }
+  bool BindsInRegisters(int argc) const {
+    return static_cast<uint32_t>(argc) == mpRecord->parameterCount &&
            static_cast<uint32_t>(argc) <= mpRecord->registeredParameters;
   }
   // The entry of a call that EntersWithThis(argc) with the block in place, as
@@ -402,9 +404,7 @@ class VizoScriptFunction2 final
   }
   // EntersThroughRegisters, with this preloaded as well.
   bool EntersWithThis(int argc) const {
-    const uint16_t preload = mpRecord->flags & kAnyPreload;
-    return (preload == 0 || preload == kPreloadThis) && static_cast<uint32_t>(argc) == mpRecord->parameterCount &&
-           static_cast<uint32_t>(argc) <= mpRecord->registeredParameters;
+    return (mpRecord->flags & kAnyPreload & ~kPreloadThis) == 0 && BindsInRegisters(argc);
   }
   void CleanupAfterExecution(_VizoScriptFunctionState* state) override {
     // Without an activation record only the saved one comes back.
